@@ -1,0 +1,69 @@
+# One static library per module folder under core/src, one unit and one
+# integration test program per module folder under core/tests.
+#
+#   korvale_module(NAME DEPS <modules...> LIBS <link libraries...>)
+#
+# Sources are every .cpp in core/src/<NAME> (for "json": core/src/base/json).
+# Test files named *_integration_test.cpp go to the integration program.
+include(GoogleTest)
+
+function(korvale_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPS;LIBS" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${name})
+  endif()
+  set(src_dir ${KORVALE_CORE_DIR}/src/${M_DIR})
+  file(GLOB sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+  set(target korvale_${name})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${KORVALE_CORE_DIR}/src)
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${KORVALE_CORE_DIR}/src)
+    set(scope INTERFACE)
+  endif()
+  foreach(dep IN LISTS M_DEPS)
+    target_link_libraries(${target} ${scope} korvale_${dep})
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(${target} ${scope} ${M_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KORVALE_MODULES ${name})
+  set_property(GLOBAL PROPERTY KORVALE_MODULE_DIR_${name} ${M_DIR})
+endfunction()
+
+function(korvale_module_tests name)
+  get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
+  set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
+  file(GLOB all_tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  set(unit_tests "")
+  set(integration_tests "")
+  foreach(f IN LISTS all_tests)
+    if(f MATCHES "_integration_test\\.cpp$")
+      list(APPEND integration_tests ${f})
+    elseif(f MATCHES "_test\\.cpp$")
+      list(APPEND unit_tests ${f})
+    endif()
+  endforeach()
+  file(GLOB support CONFIGURE_DEPENDS ${test_dir}/support/*.cpp ${KORVALE_CORE_DIR}/tests/support/*.cpp)
+  foreach(kind unit integration)
+    set(files ${${kind}_tests})
+    if(NOT files)
+      continue()
+    endif()
+    set(exe korvale_${name}_${kind}_tests)
+    add_executable(${exe} ${files} ${support})
+    target_link_libraries(${exe} PRIVATE korvale_${name} GTest::gmock GTest::gtest_main)
+    target_include_directories(${exe} PRIVATE ${KORVALE_CORE_DIR}/tests ${test_dir})
+    target_compile_definitions(${exe} PRIVATE
+      KORVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      KORVALE_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
+      KORVALE_TEST_DIR="${test_dir}")
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${kind};${name}"
+      TEST_PREFIX "${name}.")
+  endforeach()
+endfunction()

@@ -1,0 +1,25 @@
+#pragma once
+// Hex and base64 text forms of bytes. Decoders are strict: any character
+// outside the alphabet, a wrong length or wrong padding is refused.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+
+namespace korvale {
+
+std::string hex_encode(ByteView bytes);  // lower-case
+inline std::string hex_encode(std::string_view s) { return hex_encode(as_bytes(s)); }
+// Accepts both cases. Error texts follow the hex crate:
+// "Invalid character 'g' at position 3", "Odd number of digits".
+std::expected<Bytes, std::string> hex_decode(std::string_view s);
+// Exactly n bytes: "Invalid string length" otherwise.
+std::expected<Bytes, std::string> hex_decode_exact(std::string_view s, std::size_t n);
+
+std::string base64_encode(ByteView bytes);           // standard alphabet, padded
+std::string base64url_encode_nopad(ByteView bytes);  // URL-safe alphabet, no padding
+std::expected<Bytes, std::string> base64_decode(std::string_view s);
+std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s);
+
+}  // namespace korvale

@@ -1,0 +1,44 @@
+#include "base/error.hpp"
+
+namespace korvale {
+
+Error::Error(std::string message) : message_(std::move(message)) {}
+
+Error::Error(std::string message, const Error& cause)
+    : message_(std::move(message)), cause_(std::make_shared<const Error>(cause)) {}
+
+Error::Error(std::string message, std::exception_ptr cause) : message_(std::move(message)) {
+    if (!cause) return;
+    try {
+        std::rethrow_exception(cause);
+    } catch (const Error& e) {
+        cause_ = std::make_shared<const Error>(e);
+    } catch (const std::exception& e) {
+        cause_ = std::make_shared<const Error>(std::string(e.what()));
+    } catch (...) {
+        cause_ = std::make_shared<const Error>(std::string("unknown error"));
+    }
+}
+
+std::string Error::full_text() const {
+    std::string out = message_;
+    for (const Error* c = cause_.get(); c != nullptr; c = c->cause_.get()) {
+        out += ": ";
+        out += c->message_;
+    }
+    return out;
+}
+
+Error current_error() {
+    try {
+        throw;
+    } catch (const Error& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return Error(e.what());
+    } catch (...) {
+        return Error("unknown error");
+    }
+}
+
+}  // namespace korvale

@@ -1,0 +1,27 @@
+#pragma once
+// File writes that never leave a half-written file behind.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvale::files {
+
+// Writes to a temporary name in the same folder, flushes and fsyncs it,
+// renames it into place and fsyncs the folder. On failure the old file is
+// whole and the temporary file is gone. Throws korvale::Error.
+void write_atomic(const std::filesystem::path& path, std::string_view contents);
+
+// Moves from to to, refusing to replace an existing to (renameat2 with
+// RENAME_NOREPLACE). Throws korvale::Error; "already exists" when to exists.
+void move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Reads a whole file of at most max_bytes; a larger file is refused with an
+// Error naming the limit.
+std::string read_capped(const std::filesystem::path& path, std::size_t max_bytes);
+
+// A path component taken from outside input: non-empty, not "." or "..",
+// no "/" and no NUL.
+bool is_safe_component(std::string_view name) noexcept;
+
+}  // namespace korvale::files

@@ -1,0 +1,48 @@
+#pragma once
+// Unicode text helpers over UTF-8 std::string. "Trim" is the Unicode
+// White_Space property, never isspace.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvale::text {
+
+bool is_white_space(char32_t c) noexcept;         // Unicode White_Space
+bool is_alphabetic(char32_t c) noexcept;          // Unicode Alphabetic
+bool is_numeric(char32_t c) noexcept;             // general categories Nd, Nl, No
+bool is_alphanumeric(char32_t c) noexcept;        // alphabetic or numeric
+
+std::string_view trim(std::string_view s) noexcept;
+std::string_view trim_start(std::string_view s) noexcept;
+std::string_view trim_end(std::string_view s) noexcept;
+
+// Full Unicode case mapping ("ß" becomes "SS"), locale-independent.
+std::string to_upper(std::string_view s);
+std::string to_lower(std::string_view s);
+// ASCII letters only; every other byte unchanged.
+std::string ascii_upper(std::string_view s);
+std::string ascii_lower(std::string_view s);
+bool ascii_iequals(std::string_view a, std::string_view b) noexcept;
+
+// Number of code points of valid UTF-8.
+std::size_t code_point_count(std::string_view s) noexcept;
+
+// Where UTF-8 validation stopped: valid_up_to bytes are good; error_len is
+// the length of the bad sequence, or empty when the input ends inside a
+// sequence that could still be completed.
+struct Utf8Error {
+    std::size_t valid_up_to;
+    std::optional<std::size_t> error_len;
+};
+std::optional<Utf8Error> validate_utf8(std::string_view bytes) noexcept;
+inline bool is_valid_utf8(std::string_view bytes) noexcept { return !validate_utf8(bytes).has_value(); }
+
+// Lossy decoding: one U+FFFD for each maximal ill-formed subpart.
+std::string from_utf8_lossy(std::string_view bytes);
+
+// Decodes one code point of valid UTF-8 at s[pos], advancing pos.
+char32_t next_code_point(std::string_view s, std::size_t& pos) noexcept;
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace korvale::text

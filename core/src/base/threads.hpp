@@ -1,0 +1,85 @@
+#pragma once
+// Named threads that never reach std::terminate, state guards that turn an
+// exception escaping while held into a "poisoned" state, and a
+// writer-preferring read-write lock.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "base/error.hpp"
+#include "base/messages.hpp"
+
+namespace korvale {
+
+// Starts a thread named `name` (cut to the 15 bytes Linux keeps). Whatever
+// the body throws is caught and reported on standard error.
+std::thread spawn_named(std::string name, std::function<void()> body);
+// Names the calling thread.
+void set_current_thread_name(const std::string& name) noexcept;
+
+// A value behind a mutex. with() runs a function on the value while holding
+// the lock; when the function throws, the guard is poisoned and every later
+// call throws the state's error ("rotor state unavailable") instead.
+template <class T>
+class Guarded {
+public:
+    template <class... Args>
+    Guarded(Message state_error, Args&&... args)
+        : error_(state_error), value_(std::forward<Args>(args)...) {}
+    template <class... Args>
+    Guarded(std::string state_error, Args&&... args)
+        : error_(std::move(state_error)), value_(std::forward<Args>(args)...) {}
+
+    template <class F>
+    decltype(auto) with(F&& f) {
+        std::lock_guard lock(mutex_);
+        if (poisoned_) throw Error(error_text());
+        try {
+            return std::forward<F>(f)(value_);
+        } catch (...) {
+            poisoned_ = true;
+            throw;
+        }
+    }
+
+    bool poisoned() const {
+        std::lock_guard lock(mutex_);
+        return poisoned_;
+    }
+    std::string error_text() const {
+        if (const auto* m = std::get_if<Message>(&error_)) return text(*m);
+        return std::get<std::string>(error_);
+    }
+
+private:
+    std::variant<Message, std::string> error_;
+    mutable std::mutex mutex_;
+    bool poisoned_ = false;
+    T value_;
+};
+
+// A waiting writer holds back new readers. Satisfies SharedMutex, so it works
+// with std::shared_lock and std::unique_lock.
+class RwLock {
+public:
+    void lock();
+    bool try_lock();
+    void unlock();
+    void lock_shared();
+    bool try_lock_shared();
+    void unlock_shared();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable readers_cv_;
+    std::condition_variable writers_cv_;
+    unsigned active_readers_ = 0;
+    unsigned waiting_writers_ = 0;
+    bool writer_active_ = false;
+};
+
+}  // namespace korvale

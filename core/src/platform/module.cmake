@@ -1,0 +1,1 @@
+korvale_module(platform DEPS base)

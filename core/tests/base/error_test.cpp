@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "base/messages.hpp"
+
+namespace korvale {
+namespace {
+
+TEST(Error, DisplayTextIsTopMessageAndFullTextJoinsTheChain) {
+    Error inner("disk full");
+    Error middle("cannot write the backup", inner);
+    Error outer("backup failed", middle);
+    EXPECT_STREQ(outer.what(), "backup failed");
+    EXPECT_EQ(outer.full_text(), "backup failed: cannot write the backup: disk full");
+    ASSERT_NE(outer.cause(), nullptr);
+    EXPECT_EQ(outer.cause()->message(), "cannot write the backup");
+    EXPECT_EQ(inner.cause(), nullptr);
+}
+
+TEST(Error, WrapsForeignExceptionsAndCurrentError) {
+    try {
+        throw std::runtime_error("boom");
+    } catch (...) {
+        Error e("outer", std::current_exception());
+        EXPECT_EQ(e.full_text(), "outer: boom");
+        EXPECT_EQ(current_error().message(), "boom");
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        EXPECT_EQ(current_error().message(), "unknown error");
+    }
+}
+
+TEST(Messages, FlagPicksTheLanguageWhenTheMessageIsBuilt) {
+    constexpr Message kNotFound{"Nie znaleziono {}", "{} not found"};
+    set_message_language(0);
+    std::string polish = format(kNotFound, "SP1ABC");
+    set_message_language(7);
+    EXPECT_TRUE(english());
+    EXPECT_EQ(format(kNotFound, "SP1ABC"), "SP1ABC not found");
+    EXPECT_EQ(polish, "Nie znaleziono SP1ABC");
+    set_message_language(0);
+    EXPECT_EQ(text(kNotFound), "Nie znaleziono {}");
+}
+
+}  // namespace
+}  // namespace korvale
