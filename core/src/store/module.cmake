@@ -1,0 +1,1 @@
+korvale_module(store DEPS base platform LIBS SQLite::SQLite3)

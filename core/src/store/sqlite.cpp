@@ -1,0 +1,269 @@
+#include "store/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
+namespace korvale::store {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void fail(sqlite3* db) {
+    throw Error(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+bool only_trivia(std::string_view rest) {
+    // What sqlite3_prepare leaves behind: blanks, ";" and comments.
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        char c = rest[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ';') {
+            ++i;
+        } else if (rest.substr(i, 2) == "--") {
+            auto end = rest.find('\n', i);
+            i = end == std::string_view::npos ? rest.size() : end + 1;
+        } else if (rest.substr(i, 2) == "/*") {
+            auto end = rest.find("*/", i + 2);
+            if (end == std::string_view::npos) return false;
+            i = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void contains_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
+        sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+        sqlite3_result_error(ctx, "korvale_contains takes two texts", -1);
+        return;
+    }
+    try {
+        std::string_view hay(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                             static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+        std::string_view needle(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
+        std::string lowered = text::to_lower(hay);
+        sqlite3_result_int(ctx, lowered.find(needle) != std::string::npos ? 1 : 0);
+    } catch (const std::exception& e) {
+        // Nothing may unwind through SQLite's C frames.
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+}  // namespace
+
+Connection Connection::open(const std::filesystem::path& path, Mode mode) {
+    int flags = (mode == Mode::read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_FULLMUTEX;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw Error(message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return Connection(db);
+}
+
+Connection::~Connection() { close(); }
+
+Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        db_ = other.db_;
+        other.db_ = nullptr;
+    }
+    return *this;
+}
+
+void Connection::close() noexcept {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Connection::execute_batch(std::string_view sql) {
+    std::string owned(sql);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, owned.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throw Error(text);
+    }
+}
+
+void Connection::set_busy_timeout_ms(int ms) {
+    int rc = sqlite3_busy_timeout(db_, ms);
+    if (rc != SQLITE_OK) fail(db_);
+}
+
+bool Connection::in_transaction() const noexcept { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+std::int64_t Connection::changes() const noexcept { return sqlite3_changes64(db_); }
+
+void Connection::register_contains_function() {
+    int rc = sqlite3_create_function_v2(db_, "korvale_contains", 2,
+                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                        contains_function, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db_);
+}
+
+int last_error_code(const Connection& connection) noexcept {
+    return sqlite3_extended_errcode(connection.handle());
+}
+
+Statement::Statement(Connection& connection, std::string_view sql, bool single)
+    : connection_(&connection) {
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
+                                &stmt_, &tail);
+    if (rc != SQLITE_OK) fail(connection.handle());
+    if (!stmt_) throw Error("no statement in SQL text");
+    if (single && tail) {
+        std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+        if (!only_trivia(rest)) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            throw Error("multiple statements provided");
+        }
+    }
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+int Statement::parameter_count() const noexcept { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::column_count() const noexcept { return sqlite3_column_count(stmt_); }
+
+void Statement::bind(int index, const SqlValue& value) {
+    int rc = std::visit(
+        [&](const auto& v) -> int {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                return sqlite3_bind_null(stmt_, index);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return sqlite3_bind_int64(stmt_, index, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return sqlite3_bind_double(stmt_, index, v);
+            } else {
+                return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT,
+                                           SQLITE_UTF8);
+            }
+        },
+        value);
+    if (rc != SQLITE_OK) fail(connection_->handle());
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(connection_->handle());
+}
+
+void Statement::reset() noexcept { sqlite3_reset(stmt_); }
+
+void Statement::check_column(int column) const {
+    if (column < 0 || column >= column_count())
+        throw Error(fmt::format("invalid column index: {}", column));
+}
+
+void Statement::fail_type(int column, const char* wanted) const {
+    static constexpr const char* names[] = {"", "INTEGER", "REAL", "TEXT", "BLOB", "NULL"};
+    int type = sqlite3_column_type(stmt_, column);
+    const char* name = sqlite3_column_name(stmt_, column);
+    throw Error(fmt::format("invalid column type {} at index: {}, name: {} (expected {})",
+                            type >= 1 && type <= 5 ? names[type] : "?", column,
+                            name ? name : "", wanted));
+}
+
+std::string Statement::text(int column) const {
+    check_column(column);
+    if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) fail_type(column, "TEXT");
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    std::string out(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    if (!text::is_valid_utf8(out))
+        throw Error(fmt::format("invalid UTF-8 text at column index: {}", column));
+    return out;
+}
+
+std::optional<std::string> Statement::optional_text(int column) const {
+    check_column(column);
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+    return text(column);
+}
+
+std::int64_t Statement::integer(int column) const {
+    check_column(column);
+    if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) fail_type(column, "INTEGER");
+    return sqlite3_column_int64(stmt_, column);
+}
+
+bool Statement::flag(int column) const { return integer(column) != 0; }
+
+std::uint64_t Statement::count(int column) const {
+    std::int64_t v = integer(column);
+    if (v < 0) throw Error(fmt::format("integer {} out of range at column index: {}", v, column));
+    return static_cast<std::uint64_t>(v);
+}
+
+Transaction::Transaction(Connection& connection, Kind kind) : connection_(&connection) {
+    connection.execute_batch(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+}
+
+Transaction::~Transaction() { release(); }
+
+void Transaction::release() noexcept {
+    if (connection_ && connection_->in_transaction()) {
+        sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    connection_ = nullptr;
+}
+
+void Transaction::commit() {
+    if (!connection_) throw Error("transaction already ended");
+    try {
+        connection_->execute_batch("COMMIT");
+    } catch (...) {
+        release();
+        throw;
+    }
+    connection_ = nullptr;
+}
+
+std::int64_t exec_with_params(Connection& connection, std::string_view sql, const SqlValue& first,
+                              const SqlValue& second) {
+    Statement stmt(connection, sql);
+    if (stmt.parameter_count() != 2)
+        throw Error(fmt::format("Wrong number of parameters passed to query. Got 2, needed {}",
+                                stmt.parameter_count()));
+    stmt.bind(1, first);
+    stmt.bind(2, second);
+    if (stmt.step()) throw Error("Execute returned results - did you mean to call query?");
+    return connection.changes();
+}
+
+void wal_checkpoint_truncate(Connection& connection) {
+    Statement stmt(connection, "PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!stmt.step()) throw Error("Query returned no rows");
+}
+
+}  // namespace korvale::store

@@ -1,0 +1,118 @@
+#pragma once
+// A small layer over the SQLite C API: one connection, prepared statements
+// with bound parameters only, typed column reads and a transaction guard.
+// Every failure throws korvale::Error carrying SQLite's own message.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvale::store {
+
+// A value bound to a statement parameter.
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string_view>;
+
+class Connection {
+public:
+    enum class Mode { read_only, read_write };
+
+    // Never creates the file. Extended result codes on; 5000 ms busy timeout.
+    static Connection open(const std::filesystem::path& path, Mode mode);
+
+    Connection() = default;
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const noexcept { return db_; }
+    explicit operator bool() const noexcept { return db_ != nullptr; }
+
+    // Runs every statement of the text, in order.
+    void execute_batch(std::string_view sql);
+    void set_busy_timeout_ms(int ms);
+    // True while a transaction is open.
+    bool in_transaction() const noexcept;
+    std::int64_t changes() const noexcept;
+    void close() noexcept;
+
+    // Registers korvale_contains(haystack, needle): 1 when the lower-cased
+    // haystack contains needle, else 0. Deterministic, UTF-8, text only.
+    void register_contains_function();
+
+private:
+    explicit Connection(sqlite3* db) noexcept : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    // Prepares the first statement of the text; with single set, any further
+    // statement text after it is refused.
+    Statement(Connection& connection, std::string_view sql, bool single = true);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+
+    int parameter_count() const noexcept;
+    int column_count() const noexcept;
+    void bind(int index, const SqlValue& value);  // 1-based
+    // Advances; true when a row is ready.
+    bool step();
+    void reset() noexcept;
+
+    // Typed column reads (0-based). Each refuses a value of another type.
+    std::string text(int column) const;  // TEXT of valid UTF-8
+    std::optional<std::string> optional_text(int column) const;
+    std::int64_t integer(int column) const;
+    bool flag(int column) const;
+    std::uint64_t count(int column) const;  // INTEGER not below 0
+
+private:
+    void check_column(int column) const;
+    [[noreturn]] void fail_type(int column, const char* wanted) const;
+    Connection* connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Runs "BEGIN IMMEDIATE" (or "BEGIN DEFERRED") and rolls back on release
+// unless committed. A guard whose connection already left the transaction
+// does nothing when released.
+class Transaction {
+public:
+    enum class Kind { immediate, deferred };
+    Transaction(Connection& connection, Kind kind);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // COMMIT; when it fails the transaction is rolled back and the COMMIT
+    // error is thrown.
+    void commit();
+    // ROLLBACK now if still open; its failure is ignored.
+    void release() noexcept;
+
+private:
+    Connection* connection_;
+};
+
+// One statement with exactly two parameters, stepped once; a statement that
+// yields a row is refused. Returns the number of changed rows.
+std::int64_t exec_with_params(Connection& connection, std::string_view sql, const SqlValue& first,
+                              const SqlValue& second);
+
+// PRAGMA wal_checkpoint(TRUNCATE), which must yield one row.
+void wal_checkpoint_truncate(Connection& connection);
+
+// Extended result code of the last failure on the connection.
+int last_error_code(const Connection& connection) noexcept;
+
+}  // namespace korvale::store
