@@ -10,6 +10,8 @@
 namespace korvale {
 
 std::string hex_encode(ByteView bytes);  // lower-case
+// The value of one hex digit of either case, or -1.
+int hex_digit_value(unsigned char c) noexcept;
 inline std::string hex_encode(std::string_view s) { return hex_encode(as_bytes(s)); }
 // Accepts both cases. Error texts follow the hex crate:
 // "Invalid character 'g' at position 3", "Odd number of digits".

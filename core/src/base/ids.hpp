@@ -22,7 +22,7 @@ std::string new_uuid_v4_text();
 // Accepts what the uuid crate's parse_str accepts (hyphenated, simple,
 // braced, urn:uuid:) and fails with that crate's error text, for example
 // "invalid character: expected an optional prefix of `urn:uuid:` followed by
-// [0-9a-fA-F-], found `x` at 1" or "invalid length: expected length 32 for
+// [0-9a-zA-Z], found `x` at 1" (sic) or "invalid length: expected length 32 for
 // simple format, found 3".
 std::expected<Uuid, std::string> parse_uuid(std::string_view s);
 

@@ -1,0 +1,187 @@
+#include "base/encoding.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+namespace korvale {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The byte shown as a quoted character, the way the reference hex decoder
+// reports it (the byte read as a Latin-1 character, escaped when unprintable).
+std::string quoted_char(unsigned char c) {
+    std::string out = "'";
+    switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\0': out += "\\0"; break;
+        case '\'': out += "\\'"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) {
+                out += fmt::format("\\u{{{:x}}}", c);
+            } else if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+            } else {
+                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+    }
+    out += "'";
+    return out;
+}
+
+std::expected<void, std::string> hex_decode_into(std::string_view s, std::uint8_t* out) {
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        const int hi = hex_digit_value(static_cast<unsigned char>(s[i]));
+        if (hi < 0)
+            return std::unexpected(fmt::format("Invalid character {} at position {}",
+                                               quoted_char(static_cast<unsigned char>(s[i])), i));
+        const int lo = hex_digit_value(static_cast<unsigned char>(s[i + 1]));
+        if (lo < 0)
+            return std::unexpected(fmt::format("Invalid character {} at position {}",
+                                               quoted_char(static_cast<unsigned char>(s[i + 1])), i + 1));
+        out[i / 2] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+    return {};
+}
+
+}  // namespace
+
+int hex_digit_value(unsigned char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string hex_encode(ByteView bytes) {
+    std::string out;
+    out.resize(bytes.size() * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = kHexDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
+    }
+    return out;
+}
+
+std::expected<Bytes, std::string> hex_decode(std::string_view s) {
+    if (s.size() % 2 != 0) return std::unexpected(std::string("Odd number of digits"));
+    Bytes out(s.size() / 2);
+    if (auto r = hex_decode_into(s, out.data()); !r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+std::expected<Bytes, std::string> hex_decode_exact(std::string_view s, std::size_t n) {
+    if (s.size() % 2 != 0) return std::unexpected(std::string("Odd number of digits"));
+    if (s.size() / 2 != n) return std::unexpected(std::string("Invalid string length"));
+    Bytes out(n);
+    if (auto r = hex_decode_into(s, out.data()); !r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+namespace {
+
+constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+using DecodeTable = std::array<std::int8_t, 256>;
+
+constexpr DecodeTable make_table(const char* alphabet) {
+    DecodeTable t{};
+    for (auto& v : t) v = -1;
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return t;
+}
+
+constexpr DecodeTable kStandardTable = make_table(kStandard);
+constexpr DecodeTable kUrlSafeTable = make_table(kUrlSafe);
+
+std::string encode(ByteView bytes, const char* alphabet, bool pad) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out.push_back(alphabet[v >> 18]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        out.push_back(alphabet[v & 63]);
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t v = std::uint32_t(bytes[i]) << 16;
+        out.push_back(alphabet[v >> 18]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        if (pad) out += "==";
+    } else if (rest == 2) {
+        const std::uint32_t v = std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8;
+        out.push_back(alphabet[v >> 18]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        if (pad) out += "=";
+    }
+    return out;
+}
+
+std::string invalid_byte(std::size_t offset, unsigned char b) {
+    return fmt::format("Invalid byte {}, offset {}.", b, offset);
+}
+
+// Strict: every character in the alphabet, padding only at the end and
+// exactly as much as the length needs (none when unpadded), and the unused
+// low bits of the last symbol zero, so each byte string has one text form.
+std::expected<Bytes, std::string> decode(std::string_view s, const DecodeTable& table, bool padded) {
+    std::size_t data_len = s.size();
+    if (padded)
+        while (data_len > 0 && s[data_len - 1] == '=') --data_len;
+    for (std::size_t i = 0; i < data_len; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (table[b] < 0) return std::unexpected(invalid_byte(i, b));
+    }
+    const std::size_t rem = data_len % 4;
+    if (rem == 1) return std::unexpected(std::string("Encoded text cannot have a 6-bit remainder."));
+    if (padded) {
+        const std::size_t pad = s.size() - data_len;
+        if (pad != (4 - rem) % 4) return std::unexpected(std::string("Invalid padding"));
+    }
+    Bytes out;
+    out.reserve(data_len / 4 * 3 + 2);
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(table[static_cast<unsigned char>(s[k])]); };
+    for (; i + 4 <= data_len; i += 4) {
+        const std::uint32_t v = at(i) << 18 | at(i + 1) << 12 | at(i + 2) << 6 | at(i + 3);
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    if (rem == 2) {
+        if (at(i + 1) & 0x0F)
+            return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.",
+                                               static_cast<unsigned char>(s[i + 1]), i + 1));
+        out.push_back(static_cast<std::uint8_t>(at(i) << 2 | at(i + 1) >> 4));
+    } else if (rem == 3) {
+        if (at(i + 2) & 0x03)
+            return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.",
+                                               static_cast<unsigned char>(s[i + 2]), i + 2));
+        const std::uint32_t v = at(i) << 12 | at(i + 1) << 6 | at(i + 2);
+        out.push_back(static_cast<std::uint8_t>(v >> 10));
+        out.push_back(static_cast<std::uint8_t>(v >> 2));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string base64_encode(ByteView bytes) { return encode(bytes, kStandard, true); }
+std::string base64url_encode_nopad(ByteView bytes) { return encode(bytes, kUrlSafe, false); }
+std::expected<Bytes, std::string> base64_decode(std::string_view s) { return decode(s, kStandardTable, true); }
+std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s) {
+    return decode(s, kUrlSafeTable, false);
+}
+
+}  // namespace korvale

@@ -1,0 +1,117 @@
+#include "base/ids.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/encoding.hpp"
+#include "base/hash.hpp"
+#include "base/text.hpp"
+
+namespace korvale {
+
+namespace {
+
+// Reads 32 hex digits, skipping hyphens at the given positions.
+bool read_digits(std::string_view s, Uuid& out) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.size() == 36 && (i == 8 || i == 13 || i == 18 || i == 23)) {
+            if (s[i] != '-') return false;
+            continue;
+        }
+        const int v = hex_digit_value(static_cast<unsigned char>(s[i]));
+        if (v < 0 || k >= 32) return false;
+        if (k % 2 == 0)
+            out.bytes[k / 2] = static_cast<std::uint8_t>(v << 4);
+        else
+            out.bytes[k / 2] |= static_cast<std::uint8_t>(v);
+        ++k;
+    }
+    return k == 32;
+}
+
+bool try_parse(std::string_view s, Uuid& out) {
+    if (s.size() == 32) return read_digits(s, out);
+    if (s.size() == 36) return read_digits(s, out);
+    if (s.size() == 38 && s.front() == '{' && s.back() == '}') return read_digits(s.substr(1, 36), out);
+    if (s.size() == 45 && s.starts_with("urn:uuid:")) return read_digits(s.substr(9), out);
+    return false;
+}
+
+// Explains why s is not a UUID, in the words of the reference parser, which
+// looks at the whole text again after the fast path failed.
+std::string explain(std::string_view input) {
+    if (!text::is_valid_utf8(input)) return "non-UTF8 input";
+    std::string_view body = input;
+    std::size_t offset = 0;
+    bool simple = true;
+    if (input.size() >= 2 && input.front() == '{' && input.back() == '}') {
+        body = input.substr(1, input.size() - 2);
+        offset = 1;
+        simple = false;
+    } else if (input.starts_with("urn:uuid:")) {
+        body = input.substr(9);
+        offset = 9;
+        simple = false;
+    }
+    std::size_t hyphens = 0;
+    std::size_t bounds[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < body.size();) {
+        const std::size_t at = i;
+        const char32_t c = text::next_code_point(body, i);
+        if (c == '-') {
+            if (hyphens < 4) bounds[hyphens] = at;
+            ++hyphens;
+        } else if (c >= 0x80 || hex_digit_value(static_cast<unsigned char>(c)) < 0) {
+            std::string shown;
+            text::append_utf8(shown, c);
+            return fmt::format(
+                "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-zA-Z], "
+                "found `{}` at {}",
+                shown, at + offset + 1);
+        }
+    }
+    if (hyphens == 0 && simple)
+        return fmt::format("invalid length: expected length 32 for simple format, found {}", input.size());
+    if (hyphens != 4) return fmt::format("invalid group count: expected 5, found {}", hyphens + 1);
+    constexpr std::size_t starts[5] = {0, 9, 14, 19, 24};
+    constexpr std::size_t lengths[5] = {8, 4, 4, 4, 12};
+    for (std::size_t g = 0; g < 4; ++g) {
+        if (bounds[g] != starts[g + 1] - 1)
+            return fmt::format("invalid group length in group {}: expected {}, found {}", g, lengths[g],
+                               bounds[g] - starts[g]);
+    }
+    // The reference measures the last group against the whole input,
+    // prefix included.
+    return fmt::format("invalid group length in group 4: expected 12, found {}", input.size() - starts[4]);
+}
+
+}  // namespace
+
+std::string Uuid::to_string() const {
+    const std::string h = hex_encode(ByteView(bytes));
+    return h.substr(0, 8) + '-' + h.substr(8, 4) + '-' + h.substr(12, 4) + '-' + h.substr(16, 4) + '-' + h.substr(20);
+}
+
+bool Uuid::is_nil() const noexcept {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+Uuid new_uuid_v4() {
+    Uuid u;
+    random_bytes(std::span<std::uint8_t>(u.bytes));
+    u.bytes[6] = static_cast<std::uint8_t>((u.bytes[6] & 0x0F) | 0x40);  // version 4
+    u.bytes[8] = static_cast<std::uint8_t>((u.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return u;
+}
+
+std::string new_uuid_v4_text() { return new_uuid_v4().to_string(); }
+
+std::expected<Uuid, std::string> parse_uuid(std::string_view s) {
+    Uuid u;
+    if (try_parse(s, u)) return u;
+    return std::unexpected(explain(s));
+}
+
+}  // namespace korvale
