@@ -1,1 +1,1 @@
-korvale_module(platform DEPS base)
+korvale_module(platform DEPS base LIBS PkgConfig::libsecret)

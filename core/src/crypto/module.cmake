@@ -1,0 +1,1 @@
+korvale_module(crypto DEPS base platform LIBS PkgConfig::sodium OpenSSL::Crypto)

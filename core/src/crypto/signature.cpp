@@ -1,0 +1,44 @@
+#include "crypto/signature.hpp"
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "base/error.hpp"
+#include "crypto/ed25519.hpp"
+
+namespace korvale::crypto {
+
+std::string signing_message(std::string_view tag, std::string_view canonical_body) {
+    std::string message;
+    message.reserve(tag.size() + 1 + canonical_body.size());
+    message.append(tag);
+    message.push_back('\0');
+    message.append(canonical_body);
+    return message;
+}
+
+std::string sign_canonical(const SigningKey& key, std::string_view tag, std::string_view canonical_body) {
+    return hex_encode(key.sign(as_bytes(signing_message(tag, canonical_body))));
+}
+
+SignatureInput check_signature_texts(std::string_view expected_key, std::string_view signer,
+                                     std::string_view signature) {
+    SignatureInput input;
+    input.key = parse_public_key(expected_key);
+    // Before any cryptographic work: a record from another signer is refused
+    // by its text alone.
+    if (signer != expected_key) throw Error(std::string(kUnexpectedSigningKey));
+    if (!point_decompresses(input.key)) throw Error(signature_failure(kCannotDecompress));
+    auto decoded = hex_decode(signature);
+    if (!decoded) throw Error(decoded.error());
+    if (decoded->size() != input.signature.size()) throw Error(std::string(kSignatureError));
+    std::copy(decoded->begin(), decoded->end(), input.signature.begin());
+    return input;
+}
+
+void check_signature(const SignatureInput& input, std::string_view tag, std::string_view canonical_body) {
+    auto message = signing_message(tag, canonical_body);
+    if (auto failed = verify_strict(input.key, as_bytes(message), input.signature)) throw Error(*failed);
+}
+
+}  // namespace korvale::crypto

@@ -1,0 +1,36 @@
+#pragma once
+// Signatures over a domain tag, one zero byte and a body's canonical JSON.
+// The envelope templates build on these; verification runs its steps in a
+// fixed order so that a doubly broken envelope always reports the same error.
+#include <string>
+#include <string_view>
+
+#include "crypto/keys.hpp"
+
+namespace korvale::crypto {
+
+inline constexpr std::string_view kUnexpectedSigningKey = "unexpected signing key";
+
+// The signed message: tag, 0x00, canonical body.
+std::string signing_message(std::string_view tag, std::string_view canonical_body);
+
+// The lower-case hex signature of the message for tag and body.
+std::string sign_canonical(const SigningKey& key, std::string_view tag, std::string_view canonical_body);
+
+// What the texts of an envelope decode to once they passed the checks that
+// need no body.
+struct SignatureInput {
+    PublicKey key{};
+    Signature signature{};
+};
+
+// The expected key's form, the signer's identity with it, the key being a
+// curve point and the signature's text, in this order. Throws the first
+// failure.
+SignatureInput check_signature_texts(std::string_view expected_key, std::string_view signer,
+                                     std::string_view signature);
+
+// The strict cryptographic checks; throws "signature error: <cause>".
+void check_signature(const SignatureInput& input, std::string_view tag, std::string_view canonical_body);
+
+}  // namespace korvale::crypto

@@ -1,0 +1,135 @@
+#include "crypto/ed25519.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/encoding.hpp"
+#include "crypto/keys.hpp"
+#include "crypto/signature.hpp"
+
+namespace korvale::crypto {
+namespace {
+
+Bytes hex(std::string_view s) {
+    auto b = hex_decode(s);
+    if (!b) throw std::runtime_error("bad hex in test: " + std::string(s));
+    return *b;
+}
+
+TEST(Ed25519, AgreesWithWycheproof) {
+    std::filesystem::path file = std::filesystem::path(KORVALE_SHARED_DIR) / "vectors/wycheproof/ed25519_test.json";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no Wycheproof vectors at " << file;
+    auto doc = nlohmann::json::parse(std::ifstream(file));
+    int valid = 0, invalid = 0;
+    for (const auto& group : doc["testGroups"]) {
+        auto key = hex(group["publicKey"]["pk"].get<std::string>());
+        for (const auto& test : group["tests"]) {
+            auto message = hex(test["msg"].get<std::string>());
+            auto signature = hex_decode(test["sig"].get<std::string>());
+            std::optional<std::string> failed =
+                signature ? verify_strict(key, message, *signature) : std::optional<std::string>("bad hex");
+            std::string result = test["result"];
+            SCOPED_TRACE(testing::Message() << "tcId " << test["tcId"] << " " << test["comment"]);
+            if (result == "valid") {
+                EXPECT_EQ(failed, std::nullopt);
+                ++valid;
+            } else if (result == "invalid") {
+                EXPECT_NE(failed, std::nullopt);
+                ++invalid;
+            }
+        }
+    }
+    EXPECT_GT(valid, 50);
+    EXPECT_GT(invalid, 50);
+}
+
+std::array<std::uint8_t, 32> point(std::string_view little_endian_hex) {
+    std::array<std::uint8_t, 32> out{};
+    auto b = hex(little_endian_hex);
+    std::copy(b.begin(), b.end(), out.begin());
+    return out;
+}
+
+TEST(Ed25519, TellsPointsAndSmallOrderApart) {
+    struct Case {
+        const char* name;
+        std::string encoded;
+        bool decompresses;
+        bool small_order;
+    } cases[] = {
+        {"neutral", "0100000000000000000000000000000000000000000000000000000000000000", true, true},
+        {"neutral, sign bit set", "0100000000000000000000000000000000000000000000000000000000000080", true, true},
+        {"order 2 (y = p-1)", "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", true, true},
+        {"order 4 (y = 0)", "0000000000000000000000000000000000000000000000000000000000000000", true, true},
+        {"order 4, y = p", "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", true, true},
+        {"order 8", "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05", true, true},
+        {"order 8, other y", "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a", true, true},
+        {"RFC 8032 key", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", true, false},
+        {"y = 2, no point", "0200000000000000000000000000000000000000000000000000000000000000", false, false},
+        {"y = p + 2, no point", "efffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = point(c.encoded);
+        EXPECT_EQ(point_decompresses(p), c.decompresses);
+        EXPECT_EQ(has_small_order(p), c.small_order);
+    }
+}
+
+// Our signatures, checked by a second implementation (Python's cryptography
+// package): key derivation and the signature over tag, zero byte and body.
+TEST(Ed25519, SignaturesVerifyWithAnIndependentImplementation) {
+    const char* script = R"(import sys
+try:
+    from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey, Ed25519PublicKey
+    from cryptography.hazmat.primitives import serialization
+except ImportError:
+    print("SKIP"); sys.exit(0)
+for line in sys.stdin:
+    seed, pk, msg, sig = line.split()
+    derived = Ed25519PrivateKey.from_private_bytes(bytes.fromhex(seed)).public_key().public_bytes(
+        serialization.Encoding.Raw, serialization.PublicFormat.Raw)
+    if derived.hex() != pk:
+        print("KEY MISMATCH", pk); sys.exit(1)
+    Ed25519PublicKey.from_public_bytes(bytes.fromhex(pk)).verify(bytes.fromhex(sig), bytes.fromhex(msg))
+print("OK")
+)";
+    auto dir = std::filesystem::temp_directory_path() / ("korvale-ed25519-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "check.py") << script;
+        std::ofstream input(dir / "input.txt");
+        const std::string bodies[] = {"{}", R"({"a":"ż\n","b":[1,-2]})", std::string(5000, 'x')};
+        const std::string tags[] = {"korvale/event/1", "erdyend/uyfcms/7"};
+        for (const auto& body : bodies) {
+            for (const auto& tag : tags) {
+                auto secret = generate_secret_hex();
+                auto key = signing_key_from_secret(secret);
+                input << secret << ' ' << key.public_key_hex() << ' ' << hex_encode(signing_message(tag, body)) << ' '
+                      << sign_canonical(key, tag, body) << '\n';
+            }
+        }
+    }
+    std::string command = "python3 " + (dir / "check.py").string() + " < " + (dir / "input.txt").string() + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = ::pclose(pipe);
+    std::filesystem::remove_all(dir);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "python3 is not installed";
+    if (output.rfind("SKIP", 0) == 0) GTEST_SKIP() << "python3 has no cryptography package";
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "OK\n");
+}
+
+}  // namespace
+}  // namespace korvale::crypto
