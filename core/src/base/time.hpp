@@ -9,6 +9,8 @@
 namespace korvale {
 
 // A point in time: seconds since 1970-01-01T00:00:00Z and a nanosecond part.
+// During a leap second (written ":60") seconds stay on :59 and nanos runs
+// from 1,000,000,000 to 1,999,999,999, so order and formatting still work.
 struct UtcTime {
     std::int64_t seconds = 0;
     std::uint32_t nanos = 0;

@@ -1,0 +1,154 @@
+#include "base/files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "base/encoding.hpp"
+
+namespace korvale::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
+    throw Error(fmt::format("cannot {} {}: {}", what, path.string(), std::strerror(err)));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closing reports write-back errors some file systems only give here.
+    int close() {
+        const int r = ::close(fd_);
+        fd_ = -1;
+        return r;
+    }
+
+private:
+    int fd_;
+};
+
+fs::path folder_of(const fs::path& path) {
+    fs::path dir = path.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
+void sync_folder(const fs::path& dir) {
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) fail("open folder", dir, errno);
+    if (::fsync(fd.get()) != 0) fail("flush folder", dir, errno);
+}
+
+void write_all(int fd, std::string_view data, const fs::path& path) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("write", path, errno);
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+void write_atomic(const fs::path& path, std::string_view contents) {
+    const fs::path dir = folder_of(path);
+    // A random suffix, created exclusively: two writers never share a
+    // temporary, and a stale one from a crash is never reused.
+    fs::path temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
+        temp = dir / fmt::format(".{}.tmp-{}", path.filename().string().substr(0, 200), hex_encode(random_bytes(6)));
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (raw < 0 && errno != EEXIST) fail("create", temp, errno);
+    }
+    if (raw < 0) fail("create", temp, EEXIST);
+    Fd fd(raw);
+    try {
+        // A replaced file keeps its permissions; a new one stays private.
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
+        write_all(fd.get(), contents, temp);
+        if (::fsync(fd.get()) != 0) fail("flush", temp, errno);
+        if (fd.close() != 0) fail("close", temp, errno);
+        if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path, errno);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    sync_folder(dir);
+}
+
+void move_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        // Some file systems lack the flag; a hard link refuses an existing
+        // target just the same.
+        if (err == EINVAL || err == ENOSYS) {
+            if (::link(from.c_str(), to.c_str()) == 0) {
+                ::unlink(from.c_str());
+                err = 0;
+            } else {
+                err = errno;
+            }
+        }
+        if (err == EEXIST)
+            throw Error(fmt::format("cannot move {} to {}: {} already exists", from.string(), to.string(),
+                                    to.string()));
+        if (err != 0)
+            throw Error(fmt::format("cannot move {} to {}: {}", from.string(), to.string(), std::strerror(err)));
+    }
+    sync_folder(folder_of(to));
+}
+
+std::string read_capped(const fs::path& path, std::size_t max_bytes) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail("open", path, errno);
+    auto too_large = [&] {
+        return Error(fmt::format("cannot read {}: larger than the limit of {} bytes", path.string(), max_bytes));
+    };
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        throw too_large();
+    // The size may change while reading, and pipes have none: read one byte
+    // past the limit to know.
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const std::size_t want = std::min(sizeof buf, max_bytes - out.size() + 1);
+        const ssize_t n = ::read(fd.get(), buf, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("read", path, errno);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max_bytes) throw too_large();
+    }
+    return out;
+}
+
+bool is_safe_component(std::string_view name) noexcept {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace korvale::files
