@@ -1,0 +1,75 @@
+#include "store/rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include "store/schema.hpp"
+#include "support/fixture_db.hpp"
+#include "support/temp_folder.hpp"
+
+namespace korvale::store {
+namespace {
+
+class Rows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::make_fixture(dir_ / "korvale.sqlite3", "", 0);
+        c_ = Connection::open(dir_ / "korvale.sqlite3", Connection::Mode::read_write);
+        c_.execute_batch(kConnectionPragmas);
+        c_.execute_batch(kCreationScript);
+    }
+    testing::TempFolder dir_;
+    Connection c_;
+};
+
+TEST_F(Rows, MetaUpsertKeepsOneRowWithTheLastValue) {
+    put_meta_json(c_, "operating", R"({"a":1})");
+    put_meta_json(c_, "operating", R"({"a":2})");
+    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "operating"), R"({"a":2})");
+    auto n = query_row(c_, "SELECT COUNT(*) FROM meta", {}, [](const Statement& s) { return s.count(0); });
+    EXPECT_EQ(n, 1u);
+}
+
+TEST_F(Rows, KeysAreBoundExactly) {
+    // Quotes, % and _ would change the statement or a LIKE if spliced in.
+    for (std::string_view key : {"it's", "100%", "a_b", "field/session/x\"; DROP TABLE meta;--"}) {
+        put_meta_json(c_, key, "true");
+        EXPECT_EQ(load_json_text_by_id(c_, Table::meta, key), "true") << key;
+    }
+    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "a%b"), std::nullopt);
+    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "IT'S"), std::nullopt);  // no case folding
+}
+
+TEST_F(Rows, DeleteReportsRemovedRows) {
+    EXPECT_EQ(delete_meta(c_, "relay"), 0);
+    put_meta_json(c_, "relay", R"("x")");
+    EXPECT_EQ(delete_meta(c_, "relay"), 1);
+    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "relay"), std::nullopt);
+    put_meta_json(c_, "active_activity", "{}");
+    EXPECT_EQ(delete_active_activity(c_), 1);
+    EXPECT_EQ(delete_active_activity(c_), 0);
+}
+
+TEST_F(Rows, CountsAndMissingRows) {
+    EXPECT_EQ(count_table_rows(c_, CountedTable::routes), 0);
+    c_.execute_batch("INSERT INTO settings VALUES ('a','1'),('b','2')");
+    EXPECT_EQ(count_table_rows(c_, CountedTable::settings), 2);
+    EXPECT_EQ(load_json_text_by_id(c_, Table::grants, "nobody"), std::nullopt);
+}
+
+TEST_F(Rows, SingleRowReadsCheckTheParameterCount) {
+    EXPECT_THROW(query_row(c_, "SELECT json FROM meta WHERE id=?", {}, [](const Statement& s) { return s.text(0); }),
+                 Error);
+    EXPECT_THROW(query_row(c_, "SELECT json FROM meta WHERE id=?", {"a", "b"},
+                           [](const Statement& s) { return s.text(0); }),
+                 Error);
+    c_.execute_batch("INSERT INTO meta VALUES ('n', '1'), ('m', '2')");
+    auto two = query_row(
+        c_, "SELECT NOT EXISTS(SELECT 1 FROM meta WHERE id=?1) AND NOT EXISTS(SELECT 1 FROM views WHERE id=?2)",
+        {"x", "y"}, [](const Statement& s) { return s.flag(0); });
+    EXPECT_EQ(two, true);
+    auto ids = collect_rows(c_, "SELECT id FROM meta ORDER BY id", {}, [](const Statement& s) { return s.text(0); });
+    EXPECT_EQ(ids, (std::vector<std::string>{"m", "n"}));
+}
+
+}  // namespace
+}  // namespace korvale::store

@@ -1,0 +1,134 @@
+#include "store/schema.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/rows.hpp"
+#include "support/fixture_db.hpp"
+#include "support/temp_folder.hpp"
+
+namespace korvale::store {
+namespace {
+
+using testing::make_fixture;
+using testing::schema_at;
+using testing::TempFolder;
+
+std::set<std::string> names(Connection& c, const char* type) {
+    std::set<std::string> out;
+    Statement s(c, "SELECT name FROM sqlite_master WHERE type=?");
+    s.bind(1, std::string_view(type));
+    while (s.step()) out.insert(s.text(0));
+    return out;
+}
+
+std::vector<std::string> columns(Connection& c, const char* table) {
+    std::vector<std::string> out;
+    Statement s(c, "SELECT name FROM pragma_table_info(?)");
+    s.bind(1, std::string_view(table));
+    while (s.step()) out.push_back(s.text(0));
+    return out;
+}
+
+std::string index_sql(Connection& c, const char* index) {
+    Statement s(c, "SELECT sql FROM sqlite_master WHERE type='index' AND name=?");
+    s.bind(1, std::string_view(index));
+    return s.step() ? s.text(0) : "";
+}
+
+Connection open_rw(const std::filesystem::path& p) {
+    auto c = Connection::open(p, Connection::Mode::read_write);
+    c.execute_batch(kConnectionPragmas);
+    return c;
+}
+
+const std::set<std::string> kTablesAt11 = {
+    "meta",   "grants",      "revocations", "events",  "packs",     "views",         "invites",
+    "peers",  "claims",      "peer_claims", "peer_links", "proofs", "links",         "peer_sync",
+    "presets", "settings",   "routes",      "nodes",   "state_buckets", "confirmations"};
+
+TEST(SchemaMigration, EveryOlderVersionEndsAtTheFullSchema) {
+    for (int version = 6; version <= 10; ++version) {
+        SCOPED_TRACE(version);
+        TempFolder dir;
+        auto path = dir / "korvale.sqlite3";
+        make_fixture(path, schema_at(version), version);
+        auto c = open_rw(path);
+        int rebuilds = 0;
+        migrate(c, version, [&](Connection&) { ++rebuilds; });
+        EXPECT_EQ(read_user_version(c), 11);
+        EXPECT_EQ(names(c, "table"), kTablesAt11);
+        EXPECT_EQ(columns(c, "views"),
+                  (std::vector<std::string>{"id", "json", "digest", "state", "changed"}));
+        auto indexes = names(c, "index");
+        for (const char* i : {"nodes_position", "nodes_event", "nodes_entity", "nodes_root",
+                              "nodes_order", "views_changed", "confirmations_qso"})
+            EXPECT_TRUE(indexes.contains(i)) << i;
+        EXPECT_NE(index_sql(c, "nodes_root").find("kind != 'confirm'"), std::string::npos);
+        // Only the step to 10 rebuilds the projection.
+        EXPECT_EQ(rebuilds, version <= 9 ? 1 : 0);
+        EXPECT_FALSE(c.in_transaction());
+    }
+}
+
+TEST(SchemaMigration, VersionNineWithDigestColumnIsNotAlteredAgain) {
+    TempFolder dir;
+    auto path = dir / "korvale.sqlite3";
+    make_fixture(path,
+                 schema_at(9) + "ALTER TABLE views ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
+                                "ALTER TABLE views ADD COLUMN state INTEGER NOT NULL DEFAULT 0;"
+                                "ALTER TABLE views ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;",
+                 9);
+    auto c = open_rw(path);
+    migrate(c, 9, nullptr);
+    EXPECT_EQ(read_user_version(c), 11);
+    EXPECT_EQ(columns(c, "views").size(), 5u);
+}
+
+TEST(SchemaMigration, StepsRepeatOnAFileThatAlreadyHasTheirResult) {
+    // A second opener that read an older version repeats finished steps.
+    TempFolder dir;
+    auto path = dir / "korvale.sqlite3";
+    make_fixture(path, schema_at(6), 6);
+    auto c = open_rw(path);
+    migrate(c, 6, nullptr);
+    migrate(c, 6, nullptr);
+    EXPECT_EQ(read_user_version(c), 11);
+    EXPECT_EQ(names(c, "table"), kTablesAt11);
+}
+
+TEST(SchemaMigration, FailedRebuildRollsBackTheStepToTen) {
+    TempFolder dir;
+    auto path = dir / "korvale.sqlite3";
+    make_fixture(path, schema_at(9), 9);
+    {
+        auto c = open_rw(path);
+        EXPECT_THROW(migrate(c, 9, [](Connection&) { throw Error("rebuild failed"); }), Error);
+        EXPECT_FALSE(c.in_transaction());
+        EXPECT_EQ(read_user_version(c), 9);
+        EXPECT_EQ(columns(c, "views").size(), 2u);
+        EXPECT_FALSE(names(c, "table").contains("nodes"));
+    }
+    // The next opener continues from the last committed version.
+    auto c = open_rw(path);
+    migrate(c, read_user_version(c), nullptr);
+    EXPECT_EQ(read_user_version(c), 11);
+}
+
+TEST(SchemaMigration, FreshCreationScriptsGiveTheSameSchema) {
+    TempFolder dir;
+    auto path = dir / "korvale.sqlite3";
+    make_fixture(path, "", 0);
+    auto c = open_rw(path);
+    c.execute_batch(kCreationScript);
+    c.execute_batch(kProjectionScript);
+    c.execute_batch(kConfirmationScript);
+    EXPECT_EQ(read_user_version(c), 11);
+    EXPECT_EQ(names(c, "table"), kTablesAt11);
+}
+
+}  // namespace
+}  // namespace korvale::store
