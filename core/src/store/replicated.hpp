@@ -1,0 +1,41 @@
+#pragma once
+// The replicated tables: one canonical JSON text per row, never updated in
+// place, each table capped at its collection limit.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/rows.hpp"
+
+namespace korvale::store {
+
+// The row cap of a replicated table; none for tables without one (events).
+std::optional<std::int64_t> collection_limit(Table table) noexcept;
+
+// Stores one record's canonical JSON under id. True when a new row was
+// written, false when the identical text already stood there; "immutable
+// object collision in <table>" for another text under the id and
+// "collection limit exceeded for <table>" when the table is full.
+bool write_section_json(Connection& connection, Table table, std::string_view id,
+                        std::string_view canonical_json);
+
+// Every json text of the table in ascending id order.
+std::vector<std::string> load_table_texts(Connection& connection, Table table);
+
+// Every row of the table decoded by `decode`, in ascending id order; the
+// first row that does not decode ends the load.
+template <class Decode>
+auto load_table_json(Connection& connection, Table table, Decode&& decode)
+    -> std::vector<decltype(decode(std::string_view{}))> {
+    std::vector<decltype(decode(std::string_view{}))> out;
+    for (const auto& text : load_table_texts(connection, table)) out.push_back(decode(std::string_view(text)));
+    return out;
+}
+
+// Every id of the table, in byte order.
+std::set<std::string> list_table_ids(Connection& connection, Table table);
+
+}  // namespace korvale::store
