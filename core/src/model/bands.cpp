@@ -1,0 +1,53 @@
+#include "model/bands.hpp"
+
+#include <algorithm>
+
+#include "base/text.hpp"
+
+namespace korvale::model {
+
+std::optional<std::string_view> band_for_frequency(std::uint64_t hz) noexcept {
+    for (const Band& band : BandTable)
+        if (band.low_hz <= hz && hz <= band.high_hz) return band.name;
+    return std::nullopt;
+}
+
+std::string_view default_sideband(std::string_view mode, std::string_view band) {
+    if (!text::ascii_iequals(text::trim(mode), "SSB")) return {};
+    const std::string_view wanted = text::trim(band);
+    const auto row = std::find_if(BandTable.begin(), BandTable.end(),
+                                  [&](const Band& b) { return text::ascii_iequals(b.name, wanted); });
+    if (row == BandTable.end()) return {};
+    // 60m is channelised and worked on USB everywhere, unlike its neighbours.
+    if (row->high_hz > 9'999'999 || row->name == "60m") return "USB";
+    return "LSB";
+}
+
+std::span<const std::string_view> submodes_of(std::string_view mode) {
+    const std::string upper = text::to_upper(mode);
+    for (const SubmodeRow& row : SubmodeTable)
+        if (row.mode == upper) return row.submodes;
+    return {};
+}
+
+std::string check_mode_submode(std::string_view mode, std::string_view band, std::string_view submode) {
+    const std::string wanted = text::ascii_upper(text::trim(submode));
+    const auto allowed = submodes_of(mode);
+    if (std::find(allowed.begin(), allowed.end(), wanted) != allowed.end()) return wanted;
+    return std::string(default_sideband(mode, band));
+}
+
+std::string_view mode_group_of(std::string_view mode) {
+    static constexpr std::array<std::string_view, 13> kPhone{"AM",  "FM",  "DV",    "SSB",   "USB",    "LSB",
+                                                             "DMR", "M17", "C4FM",  "PHONE", "DSTAR",  "FREEDV",
+                                                             "DIGITALVOICE"};
+    static constexpr std::array<std::string_view, 4> kImage{"ATV", "FAX", "SSTV", "IMAGE"};
+    const std::string m = text::ascii_upper(text::trim(mode));
+    if (m.empty()) return {};
+    if (m == "CW") return "CW";
+    if (std::find(kPhone.begin(), kPhone.end(), m) != kPhone.end()) return "PHONE";
+    if (std::find(kImage.begin(), kImage.end(), m) != kImage.end()) return "IMAGE";
+    return "DATA";
+}
+
+}  // namespace korvale::model

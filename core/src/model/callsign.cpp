@@ -1,0 +1,69 @@
+#include "model/callsign.hpp"
+
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "model/contest_id.hpp"
+
+namespace korvale::model {
+
+std::string base_callsign(std::string_view callsign) {
+    const std::string upper = text::ascii_upper(text::trim(callsign));
+    std::string_view best;
+    bool best_has_digit = false;
+    bool found = false;
+    std::string_view rest = upper;
+    while (true) {
+        const auto slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        if (!piece.empty()) {
+            const bool has_digit =
+                std::any_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+            // >= so that the later of two equal pieces wins
+            if (!found || has_digit > best_has_digit || (has_digit == best_has_digit && piece.size() >= best.size())) {
+                best = piece;
+                best_has_digit = has_digit;
+                found = true;
+            }
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return found ? std::string(best) : upper;
+}
+
+namespace {
+
+bool adif_flag_received(const Qso& qso, const char* name) {
+    const auto it = qso.fields.find(name);
+    if (it == qso.fields.end()) return false;
+    const std::string value = text::ascii_upper(text::trim(it->second));
+    return value == "Y" || value == "V";
+}
+
+bool has_source(std::span<const std::string> sources, std::string_view wanted) {
+    return std::find(sources.begin(), sources.end(), wanted) != sources.end();
+}
+
+}  // namespace
+
+bool qsl_field_received(Channel channel, const Qso& qso, std::span<const std::string> sources) {
+    switch (channel) {
+        case Channel::card: return adif_flag_received(qso, "QSL_RCVD");
+        case Channel::lotw: return adif_flag_received(qso, "LOTW_QSL_RCVD");
+        case Channel::eqsl: return adif_flag_received(qso, "EQSL_QSL_RCVD");
+        case Channel::qrz: return has_source(sources, kQrzSource);
+        case Channel::qsl_file: return has_source(sources, kQslFileSource);
+    }
+    return false;
+}
+
+std::optional<std::string> qso_contest_id(const Qso& qso) {
+    const auto it = qso.fields.find("CONTEST_ID");
+    if (it == qso.fields.end()) return std::nullopt;
+    std::string id = text::ascii_upper(text::trim(it->second));
+    if (id.empty()) return std::nullopt;
+    return id;
+}
+
+}  // namespace korvale::model

@@ -1,0 +1,69 @@
+#include "model/confirmation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "base/text.hpp"
+
+namespace korvale::model {
+namespace {
+
+struct ChannelFields {
+    std::string_view channel;
+    std::array<std::string_view, 3> fields;  // unused slots stay empty
+};
+
+constexpr std::array<ChannelFields, 10> kChannels{{
+    {"card_rcvd", {"QSL_RCVD", "QSLRDATE", "QSL_RCVD_VIA"}},
+    {"card_sent", {"QSL_SENT", "QSLSDATE", "QSL_SENT_VIA"}},
+    {"lotw_rcvd", {"LOTW_QSL_RCVD", "LOTW_QSLRDATE"}},
+    {"lotw_sent", {"LOTW_QSL_SENT", "LOTW_QSLSDATE"}},
+    {"eqsl_rcvd", {"EQSL_QSL_RCVD", "EQSL_QSLRDATE"}},
+    {"eqsl_sent", {"EQSL_QSL_SENT", "EQSL_QSLSDATE"}},
+    {"qrz_rcvd", {"APP_KORVALE_QRZ_QSL_RCVD", "APP_KORVALE_QRZ_QSLRDATE"}},
+    {"qrz_sent", {"QRZCOM_QSO_UPLOAD_STATUS", "QRZCOM_QSO_UPLOAD_DATE"}},
+    {"dcl_rcvd", {"DCL_QSL_RCVD", "DCL_QSLRDATE"}},
+    {"dcl_sent", {"DCL_QSL_SENT", "DCL_QSLSDATE"}},
+}};
+
+// Code points below U+0020 and U+007F..U+009F; text that is not UTF-8 counts
+// as unclean too.
+bool free_of_controls(std::string_view s) {
+    if (!text::is_valid_utf8(s)) return false;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t c = text::next_code_point(s, pos);
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return false;
+    }
+    return true;
+}
+
+bool is_hex_digest(std::string_view s) {
+    return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+std::unexpected<Error> fail(const char* message) { return std::unexpected(Error(message)); }
+
+}  // namespace
+
+std::expected<void, Error> check_confirmation(const Confirmation& c) {
+    const auto channel = std::find_if(kChannels.begin(), kChannels.end(),
+                                      [&](const ChannelFields& row) { return row.channel == c.channel; });
+    if (channel == kChannels.end()) return fail("unknown confirmation channel");
+    for (const auto& [name, value] : c.fields) {
+        const auto& allowed = channel->fields;
+        const bool known = !name.empty() && std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+        if (!known || text::trim(value).empty() || value.size() > 256 || !free_of_controls(value))
+            return fail("invalid confirmation field");
+    }
+    if (c.replaces.size() > 16 || !std::all_of(c.replaces.begin(), c.replaces.end(), is_hex_digest))
+        return fail("invalid confirmation replacement");
+    if (c.matched && (c.matched->size() > 160 || !free_of_controls(*c.matched)))
+        return fail("invalid confirmation match");
+    return {};
+}
+
+}  // namespace korvale::model

@@ -1,0 +1,1 @@
+korvale_module(model DEPS base)

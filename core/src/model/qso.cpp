@@ -1,0 +1,151 @@
+#include "model/qso.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "base/text.hpp"
+#include "base/time.hpp"
+
+namespace korvale::model {
+namespace {
+
+constexpr std::string_view kCallsignMessage =
+    "callsigns must be uppercase ASCII, digits or / (1..32 characters)";
+
+// The record's own fields stand for these ADIF names, so they may not
+// appear again among the extra fields.
+constexpr std::array<std::string_view, 16> kReservedNames{
+    "STATION_CALLSIGN", "CALL",     "OPERATOR", "QSO_DATE", "TIME_ON",  "QSO_DATE_OFF",
+    "TIME_OFF",         "BAND",     "MODE",     "SUBMODE",  "FREQ",     "RST_SENT",
+    "RST_RCVD",         "GRIDSQUARE", "MY_GRIDSQUARE", "COMMENT"};
+
+constexpr std::uint64_t kMaxFrequencyHz = 1'000'000'000'000ULL;
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
+
+bool valid_callsign(std::string_view s, bool hyphen_allowed) {
+    if (s.empty() || s.size() > 32) return false;
+    return std::all_of(s.begin(), s.end(), [&](char c) {
+        return is_upper(c) || is_digit(c) || c == '/' || (hyphen_allowed && c == '-');
+    });
+}
+
+bool valid_locator(std::string_view s) {
+    if (s.size() != 4 && s.size() != 6 && s.size() != 8) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool letters = (i / 2) % 2 == 0;
+        if (letters ? !is_letter(s[i]) : !is_digit(s[i])) return false;
+    }
+    return true;
+}
+
+bool valid_field_name(std::string_view s) {
+    if (s.empty() || s.size() > 64) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return is_upper(c) || is_digit(c) || c == '_'; });
+}
+
+bool valid_field_value(std::string_view s) {
+    if (s.empty() || s.size() > 4096) return false;
+    // Records built in memory need not come through the JSON reader, so the
+    // text may not be UTF-8 at all; that is no valid value either.
+    if (!text::is_valid_utf8(s)) return false;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t c = text::next_code_point(s, pos);
+        if ((c < 32 && c != 9 && c != 10) || (c >= 127 && c <= 159)) return false;
+    }
+    return true;
+}
+
+// Parses a contact timestamp; on failure gives the parser's text or the
+// caller's "must end in Z" message.
+std::expected<UtcTime, Error> parse_utc(std::string_view s, std::string_view not_z_message) {
+    auto parsed = parse_rfc3339(s);
+    if (!parsed) return std::unexpected(Error(parsed.error()));
+    if (parsed->offset_seconds != 0 || s.empty() || s.back() != 'Z')
+        return std::unexpected(Error(std::string(not_z_message)));
+    return parsed->utc;
+}
+
+std::unexpected<Error> fail(std::string_view message) { return std::unexpected(Error(std::string(message))); }
+
+void move_island_field(Qso& qso, const std::string& name, Side side) {
+    auto it = qso.fields.find(name);
+    if (it == qso.fields.end()) return;
+    const std::string value = std::move(it->second);
+    qso.fields.erase(it);
+    std::string_view rest = value;
+    while (true) {
+        const auto comma = rest.find(',');
+        const std::string_view piece = text::trim(rest.substr(0, comma));
+        if (!piece.empty()) {
+            Reference ref{"IOTA", text::to_upper(piece), side};
+            if (std::find(qso.references.begin(), qso.references.end(), ref) == qso.references.end())
+                qso.references.push_back(std::move(ref));
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+bool reference_less(const Reference& a, const Reference& b) noexcept {
+    if (const int c = a.program.compare(b.program); c != 0) return c < 0;
+    if (const int c = a.code.compare(b.code); c != 0) return c < 0;
+    // remote sorts before local
+    return a.side == Side::remote && b.side == Side::local;
+}
+
+void normalize_qso(Qso& qso) {
+    move_island_field(qso, "IOTA", Side::remote);
+    move_island_field(qso, "MY_IOTA", Side::local);
+    std::stable_sort(qso.references.begin(), qso.references.end(), reference_less);
+}
+
+std::expected<void, Error> validate_qso(const Qso& qso) {
+    const auto swl = qso.fields.find("SWL");
+    const bool listening_report = swl != qso.fields.end() && swl->second == "Y";
+
+    if (!valid_callsign(qso.station_callsign, listening_report) || !valid_callsign(qso.call, false) ||
+        !valid_callsign(qso.operator_, listening_report))
+        return fail(kCallsignMessage);
+
+    const auto start = parse_utc(qso.start_utc, "start_utc must end in Z");
+    if (!start) return std::unexpected(start.error());
+
+    if (qso.band.empty() || qso.band.size() > 16) return fail("invalid band");
+    if (qso.mode.empty() || qso.mode.size() > 32) return fail("invalid mode");
+    if (qso.comment.size() > 4096 || qso.references.size() > 32) return fail("QSO exceeds limits");
+    if (qso.frequency_hz && (*qso.frequency_hz == 0 || *qso.frequency_hz > kMaxFrequencyHz))
+        return fail("invalid frequency");
+    if (qso.submode.size() > 32) return fail("invalid submode");
+    if (qso.rst_sent.size() > 32 || qso.rst_rcvd.size() > 32) return fail("invalid signal report");
+    if (!qso.gridsquare.empty() && !valid_locator(qso.gridsquare)) return fail("invalid grid locator");
+    if (!qso.my_gridsquare.empty() && !valid_locator(qso.my_gridsquare)) return fail("invalid grid locator");
+
+    if (qso.end_utc) {
+        const auto end = parse_utc(*qso.end_utc, "end_utc must end in Z");
+        if (!end) return std::unexpected(end.error());
+        if (*end < *start) return fail("QSO cannot end before it starts");
+    }
+
+    if (qso.fields.size() > 128) return fail("too many extra fields");
+    for (const auto& [name, value] : qso.fields) {
+        if (!valid_field_name(name)) return fail("extra field names must be ADIF names: uppercase, digits or _");
+        if (std::find(kReservedNames.begin(), kReservedNames.end(), name) != kReservedNames.end())
+            return std::unexpected(Error(name + " is already a field of this record; it cannot also be an extra field"));
+        if (!valid_field_value(value)) return std::unexpected(Error("invalid value for extra field " + name));
+    }
+
+    for (auto it = qso.references.begin(); it != qso.references.end(); ++it) {
+        if (it->program.empty() || it->program.size() > 128 || it->code.empty() || it->code.size() > 128)
+            return fail("invalid reference");
+        if (std::find(qso.references.begin(), it, *it) != it) return fail("duplicate reference");
+    }
+    return {};
+}
+
+}  // namespace korvale::model

@@ -1,0 +1,55 @@
+#pragma once
+// The contact record, its activity references, and the two passes every
+// contact goes through before it is stored, signed or exchanged.
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace korvale::model {
+
+enum class Side : std::uint8_t { local, remote };
+
+struct Reference {
+    std::string program;
+    std::string code;
+    Side side = Side::remote;
+    bool operator==(const Reference&) const = default;
+};
+
+// Canonical order of references: program, then code (bytewise), then side
+// with remote first.
+bool reference_less(const Reference& a, const Reference& b) noexcept;
+
+struct Qso {
+    std::string station_callsign;
+    std::string call;
+    std::string operator_;  // "operator" on the wire
+    std::string start_utc;
+    std::optional<std::string> end_utc;
+    std::string band;
+    std::string mode;
+    std::string submode;
+    std::optional<std::uint64_t> frequency_hz;
+    std::string rst_sent;
+    std::string rst_rcvd;
+    std::string gridsquare;
+    std::string my_gridsquare;
+    std::vector<Reference> references;
+    std::string comment;
+    std::map<std::string, std::string> fields;  // ordered bytewise by name
+    bool operator==(const Qso&) const = default;
+};
+
+// Moves the island fields IOTA / MY_IOTA into references and sorts the
+// references into their canonical order.
+void normalize_qso(Qso& qso);
+
+// The first rule the contact breaks, as a fixed English message.
+std::expected<void, Error> validate_qso(const Qso& qso);
+
+}  // namespace korvale::model

@@ -1,0 +1,86 @@
+#pragma once
+// The projected view of one contact, and which contact a view currently
+// holds. Every selection over views uses current_qso as its one test.
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "model/change.hpp"
+
+namespace korvale::model {
+
+struct Variant {
+    std::string head;  // digest of one current head event
+    Uuid author;
+    Change change;
+    bool operator==(const Variant&) const = default;
+};
+
+struct QsoView {
+    Uuid id;
+    bool deleted = false;
+    bool conflict = false;
+    std::vector<Variant> variants;  // the first is the current one
+    std::vector<std::string> stale;  // channels confirmed against an earlier content
+    bool operator==(const QsoView&) const = default;
+};
+
+using SharedView = std::shared_ptr<const QsoView>;
+
+struct UuidHash {
+    std::size_t operator()(const Uuid& id) const noexcept {
+        std::size_t h;
+        std::memcpy(&h, id.bytes.data(), sizeof h);  // v4 ids are random already
+        return h;
+    }
+};
+using UuidSet = std::unordered_set<Uuid, UuidHash>;
+
+inline const QsoView& view_of(const QsoView& v) noexcept { return v; }
+inline const QsoView& view_of(const SharedView& v) noexcept { return *v; }
+
+// Neither deleted nor in conflict.
+inline bool is_live(const QsoView& v) noexcept { return !v.deleted && !v.conflict; }
+
+// The contact of a live view's first variant when it is a put or restore.
+// A live view without variants holds no contact.
+inline const Qso* current_qso(const QsoView& v) noexcept {
+    if (!is_live(v) || v.variants.empty()) return nullptr;
+    return v.variants.front().change.contact();
+}
+
+// The shared views whose id is in the set, in list order.
+std::vector<SharedView> views_with_ids(std::span<const SharedView> views, const UuidSet& ids);
+
+// The band of every current view's contact, repeats kept.
+std::vector<std::string> live_contact_bands(std::span<const QsoView> views);
+
+// Comparison keys of the current contacts, then those of the extra contacts
+// in ascending id order. The key function is the caller's (the QRZ service
+// owns how a key is built).
+template <class KeyFn>
+auto live_qrz_keys(std::span<const QsoView> views, const std::map<Uuid, Qso>& extra, KeyFn&& key) {
+    std::vector<decltype(key(std::declval<const Qso&>()))> out;
+    for (const QsoView& v : views)
+        if (const Qso* q = current_qso(v)) out.push_back(key(*q));
+    for (const auto& entry : extra) out.push_back(key(entry.second));
+    return out;
+}
+
+// Copies of the contacts whose key is not in the set.
+template <class Key, class Compare, class KeyFn>
+std::vector<Qso> contacts_not_in_keys(std::span<const Qso> contacts, const std::set<Key, Compare>& keys, KeyFn&& key) {
+    std::vector<Qso> out;
+    for (const Qso& q : contacts)
+        if (!keys.contains(key(q))) out.push_back(q);
+    return out;
+}
+
+}  // namespace korvale::model

@@ -1,0 +1,87 @@
+#include "model/bands.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvale::model {
+namespace {
+
+TEST(BandTable, RowsAreOrderedAndDisjoint) {
+    EXPECT_EQ(BandTable.front().name, "2190m");
+    EXPECT_EQ(BandTable.back().name, "submm");
+    for (std::size_t i = 0; i < BandTable.size(); ++i) {
+        EXPECT_LE(BandTable[i].low_hz, BandTable[i].high_hz) << BandTable[i].name;
+        if (i > 0) {
+            EXPECT_LT(BandTable[i - 1].high_hz, BandTable[i].low_hz) << BandTable[i].name;
+        }
+    }
+}
+
+TEST(BandForFrequency, EdgesAndGaps) {
+    const std::vector<std::pair<std::uint64_t, std::optional<std::string_view>>> cases{
+        {0, std::nullopt},
+        {135'699, std::nullopt},
+        {135'700, "2190m"},
+        {137'800, "2190m"},
+        {137'801, std::nullopt},
+        {2'000'001, std::nullopt},
+        {3'499'999, std::nullopt},
+        {14'074'000, "20m"},
+        {54'000'000, "6m"},
+        {54'000'001, "5m"},
+        {69'900'001, std::nullopt},
+        {250'000'000'000, "1mm"},
+        {250'000'000'001, std::nullopt},
+        {299'999'999'999, std::nullopt},
+        {7'500'000'000'000, "submm"},
+        {7'500'000'000'001, std::nullopt},
+        {UINT64_MAX, std::nullopt},
+    };
+    for (const auto& [hz, band] : cases) EXPECT_EQ(band_for_frequency(hz), band) << hz;
+}
+
+TEST(DefaultSideband, ByModeAndBand) {
+    struct Case { const char* mode; const char* band; const char* expected; };
+    const Case cases[] = {
+        {"ssb", "40M", "LSB"},   {"SSB", "160m", "LSB"},   {"SSB", "2190m", "LSB"}, {"SSB", "60m", "USB"},
+        {"SSB", "30m", "USB"},   {" SSB ", " 20m ", "USB"}, {"SSB", "2m", "USB"},    {"SSB", "submm", "USB"},
+        {"SSB", "11m", ""},      {"SSB", "", ""},          {"CW", "40m", ""},       {"USB", "40m", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(default_sideband(c.mode, c.band), c.expected) << c.mode << "/" << c.band;
+}
+
+TEST(SubmodesOf, UpperCasesWithoutTrimming) {
+    const auto olivia = submodes_of("olivia");
+    EXPECT_EQ(std::vector<std::string_view>(olivia.begin(), olivia.end()),
+              (std::vector<std::string_view>{"OLIVIA 4/125", "OLIVIA 8/250", "OLIVIA 16/500", "OLIVIA 32/1000"}));
+    EXPECT_EQ(submodes_of("SSB").size(), 2u);
+    EXPECT_TRUE(submodes_of(" SSB").empty());
+    EXPECT_TRUE(submodes_of("FT8").empty());
+    EXPECT_TRUE(submodes_of("").empty());
+}
+
+TEST(CheckModeSubmode, AllowedSubmodeElseSideband) {
+    struct Case { const char* mode; const char* band; const char* submode; const char* expected; };
+    const Case cases[] = {
+        {"MFSK", "20m", "ft4", "FT4"},  {"MFSK", "20m", " q65 ", "Q65"}, {"MFSK", "20m", "FT8", ""},
+        {"SSB", "80m", "", "LSB"},      {"SSB", "20m", "lsb", "LSB"},   {"SSB", "20m", "FT4", "USB"},
+        {"SSB", "nowhere", "", ""},     {"CW", "20m", "USB", ""},       {"digitalvoice", "2m", "dmr", "DMR"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(check_mode_submode(c.mode, c.band, c.submode), c.expected) << c.mode << "/" << c.submode;
+}
+
+TEST(ModeGroupOf, Groups) {
+    const std::vector<std::pair<std::string, std::string_view>> cases{
+        {"cw", "CW"},       {" Cw ", "CW"},         {"usb", "PHONE"}, {"AM", "PHONE"},    {"DigitalVoice", "PHONE"},
+        {"c4fm", "PHONE"},  {"sstv", "IMAGE"},      {"FAX", "IMAGE"}, {"FT8", "DATA"},    {"RTTY", "DATA"},
+        {"X", "DATA"},      {"OTHER", "DATA"},      {"", ""},         {"   ", ""},        {"\xe2\x80\x83" "CW", "CW"},
+    };
+    for (const auto& [mode, group] : cases) EXPECT_EQ(mode_group_of(mode), group) << "'" << mode << "'";
+}
+
+}  // namespace
+}  // namespace korvale::model
