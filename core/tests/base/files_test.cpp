@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+
+namespace korvale::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "korvale-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void put(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::string error_of(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return "";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Files, WriteAtomicCreatesAndReplacesKeepingPermissions) {
+    const fs::path target = dir_ / "active";
+    write_atomic(target, "first");
+    EXPECT_EQ(slurp(target), "first");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // new files are private
+
+    ::chmod(target.c_str(), 0644);
+    write_atomic(target, std::string(100'000, 'x'));
+    EXPECT_EQ(slurp(target), std::string(100'000, 'x'));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(names(), std::vector<std::string>{"active"});  // no temporary left
+}
+
+TEST_F(Files, FailedWriteLeavesTheOldStateAndNoTemporary) {
+    // Renaming a file over a non-empty folder fails, after the temporary
+    // was fully written.
+    const fs::path target = dir_ / "busy";
+    fs::create_directory(target);
+    put(target / "inside", "old");
+    const std::string err = error_of([&] { write_atomic(target, "new"); });
+    EXPECT_NE(err.find(target.string()), std::string::npos) << err;
+    EXPECT_EQ(slurp(target / "inside"), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"busy"});
+
+    const fs::path missing = dir_ / "no-such-folder" / "file";
+    EXPECT_NE(error_of([&] { write_atomic(missing, "x"); }).find("no-such-folder"), std::string::npos);
+}
+
+TEST_F(Files, MoveRefusesToReplace) {
+    put(dir_ / "a", "A");
+    put(dir_ / "b", "B");
+    const std::string err = error_of([&] { move_no_replace(dir_ / "a", dir_ / "b"); });
+    EXPECT_NE(err.find("already exists"), std::string::npos) << err;
+    EXPECT_EQ(slurp(dir_ / "a"), "A");
+    EXPECT_EQ(slurp(dir_ / "b"), "B");
+
+    move_no_replace(dir_ / "a", dir_ / "c");
+    EXPECT_FALSE(fs::exists(dir_ / "a"));
+    EXPECT_EQ(slurp(dir_ / "c"), "A");
+
+    EXPECT_NE(error_of([&] { move_no_replace(dir_ / "gone", dir_ / "d"); }).find((dir_ / "gone").string()),
+              std::string::npos);
+}
+
+TEST_F(Files, ReadCappedRefusesLargerFiles) {
+    put(dir_ / "ten", "0123456789");
+    EXPECT_EQ(read_capped(dir_ / "ten", 10), "0123456789");
+    EXPECT_EQ(read_capped(dir_ / "ten", 100), "0123456789");
+    const std::string err = error_of([&] { read_capped(dir_ / "ten", 9); });
+    EXPECT_NE(err.find("9 bytes"), std::string::npos) << err;
+    EXPECT_NE(err.find((dir_ / "ten").string()), std::string::npos) << err;
+    // Files that report no size are measured while reading.
+    EXPECT_NE(error_of([] { read_capped("/proc/self/status", 16); }).find("16 bytes"), std::string::npos);
+    EXPECT_NE(error_of([&] { read_capped(dir_ / "none", 9); }).find((dir_ / "none").string()), std::string::npos);
+}
+
+TEST(SafeComponent, RefusesPathTricks) {
+    struct Case {
+        std::string_view name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"logbook.db", true}, {"..db", true},        {".hidden", true}, {"", false},
+        {".", false},         {"..", false},         {"a/b", false},    {"/", false},
+        {std::string_view("a\0b", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_safe_component(c.name), c.safe) << c.name;
+}
+
+}  // namespace
+}  // namespace korvale::files
