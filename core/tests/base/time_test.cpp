@@ -121,6 +121,8 @@ TEST(Rfc3339, LeapSecondOrdersAndFormats) {
 TEST(Dates, FormatAndParse) {
     EXPECT_EQ(format_date(Date{2024, 5, 1}), "2024-05-01");
     EXPECT_EQ(format_date(UtcTime{-1, 0}), "1969-12-31");
+    EXPECT_EQ(format_date(Date{12024, 1, 1}), "+12024-01-01");
+    EXPECT_EQ(format_date(Date{-1, 1, 1}), "-0001-01-01");
     EXPECT_EQ(date_of(UtcTime{kMay1Noon, 0}), (Date{2024, 5, 1}));
 
     struct Case {
@@ -132,6 +134,11 @@ TEST(Dates, FormatAndParse) {
         {"2024-05-01", Date{2024, 5, 1}, ""},
         {"2024-02-29", Date{2024, 2, 29}, ""},
         {"2024-5-1", Date{2024, 5, 1}, ""},
+        {" 2024- 05- 1", Date{2024, 5, 1}, ""},  // white space may precede each number
+        {"-0001-01-01", Date{-1, 1, 1}, ""},
+        {"+12024-01-01", Date{12024, 1, 1}, ""},  // only a signed year may pass four digits
+        {"12024-01-01", std::nullopt, "input contains invalid characters"},
+        {"2024-05-001", std::nullopt, "trailing input"},
         {"2024-02-30", std::nullopt, "input is out of range"},
         {"2024-13-01", std::nullopt, "input is out of range"},
         {"2024-05-01T", std::nullopt, "trailing input"},
