@@ -90,6 +90,11 @@ std::optional<Utf8Error> validate_utf8(std::string_view bytes) noexcept {
         }
         while (i < n && s[i] < 0x80) ++i;
         if (i >= n) break;
+        // Two-byte letters (Latin accents, Cyrillic, Greek) are the common case.
+        if (s[i] >= 0xC2 && s[i] <= 0xDF && i + 1 < n && is_continuation(s[i + 1])) {
+            i += 2;
+            continue;
+        }
         Utf8Error err{};
         const std::size_t len = check_sequence(s, n, i, err);
         if (len == 0) return err;
