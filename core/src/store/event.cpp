@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/hash.hpp"
+
 namespace korvale::store {
 namespace {
 
@@ -51,6 +53,41 @@ std::optional<model::ErasedEvent> erased_event_of(const SignedEvent& event, std:
     return model::ErasedEvent{std::string(digest), b.event_id,       b.device_id,
                               b.sequence,          b.entity_id,      b.previous_event_hash,
                               b.parents,           kind};
+}
+
+SignedEvent read_signed_event_str(std::string_view text) { return json::from_text<SignedEvent>(text); }
+SignedEvent read_signed_event_slice(ByteView bytes) { return json::from_bytes<SignedEvent>(bytes); }
+SignedEvent read_signed_event_buffered(const json::Value& value) { return json::from_buffered<SignedEvent>(value); }
+std::vector<SignedEvent> read_signed_event_list_slice(ByteView bytes) {
+    return json::from_bytes<std::vector<SignedEvent>>(bytes);
+}
+std::vector<SignedEvent> read_signed_event_list_buffered(const json::Value& value) {
+    return json::from_buffered<std::vector<SignedEvent>>(value);
+}
+
+std::string signed_event_canonical(const SignedEvent& event) { return json::to_canonical(event); }
+
+std::string signed_event_digest(const SignedEvent& event) { return sha256_hex(signed_event_canonical(event)); }
+
+std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypto::SigningKey& key) {
+    std::string body = json::to_canonical(event);
+    std::string signature = crypto::sign_canonical(key, kEventTag, body);
+    // The members sort as body, signature, signer, and hex needs no escaping,
+    // so this frame is exactly the canonical writing of the envelope.
+    std::string text;
+    text.reserve(body.size() + signature.size() + key.public_key_hex().size() + 36);
+    text += "{\"body\":";
+    text += body;
+    text += ",\"signature\":\"";
+    text += signature;
+    text += "\",\"signer\":\"";
+    text += key.public_key_hex();
+    text += "\"}";
+    return {SignedEvent{std::move(event), key.public_key_hex(), std::move(signature)}, std::move(text)};
+}
+
+void verify_envelope_event(const SignedEvent& event, std::string_view expected_key) {
+    crypto::verify_envelope(event, expected_key, kEventTag);
 }
 
 }  // namespace korvale::store

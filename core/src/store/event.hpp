@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "model/change.hpp"
+#include "base/json/json.hpp"
+#include "crypto/envelope.hpp"
+#include "model/change_json.hpp"
 
 namespace korvale::store {
 
@@ -43,12 +45,49 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 
-struct SignedEvent {
-    Event body;
-    std::string signer;
-    std::string signature;
-    bool operator==(const SignedEvent&) const = default;
-};
+// The envelope the store keeps: the event, its signer's key and signature.
+using SignedEvent = crypto::Signed<Event>;
+
+constexpr auto json_enum(json::type_t<EventType>) {
+    return json::enumeration<EventType>({{EventType::qso_created, "qso.created"},
+                                         {EventType::qso_updated, "qso.updated"},
+                                         {EventType::qso_deleted, "qso.deleted"},
+                                         {EventType::qso_restored, "qso.restored"},
+                                         {EventType::conflict_resolved, "conflict.resolved"},
+                                         {EventType::qso_purged, "qso.purged"},
+                                         {EventType::qso_confirmed, "qso.confirmed"}});
+}
+
+constexpr auto json_record(json::type_t<Event>) {
+    return json::record<Event>(
+        "Event", json::field("format", &Event::format), json::field("event_id", &Event::event_id),
+        json::field("collection_id", &Event::collection_id), json::field("device_id", &Event::device_id),
+        json::field("sequence", &Event::sequence), json::field("timestamp", &Event::timestamp),
+        json::field("entity_id", &Event::entity_id), json::field("event_type", &Event::event_type),
+        json::field("payload", &Event::payload),
+        json::optional("previous_event_hash", &Event::previous_event_hash),
+        json::field("parents", &Event::parents));
+}
+
+// Readers of one event envelope (text: rows of table events; bytes: a
+// bundle read from a file; buffered: the bundles inside sync messages).
+SignedEvent read_signed_event_str(std::string_view text);
+SignedEvent read_signed_event_slice(ByteView bytes);
+SignedEvent read_signed_event_buffered(const json::Value& value);
+std::vector<SignedEvent> read_signed_event_list_slice(ByteView bytes);
+std::vector<SignedEvent> read_signed_event_list_buffered(const json::Value& value);
+
+// The canonical text of the whole envelope: what table events keeps.
+std::string signed_event_canonical(const SignedEvent& event);
+// The lower-case hex SHA-256 of that text: the event's id in table events.
+std::string signed_event_digest(const SignedEvent& event);
+
+// Signs an event with a decoded signing key; returns the envelope and its
+// canonical text.
+std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypto::SigningKey& key);
+
+// Verifies the envelope against the device's registered key.
+void verify_envelope_event(const SignedEvent& event, std::string_view expected_key);
 
 // Whether the event type admits this kind of change with this many parents.
 bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t parents) noexcept;

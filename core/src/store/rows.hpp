@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/json/json.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::store {
@@ -51,6 +52,19 @@ auto load_json_by_id(Connection& connection, Table table, std::string_view id, D
 
 // Upserts one meta row holding the compact JSON text of a value.
 void put_meta_json(Connection& connection, std::string_view key, std::string_view json);
+
+// The same for a value with a JSON form, written compact (records in
+// declaration order, maps in key order, absent optionals as null).
+template <class T>
+void put_meta(Connection& connection, std::string_view key, const T& value) {
+    put_meta_json(connection, key, json::to_compact(value));
+}
+
+// A meta value of type T read with the JSON text reader, or nothing.
+template <class T>
+std::optional<T> load_meta(Connection& connection, std::string_view key) {
+    return load_json_by_id(connection, Table::meta, key, [](std::string_view t) { return json::from_text<T>(t); });
+}
 
 // Removes the key's row; returns the number removed (0 or 1).
 std::int64_t delete_meta(Connection& connection, std::string_view key);

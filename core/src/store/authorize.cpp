@@ -1,0 +1,80 @@
+#include "store/authorize.hpp"
+
+#include "base/error.hpp"
+#include "crypto/envelope.hpp"
+#include "crypto/keys.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::store {
+
+DeviceSecrets check_secure_storage(Store& store) {
+    crypto::PublicIdentity identity = load_identity(store.connection);
+    const SecretBytes stored = store.identity_store->load(identity.secret_id);
+    crypto::IdentitySecrets secrets;
+    try {
+        secrets = crypto::read_identity_secrets(stored.view());
+    } catch (const Error&) {
+        throw Error("invalid identity in secure storage");
+    }
+    SecretBytes transport;
+    try {
+        transport = crypto::decode_secret_hex(secrets.transport_secret.text());
+        if (transport.size() != 32) throw Error("Invalid string length");
+    } catch (const Error&) {
+        throw Error("invalid transport key in secure storage");
+    }
+    if (crypto::public_key_hex_from_secret(secrets.signing_secret.text()) != identity.device.signing_key)
+        throw Error("secure storage signing key does not match profile");
+    if (crypto::x25519_public_key_hex(transport) != identity.device.transport_key)
+        throw Error("secure storage transport key does not match profile");
+    if (secrets.authority_secret.has_value() != identity.has_authority)
+        throw Error("secure storage authority does not match profile");
+    if (secrets.authority_secret) {
+        const std::string authority = crypto::public_key_hex_from_secret(secrets.authority_secret->text());
+        if (authority != require_context(store).authority)
+            throw Error("secure storage authority key does not match collection");
+    }
+    return {identity.device, std::move(secrets)};
+}
+
+Context require_context(Store& store) {
+    try {
+        return load_context(store.connection);
+    } catch (...) {
+        throw Error("device has not joined a collection", current_error());
+    }
+}
+
+SignedGrant own_device_grant(Store& store) {
+    const auto identity = load_identity(store.connection);
+    auto grant = load_json_by_id(store.connection, Table::grants, identity.device.id.to_string(),
+                                 [](std::string_view t) { return json::from_text<SignedGrant>(t); });
+    if (!grant) throw Error("no device grant");
+    return std::move(*grant);
+}
+
+void check_device_grant(Store& store, const SignedGrant& grant, std::string_view transport_key) {
+    const Context context = require_context(store);
+    check_record_device(grant, context);
+    if (grant.body.device.transport_key != transport_key) throw Error("transport key does not match device grant");
+    if (load_json_text_by_id(store.connection, Table::revocations, grant.body.device.id.to_string()))
+        throw Error("device revoked");
+}
+
+void check_record_device(const SignedGrant& grant, const Context& context) {
+    crypto::verify_envelope(grant, context.authority, kGrantTag);
+    if (grant.body.collection != context.collection) throw Error("wrong collection");
+    check_device(grant.body.device);
+}
+
+void check_device(const crypto::Device& device) {
+    if (device.id.is_nil() || device.name.empty() || device.name.size() > 64) throw Error("invalid device");
+    crypto::parse_public_key(device.signing_key);
+    crypto::parse_public_key(device.transport_key);
+}
+
+void verify_envelope_revocation(const SignedRevocation& revocation, std::string_view authority) {
+    crypto::verify_envelope(revocation, authority, kRevocationTag);
+}
+
+}  // namespace korvale::store

@@ -1,0 +1,36 @@
+#pragma once
+// The checks every writer runs before it changes anything: the keys in
+// secure storage still match the identity, the device has joined, holds a
+// valid grant and is not revoked.
+#include <string_view>
+
+#include "crypto/identity.hpp"
+#include "crypto/records.hpp"
+#include "store/bundle.hpp"
+#include "store/context.hpp"
+#include "store/store.hpp"
+
+namespace korvale::store {
+
+inline constexpr std::string_view kGrantTag = "korvale/grant/1";
+inline constexpr std::string_view kRevocationTag = "korvale/revocation/1";
+
+struct DeviceSecrets {
+    crypto::Device device;
+    crypto::IdentitySecrets secrets;
+};
+
+DeviceSecrets check_secure_storage(Store& store);
+Context require_context(Store& store);
+SignedGrant own_device_grant(Store& store);
+void check_device_grant(Store& store, const SignedGrant& grant, std::string_view transport_key);
+
+// The validity rule for one grant under the logbook's context.
+void check_record_device(const SignedGrant& grant, const Context& context);
+// The device part of that rule, for a bare device record.
+void check_device(const crypto::Device& device);
+
+// A revocation signed by the collection's authority.
+void verify_envelope_revocation(const SignedRevocation& revocation, std::string_view authority);
+
+}  // namespace korvale::store

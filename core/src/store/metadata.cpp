@@ -1,0 +1,20 @@
+#include "base/error.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+#include "store/store.hpp"
+
+namespace korvale::store {
+
+crypto::PublicIdentity load_identity(Connection& connection) {
+    auto identity = load_meta<crypto::PublicIdentity>(connection, meta_key::identity);
+    if (!identity) throw Error("missing metadata");
+    return std::move(*identity);
+}
+
+Context load_context(Connection& connection) {
+    auto text = load_json_text_by_id(connection, Table::meta, meta_key::context);
+    if (!text) throw Error("missing metadata");
+    return read_context_str(*text);
+}
+
+}  // namespace korvale::store

@@ -1,0 +1,28 @@
+#pragma once
+// The full rebuild of the projection from the stored log: every event and
+// the membership tables go through the event-set verification, and the
+// derived tables are written afresh from its result. The incremental
+// projection builds on this; until it exists, appending events and then
+// rebuilding stands in for it.
+#include "store/context.hpp"
+#include "store/sqlite.hpp"
+#include "store/verify.hpp"
+
+namespace korvale::store {
+
+// meta views_version := a new random UUID.
+void renew_views_version(Connection& connection);
+
+// Runs inside the caller's open transaction; the first failure is thrown
+// and the caller's transaction rolls it back.
+void rebuild_projection(Connection& connection, const Context& context,
+                        const ProgressFn& progress, const Parallelism& parallelism = Parallelism{});
+
+// Reads grants, revocations, every event (ascending digest) and the counted
+// tables into one set, with presets, settings and routes left empty.
+Bundle load_verification_set(Connection& connection);
+
+// The whole replicated state, read in one snapshot.
+Bundle export_bundle(Connection& connection);
+
+}  // namespace korvale::store

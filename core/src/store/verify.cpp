@@ -1,0 +1,459 @@
+#include "store/verify.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "base/error.hpp"
+#include "base/time.hpp"
+#include "model/qso.hpp"
+#include "store/authorize.hpp"
+
+namespace korvale::store {
+namespace {
+
+using model::ChangeKind;
+using model::ErasedEvent;
+using model::ErasedKind;
+
+constexpr std::size_t kMaxEvents = 2'000'000;
+constexpr std::uint64_t kMaxSequence = 2'000'000;
+constexpr std::size_t kMaxParents = 64;
+constexpr std::size_t kMaxPurge = 1024;
+
+bool is_hex_digest(std::string_view s) {
+    if (s.size() != 64) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+void check_purge_list(const Event& event, const std::vector<ErasedEvent>& erased) {
+    bool ok = !erased.empty() && erased.size() <= kMaxPurge;
+    for (const auto& e : erased) {
+        if (!ok) break;
+        ok = e.entity_id == event.entity_id && !e.device_id.is_nil() && e.sequence >= 1 &&
+             e.sequence <= kMaxSequence && e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
+    }
+    if (!ok) throw Error("invalid purge");
+}
+
+std::string_view erased_kind_text(ErasedKind k) {
+    switch (k) {
+        case ErasedKind::put: return "put";
+        case ErasedKind::delete_: return "delete";
+        case ErasedKind::restore: return "restore";
+        case ErasedKind::confirm: return "confirm";
+    }
+    return "put";
+}
+
+// One node of the graph: an event of the set, or an erased record standing
+// in for an event whose content is gone. Points at its source, never copies.
+struct Node {
+    const SignedEvent* event = nullptr;
+    const ErasedEvent* erased = nullptr;
+
+    const Uuid& device() const { return event ? event->body.device_id : erased->device_id; }
+    std::uint64_t sequence() const { return event ? event->body.sequence : erased->sequence; }
+    const Uuid& entity() const { return event ? event->body.entity_id : erased->entity_id; }
+    const Uuid& event_id() const { return event ? event->body.event_id : erased->event_id; }
+    const std::optional<std::string>& previous() const {
+        return event ? event->body.previous_event_hash : erased->previous_event_hash;
+    }
+    const std::vector<std::string>& parents() const {
+        return event ? event->body.parents : erased->parents;
+    }
+    std::string_view kind() const {
+        return event ? model::change_kind_name(event->body.payload.kind()) : erased_kind_text(erased->kind);
+    }
+    bool is(ChangeKind k) const {
+        if (event) return event->body.payload.kind() == k;
+        switch (erased->kind) {
+            case ErasedKind::put: return k == ChangeKind::put;
+            case ErasedKind::delete_: return k == ChangeKind::delete_;
+            case ErasedKind::restore: return k == ChangeKind::restore;
+            case ErasedKind::confirm: return k == ChangeKind::confirm;
+        }
+        return false;
+    }
+    bool is_purge_event() const { return event && event->body.payload.kind() == ChangeKind::purge; }
+};
+
+using NodeMap = std::map<std::string, Node>;
+using Position = std::pair<Uuid, std::uint64_t>;
+
+struct PerEvent {
+    std::string digest;
+    std::optional<Error> error;
+};
+
+void check_limits(const Bundle& set) {
+    if (set.events.size() > kMaxEvents || set.grants.size() > 64 || set.packs.size() > 64 ||
+        set.links.size() > 256 || set.claims.size() > 10000 || set.peer_claims.size() > 10000 ||
+        set.proofs.size() > 10000)
+        throw Error("prototype collection limit exceeded");
+}
+
+DeviceKeys admit_grants(const Bundle& set, const Context& context) {
+    DeviceKeys devices;
+    std::set<std::pair<std::string, std::string>> key_pairs;
+    for (const auto& grant : set.grants) {
+        check_record_device(grant, context);
+        const crypto::Device& d = grant.body.device;
+        if (!key_pairs.emplace(d.signing_key, d.transport_key).second)
+            throw Error("duplicate device keys");
+        if (!devices.emplace(d.id, d.signing_key).second) throw Error("duplicate device UUID");
+    }
+    return devices;
+}
+
+std::map<Uuid, const crypto::Revocation*> admit_revocations(const Bundle& set, const Context& context,
+                                                    const DeviceKeys& devices) {
+    std::map<Uuid, const crypto::Revocation*> out;
+    for (const auto& signed_rev : set.revocations) {
+        verify_envelope_revocation(signed_rev, context.authority);
+        const crypto::Revocation& r = signed_rev.body;
+        if (r.collection != context.collection || !devices.contains(r.device))
+            throw Error("invalid revocation");
+        if ((r.through_sequence == 0) != !r.through_hash.has_value())
+            throw Error("invalid revocation frontier");
+        if (!out.emplace(r.device, &r).second) throw Error("duplicate revocation");
+    }
+    return out;
+}
+
+class Verifier {
+public:
+    Verifier(const Context& context, const Bundle& set) : context_(context), set_(set) {}
+
+    VerifiedEventSet run(const ProgressFn& progress, const Parallelism& parallelism) {
+        check_limits(set_);
+        devices_ = admit_grants(set_, context_);
+        revocations_ = admit_revocations(set_, context_, devices_);
+        check_events(progress, parallelism);
+        take_events();
+        judge_purges();
+        admit_erased();
+        check_frontiers();
+        check_node_rules();
+        order_causally();
+        mark_erasures();
+        VerifiedEventSet out;
+        out.views = build_views();
+        out.nodes = node_rows();
+        out.confirmations = confirmation_rows();
+        out.erased_digests = std::move(erased_digests_);
+        return out;
+    }
+
+private:
+    void check_events(const ProgressFn& progress, const Parallelism& parallelism) {
+        auto job = [this](const SignedEvent& e) {
+            PerEvent r;
+            try {
+                check_event_envelope(e, devices_, context_, true);
+                r.digest = signed_event_digest(e);
+            } catch (...) {
+                r.error = current_error();
+            }
+            return r;
+        };
+        ChunkProgress report;
+        if (progress) report = [&](std::size_t done, std::size_t total) { progress("verify", done, total); };
+        per_event_ = parallel_chunks<SignedEvent, PerEvent>(set_.events, job, report, parallelism);
+    }
+
+    void take_events() {
+        for (std::size_t i = 0; i < set_.events.size(); ++i) {
+            const PerEvent& r = per_event_[i];
+            if (r.error) throw *r.error;
+            const Event& b = set_.events[i].body;
+            if (!event_ids_.insert(b.event_id).second) throw Error("event UUID equivocation");
+            if (!positions_.emplace(b.device_id, b.sequence).second) throw Error("replica sequence fork");
+            nodes_.emplace(r.digest, Node{&set_.events[i], nullptr});
+        }
+    }
+
+    void judge_purges() {
+        for (std::size_t i = 0; i < set_.events.size(); ++i) {
+            const auto* purge = std::get_if<model::PurgeChange>(&set_.events[i].body.payload.value);
+            if (!purge) continue;
+            const std::string& purge_digest = per_event_[i].digest;
+            bool consistent = true;
+            for (const ErasedEvent& e : purge->erased) {
+                if (auto n = nodes_.find(e.digest); n != nodes_.end()) {
+                    auto form = erased_event_of(*n->second.event, e.digest);
+                    consistent = form && *form == e;
+                } else if (auto a = admitted_.find(e.digest); a != admitted_.end()) {
+                    consistent = *a->second == e;
+                } else {
+                    consistent = !positions_.contains({e.device_id, e.sequence}) &&
+                                 !event_ids_.contains(e.event_id);
+                }
+                if (!consistent) break;
+            }
+            if (!consistent) {
+                refused_.insert(purge_digest);
+                continue;
+            }
+            for (const ErasedEvent& e : purge->erased) {
+                if (nodes_.contains(e.digest) || admitted_.contains(e.digest)) continue;
+                positions_.emplace(e.device_id, e.sequence);
+                event_ids_.insert(e.event_id);
+                admitted_.emplace(e.digest, &e);
+            }
+        }
+    }
+
+    void admit_erased() {
+        for (const auto& [digest, e] : admitted_) {
+            if (!devices_.contains(e->device_id)) throw Error("erased event author not authorized");
+            nodes_.emplace(digest, Node{nullptr, e});
+        }
+    }
+
+    void check_frontiers() {
+        for (const auto& [device, r] : revocations_) {
+            if (!r->through_hash) continue;
+            auto n = nodes_.find(*r->through_hash);
+            if (n == nodes_.end()) continue;
+            if (n->second.device() != device || n->second.sequence() != r->through_sequence)
+                throw Error("revocation frontier mismatch");
+        }
+    }
+
+    bool is_deletion(const Node& n) const { return n.is(ChangeKind::delete_); }
+
+    void check_node_rules() {
+        std::set<Uuid> creations;
+        for (const auto& [digest, node] : nodes_) {
+            const auto& previous = node.previous();
+            if (node.sequence() == 1) {
+                if (previous) throw Error("first event has predecessor");
+            } else {
+                if (!previous) throw Error("missing previous hash");
+                auto p = nodes_.find(*previous);
+                if (p == nodes_.end()) throw Error("missing previous event; retry complete sync");
+                if (p->second.device() != node.device() || p->second.sequence() + 1 != node.sequence())
+                    throw Error("invalid author chain");
+            }
+            if (node.is(ChangeKind::confirm)) continue;
+            const auto& parents = node.parents();
+            if (parents.empty()) {
+                bool creation = node.event ? node.is(ChangeKind::put) &&
+                                                 node.event->body.event_type == EventType::qso_created
+                                           : node.erased->kind == ErasedKind::put;
+                if (!creation || !creations.insert(node.entity()).second)
+                    throw Error("invalid or duplicate QSO creation");
+                continue;
+            }
+            bool some_deletion = false;
+            bool all_deletions = true;
+            for (const auto& parent : parents) {
+                auto p = nodes_.find(parent);
+                if (p == nodes_.end()) throw Error("missing QSO parent; retry complete sync");
+                if (p->second.entity() != node.entity()) throw Error("parent belongs to different QSO");
+                if (p->second.is_purge_event()) throw Error("an erased QSO cannot change again");
+                bool deletion = is_deletion(p->second);
+                some_deletion = some_deletion || deletion;
+                all_deletions = all_deletions && deletion;
+            }
+            if (some_deletion && node.is(ChangeKind::put)) throw Error("tombstone requires explicit restore");
+            if (!some_deletion && node.is(ChangeKind::restore)) throw Error("restore without delete parent");
+            if (node.is_purge_event()) {
+                const auto& erased = std::get<model::PurgeChange>(node.event->body.payload.value).erased;
+                bool covered = all_deletions && !erased.empty();
+                for (const auto& parent : parents) {
+                    if (!covered) break;
+                    covered = std::any_of(erased.begin(), erased.end(),
+                                          [&](const ErasedEvent& e) { return e.digest == parent; });
+                }
+                if (!covered) throw Error("only a QSO in the trash can be erased");
+            }
+        }
+    }
+
+    bool revocation_allows(const std::string& digest, const Node& node) const {
+        auto r = revocations_.find(node.device());
+        if (r == revocations_.end()) return true;
+        const crypto::Revocation& rev = *r->second;
+        if (!rev.through_hash || !nodes_.contains(*rev.through_hash)) return false;
+        if (node.sequence() > rev.through_sequence) return false;
+        return node.sequence() != rev.through_sequence || digest == *rev.through_hash;
+    }
+
+    void order_causally() {
+        std::map<std::string_view, std::size_t> counts;
+        std::map<std::string_view, std::vector<std::string_view>> dependents;
+        for (const auto& [digest, node] : nodes_) {
+            std::size_t n = 0;
+            if (const auto& p = node.previous()) {
+                dependents[*p].push_back(digest);
+                ++n;
+            }
+            for (const auto& parent : node.parents()) {
+                dependents[parent].push_back(digest);
+                ++n;
+            }
+            counts.emplace(digest, n);
+        }
+        std::vector<std::string_view> stack;
+        for (const auto& [digest, n] : counts)
+            if (n == 0) stack.push_back(digest);
+        order_.reserve(nodes_.size());
+        while (!stack.empty()) {
+            std::string_view top = stack.back();
+            stack.pop_back();
+            auto it = nodes_.find(std::string(top));
+            const Node& node = it->second;
+            order_.push_back(&*it);
+            bool valid = revocation_allows(it->first, node);
+            if (valid && node.previous()) valid = valid_.at(*node.previous());
+            for (const auto& parent : node.parents()) valid = valid && valid_.at(parent);
+            valid_.emplace(it->first, valid);
+            auto d = dependents.find(top);
+            if (d == dependents.end()) continue;
+            for (std::string_view dependent : d->second) {
+                auto c = counts.find(dependent);
+                if (c == counts.end()) throw Error("unknown dependent event");
+                if (--c->second == 0) stack.push_back(dependent);
+            }
+        }
+        if (order_.size() != nodes_.size()) throw Error("causal cycle");
+    }
+
+    bool valid(const std::string& digest) const { return valid_.at(digest); }
+
+    void mark_erasures() {
+        for (const auto& [digest, node] : nodes_) {
+            if (!node.is_purge_event() || !valid(digest) || refused_.contains(digest)) continue;
+            erased_contacts_.insert(node.entity());
+            for (const auto& e : std::get<model::PurgeChange>(node.event->body.payload.value).erased) {
+                auto n = nodes_.find(e.digest);
+                if (n != nodes_.end() && n->second.event) erased_digests_.insert(e.digest);
+            }
+        }
+    }
+
+    std::vector<model::QsoView> build_views() const {
+        std::map<Uuid, std::map<std::string_view, const Node*>> heads;
+        for (const auto& [digest, node] : nodes_)
+            if (valid(digest) && !node.is(ChangeKind::confirm)) heads[node.entity()].emplace(digest, &node);
+        for (const auto& [digest, node] : nodes_) {
+            if (!valid(digest)) continue;
+            auto h = heads.find(node.entity());
+            if (h == heads.end()) continue;
+            for (const auto& parent : node.parents()) h->second.erase(parent);
+        }
+        std::vector<model::QsoView> views;
+        for (const auto& [entity, file] : heads) {
+            model::QsoView view;
+            view.id = entity;
+            for (const auto& [digest, node] : file) {
+                if (!node->event) continue;
+                const auto& change = node->event->body.payload;
+                model::Variant v{std::string(digest), node->device(), change};
+                if (change.kind() == ChangeKind::purge) {
+                    if (!refused_.contains(std::string(digest))) continue;
+                    v.change = model::delete_change();
+                }
+                view.deleted = view.deleted || v.change.kind() == ChangeKind::delete_;
+                view.variants.push_back(std::move(v));
+            }
+            if (view.variants.empty()) continue;
+            view.conflict = view.variants.size() != 1;
+            views.push_back(std::move(view));
+        }
+        return views;
+    }
+
+    std::vector<NodeRow> node_rows() const {
+        std::vector<NodeRow> rows;
+        rows.reserve(order_.size());
+        for (const auto* entry : order_) {
+            const auto& [digest, node] = *entry;
+            NodeRow row{digest,         node.device(),  node.sequence(), node.previous(),
+                        node.entity(),  node.event_id(), node.parents(), node.kind()};
+            row.creation = node.event ? node.event->body.event_type == EventType::qso_created
+                                      : node.erased->kind == ErasedKind::put && node.erased->parents.empty();
+            row.stub = node.erased != nullptr;
+            row.valid = valid(digest);
+            row.refused = refused_.contains(digest);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    std::vector<ConfirmationRow> confirmation_rows() const {
+        std::vector<ConfirmationRow> rows;
+        for (const auto& [digest, node] : nodes_) {
+            if (!node.event || !valid(digest)) continue;
+            const auto* confirm = std::get_if<model::ConfirmChange>(&node.event->body.payload.value);
+            if (!confirm || erased_digests_.contains(digest) || erased_contacts_.contains(node.entity()))
+                continue;
+            const Event& b = node.event->body;
+            rows.push_back({digest, b.entity_id, b.timestamp, b.device_id, confirm->confirmation});
+        }
+        return rows;
+    }
+
+    const Context& context_;
+    const Bundle& set_;
+    DeviceKeys devices_;
+    std::map<Uuid, const crypto::Revocation*> revocations_;
+    std::vector<PerEvent> per_event_;
+    std::set<Uuid> event_ids_;
+    std::set<Position> positions_;
+    NodeMap nodes_;
+    std::map<std::string, const ErasedEvent*> admitted_;
+    std::set<std::string> refused_;
+    std::vector<const NodeMap::value_type*> order_;
+    std::map<std::string, bool> valid_;
+    std::set<std::string> erased_digests_;
+    std::set<Uuid> erased_contacts_;
+};
+
+}  // namespace
+
+void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices,
+                          const Context& context, bool check_signature) {
+    const Event& e = signed_event.body;
+    if (e.format != kEventFormat || e.collection_id != context.collection || e.event_id.is_nil() ||
+        e.entity_id.is_nil())
+        throw Error("invalid event envelope");
+    auto time = parse_rfc3339(e.timestamp);
+    if (!time) throw Error("invalid event timestamp", Error(time.error()));
+    if (time->offset_seconds != 0 || e.timestamp.back() != 'Z')
+        throw Error("event timestamp must be UTC and end in Z");
+    if (e.sequence < 1 || e.sequence > kMaxSequence || e.parents.size() > kMaxParents)
+        throw Error("invalid event limits");
+    auto device = devices.find(e.device_id);
+    if (device == devices.end()) throw Error("event author not authorized");
+    if (check_signature) verify_envelope_event(signed_event, device->second);
+    switch (e.payload.kind()) {
+        case ChangeKind::put:
+        case ChangeKind::restore:
+            if (auto r = model::validate_qso(*e.payload.contact()); !r) throw r.error();
+            break;
+        case ChangeKind::delete_: break;
+        case ChangeKind::confirm:
+            if (auto r = model::check_confirmation(std::get<model::ConfirmChange>(e.payload.value).confirmation);
+                !r)
+                throw r.error();
+            break;
+        case ChangeKind::purge:
+            check_purge_list(e, std::get<model::PurgeChange>(e.payload.value).erased);
+            break;
+    }
+    if (!event_type_matches(e.event_type, e.payload.kind(), e.parents.size()))
+        throw Error("event type does not match payload");
+    for (std::size_t i = 1; i < e.parents.size(); ++i)
+        if (!(e.parents[i - 1] < e.parents[i])) throw Error("parents must be sorted and unique");
+}
+
+VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,
+                                  const Parallelism& parallelism) {
+    return Verifier(context, set).run(progress, parallelism);
+}
+
+}  // namespace korvale::store

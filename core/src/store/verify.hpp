@@ -1,0 +1,72 @@
+#pragma once
+// Judging a whole event set at once: every grant, revocation and event of a
+// logbook, checked alone and against each other, and what the projection
+// keeps beside the events (node graph, views, confirmations, erased digests).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "model/confirmation.hpp"
+#include "model/view.hpp"
+#include "store/bundle.hpp"
+#include "store/context.hpp"
+#include "store/event.hpp"
+#include "store/parallel.hpp"
+
+namespace korvale::store {
+
+// Progress as (stage, done, total); stages "sign", "verify", "save".
+using ProgressFn = std::function<void(std::string_view, std::size_t, std::size_t)>;
+
+// device id -> its signing key, for the devices that hold a grant.
+using DeviceKeys = std::map<Uuid, std::string>;
+
+struct NodeRow {
+    std::string digest;
+    Uuid device_id;
+    std::uint64_t sequence = 0;
+    std::optional<std::string> previous;
+    Uuid entity_id;
+    Uuid event_id;
+    std::vector<std::string> parents;
+    std::string_view kind;  // put, delete, restore, purge, confirm
+    bool creation = false;
+    bool stub = false;
+    bool valid = false;
+    bool refused = false;
+    bool operator==(const NodeRow&) const = default;
+};
+
+struct ConfirmationRow {
+    std::string digest;
+    Uuid qso;
+    std::string timestamp;
+    Uuid device;
+    model::Confirmation confirmation;
+    bool operator==(const ConfirmationRow&) const = default;
+};
+
+struct VerifiedEventSet {
+    std::vector<model::QsoView> views;  // ascending contact id
+    std::vector<NodeRow> nodes;         // causal order
+    std::vector<ConfirmationRow> confirmations;  // digest order
+    std::set<std::string> erased_digests;
+    bool operator==(const VerifiedEventSet&) const = default;
+};
+
+// The check of one signed event on its own. Throws the first failure.
+void check_event_envelope(const SignedEvent& event, const DeviceKeys& devices,
+                          const Context& context, bool check_signature);
+
+// Throws the first failure of the set.
+VerifiedEventSet verify_event_set(const Context& context, const Bundle& set,
+                                  const ProgressFn& progress,
+                                  const Parallelism& parallelism = Parallelism{});
+
+}  // namespace korvale::store
