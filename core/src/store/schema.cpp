@@ -87,6 +87,9 @@ void migrate_to_10(Connection& connection, const RebuildHook& rebuild) {
             "ALTER TABLE views ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;");
     }
     connection.execute_batch(kProjectionScript);
+    // The rebuild writes confirmation rows too, and that table would
+    // otherwise only come with the step to 11.
+    connection.execute_batch(kConfirmationScript);
     if (rebuild) rebuild(connection);
     connection.execute_batch("PRAGMA user_version=10;");
     tx.commit();

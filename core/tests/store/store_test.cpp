@@ -1,0 +1,320 @@
+#include "store/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "crypto/envelope.hpp"
+#include "crypto/identity.hpp"
+#include "crypto/keys.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "store/schema.hpp"
+#include "support/fixture_db.hpp"
+#include "support/identity_store.hpp"
+#include "support/logbook.hpp"
+#include "support/temp_folder.hpp"
+
+namespace korvale::store {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyIdentityStore;
+using testing::TempFolder;
+
+const char* const kDatabaseFiles[] = {"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm",
+                                      "korvale.sqlite3-journal"};
+
+std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.full_text();
+    }
+    return "no error";
+}
+
+bool holds_any_database_file(const fs::path& folder) {
+    for (auto name : kDatabaseFiles)
+        if (fs::exists(folder / name)) return true;
+    return false;
+}
+
+std::int64_t count(Store& s, const char* sql) {
+    Statement st(s.connection, sql);
+    st.step();
+    return st.integer(0);
+}
+
+NewCollection new_collection() {
+    return NewCollection{new_uuid_v4(), SecretBytes::from_text(crypto::generate_secret_hex())};
+}
+
+class CreateStore : public ::testing::Test {
+protected:
+    fs::path folder() const { return dir_ / "logbook"; }
+    std::pair<Store, Uuid> create(std::string_view name = "shack", bool found = true) {
+        std::optional<NewCollection> c;
+        if (found) c = new_collection();
+        return create_store(folder(), name, c, storage_);
+    }
+    TempFolder dir_;
+    std::shared_ptr<FaultyIdentityStore> storage_ = std::make_shared<FaultyIdentityStore>();
+};
+
+TEST_F(CreateStore, FoundingDeviceHoldsIdentityContextAndSelfGrant) {
+    auto collection = new_collection();
+    auto [store, secret_id] = create_store(folder(), "shack", collection, storage_);
+    auto identity = load_identity(store.connection);
+    EXPECT_TRUE(identity.has_authority);
+    EXPECT_EQ(identity.secret_id, secret_id);
+    EXPECT_EQ(identity.device.name, "shack");
+    Context context = require_context(store);
+    EXPECT_EQ(context.collection, collection.collection);
+    EXPECT_EQ(context.authority, crypto::public_key_hex_from_secret(collection.authority_secret.text()));
+    EXPECT_TRUE(load_json_text_by_id(store.connection, Table::meta, meta_key::views_version));
+
+    EXPECT_EQ(list_table_ids(store.connection, Table::grants),
+              (std::set<std::string>{identity.device.id.to_string()}));
+    SignedGrant grant = own_device_grant(store);
+    EXPECT_EQ(grant.body.device, identity.device);
+    auto checked = check_secure_storage(store);
+    EXPECT_EQ(checked.device, identity.device);
+    ASSERT_TRUE(checked.secrets.authority_secret);
+    EXPECT_EQ(checked.secrets.authority_secret->text(), collection.authority_secret.text());
+    EXPECT_NO_THROW(check_device_grant(store, grant, checked.device.transport_key));
+    EXPECT_EQ(storage_->backend->size(), 1u);
+
+    // The same file opens again at the current version.
+    auto reopened = open_store(folder(), storage_);
+    EXPECT_EQ(read_user_version(reopened.connection), kSchemaVersion);
+    EXPECT_EQ(load_identity(reopened.connection), identity);
+}
+
+TEST_F(CreateStore, JoiningDeviceHasNoContextYet) {
+    auto [store, secret_id] = create("laptop", false);
+    EXPECT_FALSE(load_identity(store.connection).has_authority);
+    EXPECT_TRUE(load_json_text_by_id(store.connection, Table::meta, meta_key::views_version));
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM grants"), 0);
+    EXPECT_EQ(error_of([&] { require_context(store); }), "device has not joined a collection: missing metadata");
+    EXPECT_NO_THROW(check_secure_storage(store));
+    EXPECT_EQ(error_of([&] { own_device_grant(store); }), "no device grant");
+}
+
+TEST_F(CreateStore, DeviceNameIsCountedInBytes) {
+    struct Case {
+        std::string name;
+        bool ok;
+    } cases[] = {{"", false}, {std::string(64, 'x'), true}, {std::string(65, 'x'), false}};
+    for (const auto& k : cases) {
+        TempFolder dir;
+        auto f = dir / "sub";
+        auto run = [&] { create_store(f, k.name, std::nullopt, storage_); };
+        if (k.ok) {
+            EXPECT_NO_THROW(run()) << k.name.size();
+        } else {
+            EXPECT_EQ(error_of(run), "device name must contain 1..64 bytes") << k.name.size();
+            EXPECT_FALSE(fs::exists(f));  // refused before the folder is made
+        }
+    }
+    std::string polish;
+    for (int i = 0; i < 20; ++i) polish += "\xc4\x85";  // 20 two-byte characters
+    EXPECT_NO_THROW(create(polish, false));
+}
+
+TEST_F(CreateStore, ExistingFilesAreLeftAlone) {
+    fs::create_directories(folder());
+    std::ofstream(folder() / "korvale.sqlite3-shm") << "keep";
+    EXPECT_EQ(error_of([&] { create(); }),
+              "existing SQLite sidecar; preserve the profile and use a new data directory");
+    EXPECT_TRUE(fs::exists(folder() / "korvale.sqlite3-shm"));
+    EXPECT_FALSE(fs::exists(folder() / "korvale.sqlite3"));
+
+    fs::remove(folder() / "korvale.sqlite3-shm");
+    std::ofstream(folder() / "korvale.sqlite3") << "a logbook";
+    EXPECT_EQ(error_of([&] { create(); }), "File exists (os error 17)");
+    EXPECT_EQ(testing::file_bytes(folder() / "korvale.sqlite3"), "a logbook");
+    EXPECT_EQ(storage_->backend->size(), 0u);
+}
+
+TEST_F(CreateStore, FolderThatCannotBeMadeFailsWithTheIoError) {
+    std::ofstream(dir_ / "blocker") << "x";
+    EXPECT_NE(error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_); }), "no error");
+}
+
+TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(FaultyIdentityStore&)> fault;
+        std::string prefix;  // of the full error text
+        bool entry_left;
+    } cases[] = {
+        {"storage refuses the write", [](FaultyIdentityStore& s) { s.backend->set_write_fails(true); },
+         "cannot", false},
+        {"storage unavailable", [](FaultyIdentityStore& s) { s.backend->set_unavailable(true); },
+         "secure storage unavailable", false},
+        {"read-back differs", [](FaultyIdentityStore& s) { s.corrupt_load = true; },
+         "secure storage verification failed", false},
+        {"read-back differs and removal fails",
+         [](FaultyIdentityStore& s) {
+             s.corrupt_load = true;
+             s.fail_remove = true;
+         },
+         "initialization failed; remove orphan secure-storage entry ", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempFolder dir;
+        auto storage = std::make_shared<FaultyIdentityStore>();
+        k.fault(*storage);
+        std::string error = error_of([&] { create_store(dir / "l", "a", new_collection(), storage); });
+        EXPECT_EQ(error.rfind(k.prefix, 0), 0u) << error;
+        EXPECT_FALSE(holds_any_database_file(dir / "l"));
+        storage->backend->set_unavailable(false);
+        EXPECT_EQ(storage->backend->size(), k.entry_left ? 1u : 0u);
+        if (k.entry_left) {
+            EXPECT_NE(error.find(": secure storage verification failed"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CreateStore, SecureStorageMismatchesAreNamed) {
+    auto [store, secret_id] = create("shack", false);
+    auto good = crypto::read_identity_secrets(storage_->load(secret_id).view());
+    auto with = [&](auto edit) {
+        crypto::IdentitySecrets s{good.signing_secret, good.transport_secret, good.authority_secret};
+        edit(s);
+        storage_->replace(secret_id, crypto::write_identity_secrets(s).text());
+        return error_of([&] { check_secure_storage(store); });
+    };
+    EXPECT_EQ(with([](auto& s) { s.authority_secret = SecretBytes::from_text(crypto::generate_secret_hex()); }),
+              "secure storage authority does not match profile");
+    EXPECT_EQ(with([](auto& s) { s.signing_secret = SecretBytes::from_text(crypto::generate_secret_hex()); }),
+              "secure storage signing key does not match profile");
+    EXPECT_EQ(with([](auto& s) { s.transport_secret = SecretBytes::from_text(crypto::generate_secret_hex()); }),
+              "secure storage transport key does not match profile");
+    EXPECT_EQ(with([](auto& s) { s.transport_secret = SecretBytes::from_text("abc"); }),
+              "invalid transport key in secure storage");
+    storage_->replace(secret_id, "not json");
+    EXPECT_EQ(error_of([&] { check_secure_storage(store); }), "invalid identity in secure storage");
+}
+
+TEST_F(CreateStore, GrantCheckComparesTransportKeyExactlyAndSeesRevocations) {
+    auto [store, secret_id] = create();
+    SignedGrant grant = own_device_grant(store);
+    std::string upper = grant.body.device.transport_key;
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(error_of([&] { check_device_grant(store, grant, upper); }), "transport key does not match device grant");
+    write_section_json(store.connection, Table::revocations, grant.body.device.id.to_string(), "{}");
+    EXPECT_EQ(error_of([&] { check_device_grant(store, grant, grant.body.device.transport_key); }), "device revoked");
+}
+
+TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
+    testing::Logbook book;
+    book.add_device();
+    const SignedGrant good = book.set.grants[0];
+    auto resigned = [&](auto edit) {
+        crypto::Grant g = good.body;
+        edit(g);
+        return crypto::sign_envelope(g, book.authority_secret(), "korvale/grant/1");
+    };
+    SignedGrant by_other = crypto::sign_envelope(good.body, crypto::generate_secret_hex(), "korvale/grant/1");
+    struct Case {
+        const char* name;
+        SignedGrant grant;
+        std::string message;
+    } cases[] = {
+        {"another signer", by_other, "unexpected signing key"},
+        {"another collection", resigned([](auto& g) { g.collection = new_uuid_v4(); }), "wrong collection"},
+        {"nil device id", resigned([](auto& g) { g.device.id = Uuid{}; }), "invalid device"},
+        {"empty name", resigned([](auto& g) { g.device.name.clear(); }), "invalid device"},
+        {"upper-case signing key",
+         resigned([](auto& g) { g.device.signing_key[0] = 'A'; }), "public key must be lowercase hex of 32 bytes"},
+    };
+    EXPECT_NO_THROW(check_record_device(good, book.context()));
+    for (const auto& k : cases)
+        EXPECT_EQ(error_of([&] { check_record_device(k.grant, book.context()); }), k.message) << k.name;
+}
+
+class OpenStore : public ::testing::Test {
+protected:
+    fs::path path() const { return dir_ / "korvale.sqlite3"; }
+    TempFolder dir_;
+    std::shared_ptr<FaultyIdentityStore> storage_ = std::make_shared<FaultyIdentityStore>();
+};
+
+TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
+    EXPECT_EQ(error_of([&] { open_store(dir_.path(), storage_); }), "device not initialized; run init");
+    EXPECT_FALSE(fs::exists(path()));
+
+    struct Case {
+        int version;
+        bool identity;
+        std::string message;
+    } cases[] = {
+        {5, true,
+         "this profile predates QSO fields moving onto ADIF names (schema v5, expected v11); signatures cannot "
+         "survive the rename, so create a new profile and pair the devices again"},
+        {12, true, "database created by a newer version"},
+        {11, false, "invalid or incomplete profile: missing metadata"},
+        {8, false, "invalid or incomplete profile: missing metadata"},
+    };
+    const std::string identity_row =
+        R"(INSERT INTO meta VALUES ('identity', '{"device":{"id":"6f1c1a52-8d8c-4c39-a1b6-2a1c6a0f7d10",)"
+        R"("name":"a","signing_key":"","transport_key":""},)"
+        R"("secret_id":"2b0e7c55-9b0f-4a55-bb2e-6d6f0c3f5a11","has_authority":false}');)";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.version);
+        fs::remove(path());
+        testing::make_fixture(path(), testing::kVersion6Tables + (k.identity ? identity_row : std::string()),
+                              k.version);
+        const std::string before = testing::file_bytes(path());
+        EXPECT_EQ(error_of([&] { open_store(dir_.path(), storage_); }), k.message);
+        EXPECT_EQ(testing::file_bytes(path()), before);
+    }
+}
+
+TEST_F(OpenStore, VersionSixWithoutContextMigratesWithoutRebuild) {
+    const std::string identity_row =
+        R"(INSERT INTO meta VALUES ('identity', '{"device":{"id":"6f1c1a52-8d8c-4c39-a1b6-2a1c6a0f7d10",)"
+        R"("name":"a","signing_key":"","transport_key":""},)"
+        R"("secret_id":"2b0e7c55-9b0f-4a55-bb2e-6d6f0c3f5a11","has_authority":false}');)";
+    testing::make_fixture(path(), testing::schema_at(6) + identity_row, 6);
+    Store store = open_store(dir_.path(), storage_);
+    EXPECT_EQ(read_user_version(store.connection), 11);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM nodes"), 0);
+}
+
+TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
+    // A founded logbook with one stored event, taken back to version 9.
+    auto collection = new_collection();
+    {
+        auto [store, secret_id] = create_store(dir_.path(), "shack", collection, storage_);
+        auto device_secrets = check_secure_storage(store);
+        auto key = crypto::signing_key_from_secret(device_secrets.secrets.signing_secret.text());
+        Event e;
+        e.format = "korvale.event/1";
+        e.event_id = new_uuid_v4();
+        e.collection_id = collection.collection;
+        e.device_id = device_secrets.device.id;
+        e.sequence = 1;
+        e.timestamp = "2024-05-01T10:00:00Z";
+        e.entity_id = new_uuid_v4();
+        e.event_type = EventType::qso_created;
+        e.payload = model::put_change(testing::sample_qso());
+        auto [signed_event, text] = sign_envelope_event(e, key);
+        exec_with_params(store.connection, "INSERT INTO events(id,json) VALUES (?,?)", signed_event_digest(signed_event),
+                         std::string_view(text));
+        store.connection.execute_batch(
+            "DROP TABLE nodes; DROP TABLE state_buckets; DROP TABLE confirmations; PRAGMA user_version=9;");
+    }
+    Store store = open_store(dir_.path(), storage_);
+    EXPECT_EQ(read_user_version(store.connection), 11);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM nodes WHERE valid=1 AND creation=1"), 1);
+    EXPECT_EQ(count(store, "SELECT COUNT(*) FROM views WHERE state=0"), 1);
+}
+
+}  // namespace
+}  // namespace korvale::store
