@@ -1,0 +1,102 @@
+// korvale-desktop: the application window, or with --browser-host the
+// loopback host that serves the same front end and commands to a browser.
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/window_host.hpp"
+#include "base/error.hpp"
+#include "platform/data_folder.hpp"
+#include "shell/browser_host.hpp"
+#include "shell/commands.hpp"
+
+namespace {
+
+using namespace korvale;
+
+void usage() {
+    std::cerr << "usage: korvale-desktop [--smoke-test]\n"
+                 "       korvale-desktop --browser-host [--test-events]\n";
+}
+
+// Test control on standard input, one line each: "emit <event> <json>".
+// Only the tests that start the host use it; the host ends at end of input.
+void read_test_events(shell::EventHub& events) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.rfind("emit ", 0) != 0) continue;
+        auto rest = std::string_view(line).substr(5);
+        auto space = rest.find(' ');
+        std::string name(rest.substr(0, space));
+        nlohmann::json payload = nullptr;
+        if (space != std::string_view::npos) {
+            payload = nlohmann::json::parse(rest.substr(space + 1), nullptr, false);
+            if (payload.is_discarded()) {
+                std::cerr << "korvale: test event payload is not JSON\n";
+                continue;
+            }
+        }
+        events.emit(name, payload);
+    }
+}
+
+int run_browser_host(bool test_events) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    shell::BrowserHost host;
+    shell::WorkerPool pool;
+    shell::EventHub events([&host](shell::Delivery d) { host.deliver(std::move(d)); });
+    shell::SystemLauncher launcher;
+    shell::CommandTable table(shell::Services{events, pool, launcher, shell::Sites::built_in(), {}});
+    shell::add_shell_commands(table);
+    host.attach(table);
+    std::string url = host.start();
+    std::cout << url << std::endl;
+
+    if (test_events) {
+        read_test_events(events);
+    } else {
+        int sig = 0;
+        sigwait(&signals, &sig);
+    }
+    host.stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool browser = false, test_events = false, smoke = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--browser-host") {
+            browser = true;
+        } else if (a == "--test-events") {
+            test_events = true;
+        } else if (a == "--smoke-test") {
+            smoke = true;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    try {
+        if (browser) return run_browser_host(test_events);
+        app::WindowOptions options;
+        options.data_folder = platform::data_folder();
+        options.smoke_test = smoke;
+        return app::run_window(options);
+    } catch (...) {
+        std::cerr << "cannot start korvale desktop: " << current_error().full_text() << std::endl;
+        return 1;
+    }
+}

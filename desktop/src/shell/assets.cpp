@@ -1,0 +1,37 @@
+#include "shell/assets.hpp"
+
+namespace korvale::shell {
+
+// Generated: the table of web/dist files and the host script's source.
+extern const Asset kEmbeddedAssets[];
+extern const std::size_t kEmbeddedAssetCount;
+extern const std::string_view kHostScriptSource;
+
+std::span<const Asset> assets() { return {kEmbeddedAssets, kEmbeddedAssetCount}; }
+
+const Asset* find_asset(std::string_view path) {
+    if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
+    if (path.empty() || path == "/") path = "/index.html";
+    for (const auto& a : assets()) {
+        if (a.key == path) return &a;
+    }
+    return nullptr;
+}
+
+std::string host_script(std::string_view config_json) {
+    std::string s = "window.__KORVALE_CONFIG__ = ";
+    s += config_json;
+    s += ";\n";
+    s += kHostScriptSource;
+    return s;
+}
+
+std::string with_head_first(std::string_view html, std::string_view head_html) {
+    std::string out(html);
+    auto at = out.find("<head>");
+    if (at == std::string::npos) return std::string(head_html) + out;
+    out.insert(at + 6, head_html);
+    return out;
+}
+
+}  // namespace korvale::shell

@@ -1,0 +1,181 @@
+#include "shell/browser_host.hpp"
+
+#include <future>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include "base/encoding.hpp"
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "shell/assets.hpp"
+
+namespace korvale::shell {
+
+namespace {
+
+// Events wait here at most this long for their stream to connect before the
+// queue is capped; a page that never opens its stream must not grow memory.
+constexpr std::size_t kMaxPending = 1024;
+
+bool same_text(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && constant_time_equal(as_bytes(a), as_bytes(b));
+}
+
+void refuse(httplib::Response& res, int status, const char* why) {
+    res.status = status;
+    res.set_content(why, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+BrowserHost::BrowserHost() : server_(std::make_unique<httplib::Server>()) {}
+
+BrowserHost::~BrowserHost() { stop(); }
+
+bool BrowserHost::request_allowed(const std::string& host, const std::string& origin, bool needs_origin) const {
+    const std::string self = fmt::format("127.0.0.1:{}", port_);
+    if (host != self) return false;
+    if (origin.empty()) return !needs_origin;
+    return origin == "http://" + self;
+}
+
+std::string BrowserHost::start() {
+    if (!table_) throw Error("browser host has no command table");
+    secret_ = hex_encode(random_bytes(32));
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw Error("cannot bind the loopback host");
+    routes();
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return fmt::format("http://127.0.0.1:{}/{}/", port_, secret_);
+}
+
+void BrowserHost::stop() {
+    {
+        std::lock_guard lock(streams_mutex_);
+        stopping_ = true;
+    }
+    streams_cv_.notify_all();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void BrowserHost::deliver(Delivery d) {
+    nlohmann::json m = {{"handler", d.handler}, {"event", d.event}, {"id", d.event_id}, {"payload", d.payload}};
+    {
+        std::lock_guard lock(streams_mutex_);
+        auto& s = streams_[d.client];
+        if (s.pending.size() >= kMaxPending) s.pending.pop_front();
+        s.pending.push_back(m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    streams_cv_.notify_all();
+}
+
+void BrowserHost::routes() {
+    const std::string prefix = "/" + secret_;
+
+    server_->set_pre_routing_handler([this, prefix](const httplib::Request& req, httplib::Response& res) {
+        bool is_post = req.method == "POST";
+        if (!request_allowed(req.get_header_value("Host"), req.get_header_value("Origin"), is_post)) {
+            refuse(res, 403, "forbidden");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // The secret is the first path segment; compare it whole and in
+        // constant time.
+        std::string_view path = req.path;
+        std::string first;
+        if (path.size() > 1) {
+            auto end = path.find('/', 1);
+            first = std::string(path.substr(0, end));
+        }
+        if (!same_text(first, prefix)) {
+            refuse(res, 403, "forbidden");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server_->Get(prefix + "/korvale-host.js", [this, prefix](const httplib::Request&, httplib::Response& res) {
+        nlohmann::json config = {{"ipc", prefix + "/ipc/"}, {"events", prefix + "/events"}};
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(host_script(config.dump()), "text/javascript; charset=utf-8");
+    });
+
+    server_->Post(prefix + R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        Call call;
+        call.command = httplib::detail::decode_url(req.matches[1], false);
+        call.client = req.get_param_value("client");
+        auto args = nlohmann::json::parse(req.body, nullptr, false);
+        std::promise<Reply> done;
+        auto answer = done.get_future();
+        if (args.is_discarded()) {
+            done.set_value(Reply::failure_text("the command's arguments are not JSON"));
+        } else {
+            call.args = std::move(args);
+            std::lock_guard lock(main_);
+            table_->invoke(std::move(call), [&done](Reply r) { done.set_value(std::move(r)); });
+        }
+        Reply reply = answer.get();
+        res.status = reply.ok ? 200 : 400;
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(reply.body(), reply.bytes ? "application/octet-stream" : "application/json");
+    });
+
+    server_->Get(prefix + "/events", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string client = req.get_param_value("client");
+        if (client.empty()) {
+            refuse(res, 400, "client missing");
+            return;
+        }
+        {
+            std::lock_guard lock(streams_mutex_);
+            streams_[client].connected = true;
+        }
+        res.set_header("Cache-Control", "no-store");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [this, client](std::size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(streams_mutex_);
+                // Short slices, so a stop or a closed page is noticed soon.
+                streams_cv_.wait_for(lock, std::chrono::milliseconds(200),
+                                     [&] { return stopping_ || !streams_[client].pending.empty(); });
+                if (stopping_) return false;
+                std::string out;
+                auto& pending = streams_[client].pending;
+                while (!pending.empty()) {
+                    out += "data: " + pending.front() + "\n\n";
+                    pending.pop_front();
+                }
+                lock.unlock();
+                if (out.empty()) out = ": keep-alive\n\n";
+                return sink.write(out.data(), out.size());
+            },
+            [this, client](bool) {
+                {
+                    std::lock_guard lock(streams_mutex_);
+                    streams_.erase(client);
+                }
+                table_->services().events.forget_client(client);
+            });
+    });
+
+    server_->Get(prefix + R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        const Asset* asset = find_asset("/" + std::string(req.matches[1]));
+        if (!asset) {
+            refuse(res, 404, "not found");
+            return;
+        }
+        res.set_header("Content-Security-Policy", std::string(kLoopbackContentPolicy));
+        res.set_header("X-Content-Type-Options", "nosniff");
+        if (asset->key == "/index.html") {
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(with_head_first(asset->bytes, "<script src=\"korvale-host.js\"></script>"),
+                            std::string(asset->mime));
+        } else {
+            res.set_content(std::string(asset->bytes), std::string(asset->mime));
+        }
+    });
+}
+
+}  // namespace korvale::shell

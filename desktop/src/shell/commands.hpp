@@ -1,0 +1,78 @@
+#pragma once
+// The command table: every name the page may call, whether it runs at once
+// on the main thread or as a task on the worker pool, and the grant of the
+// window `main`. A name the table does not hold answers
+// "Command {} not found"; later back ends add their commands with add().
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/messages.hpp"
+#include "shell/events.hpp"
+#include "shell/openers.hpp"
+#include "shell/reply.hpp"
+#include "shell/worker_pool.hpp"
+
+namespace korvale::shell {
+
+enum class Runs { main_thread, task };
+
+// What the host gives every command. `client` names the calling page, so
+// that its event listeners can be told apart from another page's.
+struct Services {
+    EventHub& events;
+    WorkerPool& pool;
+    Launcher& launcher;
+    const Sites& sites;
+    // The window theme: "light", "dark", or nothing to follow the system.
+    std::function<void(std::optional<std::string>)> set_theme;
+};
+
+struct Call {
+    std::string command;
+    Json args;
+    std::string client;
+};
+
+// A body returns the success value or throws; an Error's top message becomes
+// the failure text. A task body that throws anything else ends with the
+// interrupted text of its command.
+using Body = std::function<Json(const Call&, Services&)>;
+
+struct Command {
+    std::string name;
+    Runs runs;
+    Body body;
+    std::optional<Message> interrupted;  // task commands: text when the body dies
+};
+
+// The 32 application commands and the three shell commands the page may send.
+std::span<const std::string_view> granted_commands();
+// "allow-desktop-request" for desktop_request, and so on.
+std::string permission_name(std::string_view command, bool allow);
+
+class CommandTable {
+public:
+    explicit CommandTable(Services services);
+
+    void add(Command command);
+
+    // Runs on the host's main thread. Answers through respond exactly once:
+    // at once for main-thread commands, from a pool thread for tasks.
+    void invoke(Call call, Respond respond);
+
+    bool has(const std::string& name) const { return commands_.contains(name); }
+    Services& services() { return services_; }
+
+private:
+    Services services_;
+    std::unordered_map<std::string, Command> commands_;
+};
+
+// The table with every command whose back end exists.
+void add_shell_commands(CommandTable& table);
+
+}  // namespace korvale::shell

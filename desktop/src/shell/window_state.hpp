@@ -1,0 +1,45 @@
+#pragma once
+// The window's size, position and flags, kept in .window-state.json (one
+// member per window label) so the next start opens the window as it was.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace korvale::shell {
+
+struct WindowState {
+    std::uint32_t width = 1280;
+    std::uint32_t height = 850;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t prev_x = 0;
+    std::int32_t prev_y = 0;
+    bool maximized = false;
+    bool visible = true;
+    bool decorated = true;
+    bool fullscreen = false;
+    bool operator==(const WindowState&) const = default;
+};
+
+using WindowStates = std::map<std::string, WindowState>;
+
+// Members that are missing or of the wrong type keep their defaults; a file
+// that is not a JSON object gives no states, so a damaged file never stops
+// the window from opening.
+WindowStates parse_window_states(std::string_view text);
+std::string write_window_states(const WindowStates& states);  // pretty JSON
+
+// $XDG_CONFIG_HOME (or ~/.config) joined with org.korvale.desktop.
+std::filesystem::path window_state_path();
+
+WindowStates load_window_states(const std::filesystem::path& file);
+// Throws korvale::Error when the file cannot be written.
+void save_window_states(const std::filesystem::path& file, const WindowStates& states);
+
+// Clamped to the window's minimum size, and never hidden: a restored state
+// must leave the only window usable.
+WindowState usable(WindowState s, std::uint32_t min_width, std::uint32_t min_height);
+
+}  // namespace korvale::shell

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <thread>
+
+#include "shell/assets.hpp"
+#include "shell/browser_host.hpp"
+#include "support.hpp"
+
+namespace korvale::shell {
+namespace {
+
+struct Host {
+    BrowserHost host;
+    testing::FakeLauncher launcher;
+    WorkerPool pool;
+    EventHub events{[this](Delivery d) { host.deliver(std::move(d)); }};
+    CommandTable table{Services{events, pool, launcher, testing::test_sites(), {}}};
+    std::string url;
+
+    Host() {
+        add_shell_commands(table);
+        host.attach(table);
+        url = host.start();
+    }
+    ~Host() {
+        host.stop();  // its streams still reach the hub while they close
+        set_message_language(0);
+    }
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(host.port()); }
+    std::string path(const std::string& rest) const { return "/" + host.secret() + rest; }
+    httplib::Client client() const { return httplib::Client("127.0.0.1", host.port()); }
+    httplib::Result post(const std::string& command, const std::string& body, httplib::Headers headers) const {
+        return client().Post(path("/ipc/" + command + "?client=c1").c_str(), headers, body, "text/plain");
+    }
+};
+
+TEST(BrowserHost, ServesThePageWithTheHostScriptFirst) {
+    Host h;
+    EXPECT_EQ(h.url, h.origin() + "/" + h.host.secret() + "/");
+    EXPECT_EQ(h.host.secret().size(), 64u);
+    auto page = h.client().Get(h.path("/").c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Security-Policy"), std::string(kLoopbackContentPolicy));
+    auto host_tag = page->body.find("<script src=\"korvale-host.js\"></script>");
+    ASSERT_NE(host_tag, std::string::npos);
+    EXPECT_LT(host_tag, page->body.find("type=\"module\""));
+
+    auto script = h.client().Get(h.path("/korvale-host.js").c_str());
+    ASSERT_TRUE(script);
+    EXPECT_NE(script->body.find("\"ipc\":\"/" + h.host.secret() + "/ipc/\""), std::string::npos);
+}
+
+TEST(BrowserHost, RefusesRequestsThatDoNotProveTheyComeFromItsPage) {
+    Host h;
+    const httplib::Headers good = {{"Origin", h.origin()}};
+    struct Case {
+        std::string name;
+        std::string path;
+        httplib::Headers headers;
+    };
+    const std::vector<Case> cases = {
+        {"no secret", "/index.html", {}},
+        {"no secret, command", "/ipc/set_language", good},
+        {"wrong secret", "/" + std::string(64, '0') + "/index.html", {}},
+        {"secret prefix only", "/" + h.host.secret().substr(0, 63) + "/index.html", {}},
+        {"foreign host", h.path("/index.html"), {{"Host", "korvale.example:80"}}},
+        {"localhost name", h.path("/index.html"), {{"Host", "localhost:" + std::to_string(h.host.port())}}},
+        {"foreign origin", h.path("/index.html"), {{"Origin", "http://evil.example"}}},
+    };
+    for (const auto& c : cases) {
+        auto r = h.client().Get(c.path.c_str(), c.headers);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, 403) << c.name;
+    }
+    // Commands need the page's origin.
+    for (const httplib::Headers& headers : {httplib::Headers{}, httplib::Headers{{"Origin", "null"}}}) {
+        auto r = h.post("set_language", R"({"english":true})", headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403);
+    }
+    EXPECT_FALSE(english());
+}
+
+TEST(BrowserHost, AnswersCommandsFromTheTable) {
+    Host h;
+    const httplib::Headers good = {{"Origin", h.origin()}};
+    auto ok = h.post("set_language", R"({"english":true})", good);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_EQ(ok->body, "null");
+    EXPECT_TRUE(english());
+
+    auto unknown = h.post("no%20such", "{}", good);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 400);
+    EXPECT_EQ(unknown->body, "\"Command no such not found\"");
+
+    auto broken = h.post("set_language", "{", good);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->status, 400);
+}
+
+TEST(BrowserHost, PushesEventsToThePagesStream) {
+    Host h;
+    const httplib::Headers good = {{"Origin", h.origin()}};
+    auto listen = h.post("plugin:event|listen", R"({"event":"korvale-progress","target":{"kind":"Any"},"handler":3})", good);
+    ASSERT_TRUE(listen);
+    ASSERT_EQ(listen->status, 200);
+    // Emitted before the stream connects: kept for it.
+    h.events.emit("korvale-progress", {{"stage", "save"}, {"done", 1}, {"total", 2}});
+
+    std::string received;
+    auto stream = h.client().Get(h.path("/events?client=c1").c_str(), [&](const char* data, std::size_t n) {
+        received.append(data, n);
+        return received.find("\n\n") == std::string::npos || received.rfind(": keep-alive", 0) == 0;
+    });
+    auto at = received.find("data: ");
+    ASSERT_NE(at, std::string::npos) << received;
+    auto message = nlohmann::json::parse(received.substr(at + 6, received.find("\n\n", at) - at - 6));
+    EXPECT_EQ(message["handler"], 3);
+    EXPECT_EQ(message["event"], "korvale-progress");
+    EXPECT_EQ(message["id"], listen->body == "1" ? 1 : std::stoi(listen->body));
+    EXPECT_EQ(message["payload"].dump(), R"({"done":1,"stage":"save","total":2})");
+}
+
+}  // namespace
+}  // namespace korvale::shell

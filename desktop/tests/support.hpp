@@ -1,0 +1,55 @@
+#pragma once
+// A command table over fakes: the launcher records targets instead of
+// starting a program, and events are collected instead of reaching a page.
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/messages.hpp"
+#include "shell/commands.hpp"
+
+namespace korvale::shell::testing {
+
+struct FakeLauncher final : Launcher {
+    std::vector<std::string> opened;
+    bool fail = false;
+    void open(const std::string& target) override {
+        if (fail) throw Error("xdg-open: No such file or directory");
+        opened.push_back(target);
+    }
+};
+
+inline const Sites& test_sites() {
+    static const Sites sites{"https://site.example", "https://osm.example", "https://support.example/give",
+                             "help@site.example",   "https://qrz.example", "https://hamqth.example"};
+    return sites;
+}
+
+struct Shell {
+    FakeLauncher launcher;
+    std::mutex mutex;
+    std::vector<Delivery> delivered;
+    std::vector<std::optional<std::string>> themes;
+    EventHub events{[this](Delivery d) {
+        std::lock_guard lock(mutex);
+        delivered.push_back(std::move(d));
+    }};
+    WorkerPool pool;
+    CommandTable table{Services{events, pool, launcher, test_sites(),
+                                [this](std::optional<std::string> v) { themes.push_back(std::move(v)); }}};
+
+    Shell() { add_shell_commands(table); }
+    ~Shell() { set_message_language(0); }
+
+    // Waits for the answer, whichever thread gives it.
+    Reply call(const std::string& command, Json args = Json::object(), const std::string& client = "page") {
+        std::promise<Reply> done;
+        auto answer = done.get_future();
+        table.invoke(Call{command, std::move(args), client}, [&done](Reply r) { done.set_value(std::move(r)); });
+        return answer.get();
+    }
+};
+
+}  // namespace korvale::shell::testing

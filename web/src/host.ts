@@ -1,0 +1,34 @@
+// The page's view of the desktop shell: the marker the shell sets on the
+// global object and its command channel.
+
+export interface EventMessage<T = unknown> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export interface ShellHost {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  transformCallback(fn: (message: EventMessage) => void, once?: boolean): number;
+  unregisterCallback(id: number): void;
+}
+
+declare global {
+  interface Window {
+    __KORVALE_HOST__?: ShellHost;
+  }
+}
+
+export function shellHost(): ShellHost | undefined {
+  return typeof window === 'undefined' ? undefined : window.__KORVALE_HOST__;
+}
+
+export function isDesktopShell(): boolean {
+  return shellHost() !== undefined;
+}
+
+export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const host = shellHost();
+  if (!host) return Promise.reject(new Error(`${command}: not running in the desktop shell`));
+  return host.invoke(command, args) as Promise<T>;
+}
