@@ -5,7 +5,6 @@
 #
 # Sources are every .cpp in core/src/<NAME> (for "json": core/src/base/json).
 # Test files named *_integration_test.cpp go to the integration program.
-include(GoogleTest)
 
 function(korvale_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS;LIBS" ${ARGN})
@@ -61,9 +60,8 @@ function(korvale_module_tests name)
       KORVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KORVALE_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
       KORVALE_TEST_DIR="${test_dir}")
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${kind};${name}"
-      TEST_PREFIX "${name}.")
+    # One CTest entry per program, labelled with its kind and its module.
+    add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)
+    set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}")
   endforeach()
 endfunction()
