@@ -106,18 +106,10 @@ Bundle export_bundle(Connection& c) {
     // between two of its reads.
     std::optional<Transaction> snapshot;
     if (!c.in_transaction()) snapshot.emplace(c, Transaction::Kind::deferred);
-    Bundle b;
-    b.grants = load_grants(c);
-    b.revocations = load_revocations(c);
-    b.events = load_events(c);
-    b.packs = load_values(c, Table::packs);
-    b.links = load_values(c, Table::links);
+    Bundle b = load_verification_set(c);
     b.presets = load_values(c, Table::presets);
     b.settings = load_values(c, Table::settings);
     b.routes = load_values(c, Table::routes);
-    b.claims = load_values(c, Table::claims);
-    b.peer_claims = load_values(c, Table::peer_claims);
-    b.proofs = load_values(c, Table::proofs);
     if (snapshot) snapshot->commit();
     return b;
 }

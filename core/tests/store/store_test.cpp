@@ -14,6 +14,7 @@
 #include "store/schema.hpp"
 #include "support/fixture_db.hpp"
 #include "support/identity_store.hpp"
+#include "support/errors.hpp"
 #include "support/logbook.hpp"
 #include "support/temp_folder.hpp"
 
@@ -23,18 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FaultyIdentityStore;
 using testing::TempFolder;
+using testing::full_error_of;
 
 const char* const kDatabaseFiles[] = {"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm",
                                       "korvale.sqlite3-journal"};
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.full_text();
-    }
-    return "no error";
-}
 
 bool holds_any_database_file(const fs::path& folder) {
     for (auto name : kDatabaseFiles)
@@ -98,9 +92,9 @@ TEST_F(CreateStore, JoiningDeviceHasNoContextYet) {
     EXPECT_FALSE(load_identity(store.connection).has_authority);
     EXPECT_TRUE(load_json_text_by_id(store.connection, Table::meta, meta_key::views_version));
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM grants"), 0);
-    EXPECT_EQ(error_of([&] { require_context(store); }), "device has not joined a collection: missing metadata");
+    EXPECT_EQ(full_error_of([&] { require_context(store); }), "device has not joined a collection: missing metadata");
     EXPECT_NO_THROW(check_secure_storage(store));
-    EXPECT_EQ(error_of([&] { own_device_grant(store); }), "no device grant");
+    EXPECT_EQ(full_error_of([&] { own_device_grant(store); }), "no device grant");
 }
 
 TEST_F(CreateStore, DeviceNameIsCountedInBytes) {
@@ -115,7 +109,7 @@ TEST_F(CreateStore, DeviceNameIsCountedInBytes) {
         if (k.ok) {
             EXPECT_NO_THROW(run()) << k.name.size();
         } else {
-            EXPECT_EQ(error_of(run), "device name must contain 1..64 bytes") << k.name.size();
+            EXPECT_EQ(full_error_of(run), "device name must contain 1..64 bytes") << k.name.size();
             EXPECT_FALSE(fs::exists(f));  // refused before the folder is made
         }
     }
@@ -127,21 +121,21 @@ TEST_F(CreateStore, DeviceNameIsCountedInBytes) {
 TEST_F(CreateStore, ExistingFilesAreLeftAlone) {
     fs::create_directories(folder());
     std::ofstream(folder() / "korvale.sqlite3-shm") << "keep";
-    EXPECT_EQ(error_of([&] { create(); }),
+    EXPECT_EQ(full_error_of([&] { create(); }),
               "existing SQLite sidecar; preserve the profile and use a new data directory");
     EXPECT_TRUE(fs::exists(folder() / "korvale.sqlite3-shm"));
     EXPECT_FALSE(fs::exists(folder() / "korvale.sqlite3"));
 
     fs::remove(folder() / "korvale.sqlite3-shm");
     std::ofstream(folder() / "korvale.sqlite3") << "a logbook";
-    EXPECT_EQ(error_of([&] { create(); }), "File exists (os error 17)");
+    EXPECT_EQ(full_error_of([&] { create(); }), "File exists (os error 17)");
     EXPECT_EQ(testing::file_bytes(folder() / "korvale.sqlite3"), "a logbook");
     EXPECT_EQ(storage_->backend->size(), 0u);
 }
 
 TEST_F(CreateStore, FolderThatCannotBeMadeFailsWithTheIoError) {
     std::ofstream(dir_ / "blocker") << "x";
-    EXPECT_NE(error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_); }), "no error");
+    EXPECT_NE(full_error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_); }), "no error");
 }
 
 TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
@@ -169,7 +163,7 @@ TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
         TempFolder dir;
         auto storage = std::make_shared<FaultyIdentityStore>();
         k.fault(*storage);
-        std::string error = error_of([&] { create_store(dir / "l", "a", new_collection(), storage); });
+        std::string error = full_error_of([&] { create_store(dir / "l", "a", new_collection(), storage); });
         EXPECT_EQ(error.rfind(k.prefix, 0), 0u) << error;
         EXPECT_FALSE(holds_any_database_file(dir / "l"));
         storage->backend->set_unavailable(false);
@@ -187,7 +181,7 @@ TEST_F(CreateStore, SecureStorageMismatchesAreNamed) {
         crypto::IdentitySecrets s{good.signing_secret, good.transport_secret, good.authority_secret};
         edit(s);
         storage_->replace(secret_id, crypto::write_identity_secrets(s).text());
-        return error_of([&] { check_secure_storage(store); });
+        return full_error_of([&] { check_secure_storage(store); });
     };
     EXPECT_EQ(with([](auto& s) { s.authority_secret = SecretBytes::from_text(crypto::generate_secret_hex()); }),
               "secure storage authority does not match profile");
@@ -198,7 +192,7 @@ TEST_F(CreateStore, SecureStorageMismatchesAreNamed) {
     EXPECT_EQ(with([](auto& s) { s.transport_secret = SecretBytes::from_text("abc"); }),
               "invalid transport key in secure storage");
     storage_->replace(secret_id, "not json");
-    EXPECT_EQ(error_of([&] { check_secure_storage(store); }), "invalid identity in secure storage");
+    EXPECT_EQ(full_error_of([&] { check_secure_storage(store); }), "invalid identity in secure storage");
 }
 
 TEST_F(CreateStore, GrantCheckComparesTransportKeyExactlyAndSeesRevocations) {
@@ -206,9 +200,9 @@ TEST_F(CreateStore, GrantCheckComparesTransportKeyExactlyAndSeesRevocations) {
     SignedGrant grant = own_device_grant(store);
     std::string upper = grant.body.device.transport_key;
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(error_of([&] { check_device_grant(store, grant, upper); }), "transport key does not match device grant");
+    EXPECT_EQ(full_error_of([&] { check_device_grant(store, grant, upper); }), "transport key does not match device grant");
     write_section_json(store.connection, Table::revocations, grant.body.device.id.to_string(), "{}");
-    EXPECT_EQ(error_of([&] { check_device_grant(store, grant, grant.body.device.transport_key); }), "device revoked");
+    EXPECT_EQ(full_error_of([&] { check_device_grant(store, grant, grant.body.device.transport_key); }), "device revoked");
 }
 
 TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
@@ -235,7 +229,7 @@ TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
     };
     EXPECT_NO_THROW(check_record_device(good, book.context()));
     for (const auto& k : cases)
-        EXPECT_EQ(error_of([&] { check_record_device(k.grant, book.context()); }), k.message) << k.name;
+        EXPECT_EQ(full_error_of([&] { check_record_device(k.grant, book.context()); }), k.message) << k.name;
 }
 
 class OpenStore : public ::testing::Test {
@@ -246,7 +240,7 @@ protected:
 };
 
 TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
-    EXPECT_EQ(error_of([&] { open_store(dir_.path(), storage_); }), "device not initialized; run init");
+    EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_); }), "device not initialized; run init");
     EXPECT_FALSE(fs::exists(path()));
 
     struct Case {
@@ -271,7 +265,7 @@ TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
         testing::make_fixture(path(), testing::kVersion6Tables + (k.identity ? identity_row : std::string()),
                               k.version);
         const std::string before = testing::file_bytes(path());
-        EXPECT_EQ(error_of([&] { open_store(dir_.path(), storage_); }), k.message);
+        EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_); }), k.message);
         EXPECT_EQ(testing::file_bytes(path()), before);
     }
 }

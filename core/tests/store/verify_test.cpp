@@ -7,6 +7,7 @@
 #include <random>
 
 #include "store/authorize.hpp"
+#include "support/errors.hpp"
 #include "support/logbook.hpp"
 
 namespace korvale::store {
@@ -18,15 +19,8 @@ using model::restore_change;
 using testing::Logbook;
 using testing::Made;
 using testing::sample_qso;
+using testing::error_of;
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "no error";
-}
 
 VerifiedEventSet verify(const Logbook& book, const Parallelism& p = Parallelism::sequential()) {
     return verify_event_set(book.context(), book.set, nullptr, p);
