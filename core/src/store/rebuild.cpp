@@ -133,4 +133,15 @@ void rebuild_projection(Connection& c, const Context& context, const ProgressFn&
     if (progress) progress("save", total, total);
 }
 
+std::size_t store_events_and_rebuild(Connection& c, const Context& context, const std::vector<SignedEvent>& events,
+                                     const ProgressFn& progress) {
+    std::size_t added = 0;
+    for (const SignedEvent& e : events) {
+        const std::string text = signed_event_canonical(e);
+        if (write_section_json(c, Table::events, sha256_hex(text), text)) ++added;
+    }
+    rebuild_projection(c, context, progress);
+    return added;
+}
+
 }  // namespace korvale::store

@@ -18,6 +18,12 @@ void renew_views_version(Connection& connection);
 void rebuild_projection(Connection& connection, const Context& context,
                         const ProgressFn& progress, const Parallelism& parallelism = Parallelism{});
 
+// Stores every event that is not stored yet (under its digest, as its
+// canonical text), then rebuilds the projection; inside the caller's
+// transaction. Returns how many events were new.
+std::size_t store_events_and_rebuild(Connection& connection, const Context& context,
+                                     const std::vector<SignedEvent>& events, const ProgressFn& progress);
+
 // Reads grants, revocations, every event (ascending digest) and the counted
 // tables into one set, with presets, settings and routes left empty.
 Bundle load_verification_set(Connection& connection);

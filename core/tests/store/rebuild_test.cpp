@@ -1,0 +1,136 @@
+#include "store/rebuild.hpp"
+
+#include <gtest/gtest.h>
+
+#include "crypto/keys.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "support/errors.hpp"
+#include "support/identity_store.hpp"
+#include "support/logbook.hpp"
+#include "support/temp_folder.hpp"
+
+namespace korvale::store {
+namespace {
+
+// A founded logbook whose own device signs the events.
+class Rebuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto storage = std::make_shared<testing::FaultyIdentityStore>();
+        NewCollection c{new_uuid_v4(), SecretBytes::from_text(crypto::generate_secret_hex())};
+        store_.emplace(std::move(create_store(dir_ / "l", "shack", c, storage).first));
+        auto secrets = check_secure_storage(*store_);
+        device_ = secrets.device;
+        key_.emplace(crypto::signing_key_from_secret(secrets.secrets.signing_secret.text()));
+        context_ = require_context(*store_);
+    }
+
+    testing::Made sign(EventType type, const Uuid& qso, model::Change change, std::vector<std::string> parents = {}) {
+        Event e;
+        e.format = "korvale.event/1";
+        e.event_id = new_uuid_v4();
+        e.collection_id = context_.collection;
+        e.device_id = device_.id;
+        e.sequence = ++sequence_;
+        e.timestamp = "2024-05-01T10:00:00Z";
+        e.entity_id = qso;
+        e.event_type = type;
+        e.payload = std::move(change);
+        e.previous_event_hash = last_;
+        e.parents = std::move(parents);
+        auto [signed_event, text] = sign_envelope_event(std::move(e), *key_);
+        last_ = sha256_hex(text);
+        return {std::move(signed_event), *last_};
+    }
+
+    std::int64_t count(const char* sql) {
+        Statement s(store_->connection, sql);
+        s.step();
+        return s.integer(0);
+    }
+    Connection& c() { return store_->connection; }
+
+    testing::TempFolder dir_;
+    std::optional<Store> store_;
+    crypto::Device device_;
+    std::optional<crypto::SigningKey> key_;
+    Context context_;
+    std::uint64_t sequence_ = 0;
+    std::optional<std::string> last_;
+};
+
+TEST_F(Rebuild, WritesNodesViewsAndConfirmations) {
+    Uuid qso = new_uuid_v4();
+    auto created = sign(EventType::qso_created, qso, model::put_change(testing::sample_qso()));
+    model::Confirmation conf;
+    conf.channel = "card_rcvd";
+    conf.fields = {{"QSL_RCVD", "Y"}};
+    auto confirmed = sign(EventType::qso_confirmed, qso, model::confirm_change(conf));
+    const auto version_before = load_json_text_by_id(c(), Table::meta, meta_key::views_version);
+
+    EXPECT_EQ(store_events_and_rebuild(c(), context_, {created.event, confirmed.event, created.event}, nullptr), 2u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nodes WHERE valid=1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations WHERE channel='card_rcvd'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM views WHERE state=0 AND changed=1"), 1);
+    EXPECT_NE(load_json_text_by_id(c(), Table::meta, meta_key::views_version), version_before);
+    auto view = load_json_text_by_id(c(), Table::views, qso.to_string());
+    ASSERT_TRUE(view);
+    EXPECT_NE(view->find(created.digest), std::string::npos);
+    // The rows of the node graph keep the causal order.
+    auto ords = collect_rows(c(), "SELECT digest FROM nodes ORDER BY ord", {}, [](const Statement& s) { return s.text(0); });
+    EXPECT_EQ(ords, (std::vector<std::string>{created.digest, confirmed.digest}));
+}
+
+TEST_F(Rebuild, PurgeDeletesErasedContentAndKeepsStubs) {
+    Uuid qso = new_uuid_v4();
+    auto created = sign(EventType::qso_created, qso, model::put_change(testing::sample_qso()));
+    auto deleted = sign(EventType::qso_deleted, qso, model::delete_change(), {created.digest});
+    std::vector<model::ErasedEvent> erased{*erased_event_of(created.event, created.digest),
+                                           *erased_event_of(deleted.event, deleted.digest)};
+    std::sort(erased.begin(), erased.end(), [](auto& a, auto& b) { return a.digest < b.digest; });
+    auto purge = sign(EventType::qso_purged, qso, model::purge_change(erased), {deleted.digest});
+
+    store_events_and_rebuild(c(), context_, {created.event, deleted.event, purge.event}, nullptr);
+    EXPECT_EQ(list_table_ids(c(), Table::events), (std::set<std::string>{purge.digest}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nodes WHERE stub=1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM views"), 0);
+
+    // Rebuilding from what is left gives the same graph.
+    auto before = collect_rows(c(), "SELECT digest, stub, valid FROM nodes ORDER BY ord", {},
+                               [](const Statement& s) { return s.text(0) + std::to_string(s.integer(1)) + std::to_string(s.integer(2)); });
+    rebuild_projection(c(), context_, nullptr);
+    auto after = collect_rows(c(), "SELECT digest, stub, valid FROM nodes ORDER BY ord", {},
+                              [](const Statement& s) { return s.text(0) + std::to_string(s.integer(1)) + std::to_string(s.integer(2)); });
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Rebuild, RejectedSetChangesNothingOnceRolledBack) {
+    auto created = sign(EventType::qso_created, new_uuid_v4(), model::put_change(testing::sample_qso()));
+    created.event.body.timestamp = "2024-05-01T10:00:00+00:00";  // no longer the signed body
+    {
+        Transaction tx(c(), Transaction::Kind::immediate);
+        EXPECT_EQ(testing::error_of([&] { store_events_and_rebuild(c(), context_, {created.event}, nullptr); }),
+                  "event timestamp must be UTC and end in Z");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+}
+
+TEST_F(Rebuild, ExportCarriesTheReplicatedStateOnly) {
+    auto created = sign(EventType::qso_created, new_uuid_v4(), model::put_change(testing::sample_qso()));
+    store_events_and_rebuild(c(), context_, {created.event}, nullptr);
+    write_section_json(c(), Table::settings, std::string(64, 'a'), R"({"body":{"key":"listener"}})");
+    Bundle b = export_bundle(c());
+    EXPECT_EQ(b.grants.size(), 1u);
+    EXPECT_EQ(b.grants[0].body.device, device_);
+    ASSERT_EQ(b.events.size(), 1u);
+    EXPECT_EQ(b.events[0], created.event);
+    EXPECT_EQ(b.settings.size(), 1u);
+    EXPECT_TRUE(b.presets.empty());
+    EXPECT_FALSE(c().in_transaction());
+}
+
+}  // namespace
+}  // namespace korvale::store
