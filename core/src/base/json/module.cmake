@@ -1,0 +1,1 @@
+korvale_module(json DIR base/json DEPS base)
