@@ -23,7 +23,9 @@ void set_current_thread_name(const std::string& name) noexcept;
 
 // A value behind a mutex. with() runs a function on the value while holding
 // the lock; when the function throws, the guard is poisoned and every later
-// call throws the state's error ("rotor state unavailable") instead.
+// call throws the state's error ("rotor state unavailable") instead. The
+// function must not call with() on the same guard (the mutex is not
+// recursive) nor keep a reference to the value past its return.
 template <class T>
 class Guarded {
 public:
@@ -63,7 +65,8 @@ private:
 };
 
 // A waiting writer holds back new readers. Satisfies SharedMutex, so it works
-// with std::shared_lock and std::unique_lock.
+// with std::shared_lock and std::unique_lock. A thread must not take a shared
+// lock it already holds: with a writer waiting, that waits forever.
 class RwLock {
 public:
     void lock();
