@@ -2,9 +2,9 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps configure build test-core bench run clean
+.PHONY: test deps configure build test-core test-web test-browser test-gtk bench run clean
 
-test: deps build test-core
+test: deps build test-core test-web test-browser test-gtk
 
 deps:
 	./scripts/install-deps
@@ -17,6 +17,22 @@ build: configure
 
 test-core:
 	ctest --preset dev -j $(JOBS)
+
+DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
+
+test-web:
+	cd web && node_modules/.bin/vitest run
+
+test-browser:
+	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) node --test --test-concurrency=1 tests/browser/
+
+test-gtk:
+	./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target korvale-desktop
+	./build/release/desktop/korvale-desktop
 
 bench: deps
 	cmake --preset release

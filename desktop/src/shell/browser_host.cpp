@@ -44,6 +44,10 @@ bool BrowserHost::request_allowed(const std::string& host, const std::string& or
 std::string BrowserHost::start() {
     if (!table_) throw Error("browser host has no command table");
     secret_ = hex_encode(random_bytes(32));
+    // Each open page holds one thread for its event stream, and browsers
+    // keep several connections alive besides.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server_->set_keep_alive_timeout(2);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw Error("cannot bind the loopback host");
     routes();

@@ -1,0 +1,220 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { installFakeShell, type FakeShell } from '../test-host';
+import { reloadLanguageForTest } from '../i18n';
+import {
+  RequestError,
+  activeLogbookId,
+  currentContact,
+  desktopRequest,
+  errorText,
+  invokeWithLogbook,
+  isDeviceRevoked,
+  listenChanged,
+  listenProgress,
+  openInviteMail,
+  rememberPick,
+  resetBridgeForTest,
+  variantHeads,
+  withContactDefaults,
+  withSelectionTokens,
+} from '.';
+
+const LOGBOOKS = [
+  { id: 'other', name: 'Club', active: false },
+  { id: 'lb-1', name: 'Home', active: true },
+];
+
+let shell: FakeShell | undefined;
+
+function shellWith(handlers: Parameters<typeof installFakeShell>[0] = {}) {
+  shell = installFakeShell({ logbooks: () => LOGBOOKS, ...handlers });
+  return shell;
+}
+
+beforeEach(() => {
+  localStorage.setItem('korvale.language', 'pl');
+  reloadLanguageForTest();
+});
+
+afterEach(() => {
+  shell?.remove();
+  shell = undefined;
+  resetBridgeForTest();
+  localStorage.clear();
+  reloadLanguageForTest();
+});
+
+describe('active logbook', () => {
+  it('is asked once and overrides a logbook argument', async () => {
+    const s = shellWith({ save_qsl: () => 'a.qsl' });
+    const [a, b] = await Promise.all([activeLogbookId(), activeLogbookId()]);
+    expect([a, b]).toEqual(['lb-1', 'lb-1']);
+    await invokeWithLogbook('save_qsl', { ids: ['x'], logbook: 'stale' });
+    expect(s.calls.map((c) => c.command)).toEqual(['logbooks', 'save_qsl']);
+    expect(s.calls[1].args).toEqual({ ids: ['x'], logbook: 'lb-1' });
+  });
+
+  it('fails, and keeps failing, when none is active', async () => {
+    localStorage.setItem('korvale.language', 'en');
+    reloadLanguageForTest();
+    const s = shellWith({ logbooks: () => [{ id: 'x', active: false }] });
+    await expect(activeLogbookId()).rejects.toThrow('There is no active logbook.');
+    await expect(invokeWithLogbook('add_logbook')).rejects.toThrow('There is no active logbook.');
+    expect(s.calls.filter((c) => c.command === 'logbooks')).toHaveLength(1);
+  });
+
+  it('keeps the logbook name of an invitation mail', async () => {
+    const s = shellWith({ open_invite_mail: () => null });
+    await openInviteMail('p2p:abc', 'Home');
+    expect(s.calls.at(-1)).toEqual({ command: 'open_invite_mail', args: { invitation: 'p2p:abc', logbook: 'Home' } });
+  });
+});
+
+describe('selection tokens', () => {
+  it('drops the oldest of 513 paths and keeps a re-picked path in place', () => {
+    for (let i = 0; i < 513; i++) rememberPick('adif', { path: `/f${i}.adi`, selection: `t${i}` });
+    expect(() => withSelectionTokens({ command: 'import_adif', path: '/f0.adi' })).toThrow(
+      'Wybierz plik lub folder ponownie w oknie systemowym.',
+    );
+    expect(withSelectionTokens({ command: 'import_adif', path: '/f1.adi' })).toEqual({ command: 'import_adif', path: 't1' });
+    rememberPick('adif', { path: '/f1.adi', selection: 'newer' });
+    expect(withSelectionTokens({ command: 'import_adif', path: '/f1.adi' }).path).toBe('newer');
+    // It kept its place, so it is the next to go.
+    rememberPick('adif', { path: '/new.adi', selection: 'n' });
+    expect(() => withSelectionTokens({ command: 'import_adif', path: '/f1.adi' })).toThrow();
+    expect(withSelectionTokens({ command: 'import_adif', path: '/f2.adi' }).path).toBe('t2');
+  });
+
+  it.each([
+    [{ command: 'set_tqsl', path: '' }, { command: 'set_tqsl', path: '' }],
+    [{ command: 'set_backup_folder', folder: '' }, { command: 'set_backup_folder', folder: null }],
+    [{ command: 'hamlib_folder', program: '' }, { command: 'hamlib_folder', program: null }],
+    [{ command: 'restore_recovery', path: '/kit.json', backup: '' }, { command: 'restore_recovery', path: 'kit', backup: '' }],
+    [{ command: 'snapshot', path: '/not/a/token' }, { command: 'snapshot', path: '/not/a/token' }],
+  ])('%o is sent as %o', (request, sent) => {
+    rememberPick('recovery', { path: '/kit.json', selection: 'kit' });
+    expect(withSelectionTokens(request)).toEqual(sent);
+  });
+
+  it('a path of another kind has no token', () => {
+    rememberPick('backup_folder', { path: '/b', selection: 'x' });
+    expect(() => withSelectionTokens({ command: 'find_backups', folder: '/b' })).toThrow();
+  });
+});
+
+describe('desktopRequest', () => {
+  it('fails at once outside the desktop shell', async () => {
+    await expect(desktopRequest({ command: 'snapshot' })).rejects.toThrow(/make run/);
+  });
+
+  it('lets found backups be restored without a dialog', async () => {
+    const s = shellWith({
+      desktop_request: ({ request }) =>
+        (request as { command: string }).command === 'find_backups'
+          ? [{ file: '/b/one.adi', selection: 'tok-1' }, { file: 7 }]
+          : null,
+    });
+    rememberPick('backup_search', { path: '/b', selection: 'search' });
+    rememberPick('recovery', { path: '/kit.json', selection: 'kit' });
+    await desktopRequest({ command: 'find_backups', folder: '/b' });
+    await desktopRequest({ command: 'restore_recovery', path: '/kit.json', backup: '/b/one.adi' });
+    expect(s.calls.filter((c) => c.command === 'desktop_request').map((c) => c.args)).toEqual([
+      { request: { command: 'find_backups', folder: 'search' }, logbook: 'lb-1' },
+      { request: { command: 'restore_recovery', path: 'kit', backup: 'tok-1' }, logbook: 'lb-1' },
+    ]);
+  });
+
+  it('sends nothing when a path has no token', async () => {
+    const s = shellWith({ desktop_request: () => null });
+    await expect(desktopRequest({ command: 'import_adif', path: '/never.adi' })).rejects.toThrow();
+    expect(s.calls.some((c) => c.command === 'desktop_request')).toBe(false);
+  });
+
+  it.each([
+    [{ message: 'rejected', completed: true }, new RequestError('rejected', true)],
+    [{ message: 'lost', completed: false }, new RequestError('lost', false)],
+    [{ message: 'odd', completed: 'yes' }, { message: 'odd', completed: 'yes' }],
+    ['logbook changed; reopen this view', 'logbook changed; reopen this view'],
+  ])('failure %o reaches the view as %o', async (failure, expected) => {
+    shellWith({
+      desktop_request: () => {
+        throw failure;
+      },
+    });
+    const error = await desktopRequest({ command: 'log_entry' }).catch((e: unknown) => e);
+    expect(error).toEqual(expected);
+    if (expected instanceof RequestError) {
+      expect(error).toBeInstanceOf(RequestError);
+      expect((error as RequestError).completed).toBe(expected.completed);
+    }
+  });
+});
+
+describe('errorText', () => {
+  it.each([
+    ['passphrase must have at least 12 characters', 'Hasło musi mieć co najmniej 12 znaków. Jest jedyną rzeczą chroniącą ten plik.'],
+    ['value must be at least 3', 'value must be at least 3'],
+    ['nie masz klucza administratora', 'To urządzenie nie ma klucza administratora kolekcji. Pakiet tworzy replika, która ten log założyła.'],
+    ['Device Revoked', 'Device Revoked'],
+    ['plain failure', 'plain failure'],
+  ])('%s', (message, expected) => {
+    expect(errorText(new Error(message))).toBe(expected);
+  });
+
+  it('puts the whole message into the secure-storage text, in English too', () => {
+    localStorage.setItem('korvale.language', 'en');
+    reloadLanguageForTest();
+    expect(errorText('secure-storage locked')).toBe('The device keys cannot be used. Check the system keychain. secure-storage locked');
+    expect(errorText(new RequestError('stale or incomplete heads', false))).toMatch(/^The entry changed on another device/);
+  });
+});
+
+describe('events', () => {
+  it('subscribe with a callback id and leave again', async () => {
+    let next = 40;
+    const s = shellWith({ 'plugin:event|listen': () => next++, 'plugin:event|unlisten': () => null });
+    const seen: unknown[] = [];
+    const stop = await listenProgress((p) => seen.push(p));
+    const stopChanged = await listenChanged(() => seen.push('changed'));
+    const listen = s.calls.filter((c) => c.command === 'plugin:event|listen');
+    expect(listen[0].args).toEqual({ event: 'korvale-progress', target: { kind: 'Any' }, handler: expect.any(Number) });
+    const handler = listen[0].args.handler as number;
+    s.emit(handler, { event: 'korvale-progress', id: 40, payload: { stage: 'sign', done: 1, total: 2 } });
+    s.emit(listen[1].args.handler as number, { event: 'korvale-changed', id: 41, payload: null });
+    expect(seen).toEqual([{ stage: 'sign', done: 1, total: 2 }, 'changed']);
+
+    stop();
+    stopChanged();
+    await vi.waitFor(() => expect(s.calls.filter((c) => c.command === 'plugin:event|unlisten')).toHaveLength(2));
+    expect(s.calls.find((c) => c.command === 'plugin:event|unlisten')?.args).toEqual({ event: 'korvale-progress', eventId: 40 });
+    s.emit(handler, { event: 'korvale-progress', id: 40, payload: {} });
+    expect(seen).toHaveLength(2);
+  });
+
+  it('do nothing outside the shell', async () => {
+    const stop = await listenChanged(() => {});
+    expect(() => stop()).not.toThrow();
+  });
+});
+
+describe('contacts', () => {
+  const put = (head: string, qso: object) => ({ head, change: { kind: 'put', qso } });
+  it('takes the first variant that does not delete', () => {
+    const view = { id: 'q', variants: [{ head: 'h1', change: { kind: 'delete' } }, put('h2', { call: 'SP1ABC' })] };
+    expect(currentContact(view)?.call).toBe('SP1ABC');
+    expect(currentContact(view)?.comment).toBe('');
+    expect(variantHeads(view)).toEqual(['h1', 'h2']);
+    expect(currentContact({ id: 'q', variants: [{ head: 'h1', change: { kind: 'delete' } }] })).toBeUndefined();
+    expect(withContactDefaults({ call: 'X' })).toMatchObject({ call: 'X', comment: '', end_utc: null, references: [] });
+  });
+
+  it.each([
+    [{ device: { id: 'me' }, devices: [{ device: { id: 'me' }, revoked: true }] }, true],
+    [{ device: { id: 'me' }, devices: [{ device: { id: 'other' }, revoked: true }] }, false],
+    [{ device: { id: 'me' }, devices: [{ device: { id: 'me' }, revoked: false }] }, false],
+    [{ devices: [{ device: {}, revoked: true }] }, false],
+  ])('revocation of %o is %s', (snapshot, revoked) => {
+    expect(isDeviceRevoked(snapshot)).toBe(revoked);
+  });
+});

@@ -1,0 +1,162 @@
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { ERROR_TEXTS } from '../bridge/errors';
+import { OUTSIDE_SHELL_TEXT } from '../bridge';
+import {
+  formatNumber,
+  interfaceLanguage,
+  plural,
+  reloadLanguageForTest,
+  resolveLanguage,
+  setLanguage,
+  takeReopenScreen,
+  translate,
+} from '.';
+import { interfaceTexts } from './texts';
+
+function useLanguage(language: 'pl' | 'en') {
+  localStorage.setItem('korvale.language', language);
+  reloadLanguageForTest();
+}
+
+afterEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  vi.restoreAllMocks();
+  reloadLanguageForTest();
+});
+
+describe('plural', () => {
+  const polishCases: Array<[number, string]> = [
+    [1, '1 spot'],
+    ...[2, 3, 4, 22, 23, 24, 102].map((n): [number, string] => [n, `${n} spoty`]),
+    ...[0, 5, 11, 12, 13, 14, 21, 25, 112].map((n): [number, string] => [n, `${n} spotów`]),
+    [1.5, '1,5 spotów'],
+  ];
+  it.each(polishCases)('Polish %s', (n, expected) => {
+    useLanguage('pl');
+    expect(plural(n, 'spot', 'spoty', 'spotów')).toBe(expected);
+  });
+
+  it('English takes the dictionary pair, and the Polish one/many forms without it', () => {
+    useLanguage('en');
+    expect([1, 0, 2].map((n) => plural(n, 'spot', 'spoty', 'spotów'))).toEqual(['1 spot', '0 spots', '2 spots']);
+    expect([1, 3].map((n) => plural(n, 'łączności', 'łącznościom', 'łącznościom'))).toEqual(['1 contact', '3 contacts']);
+    expect([1, 3].map((n) => plural(n, 'kot', 'koty', 'kotów'))).toEqual(['1 kot', '3 kotów']);
+  });
+
+  it('formats the number in the interface locale', () => {
+    useLanguage('pl');
+    expect(formatNumber(1234)).toBe('1234');
+    expect(formatNumber(12345)).toBe('12\u00a0345');
+    expect(plural(12345, 'wpis', 'wpisy', 'wpisów')).toBe('12\u00a0345 wpisów');
+    useLanguage('en');
+    expect(formatNumber(1234.56789)).toBe('1,234.568');
+  });
+});
+
+describe('translate', () => {
+  it('replaces only the placeholders the values name', () => {
+    useLanguage('en');
+    expect(translate('{0} km', { 0: 12 })).toBe('12 km');
+    expect(translate('Zmiany: {0}')).toBe('Changes: {0}');
+    expect(translate('a {0} b {1} {x_1}', { 0: 'A', x_1: 'X' })).toBe('a A b {1} X');
+  });
+
+  it('looks up the exact Polish text only in English', () => {
+    useLanguage('en');
+    expect(translate('Nie ma aktywnego dziennika.')).toBe('There is no active logbook.');
+    expect(translate('Nie ma aktywnego dziennika')).toBe('Nie ma aktywnego dziennika');
+    useLanguage('pl');
+    expect(translate('Nie ma aktywnego dziennika.')).toBe('Nie ma aktywnego dziennika.');
+  });
+
+  // Every text a source file passes to translate or plural has an entry, so
+  // an English interface never shows a Polish text by accident.
+  it('has an entry for every literal text of the sources', () => {
+    const root = join(__dirname, '..');
+    const files: string[] = [];
+    const walk = (dir: string) => {
+      for (const name of readdirSync(dir)) {
+        const path = join(dir, name);
+        if (statSync(path).isDirectory()) walk(path);
+        else if (/\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name)) files.push(path);
+      }
+    };
+    walk(root);
+    const literal = `'((?:[^'\\\\]|\\\\.)*)'`;
+    const missing: string[] = [];
+    for (const file of files) {
+      const source = readFileSync(file, 'utf8');
+      for (const m of source.matchAll(new RegExp(`translate\\(\\s*${literal}`, 'g'))) {
+        if (!(m[1] in interfaceTexts)) missing.push(m[1]);
+      }
+      for (const m of source.matchAll(new RegExp(`plural\\([^,]+,\\s*${literal},\\s*${literal},\\s*${literal}`, 'g'))) {
+        if (!(`${m[1]}|${m[2]}|${m[3]}` in interfaceTexts)) missing.push(`${m[1]}|${m[2]}|${m[3]}`);
+      }
+    }
+    for (const [, text] of ERROR_TEXTS) if (!(text in interfaceTexts)) missing.push(text);
+    if (!(OUTSIDE_SHELL_TEXT in interfaceTexts)) missing.push(OUTSIDE_SHELL_TEXT);
+    expect(missing).toEqual([]);
+  });
+
+  it('keeps the placeholders of each key in its English text', () => {
+    const names = (s: string) => [...s.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
+    for (const [key, value] of Object.entries(interfaceTexts)) expect(names(value), key).toEqual(names(key));
+  });
+});
+
+describe('language', () => {
+  it.each([
+    ['auto', 'pl-PL', 'pl'],
+    ['auto', 'PL', 'pl'],
+    ['auto', 'en-US', 'en'],
+    ['auto', 'cs-CZ', 'en'],
+    ['auto', undefined, 'pl'],
+    ['en', 'pl-PL', 'en'],
+    ['pl', 'en-US', 'pl'],
+  ] as const)('choice %s with browser %s gives %s', (choice, browser, expected) => {
+    expect(resolveLanguage(choice, browser)).toBe(expected);
+  });
+
+  it('counts an unknown stored choice as automatic and marks the document', () => {
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-US');
+    localStorage.setItem('korvale.language', 'de');
+    expect(reloadLanguageForTest()).toBe('en');
+    expect(document.documentElement.lang).toBe('en');
+  });
+
+  it('stores the choice, remembers the screen and reloads', () => {
+    const reload = vi.fn();
+    setLanguage('en', 'settings', reload);
+    expect(localStorage.getItem('korvale.language')).toBe('en');
+    expect(sessionStorage.getItem('korvale.language.reopen')).toBe('settings');
+    expect(reload).toHaveBeenCalledOnce();
+    expect(interfaceLanguage()).toBe('en');
+    setLanguage('auto', '', reload);
+    expect(localStorage.getItem('korvale.language')).toBeNull();
+  });
+
+  it('reads the screen to reopen once per page load', () => {
+    sessionStorage.setItem('korvale.language.reopen', 'settings');
+    expect(takeReopenScreen()).toBe('settings');
+    expect(sessionStorage.getItem('korvale.language.reopen')).toBeNull();
+    sessionStorage.setItem('korvale.language.reopen', 'log');
+    expect(takeReopenScreen()).toBe('settings');
+  });
+
+  it('starts when storage throws', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('denied');
+    });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('denied');
+    });
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('pl-PL');
+    expect(reloadLanguageForTest()).toBe('pl');
+    expect(takeReopenScreen()).toBeNull();
+    expect(() => setLanguage('en', 'settings', () => {})).not.toThrow();
+  });
+});

@@ -1,0 +1,56 @@
+// Starts the loopback host of the desktop application and Debian's Chromium
+// for the browser suite. The host prints its page URL on the first line and
+// takes "emit <event> <json>" lines on standard input.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export async function startHost() {
+  const binary = process.env.KORVALE_DESKTOP_BIN;
+  if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
+  const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
+  const child = spawn(binary, ['--browser-host', '--test-events'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+    env: { ...process.env, KORVALE_DATA: join(data, 'data'), ASAN_OPTIONS: 'detect_leaks=0' },
+  });
+  const url = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`host ended with ${code}`)));
+  });
+  const browserData = join(data, 'chromium');
+  const context = await chromium.launchPersistentContext(browserData, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: FLAGS,
+    locale: 'en-US',
+  });
+  return {
+    url,
+    origin: new URL(url).origin,
+    context,
+    emit(event, payload) {
+      child.stdin.write(`emit ${event} ${JSON.stringify(payload ?? null)}\n`);
+    },
+    async stop() {
+      await context.close();
+      child.stdin.end();
+      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
