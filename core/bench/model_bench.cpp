@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/qso.hpp"
+#include "model/qso_json.hpp"
 
 namespace {
 
@@ -75,5 +76,45 @@ void BM_NormalizeValidateQso100k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }
 BENCHMARK(BM_NormalizeValidateQso100k)->Unit(benchmark::kMillisecond);
+
+void BM_WriteQsoJson100k(benchmark::State& state) {
+    const auto& log = log_of_100k();
+    std::string out;
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const Qso& q : log) {
+            out.clear();
+            korvale::model::write_qso_json(q, out);
+            bytes += out.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+}
+BENCHMARK(BM_WriteQsoJson100k)->Unit(benchmark::kMillisecond);
+
+void BM_ReadQsoJson100k(benchmark::State& state) {
+    const auto& log = log_of_100k();
+    std::vector<std::string> texts;
+    texts.reserve(log.size());
+    for (const Qso& q : log) {
+        texts.emplace_back();
+        korvale::model::write_qso_json(q, texts.back());
+    }
+    for (auto _ : state) {
+        for (const std::string& t : texts) benchmark::DoNotOptimize(korvale::model::read_qso_json(t));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ReadQsoJson100k)->Unit(benchmark::kMillisecond);
+
+void BM_QsoCanonical100k(benchmark::State& state) {
+    const auto& log = log_of_100k();
+    for (auto _ : state) {
+        for (const Qso& q : log) benchmark::DoNotOptimize(korvale::model::qso_canonical(q));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+}
+BENCHMARK(BM_QsoCanonical100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

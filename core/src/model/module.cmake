@@ -1,1 +1,1 @@
-korvale_module(model DEPS base)
+korvale_module(model DEPS base json)

@@ -2,6 +2,7 @@
 // The projected view of one contact, and which contact a view currently
 // holds. Every selection over views uses current_qso as its one test.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -36,9 +37,12 @@ using SharedView = std::shared_ptr<const QsoView>;
 
 struct UuidHash {
     std::size_t operator()(const Uuid& id) const noexcept {
-        std::size_t h;
-        std::memcpy(&h, id.bytes.data(), sizeof h);  // v4 ids are random already
-        return h;
+        // v4 ids are random already; folding both halves keeps ids that
+        // differ only at the end apart too
+        std::uint64_t a, b;
+        std::memcpy(&a, id.bytes.data(), sizeof a);
+        std::memcpy(&b, id.bytes.data() + 8, sizeof b);
+        return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ULL));
     }
 };
 using UuidSet = std::unordered_set<Uuid, UuidHash>;

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "base/error.hpp"
+
 #include "model/change.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
@@ -39,6 +41,17 @@ inline QsoView view_with(std::uint8_t n, Change change, bool deleted = false, bo
     v.conflict = conflict;
     v.variants.push_back(Variant{std::string(64, 'a'), id_of(200), std::move(change)});
     return v;
+}
+
+// The message of the error the call throws, or "ok".
+template <class Fn>
+std::string error_of(Fn&& fn) {
+    try {
+        fn();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return "ok";
 }
 
 }  // namespace korvale::model::testing
