@@ -26,5 +26,7 @@ bool has_small_order(ByteView encoded);
 // Nothing when the signature is genuine, else the full error text:
 // "signature error" (not 64 bytes) or "signature error: <cause>".
 std::optional<std::string> verify_strict(ByteView public_key, ByteView message, ByteView signature);
+// The same for a key already known to decompress.
+std::optional<std::string> verify_decompressed(ByteView public_key, ByteView message, ByteView signature);
 
 }  // namespace korvale::crypto

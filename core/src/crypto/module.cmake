@@ -1,1 +1,1 @@
-korvale_module(crypto DEPS base platform LIBS PkgConfig::sodium OpenSSL::Crypto)
+korvale_module(crypto DEPS base json platform LIBS PkgConfig::sodium)

@@ -38,7 +38,17 @@ SignatureInput check_signature_texts(std::string_view expected_key, std::string_
 
 void check_signature(const SignatureInput& input, std::string_view tag, std::string_view canonical_body) {
     auto message = signing_message(tag, canonical_body);
-    if (auto failed = verify_strict(input.key, as_bytes(message), input.signature)) throw Error(*failed);
+    if (auto failed = verify_decompressed(input.key, as_bytes(message), input.signature)) throw Error(*failed);
+}
+
+}  // namespace korvale::crypto
+
+namespace korvale::crypto {
+
+std::string_view rule_pack_tag(std::string_view format) noexcept {
+    if (format == "darered/3") return "korvale/darered/3";
+    if (format == "darered/2") return "korvale/darered/2";
+    return "korvale/darered/1";
 }
 
 }  // namespace korvale::crypto

@@ -11,6 +11,25 @@ namespace korvale::crypto {
 
 inline constexpr std::string_view kUnexpectedSigningKey = "unexpected signing key";
 
+// The domain tag of every kind of signed record.
+namespace tag {
+inline constexpr std::string_view event = "korvale/event/1";
+inline constexpr std::string_view grant = "korvale/grant/1";
+inline constexpr std::string_view revocation = "korvale/revocation/1";
+inline constexpr std::string_view route = "korvale/route/1";
+inline constexpr std::string_view setting = "korvale/setting/1";
+// Breaks the naming pattern of the others but is part of a signed format.
+inline constexpr std::string_view preset = "erdyend/uyfcms/7";
+inline constexpr std::string_view qso_claim = "korvale/qso-claim/1";
+inline constexpr std::string_view peer_link = "korvale/peer-link/1";
+inline constexpr std::string_view peer_match_proof = "korvale/peer-match-proof/1";
+inline constexpr std::string_view discovery = "korvale/discovery/1";
+inline constexpr std::string_view backup = "korvale/backup/1";
+}  // namespace tag
+
+// A rule pack's tag follows its format; unknown formats sign as version 1.
+std::string_view rule_pack_tag(std::string_view format) noexcept;
+
 // The signed message: tag, 0x00, canonical body.
 std::string signing_message(std::string_view tag, std::string_view canonical_body);
 

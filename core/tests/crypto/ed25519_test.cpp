@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/encoding.hpp"
+#include "base/hash.hpp"
 #include "crypto/keys.hpp"
 #include "crypto/signature.hpp"
 
@@ -84,7 +85,8 @@ TEST(Ed25519, TellsPointsAndSmallOrderApart) {
 }
 
 // Our signatures, checked by a second implementation (Python's cryptography
-// package): key derivation and the signature over tag, zero byte and body.
+// package): key derivation and the signature over tag, zero byte and body;
+// and our point decoding, against Python's own integers.
 TEST(Ed25519, SignaturesVerifyWithAnIndependentImplementation) {
     const char* script = R"(import sys
 try:
@@ -92,7 +94,17 @@ try:
     from cryptography.hazmat.primitives import serialization
 except ImportError:
     print("SKIP"); sys.exit(0)
+p = 2**255 - 19
+d = (-121665 * pow(121666, -1, p)) % p
 for line in sys.stdin:
+    if line.startswith("P "):
+        _, enc, ours = line.split()
+        y = (int.from_bytes(bytes.fromhex(enc), "little") & (2**255 - 1)) % p
+        t = (y * y - 1) * (d * y * y + 1) % p
+        theirs = "1" if t == 0 or pow(t, (p - 1) // 2, p) == 1 else "0"
+        if theirs != ours:
+            print("POINT MISMATCH", enc); sys.exit(1)
+        continue
     seed, pk, msg, sig = line.split()
     derived = Ed25519PrivateKey.from_private_bytes(bytes.fromhex(seed)).public_key().public_bytes(
         serialization.Encoding.Raw, serialization.PublicFormat.Raw)
@@ -115,6 +127,11 @@ print("OK")
                 input << secret << ' ' << key.public_key_hex() << ' ' << hex_encode(signing_message(tag, body)) << ' '
                       << sign_canonical(key, tag, body) << '\n';
             }
+        }
+        for (int i = 0; i < 300; ++i) {
+            auto encoded = random_bytes(32);
+            if (i % 3 == 0) std::fill(encoded.begin() + 1, encoded.end(), 0xff);  // y near or above p
+            input << "P " << hex_encode(encoded) << ' ' << (point_decompresses(encoded) ? 1 : 0) << '\n';
         }
     }
     std::string command = "python3 " + (dir / "check.py").string() + " < " + (dir / "input.txt").string() + " 2>&1";

@@ -4,6 +4,7 @@
 
 #include "crypto/error_text.hpp"
 
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -143,6 +144,32 @@ TEST_F(SecureStorage, AccountPasswordsMustBeUtf8InBothLanguages) {
     set_message_language(0);
     EXPECT_EQ(error_of([&] { load_secret_text(*store, id(2)); }), "hasło w magazynie kluczy jest uszkodzone");
     set_message_language(previous);
+}
+
+}  // namespace
+}  // namespace korvale::platform
+
+namespace korvale::platform {
+namespace {
+
+// The real backend with no Secret Service to reach: told apart from a
+// missing entry, and nothing is written anywhere else instead.
+TEST(SecretServiceBackend, UnreachableServiceIsUnavailableNotMissing) {
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string previous = saved ? saved : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvale-test-bus", 1);
+    auto store = make_identity_store(secret_service_backend(),
+                                     std::make_shared<SecureStorageLock>(std::string("secure storage lock failed")));
+    const std::uint8_t secret[] = {1, 2, 3};
+    const auto id = new_uuid_v4();
+    EXPECT_EQ(testing_support::error_of([&] { store->load(id); }), kUnavailable);
+    EXPECT_EQ(testing_support::error_of([&] { store->create(id, secret); }), kUnavailable);
+    EXPECT_EQ(testing_support::error_of([&] { store->remove(id); }),
+              "cannot remove identity from system secure storage");
+    if (saved)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

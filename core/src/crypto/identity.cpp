@@ -1,0 +1,64 @@
+#include "crypto/identity.hpp"
+
+#include "base/error.hpp"
+
+namespace korvale::json {
+
+// Secret texts pass through the kit as strings; the wire copy is wiped as
+// soon as the buffer has it.
+template <>
+struct Codec<SecretBytes> {
+    using Wire = std::string;
+    static std::expected<SecretBytes, std::string> decode(std::string&& wire) {
+        auto secret = SecretBytes::from_text(wire);
+        secure_zero(wire.data(), wire.size());
+        return secret;
+    }
+    static std::string encode(const SecretBytes& secret) { return std::string(secret.text()); }
+};
+
+}  // namespace korvale::json
+
+namespace korvale::crypto {
+
+constexpr auto json_record(json::type_t<IdentitySecrets>) {
+    return json::record<IdentitySecrets>("IdentitySecrets",
+                                         json::field("signing_secret", &IdentitySecrets::signing_secret),
+                                         json::field("transport_secret", &IdentitySecrets::transport_secret),
+                                         json::optional("authority_secret", &IdentitySecrets::authority_secret));
+}
+
+namespace {
+constexpr std::string_view kInvalidIdentity = "invalid identity in secure storage";
+constexpr std::string_view kVerificationFailed = "secure storage verification failed";
+}  // namespace
+
+IdentitySecrets read_identity_secrets(ByteView stored) { return json::from_bytes<IdentitySecrets>(stored); }
+
+SecretBytes write_identity_secrets(const IdentitySecrets& secrets) {
+    std::string text;
+    text.reserve(256);  // no reallocation leaves a stray copy behind
+    json::write_compact(text, secrets);
+    SecretBytes out = SecretBytes::from_text(text);
+    secure_zero(text.data(), text.size());
+    return out;
+}
+
+void save_identity_secrets(platform::IdentityStore& store, const Uuid& secret_id, const IdentitySecrets& secrets) {
+    SecretBytes stored = write_identity_secrets(secrets);
+    store.create(secret_id, stored.view());
+    SecretBytes read_back = store.load(secret_id);
+    if (!(read_back == stored)) throw Error(std::string(kVerificationFailed));
+}
+
+IdentitySecrets load_identity_secrets(platform::IdentityStore& store, const Uuid& secret_id) {
+    SecretBytes stored = store.load(secret_id);
+    try {
+        return read_identity_secrets(stored.view());
+    } catch (const Error&) {
+        // The reader's text could quote part of a secret, so it is not kept.
+        throw Error(std::string(kInvalidIdentity));
+    }
+}
+
+}  // namespace korvale::crypto
