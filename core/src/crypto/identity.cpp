@@ -14,7 +14,8 @@ struct Codec<SecretBytes> {
         secure_zero(wire.data(), wire.size());
         return secret;
     }
-    static std::string encode(const SecretBytes& secret) { return std::string(secret.text()); }
+    // A view, so that writing leaves no unwiped copy behind.
+    static std::string_view encode(const SecretBytes& secret) { return secret.text(); }
 };
 
 }  // namespace korvale::json
@@ -37,7 +38,11 @@ IdentitySecrets read_identity_secrets(ByteView stored) { return json::from_bytes
 
 SecretBytes write_identity_secrets(const IdentitySecrets& secrets) {
     std::string text;
-    text.reserve(256);  // no reallocation leaves a stray copy behind
+    // Room for the whole text up front, so that no reallocation leaves an
+    // unwiped copy behind (escapes could at most sextuple a secret's bytes).
+    std::size_t room = 96 + 6 * (secrets.signing_secret.size() + secrets.transport_secret.size());
+    if (secrets.authority_secret) room += 6 * secrets.authority_secret->size();
+    text.reserve(room);
     json::write_compact(text, secrets);
     SecretBytes out = SecretBytes::from_text(text);
     secure_zero(text.data(), text.size());

@@ -5,6 +5,7 @@
 #include "crypto/error_text.hpp"
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/secure_storage.hpp"
@@ -19,8 +20,12 @@ struct SecretService : testing::Test {
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "no session bus; run under scripts/with-secret-service";
         auto probe = secret_service_backend()->read(identity_entry(new_uuid_v4()));
-        if (probe.outcome == CredentialBackend::Outcome::unavailable)
-            GTEST_SKIP() << "no unlocked Secret Service on the session bus: " << probe.detail;
+        if (probe.outcome != CredentialBackend::Outcome::unavailable) return;
+        // Under the wrapper the service must be there: a broken set-up fails
+        // instead of passing by skipping.
+        if (std::getenv("KORVALE_SECRET_SERVICE_BUS"))
+            FAIL() << "scripts/with-secret-service started no usable Secret Service: " << probe.detail;
+        GTEST_SKIP() << "no unlocked Secret Service on the session bus: " << probe.detail;
     }
     std::shared_ptr<IdentityStore> store = system_identity_store();
 };
