@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "support.hpp"
 
@@ -209,6 +211,38 @@ TEST(CommandTable, WindowThemeFollowsThePage) {
     EXPECT_TRUE(shell.call("plugin:window|set_theme", {{"label", "main"}, {"value", nullptr}}).ok);
     EXPECT_FALSE(shell.call("plugin:window|set_theme", {{"label", "main"}, {"value", "blue"}}).ok);
     EXPECT_EQ(shell.themes, (std::vector<std::optional<std::string>>{"dark", std::nullopt}));
+}
+
+}  // namespace
+}  // namespace korvale::shell
+
+namespace korvale::shell {
+namespace {
+
+// Emitters on other threads run while the page subscribes and leaves; each
+// delivery is a copy taken under the hub's lock.
+TEST(EventHub, EmitsFromAnyThreadWhileListenersChange) {
+    std::atomic<int> delivered{0};
+    EventHub hub([&](Delivery d) {
+        EXPECT_EQ(d.event, "korvale-changed");
+        ++delivered;
+    });
+    std::vector<std::thread> emitters;
+    for (int t = 0; t < 4; ++t) {
+        emitters.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) hub.emit("korvale-changed", nullptr);
+        });
+    }
+    for (int i = 0; i < 500; ++i) {
+        auto id = hub.listen("page", "korvale-changed", 1);
+        hub.unlisten("page", "korvale-changed", id);
+    }
+    auto kept = hub.listen("page", "korvale-changed", 2);
+    for (auto& t : emitters) t.join();
+    hub.emit("korvale-changed", nullptr);
+    EXPECT_GE(delivered.load(), 1);
+    hub.unlisten("page", "korvale-changed", kept);
+    EXPECT_EQ(hub.listener_count(), 0u);
 }
 
 }  // namespace

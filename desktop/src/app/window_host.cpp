@@ -1,5 +1,6 @@
 #include "app/window_host.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -88,7 +89,7 @@ void finish(WebKitURISchemeRequest* request, int status, std::string body, const
     g_bytes_unref(bytes);
 }
 
-void on_app_scheme(WebKitURISchemeRequest* request, gpointer) {
+void serve_app_file(WebKitURISchemeRequest* request) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     const shell::Asset* asset = shell::find_asset(path ? path : "/");
     if (!asset) {
@@ -134,7 +135,7 @@ std::string read_body(WebKitURISchemeRequest* request) {
     return body;
 }
 
-void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
+void answer_command(WebKitURISchemeRequest* request, gpointer data) {
     auto* w = static_cast<Window*>(data);
     auto refuse = [&](const char* why) {
         finish(request, 403, Json(why).dump(), "application/json",
@@ -172,6 +173,23 @@ void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
         // main loop.
         g_idle_add(deliver_reply, new PendingReply{request, std::move(reply)});
     });
+}
+
+// Callbacks from C code: nothing may unwind through GTK.
+void on_app_scheme(WebKitURISchemeRequest* request, gpointer) {
+    try {
+        serve_app_file(request);
+    } catch (...) {
+        std::cerr << "korvale: cannot serve a page file: " << current_error().full_text() << std::endl;
+    }
+}
+
+void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    try {
+        answer_command(request, data);
+    } catch (...) {
+        std::cerr << "korvale: cannot answer a command: " << current_error().full_text() << std::endl;
+    }
 }
 
 gboolean deliver_event(gpointer data) {
@@ -268,11 +286,25 @@ gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// A terminal's Ctrl+C or a session's SIGTERM closes the window the same way
+// as its close button, so the window state is kept.
+gboolean on_quit_signal(gpointer) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     remember_geometry(w);
     save_state(w);
     return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    w->window = nullptr;
+    w->view = nullptr;
+    gtk_main_quit();
 }
 
 void on_about(GtkMenuItem*, gpointer data) {
@@ -296,21 +328,22 @@ void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
     auto* w = static_cast<Window*>(data);
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
-    int children = 0;
+    int state = 0;
     if (value) {
-        children = jsc_value_to_int32(value);
+        state = jsc_value_to_int32(value);
         g_object_unref(value);
     }
     if (error) g_error_free(error);
-    if (children > 0) {
-        std::cout << "smoke: page rendered, set_language reached the back end (English "
+    if (state == 1) {
+        std::cerr << "smoke: failed: the page runs without its content policy" << std::endl;
+        gtk_main_quit();
+    } else if (state == 2) {
+        std::cout << "smoke: page rendered under its content policy, set_language reached the back end (English "
                   << (english() ? "on" : "off") << ")" << std::endl;
         w->smoke_done = true;
         gtk_main_quit();
-    } else {
-        w->page_loaded = false;  // look again on the next tick
-        w->page_loaded = true;
     }
+    // 0: not rendered yet; the next tick looks again.
 }
 
 gboolean smoke_tick(gpointer data) {
@@ -323,8 +356,11 @@ gboolean smoke_tick(gpointer data) {
         return G_SOURCE_REMOVE;
     }
     if (w->page_loaded && w->language_set) {
-        webkit_web_view_evaluate_javascript(w->view, "document.getElementById('root').childElementCount", -1, nullptr,
-                                            nullptr, nullptr, smoke_result, w);
+        // Rendered views, and a content policy in force: it refuses eval.
+        static constexpr const char* kCheck =
+            "(() => { let policy = 0; try { new Function('return 1')(); } catch (e) { policy = 1; }"
+            " return document.getElementById('root').childElementCount > 0 ? 1 + policy : 0; })()";
+        webkit_web_view_evaluate_javascript(w->view, kCheck, -1, nullptr, nullptr, nullptr, smoke_result, w);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -408,16 +444,21 @@ int run_window(const WindowOptions& options) {
     g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
     g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_configure), &w);
     g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
-    g_signal_connect(w.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
 
     webkit_web_view_load_uri(w.view, (std::string(shell::kAppOrigin) + "/index.html").c_str());
     gtk_widget_show_all(w.window);
     gtk_widget_grab_focus(GTK_WIDGET(w.view));
 
     if (options.smoke_test) g_timeout_add(100, smoke_tick, &w);
+    g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
+    g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
     gtk_main();
 
-    if (!options.smoke_test) save_state(&w);
+    if (!options.smoke_test) {
+        if (w.window && gtk_widget_get_realized(w.window)) remember_geometry(&w);
+        save_state(&w);
+    }
     // Stop answering before the pieces the answers use go away.
     w.table.reset();
     w.pool.reset();
