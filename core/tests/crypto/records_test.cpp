@@ -123,6 +123,21 @@ TEST(DeviceAndGrant, ReadUuidFormsAndStrictFieldSets) {
     EXPECT_NE(error_of([&] { read_device_slice(as_bytes(not_utf8)); }), "no error");
 }
 
+// Buffered values keep repeated members, so the buffered readers refuse
+// them the same way the text readers do.
+TEST(DeviceAndGrant, BufferedReadersHoldTheSameFieldSets) {
+    auto twice = json::parse_buffered(R"({"id":")" + kDevice + R"(","id":")" + kDevice + R"("})");
+    EXPECT_EQ(error_of([&] { read_device_content(twice); }), "duplicate field `id`");
+    auto grant = json::parse_buffered(kGrantText);
+    EXPECT_EQ(read_grant_content(grant), read_grant_str(kGrantText));
+    auto envelopes = json::parse_buffered(R"([{"body":)" + kGrantText + R"(,"signer":"a","signature":"b"}])");
+    EXPECT_EQ(read_signed_list_content<Grant>(envelopes).size(), 1u);
+    EXPECT_EQ(read_signed_list_content<Grant>(json::parse_buffered("[]")).size(), 0u);
+    EXPECT_NE(error_of([] { read_signed_list_content<Grant>(json::parse_buffered("null")); }), "no error");
+    EXPECT_EQ(error_of([] { read_signed_content<Grant>(json::parse_buffered(R"({"signer":"a"})")); }),
+              "missing field `body`");
+}
+
 TEST(Revocation, ThroughHashIsOptionalButAlwaysWritten) {
     const std::string head = R"({"collection":")" + kCollection + R"(","device":")" + kDevice + R"(",)";
     auto absent = read_revocation_str(head + R"("through_sequence":0})");
