@@ -49,6 +49,7 @@ struct Window {
     WindowOptions options;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    GtkWidget* about_item = nullptr;
     std::unique_ptr<shell::WorkerPool> pool;
     std::unique_ptr<shell::EventHub> events;
     std::unique_ptr<shell::SystemLauncher> launcher;
@@ -112,6 +113,12 @@ void serve_app_file(WebKitURISchemeRequest* request) {
     finish(request, 200, std::move(body), std::string(asset->mime), headers);
 }
 
+gboolean relabel_menu(gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    if (w->about_item) gtk_menu_item_set_label(GTK_MENU_ITEM(w->about_item), english() ? "About korvale" : "O programie korvale");
+    return G_SOURCE_REMOVE;
+}
+
 gboolean deliver_reply(gpointer data) {
     std::unique_ptr<PendingReply> p(static_cast<PendingReply*>(data));
     finish(p->request, p->reply.ok ? 200 : 400, p->reply.body(),
@@ -168,7 +175,10 @@ void answer_command(WebKitURISchemeRequest* request, gpointer data) {
     bool is_language = name == "set_language";
     g_object_ref(request);
     w->table->invoke(std::move(call), [request, w, is_language](shell::Reply reply) {
-        if (is_language && reply.ok) w->language_set = true;
+        if (is_language && reply.ok) {
+            w->language_set = true;
+            g_idle_add(relabel_menu, w);
+        }
         // Tasks answer from a worker; the web view is touched only on the
         // main loop.
         g_idle_add(deliver_reply, new PendingReply{request, std::move(reply)});
@@ -304,6 +314,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     w->window = nullptr;
     w->view = nullptr;
+    w->about_item = nullptr;
     gtk_main_quit();
 }
 
@@ -316,7 +327,9 @@ GtkWidget* build_menu(Window* w) {
     GtkWidget* bar = gtk_menu_bar_new();
     GtkWidget* top = gtk_menu_item_new_with_label("korvale");
     GtkWidget* menu = gtk_menu_new();
-    GtkWidget* about = gtk_menu_item_new_with_label("O programie / About");
+    // Polish until the page tells the back end its language.
+    GtkWidget* about = gtk_menu_item_new_with_label("O programie korvale");
+    w->about_item = about;
     g_signal_connect(about, "activate", G_CALLBACK(on_about), w);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), about);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
