@@ -232,3 +232,4 @@ std::string seq_len(std::size_t fields);                                 // "N e
 }  // namespace korvale::json
 
 #include "base/json/detail/read.hpp"
+#include "base/json/variant.hpp"

@@ -383,6 +383,21 @@ void throw_error(Failure&& f) {
 std::string struct_expecting(std::string_view name, bool is_variant) {
     return fmt::format("struct {}{}", is_variant ? "variant " : "", name);
 }
+std::string internally_tagged_text(std::string_view name) { return fmt::format("internally tagged enum {}", name); }
+std::string camel_case(std::string_view snake) {
+    std::string out;
+    bool up = true;
+    for (char c : snake) {
+        if (c == '_') {
+            up = true;
+            continue;
+        }
+        out.push_back(up && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        up = false;
+    }
+    return out;
+}
+std::string variant_index_text(std::size_t n) { return fmt::format("variant index 0 <= i < {}", n); }
 std::string uuid_failed(std::string_view reason) { return fmt::format("UUID parsing failed: {}", reason); }
 std::string describe_integer(std::uint64_t u) { return fmt::format("integer `{}`", u); }
 std::string describe_integer(std::int64_t i) { return fmt::format("integer `{}`", i); }

@@ -3,52 +3,14 @@
 // the byte reader agrees with the text reader.
 #include <gtest/gtest.h>
 
-#include <span>
-
-#include "base/json/json.hpp"
+#include "reading.hpp"
 #include "shapes.hpp"
 
 namespace korvale::json {
 namespace {
 
 using namespace shapes;
-
-struct Row {
-    const char* input;
-    const char* text;
-    const char* bytes;  // null: as text
-    const char* buffered;
-    const char* value;
-};
-constexpr const char* same = nullptr;
-
-enum class Source { text, bytes, buffered, value };
-
-template <class T>
-std::string outcome(Source src, std::string_view input) {
-    try {
-        switch (src) {
-        case Source::text: (void)from_text<T>(input); break;
-        case Source::bytes: (void)from_bytes<T>(input); break;
-        case Source::buffered: (void)from_buffered<T>(parse_buffered(input)); break;
-        case Source::value: (void)from_value<T>(parse_value(input)); break;
-        }
-        return "ok";
-    } catch (const Error& e) {
-        return e.message();
-    }
-}
-
-template <class T>
-void check(std::span<const Row> rows) {
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.input);
-        EXPECT_EQ(outcome<T>(Source::text, r.input), r.text) << "text";
-        EXPECT_EQ(outcome<T>(Source::bytes, r.input), r.bytes ? r.bytes : r.text) << "bytes";
-        EXPECT_EQ(outcome<T>(Source::buffered, r.input), r.buffered) << "buffered";
-        EXPECT_EQ(outcome<T>(Source::value, r.input), r.value) << "value";
-    }
-}
+using namespace testing;
 
 // Field rules and syntax inside a record: unknown, duplicate and missing fields, the array form, each found-value text.
 constexpr Row inner_rows[] = {

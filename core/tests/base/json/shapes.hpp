@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/json/json.hpp"
@@ -117,6 +118,38 @@ struct Deep {
 };
 constexpr auto json_record(type_t<Deep>) {
     return record<Deep>("Deep", optional("d", &Deep::d), optional("v", &Deep::v));
+}
+
+// An internally tagged request-like variant: a unit kind, two struct
+// variants and a kind whose content is a plain record.
+struct Ping {};
+struct Set {
+    std::uint32_t a = 0;
+    std::string b;
+};
+constexpr auto json_record(type_t<Set>) {
+    return struct_variant<Set>("Cmd::Set", field("a", &Set::a), field("b", &Set::b));
+}
+struct ApplyNotes {
+    std::uint32_t x = 0;
+    std::optional<std::uint32_t> y;
+};
+constexpr auto json_record(type_t<ApplyNotes>) {
+    return struct_variant<ApplyNotes>("Cmd::ApplyNotes", field("x", &ApplyNotes::x), optional("y", &ApplyNotes::y));
+}
+using Cmd = std::variant<Ping, Set, Inner, ApplyNotes>;
+constexpr auto json_variants(type_t<Cmd>) {
+    return internally_tagged<Cmd>("Cmd", "command", unit_kind<Ping>("ping"), kind<Set>("set"), kind<Inner>("wrap"),
+                                  kind<ApplyNotes>("apply_notes"));
+}
+
+// An adjacently tagged change-like variant; two unit kinds share a type.
+struct Delete {};
+using Change = std::variant<Inner, Delete, Delete>;
+constexpr auto json_variants(type_t<Change>) {
+    return adjacently_tagged<Change>("Change", "kind", "qso", kind<Inner>("put"), unit_kind<Delete>("delete"),
+                                     unit_kind<Delete>("purge"))
+        .skipping_unknown();
 }
 
 }  // namespace korvale::json::shapes

@@ -18,6 +18,7 @@ std::string struct_expecting(std::string_view name, bool is_variant);
 class TextSource {
 public:
     static constexpr bool is_text = true;
+    static constexpr bool null_is_unit = false;
     explicit TextSource(TextReader& r) noexcept : r_(r) {}
     TextReader& reader() noexcept { return r_; }
 
@@ -28,6 +29,7 @@ public:
 
     // An error about the value just read: at the place the reader stopped.
     [[noreturn]] void fail_now(std::string m) { throw Failure{std::move(m), r_.position()}; }
+    [[noreturn]] void invalid_type(std::string_view expected) { r_.invalid_type(expected); }
 
     void string(std::string& out) {
         const int c = r_.peek_ws();
@@ -141,12 +143,15 @@ private:
 // Buffered: members in document order, duplicates kept, surplus array
 // elements "N elements in sequence", null described as "unit value", unit
 // also given as {}. Parsed value: the value reader's rules.
-template <bool Buffered>
+// UnitText: null is described as "unit value" (the buffered readers of
+// records), else as "null" (requests, and content held by tagged readers).
+template <bool Buffered, bool UnitText = Buffered>
 class TreeSource {
 public:
     static constexpr bool is_text = false;
     static constexpr bool buffered = Buffered;
-    static constexpr std::string_view null_text = Buffered ? "unit value" : "null";
+    static constexpr bool null_is_unit = UnitText;
+    static constexpr std::string_view null_text = UnitText ? "unit value" : "null";
 
     explicit TreeSource(const Value& v) noexcept : cur_(&v) {}
     const Value& current() const noexcept { return *cur_; }
@@ -322,6 +327,7 @@ template <class S, class T>
 void read_variants(S& s, T& out);  // json/variant.hpp
 
 std::string uuid_failed(std::string_view reason);
+std::string internally_tagged_text(std::string_view name);
 
 template <class S, class X>
 void read_into(S& s, X& out, std::string_view expecting = {}) {
@@ -567,8 +573,8 @@ E read_enum_text(TextSource& s, const Enumeration<E, N>& d) {
 }
 
 // The tree forms: "name", or an object of one member whose value is unit.
-template <bool B, class E, std::size_t N>
-E read_enum_tree(TreeSource<B>& s, const Enumeration<E, N>& d) {
+template <bool B, bool U, class E, std::size_t N>
+E read_enum_tree(TreeSource<B, U>& s, const Enumeration<E, N>& d) {
     const Value& v = s.current();
     const Value* content = nullptr;
     std::string_view name;
