@@ -1,22 +1,14 @@
 #pragma once
 // JSON form of a change: {"kind": name, "qso": content}, content omitted for
-// a delete. The reader takes the members in either order (content that
-// comes first is held until the kind is known) and the two-element array
-// [kind, content].
-//
-// The kit's tagged variants do not cover a content key that may precede
-// its tag, so Change plugs into the kit through the read_into / write_from
-// overloads below, which the kit's field readers and writers find by
-// argument-dependent lookup.
-#include <array>
+// a delete; read with the members in either order and as [kind, content].
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "base/bytes.hpp"
 #include "base/json/json.hpp"
+#include "base/json/variant.hpp"
 #include "model/change.hpp"
 #include "model/confirmation_json.hpp"
 #include "model/erased_event_json.hpp"
@@ -24,175 +16,53 @@
 
 namespace korvale::model {
 
-constexpr auto json_enum(json::type_t<ChangeKind>) {
-    return json::enumeration<ChangeKind>({{ChangeKind::put, "put"},
-                                          {ChangeKind::delete_, "delete"},
-                                          {ChangeKind::restore, "restore"},
-                                          {ChangeKind::purge, "purge"},
-                                          {ChangeKind::confirm, "confirm"}});
+using ChangeValue = decltype(Change::value);
+
+constexpr auto json_variants(json::type_t<ChangeValue>) {
+    return json::adjacently_tagged<ChangeValue>("Change", "kind", "qso",  //
+                                                json::kind<PutChange>("put"), json::unit_kind<DeleteChange>("delete"),
+                                                json::kind<RestoreChange>("restore"), json::kind<PurgeChange>("purge"),
+                                                json::kind<ConfirmChange>("confirm"));
 }
 
-namespace change_json {
-
-inline constexpr std::string_view kExpecting = "adjacently tagged enum Change";
-inline constexpr std::string_view kDeleteExpecting = "unit variant Change::Delete";
-inline constexpr std::array<std::string_view, 2> kKeys{"kind", "qso"};
-
-inline int member_of(std::string_view key) {
-    if (key == "kind") return 0;
-    if (key == "qso") return 1;
-    json::fail(json::msg::unknown_field(key, kKeys.data(), kKeys.size()));
+// The kit's variant writer names a record form for every kind, also where
+// an adjacent kind never uses it; these satisfy it and are never read.
+constexpr auto json_record(json::type_t<PutChange>) {
+    return json::record<PutChange>("PutChange", json::field("qso", &PutChange::qso));
+}
+constexpr auto json_record(json::type_t<RestoreChange>) {
+    return json::record<RestoreChange>("RestoreChange", json::field("qso", &RestoreChange::qso));
+}
+constexpr auto json_record(json::type_t<PurgeChange>) {
+    return json::record<PurgeChange>("PurgeChange", json::field("qso", &PurgeChange::erased));
+}
+constexpr auto json_record(json::type_t<ConfirmChange>) {
+    return json::record<ConfirmChange>("ConfirmChange", json::field("qso", &ConfirmChange::confirmation));
 }
 
+// Each kind's content is its one member, and Change is its variant; the
+// kit's readers and writers find these by argument-dependent lookup.
 template <class S>
-ChangeKind read_kind(S& s) {
-    if constexpr (S::is_text) {
-        const int c = s.reader().peek_ws();
-        if (c >= 0 && c != '"' && c != '{') s.reader().invalid_type("variant identifier");
-    } else {
-        // buffered content may name the kind by its index
-        if (S::buffered && s.current().is_integer()) {
-            const json::Value& v = s.current();
-            if (v.kind() == json::Value::Kind::unsigned_integer && v.as_u64() < 5)
-                return static_cast<ChangeKind>(v.as_u64());
-            s.fail_now(json::msg::invalid_value(json::describe(v, "unit value"), "variant index 0 <= i < 5"));
-        }
-    }
-    return json::detail::read_enum(s, json::detail::enum_of<ChangeKind>);
-}
-
+void read_into(S& s, PutChange& c, std::string_view = {}) { json::detail::read_into(s, c.qso); }
 template <class S>
-void read_content(S& s, ChangeKind kind, Change& out) {
-    switch (kind) {
-    case ChangeKind::put:
-    case ChangeKind::restore: {
-        Qso q;
-        json::detail::read_into(s, q);
-        out = kind == ChangeKind::put ? put_change(std::move(q)) : restore_change(std::move(q));
-        return;
-    }
-    case ChangeKind::delete_:
-        // only null: the buffered reader's "{} as unit" does not apply here
-        if constexpr (S::is_text) {
-            // the whole value is read first, so the error stands after it
-            if (!s.null()) {
-                json::Value v;
-                s.reader().parse_value(v, false);
-                s.fail_now(json::msg::invalid_type(json::describe(v, "null"), kDeleteExpecting));
-            }
-        } else {
-            if (!s.null()) s.invalid_type(kDeleteExpecting);
-        }
-        out = delete_change();
-        return;
-    case ChangeKind::purge: {
-        std::vector<ErasedEvent> erased;
-        json::detail::read_into(s, erased);
-        out = purge_change(std::move(erased));
-        return;
-    }
-    case ChangeKind::confirm: {
-        Confirmation c;
-        json::detail::read_into(s, c);
-        out = confirm_change(std::move(c));
-        return;
-    }
-    }
-}
-
+void read_into(S& s, RestoreChange& c, std::string_view = {}) { json::detail::read_into(s, c.qso); }
 template <class S>
-void read_object(S& s, typename S::Cursor& c, Change& out) {
-    std::string_view key;
-    if (!s.next_key(c, key)) json::fail(json::msg::missing_field("kind"));
-    if (member_of(key) == 0) {
-        s.value(c);
-        const ChangeKind kind = read_kind(s);
-        if (!s.next_key(c, key)) {
-            if (kind != ChangeKind::delete_) json::fail(json::msg::missing_field("qso"));
-            out = delete_change();
-            return;
-        }
-        if (member_of(key) == 0) json::fail(json::msg::duplicate_field("kind"));
-        s.value(c);
-        read_content(s, kind, out);
-    } else {
-        s.value(c);
-        // the content is held as buffered content until the kind is known
-        std::optional<json::Value> held_text;
-        const json::Value* held = nullptr;
-        if constexpr (S::is_text) {
-            held_text.emplace();
-            s.reader().parse_value(*held_text, false);
-            held = &*held_text;
-        } else {
-            held = &s.current();
-        }
-        if (!s.next_key(c, key)) json::fail(json::msg::missing_field("kind"));
-        if (member_of(key) == 1) json::fail(json::msg::duplicate_field("qso"));
-        s.value(c);
-        const ChangeKind kind = read_kind(s);
-        if constexpr (S::is_text) {
-            json::detail::BufferedSource sub(*held);
-            read_content(sub, kind, out);
-        } else {
-            s.at(*held);
-            read_content(s, kind, out);
-        }
-    }
-    if (s.next_key(c, key)) {
-        const int again = member_of(key);
-        json::fail(json::msg::duplicate_field(kKeys[static_cast<std::size_t>(again)]));
-    }
-}
-
+void read_into(S& s, PurgeChange& c, std::string_view = {}) { json::detail::read_into(s, c.erased); }
 template <class S>
-void read_array(S& s, typename S::Cursor& c, Change& out) {
-    if (!s.next_element(c)) json::fail(json::msg::invalid_length(0, kExpecting));
-    const ChangeKind kind = read_kind(s);
-    if (!s.next_element(c)) json::fail(json::msg::invalid_length(1, kExpecting));
-    read_content(s, kind, out);
-    s.seq_rest(c, 2);
-}
-
-}  // namespace change_json
-
+void read_into(S& s, ConfirmChange& c, std::string_view = {}) { json::detail::read_into(s, c.confirmation); }
 template <class S>
-void read_into(S& s, Change& out, std::string_view = {}) {
-    auto c = s.begin_struct(change_json::kExpecting);
-    try {
-        if (c.form == json::Form::map)
-            change_json::read_object(s, c, out);
-        else
-            change_json::read_array(s, c, out);
-    } catch (json::Failure& f) {
-        s.abandon(c, f);
-        throw;
-    }
-    s.end(c);
-}
+void read_into(S& s, Change& c, std::string_view = {}) { json::detail::read_into(s, c.value); }
 
 template <class E>
-void write_from(E& e, const Change& change) {
-    e.begin_object();
-    e.key("kind");
-    e.string(change_kind_name(change.kind()));
-    std::visit(
-        [&](const auto& alt) {
-            using A = std::decay_t<decltype(alt)>;
-            if constexpr (std::is_same_v<A, PutChange> || std::is_same_v<A, RestoreChange>) {
-                e.key("qso");
-                json::detail::write_from(e, alt.qso);
-            } else if constexpr (std::is_same_v<A, PurgeChange>) {
-                e.key("qso");
-                json::detail::write_from(e, alt.erased);
-            } else if constexpr (std::is_same_v<A, ConfirmChange>) {
-                e.key("qso");
-                json::detail::write_from(e, alt.confirmation);
-            }
-        },
-        change.value);
-    e.end_object();
-}
+void write_from(E& e, const PutChange& c) { json::detail::write_from(e, c.qso); }
+template <class E>
+void write_from(E& e, const RestoreChange& c) { json::detail::write_from(e, c.qso); }
+template <class E>
+void write_from(E& e, const PurgeChange& c) { json::detail::write_from(e, c.erased); }
+template <class E>
+void write_from(E& e, const ConfirmChange& c) { json::detail::write_from(e, c.confirmation); }
+template <class E>
+void write_from(E& e, const Change& c) { json::detail::write_from(e, c.value); }
 
 Change read_change_json(std::string_view text);
 Change read_change_bytes(ByteView bytes);
