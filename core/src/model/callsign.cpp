@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "model/contest_id.hpp"
 
 namespace korvale::model {
 
@@ -56,14 +55,6 @@ bool qsl_field_received(Channel channel, const Qso& qso, std::span<const std::st
         case Channel::qsl_file: return has_source(sources, kQslFileSource);
     }
     return false;
-}
-
-std::optional<std::string> qso_contest_id(const Qso& qso) {
-    const auto it = qso.fields.find("CONTEST_ID");
-    if (it == qso.fields.end()) return std::nullopt;
-    std::string id = text::ascii_upper(text::trim(it->second));
-    if (id.empty()) return std::nullopt;
-    return id;
 }
 
 }  // namespace korvale::model

@@ -12,7 +12,7 @@ TEST(OperatingHelpers, ListValuesAndLocatorCase) {
     EXPECT_EQ(split_list_value(" IC-7300; FT-991 ,ic-7300,, ;x"), (std::vector<std::string>{"IC-7300", "FT-991", "x"}));
     EXPECT_TRUE(split_list_value("").empty());
     const std::vector<std::pair<std::string, std::string>> grids{
-        {"jo90", "JO90"}, {"jo90AB", "JO90ab"}, {"JO90AB12CD", "JO90ab12cd"}, {"", ""}, {"j", "J"}, {"éo90AB", "éO90ab"}};
+        {"jo90", "JO90"}, {"joAB", "JOAB"}, {"jo90AB", "JO90ab"}, {"JO90AB12CD", "JO90ab12cd"}, {"", ""}, {"j", "J"}, {"éo90AB", "éO90ab"}};
     for (const auto& [in, out] : grids) EXPECT_EQ(normalize_grid_case(in), out) << in;
 }
 
