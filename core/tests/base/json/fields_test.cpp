@@ -1,0 +1,154 @@
+// Field options a record can ask for: custom types, a validation step,
+// omission when writing, expected-type names, skipping, the byte reader's
+// UTF-8 check and the nesting budget.
+#include <gtest/gtest.h>
+
+#include "base/encoding.hpp"
+#include "reading.hpp"
+#include "shapes.hpp"
+
+namespace korvale::json {
+
+// A custom type with its own codec: a 4-byte key written as hex.
+struct Key4 {
+    Bytes bytes;
+    friend bool operator==(const Key4&, const Key4&) = default;
+};
+template <>
+struct Codec<Key4> {
+    using Wire = std::string;
+    static std::expected<Key4, std::string> decode(std::string&& s) {
+        auto b = hex_decode_exact(s, 4);
+        if (!b) return std::unexpected("invalid key: " + b.error());
+        return Key4{std::move(*b)};
+    }
+    static std::string encode(const Key4& k) { return hex_encode(k.bytes); }
+};
+
+namespace {
+
+using namespace testing;
+
+// A timestamp kept as text, given its codec on the field only.
+struct Stamp {
+    static std::expected<std::string, std::string> decode(std::string&& s) {
+        if (s.size() != 20 || s.back() != 'Z') return std::unexpected("invalid timestamp `" + s + "`");
+        return std::move(s);
+    }
+    static std::string encode(const std::string& s) { return s; }
+    using Wire = std::string;
+};
+
+struct Entry {
+    Key4 key;
+    std::string at;
+    std::uint64_t offset = 0;
+    std::vector<std::string> notes;
+    std::optional<std::string> label;
+    std::uint32_t low = 0;
+    std::uint32_t high = 10;
+};
+std::expected<void, std::string> check_entry(Entry& e) {
+    if (e.low > e.high) return std::unexpected("low above high");
+    return {};
+}
+constexpr auto json_record(type_t<Entry>) {
+    return record<Entry>("Entry", field("key", &Entry::key), field("at", &Entry::at).with<Stamp>(),
+                         defaulted("offset", &Entry::offset).expect("usize"),
+                         defaulted("notes", &Entry::notes).omit_if_empty(),
+                         optional("label", &Entry::label).omit_if_none(), defaulted("low", &Entry::low),
+                         defaulted("high", &Entry::high))
+        .validated(&check_entry);
+}
+
+struct Holder {
+    Entry entry;
+};
+constexpr auto json_record(type_t<Holder>) { return record<Holder>("Holder", field("entry", &Holder::entry)); }
+
+TEST(JsonFields, CustomTypesValidationAndOmission) {
+    const Entry e = from_text<Entry>(R"({"key":"0A0b0c0d","at":"2024-01-02T03:04:05Z","label":null})");
+    EXPECT_EQ(e.key.bytes, (Bytes{10, 11, 12, 13}));
+    EXPECT_EQ(e.high, 10u);  // absent: the value the record was built with
+    // Empty lists and absent options are left out; codecs write their form.
+    EXPECT_EQ(to_compact(e), R"({"key":"0a0b0c0d","at":"2024-01-02T03:04:05Z","offset":0,"low":0,"high":10})");
+    Entry f = e;
+    f.notes = {"n"};
+    f.label = "l";
+    EXPECT_EQ(from_text<Entry>(to_compact(f)).label, "l");
+    EXPECT_EQ(to_value(f).find("notes")->items().size(), 1u);
+}
+
+constexpr Row entry_rows[] = {
+    // A codec's error stands where its value ended.
+    {R"({"key":"0a0b","at":"2024-01-02T03:04:05Z"})", "invalid key: Invalid string length at line 1 column 13", same,
+     "invalid key: Invalid string length", "invalid key: Invalid string length"},
+    {R"({"key":"0a0b0c0d","at":"yesterday"})", "invalid timestamp `yesterday` at line 1 column 34", same,
+     "invalid timestamp `yesterday`", "invalid timestamp `yesterday`"},
+    {R"({"key":5,"at":"x"})", "invalid type: integer `5`, expected a string at line 1 column 8", same,
+     // The parsed value meets members in byte order: `at` first.
+     "invalid type: integer `5`, expected a string", "invalid timestamp `x`"},
+    {R"({"key":"0a0b0c0d","at":"2024-01-02T03:04:05Z","offset":-1})",
+     "invalid value: integer `-1`, expected usize at line 1 column 57", same,
+     "invalid value: integer `-1`, expected usize", "invalid value: integer `-1`, expected usize"},
+    // The validation step runs after the record is read; the record that
+    // holds it places the error.
+    {R"({"key":"0a0b0c0d","at":"2024-01-02T03:04:05Z","low":11})", "low above high", same, "low above high",
+     "low above high"},
+};
+TEST(JsonFields, CustomErrors) { check<Entry>(entry_rows); }
+
+TEST(JsonFields, NestedValidationIsPlacedByTheHolder) {
+    EXPECT_EQ(outcome<Holder>(Source::text, R"({"entry":{"key":"0a0b0c0d","at":"2024-01-02T03:04:05Z","low":11}} )"),
+              "low above high at line 1 column 65");
+}
+
+TEST(JsonFields, ByteReaderChecksEveryString) {
+    const struct {
+        std::string_view input;
+        const char* bytes;
+    } cases[] = {
+        {"{\"a\":1,\"b\":\"caf\xc3\xa9\"}", "ok"},
+        {"{\"a\":1,\"b\":\"\xff\"}", "invalid unicode code point at line 1 column 14"},
+        {"{\"a\":1,\"\xc3\x28\":\"x\"}", "invalid unicode code point at line 1 column 11"},
+        {"{\"a\":1,\"b\":\"\xed\xa0\x80\"}", "invalid unicode code point at line 1 column 16"},
+        {"{\"a\":1,\"b\":\"\\u00e9\xc3\"}", "invalid unicode code point at line 1 column 20"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome<shapes::Inner>(Source::bytes, c.input), c.bytes) << c.input;
+        // The text reader takes its input as text already.
+        EXPECT_EQ(outcome<shapes::Inner>(Source::text, c.input).find("unicode"), std::string::npos);
+    }
+    // Skipped members are checked too, although the reference's skipping
+    // passes them unread.
+    EXPECT_EQ(outcome<shapes::Open>(Source::bytes, "{\"a\":1,\"x\":[\"\xff\"]}"),
+              "invalid unicode code point at line 1 column 15");
+    EXPECT_EQ(outcome<shapes::Open>(Source::text, "{\"a\":1,\"x\":[\"\xff\"]}"), "ok");
+}
+
+// Records nested in records draw on one budget of 127 levels.
+std::string nested(int objects) {
+    std::string s = "{}";
+    for (int i = 1; i < objects; ++i) s = R"({"d":[)" + s + "]}";
+    return s;
+}
+
+TEST(JsonFields, NestingBudgetIsShared) {
+    // 64 records in lists are 127 levels; one more breaks the budget.
+    EXPECT_EQ(outcome<shapes::Deep>(Source::text, nested(64)), "ok");
+    EXPECT_EQ(outcome<shapes::Deep>(Source::text, nested(65)), "recursion limit exceeded at line 1 column 384");
+    EXPECT_EQ(outcome<shapes::Deep>(Source::value, nested(65)), "recursion limit exceeded at line 1 column 384");
+    const std::string value_127 = R"({"d":[{"v":)" + std::string(124, '[') + std::string(124, ']') + "}]}";
+    const std::string value_128 = R"({"d":[{"v":)" + std::string(125, '[') + std::string(125, ']') + "}]}";
+    EXPECT_EQ(outcome<shapes::Deep>(Source::text, value_127), "ok");
+    EXPECT_EQ(outcome<shapes::Deep>(Source::text, value_128), "recursion limit exceeded at line 1 column 136");
+    // A refused key is refused before its value is read, however deep.
+    EXPECT_EQ(outcome<shapes::Deep>(Source::text, R"({"x":)" + std::string(200, '[') + std::string(200, ']') + "}"),
+              "unknown field `x`, expected `d` or `v` at line 1 column 4");
+    EXPECT_EQ(outcome<Value>(Source::text, std::string(127, '[') + std::string(127, ']')), "ok");
+    EXPECT_EQ(outcome<Value>(Source::text, std::string(128, '[') + std::string(128, ']')),
+              "recursion limit exceeded at line 1 column 128");
+}
+
+}  // namespace
+}  // namespace korvale::json
