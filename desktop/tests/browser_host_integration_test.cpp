@@ -99,6 +99,11 @@ TEST(BrowserHost, AnswersCommandsFromTheTable) {
     EXPECT_EQ(unknown->status, 400);
     EXPECT_EQ(unknown->body, "\"Command no such not found\"");
 
+    // The name is decoded once: what the page encoded is what the table sees.
+    auto percent = h.post("100%2541", "{}", good);
+    ASSERT_TRUE(percent);
+    EXPECT_EQ(percent->body, "\"Command 100%41 not found\"");
+
     auto broken = h.post("set_language", "{", good);
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->status, 400);

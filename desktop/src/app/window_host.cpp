@@ -350,6 +350,9 @@ void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
     if (state == 1) {
         std::cerr << "smoke: failed: the page runs without its content policy" << std::endl;
         gtk_main_quit();
+    } else if (state == 3) {
+        std::cerr << "smoke: failed: a command name was decoded more than once" << std::endl;
+        gtk_main_quit();
     } else if (state == 2) {
         std::cout << "smoke: page rendered under its content policy, set_language reached the back end (English "
                   << (english() ? "on" : "off") << ")" << std::endl;
@@ -370,8 +373,13 @@ gboolean smoke_tick(gpointer data) {
     }
     if (w->page_loaded && w->language_set) {
         // Rendered views, and a content policy in force: it refuses eval.
+        // Command names arrive decoded exactly once.
         static constexpr const char* kCheck =
             "(() => { let policy = 0; try { new Function('return 1')(); } catch (e) { policy = 1; }"
+            " if (window.__smokeName === undefined) { window.__smokeName = null;"
+            "   window.__KORVALE_HOST__.invoke('100%41', {}).catch((e) => { window.__smokeName = e; }); }"
+            " if (window.__smokeName === null) return 0;"
+            " if (window.__smokeName !== 'Command 100%41 not found') return 3;"
             " return document.getElementById('root').childElementCount > 0 ? 1 + policy : 0; })()";
         webkit_web_view_evaluate_javascript(w->view, kCheck, -1, nullptr, nullptr, nullptr, smoke_result, w);
     }

@@ -48,6 +48,7 @@ std::string BrowserHost::start() {
     // keep several connections alive besides.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_keep_alive_timeout(2);
+    server_->set_payload_max_length(std::size_t{64} << 20);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw Error("cannot bind the loopback host");
     routes();
@@ -108,7 +109,8 @@ void BrowserHost::routes() {
 
     server_->Post(prefix + R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         Call call;
-        call.command = httplib::detail::decode_url(req.matches[1], false);
+        // The server has decoded the path once already.
+        call.command = req.matches[1];
         call.client = req.get_param_value("client");
         auto args = nlohmann::json::parse(req.body, nullptr, false);
         std::promise<Reply> done;
