@@ -69,25 +69,43 @@ std::string signed_event_canonical(const SignedEvent& event) { return json::to_c
 
 std::string signed_event_digest(const SignedEvent& event) { return sha256_hex(signed_event_canonical(event)); }
 
+namespace {
+
+// The members sort as body, signature, signer whatever the values, so the
+// canonical envelope is this frame around the canonical body.
+std::string envelope_frame(std::string_view body, std::string_view signature, std::string_view signer) {
+    std::string text;
+    text.reserve(body.size() + signature.size() + signer.size() + 40);
+    text += "{\"body\":";
+    text += body;
+    text += ",\"signature\":";
+    json::write_escaped(text, signature);
+    text += ",\"signer\":";
+    json::write_escaped(text, signer);
+    text += '}';
+    return text;
+}
+
+}  // namespace
+
+std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body) {
+    return envelope_frame(canonical_body, event.signature, event.signer);
+}
+
 std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypto::SigningKey& key) {
     std::string body = json::to_canonical(event);
     std::string signature = crypto::sign_canonical(key, kEventTag, body);
-    // The members sort as body, signature, signer, and hex needs no escaping,
-    // so this frame is exactly the canonical writing of the envelope.
-    std::string text;
-    text.reserve(body.size() + signature.size() + key.public_key_hex().size() + 36);
-    text += "{\"body\":";
-    text += body;
-    text += ",\"signature\":\"";
-    text += signature;
-    text += "\",\"signer\":\"";
-    text += key.public_key_hex();
-    text += "\"}";
+    std::string text = envelope_frame(body, signature, key.public_key_hex());
     return {SignedEvent{std::move(event), key.public_key_hex(), std::move(signature)}, std::move(text)};
 }
 
 void verify_envelope_event(const SignedEvent& event, std::string_view expected_key) {
     crypto::verify_envelope(event, expected_key, kEventTag);
+}
+
+void verify_envelope_event(const SignedEvent& event, std::string_view expected_key, std::string_view canonical_body) {
+    auto input = crypto::check_signature_texts(expected_key, event.signer, event.signature);
+    crypto::check_signature(input, kEventTag, canonical_body);
 }
 
 }  // namespace korvale::store

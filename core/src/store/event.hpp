@@ -79,6 +79,8 @@ std::vector<SignedEvent> read_signed_event_list_buffered(const json::Value& valu
 
 // The canonical text of the whole envelope: what table events keeps.
 std::string signed_event_canonical(const SignedEvent& event);
+// The same around a body already written canonically.
+std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body);
 // The lower-case hex SHA-256 of that text: the event's id in table events.
 std::string signed_event_digest(const SignedEvent& event);
 
@@ -88,6 +90,7 @@ std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypt
 
 // Verifies the envelope against the device's registered key.
 void verify_envelope_event(const SignedEvent& event, std::string_view expected_key);
+void verify_envelope_event(const SignedEvent& event, std::string_view expected_key, std::string_view canonical_body);
 
 // Whether the event type admits this kind of change with this many parents.
 bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t parents) noexcept;

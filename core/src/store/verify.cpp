@@ -1,9 +1,11 @@
 #include "store/verify.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <variant>
 
 #include "base/error.hpp"
+#include "base/hash.hpp"
 #include "base/time.hpp"
 #include "model/qso.hpp"
 #include "store/authorize.hpp"
@@ -14,6 +16,10 @@ namespace {
 using model::ChangeKind;
 using model::ErasedEvent;
 using model::ErasedKind;
+
+// With a canonical body the signature is checked against it.
+void check_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
+                    std::optional<std::string_view> canonical_body);
 
 constexpr std::size_t kMaxEvents = 2'000'000;
 constexpr std::uint64_t kMaxSequence = 2'000'000;
@@ -52,6 +58,7 @@ std::string_view erased_kind_text(ErasedKind k) {
 struct Node {
     const SignedEvent* event = nullptr;
     const ErasedEvent* erased = nullptr;
+    std::size_t index = 0;  // position in digest order, set once the graph is complete
 
     const Uuid& device() const { return event ? event->body.device_id : erased->device_id; }
     std::uint64_t sequence() const { return event ? event->body.sequence : erased->sequence; }
@@ -151,8 +158,10 @@ private:
         auto job = [this](const SignedEvent& e) {
             PerEvent r;
             try {
-                check_event_envelope(e, devices_, context_, true);
-                r.digest = signed_event_digest(e);
+                // One canonical writing of the body serves signature and digest.
+                const std::string body = json::to_canonical(e.body);
+                check_envelope(e, devices_, context_, body);
+                r.digest = sha256_hex(signed_event_canonical(e, body));
             } catch (...) {
                 r.error = current_error();
             }
@@ -283,50 +292,60 @@ private:
     }
 
     void order_causally() {
-        std::map<std::string_view, std::size_t> counts;
-        std::map<std::string_view, std::vector<std::string_view>> dependents;
-        for (const auto& [digest, node] : nodes_) {
-            std::size_t n = 0;
-            if (const auto& p = node.previous()) {
-                dependents[*p].push_back(digest);
-                ++n;
-            }
-            for (const auto& parent : node.parents()) {
-                dependents[parent].push_back(digest);
-                ++n;
-            }
-            counts.emplace(digest, n);
+        // Nodes are numbered in digest order; the graph walk works on numbers.
+        const std::size_t n = nodes_.size();
+        std::vector<NodeMap::value_type*> by_index;
+        by_index.reserve(n);
+        std::unordered_map<std::string_view, std::size_t> index;
+        index.reserve(n);
+        for (auto& entry : nodes_) {
+            entry.second.index = by_index.size();
+            index.emplace(entry.first, by_index.size());
+            by_index.push_back(&entry);
         }
-        std::vector<std::string_view> stack;
-        for (const auto& [digest, n] : counts)
-            if (n == 0) stack.push_back(digest);
-        order_.reserve(nodes_.size());
+        constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+        auto find = [&](const std::string& digest) {
+            auto it = index.find(digest);
+            return it == index.end() ? kAbsent : it->second;
+        };
+        std::vector<std::size_t> counts(n, 0);
+        std::vector<std::vector<std::size_t>> dependents(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node& node = by_index[i]->second;
+            auto depend_on = [&](const std::string& digest) {
+                ++counts[i];
+                // A dependency outside the set is never placed: its
+                // dependents stay unplaced and the walk reports a cycle.
+                if (auto d = find(digest); d != kAbsent) dependents[d].push_back(i);
+            };
+            if (const auto& p = node.previous()) depend_on(*p);
+            for (const auto& parent : node.parents()) depend_on(parent);
+        }
+        std::vector<std::size_t> stack;
+        for (std::size_t i = 0; i < n; ++i)
+            if (counts[i] == 0) stack.push_back(i);
+        valid_.assign(n, 0);
+        order_.reserve(n);
         while (!stack.empty()) {
-            std::string_view top = stack.back();
+            const std::size_t top = stack.back();
             stack.pop_back();
-            auto it = nodes_.find(std::string(top));
-            const Node& node = it->second;
-            order_.push_back(&*it);
-            bool valid = revocation_allows(it->first, node);
-            if (valid && node.previous()) valid = valid_.at(*node.previous());
-            for (const auto& parent : node.parents()) valid = valid && valid_.at(parent);
-            valid_.emplace(it->first, valid);
-            auto d = dependents.find(top);
-            if (d == dependents.end()) continue;
-            for (std::string_view dependent : d->second) {
-                auto c = counts.find(dependent);
-                if (c == counts.end()) throw Error("unknown dependent event");
-                if (--c->second == 0) stack.push_back(dependent);
-            }
+            const auto& [digest, node] = *by_index[top];
+            order_.push_back(by_index[top]);
+            bool ok = revocation_allows(digest, node);
+            if (ok && node.previous()) ok = valid_[find(*node.previous())] != 0;
+            for (const auto& parent : node.parents()) ok = ok && valid_[find(parent)] != 0;
+            valid_[top] = ok ? 1 : 0;
+            for (std::size_t dependent : dependents[top])
+                if (--counts[dependent] == 0) stack.push_back(dependent);
         }
-        if (order_.size() != nodes_.size()) throw Error("causal cycle");
+        if (order_.size() != n) throw Error("causal cycle");
     }
 
-    bool valid(const std::string& digest) const { return valid_.at(digest); }
+    bool valid(const Node& node) const { return valid_[node.index] != 0; }
 
     void mark_erasures() {
         for (const auto& [digest, node] : nodes_) {
-            if (!node.is_purge_event() || !valid(digest) || refused_.contains(digest)) continue;
+            if (!node.is_purge_event() || !valid(node) || refused_.contains(digest)) continue;
             erased_contacts_.insert(node.entity());
             for (const auto& e : std::get<model::PurgeChange>(node.event->body.payload.value).erased) {
                 auto n = nodes_.find(e.digest);
@@ -338,9 +357,9 @@ private:
     std::vector<model::QsoView> build_views() const {
         std::map<Uuid, std::map<std::string_view, const Node*>> heads;
         for (const auto& [digest, node] : nodes_)
-            if (valid(digest) && !node.is(ChangeKind::confirm)) heads[node.entity()].emplace(digest, &node);
+            if (valid(node) && !node.is(ChangeKind::confirm)) heads[node.entity()].emplace(digest, &node);
         for (const auto& [digest, node] : nodes_) {
-            if (!valid(digest)) continue;
+            if (!valid(node)) continue;
             auto h = heads.find(node.entity());
             if (h == heads.end()) continue;
             for (const auto& parent : node.parents()) h->second.erase(parent);
@@ -377,7 +396,7 @@ private:
             row.creation = node.event ? node.event->body.event_type == EventType::qso_created
                                       : node.erased->kind == ErasedKind::put && node.erased->parents.empty();
             row.stub = node.erased != nullptr;
-            row.valid = valid(digest);
+            row.valid = valid(node);
             row.refused = refused_.contains(digest);
             rows.push_back(std::move(row));
         }
@@ -387,7 +406,7 @@ private:
     std::vector<ConfirmationRow> confirmation_rows() const {
         std::vector<ConfirmationRow> rows;
         for (const auto& [digest, node] : nodes_) {
-            if (!node.event || !valid(digest)) continue;
+            if (!node.event || !valid(node)) continue;
             const auto* confirm = std::get_if<model::ConfirmChange>(&node.event->body.payload.value);
             if (!confirm || erased_digests_.contains(digest) || erased_contacts_.contains(node.entity()))
                 continue;
@@ -408,7 +427,7 @@ private:
     std::map<std::string, const ErasedEvent*> admitted_;
     std::set<std::string> refused_;
     std::vector<const NodeMap::value_type*> order_;
-    std::map<std::string, bool> valid_;
+    std::vector<char> valid_;  // by node index
     std::set<std::string> erased_digests_;
     std::set<Uuid> erased_contacts_;
 };
@@ -417,6 +436,14 @@ private:
 
 void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices,
                           const Context& context, bool check_signature) {
+    if (!check_signature) return check_envelope(signed_event, devices, context, std::nullopt);
+    check_envelope(signed_event, devices, context, json::to_canonical(signed_event.body));
+}
+
+namespace {
+
+void check_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
+                    std::optional<std::string_view> canonical_body) {
     const Event& e = signed_event.body;
     if (e.format != kEventFormat || e.collection_id != context.collection || e.event_id.is_nil() ||
         e.entity_id.is_nil())
@@ -429,7 +456,7 @@ void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& dev
         throw Error("invalid event limits");
     auto device = devices.find(e.device_id);
     if (device == devices.end()) throw Error("event author not authorized");
-    if (check_signature) verify_envelope_event(signed_event, device->second);
+    if (canonical_body) verify_envelope_event(signed_event, device->second, *canonical_body);
     switch (e.payload.kind()) {
         case ChangeKind::put:
         case ChangeKind::restore:
@@ -450,6 +477,8 @@ void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& dev
     for (std::size_t i = 1; i < e.parents.size(); ++i)
         if (!(e.parents[i - 1] < e.parents[i])) throw Error("parents must be sorted and unique");
 }
+
+}  // namespace
 
 VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,
                                   const Parallelism& parallelism) {
