@@ -66,5 +66,19 @@ TEST_F(Replicated, IdsAndTextsComeInByteOrder) {
     EXPECT_EQ(decoded.size(), 5u);
 }
 
+TEST_F(Replicated, OneUndecodableRowFailsTheWholeLoad) {
+    write_section_json(c_, Table::peers, "a", R"({"device":"x"})");
+    write_section_json(c_, Table::peers, "b", R"({"device":"y","extra":1})");
+    struct Peer {
+        std::string device;
+    };
+    auto decode = [](std::string_view t) {
+        auto v = json::parse_value(t);
+        if (v.size() != 1) throw Error("unknown field");
+        return Peer{v.find("device")->as_string()};
+    };
+    EXPECT_THROW(load_table_json(c_, Table::peers, decode), Error);
+}
+
 }  // namespace
 }  // namespace korvale::store

@@ -71,5 +71,29 @@ TEST_F(Rows, SingleRowReadsCheckTheParameterCount) {
     EXPECT_EQ(ids, (std::vector<std::string>{"m", "n"}));
 }
 
+TEST_F(Rows, TypedValuesRoundTripThroughTheirJsonForms) {
+    struct Case {
+        const char* stored;
+        std::optional<std::int64_t> expected;  // nothing: the read must fail
+    } cases[] = {{"7", 7}, {"7 \t\r\n", 7}, {"7x", std::nullopt}, {"\"7\"", std::nullopt}, {"7 8", std::nullopt}};
+    for (const auto& k : cases) {
+        put_meta_json(c_, "n", k.stored);
+        if (k.expected) {
+            EXPECT_EQ(load_meta<std::int64_t>(c_, "n"), k.expected) << k.stored;
+        } else {
+            EXPECT_THROW(load_meta<std::int64_t>(c_, "n"), Error) << k.stored;
+        }
+    }
+    // An absent optional is written as null and a stored null reads as absent.
+    put_meta(c_, "hamlib_folder", std::optional<std::string>{});
+    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "hamlib_folder"), "null");
+    EXPECT_EQ(load_meta<std::optional<std::string>>(c_, "hamlib_folder"), std::optional<std::optional<std::string>>(std::in_place, std::nullopt));
+    // Maps are written in key order whatever order they were filled in.
+    std::map<std::string, std::uint64_t> serials{{"b", 2}, {"a", 1}};
+    put_meta(c_, "preset_serials", serials);
+    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "preset_serials"), R"({"a":1,"b":2})");
+    EXPECT_EQ(load_meta<std::int64_t>(c_, "absent"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvale::store
