@@ -93,7 +93,7 @@ void CommandTable::invoke(Call call, Respond respond) {
         } catch (const Error& e) {
             reply = Reply::failure_text(e.message());
         } catch (...) {
-            std::string why = interrupted ? text(*interrupted) : fmt::format("task {} panicked", shared_call->command);
+            std::string why = interrupted ? tr(*interrupted) : fmt::format("task {} panicked", shared_call->command);
             reply = Reply::failure_text(std::move(why));
         }
         respond(std::move(reply));
@@ -130,7 +130,7 @@ void add_shell_commands(CommandTable& table) {
                    std::string provider = arg_string(c.args, c.command, "provider");
                    std::string call = arg_string(c.args, c.command, "call");
                    auto url = lookup_profile_url(s.sites, provider, call);
-                   if (!url) throw Error(text(kUnknownDirectory));
+                   if (!url) throw Error(tr(kUnknownDirectory));
                    return open_target(s, *url);
                }, std::nullopt});
 

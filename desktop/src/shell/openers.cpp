@@ -13,6 +13,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/messages.hpp"
+#include "base/threads.hpp"
 #include "shell/text_parts.hpp"
 
 extern char** environ;
@@ -67,6 +68,7 @@ void SystemLauncher::open(const std::string& target) {
     if (rc != 0) throw Error(fmt::format("xdg-open: {}", std::strerror(rc)));
     // The handler's outcome is not reported; reap it so it leaves no zombie.
     std::thread([pid] {
+        set_current_thread_name("korvale-reap");
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
@@ -74,7 +76,7 @@ void SystemLauncher::open(const std::string& target) {
 
 void open_with_system(Launcher& launcher, const std::string& target) {
     if (!(starts_with(target, "https://") || starts_with(target, "http://") || starts_with(target, "mailto:"))) {
-        throw Error(text(kRefusedTarget));
+        throw Error(tr(kRefusedTarget));
     }
     launcher.open(target);
 }

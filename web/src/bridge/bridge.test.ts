@@ -10,9 +10,18 @@ import {
   errorText,
   invokeWithLogbook,
   isDeviceRevoked,
+  equipmentSources,
+  listLogbooks,
+  listenAbout,
   listenChanged,
   listenProgress,
   openInviteMail,
+  openSite,
+  pickAdif,
+  pickBackupFolder,
+  pickPath,
+  pickRecoveryKit,
+  pickTqsl,
   rememberPick,
   resetBridgeForTest,
   variantHeads,
@@ -100,6 +109,31 @@ describe('selection tokens', () => {
   it('a path of another kind has no token', () => {
     rememberPick('backup_folder', { path: '/b', selection: 'x' });
     expect(() => withSelectionTokens({ command: 'find_backups', folder: '/b' })).toThrow();
+  });
+});
+
+describe('outside the desktop shell', () => {
+  it('answers without a back end', async () => {
+    expect(await listLogbooks()).toEqual([]);
+    expect(await equipmentSources()).toEqual([]);
+    expect(await openSite()).toBeNull();
+    expect(await openInviteMail('p2p:x', 'Home')).toBeNull();
+    for (const pick of [pickAdif, pickRecoveryKit, pickTqsl, () => pickBackupFolder(true)]) {
+      expect(await pick()).toBeNull();
+    }
+    const stop = await listenAbout(() => {});
+    expect(() => stop()).not.toThrow();
+  });
+});
+
+describe('pickers', () => {
+  it('remember the token of a chosen path and answer null on cancel', async () => {
+    const answers: unknown[] = [{ path: '/log.adi', selection: 'tok' }, null];
+    const s = shellWith({ pick_adif: () => answers.shift() });
+    expect(await pickPath('pick_adif', 'adif')).toBe('/log.adi');
+    expect(await pickPath('pick_adif', 'adif')).toBeNull();
+    expect(withSelectionTokens({ command: 'import_adif', path: '/log.adi' }).path).toBe('tok');
+    expect(s.calls.filter((c) => c.command === 'pick_adif').map((c) => c.args)).toEqual([{ logbook: 'lb-1' }, { logbook: 'lb-1' }]);
   });
 });
 
@@ -192,10 +226,6 @@ describe('events', () => {
     expect(seen).toHaveLength(2);
   });
 
-  it('do nothing outside the shell', async () => {
-    const stop = await listenChanged(() => {});
-    expect(() => stop()).not.toThrow();
-  });
 });
 
 describe('contacts', () => {

@@ -212,8 +212,9 @@ export const saveAdif = (ids: string[], filter: unknown, count?: number | null) 
   invokeWithLogbook('save_adif', { ids, filter, count: count ?? null });
 export const saveCabrillo = (contest: string, start: string, options: unknown) =>
   invokeWithLogbook('save_cabrillo', { contest, start, options });
-export const pickAdif = () => pickPath('pick_adif', 'adif');
-export const pickRecoveryKit = () => pickPath('pick_recovery', 'recovery');
+// Outside the shell no dialog can be shown: every picker answers null.
+export const pickAdif = () => shellOnly(null, () => pickPath('pick_adif', 'adif'));
+export const pickRecoveryKit = () => shellOnly(null, () => pickPath('pick_recovery', 'recovery'));
 export const pickBackupFolder = (restore = false) =>
   shellOnly(null, () => pickPath('pick_backup_folder', restore ? 'backup_search' : 'backup_folder', { restore }));
 export const pickTqsl = () => shellOnly(null, () => pickPath('pick_tqsl', 'tqsl', { hamlib: false }));
