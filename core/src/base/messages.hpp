@@ -17,14 +17,15 @@ bool english() noexcept;
 
 // A message pair. Define each pair once per module, for example
 //   constexpr Message kRotorUnavailable{"stan rotora niedostępny", "rotor state unavailable"};
-// and build it with text(kRotorUnavailable) or format(kNotFound, name).
+// and build it with tr(kRotorUnavailable) or format(kNotFound, name).
 struct Message {
     std::string_view pl;
     std::string_view en;
     std::string_view pick() const noexcept { return english() ? en : pl; }
 };
 
-std::string text(const Message& m);
+// Named tr, not text: korvale::text is the Unicode helpers' namespace.
+std::string tr(const Message& m);
 
 template <class... Args>
 std::string format(const Message& m, Args&&... args) {

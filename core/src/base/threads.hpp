@@ -53,7 +53,7 @@ public:
         return poisoned_;
     }
     std::string error_text() const {
-        if (const auto* m = std::get_if<Message>(&error_)) return text(*m);
+        if (const auto* m = std::get_if<Message>(&error_)) return tr(*m);
         return std::get<std::string>(error_);
     }
 

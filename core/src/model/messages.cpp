@@ -10,6 +10,6 @@ constexpr Message kReferenceForm{"wpisz referencję jako KOD albo PROGRAM:KOD, n
 
 }  // namespace
 
-std::string reference_form_message() { return text(kReferenceForm); }
+std::string reference_form_message() { return tr(kReferenceForm); }
 
 }  // namespace korvale::model

@@ -41,7 +41,7 @@ TEST(Messages, FlagPicksTheLanguageWhenTheMessageIsBuilt) {
     EXPECT_EQ(format(kNotFound, "SP1ABC"), "SP1ABC not found");
     EXPECT_EQ(polish, "Nie znaleziono SP1ABC");
     set_message_language(0);
-    EXPECT_EQ(text(kNotFound), "Nie znaleziono {}");
+    EXPECT_EQ(tr(kNotFound), "Nie znaleziono {}");
 }
 
 }  // namespace
