@@ -137,8 +137,7 @@ std::size_t store_events_and_rebuild(Connection& c, const Context& context, cons
                                      const ProgressFn& progress) {
     std::size_t added = 0;
     for (const SignedEvent& e : events) {
-        const std::string text = signed_event_canonical(e);
-        if (write_section_json(c, Table::events, sha256_hex(text), text)) ++added;
+        if (write_digest_keyed(c, Table::events, signed_event_canonical(e)).second) ++added;
     }
     rebuild_projection(c, context, progress);
     return added;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/hash.hpp"
+
 namespace korvale::store {
 
 std::optional<std::int64_t> collection_limit(Table table) noexcept {
@@ -40,6 +42,12 @@ bool write_section_json(Connection& connection, Table table, std::string_view id
     }
     if (inserted != 1) throw Error(fmt::format("collection limit exceeded for {}", name));
     return true;
+}
+
+std::pair<std::string, bool> write_digest_keyed(Connection& connection, Table table, std::string_view canonical_json) {
+    std::string digest = sha256_hex(canonical_json);
+    const bool added = write_section_json(connection, table, digest, canonical_json);
+    return {std::move(digest), added};
 }
 
 std::vector<std::string> load_table_texts(Connection& connection, Table table) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/rows.hpp"
@@ -21,6 +22,16 @@ std::optional<std::int64_t> collection_limit(Table table) noexcept;
 // "collection limit exceeded for <table>" when the table is full.
 bool write_section_json(Connection& connection, Table table, std::string_view id,
                         std::string_view canonical_json);
+
+// The same for a record, stored as its canonical JSON.
+template <class T>
+bool write_section_record(Connection& connection, Table table, std::string_view id, const T& record) {
+    return write_section_json(connection, table, id, json::to_canonical(record));
+}
+
+// For the digest-keyed sections: the id is the SHA-256 of the stored text.
+// Returns the digest and whether a new row was written.
+std::pair<std::string, bool> write_digest_keyed(Connection& connection, Table table, std::string_view canonical_json);
 
 // Every json text of the table in ascending id order.
 std::vector<std::string> load_table_texts(Connection& connection, Table table);

@@ -168,7 +168,7 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
             put_meta_json(*connection, meta_key::context, write_context_json(context));
             auto grant = crypto::sign_envelope(crypto::Grant{collection->collection, device},
                                                collection->authority_secret.text(), kGrantTag);
-            write_section_json(*connection, Table::grants, device_id.to_string(), json::to_canonical(grant));
+            write_section_record(*connection, Table::grants, device_id.to_string(), grant);
         }
         tx.commit();
         return {Store{std::move(identity_store), std::move(*connection)}, secret_id};

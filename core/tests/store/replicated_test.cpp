@@ -42,6 +42,14 @@ TEST_F(Replicated, SecondDeliveryIsHarmlessAndAnotherTextCollides) {
     EXPECT_EQ(load_json_text_by_id(c_, Table::grants, "dev"), R"({"name":"a"})");
 }
 
+TEST_F(Replicated, DigestKeyedRowsAreFoundUnderTheirTextsHash) {
+    auto [digest, added] = write_digest_keyed(c_, Table::links, R"({"a":1})");
+    EXPECT_TRUE(added);
+    EXPECT_EQ(digest, "015abd7f5cc57a2dd94b7590f04ad8084273905ee33ec5cebeae62276a97f862");
+    EXPECT_FALSE(write_digest_keyed(c_, Table::links, R"({"a":1})").second);
+    EXPECT_EQ(load_json_text_by_id(c_, Table::links, digest), R"({"a":1})");
+}
+
 TEST_F(Replicated, CappedTablesStopAtTheirLimit) {
     for (int i = 0; i < 64; ++i) write_section_json(c_, Table::grants, fmt::format("g{:02}", i), "{}");
     try {
