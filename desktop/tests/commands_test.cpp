@@ -139,11 +139,15 @@ TEST(CommandTable, TaskBodiesRunOnThePoolAndAnswerOnce) {
     constexpr Message interrupted{"Operacja backendu została przerwana.", "The backend operation was interrupted."};
     shell.table.add({"desktop_request", Runs::task, [](const Call& c, Services&) -> Json {
                          if (c.args.contains("fail")) throw Error("logbook changed; reopen this view", Error("cause"));
+                         if (c.args.contains("entry")) throw FailureValue{{{"completed", true}, {"message", "refused"}}};
                          throw std::runtime_error("boom");
                      }, interrupted});
     // An Error answers its top message alone; anything else is the
     // interrupted text, in the language of the moment it answers.
     EXPECT_EQ(failure_text(shell.call("desktop_request", {{"fail", true}})), "logbook changed; reopen this view");
+    Reply entry = shell.call("desktop_request", {{"entry", true}});
+    EXPECT_FALSE(entry.ok);
+    EXPECT_EQ(entry.body(), R"({"completed":true,"message":"refused"})");
     EXPECT_EQ(failure_text(shell.call("desktop_request")), "Operacja backendu została przerwana.");
     set_message_language(1);
     EXPECT_EQ(failure_text(shell.call("desktop_request")), "The backend operation was interrupted.");

@@ -74,6 +74,8 @@ void CommandTable::invoke(Call call, Respond respond) {
     if (command.runs == Runs::main_thread) {
         try {
             respond(Reply::success(command.body(call, services_)));
+        } catch (const FailureValue& f) {
+            respond(Reply::failure(f.value));
         } catch (const Error& e) {
             respond(Reply::failure_text(e.message()));
         } catch (...) {
@@ -90,6 +92,8 @@ void CommandTable::invoke(Call call, Respond respond) {
         Reply reply;
         try {
             reply = Reply::success(body(*shared_call, services_));
+        } catch (const FailureValue& f) {
+            reply = Reply::failure(f.value);
         } catch (const Error& e) {
             reply = Reply::failure_text(e.message());
         } catch (...) {

@@ -37,9 +37,15 @@ struct Call {
     std::string client;
 };
 
+// A failure answer that is not a plain text (the entry failure object of a
+// submission): a body throws it and the page's call rejects with the value.
+struct FailureValue {
+    Json value;
+};
+
 // A body returns the success value or throws; an Error's top message becomes
-// the failure text. A task body that throws anything else ends with the
-// interrupted text of its command.
+// the failure text, a FailureValue its value. A task body that throws
+// anything else ends with the interrupted text of its command.
 using Body = std::function<Json(const Call&, Services&)>;
 
 struct Command {
