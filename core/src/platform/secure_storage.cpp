@@ -3,11 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/messages.hpp"
+#include "base/text.hpp"
 
 namespace korvale::platform {
-
-// In its own file: base/text.hpp and base/messages.hpp cannot share one.
-bool secret_is_utf8(std::string_view bytes) noexcept;
 
 namespace {
 
@@ -134,9 +132,9 @@ std::shared_ptr<IdentityStore> system_identity_store() { return make_identity_st
 
 SecretBytes load_secret_text(IdentityStore& store, const Uuid& secret_id) {
     SecretBytes bytes = store.load(secret_id);
-    if (!secret_is_utf8(bytes.text())) {
+    if (!text::is_valid_utf8(bytes.text())) {
         bytes.clear();
-        throw Error(text(kPasswordDamaged));
+        throw Error(tr(kPasswordDamaged));
     }
     return bytes;
 }
