@@ -102,7 +102,15 @@ Logbook mixed_logbook(int contacts) {
         auto dev = i % 2 ? a : b;
         Made c = book.append(dev, EventType::qso_created, qso, put_change(sample_qso(i)));
         if (i % 3 == 0) book.append(a, EventType::qso_updated, qso, put_change(sample_qso(i + 1)), {c.digest});
-        if (i % 5 == 0) book.append(b, EventType::qso_deleted, qso, delete_change(), {c.digest});
+        if (i % 5 == 0) {
+            Made d = book.append(b, EventType::qso_deleted, qso, delete_change(), {c.digest});
+            if (i % 3 != 0 && i % 7 != 0 && i % 4 == 1) {
+                std::vector<model::ErasedEvent> erased{*erased_event_of(c.event, c.digest),
+                                                       *erased_event_of(d.event, d.digest)};
+                std::sort(erased.begin(), erased.end(), [](auto& x, auto& y) { return x.digest < y.digest; });
+                book.append(a, EventType::qso_purged, qso, model::purge_change(erased), {d.digest});
+            }
+        }
         if (i % 7 == 0) {
             model::Confirmation conf;
             conf.channel = "card_rcvd";
@@ -117,6 +125,7 @@ TEST(VerifyEventSet, ResultDoesNotDependOnTheOrderEventsArriveIn) {
     Logbook book = mixed_logbook(40);
     auto expected = verify(book);
     EXPECT_FALSE(expected.confirmations.empty());
+    EXPECT_FALSE(expected.erased_digests.empty());
     std::mt19937 rng(7);
     for (int round = 0; round < 5; ++round) {
         std::shuffle(book.set.events.begin(), book.set.events.end(), rng);
