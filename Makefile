@@ -15,8 +15,11 @@ configure:
 build: configure
 	cmake --build --preset dev -j $(JOBS)
 
+# Integration tests run inside a private D-Bus session with an unlocked
+# Secret Service, so the secure-storage tests meet the real thing.
 test-core:
-	ctest --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) -LE integration
+	./scripts/with-secret-service ctest --preset dev -j $(JOBS) -L integration
 
 DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
 
