@@ -1,7 +1,8 @@
+import { act, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeShell } from './test-host';
-import { applyTheme, isDarkTheme, storedTheme } from './theme';
+import { applyTheme, isDarkTheme, storedTheme, useDarkTheme } from './theme';
 
 function systemScheme(dark: boolean) {
   window.matchMedia = vi.fn().mockReturnValue({ matches: dark, addEventListener() {}, removeEventListener() {} });
@@ -55,5 +56,31 @@ describe('theme', () => {
       { label: 'main', value: null },
     ]);
     shell.remove();
+  });
+});
+
+describe('useDarkTheme', () => {
+  it('follows the choice and the system, and stops when its view goes', () => {
+    let listener: (() => void) | undefined;
+    let dark = false;
+    const media = {
+      get matches() {
+        return dark;
+      },
+      addEventListener: vi.fn((_: string, l: () => void) => (listener = l)),
+      removeEventListener: vi.fn(),
+    };
+    window.matchMedia = vi.fn().mockReturnValue(media);
+    const { result, unmount } = renderHook(() => useDarkTheme());
+    expect(result.current).toBe(false);
+    act(() => applyTheme('dark'));
+    expect(result.current).toBe(true);
+    act(() => applyTheme('system'));
+    expect(result.current).toBe(false);
+    dark = true;
+    act(() => listener?.());
+    expect(result.current).toBe(true);
+    unmount();
+    expect(media.removeEventListener).toHaveBeenCalledWith('change', listener);
   });
 });
