@@ -22,7 +22,8 @@
 // Field kinds: std::string, bool, every integer width, double, Uuid,
 // std::optional, std::vector, std::map<std::string, T>, Value (any JSON),
 // records (json_record), enumerations (json_enum), tagged variants
-// (json_variants, see json/variant.hpp) and custom types (Codec<T>).
+// (json_variants, see json/variant.hpp), wrappers of one member
+// (json_transparent) and custom types (Codec<T>).
 //
 // Reading rules: a key that names no field is refused before its value is
 // read (unless the record skips unknown keys), a key met twice is refused,
@@ -159,6 +160,17 @@ constexpr Record<T, F...> record(std::string_view name, F... fields) {
 template <class T, class... F>
 constexpr Record<T, F...> struct_variant(std::string_view qualified_name, F... fields) {
     return {qualified_name, true, std::tuple<F...>(fields...), false, nullptr};
+}
+
+// A wrapper whose JSON form is that of one of its members:
+//   constexpr auto json_transparent(json::type_t<Put>) { return json::transparent(&Put::qso); }
+template <class T, class M>
+struct Transparent {
+    M T::*member;
+};
+template <class T, class M>
+constexpr Transparent<T, M> transparent(M T::*member) {
+    return {member};
 }
 
 // ---------------------------------------------------------------- enumerations

@@ -50,9 +50,10 @@ constexpr Kind<A, true> unit_kind(std::string_view name) {
     return {name};
 }
 
-template <class V, class... K>
+template <class V, bool Adjacent, class... K>
 struct Variants {
     static constexpr std::size_t size = sizeof...(K);
+    static constexpr bool adjacent = Adjacent;
     static_assert(std::variant_size_v<V> == sizeof...(K), "one kind per alternative");
 
     std::string_view name;     // "internally tagged enum Name"
@@ -75,12 +76,12 @@ struct Variants {
 };
 
 template <class V, class... K>
-constexpr Variants<V, K...> internally_tagged(std::string_view name, std::string_view tag, K... kinds) {
+constexpr Variants<V, false, K...> internally_tagged(std::string_view name, std::string_view tag, K... kinds) {
     return {name, tag, {}, std::tuple<K...>(kinds...), false, false};
 }
 template <class V, class... K>
-constexpr Variants<V, K...> adjacently_tagged(std::string_view name, std::string_view tag, std::string_view content,
-                                              K... kinds) {
+constexpr Variants<V, true, K...> adjacently_tagged(std::string_view name, std::string_view tag,
+                                                    std::string_view content, K... kinds) {
     return {name, tag, content, std::tuple<K...>(kinds...), false, false};
 }
 
@@ -368,10 +369,10 @@ void read_adjacent(S& s, V& out, const D& d) {
 template <class S, class T>
 void read_variants(S& s, T& out) {
     const auto& d = variants_of<T>;
-    if (d.content.empty())
-        read_internal(s, out, d);
-    else
+    if constexpr (std::remove_cvref_t<decltype(d)>::adjacent)
         read_adjacent(s, out, d);
+    else
+        read_internal(s, out, d);
 }
 
 template <class E, class T>
@@ -384,11 +385,11 @@ void write_variants(E& e, const T& v) {
         e.string(k.name);
         if constexpr (!std::remove_cvref_t<decltype(k)>::unit) {
             using A = typename std::remove_cvref_t<decltype(k)>::type;
-            if (d.content.empty()) {
-                write_members(e, alt, record_of<A>);
-            } else {
+            if constexpr (std::remove_cvref_t<decltype(d)>::adjacent) {
                 e.key(d.content);
                 write_from(e, alt);
+            } else {
+                write_members(e, alt, record_of<A>);
             }
         }
         e.end_object();

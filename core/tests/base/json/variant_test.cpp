@@ -96,6 +96,33 @@ constexpr Row change_rows[] = {
 };
 TEST(JsonVariant, AdjacentlyTagged) { check<Change>(change_rows); }
 
+// Adjacent content given by wrappers of one member, no record form needed.
+struct Put {
+    Inner qso;
+};
+constexpr auto json_transparent(type_t<Put>) { return transparent(&Put::qso); }
+struct Erase {
+    std::vector<std::string> ids;
+};
+constexpr auto json_transparent(type_t<Erase>) { return transparent(&Erase::ids); }
+using Edit = std::variant<Put, Delete, Erase>;
+constexpr auto json_variants(type_t<Edit>) {
+    return adjacently_tagged<Edit>("Edit", "kind", "qso", kind<Put>("put"), unit_kind<Delete>("delete"),
+                                   kind<Erase>("erase"));
+}
+
+TEST(JsonVariant, WrappersCarryTheirMembersForm) {
+    const Edit e = from_text<Edit>(R"({"qso":["a","b"],"kind":"erase"})");
+    ASSERT_EQ(e.index(), 2u);
+    EXPECT_EQ(std::get<2>(e).ids.size(), 2u);
+    EXPECT_EQ(to_compact(e), R"({"kind":"erase","qso":["a","b"]})");
+    EXPECT_EQ(to_compact(Edit{Put{{1, "x"}}}), R"({"kind":"put","qso":{"a":1,"b":"x"}})");
+    EXPECT_EQ(outcome<Edit>(Source::text, R"({"kind":"put","qso":[1]})"),
+              "invalid length 1, expected struct Inner with 2 elements at line 1 column 23");
+    // Another key is refused unless the variant skips unknown keys.
+    EXPECT_EQ(outcome<Edit>(Source::value, R"({"kind":"delete","z":1})"), "unknown field `z`, expected `kind` or `qso`");
+}
+
 TEST(JsonVariant, WritesTagThenContent) {
     EXPECT_EQ(to_compact(Cmd{Set{1, "x"}}), R"({"command":"set","a":1,"b":"x"})");
     EXPECT_EQ(to_compact(Cmd{Ping{}}), R"({"command":"ping"})");

@@ -259,6 +259,8 @@ template <class T>
 concept HasCodec = requires { typename Codec<T>::Wire; };
 template <class T>
 concept DescribedVariants = requires { json_variants(type<T>); };
+template <class T>
+concept DescribedTransparent = requires { json_transparent(type<T>); };
 
 template <class T>
 inline constexpr auto record_of = json_record(type<T>);
@@ -387,6 +389,8 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
             throw;
         }
         s.end(c);
+    } else if constexpr (DescribedTransparent<X>) {
+        read_into(s, out.*(json_transparent(type<X>).member), expecting);
     } else if constexpr (DescribedRecord<X>) {
         read_record(s, out);
     } else if constexpr (DescribedEnum<X>) {
@@ -646,6 +650,8 @@ void write_from(E& e, const X& v) {
             write_from(e, item);
         }
         e.end_object();
+    } else if constexpr (DescribedTransparent<X>) {
+        write_from(e, v.*(json_transparent(type<X>).member));
     } else if constexpr (DescribedRecord<X>) {
         write_record(e, v);
     } else if constexpr (DescribedEnum<X>) {
