@@ -273,13 +273,19 @@ void remember_geometry(Window* w) {
     if (!s.maximized && !s.fullscreen) {
         int width = 0, height = 0, x = 0, y = 0;
         gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
-        gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
-        s.prev_x = s.x;
-        s.prev_y = s.y;
         s.width = static_cast<std::uint32_t>(std::max(width, kMinWidth));
         s.height = static_cast<std::uint32_t>(std::max(height, kMinHeight));
-        s.x = x;
-        s.y = y;
+        // A Wayland client cannot read its position: keep the stored one
+        // rather than overwrite it with zeros.
+        GdkDisplay* display = gtk_widget_get_display(w->window);
+        bool wayland = display && g_strcmp0(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0;
+        if (!wayland) {
+            gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
+            s.prev_x = s.x;
+            s.prev_y = s.y;
+            s.x = x;
+            s.y = y;
+        }
     }
 }
 
