@@ -5,27 +5,18 @@
 #include <fmt/format.h>
 
 #include "store/schema.hpp"
-#include "support/fixture_db.hpp"
-#include "support/temp_folder.hpp"
+#include "support/fresh_db.hpp"
 
 namespace korvale::store {
 namespace {
 
-class Replicated : public ::testing::Test {
+class Replicated : public testing::FreshDatabase {
 protected:
-    void SetUp() override {
-        testing::make_fixture(dir_ / "korvale.sqlite3", "", 0);
-        c_ = Connection::open(dir_ / "korvale.sqlite3", Connection::Mode::read_write);
-        c_.execute_batch(kConnectionPragmas);
-        c_.execute_batch(kCreationScript);
-    }
     std::int64_t rows(const char* table) {
         Statement s(c_, fmt::format("SELECT COUNT(*) FROM {}", table));
         s.step();
         return s.integer(0);
     }
-    testing::TempFolder dir_;
-    Connection c_;
 };
 
 TEST_F(Replicated, SecondDeliveryIsHarmlessAndAnotherTextCollides) {

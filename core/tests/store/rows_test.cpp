@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "store/schema.hpp"
-#include "support/fixture_db.hpp"
-#include "support/temp_folder.hpp"
+#include "support/fresh_db.hpp"
 
 namespace korvale::store {
 namespace {
 
-class Rows : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::make_fixture(dir_ / "korvale.sqlite3", "", 0);
-        c_ = Connection::open(dir_ / "korvale.sqlite3", Connection::Mode::read_write);
-        c_.execute_batch(kConnectionPragmas);
-        c_.execute_batch(kCreationScript);
-    }
-    testing::TempFolder dir_;
-    Connection c_;
-};
+class Rows : public testing::FreshDatabase {};
 
 TEST_F(Rows, MetaUpsertKeepsOneRowWithTheLastValue) {
     put_meta_json(c_, "operating", R"({"a":1})");
