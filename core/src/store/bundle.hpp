@@ -12,10 +12,11 @@ namespace korvale::store {
 
 using SignedGrant = crypto::Signed<crypto::Grant>;
 using SignedRevocation = crypto::Signed<crypto::Revocation>;
+using SignedRoute = crypto::Signed<crypto::RouteRecord>;
 
 // The sections whose records belong to subsystems not built yet (rule
-// packs, peer links, presets, settings, routes, claims, proofs) are held as
-// the parsed value of their stored canonical text.
+// packs, peer links, presets, settings, claims, proofs) are held as the
+// parsed value of their stored canonical text.
 struct Bundle {
     std::vector<SignedGrant> grants;
     std::vector<SignedRevocation> revocations;
@@ -24,7 +25,7 @@ struct Bundle {
     std::vector<json::Value> links;
     std::vector<json::Value> presets;
     std::vector<json::Value> settings;
-    std::vector<json::Value> routes;
+    std::vector<SignedRoute> routes;
     std::vector<json::Value> claims;
     std::vector<json::Value> peer_claims;
     std::vector<json::Value> proofs;

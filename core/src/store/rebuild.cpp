@@ -109,7 +109,7 @@ Bundle export_bundle(Connection& c) {
     Bundle b = load_verification_set(c);
     b.presets = load_values(c, Table::presets);
     b.settings = load_values(c, Table::settings);
-    b.routes = load_values(c, Table::routes);
+    b.routes = load_table_json(c, Table::routes, [](std::string_view t) { return json::from_text<SignedRoute>(t); });
     if (snapshot) snapshot->commit();
     return b;
 }
