@@ -26,6 +26,7 @@ struct Host {
     }
     ~Host() {
         host.stop();  // its streams still reach the hub while they close
+        pool.shutdown();
         set_message_language(0);
     }
 

@@ -41,7 +41,10 @@ struct Shell {
                                 [this](std::optional<std::string> v) { themes.push_back(std::move(v)); }}};
 
     Shell() { add_shell_commands(table); }
-    ~Shell() { set_message_language(0); }
+    ~Shell() {
+        pool.shutdown();
+        set_message_language(0);
+    }
 
     // Waits for the answer, whichever thread gives it.
     Reply call(const std::string& command, Json args = Json::object(), const std::string& client = "page") {

@@ -49,11 +49,14 @@ TEST(WorkerPool, ReusesIdleWorkersAndLetsThemGo) {
 
 TEST(WorkerPool, AThrowingJobDoesNotTakeTheWorkerDown) {
     std::atomic<int> done{0};
-    {
-        WorkerPool pool("test-pool", 1);
-        pool.submit([] { throw std::runtime_error("boom"); });
-        pool.submit([&] { ++done; });
-    }
+    WorkerPool pool("test-pool", 1);
+    pool.submit([] { throw std::runtime_error("boom"); });
+    pool.submit([&] { ++done; });
+    pool.shutdown();
+    EXPECT_EQ(done.load(), 1);
+    // After shutdown nothing runs any more: the jobs' world is going away.
+    pool.submit([&] { ++done; });
+    pool.shutdown();
     EXPECT_EQ(done.load(), 1);
 }
 

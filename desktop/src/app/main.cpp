@@ -69,6 +69,7 @@ int run_browser_host(bool test_events) {
         sigwait(&signals, &sig);
     }
     host.stop();
+    pool.shutdown();  // its jobs answer through the table
     return 0;
 }
 

@@ -487,6 +487,7 @@ int run_window(const WindowOptions& options) {
         save_state(&w);
     }
     // Stop answering before the pieces the answers use go away.
+    w.pool->shutdown();
     w.table.reset();
     w.pool.reset();
     w.view = nullptr;

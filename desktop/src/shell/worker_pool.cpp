@@ -11,7 +11,9 @@ namespace korvale::shell {
 WorkerPool::WorkerPool(std::string thread_name, std::size_t max_threads, std::chrono::milliseconds idle_timeout)
     : name_(std::move(thread_name)), max_threads_(std::max<std::size_t>(1, max_threads)), idle_timeout_(idle_timeout) {}
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { shutdown(); }
+
+void WorkerPool::shutdown() {
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(mutex_);
@@ -26,6 +28,7 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::submit(std::function<void()> job) {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     jobs_.push_back(std::move(job));
     // Threads that ended on their idle timeout are joined here, under the
     // lock, so the vector never grows without bound.

@@ -20,7 +20,10 @@ public:
     explicit WorkerPool(std::string thread_name = "korvale-worker",
                         std::size_t max_threads = 64,
                         std::chrono::milliseconds idle_timeout = std::chrono::seconds(30));
-    ~WorkerPool();  // runs every job already submitted, then joins
+    ~WorkerPool();  // shutdown()
+    // Runs every job already submitted, then joins the workers. Call it
+    // before anything the jobs use goes away; later submissions are dropped.
+    void shutdown();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
