@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/error.hpp"
 #include "shell/assets.hpp"
 
 namespace korvale::shell {
@@ -10,14 +11,14 @@ TEST(Assets, ServeTheBuiltFrontEnd) {
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(index, find_asset("/index.html?x=1#top"));
     EXPECT_EQ(index->mime, "text/html");
-    EXPECT_NE(index->bytes.find("<div id=\"root\"></div>"), std::string_view::npos);
+    EXPECT_NE(contents(*index).find("<div id=\"root\"></div>"), std::string::npos);
     EXPECT_EQ(find_asset("/missing.js"), nullptr);
     EXPECT_EQ(find_asset("/../index.html"), nullptr);
 
     int scripts = 0, fonts = 0;
     for (const auto& a : assets()) {
         EXPECT_EQ(a.key.front(), '/');
-        EXPECT_FALSE(a.bytes.empty()) << a.key;
+        EXPECT_EQ(contents(a).size(), a.size) << a.key;
         if (a.key.ends_with(".js")) {
             ++scripts;
             EXPECT_EQ(a.mime, "text/javascript");
@@ -29,6 +30,16 @@ TEST(Assets, ServeTheBuiltFrontEnd) {
     }
     EXPECT_GE(scripts, 2);  // the start-up script and the lazily loaded views
     EXPECT_EQ(fonts, 12);
+}
+
+TEST(Assets, RefusesDamagedFiles) {
+    Asset asset = *find_asset("/index.html");
+    Asset shorter = asset;
+    shorter.packed = asset.packed.substr(0, asset.packed.size() / 2);
+    EXPECT_THROW(contents(shorter), Error);
+    Asset wrong_size = asset;
+    wrong_size.size = asset.size - 1;
+    EXPECT_THROW(contents(wrong_size), Error);
 }
 
 TEST(Assets, HostAdditionsComeBeforeThePagesScripts) {

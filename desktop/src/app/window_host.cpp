@@ -103,7 +103,7 @@ void serve_app_file(WebKitURISchemeRequest* request) {
         {"Content-Security-Policy", std::string(shell::kContentPolicy)},
         {"X-Content-Type-Options", "nosniff"},
     };
-    std::string body(asset->bytes);
+    std::string body = shell::contents(*asset);
     if (asset->key == "/index.html") {
         // The policy also travels in the page itself, so it holds whether or
         // not the web view applies headers of a custom scheme.

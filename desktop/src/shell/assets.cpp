@@ -1,5 +1,11 @@
 #include "shell/assets.hpp"
 
+#include <brotli/decode.h>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+
 namespace korvale::shell {
 
 // Generated: the table of web/dist files and the host script's source.
@@ -16,6 +22,17 @@ const Asset* find_asset(std::string_view path) {
         if (a.key == path) return &a;
     }
     return nullptr;
+}
+
+std::string contents(const Asset& asset) {
+    std::string out(asset.size, '\0');
+    std::size_t size = out.size();
+    auto rc = BrotliDecoderDecompress(asset.packed.size(), reinterpret_cast<const std::uint8_t*>(asset.packed.data()),
+                                      &size, reinterpret_cast<std::uint8_t*>(out.data()));
+    if (rc != BROTLI_DECODER_RESULT_SUCCESS || size != asset.size) {
+        throw Error(fmt::format("embedded file {} is damaged", asset.key));
+    }
+    return out;
 }
 
 std::string host_script(std::string_view config_json) {

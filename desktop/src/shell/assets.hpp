@@ -10,8 +10,13 @@ namespace korvale::shell {
 struct Asset {
     std::string_view key;   // "/index.html", "/assets/index-xxxx.js"
     std::string_view mime;
-    std::string_view bytes;
+    std::string_view packed;  // brotli
+    std::size_t size;         // of the plain file
 };
+
+// The plain file. Throws korvale::Error when the stored bytes do not
+// decompress to the recorded size.
+std::string contents(const Asset& asset);
 
 std::span<const Asset> assets();
 // "/" means "/index.html"; a query or fragment is ignored.

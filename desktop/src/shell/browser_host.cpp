@@ -176,10 +176,10 @@ void BrowserHost::routes() {
         res.set_header("X-Content-Type-Options", "nosniff");
         if (asset->key == "/index.html") {
             res.set_header("Cache-Control", "no-store");
-            res.set_content(with_head_first(asset->bytes, "<script src=\"korvale-host.js\"></script>"),
+            res.set_content(with_head_first(contents(*asset), "<script src=\"korvale-host.js\"></script>"),
                             std::string(asset->mime));
         } else {
-            res.set_content(std::string(asset->bytes), std::string(asset->mime));
+            res.set_content(contents(*asset), std::string(asset->mime));
         }
     });
 }
