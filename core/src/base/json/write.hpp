@@ -89,17 +89,33 @@ void write_integer(Out& out, std::int64_t v) {
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
+// The scalar operations every text emitter shares; Self::sep() places the
+// separator and line break before a value.
+template <class Out, class Self>
+class TextEmitter {
+public:
+    explicit TextEmitter(Out& out) noexcept : out_(out) {}
+    void null() { self().sep(); out_.append("null", 4); }
+    void boolean(bool b) { self().sep(); b ? out_.append("true", 4) : out_.append("false", 5); }
+    void integer(std::uint64_t v) { self().sep(); write_integer(out_, v); }
+    void integer(std::int64_t v) { self().sep(); write_integer(out_, v); }
+    void floating(double d) { self().sep(); write_double(out_, d); }
+    void string(std::string_view s) { self().sep(); write_escaped(out_, s); }
+
+protected:
+    Self& self() { return static_cast<Self&>(*this); }
+    Out& out_;
+};
+
 // No white space; members in the order they are given.
 template <class Out>
-class CompactEmitter {
+class CompactEmitter : public TextEmitter<Out, CompactEmitter<Out>> {
+    using Base = TextEmitter<Out, CompactEmitter<Out>>;
+    friend Base;
+    using Base::out_;
+
 public:
-    explicit CompactEmitter(Out& out) noexcept : out_(out) {}
-    void null() { sep(); out_.append("null", 4); }
-    void boolean(bool b) { sep(); b ? out_.append("true", 4) : out_.append("false", 5); }
-    void integer(std::uint64_t v) { sep(); write_integer(out_, v); }
-    void integer(std::int64_t v) { sep(); write_integer(out_, v); }
-    void floating(double d) { sep(); write_double(out_, d); }
-    void string(std::string_view s) { sep(); write_escaped(out_, s); }
+    explicit CompactEmitter(Out& out) noexcept : Base(out) {}
     void begin_object() { sep(); out_.push_back('{'); comma_ = false; }
     void key(std::string_view k) { sep(); write_escaped(out_, k); out_.push_back(':'); comma_ = false; }
     void end_object() { out_.push_back('}'); comma_ = true; }
@@ -111,22 +127,19 @@ private:
         if (comma_) out_.push_back(',');
         comma_ = true;
     }
-    Out& out_;
     bool comma_ = false;
 };
 
 // One member or element a line, two spaces per level, ": " after keys,
 // empty containers as [] and {}, no final line break.
 template <class Out>
-class PrettyEmitter {
+class PrettyEmitter : public TextEmitter<Out, PrettyEmitter<Out>> {
+    using Base = TextEmitter<Out, PrettyEmitter<Out>>;
+    friend Base;
+    using Base::out_;
+
 public:
-    explicit PrettyEmitter(Out& out) noexcept : out_(out) {}
-    void null() { sep(); out_.append("null", 4); }
-    void boolean(bool b) { sep(); b ? out_.append("true", 4) : out_.append("false", 5); }
-    void integer(std::uint64_t v) { sep(); write_integer(out_, v); }
-    void integer(std::int64_t v) { sep(); write_integer(out_, v); }
-    void floating(double d) { sep(); write_double(out_, d); }
-    void string(std::string_view s) { sep(); write_escaped(out_, s); }
+    explicit PrettyEmitter(Out& out) noexcept : Base(out) {}
     void begin_object() { open('{'); }
     void key(std::string_view k) { sep(); write_escaped(out_, k); out_.append(": ", 2); after_key_ = true; }
     void end_object() { close('}'); }
@@ -160,7 +173,6 @@ private:
         out_.push_back('\n');
         for (int i = 0; i < depth_; ++i) out_.append("  ", 2);
     }
-    Out& out_;
     int depth_ = 0;
     bool first_ = true;
     bool after_key_ = false;

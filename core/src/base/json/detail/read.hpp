@@ -524,11 +524,14 @@ int enum_index(const Enumeration<E, N>& d, std::string_view name) noexcept {
         if (d.values[i].second == name) return static_cast<int>(i);
     return -1;
 }
-template <class E, std::size_t N>
-[[noreturn]] void unknown_variant(const Enumeration<E, N>& d, std::string_view name) {
+// The index of a known name; an unknown one fails where the name ended.
+template <class S, class E, std::size_t N>
+std::size_t known_index(S& s, const Enumeration<E, N>& d, std::string_view name) {
+    const int i = enum_index(d, name);
+    if (i >= 0) return static_cast<std::size_t>(i);
     std::array<std::string_view, N> names{};
-    for (std::size_t i = 0; i < N; ++i) names[i] = d.values[i].second;
-    fail(msg::unknown_variant(name, names.data(), N));
+    for (std::size_t k = 0; k < N; ++k) names[k] = d.values[k].second;
+    s.fail_now(msg::unknown_variant(name, names.data(), N));
 }
 
 // The text form: "name" or {"name": null}; other values "expected value".
@@ -538,31 +541,12 @@ E read_enum_text(TextSource& s, const Enumeration<E, N>& d) {
     const int c = r.peek_ws();
     if (c == '"') {
         r.eat();
-        const auto name = r.parse_string(r.scratch);
-        const int i = enum_index(d, name);
-        if (i < 0) {
-            try {
-                unknown_variant(d, name);
-            } catch (Failure& f) {
-                r.fix(f);
-                throw;
-            }
-        }
-        return d.values[static_cast<std::size_t>(i)].first;
+        return d.values[known_index(s, d, r.parse_string(r.scratch))].first;
     }
     if (c != '{') r.fail_peek(c < 0 ? Syntax::eof_value : Syntax::expected_value);
     r.enter();
     r.eat();
-    const std::string_view name = s.string_view("variant identifier");
-    const int i = enum_index(d, name);
-    if (i < 0) {
-        try {
-            unknown_variant(d, name);
-        } catch (Failure& f) {
-            r.fix(f);
-            throw;
-        }
-    }
+    const std::size_t i = known_index(s, d, s.string_view("variant identifier"));
     TextSource::Cursor cur{Form::map, false};
     s.value(cur);
     s.unit();
@@ -573,7 +557,7 @@ E read_enum_text(TextSource& s, const Enumeration<E, N>& d) {
     } else {
         r.fail_here(e < 0 ? Syntax::eof_object : Syntax::expected_value);
     }
-    return d.values[static_cast<std::size_t>(i)].first;
+    return d.values[i].first;
 }
 
 // The tree forms: "name", or an object of one member whose value is unit.
@@ -591,14 +575,13 @@ E read_enum_tree(TreeSource<B, U>& s, const Enumeration<E, N>& d) {
     } else {
         s.invalid_type("string or map");
     }
-    const int i = enum_index(d, name);
-    if (i < 0) unknown_variant(d, name);
+    const std::size_t i = known_index(s, d, name);
     if (content) {
         s.at(*content);
         s.unit();
         s.at(v);
     }
-    return d.values[static_cast<std::size_t>(i)].first;
+    return d.values[i].first;
 }
 
 template <class S, class E, std::size_t N>
