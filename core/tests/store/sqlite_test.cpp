@@ -129,6 +129,18 @@ TEST(TransactionGuard, ReleaseRollsBackAndFailedCommitLeavesNoTransaction) {
     EXPECT_EQ(rows(), 1);
 }
 
+TEST(WalCheckpoint, TruncatesTheLogFile) {
+    TempFolder dir;
+    auto path = make_db(dir, "CREATE TABLE t (id TEXT PRIMARY KEY, json TEXT NOT NULL);");
+    auto c = Connection::open(path, Connection::Mode::read_write);
+    c.execute_batch("PRAGMA journal_mode=WAL;");
+    exec_with_params(c, "INSERT INTO t VALUES (?,?)", std::string_view("a"), std::string_view("erased content"));
+    auto wal = std::filesystem::path(path.string() + "-wal");
+    ASSERT_GT(std::filesystem::file_size(wal), 0u);
+    wal_checkpoint_truncate(c);
+    EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+}
+
 TEST(ContainsFunction, LowerCasesTheHaystackOnly) {
     TempFolder dir;
     auto path = make_db(dir, "CREATE TABLE x (a);");
