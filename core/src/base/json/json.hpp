@@ -19,7 +19,8 @@
 //   Port p = json::from_text<Port>(R"({"name":"a","id":null})");
 //   std::string s = json::to_compact(p);
 //
-// Field kinds: std::string, bool, every integer width, double, Uuid,
+// Field kinds: std::string, bool, every integer width, double, float, Uuid,
+// std::pair and std::tuple (arrays of fixed length), std::map<Uuid, T>,
 // std::optional, std::vector, std::map<std::string, T>, Value (any JSON),
 // records (json_record), enumerations (json_enum), tagged variants
 // (json_variants, see json/variant.hpp), wrappers of one member

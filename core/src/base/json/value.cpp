@@ -397,6 +397,15 @@ std::string camel_case(std::string_view snake) {
     }
     return out;
 }
+double widen_shortest(float f) noexcept {
+    if (!std::isfinite(f)) return static_cast<double>(f);
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+std::string tuple_text(std::size_t n) { return fmt::format("a tuple of size {}", n); }
 std::string variant_index_text(std::size_t n) { return fmt::format("variant index 0 <= i < {}", n); }
 std::string uuid_failed(std::string_view reason) { return fmt::format("UUID parsing failed: {}", reason); }
 std::string describe_integer(std::uint64_t u) { return fmt::format("integer `{}`", u); }

@@ -150,5 +150,39 @@ TEST(JsonFields, NestingBudgetIsShared) {
               "recursion limit exceeded at line 1 column 128");
 }
 
+// Pairs, UUID-keyed maps and single-precision numbers.
+struct Misc {
+    std::pair<std::uint32_t, std::string> t;
+    std::map<Uuid, std::uint32_t> k;
+    float g = 0;
+};
+constexpr auto json_record(type_t<Misc>) {
+    return record<Misc>("Misc", field("t", &Misc::t), field("k", &Misc::k), field("g", &Misc::g));
+}
+
+constexpr Row misc_rows[] = {
+    {R"({"t":[1],"k":{},"g":1})", "invalid length 1, expected a tuple of size 2 at line 1 column 8", same,
+     "invalid length 1, expected a tuple of size 2", "invalid length 1, expected a tuple of size 2"},
+    {R"({"t":[1,"x",2],"k":{},"g":1})", "trailing characters at line 1 column 13", same,
+     "invalid length 3, expected 2 elements in sequence", "invalid length 3, expected fewer elements in array"},
+    {R"({"t":{},"k":{},"g":1})", "invalid type: map, expected a tuple of size 2 at line 1 column 5", same,
+     "invalid type: map, expected a tuple of size 2", "invalid type: map, expected a tuple of size 2"},
+    {R"({"t":[1,"x"],"k":{"abc":1},"g":1})",
+     "UUID parsing failed: invalid length: expected length 32 for simple format, found 3 at line 1 column 23", same,
+     "UUID parsing failed: invalid length: expected length 32 for simple format, found 3",
+     "UUID parsing failed: invalid length: expected length 32 for simple format, found 3"},
+    {R"({"t":[1,"x"],"k":{},"g":"1"})", "invalid type: string \"1\", expected f32 at line 1 column 27", same,
+     "invalid type: string \"1\", expected f32", "invalid type: string \"1\", expected f32"},
+};
+TEST(JsonFields, PairsUuidMapsAndFloats) {
+    check<Misc>(misc_rows);
+    // Two text forms of one UUID are one key: the later replaces the earlier.
+    const auto m = from_text<Misc>(
+        R"({"t":[1,"x"],"k":{"67e5504410b1426f9247bb680e5fe0c8":1,"67E55044-10B1-426F-9247-BB680E5FE0C8":2},"g":0.1})");
+    ASSERT_EQ(m.k.size(), 1u);
+    EXPECT_EQ(m.k.begin()->second, 2u);
+    EXPECT_EQ(to_compact(m), R"({"t":[1,"x"],"k":{"67e55044-10b1-426f-9247-bb680e5fe0c8":2},"g":0.1})");
+}
+
 }  // namespace
 }  // namespace korvale::json

@@ -275,10 +275,22 @@ template <class T>
 struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
+// Maps keyed by text, or by UUIDs written as text.
 template <class T>
 struct is_string_map : std::false_type {};
 template <class T, class C, class A>
 struct is_string_map<std::map<std::string, T, C, A>> : std::true_type {};
+template <class T, class C, class A>
+struct is_string_map<std::map<Uuid, T, C, A>> : std::true_type {};
+template <class T>
+struct is_tuple : std::false_type {};
+template <class... T>
+struct is_tuple<std::tuple<T...>> : std::true_type {};
+template <class A, class B>
+struct is_tuple<std::pair<A, B>> : std::true_type {};
+std::string tuple_text(std::size_t n);
+// The double whose shortest digits are the float's, so 0.1f writes as 0.1.
+double widen_shortest(float f) noexcept;
 
 template <class I>
 constexpr std::string_view int_name() {
@@ -346,7 +358,7 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
     } else if constexpr (std::is_integral_v<X>) {
         out = read_integer<X>(s, expecting.empty() ? int_name<X>() : expecting);
     } else if constexpr (std::is_floating_point_v<X>) {
-        const Number n = s.number("f64");
+        const Number n = s.number(sizeof(X) == 4 ? "f32" : "f64");
         out = static_cast<X>(n.kind == Number::Kind::floating ? n.d
                              : n.kind == Number::Kind::unsigned_integer ? static_cast<double>(n.u)
                                                                         : static_cast<double>(n.i));
@@ -380,10 +392,41 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
         try {
             std::string_view key;
             while (s.next_key(c, key)) {
-                std::string k(key);
+                typename X::key_type k{};
+                if constexpr (std::is_same_v<typename X::key_type, Uuid>) {
+                    auto u = parse_uuid(key);
+                    if (!u) s.fail_now(uuid_failed(u.error()));
+                    k = *u;
+                } else {
+                    k = std::string(key);
+                }
                 s.value(c);
+                // A later key replaces the earlier, also one naming the same
+                // UUID in another text form.
                 read_into(s, out[std::move(k)], expecting);
             }
+        } catch (Failure& f) {
+            s.abandon(c, f);
+            throw;
+        }
+        s.end(c);
+    } else if constexpr (is_tuple<X>::value) {
+        constexpr std::size_t n = std::tuple_size_v<X>;
+        const std::string expected = tuple_text(n);
+        auto c = s.begin_seq(expected);
+        try {
+            std::apply(
+                [&](auto&... items) {
+                    std::size_t i = 0;
+                    const auto one = [&](auto& item) {
+                        if (!s.next_element(c)) fail(msg::invalid_length(i, expected));
+                        read_into(s, item);
+                        ++i;
+                    };
+                    (one(items), ...);
+                },
+                out);
+            s.seq_rest(c, n);
         } catch (Failure& f) {
             s.abandon(c, f);
             throw;
@@ -611,6 +654,8 @@ void write_from(E& e, const X& v) {
         e.integer(static_cast<std::uint64_t>(v));
     } else if constexpr (std::is_integral_v<X>) {
         e.integer(static_cast<std::int64_t>(v));
+    } else if constexpr (std::is_same_v<X, float>) {
+        e.floating(widen_shortest(v));
     } else if constexpr (std::is_floating_point_v<X>) {
         e.floating(static_cast<double>(v));
     } else if constexpr (std::is_same_v<X, Uuid>) {
@@ -629,10 +674,17 @@ void write_from(E& e, const X& v) {
     } else if constexpr (is_string_map<X>::value) {
         e.begin_object();
         for (const auto& [k, item] : v) {
-            e.key(k);
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(k)>, Uuid>)
+                e.key(k.to_string());
+            else
+                e.key(k);
             write_from(e, item);
         }
         e.end_object();
+    } else if constexpr (is_tuple<X>::value) {
+        e.begin_array();
+        std::apply([&](const auto&... items) { (write_from(e, items), ...); }, v);
+        e.end_array();
     } else if constexpr (DescribedTransparent<X>) {
         write_from(e, v.*(json_transparent(type<X>).member));
     } else if constexpr (DescribedRecord<X>) {
