@@ -20,7 +20,7 @@ namespace {
 using namespace korvale;
 
 void usage() {
-    std::cerr << "usage: korvale-desktop [--smoke-test]\n"
+    std::cerr << "usage: korvale-desktop [--smoke-test] [--dev]\n"
                  "       korvale-desktop --browser-host [--test-events]\n";
 }
 
@@ -76,7 +76,7 @@ int run_browser_host(bool test_events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool browser = false, test_events = false, smoke = false;
+    bool browser = false, test_events = false, smoke = false, development = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--browser-host") {
@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
             test_events = true;
         } else if (a == "--smoke-test") {
             smoke = true;
+        } else if (a == "--dev") {
+            development = true;
         } else {
             usage();
             return 2;
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
         app::WindowOptions options;
         options.data_folder = platform::data_folder();
         options.smoke_test = smoke;
+        options.development = development;
         return app::run_window(options);
     } catch (...) {
         std::cerr << "cannot start korvale desktop: " << current_error().full_text() << std::endl;

@@ -38,6 +38,7 @@ struct Window;
 struct PendingReply {
     WebKitURISchemeRequest* request;
     shell::Reply reply;
+    std::string origin;
 };
 
 struct PendingEvent {
@@ -50,6 +51,8 @@ struct Window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     GtkWidget* about_item = nullptr;
+    std::string page_prefix;  // "korvale://localhost/", or the development URL
+    std::string page_origin;
     std::unique_ptr<shell::WorkerPool> pool;
     std::unique_ptr<shell::EventHub> events;
     std::unique_ptr<shell::SystemLauncher> launcher;
@@ -64,12 +67,8 @@ struct Window {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
-bool is_app_page(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    if (!uri) return false;
-    std::string_view u(uri);
-    std::string prefix = std::string(shell::kAppOrigin) + "/";
-    return u.substr(0, prefix.size()) == prefix;
+bool is_app_page(const Window* w, std::string_view uri) {
+    return uri.substr(0, w->page_prefix.size()) == w->page_prefix;
 }
 
 void finish(WebKitURISchemeRequest* request, int status, std::string body, const std::string& type,
@@ -123,7 +122,7 @@ gboolean deliver_reply(gpointer data) {
     std::unique_ptr<PendingReply> p(static_cast<PendingReply*>(data));
     finish(p->request, p->reply.ok ? 200 : 400, p->reply.body(),
            p->reply.bytes ? "application/octet-stream" : "application/json",
-           {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}, {"Cache-Control", "no-store"}});
+           {{"Access-Control-Allow-Origin", p->origin}, {"Cache-Control", "no-store"}});
     g_object_unref(p->request);
     return G_SOURCE_REMOVE;
 }
@@ -145,12 +144,12 @@ std::string read_body(WebKitURISchemeRequest* request) {
 void answer_command(WebKitURISchemeRequest* request, gpointer data) {
     auto* w = static_cast<Window*>(data);
     auto refuse = [&](const char* why) {
-        finish(request, 403, Json(why).dump(), "application/json",
-               {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}});
+        finish(request, 403, Json(why).dump(), "application/json", {{"Access-Control-Allow-Origin", w->page_origin}});
     };
     // Commands are for the application's own page only.
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    if (view != w->view || !is_app_page(view)) return refuse("commands are refused to this page");
+    const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+    if (view != w->view || !page || !is_app_page(w, page)) return refuse("commands are refused to this page");
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (!method || std::string_view(method) != "POST") return refuse("commands are sent with POST");
 
@@ -166,7 +165,8 @@ void answer_command(WebKitURISchemeRequest* request, gpointer data) {
     shell::Call call{name, Json::object(), kClient};
     auto args = Json::parse(read_body(request), nullptr, false);
     if (args.is_discarded()) {
-        PendingReply* p = new PendingReply{request, shell::Reply::failure_text("the command's arguments are not JSON")};
+        PendingReply* p =
+            new PendingReply{request, shell::Reply::failure_text("the command's arguments are not JSON"), w->page_origin};
         g_object_ref(request);
         deliver_reply(p);
         return;
@@ -181,7 +181,7 @@ void answer_command(WebKitURISchemeRequest* request, gpointer data) {
         }
         // Tasks answer from a worker; the web view is touched only on the
         // main loop.
-        g_idle_add(deliver_reply, new PendingReply{request, std::move(reply)});
+        g_idle_add(deliver_reply, new PendingReply{request, std::move(reply), w->page_origin});
     });
 }
 
@@ -245,8 +245,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     WebKitURIRequest* req = webkit_navigation_action_get_request(action);
     std::string_view uri = webkit_uri_request_get_uri(req);
-    std::string own = std::string(shell::kAppOrigin) + "/";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.substr(0, own.size()) == own) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_page(w, uri)) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -401,6 +400,8 @@ int run_window(const WindowOptions& options) {
     }
     Window w;
     w.options = options;
+    w.page_prefix = options.development ? kDevelopmentUrl : std::string(shell::kAppOrigin) + "/";
+    w.page_origin = w.page_prefix.substr(0, w.page_prefix.size() - 1);
     w.pool = std::make_unique<shell::WorkerPool>();
     w.events = std::make_unique<shell::EventHub>([&w](shell::Delivery d) {
         g_idle_add(deliver_event, new PendingEvent{&w, std::move(d)});
@@ -428,7 +429,10 @@ int run_window(const WindowOptions& options) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     nlohmann::json config = {{"ipc", std::string(shell::kIpcBase)}};
     std::string script_text = shell::host_script(config.dump());
-    const char* allow[] = {"korvale://localhost/*", nullptr};
+    // Match patterns carry no port; the navigation policy keeps the view on
+    // the page's own address.
+    std::string allowed = options.development ? "http://127.0.0.1/*" : w.page_prefix + "*";
+    const char* allow[] = {allowed.c_str(), nullptr};
     WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -473,7 +477,8 @@ int run_window(const WindowOptions& options) {
     g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
     g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
 
-    webkit_web_view_load_uri(w.view, (std::string(shell::kAppOrigin) + "/index.html").c_str());
+    webkit_web_view_load_uri(w.view, options.development ? kDevelopmentUrl
+                                                         : (std::string(shell::kAppOrigin) + "/index.html").c_str());
     gtk_widget_show_all(w.window);
     gtk_widget_grab_focus(GTK_WIDGET(w.view));
 

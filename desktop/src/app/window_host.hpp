@@ -11,7 +11,12 @@ struct WindowOptions {
     // Exit 0 once the page has rendered and set_language has reached the
     // back end; exit 1 when that does not happen in time.
     bool smoke_test = false;
+    // Front-end work: show the page of the Vite development server (with its
+    // live reload) instead of the embedded files.
+    bool development = false;
 };
+
+inline constexpr const char* kDevelopmentUrl = "http://127.0.0.1:1420/";
 
 int run_window(const WindowOptions& options);
 
