@@ -30,11 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     } catch (const Error&) {
     }
-    try {
-        (void)json::from_text<json::shapes::Cmd>(text);
-        (void)json::from_text<json::shapes::Change>(text);
-        (void)json::from_text<json::shapes::Open>(text);
-    } catch (const Error&) {
-    }
+    const auto each = [&](auto read) {
+        try {
+            read();
+        } catch (const Error&) {
+        }
+    };
+    each([&] { (void)json::from_text<json::shapes::Cmd>(text); });
+    each([&] { (void)json::from_text<json::shapes::Change>(text); });
+    each([&] { (void)json::from_text<json::shapes::Open>(text); });
+    each([&] { (void)json::from_value<json::shapes::Cmd>(json::parse_value(text)); });
+    each([&] { (void)json::from_buffered<json::shapes::Change>(json::parse_buffered(text)); });
     return 0;
 }
