@@ -14,7 +14,7 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "base/threads.hpp"
-#include "shell/text_parts.hpp"
+#include "base/text.hpp"
 
 extern char** environ;
 
@@ -30,6 +30,21 @@ constexpr Message kInviteBody{
     "In korvale choose Join this computer → Over the internet, paste this invitation and enter the code I will give you separately:"};
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Control characters (U+0000-001F, U+007F-009F) removed, then at most
+// `limit` characters kept.
+std::string without_controls(std::string_view s, std::size_t limit) {
+    std::string out;
+    std::size_t pos = 0;
+    std::size_t kept = 0;
+    while (pos < s.size() && kept < limit) {
+        char32_t c = text::next_code_point(s, pos);
+        if (c <= 0x1f || (c >= 0x7f && c <= 0x9f)) continue;
+        text::append_utf8(out, c);
+        ++kept;
+    }
+    return out;
+}
 
 bool valid_transport_address(const nlohmann::json& a) {
     if (!a.is_object() || a.size() != 1) return false;
@@ -122,7 +137,7 @@ std::string download_target(const Sites& sites, bool english) {
 std::string mail_target(const Sites& sites) { return "mailto:" + sites.support_mail + "?subject=korvale%200.48.1"; }
 
 std::string invite_mail_target(std::string_view invitation, std::string_view logbook_name, bool english) {
-    std::string_view trimmed = trim_white_space(invitation);
+    std::string_view trimmed = text::trim(invitation);
     if (!is_valid_route_address(trimmed)) throw Error(std::string(english ? kNotInvitation.en : kNotInvitation.pl));
     std::string subject = fmt::format(fmt::runtime(english ? kInviteSubject.en : kInviteSubject.pl), without_controls(logbook_name, 64));
     std::string body = fmt::format("{}\n\n{}\n", english ? kInviteBody.en : kInviteBody.pl, trimmed);
@@ -130,13 +145,13 @@ std::string invite_mail_target(std::string_view invitation, std::string_view log
 }
 
 std::optional<std::string> lookup_profile_url(const Sites& sites, std::string_view provider, std::string_view call) {
-    std::string_view trimmed = trim_white_space(call);
+    std::string_view trimmed = text::trim(call);
     if (trimmed.empty() || trimmed.size() > 20) return std::nullopt;
     for (char c : trimmed) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/';
         if (!ok) return std::nullopt;
     }
-    std::string upper = upper_ascii(trimmed);
+    std::string upper = text::ascii_upper(trimmed);
     if (provider == kProviderQrz) return sites.qrz + "/db/" + upper;
     if (provider == kProviderHamqth) return sites.hamqth + "/" + upper;
     return std::nullopt;
