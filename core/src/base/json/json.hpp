@@ -106,6 +106,22 @@ struct Field {
     }
 };
 
+// A record whose members stand at the level of the record holding it. Keys
+// that name none of the holder's own fields are set aside unread; at the
+// closing brace the members among them that name fields of this record are
+// read into it, and the rest is ignored. A holder with such a member has no
+// array form.
+template <class T, class M>
+struct Flatten {
+    using record_type = T;
+    using member_type = M;
+    M T::*member;
+};
+template <class T, class M>
+constexpr Flatten<T, M> flattened(M T::*member) {
+    return {member};
+}
+
 // Must be given.
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view name, M T::*member) {

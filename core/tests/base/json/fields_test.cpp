@@ -1,6 +1,6 @@
 // Field options a record can ask for: custom types, a validation step,
-// omission when writing, expected-type names, skipping, the byte reader's
-// UTF-8 check and the nesting budget.
+// omission when writing, expected-type names, flattened records, the byte
+// reader's UTF-8 check and the nesting budget.
 #include <gtest/gtest.h>
 
 #include "base/encoding.hpp"
@@ -182,6 +182,47 @@ TEST(JsonFields, PairsUuidMapsAndFloats) {
     ASSERT_EQ(m.k.size(), 1u);
     EXPECT_EQ(m.k.begin()->second, 2u);
     EXPECT_EQ(to_compact(m), R"({"t":[1,"x"],"k":{"67e55044-10b1-426f-9247-bb680e5fe0c8":2},"g":0.1})");
+}
+
+// A record whose members stand inside its holder's object.
+struct Sourced {
+    shapes::Inner profile;
+    std::map<std::string, std::string> sources;
+};
+constexpr auto json_record(type_t<Sourced>) {
+    return record<Sourced>("Sourced", field("profile", &Sourced::profile), defaulted("sources", &Sourced::sources))
+        .skipping_unknown();
+}
+struct Cached {
+    std::uint32_t version = 0;
+    Sourced sourced;
+};
+constexpr auto json_record(type_t<Cached>) {
+    return record<Cached>("Cached", defaulted("version", &Cached::version), flattened(&Cached::sourced));
+}
+
+constexpr Row cached_rows[] = {
+    {"{\"version\":2,\"profile\":{\"a\":1,\"b\":\"x\"},\"sources\":{\"k\":\"v\"}}", "ok", same, "ok", "ok"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"}}", "ok", same, "ok", "ok"},
+    {"{\"version\":2}", "missing field `profile` at line 1 column 13", same, "missing field `profile`", "missing field `profile`"},
+    {"{\"version\":2,\"version\":3,\"profile\":{\"a\":1,\"b\":\"x\"}}", "duplicate field `version` at line 1 column 22", same, "duplicate field `version`", "ok"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"},\"profile\":{\"a\":1,\"b\":\"x\"}}", "duplicate field `profile` at line 1 column 53", same, "duplicate field `profile`", "ok"},
+    {"{\"zz\":1,\"profile\":{\"a\":1,\"b\":\"x\"}}", "ok", same, "ok", "ok"},
+    {"{\"profile\":{\"a\":\"x\",\"b\":\"x\"}}", "invalid type: string \"x\", expected u32 at line 1 column 29", same, "invalid type: string \"x\", expected u32", "invalid type: string \"x\", expected u32"},
+    {"{\"profile\":null}", "invalid type: null, expected struct Inner at line 1 column 16", same, "invalid type: unit value, expected struct Inner", "invalid type: null, expected struct Inner"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"},\"sources\":5}", "invalid type: integer `5`, expected a map at line 1 column 39", same, "invalid type: integer `5`, expected a map", "invalid type: integer `5`, expected a map"},
+    {"{\"version\":-1,\"profile\":{\"a\":1,\"b\":\"x\"}}", "invalid value: integer `-1`, expected u32 at line 1 column 13", same, "invalid value: integer `-1`, expected u32", "invalid value: integer `-1`, expected u32"},
+    {"[2,{\"a\":1,\"b\":\"x\"}]", "invalid type: sequence, expected struct Cached at line 1 column 0", same, "invalid type: sequence, expected struct Cached", "invalid type: sequence, expected struct Cached"},
+    {"5", "invalid type: integer `5`, expected struct Cached at line 1 column 1", same, "invalid type: integer `5`, expected struct Cached", "invalid type: integer `5`, expected struct Cached"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"} , \"sources\":{\"k\":null}}", "invalid type: null, expected a string at line 1 column 50", same, "invalid type: unit value, expected a string", "invalid type: null, expected a string"},
+    {"{\"profile\":[1,\"x\"]}", "ok", same, "ok", "ok"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\",\"c\":1}}", "unknown field `c`, expected `a` or `b` at line 1 column 33", same, "unknown field `c`, expected `a` or `b`", "unknown field `c`, expected `a` or `b`"},
+};
+TEST(JsonFields, FlattenedRecord) {
+    check<Cached>(cached_rows);
+    const auto c = from_text<Cached>(R"({"sources":{"k":"v"},"version":2,"x":[],"profile":{"a":1,"b":"x"}})");
+    EXPECT_EQ(to_compact(c), R"({"version":2,"profile":{"a":1,"b":"x"},"sources":{"k":"v"}})");
+    EXPECT_EQ(write_compact(to_value(c)), R"({"profile":{"a":1,"b":"x"},"sources":{"k":"v"},"version":2})");
 }
 
 }  // namespace

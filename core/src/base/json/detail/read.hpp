@@ -2,6 +2,7 @@
 // Template machinery behind json/json.hpp: the field-kind readers and
 // writers, the sources they read from, and the entry points. Not included
 // directly.
+#include <algorithm>
 #include <concepts>
 
 namespace korvale::json {
@@ -94,6 +95,7 @@ public:
         r_.invalid_type("unit");
     }
     void any(Value& out) { r_.parse_value(out, true); }
+    void hold(Value& out) { r_.parse_value(out, false); }  // as met, for a later read
     void skip() { r_.skip_value(); }
 
     Cursor begin_struct(std::string_view expected) {
@@ -197,6 +199,7 @@ public:
         out = *cur_;
         if constexpr (Buffered) out.sort_members();
     }
+    void hold(Value& out) { out = *cur_; }
     void skip() noexcept {}
 
     Cursor begin_struct(std::string_view expected) {
@@ -447,23 +450,50 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
 
 // ------------------------------------------------------------ records
 
+template <class F>
+struct is_flatten : std::false_type {};
+template <class T, class M>
+struct is_flatten<Flatten<T, M>> : std::true_type {};
+template <class Rec>
+struct has_flatten;
+template <class T, class... F>
+struct has_flatten<Record<T, F...>> : std::bool_constant<(is_flatten<F>::value || ...)> {};
+
+template <class F>
+constexpr bool field_named(const F& f, std::string_view key) {
+    if constexpr (is_flatten<F>::value)
+        return false;
+    else
+        return f.name == key;
+}
+
 template <class Rec, std::size_t... I>
 int field_index(const Rec& d, std::string_view key, std::index_sequence<I...>) {
     int found = -1;
     if constexpr (sizeof...(I) > 0)
-        (void)((std::get<I>(d.fields).name == key ? (found = static_cast<int>(I), true) : false) || ...);
+        (void)((field_named(std::get<I>(d.fields), key) ? (found = static_cast<int>(I), true) : false) || ...);
     else
         (void)d, (void)key;
     return found;
 }
 
+template <class F>
+constexpr std::string_view name_of_field(const F& f) {
+    if constexpr (is_flatten<F>::value)
+        return {};
+    else
+        return f.name;
+}
 template <class Rec, std::size_t... I>
 std::array<std::string_view, sizeof...(I)> field_names(const Rec& d, std::index_sequence<I...>) {
-    return {std::get<I>(d.fields).name...};
+    return {name_of_field(std::get<I>(d.fields))...};
 }
 
 template <class S, class T, class F>
 void read_field(S& s, T& out, const F& f) {
+    if constexpr (is_flatten<F>::value) {
+        (void)s, (void)out, (void)f;
+    } else {
     using C = typename F::codec_type;
     using M = typename F::member_type;
     if constexpr (std::is_void_v<C>) {
@@ -474,6 +504,7 @@ void read_field(S& s, T& out, const F& f) {
         auto r = C::decode(std::move(w));
         if (!r) s.fail_now(std::move(r.error()));
         out.*(f.member) = static_cast<M>(std::move(*r));
+    }
     }
 }
 
@@ -489,7 +520,30 @@ template <class Rec, std::size_t... I>
 void check_missing(const Rec& d, std::uint64_t seen, std::index_sequence<I...>) {
     (void)d, (void)seen;
     [[maybe_unused]] const auto one = [&](const auto& f, std::size_t i) {
-        if (!f.may_be_absent && !((seen >> i) & 1)) fail(msg::missing_field(f.name));
+        if constexpr (!is_flatten<std::remove_cvref_t<decltype(f)>>::value)
+            if (!f.may_be_absent && !((seen >> i) & 1)) fail(msg::missing_field(f.name));
+    };
+    (one(std::get<I>(d.fields), I), ...);
+}
+
+// Missing own fields and the flattened records, in declaration order.
+template <bool UnitText, class T, class Rec, std::size_t... I>
+void finish_flattened(T& out, const Rec& d, std::uint64_t seen, const Value& held, std::index_sequence<I...>) {
+    const auto one = [&](const auto& f, std::size_t i) {
+        using F = std::remove_cvref_t<decltype(f)>;
+        if constexpr (is_flatten<F>::value) {
+            using M = typename F::member_type;
+            const auto& inner = record_of<M>;
+            const auto names = field_names(inner, std::make_index_sequence<std::remove_cvref_t<decltype(inner)>::size>{});
+            Value taken = Value::object();
+            for (const auto& m : held.members())
+                if (std::find(names.begin(), names.end(), m.key) != names.end()) taken.members().push_back(m);
+            TreeSource<true, UnitText> src(taken);
+            auto c = src.begin_map("");
+            read_record_body(src, c, out.*(f.member), inner);
+        } else if (!f.may_be_absent && !((seen >> i) & 1)) {
+            fail(msg::missing_field(f.name));
+        }
     };
     (one(std::get<I>(d.fields), I), ...);
 }
@@ -512,7 +566,25 @@ void read_seq_fields(S& s, typename S::Cursor& c, T& out, const Rec& d, std::ind
 template <class S, class T, class Rec>
 void read_record_body(S& s, typename S::Cursor& c, T& out, const Rec& d) {
     using Seq = std::make_index_sequence<Rec::size>;
-    if (c.form == Form::map) {
+    if constexpr (has_flatten<Rec>::value) {
+        std::uint64_t seen = 0;
+        std::string_view key;
+        Value held = Value::object();
+        while (s.next_key(c, key)) {
+            const int i = field_index(d, key, Seq{});
+            if (i < 0) {
+                auto& m = held.members().emplace_back(Member{std::string(key), Value()});
+                s.value(c);
+                s.hold(m.value);
+                continue;
+            }
+            if ((seen >> i) & 1) fail(msg::duplicate_field(key));
+            seen |= std::uint64_t{1} << i;
+            s.value(c);
+            read_field_at(s, out, d, i, Seq{});
+        }
+        finish_flattened<S::null_is_unit>(out, d, seen, held, Seq{});
+    } else if (c.form == Form::map) {
         std::uint64_t seen = 0;
         std::string_view key;
         while (s.next_key(c, key)) {
@@ -540,7 +612,8 @@ void read_record_body(S& s, typename S::Cursor& c, T& out, const Rec& d) {
 
 template <class S, class T, class Rec>
 void read_described(S& s, T& out, const Rec& d) {
-    auto c = s.begin_struct(struct_expecting(d.name, d.is_variant));
+    auto c = has_flatten<Rec>::value ? s.begin_map(struct_expecting(d.name, d.is_variant))
+                                     : s.begin_struct(struct_expecting(d.name, d.is_variant));
     try {
         read_record_body(s, c, out, d);
     } catch (Failure& f) {
@@ -639,6 +712,8 @@ E read_enum(S& s, const Enumeration<E, N>& d) {
 
 template <class E, class T>
 void write_record(E& e, const T& v);
+template <class E, class T, class Rec>
+void write_members(E& e, const T& v, const Rec& d);
 template <class E, class T>
 void write_variants(E& e, const T& v);  // json/variant.hpp
 
@@ -696,6 +771,11 @@ void write_from(E& e, const X& v) {
     } else {
         static_assert(sizeof(X) == 0, "no JSON form for this type: describe it or give it a Codec");
     }
+}
+
+template <class E, class T, class M>
+void write_field(E& e, const T& v, const Flatten<T, M>& f) {
+    write_members(e, v.*(f.member), record_of<M>);
 }
 
 template <class E, class T, class F>
