@@ -4,9 +4,8 @@
 // pretty, canonical, JSON value) from that table.
 //
 //   struct Port {
-//       std::string name;
-//       std::uint16_t port = 0;
-//       std::optional<Uuid> id;
+//       std::string name;                // required
+//       std::optional<Uuid> id;          // absent or null: none
 //       std::vector<std::string> tags;   // defaulted: may be left out
 //   };
 //   // Found by argument-dependent lookup: declare it beside the record.
