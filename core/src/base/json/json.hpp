@@ -63,7 +63,8 @@ inline constexpr type_t<T> type{};
 // ---------------------------------------------------------------- fields
 
 // A custom field type: specialise Codec<T> with
-//   using Wire = <a type the kit reads and writes, e.g. std::string>;
+//   using Wire = <a type the kit reads and writes: std::string for a text
+//                 form, json::Value to look at any shape>;
 //   static std::expected<T, std::string> decode(Wire&&);  // error text as is
 //   static Wire encode(const T&);
 // or name a codec for one field with field(...).with<MyCodec>().

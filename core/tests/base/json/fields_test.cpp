@@ -25,6 +25,21 @@ struct Codec<Key4> {
     static std::string encode(const Key4& k) { return hex_encode(k.bytes); }
 };
 
+// A custom type that looks at any shape: a text or a whole number.
+struct Loose {
+    std::string text;
+};
+template <>
+struct Codec<Loose> {
+    using Wire = Value;
+    static std::expected<Loose, std::string> decode(Value&& v) {
+        if (v.is_string()) return Loose{v.as_string()};
+        if (v.kind() == Value::Kind::unsigned_integer) return Loose{std::to_string(v.as_u64())};
+        return std::unexpected("expected a text or a whole number");
+    }
+    static Value encode(const Loose& l) { return Value(l.text); }
+};
+
 namespace {
 
 using namespace testing;
@@ -182,6 +197,13 @@ TEST(JsonFields, PairsUuidMapsAndFloats) {
     ASSERT_EQ(m.k.size(), 1u);
     EXPECT_EQ(m.k.begin()->second, 2u);
     EXPECT_EQ(to_compact(m), R"({"t":[1,"x"],"k":{"67e55044-10b1-426f-9247-bb680e5fe0c8":2},"g":0.1})");
+}
+
+TEST(JsonFields, CodecOverAnyValue) {
+    EXPECT_EQ(from_text<std::vector<Loose>>(R"(["a",7])")[1].text, "7");
+    EXPECT_EQ(to_compact(from_value<std::vector<Loose>>(parse_value(R"([7])"))), R"(["7"])");
+    EXPECT_EQ(outcome<std::vector<Loose>>(Source::text, R"(["a",{"x":1}])"),
+              "expected a text or a whole number at line 1 column 12");
 }
 
 // A record whose members stand inside its holder's object.
