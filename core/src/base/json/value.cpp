@@ -422,8 +422,6 @@ void ValueEmitter::put(Value v) {
     Open& top = stack_.back();
     if (top.value.is_array())
         top.value.push_back(std::move(v));
-    else if (sorted_)
-        top.value.set(std::move(top.key), std::move(v));
     else
         top.value.push_back(std::move(top.key), std::move(v));
 }
@@ -431,6 +429,8 @@ void ValueEmitter::put(Value v) {
 void ValueEmitter::pop() {
     Value v = std::move(stack_.back().value);
     stack_.pop_back();
+    // Sorted once at the close: large maps stay n log n.
+    if (sorted_ && v.is_object()) sort_unique(v.members());
     put(std::move(v));
 }
 
