@@ -7,6 +7,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::files {
 namespace {
@@ -35,14 +36,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    static std::string error_of(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const Error& e) {
-            return e.message();
-        }
-        return "";
-    }
+    static std::string error_of(const std::function<void()>& f) { return testing_support::error_of(f); }
 
     fs::path dir_;
 };

@@ -6,7 +6,7 @@
 
 #include "base/encoding.hpp"
 #include "base/hash.hpp"
-#include "crypto/error_text.hpp"
+#include "support/error_of.hpp"
 #include "crypto/records.hpp"
 
 namespace korvale::crypto {

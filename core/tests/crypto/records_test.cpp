@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/envelope.hpp"
-#include "crypto/error_text.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::crypto {
 namespace {

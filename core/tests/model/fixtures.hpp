@@ -1,7 +1,9 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "base/error.hpp"
+#include "support/error_of.hpp"
 
 #include "model/change.hpp"
 #include "model/qso.hpp"
@@ -44,14 +46,6 @@ inline QsoView view_with(std::uint8_t n, Change change, bool deleted = false, bo
 }
 
 // The message of the error the call throws, or "ok".
-template <class Fn>
-std::string error_of(Fn&& fn) {
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "ok";
-}
+inline std::string error_of(const std::function<void()>& f) { return testing_support::error_of(f, "ok"); }
 
 }  // namespace korvale::model::testing

@@ -2,7 +2,7 @@
 // which starts a private session bus with an unlocked gnome-keyring.
 #include <gtest/gtest.h>
 
-#include "crypto/error_text.hpp"
+#include "support/error_of.hpp"
 
 #include <cstdlib>
 #include <functional>

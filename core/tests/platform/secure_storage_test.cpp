@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/error_text.hpp"
+#include "support/error_of.hpp"
 
 #include <cstdlib>
 #include <functional>

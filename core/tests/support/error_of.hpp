@@ -8,11 +8,22 @@
 
 namespace korvale::testing_support {
 
-inline std::string error_of(const std::function<void()>& f) {
+// The top message.
+inline std::string error_of(const std::function<void()>& f, const char* none = "no error") {
     try {
         f();
     } catch (const Error& e) {
         return e.message();
+    }
+    return none;
+}
+
+// The whole chain, joined by ": ".
+inline std::string full_error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.full_text();
     }
     return "no error";
 }
