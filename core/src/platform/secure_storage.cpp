@@ -40,8 +40,6 @@ public:
     void create(const Uuid& secret_id, ByteView secret) override {
         locked([&]() -> std::optional<Error> {
             auto entry = identity_entry(secret_id);
-            if (secret.size() > kMaxBlob)
-                return failure(kCannotSave, fmt::format("secret exceeds {} bytes", kMaxBlob));
             auto existing = backend_->read(entry);
             existing.bytes.clear();
             switch (existing.outcome) {
@@ -49,6 +47,10 @@ public:
                 case CredentialBackend::Outcome::unavailable: return failure(kUnavailable, existing.detail);
                 case CredentialBackend::Outcome::missing: break;
             }
+            // The blob limit belongs to the write: an existing entry is
+            // reported as such whatever the size of the new secret.
+            if (secret.size() > kMaxBlob)
+                return failure(kCannotSave, fmt::format("secret exceeds {} bytes", kMaxBlob));
             if (auto reason = backend_->write(entry, secret)) return failure(kCannotSave, *reason);
             return std::nullopt;
         });

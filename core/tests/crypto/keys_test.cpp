@@ -51,6 +51,8 @@ TEST(Keys, SecretTextErrorsComeInDecodingOrder) {
         {"", "Invalid string length"},
         {g_at_10, "Invalid character 'g' at position 10"},
         {bad_second_digit, "Invalid character 'x' at position 1"},
+        // A non-ASCII character is reported by its first byte.
+        {std::string(kSeed.substr(0, 62)) + "\xc3\xa9", "Invalid character '\xc3\x83' at position 62"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

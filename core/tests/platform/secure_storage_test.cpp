@@ -46,6 +46,8 @@ TEST_F(SecureStorage, KeepsExactBytesAndNeverOverwrites) {
     const std::uint8_t other[] = {0x01};
     store->create(id(1), original);
     EXPECT_EQ(error_of([&] { store->create(id(1), other); }), "identity already exists in secure storage");
+    EXPECT_EQ(error_of([&] { store->create(id(1), std::vector<std::uint8_t>(2561, 0x41)); }),
+              "identity already exists in secure storage");
     auto loaded = store->load(id(1));
     EXPECT_EQ(std::vector<std::uint8_t>(loaded.view().begin(), loaded.view().end()),
               std::vector<std::uint8_t>(std::begin(original), std::end(original)));
