@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "../tests/store/support/logbook.hpp"
+#include "store/support/logbook.hpp"
 #include "store/verify.hpp"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/secret.hpp"
+
 namespace korvale {
 
 namespace {
@@ -50,6 +52,13 @@ std::expected<void, std::string> hex_decode_into(std::string_view s, std::uint8_
     return {};
 }
 
+// Hex often carries key material: what was decoded before a bad digit is
+// wiped, not just freed.
+std::unexpected<std::string> decode_failed(Bytes& partial, std::string error) {
+    secure_zero(partial.data(), partial.size());
+    return std::unexpected(std::move(error));
+}
+
 }  // namespace
 
 int hex_digit_value(unsigned char c) noexcept {
@@ -72,7 +81,7 @@ std::string hex_encode(ByteView bytes) {
 std::expected<Bytes, std::string> hex_decode(std::string_view s) {
     if (s.size() % 2 != 0) return std::unexpected(std::string("Odd number of digits"));
     Bytes out(s.size() / 2);
-    if (auto r = hex_decode_into(s, out.data()); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = hex_decode_into(s, out.data()); !r) return decode_failed(out, std::move(r.error()));
     return out;
 }
 
@@ -80,7 +89,7 @@ std::expected<Bytes, std::string> hex_decode_exact(std::string_view s, std::size
     if (s.size() % 2 != 0) return std::unexpected(std::string("Odd number of digits"));
     if (s.size() / 2 != n) return std::unexpected(std::string("Invalid string length"));
     Bytes out(n);
-    if (auto r = hex_decode_into(s, out.data()); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = hex_decode_into(s, out.data()); !r) return decode_failed(out, std::move(r.error()));
     return out;
 }
 

@@ -15,18 +15,9 @@ namespace korvale::crypto {
 
 namespace {
 
-// Decodes into a buffer that is wiped whatever happens to the caller.
+// Decodes into a buffer that is wiped whatever happens to the caller; the
+// decoder itself wipes what it decoded when it fails.
 SecretBytes decode_key_text(std::string_view text) {
-    // A bad digit is found before anything is decoded: the decoder would
-    // drop the bytes it had already decoded without wiping them. Its text
-    // for the bad digit comes from a copy that holds no other digit.
-    auto bad = std::find_if(text.begin(), text.end(),
-                            [](char c) { return hex_digit_value(static_cast<unsigned char>(c)) < 0; });
-    if (text.size() == 64 && bad != text.end()) {
-        std::string probe(text.size(), '0');
-        probe[static_cast<std::size_t>(bad - text.begin())] = *bad;
-        throw Error(hex_decode_exact(probe, 32).error());
-    }
     auto decoded = hex_decode_exact(text, 32);
     if (!decoded) throw Error(decoded.error());
     return SecretBytes::take(*decoded);
