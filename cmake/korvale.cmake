@@ -3,7 +3,7 @@
 #
 #   korvale_module(NAME DEPS <modules...> LIBS <link libraries...>)
 #
-# Sources are every .cpp in core/src/<NAME> (for "json": core/src/base/json).
+# Sources are every .cpp in core/src/<NAME>.
 # Test files named *_integration_test.cpp go to the integration program.
 
 function(korvale_module name)
@@ -58,7 +58,7 @@ function(korvale_module_tests name)
     target_include_directories(${exe} PRIVATE ${KORVALE_CORE_DIR}/tests ${test_dir})
     target_compile_definitions(${exe} PRIVATE
       KORVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      KORVALE_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
+      KORVALE_VECTORS_DIR="${KORVALE_CORE_DIR}/tests/vectors"
       KORVALE_TEST_DIR="${test_dir}")
     # One CTest entry per program, labelled with its kind and its module.
     add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 
 namespace {
 

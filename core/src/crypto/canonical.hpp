@@ -6,7 +6,7 @@
 
 #include "base/encoding.hpp"
 #include "base/hash.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 
 namespace korvale::crypto {
 

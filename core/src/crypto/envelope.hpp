@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "crypto/signature.hpp"
 
 namespace korvale::crypto {

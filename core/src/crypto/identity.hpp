@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/ids.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "base/secret.hpp"
 #include "platform/secure_storage.hpp"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
-#include "base/json/json.hpp"
-#include "base/json/variant.hpp"
+#include "json/json.hpp"
+#include "json/variant.hpp"
 #include "model/change.hpp"
 #include "model/confirmation_json.hpp"
 #include "model/erased_event_json.hpp"

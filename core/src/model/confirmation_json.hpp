@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "model/confirmation.hpp"
 
 namespace korvale::model {

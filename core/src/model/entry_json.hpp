@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "model/entry.hpp"
 #include "model/operating_json.hpp"
 #include "model/qso_json.hpp"

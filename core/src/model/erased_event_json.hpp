@@ -1,6 +1,6 @@
 #pragma once
 // JSON form of erased events, the content of purge changes.
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "model/erased_event.hpp"
 
 namespace korvale::model {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "model/qso.hpp"
 
 namespace korvale::model {

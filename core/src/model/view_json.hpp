@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "model/bands.hpp"
 #include "model/change_json.hpp"
 #include "model/view.hpp"

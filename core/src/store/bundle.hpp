@@ -3,7 +3,7 @@
 // backups and restores carry, and what the event-set verification judges.
 #include <vector>
 
-#include "base/json/value.hpp"
+#include "json/value.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/records.hpp"
 #include "store/event.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/ids.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 
 namespace korvale::store {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "crypto/envelope.hpp"
 #include "model/change_json.hpp"
 

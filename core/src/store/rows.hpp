@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "base/json/json.hpp"
+#include "json/json.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::store {

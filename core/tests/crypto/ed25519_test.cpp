@@ -25,8 +25,8 @@ Bytes hex(std::string_view s) {
 }
 
 TEST(Ed25519, AgreesWithWycheproof) {
-    std::filesystem::path file = std::filesystem::path(KORVALE_SHARED_DIR) / "vectors/wycheproof/ed25519_test.json";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no Wycheproof vectors at " << file;
+    std::filesystem::path file = std::filesystem::path(KORVALE_VECTORS_DIR) / "wycheproof/ed25519_test.json";
+    ASSERT_TRUE(std::filesystem::exists(file)) << "no Wycheproof vectors at " << file;
     auto doc = nlohmann::json::parse(std::ifstream(file));
     int valid = 0, invalid = 0;
     for (const auto& group : doc["testGroups"]) {

@@ -1,0 +1,237 @@
+#pragma once
+// Writers. Records and values drive an emitter through one set of
+// operations (null, boolean, integers, floating, string, begin/key/end of
+// objects and arrays); the emitter decides the layout.
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace korvale::json {
+
+// Counts the bytes a writer would produce and stops the writer once they
+// pass the budget, so measuring a huge value costs at most budget + 1 bytes
+// of work.
+class CountingSink {
+public:
+    struct Exceeded {};
+    explicit CountingSink(std::size_t budget) noexcept : budget_(budget) {}
+    void push_back(char) { add(1); }
+    void append(const char*, std::size_t n) { add(n); }
+    void append(std::string_view s) { add(s.size()); }
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    void add(std::size_t n) {
+        count_ += n;
+        if (count_ > budget_) throw Exceeded{};
+    }
+    std::size_t budget_;
+    std::size_t count_ = 0;
+};
+
+// The compact escaping: quotation mark, backslash and the short control
+// escapes; other controls as \u00xx; everything else raw UTF-8.
+template <class Out>
+void write_escaped(Out& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(esc, 6);
+        }
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out.push_back('"');
+}
+
+// Shortest digits that read back as d; exponent form outside 1e-5..1e16 as
+// the reference writer does ("1e300", "1.5e-7"); whole values keep ".0".
+// Non-finite values are written as null.
+void format_double(std::string& out, double d);
+
+template <class Out>
+void write_double(Out& out, double d) {
+    std::string s;
+    format_double(s, d);
+    out.append(s.data(), s.size());
+}
+
+template <class Out>
+void write_integer(Out& out, std::uint64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+template <class Out>
+void write_integer(Out& out, std::int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// The scalar operations every text emitter shares; Self::sep() places the
+// separator and line break before a value.
+template <class Out, class Self>
+class TextEmitter {
+public:
+    explicit TextEmitter(Out& out) noexcept : out_(out) {}
+    void null() { self().sep(); out_.append("null", 4); }
+    void boolean(bool b) { self().sep(); b ? out_.append("true", 4) : out_.append("false", 5); }
+    void integer(std::uint64_t v) { self().sep(); write_integer(out_, v); }
+    void integer(std::int64_t v) { self().sep(); write_integer(out_, v); }
+    void floating(double d) { self().sep(); write_double(out_, d); }
+    void string(std::string_view s) { self().sep(); write_escaped(out_, s); }
+
+protected:
+    Self& self() { return static_cast<Self&>(*this); }
+    Out& out_;
+};
+
+// No white space; members in the order they are given.
+template <class Out>
+class CompactEmitter : public TextEmitter<Out, CompactEmitter<Out>> {
+    using Base = TextEmitter<Out, CompactEmitter<Out>>;
+    friend Base;
+    using Base::out_;
+
+public:
+    explicit CompactEmitter(Out& out) noexcept : Base(out) {}
+    void begin_object() { sep(); out_.push_back('{'); comma_ = false; }
+    void key(std::string_view k) { sep(); write_escaped(out_, k); out_.push_back(':'); comma_ = false; }
+    void end_object() { out_.push_back('}'); comma_ = true; }
+    void begin_array() { sep(); out_.push_back('['); comma_ = false; }
+    void end_array() { out_.push_back(']'); comma_ = true; }
+
+private:
+    void sep() {
+        if (comma_) out_.push_back(',');
+        comma_ = true;
+    }
+    bool comma_ = false;
+};
+
+// One member or element a line, two spaces per level, ": " after keys,
+// empty containers as [] and {}, no final line break.
+template <class Out>
+class PrettyEmitter : public TextEmitter<Out, PrettyEmitter<Out>> {
+    using Base = TextEmitter<Out, PrettyEmitter<Out>>;
+    friend Base;
+    using Base::out_;
+
+public:
+    explicit PrettyEmitter(Out& out) noexcept : Base(out) {}
+    void begin_object() { open('{'); }
+    void key(std::string_view k) { sep(); write_escaped(out_, k); out_.append(": ", 2); after_key_ = true; }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+
+private:
+    void sep() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (depth_ == 0) return;
+        if (!first_) out_.push_back(',');
+        first_ = false;
+        newline();
+    }
+    void open(char c) {
+        sep();
+        out_.push_back(c);
+        ++depth_;
+        first_ = true;
+    }
+    void close(char c) {
+        --depth_;
+        if (!first_) newline();
+        first_ = false;
+        out_.push_back(c);
+    }
+    void newline() {
+        out_.push_back('\n');
+        for (int i = 0; i < depth_; ++i) out_.append("  ", 2);
+    }
+    int depth_ = 0;
+    bool first_ = true;
+    bool after_key_ = false;
+};
+
+// Builds a Value tree; with sorted set, object members come in ascending
+// byte order of their keys (the JSON-value writer), else as given.
+class ValueEmitter {
+public:
+    explicit ValueEmitter(bool sorted) noexcept : sorted_(sorted) {}
+    void null() { put(Value()); }
+    void boolean(bool b) { put(Value(b)); }
+    void integer(std::uint64_t v) { put(Value(static_cast<unsigned long long>(v))); }
+    void integer(std::int64_t v) { put(Value(static_cast<long long>(v))); }
+    void floating(double d) { put(Value(d)); }
+    void string(std::string_view s) { put(Value(std::string(s))); }
+    void begin_object() { stack_.push_back({Value::object(), {}}); }
+    void key(std::string_view k) { stack_.back().key.assign(k); }
+    void end_object() { pop(); }
+    void begin_array() { stack_.push_back({Value::array(), {}}); }
+    void end_array() { pop(); }
+    Value take() { return std::move(result_); }
+
+private:
+    struct Open {
+        Value value;
+        std::string key;
+    };
+    void put(Value v);
+    void pop();
+    std::vector<Open> stack_;
+    Value result_;
+    bool sorted_;
+};
+
+// Drives an emitter through a value tree, members as held.
+template <class E>
+void emit(E& e, const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::null: e.null(); break;
+    case Value::Kind::boolean: e.boolean(v.as_bool()); break;
+    case Value::Kind::unsigned_integer: e.integer(v.as_u64()); break;
+    case Value::Kind::signed_integer: e.integer(v.as_i64()); break;
+    case Value::Kind::floating: e.floating(v.as_double()); break;
+    case Value::Kind::string: e.string(v.as_string()); break;
+    case Value::Kind::array:
+        e.begin_array();
+        for (const auto& item : v.items()) emit(e, item);
+        e.end_array();
+        break;
+    case Value::Kind::object:
+        e.begin_object();
+        for (const auto& m : v.members()) {
+            e.key(m.key);
+            emit(e, m.value);
+        }
+        e.end_object();
+        break;
+    }
+}
+
+}  // namespace korvale::json

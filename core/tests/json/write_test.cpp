@@ -1,0 +1,185 @@
+// Writers: compact escaping, pretty layout, canonical order and digests, the
+// JSON-value writer, the counting sink, and round trips through the readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json/json.hpp"
+#include "shapes.hpp"
+
+namespace korvale::json {
+namespace {
+
+using namespace shapes;
+
+All sample() {
+    All a;
+    a.s = "q\"\\\n\x01/\x7f\xc3\xa9\xe2\x80\xa8";
+    a.b = true;
+    a.n8 = 255;
+    a.n16 = 65535;
+    a.n32 = 4294967295u;
+    a.n64 = 18446744073709551615ull;
+    a.i = -9223372036854775807ll - 1;
+    a.f = 52.1;
+    a.opt = std::nullopt;
+    a.def = {"x", ""};
+    a.map = {{"b", 2}, {"a", 1}};
+    a.inner = {7, ""};
+    a.side = Side::remote;
+    a.id = *parse_uuid("67e55044-10b1-426f-9247-bb680e5fe0c8");
+    a.list = {{1, "p"}, {2, "q"}};
+    return a;
+}
+
+constexpr const char* sample_compact =
+    R"({"s":"q\"\\\n\u0001/)"
+    "\x7f\xc3\xa9\xe2\x80\xa8"
+    R"(","b":true,"n8":255,"n16":65535,"n32":4294967295,"n64":18446744073709551615,)"
+    R"("i":-9223372036854775808,"f":52.1,"opt":null,"def":["x",""],"map":{"a":1,"b":2},)"
+    R"("inner":{"a":7,"b":""},"side":"remote","id":"67e55044-10b1-426f-9247-bb680e5fe0c8",)"
+    R"("list":[{"a":1,"b":"p"},{"a":2,"b":"q"}]})";
+
+TEST(JsonWrite, CompactRoundTripIsExact) {
+    const std::string text = to_compact(sample());
+    EXPECT_EQ(text, sample_compact);
+    // Every reader gives back what was written, and writing it again gives
+    // the same bytes.
+    EXPECT_EQ(to_compact(from_text<All>(text)), text);
+    EXPECT_EQ(to_compact(from_bytes<All>(text)), text);
+    EXPECT_EQ(to_compact(from_buffered<All>(parse_buffered(text))), text);
+    EXPECT_EQ(to_compact(from_value<All>(parse_value(text))), text);
+    EXPECT_EQ(write_compact(parse_buffered(text)), text);
+}
+
+TEST(JsonWrite, EscapesOnlyWhatMustBe) {
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"", R"("")"},
+        {"\"\\", R"("\"\\")"},
+        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {std::string("\x00\x1f\x0b", 3), R"("\u0000\u001f\u000b")"},
+        {"/ \x7f \xe2\x80\xa8 \xf0\x9f\x98\x80", "\"/ \x7f \xe2\x80\xa8 \xf0\x9f\x98\x80\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_compact(c.in), c.out);
+}
+
+TEST(JsonWrite, UuidsAreWrittenLowerCaseHyphenated) {
+    const auto p = from_text<Port>(R"({"port":1,"id":"{67E55044-10B1-426F-9247-BB680E5FE0C8}"})");
+    EXPECT_EQ(to_compact(p), R"({"port":1,"id":"67e55044-10b1-426f-9247-bb680e5fe0c8"})");
+}
+
+TEST(JsonWrite, Doubles) {
+    const struct {
+        double d;
+        const char* written;
+        const char* described;
+    } cases[] = {
+        {52.1, "52.1", "52.1"},
+        {-33.5, "-33.5", "-33.5"},
+        {4532.0, "4532.0", "4532.0"},
+        {0.0, "0.0", "0.0"},
+        {-0.0, "-0.0", "-0.0"},
+        {1e16, "1e16", "10000000000000000.0"},
+        {1e15, "1000000000000000.0", "1000000000000000.0"},
+        {1e-5, "0.00001", "0.00001"},
+        {1.5e-7, "1.5e-7", "0.00000015"},
+        {1e21, "1e21", "1000000000000000000000.0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(to_compact(c.d), c.written);
+        EXPECT_EQ(describe_float(c.d), c.described);
+    }
+    EXPECT_EQ(to_compact(1e300), "1e300");
+    EXPECT_EQ(describe_float(1e300), "1" + std::string(300, '0') + ".0");
+    EXPECT_EQ(to_compact(std::numeric_limits<double>::quiet_NaN()), "null");
+    EXPECT_EQ(to_compact(std::numeric_limits<double>::infinity()), "null");
+}
+
+TEST(JsonWrite, Pretty) {
+    Sides s{Side::local, {}};
+    EXPECT_EQ(to_pretty(s), "{\n  \"s\": \"local\",\n  \"l\": []\n}");
+    EXPECT_EQ(to_pretty(std::vector<Inner>{{1, "a"}}), "[\n  {\n    \"a\": 1,\n    \"b\": \"a\"\n  }\n]");
+    EXPECT_EQ(write_pretty(parse_buffered(R"({"a":{},"b":[1,[]]})")),
+              "{\n  \"a\": {},\n  \"b\": [\n    1,\n    []\n  ]\n}");
+}
+
+TEST(JsonWrite, CanonicalOrderDoesNotDependOnInput) {
+    const Value a = parse_buffered(R"({"b":[{"y":1,"x":2}],"a":{"d":null,"c":true}})");
+    const Value b = parse_buffered(R"({"a":{"c":true,"d":null},"b":[{"x":2,"y":1}]})");
+    EXPECT_EQ(write_canonical(a), R"({"a":{"c":true,"d":null},"b":[{"x":2,"y":1}]})");
+    EXPECT_EQ(write_canonical(a), write_canonical(b));
+    EXPECT_EQ(digest(a), digest(b));
+    // A record's canonical form is its compact form with sorted members.
+    EXPECT_EQ(to_canonical(Port{80, {}}), R"({"id":"00000000-0000-0000-0000-000000000000","port":80})");
+}
+
+TEST(JsonWrite, CanonicalOrdersByEscapedKey) {
+    // "a\n" is written a\n, whose backslash sorts after Z; a key sorts
+    // before its extensions.
+    EXPECT_EQ(write_canonical(parse_buffered(R"({"a\n":1,"aZ":2,"device_name":3,"device":4})")),
+              R"({"aZ":2,"a\n":1,"device":4,"device_name":3})");
+    // Of a key met twice, the later value stands.
+    EXPECT_EQ(write_canonical(parse_buffered(R"({"k":1,"k":2})")), R"({"k":2})");
+}
+
+TEST(JsonWrite, CanonicalRefusesFloatingPoint) {
+    EXPECT_THROW(write_canonical(parse_value(R"({"a":[1.5]})")), Error);
+}
+
+TEST(JsonWrite, DigestIsLowerHexSha256OfCanonical) {
+    EXPECT_EQ(digest(Value::object()), "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
+    EXPECT_EQ(digest(parse_value(R"({"a\n":1,"aZ":2})")),
+              "333b9d6e95cecd955eede5a4a283674fb14ab8d075be60618dc3efc2850f0f93");
+}
+
+TEST(JsonWrite, ValueWriterSortsMembers) {
+    const Value v = to_value(sample());
+    ASSERT_TRUE(v.is_object());
+    std::vector<std::string> keys;
+    for (const auto& m : v.members()) keys.push_back(m.key);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(v.find("inner")->members()[0].key, "a");
+    // The tree form keeps declaration order.
+    EXPECT_EQ(to_tree(sample()).members()[0].key, "s");
+    EXPECT_EQ(write_sorted(parse_buffered(R"({"b":1,"a":{"d":1,"c":2},"b":3})")), R"({"a":{"c":2,"d":1},"b":3})");
+}
+
+TEST(JsonWrite, CountingSinkStopsAtItsBudget) {
+    const std::size_t size = to_compact(sample()).size();
+    EXPECT_EQ(compact_size(sample(), size), size);
+    EXPECT_EQ(compact_size(sample(), size - 1), std::nullopt);
+    EXPECT_EQ(compact_size(sample(), 0), std::nullopt);
+
+    // A list far larger than the budget is cut off, not written whole.
+    CountingSink sink(100);
+    CompactEmitter<CountingSink> e(sink);
+    EXPECT_THROW(
+        {
+            e.begin_array();
+            for (int i = 0; i < 1'000'000; ++i) e.string("0123456789");
+        },
+        CountingSink::Exceeded);
+    EXPECT_LE(sink.count(), 100u + 12u);
+}
+
+TEST(JsonWrite, ParsedValueKeepsLaterDuplicateAndSortsMembers) {
+    const Value v = parse_value(R"({"b":1,"a":2,"b":3})");
+    ASSERT_EQ(v.members().size(), 2u);
+    EXPECT_EQ(v.members()[0].key, "a");
+    EXPECT_EQ(v.find("b")->as_u64(), 3u);
+    const Value buffered = parse_buffered(R"({"b":1,"a":2,"b":3})");
+    ASSERT_EQ(buffered.members().size(), 3u);
+    EXPECT_EQ(buffered.members()[2].value.as_u64(), 3u);
+    // The number classification: only plain integers within 64 bits.
+    EXPECT_EQ(parse_value("-9223372036854775808").kind(), Value::Kind::signed_integer);
+    EXPECT_EQ(parse_value("18446744073709551615").kind(), Value::Kind::unsigned_integer);
+    for (const char* f : {"18446744073709551616", "-9223372036854775809", "1.0", "1e2", "-0"})
+        EXPECT_EQ(parse_value(f).kind(), Value::Kind::floating) << f;
+}
+
+}  // namespace
+}  // namespace korvale::json
