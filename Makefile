@@ -2,12 +2,18 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps configure build test-core test-web test-browser test-gtk bench run clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench run clean
 
-test: deps build test-core test-web test-browser test-gtk
+test: deps check build test-core test-web test-browser test-gtk
 
 deps:
 	./scripts/install-deps
+
+# The modules' include rules, and the checker's own tests: quick, so they
+# run before the build.
+check:
+	./scripts/check-layering
+	./scripts/tests/check_layering_test.py
 
 configure:
 	cmake --preset dev

@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""Runs scripts/check-layering over small trees built in a temporary folder.
+
+Each case starts from one clean tree that keeps every rule, plants a change,
+and expects the exit status and the fault lines it names.
+    scripts/tests/check_layering_test.py [-v]
+"""
+
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-layering")
+_loader = importlib.machinery.SourceFileLoader("check_layering", CHECKER)
+check_layering = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layering", _loader))
+_loader.exec_module(check_layering)
+
+# base <- json <- model <- store, and a nested module base/extra.
+CLEAN = {
+    "core/src/base/module.cmake": "korvale_module(base\n  LIBS fmt::fmt)\n",
+    "core/src/base/error.hpp": "#pragma once\n#include <string>\n",
+    "core/src/base/error.cpp": '#include "base/error.hpp"\n#include "error.hpp"\n',
+    "core/src/base/extra/module.cmake": "korvale_module(extra DIR base/extra DEPS base)\n",
+    "core/src/base/extra/extra.hpp": '#include "base/error.hpp"\n',
+    "core/src/json/module.cmake": "# the JSON kit\nkorvale_module(json DEPS base)  # nothing else\n",
+    "core/src/json/json.hpp": '#include "base/error.hpp"\n',
+    "core/src/model/module.cmake": "korvale_module(model\n  DEPS base json\n  LIBS Threads::Threads)\n",
+    "core/src/model/qso.cpp": (
+        '#include "model/qso.hpp"\n'
+        '// #include "store/store.hpp" is a comment\n'
+        '#include "json/json.hpp"\n'
+        '#include <vector>\n'
+        '#include "generated/table.hpp"\n'
+    ),
+    "core/src/model/qso.hpp": '#pragma once\n#include "base/error.hpp"\n',
+    "core/src/store/module.cmake": 'korvale_module(store DEPS model "json" base LIBS SQLite::SQLite3)\n',
+    "core/src/store/store.hpp": '#include "model/qso.hpp"\n#include "json/json.hpp"\n#  include "base/error.hpp"\n',
+    "core/tests/support/error_of.hpp": '#include "base/error.hpp"\n',
+    "core/tests/support/main.cpp": '#include "support/error_of.hpp"\n',
+    "core/tests/support/books.hpp": '#include "store/store.hpp"\n',
+    "core/tests/model/qso_test.cpp": (
+        '#include "model/qso.hpp"\n#include "base/error.hpp"\n#include "fixtures.hpp"\n'
+        '#include "support/error_of.hpp"\n'
+    ),
+    "core/tests/model/fixtures.hpp": '#include "json/json.hpp"\n',
+    # A store test reaches base and json only through model; its own
+    # support header shares a name with the shared support folder.
+    "core/tests/store/store_test.cpp": (
+        '#include "store/store.hpp"\n#include "base/error.hpp"\n#include "support/temp.hpp"\n'
+        '#include "support/books.hpp"\n#include "store/support/temp.hpp"\n'
+    ),
+    "core/tests/store/support/temp.hpp": '#include "support/error_of.hpp"\n#include "model/qso.hpp"\n',
+    "core/tests/vectors/readme.txt": '#include "store/store.hpp"\n',
+    "core/bench/store_bench.cpp": '#include "store/store.hpp"\n#include "store/support/temp.hpp"\n',
+    "desktop/src/shell/commands.hpp": '#include "store/store.hpp"\n',
+    "desktop/src/app/main.cpp": '#include "shell/commands.hpp"\n',
+}
+
+
+def write(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(text)
+
+
+@contextlib.contextmanager
+def planted(root, files):
+    """The clean tree at root with files planted, put back afterwards."""
+    write(root, files)
+    try:
+        yield
+    finally:
+        for path in files:
+            os.remove(os.path.join(root, path))
+        write(root, {p: CLEAN[p] for p in files if p in CLEAN})
+
+
+def check(root):
+    """The checker's exit status and standard error, run in this process."""
+    err = io.StringIO()
+    with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
+        code = check_layering.Checker(root).run()
+    return code, err.getvalue()
+
+
+# name, planted files, the faults that must be reported (each a fault line's
+# start), and texts that other faults reported with them may contain.
+FAULTS = [
+    ("an upper module", {"core/src/model/qso.hpp": '#pragma once\n#include "store/store.hpp"\n'},
+     ['core/src/model/qso.hpp:2: module model includes "store/store.hpp" of module store; '
+      "store is not in the DEPS of model (base json) in core/src/model/module.cmake"]),
+    ("a module declared only by a dependency", {"core/src/store/module.cmake": "korvale_module(store DEPS model)\n"},
+     ['core/src/store/store.hpp:2: module store includes "json/json.hpp" of module json; '
+      "json is not in the DEPS of store (model)",
+      'core/src/store/store.hpp:3: module store includes "base/error.hpp" of module base']),
+    ("a relative path into another module", {"core/src/json/json.cpp": '#include "../model/qso.hpp"\n'},
+     ['core/src/json/json.cpp:1: module json includes "../model/qso.hpp" of module model']),
+    ("an angle include of a module", {"core/src/json/json.cpp": "#include <model/qso.hpp>\n"},
+     ["core/src/json/json.cpp:1: module json includes <model/qso.hpp> of module model"]),
+    ("the outer folder of a nested module", {"core/src/base/error.cpp": '#include "base/extra/extra.hpp"\n'},
+     ['core/src/base/error.cpp:1: module base includes "base/extra/extra.hpp" of module extra']),
+    ("a test beyond its module's reach", {"core/tests/model/qso_test.cpp": '#include "store/store.hpp"\n'},
+     ['core/tests/model/qso_test.cpp:1: a test of module model includes "store/store.hpp" of module store; '
+      "model's tests may include only what model reaches through DEPS (base json model)"]),
+    ("a test's own header beyond its reach", {"core/tests/json/fixtures.hpp": '#include "model/qso.hpp"\n',
+                                              "core/tests/json/json_test.cpp": '#include "fixtures.hpp"\n'},
+     ['core/tests/json/fixtures.hpp:1: a test of module json includes "model/qso.hpp" of module model']),
+    ("another module's test support", {"core/tests/model/qso_test.cpp": '#include "store/support/temp.hpp"\n'},
+     ['core/tests/model/qso_test.cpp:1: a test of module model includes "store/support/temp.hpp" of module store']),
+    ("shared support read through from a test", {"core/tests/model/qso_test.cpp": '\n#include "support/books.hpp"\n'},
+     ['core/tests/support/books.hpp:1: a test of module model includes "store/store.hpp" of module store '
+      "(through core/tests/model/qso_test.cpp:2)"]),
+    ("a shared support source", {"core/tests/support/main.cpp": '#include "json/json.hpp"\n'},
+     ['core/tests/support/main.cpp:1: shared test support includes "json/json.hpp" of module json; '
+      "it is built into every module's tests, and all of them reach only: base"]),
+    ("the desktop, from a module", {"core/src/model/qso.cpp": '#include "shell/commands.hpp"\n'},
+     ['core/src/model/qso.cpp:1: module model includes "shell/commands.hpp", a desktop header; '
+      "the core never includes the desktop"]),
+    ("the desktop, from a benchmark", {"core/bench/store_bench.cpp": '#include "app/window.hpp"\n'},
+     ['core/bench/store_bench.cpp:1: core code includes "app/window.hpp", a desktop header']),
+    ("a cycle", {"core/src/json/module.cmake": "korvale_module(json DEPS base store)\n"},
+     ["core/src/json/module.cmake:1: DEPS form a cycle: json -> store -> json"]),
+    ("a longer cycle", {"core/src/a/module.cmake": "korvale_module(a DEPS b base)\n",
+                        "core/src/b/module.cmake": "korvale_module(b DEPS c)\n",
+                        "core/src/c/module.cmake": "korvale_module(c DEPS a json)\n"},
+     ["core/src/a/module.cmake:1: DEPS form a cycle: a -> b -> c -> a"]),
+    ("a module depending on itself", {"core/src/json/module.cmake": "korvale_module(json DEPS base json)\n"},
+     ["core/src/json/module.cmake:1: DEPS form a cycle: json -> json"]),
+    ("a DEPS entry that names no module",
+     {"core/src/model/module.cmake": "korvale_module(model\n  DEPS base\n       jsno)\n"},
+     ['core/src/model/module.cmake:3: DEPS of module model name "jsno", which is no module (did you mean json?)',
+      'core/src/model/qso.cpp:3: module model includes "json/json.hpp" of module json'],
+     ['includes "json/json.hpp" of module json']),
+    ("a module.cmake without its call", {"core/src/json/module.cmake": "# korvale_module(json DEPS base)\n"},
+     ["core/src/json/module.cmake: no korvale_module(...) call",
+      "core/src/json/json.hpp: in core/src but in no module's folder",
+      'core/src/model/module.cmake:2: DEPS of module model name "json", which is no module'],
+     ["which is no module"]),
+    ("a file in no module", {"core/src/loose.hpp": "#pragma once\n"},
+     ["core/src/loose.hpp: in core/src but in no module's folder (no module.cmake above it)"]),
+]
+
+
+class CheckLayering(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.root = folder.name
+        write(self.root, CLEAN)
+
+    def test_a_clean_tree_passes(self):
+        self.assertEqual(check(self.root), (0, ""))
+
+    def test_each_planted_fault_is_named(self):
+        for name, changes, must, *others in FAULTS:
+            with self.subTest(name):
+                with planted(self.root, changes):
+                    code, err = check(self.root)
+                err = err.replace(self.root + os.sep, "")
+                self.assertEqual(code, 1, err)
+                *faults, summary = err.splitlines()
+                self.assertEqual(summary, f"check-layering: {len(faults)} layering fault(s); "
+                                          "see the rules in scripts/check-layering")
+                for text in must:
+                    self.assertTrue(any(f.startswith(text) for f in faults), f"no fault {text!r} in\n{err}")
+                allowed = must + (others[0] if others else [])
+                for f in faults:
+                    self.assertTrue(any(f.startswith(t) or t in f for t in allowed), f"unexpected fault {f!r}")
+
+    def test_the_program_exits_with_its_verdict(self):
+        def program(root):
+            done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True, timeout=20)
+            return done.returncode, done.stderr
+
+        self.assertEqual(program(self.root), (0, ""))
+        with planted(self.root, {"core/src/json/json.cpp": '#include "store/store.hpp"\n'}):
+            code, err = program(self.root)
+        self.assertEqual(code, 1)
+        self.assertIn('json.cpp:1: module json includes "store/store.hpp" of module store', err)
+
+    def test_a_tree_without_core_is_refused(self):
+        code, err = check(os.path.join(self.root, "desktop"))
+        self.assertEqual(code, 2)
+        self.assertIn("is missing", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
