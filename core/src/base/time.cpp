@@ -18,9 +18,10 @@ constexpr const char* kTooLong = "trailing input";
 
 using Fail = std::unexpected<std::string>;
 
-// A cursor over the input with the scanning rules of the reference date
-// parser: a fixed-width number first needs `min` bytes to be there at all
-// (else "premature end"), then digits.
+// A cursor over the input. A number needs at least `min` bytes left, else
+// "premature end of input" whatever those bytes are; then its first `min`
+// bytes must be digits, else "input contains invalid characters". The cases
+// are pinned in core/tests/base/time_test.cpp.
 struct Scanner {
     std::string_view s;
 
@@ -167,7 +168,9 @@ Date civil_from_days(std::int64_t z) noexcept {
 
 std::expected<DateTime, std::string> parse_rfc3339(std::string_view s) {
     Scanner sc{s};
-    // YYYY-MM-DD, "T" or "t", HH:MM:SS: each number followed by its separator.
+    // YYYY-MM-DD, then "T", "t" or one space, then HH:MM:SS: each number
+    // followed by its separator. Every form reports the same texts, so
+    // "2024-05-01 10:00" is cut short just as "2024-05-01T10:00" is.
     static constexpr struct {
         std::size_t width;
         char separator;
@@ -179,7 +182,8 @@ std::expected<DateTime, std::string> parse_rfc3339(std::string_view s) {
         f[i] = *v;
         if (kFields[i].separator == 'T') {
             if (sc.s.empty()) return Fail(kTooShort);
-            if (sc.s.front() != 'T' && sc.s.front() != 't') return Fail(kInvalid);
+            const char c = sc.s.front();
+            if (c != 'T' && c != 't' && c != ' ') return Fail(kInvalid);
             sc.s.remove_prefix(1);
         } else if (kFields[i].separator != 0) {
             if (auto r = sc.expect(kFields[i].separator); !r) return Fail(r.error());
@@ -240,9 +244,11 @@ std::string format_date(UtcTime t) { return format_date(date_of(t)); }
 Date date_of(UtcTime t) { return civil_of(t).date; }
 
 std::expected<Date, std::string> parse_date(std::string_view s) {
-    // The reference "%Y-%m-%d" reading: white space may precede each number,
-    // the year may carry a sign (then any number of digits), month and day
-    // take one or two digits.
+    // %Y-%m-%d, read leniently: white space may precede each number, a
+    // signed year takes any number of digits and an unsigned one one to
+    // four, month and day take one or two digits. The texts are those of
+    // parse_rfc3339; the cases are pinned in the Dates table of
+    // core/tests/base/time_test.cpp.
     Scanner sc{s};
     sc.s = text::trim_start(sc.s);
     std::int64_t year = 0;
@@ -269,7 +275,7 @@ std::expected<Date, std::string> parse_date(std::string_view s) {
     if (!day) return Fail(day.error());
     if (!sc.s.empty()) return Fail(kTooLong);
     if (*month < 1 || *month > 12 || *day < 1) return Fail(kOutOfRange);
-    // The calendar the reference handles spans about ±262,000 years.
+    // Years run from -262144 to 262143; beyond them "input is out of range".
     if (year < -262144 || year > 262143) return Fail(kOutOfRange);
     if (static_cast<unsigned>(*day) > days_in_month(year, static_cast<unsigned>(*month))) return Fail(kOutOfRange);
     return Date{static_cast<int>(year), static_cast<unsigned>(*month), static_cast<unsigned>(*day)};

@@ -24,11 +24,17 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
-// The parser's own error texts: "input contains invalid characters",
-// "premature end of input", "trailing input", "input is out of range",
+// Accepts YYYY-MM-DD, then "T", "t" or one space, then HH:MM:SS, an optional
+// fraction ("." and one or more digits, the first nine kept), and an offset:
+// "Z", "z", "UTC" in any case, or +HH:MM / -HH:MM. Field ranges are judged
+// after the whole text has been read; a leap second ":60" is accepted.
+// Refusals carry one of the parser's seven texts:
+// "input contains invalid characters", "premature end of input",
+// "trailing input", "input is out of range",
 // "no possible date and time matching input",
 // "input is not enough for unique date and time",
 // "bad or unsupported format string".
+// The accepted and refused forms are pinned in core/tests/base/time_test.cpp.
 std::expected<DateTime, std::string> parse_rfc3339(std::string_view s);
 
 // "2024-05-01T12:00:00Z"

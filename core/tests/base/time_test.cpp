@@ -7,26 +7,91 @@ namespace {
 
 constexpr std::int64_t kMay1Noon = 1714564800;  // 2024-05-01T12:00:00Z
 
-TEST(Rfc3339, ParsesWhatTheReferenceParserAccepts) {
-    struct Case {
-        std::string_view in;
-        std::string_view utc;  // the instant, written in UTC with nine digits
-        std::int32_t offset;
-    };
-    const Case cases[] = {
-        {"2024-05-01T12:00:00Z", "2024-05-01T12:00:00.000000000+00:00", 0},
-        {"2024-05-01t12:00:00z", "2024-05-01T12:00:00.000000000+00:00", 0},
-        {"2024-05-01T12:00:00UTC", "2024-05-01T12:00:00.000000000+00:00", 0},
-        {"2024-05-01T12:00:00-00:00", "2024-05-01T12:00:00.000000000+00:00", 0},
-        {"2024-05-01T23:59:60Z", "2024-05-01T23:59:60.000000000+00:00", 0},  // leap second
-        {"2024-05-01T12:00:00.123456789123Z", "2024-05-01T12:00:00.123456789+00:00", 0},  // extra digits cut
-        {"2024-05-01T12:00:00.5+05:30", "2024-05-01T06:30:00.500000000+00:00", 19800},
-        {"2024-02-29T00:00:00+23:59", "2024-02-28T00:01:00.000000000+00:00", 86340},
-        {"0000-01-01T00:00:00+01:00", "-0001-12-31T23:00:00.000000000+00:00", 3600},
-        {"9999-12-31T23:59:59-23:59", "+10000-01-01T23:58:59.000000000+00:00", -86340},
-        {"1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999000000+00:00", 0},
-    };
-    for (const auto& c : cases) {
+constexpr std::string_view kInvalid = "input contains invalid characters";
+constexpr std::string_view kShort = "premature end of input";
+constexpr std::string_view kTrailing = "trailing input";
+constexpr std::string_view kRange = "input is out of range";
+
+struct Accepted {
+    std::string_view in;
+    std::string_view utc;  // the instant, written in UTC with nine digits
+    std::int32_t offset;
+};
+const Accepted kAccepted[] = {
+    {"2024-05-01T12:00:00Z", "2024-05-01T12:00:00.000000000+00:00", 0},
+    {"2024-05-01t12:00:00z", "2024-05-01T12:00:00.000000000+00:00", 0},
+    {"2024-05-01 12:00:00Z", "2024-05-01T12:00:00.000000000+00:00", 0},
+    {"2024-05-01 12:00:00.5+05:30", "2024-05-01T06:30:00.500000000+00:00", 19800},
+    {"2024-05-01 23:59:60z", "2024-05-01T23:59:60.000000000+00:00", 0},
+    {"2024-05-01T12:00:00UTC", "2024-05-01T12:00:00.000000000+00:00", 0},
+    {"2024-05-01T12:00:00-00:00", "2024-05-01T12:00:00.000000000+00:00", 0},
+    {"2024-05-01T23:59:60Z", "2024-05-01T23:59:60.000000000+00:00", 0},  // leap second
+    {"2024-05-01T12:00:00.123456789123Z", "2024-05-01T12:00:00.123456789+00:00", 0},  // extra digits cut
+    {"2024-05-01T12:00:00.5+05:30", "2024-05-01T06:30:00.500000000+00:00", 19800},
+    {"2024-02-29T00:00:00+23:59", "2024-02-28T00:01:00.000000000+00:00", 86340},
+    {"0000-01-01T00:00:00+01:00", "-0001-12-31T23:00:00.000000000+00:00", 3600},
+    {"9999-12-31T23:59:59-23:59", "+10000-01-01T23:58:59.000000000+00:00", -86340},
+    {"1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999000000+00:00", 0},
+};
+
+struct Refused {
+    std::string_view in, error;
+};
+const Refused kRefused[] = {
+    {"", kShort},
+    // The space form reads as the "T" form does, cut short or malformed.
+    {"2024-05-01 10:00", kShort},
+    {"2024-05-01 ", kShort},
+    {"2024-05-01 12:00:00", kShort},      // no offset
+    {"2024-05-01  12:00:00Z", kInvalid},  // one space only
+    {"2024-05-01\t12:00:00Z", kInvalid},  // a space, not any white space
+    {"2024-05-01 12:00:00 Z", kInvalid},
+    {"2024-05-01 24:00:00Z", kRange},
+    {"2024-13-01 xx", kInvalid},
+    {"2024-05-01 12:00:00Z ", kTrailing},
+    {"2024-05-01_12:00:00Z", kInvalid},
+    {"2024-05-01T10:00", kShort},
+    {"2024-05-01", kShort},
+    {"2024-05-01T12:00:00", kShort},  // no offset
+    {"2024-05-01T12:00:00.", kShort},
+    {"2024-05-01T12:00:00.Z", kInvalid},
+    {"2024-05-01T12:00:00,5Z", kInvalid},
+    {"2024-05-01T12:00:00+0100", kInvalid},  // colon required
+    {"2024-05-01T12:00:00+01", kShort},
+    {"2024-05-01T12:00:00+01:0", kShort},
+    {"2024-05-01T12:00:00+01:0x", kInvalid},
+    {"2024-05-01T12:00:00+0a:00", kInvalid},
+    {"2024-05-01T12:00:00UT", kInvalid},
+    {"2024-05-01T12:00:00+24:00", kRange},
+    {"2024-05-01T12:00:00+01:60", kRange},
+    {"2024-05-01T12:00:00+01:60x", kRange},  // offset range before trailing input
+    {"2024-05-01T12:00:00Zx", kTrailing},
+    {"2024-05-01T12:00:00Z ", kTrailing},
+    {"2024-05-01T12:00:00+01:00:00", kTrailing},
+    {" 2024-05-01T12:00:00Z", kInvalid},
+    {"24-05-01T12:00:00Z", kInvalid},
+    {"202", kShort},
+    {"2024-1", kShort},
+    {"2024-5-01T12:00:00Z", kInvalid},
+    {"20240-05-01T12:00:00Z", kInvalid},
+    {"2024-05-01T1:00:00Z", kInvalid},
+    {"2024-02-30T00:00:00Z", kRange},
+    {"2023-02-29T00:00:00Z", kRange},
+    {"2024-13-01T00:00:00Z", kRange},
+    {"2024-00-01T00:00:00Z", kRange},
+    {"2024-05-32T00:00:00Z", kRange},
+    {"2024-05-01T24:00:00Z", kRange},
+    {"2024-05-01T23:60:00Z", kRange},
+    {"2024-05-01T23:59:61Z", kRange},
+    // Field ranges are judged only after the whole text was read.
+    {"2024-13-01Txx", kInvalid},
+    {"2024-13-01T", kShort},
+    {"2024-02-30T00:00:00Zx", kTrailing},
+    {"2024-05-01T12:00:00é", kInvalid},
+};
+
+TEST(Rfc3339, ParsesTheAcceptedForms) {
+    for (const auto& c : kAccepted) {
         SCOPED_TRACE(std::string(c.in));
         const auto t = parse_rfc3339(c.in);
         ASSERT_TRUE(t.has_value()) << t.error();
@@ -37,62 +102,41 @@ TEST(Rfc3339, ParsesWhatTheReferenceParserAccepts) {
     EXPECT_EQ(parse_rfc3339("1970-01-01T00:00:00Z")->utc, (UtcTime{0, 0}));
 }
 
-TEST(Rfc3339, RefusesWithTheReferenceTexts) {
-    constexpr std::string_view invalid = "input contains invalid characters";
-    constexpr std::string_view short_ = "premature end of input";
-    constexpr std::string_view trailing = "trailing input";
-    constexpr std::string_view range = "input is out of range";
-    struct Case {
-        std::string_view in, error;
-    };
-    const Case cases[] = {
-        {"", short_},
-        {"2024-05-01 12:00:00Z", invalid},  // no space separator
-        {"2024-05-01 10:00", invalid},
-        {"2024-05-01T10:00", short_},
-        {"2024-05-01", short_},
-        {"2024-05-01T12:00:00", short_},      // no offset
-        {"2024-05-01T12:00:00.", short_},
-        {"2024-05-01T12:00:00.Z", invalid},
-        {"2024-05-01T12:00:00,5Z", invalid},
-        {"2024-05-01T12:00:00+0100", invalid},  // colon required
-        {"2024-05-01T12:00:00+01", short_},
-        {"2024-05-01T12:00:00+01:0", short_},
-        {"2024-05-01T12:00:00+01:0x", invalid},
-        {"2024-05-01T12:00:00+0a:00", invalid},
-        {"2024-05-01T12:00:00UT", invalid},
-        {"2024-05-01T12:00:00+24:00", range},
-        {"2024-05-01T12:00:00+01:60", range},
-        {"2024-05-01T12:00:00+01:60x", range},  // offset range before trailing input
-        {"2024-05-01T12:00:00Zx", trailing},
-        {"2024-05-01T12:00:00Z ", trailing},
-        {"2024-05-01T12:00:00+01:00:00", trailing},
-        {" 2024-05-01T12:00:00Z", invalid},
-        {"24-05-01T12:00:00Z", invalid},
-        {"202", short_},
-        {"2024-1", short_},
-        {"2024-5-01T12:00:00Z", invalid},
-        {"20240-05-01T12:00:00Z", invalid},
-        {"2024-05-01T1:00:00Z", invalid},
-        {"2024-02-30T00:00:00Z", range},
-        {"2023-02-29T00:00:00Z", range},
-        {"2024-13-01T00:00:00Z", range},
-        {"2024-00-01T00:00:00Z", range},
-        {"2024-05-32T00:00:00Z", range},
-        {"2024-05-01T24:00:00Z", range},
-        {"2024-05-01T23:60:00Z", range},
-        {"2024-05-01T23:59:61Z", range},
-        // Field ranges are judged only after the whole text was read.
-        {"2024-13-01Txx", invalid},
-        {"2024-13-01T", short_},
-        {"2024-02-30T00:00:00Zx", trailing},
-        {"2024-05-01T12:00:00é", invalid},
-    };
-    for (const auto& c : cases) {
+TEST(Rfc3339, RefusesWithTheParserTexts) {
+    for (const auto& c : kRefused) {
         SCOPED_TRACE(std::string(c.in));
         const auto t = parse_rfc3339(c.in);
         ASSERT_FALSE(t.has_value());
         EXPECT_EQ(t.error(), c.error);
+    }
+}
+
+// Every "T" row of both tables, written with "t" or a space instead, gives
+// the same instant or the same text.
+TEST(Rfc3339, EverySeparatorReadsAlike) {
+    const auto respelled = [](std::string_view in, char separator) {
+        std::string out(in);
+        out[10] = separator;
+        return out;
+    };
+    const auto has_t = [](std::string_view in) { return in.size() > 10 && in[10] == 'T'; };
+    for (const char separator : {' ', 't'}) {
+        for (const auto& c : kAccepted) {
+            if (!has_t(c.in)) continue;
+            const std::string in = respelled(c.in, separator);
+            SCOPED_TRACE(in);
+            const auto t = parse_rfc3339(in);
+            ASSERT_TRUE(t.has_value()) << t.error();
+            EXPECT_EQ(*t, *parse_rfc3339(c.in));
+        }
+        for (const auto& c : kRefused) {
+            if (!has_t(c.in)) continue;
+            const std::string in = respelled(c.in, separator);
+            SCOPED_TRACE(in);
+            const auto t = parse_rfc3339(in);
+            ASSERT_FALSE(t.has_value());
+            EXPECT_EQ(t.error(), c.error);
+        }
     }
 }
 
@@ -137,6 +181,10 @@ TEST(Dates, FormatAndParse) {
         {" 2024- 05- 1", Date{2024, 5, 1}, ""},  // white space may precede each number
         {"-0001-01-01", Date{-1, 1, 1}, ""},
         {"+12024-01-01", Date{12024, 1, 1}, ""},  // only a signed year may pass four digits
+        {"+262143-12-31", Date{262143, 12, 31}, ""},
+        {"-262144-01-01", Date{-262144, 1, 1}, ""},
+        {"+262144-01-01", std::nullopt, "input is out of range"},
+        {"-262145-12-31", std::nullopt, "input is out of range"},
         {"12024-01-01", std::nullopt, "input contains invalid characters"},
         {"2024-05-001", std::nullopt, "trailing input"},
         {"2024-02-30", std::nullopt, "input is out of range"},
