@@ -1,5 +1,8 @@
 // The page's view of the desktop shell: the marker the shell sets on the
 // global object and its command channel.
+import type { CommandName } from './generated/records';
+
+export type { CommandName } from './generated/records';
 
 export interface EventMessage<T = unknown> {
   event: string;
@@ -27,7 +30,7 @@ export function isDesktopShell(): boolean {
   return shellHost() !== undefined;
 }
 
-export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invokeCommand<T = unknown>(command: CommandName, args: Record<string, unknown> = {}): Promise<T> {
   const host = shellHost();
   if (!host) return Promise.reject(new Error(`${command}: not running in the desktop shell`));
   return host.invoke(command, args) as Promise<T>;

@@ -6,6 +6,7 @@ import {
   RequestError,
   activeLogbookId,
   currentContact,
+  emptyContact,
   desktopRequest,
   errorText,
   invokeWithLogbook,
@@ -27,6 +28,11 @@ import {
   variantHeads,
   withContactDefaults,
   withSelectionTokens,
+  PATH_FIELDS,
+  type Change,
+  type PickKind,
+  type Qso,
+  type QsoView,
 } from '.';
 
 const LOGBOOKS = [
@@ -95,15 +101,66 @@ describe('selection tokens', () => {
     expect(withSelectionTokens({ command: 'import_adif', path: '/f2.adi' }).path).toBe('t2');
   });
 
-  it.each([
-    [{ command: 'set_tqsl', path: '' }, { command: 'set_tqsl', path: '' }],
-    [{ command: 'set_backup_folder', folder: '' }, { command: 'set_backup_folder', folder: null }],
-    [{ command: 'hamlib_folder', program: '' }, { command: 'hamlib_folder', program: null }],
+  const PICKED: Array<[PickKind, string, string]> = [
+    ['adif', '/log.adi', 'adif-tok'],
+    ['recovery', '/kit.json', 'kit'],
+    ['backup_file', '/b/one.adi', 'file-tok'],
+    ['backup_search', '/b', 'search-tok'],
+    ['backup_folder', '/backups', 'folder-tok'],
+    ['tqsl', '/usr/bin/tqsl', 'tqsl-tok'],
+    ['hamlib', '/usr/bin/rigctld', 'hamlib-tok'],
+  ];
+  const FAILS = 'fails';
+  const SAME = 'same';
+  // Every command with chosen paths: with tokens, empty, absent, and with a
+  // path picked for another kind.
+  const ROWS: Array<[Record<string, unknown> & { command: string }, Record<string, unknown> | typeof FAILS | typeof SAME]> = [
+    [{ command: 'import_adif', path: '/log.adi' }, { command: 'import_adif', path: 'adif-tok' }],
+    [{ command: 'import_adif', path: '' }, FAILS],
+    [{ command: 'import_adif' }, FAILS],
+    [{ command: 'inspect_recovery', path: '/kit.json' }, { command: 'inspect_recovery', path: 'kit' }],
+    [{ command: 'inspect_recovery', path: '/log.adi' }, FAILS],
+    [
+      { command: 'restore_recovery', path: '/kit.json', backup: '/b/one.adi' },
+      { command: 'restore_recovery', path: 'kit', backup: 'file-tok' },
+    ],
     [{ command: 'restore_recovery', path: '/kit.json', backup: '' }, { command: 'restore_recovery', path: 'kit', backup: '' }],
-    [{ command: 'snapshot', path: '/not/a/token' }, { command: 'snapshot', path: '/not/a/token' }],
-  ])('%o is sent as %o', (request, sent) => {
-    rememberPick('recovery', { path: '/kit.json', selection: 'kit' });
-    expect(withSelectionTokens(request)).toEqual(sent);
+    [{ command: 'restore_recovery', path: '/kit.json', backup: null }, { command: 'restore_recovery', path: 'kit', backup: null }],
+    [{ command: 'restore_recovery', path: '/kit.json' }, { command: 'restore_recovery', path: 'kit' }],
+    [{ command: 'restore_recovery', path: '/kit.json', backup: '/b/two.adi' }, FAILS],
+    [{ command: 'restore_recovery', path: '', backup: '/b/one.adi' }, FAILS],
+    [{ command: 'find_backups', folder: '/b' }, { command: 'find_backups', folder: 'search-tok' }],
+    [{ command: 'find_backups', folder: '/backups' }, FAILS],
+    [{ command: 'find_backups' }, FAILS],
+    [{ command: 'set_backup_folder', folder: '/backups' }, { command: 'set_backup_folder', folder: 'folder-tok' }],
+    [{ command: 'set_backup_folder', folder: '' }, { command: 'set_backup_folder', folder: null }],
+    [{ command: 'set_backup_folder' }, { command: 'set_backup_folder', folder: null }],
+    [{ command: 'set_backup_folder', folder: '/b' }, FAILS],
+    [{ command: 'set_tqsl', path: '/usr/bin/tqsl' }, { command: 'set_tqsl', path: 'tqsl-tok' }],
+    [{ command: 'set_tqsl', path: '' }, { command: 'set_tqsl', path: '' }],
+    [{ command: 'set_tqsl', path: 7 }, { command: 'set_tqsl', path: '' }],
+    [{ command: 'set_tqsl', path: '/usr/bin/rigctld' }, FAILS],
+    [{ command: 'hamlib_folder', program: '/usr/bin/rigctld' }, { command: 'hamlib_folder', program: 'hamlib-tok' }],
+    [{ command: 'hamlib_folder', program: '' }, { command: 'hamlib_folder', program: null }],
+    [{ command: 'hamlib_folder', program: '/usr/bin/tqsl' }, FAILS],
+    [{ command: 'snapshot', path: '/not/a/token' }, SAME],
+    [{ command: 'toString', path: '/log.adi' }, SAME],
+  ];
+
+  it.each(ROWS)('%o is sent as %o', (request, sent) => {
+    for (const [kind, path, selection] of PICKED) rememberPick(kind, { path, selection });
+    if (sent === FAILS) {
+      expect(() => withSelectionTokens(request)).toThrow('Wybierz plik lub folder ponownie w oknie systemowym.');
+    } else if (sent === SAME) {
+      expect(withSelectionTokens(request)).toBe(request);
+    } else {
+      expect(withSelectionTokens(request)).toEqual(sent);
+    }
+  });
+
+  it('has rows for every command with chosen paths', () => {
+    const tested = new Set(ROWS.map(([request]) => request.command));
+    expect(Object.keys(PATH_FIELDS).filter((command) => !tested.has(command))).toEqual([]);
   });
 
   it('a path of another kind has no token', () => {
@@ -229,13 +286,32 @@ describe('events', () => {
 });
 
 describe('contacts', () => {
-  const put = (head: string, qso: object) => ({ head, change: { kind: 'put', qso } });
-  it('takes the first variant that does not delete', () => {
-    const view = { id: 'q', variants: [{ head: 'h1', change: { kind: 'delete' } }, put('h2', { call: 'SP1ABC' })] };
-    expect(currentContact(view)?.call).toBe('SP1ABC');
-    expect(currentContact(view)?.comment).toBe('');
-    expect(variantHeads(view)).toEqual(['h1', 'h2']);
-    expect(currentContact({ id: 'q', variants: [{ head: 'h1', change: { kind: 'delete' } }] })).toBeUndefined();
+  const contact: Qso = {
+    station_callsign: 'SP1XYZ',
+    call: 'SP1ABC',
+    operator: 'SP1XYZ',
+    start_utc: '2024-05-01T10:00:00Z',
+    band: '20m',
+    mode: 'CW',
+    frequency_hz: null,
+    references: [],
+    comment: '',
+  };
+  const view = (...changes: Change[]): QsoView => ({
+    id: 'q',
+    deleted: false,
+    conflict: false,
+    variants: changes.map((change, i) => ({ head: `h${i + 1}`, author: 'a', change })),
+  });
+
+  it('takes the first variant that does not delete, with what the back end left out filled in', () => {
+    const v = view({ kind: 'delete' }, { kind: 'put', qso: contact });
+    expect(currentContact(v)).toEqual({ ...contact, end_utc: null, submode: '', rst_sent: '', rst_rcvd: '', gridsquare: '', my_gridsquare: '' });
+    expect(variantHeads(v)).toEqual(['h1', 'h2']);
+    expect(currentContact(view({ kind: 'restore', qso: { ...contact, call: 'SP2ABC' } }))?.call).toBe('SP2ABC');
+    // A confirmation is no contact: only the defaults remain.
+    expect(currentContact(view({ kind: 'confirm', qso: { channel: 'lotw', fields: { a: 'b' } } }))).toEqual(emptyContact());
+    expect(currentContact(view({ kind: 'delete' }))).toBeUndefined();
     expect(withContactDefaults({ call: 'X' })).toMatchObject({ call: 'X', comment: '', end_utc: null, references: [] });
   });
 

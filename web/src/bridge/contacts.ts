@@ -1,42 +1,15 @@
 // Contact helpers over the back end's contact views, and the settings the
 // views fall back to when the snapshot carries none.
+import type { Device, Qso, QsoView } from '../generated/records';
 
-export interface Reference {
-  [key: string]: unknown;
-}
+export type { Change, Qso, QsoView, Reference, Variant } from '../generated/records';
 
-export interface Contact {
-  station_callsign: string;
-  call: string;
-  operator: string;
-  band: string;
-  mode: string;
-  submode: string;
-  rst_sent: string;
-  rst_rcvd: string;
-  gridsquare: string;
-  my_gridsquare: string;
-  comment: string;
-  end_utc: string | null;
-  frequency_hz: number | null;
-  references: Reference[];
-  start_utc?: string;
-  fields?: Record<string, string>;
-}
+// Members the back end leaves out when empty.
+type LeftOutWhenEmpty = 'end_utc' | 'submode' | 'rst_sent' | 'rst_rcvd' | 'gridsquare' | 'my_gridsquare';
 
-export interface Variant {
-  head: string;
-  author?: string;
-  change: { kind: string; qso?: Partial<Contact> };
-}
-
-export interface QsoView {
-  id: string;
-  deleted?: boolean;
-  stale?: boolean;
-  conflict?: boolean;
-  variants: Variant[];
-}
+// A contact as the views hold it: what the back end leaves out is filled in;
+// a new contact has no start time yet.
+export type Contact = Omit<Qso, 'start_utc'> & Required<Pick<Qso, LeftOutWhenEmpty>> & Partial<Pick<Qso, 'start_utc'>>;
 
 export function emptyContact(): Contact {
   return {
@@ -61,9 +34,11 @@ export function withContactDefaults(contact: Partial<Contact>): Contact {
   return { ...emptyContact(), ...contact };
 }
 
+// The first variant that does not delete; only puts and restores carry a contact.
 export function currentContact(view: QsoView): Contact | undefined {
-  const variant = view.variants.find((v) => v.change.kind !== 'delete');
-  return variant ? withContactDefaults(variant.change.qso ?? {}) : undefined;
+  const change = view.variants.find((v) => v.change.kind !== 'delete')?.change;
+  if (!change) return undefined;
+  return withContactDefaults(change.kind === 'put' || change.kind === 'restore' ? change.qso : {});
 }
 
 export function variantHeads(view: QsoView): string[] {
@@ -74,12 +49,13 @@ export function contactFields(contact: Partial<Contact>): Record<string, string>
   return contact.fields ?? {};
 }
 
+type DeviceId = Partial<Pick<Device, 'id'>>;
 interface DeviceEntry {
-  device?: { id?: string };
+  device?: DeviceId;
   revoked?: boolean;
 }
 
-export function isDeviceRevoked(snapshot: { device?: { id?: string }; devices?: DeviceEntry[] } | null | undefined): boolean {
+export function isDeviceRevoked(snapshot: { device?: DeviceId; devices?: DeviceEntry[] } | null | undefined): boolean {
   const own = snapshot?.device?.id;
   if (own === undefined) return false;
   return (snapshot?.devices ?? []).some((d) => d.device?.id === own && d.revoked === true);

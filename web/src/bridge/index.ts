@@ -1,6 +1,6 @@
 // The one place where views reach the back end. Views call these functions,
 // never the command channel itself.
-import { invokeCommand, isDesktopShell } from '../host';
+import { invokeCommand, isDesktopShell, type CommandName } from '../host';
 import { translate } from '../i18n';
 import { RequestError } from './errors';
 
@@ -33,7 +33,7 @@ export function activeLogbookId(): Promise<string> {
   return activeLogbook;
 }
 
-export async function invokeWithLogbook<T = unknown>(command: string, args: Args = {}): Promise<T> {
+export async function invokeWithLogbook<T = unknown>(command: CommandName, args: Args = {}): Promise<T> {
   const logbook = await activeLogbookId();
   return invokeCommand<T>(command, { ...args, logbook });
 }
@@ -66,7 +66,7 @@ export function tokenForPath(kind: PickKind, path: string): string {
   return token;
 }
 
-export async function pickPath(command: string, kind: PickKind, args: Args = {}): Promise<string | null> {
+export async function pickPath(command: CommandName, kind: PickKind, args: Args = {}): Promise<string | null> {
   const answer = await invokeWithLogbook<Pick | null>(command, args);
   if (answer === null || answer === undefined) return null;
   return rememberPick(kind, answer);
@@ -77,37 +77,39 @@ function stringField(request: Request, key: string): string {
   return typeof v === 'string' ? v : '';
 }
 
+// A request member that carries a path chosen in a system dialog: it is
+// sent as the dialog's token for that path. A required path without a token
+// fails; an optional one, when empty, is sent as `whenEmpty` says (null, ''
+// or the value as given).
+export interface PathField {
+  field: string;
+  kind: PickKind;
+  whenEmpty?: null | '' | 'as given';
+}
+
+// The request commands whose members carry chosen paths.
+export const PATH_FIELDS: Readonly<Record<string, readonly PathField[]>> = {
+  import_adif: [{ field: 'path', kind: 'adif' }],
+  inspect_recovery: [{ field: 'path', kind: 'recovery' }],
+  restore_recovery: [
+    { field: 'path', kind: 'recovery' },
+    { field: 'backup', kind: 'backup_file', whenEmpty: 'as given' },
+  ],
+  find_backups: [{ field: 'folder', kind: 'backup_search' }],
+  set_backup_folder: [{ field: 'folder', kind: 'backup_folder', whenEmpty: null }],
+  set_tqsl: [{ field: 'path', kind: 'tqsl', whenEmpty: '' }],
+  hamlib_folder: [{ field: 'program', kind: 'hamlib', whenEmpty: null }],
+};
+
 export function withSelectionTokens(request: Request): Request {
-  switch (request.command) {
-    case 'import_adif':
-      return { ...request, path: tokenForPath('adif', stringField(request, 'path')) };
-    case 'inspect_recovery':
-      return { ...request, path: tokenForPath('recovery', stringField(request, 'path')) };
-    case 'restore_recovery': {
-      const backup = stringField(request, 'backup');
-      return {
-        ...request,
-        path: tokenForPath('recovery', stringField(request, 'path')),
-        backup: backup ? tokenForPath('backup_file', backup) : request.backup,
-      };
-    }
-    case 'find_backups':
-      return { ...request, folder: tokenForPath('backup_search', stringField(request, 'folder')) };
-    case 'set_backup_folder': {
-      const folder = stringField(request, 'folder');
-      return { ...request, folder: folder ? tokenForPath('backup_folder', folder) : null };
-    }
-    case 'set_tqsl': {
-      const path = stringField(request, 'path');
-      return { ...request, path: path ? tokenForPath('tqsl', path) : '' };
-    }
-    case 'hamlib_folder': {
-      const program = stringField(request, 'program');
-      return { ...request, program: program ? tokenForPath('hamlib', program) : null };
-    }
-    default:
-      return request;
+  if (!Object.hasOwn(PATH_FIELDS, request.command)) return request;
+  const sent: Request = { ...request };
+  for (const { field, kind, whenEmpty } of PATH_FIELDS[request.command]) {
+    const path = stringField(request, field);
+    if (path || whenEmpty === undefined) sent[field] = tokenForPath(kind, path);
+    else if (whenEmpty !== 'as given') sent[field] = whenEmpty;
   }
+  return sent;
 }
 
 // ---- requests --------------------------------------------------------------

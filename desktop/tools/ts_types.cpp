@@ -1,0 +1,82 @@
+// korvale-ts-types OUT: writes the TypeScript declarations of the records
+// the page reads and sends, and the names of the commands it may call. The
+// file is rewritten only when its text changes, so that a rebuild of the
+// generator alone does not rebuild the front end.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "crypto/records.hpp"
+#include "model/change_json.hpp"
+#include "model/confirmation_json.hpp"
+#include "model/entry_json.hpp"
+#include "model/operating_json.hpp"
+#include "model/qso_json.hpp"
+#include "model/view_json.hpp"
+#include "shell/commands.hpp"
+#include "ts_declarations.hpp"
+
+namespace korvale {
+namespace {
+
+// The root types, one line each. The records, enumerations and variants they
+// refer to are declared with them.
+using Roots = std::tuple<
+    model::QsoView,
+    model::Variant,
+    model::Change,
+    model::Qso,
+    model::Reference,
+    model::Confirmation,
+    model::ErasedEvent,
+    model::Band,
+    model::Operating,
+    model::Entry,
+    crypto::Device,
+    crypto::Grant,
+    crypto::Revocation,
+    crypto::RouteRecord,
+    crypto::PublicIdentity>;
+
+std::string declarations() {
+    ts_types::Declarations d;
+    [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
+    d.add_literals("CommandName", shell::granted_commands());
+    return "// Written by the build (korvale-ts-types) from the back end's field tables. Do not edit.\n\n" + d.text();
+}
+
+std::string existing(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+}  // namespace korvale
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: korvale-ts-types OUT.ts\n", stderr);
+        return 2;
+    }
+    try {
+        const std::filesystem::path out = argv[1];
+        const std::string text = korvale::declarations();
+        if (korvale::existing(out) == text) return 0;
+        std::filesystem::create_directories(out.parent_path());
+        korvale::files::write_atomic(out, text);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvale: korvale-ts-types: %s\n", e.what());
+        return 1;
+    }
+}
