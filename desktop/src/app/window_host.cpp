@@ -84,9 +84,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // finished. A SchemeRequest holds one reference to such a request and
 // finishes it exactly once: through finish() or not_found(), or, when it
 // goes away unfinished (an exception, a reply that never came), with an
-// error. Command requests (those with an origin) then answer kNoAnswer.
-// Only the main loop touches one; it moves between threads only while
-// GLib holds it (post_to_main_loop) or inside a task's answer, unused.
+// error: a command request (one with an origin) answers kNoAnswer, a file
+// request fails. Only the main loop uses one; a command's request travels,
+// unused, inside its answer function and through post_to_main_loop.
 class SchemeRequest {
 public:
     SchemeRequest(WebKitURISchemeRequest* request, std::string origin)

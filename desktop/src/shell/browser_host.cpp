@@ -9,6 +9,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/threads.hpp"
 #include "shell/assets.hpp"
 
 namespace korvale::shell {
@@ -52,7 +53,7 @@ std::string BrowserHost::start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw Error("cannot bind the loopback host");
     routes();
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = spawn_named("korvale-host", [this] { server_->listen_after_bind(); });
     return fmt::format("http://127.0.0.1:{}/{}/", port_, secret_);
 }
 

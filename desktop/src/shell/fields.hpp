@@ -12,7 +12,8 @@
 // reader refuses calls refused(name, message) with the reader's message, and
 // the field keeps its value. A field's codec (with<C>()) applies; its
 // expected text (expect()) and the record's validation step do not, and a
-// record read this way has no flattened members.
+// record read this way has no flattened members. Tables:
+// desktop/tests/commands_test.cpp (arguments), window_state_test.cpp.
 #include <optional>
 #include <string>
 #include <string_view>

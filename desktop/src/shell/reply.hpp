@@ -25,9 +25,10 @@ struct Reply {
     std::string body() const;
 };
 
-// Compact JSON for the page, members as held. A back-end text that is not
-// valid UTF-8 has each faulty sequence replaced by U+FFFD, so the page
-// always receives valid JSON.
+// Compact JSON for the page: a value's members as it holds them, a record's
+// in field order. A back-end text that is not valid UTF-8 has each faulty
+// sequence replaced by U+FFFD, so the page always receives valid JSON.
+// page_json_text does that replacement on text already written.
 std::string page_json_text(std::string compact);
 template <class T>
 std::string page_json(const T& v) {
