@@ -105,9 +105,32 @@ TEST(BrowserHost, AnswersCommandsFromTheTable) {
     ASSERT_TRUE(percent);
     EXPECT_EQ(percent->body, "\"Command 100%41 not found\"");
 
-    auto broken = h.post("set_language", "{", good);
-    ASSERT_TRUE(broken);
-    EXPECT_EQ(broken->status, 400);
+    // Bodies must be JSON in UTF-8.
+    for (std::string body : {"{", "", "{\"english\":\"\xff\"}"}) {
+        auto broken = h.post("set_language", body, good);
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(broken->status, 400);
+        EXPECT_EQ(broken->body, "\"the command's arguments are not JSON\"");
+    }
+    EXPECT_TRUE(english());
+
+    auto refused = h.post("set_language", R"({"english":1.0})", good);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->body,
+              R"("invalid args `english` for command `set_language`: invalid type: floating point `1.0`, expected a boolean")");
+}
+
+// A task the pool drops (it is shutting down) still answers the page's
+// request, with an error instead of a broken connection.
+TEST(BrowserHost, AnswersATaskThatNeverRuns) {
+    Host h;
+    h.table.add({"logbooks", Runs::task, [](const Call&, Services&) -> json::Value { return nullptr; }, std::nullopt});
+    h.pool.shutdown();
+    auto r = h.post("logbooks", "{}", {{"Origin", h.origin()}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body, "\"the command ended without an answer\"");
 }
 
 TEST(BrowserHost, PushesEventsToThePagesStream) {
@@ -117,7 +140,7 @@ TEST(BrowserHost, PushesEventsToThePagesStream) {
     ASSERT_TRUE(listen);
     ASSERT_EQ(listen->status, 200);
     // Emitted before the stream connects: kept for it.
-    h.events.emit("korvale-progress", {{"stage", "save"}, {"done", 1}, {"total", 2}});
+    h.events.emit("korvale-progress", json::parse_value(R"({"stage":"save","done":1,"total":2})"));
 
     std::string received;
     auto stream = h.client().Get(h.path("/events?client=c1").c_str(), [&](const char* data, std::size_t n) {
@@ -126,11 +149,9 @@ TEST(BrowserHost, PushesEventsToThePagesStream) {
     });
     auto at = received.find("data: ");
     ASSERT_NE(at, std::string::npos) << received;
-    auto message = nlohmann::json::parse(received.substr(at + 6, received.find("\n\n", at) - at - 6));
-    EXPECT_EQ(message["handler"], 3);
-    EXPECT_EQ(message["event"], "korvale-progress");
-    EXPECT_EQ(message["id"], listen->body == "1" ? 1 : std::stoi(listen->body));
-    EXPECT_EQ(message["payload"].dump(), R"({"done":1,"stage":"save","total":2})");
+    EXPECT_EQ(received.substr(at, received.find("\n\n", at) - at),
+              R"(data: {"handler":3,"event":"korvale-progress","id":)" + listen->body +
+                  R"(,"payload":{"done":1,"stage":"save","total":2}})");
 }
 
 }  // namespace

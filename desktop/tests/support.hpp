@@ -2,8 +2,10 @@
 // A command table over fakes: the launcher records targets instead of
 // starting a program, and events are collected instead of reaching a page.
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -46,11 +48,14 @@ struct Shell {
         set_message_language(0);
     }
 
-    // Waits for the answer, whichever thread gives it.
-    Reply call(const std::string& command, Json args = Json::object(), const std::string& client = "page") {
-        std::promise<Reply> done;
-        auto answer = done.get_future();
-        table.invoke(Call{command, std::move(args), client}, [&done](Reply r) { done.set_value(std::move(r)); });
+    // Posts the arguments as the page does, as JSON text, and waits for the
+    // answer, whichever thread gives it.
+    Reply call(const std::string& command, std::string_view args = "{}", const std::string& client = "page") {
+        auto parsed = parse_call_arguments(args);
+        if (!parsed) throw Error("test arguments are not JSON: " + std::string(args));
+        auto done = std::make_shared<std::promise<Reply>>();
+        auto answer = done->get_future();
+        table.invoke(Call{command, std::move(*parsed), client}, [done](Reply r) { done->set_value(std::move(r)); });
         return answer.get();
     }
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "shell/window_state.hpp"
 
@@ -27,14 +30,34 @@ TEST(WindowState, WritesPrettyMembersInOrder) {
 }
 
 TEST(WindowState, DamagedFilesNeverStopTheWindow) {
-    EXPECT_TRUE(parse_window_states("").empty());
-    EXPECT_TRUE(parse_window_states("[1,2]").empty());
-    EXPECT_TRUE(parse_window_states("{\"main\": 5}").empty());
+    for (const char* text : {"", "[1,2]", "{\"main\": 5}", "{\"main\":{}", "null", "{\"m\xffin\":{}}"}) {
+        EXPECT_TRUE(parse_window_states(text).empty()) << text;
+    }
+    // Each member on its own: a refused one keeps its default.
     auto s = parse_window_states(R"({"main":{"width":-5,"height":"tall","x":99999999999,"maximized":1,"y":-7}})");
     ASSERT_TRUE(s.contains("main"));
     WindowState expected;
     expected.y = -7;
     EXPECT_EQ(s["main"], expected);
+
+    s = parse_window_states(
+        R"({"other":[1],"main":{"width":1400.0,"height":900,"prev_y":-2147483649,"fullscreen":true,"extra":[1]}})");
+    EXPECT_EQ(s.size(), 1u);
+    expected = WindowState{};
+    expected.height = 900;
+    expected.fullscreen = true;
+    EXPECT_EQ(s["main"], expected);
+}
+
+TEST(WindowState, LivesInTheConfigFolder) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(window_state_path(), std::filesystem::path("/cfg/org.korvale.desktop/.window-state.json"));
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(WindowState, RestoredStateStaysUsable) {

@@ -30,15 +30,14 @@ std::filesystem::path home_folder() {
 
 }  // namespace
 
+std::filesystem::path xdg_folder(const char* variable, const std::filesystem::path& fallback) {
+    if (std::string xdg = env(variable); !xdg.empty() && xdg.front() == '/') return xdg;
+    return home_folder() / fallback;
+}
+
 std::filesystem::path data_folder() {
     if (std::string own = env("KORVALE_DATA"); !own.empty()) return own;
-    std::filesystem::path base;
-    // A relative XDG_DATA_HOME is invalid and is to be ignored.
-    if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/')
-        base = xdg;
-    else
-        base = home_folder() / ".local" / "share";
-    return base / "org.korvale.desktop";
+    return xdg_folder("XDG_DATA_HOME", ".local/share") / "org.korvale.desktop";
 }
 
 }  // namespace korvale::platform

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "platform/data_folder.hpp"
 
 namespace korvale::platform {
@@ -51,6 +54,34 @@ TEST(DataFolder, PrefersOwnVariableThenXdgThenHome) {
         EnvVar xdg("XDG_DATA_HOME", c.xdg);
         EnvVar home("HOME", c.home);
         EXPECT_EQ(data_folder(), std::filesystem::path(c.expected));
+    }
+}
+
+TEST(XdgFolder, TakesAnAbsoluteVariableElseTheHomeFallback) {
+    using V = std::optional<std::string>;
+    // With no HOME the user database names the home folder.
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string user_home = pw->pw_dir;
+    struct Case {
+        V value, home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/xdg/config", "/home/op", "/xdg/config"},
+        {"/", "/home/op", "/"},
+        {"xdg/config", "/home/op", "/home/op/.config"},
+        {"~/config", "/home/op", "/home/op/.config"},
+        {"", "/home/op", "/home/op/.config"},
+        {std::nullopt, "/home/op", "/home/op/.config"},
+        {std::nullopt, "", user_home + "/.config"},
+        {"relative", std::nullopt, user_home + "/.config"},
+    };
+    for (const auto& c : cases) {
+        EnvVar value("XDG_CONFIG_HOME", c.value);
+        EnvVar home("HOME", c.home);
+        EXPECT_EQ(xdg_folder("XDG_CONFIG_HOME", ".config"), std::filesystem::path(c.expected))
+            << c.value.value_or("(unset)") << " " << c.home.value_or("(unset)");
     }
 }
 

@@ -7,10 +7,9 @@
 #include <string_view>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "app/window_host.hpp"
 #include "base/error.hpp"
+#include "json/value.hpp"
 #include "platform/data_folder.hpp"
 #include "shell/browser_host.hpp"
 #include "shell/commands.hpp"
@@ -33,11 +32,12 @@ void read_test_events(shell::EventHub& events) {
         auto rest = std::string_view(line).substr(5);
         auto space = rest.find(' ');
         std::string name(rest.substr(0, space));
-        nlohmann::json payload = nullptr;
+        json::Value payload;
         if (space != std::string_view::npos) {
-            payload = nlohmann::json::parse(rest.substr(space + 1), nullptr, false);
-            if (payload.is_discarded()) {
-                std::cerr << "korvale: test event payload is not JSON\n";
+            try {
+                payload = json::parse_value(as_bytes(rest.substr(space + 1)));
+            } catch (const Error& e) {
+                std::cerr << "korvale: test event payload is not JSON: " << e.message() << "\n";
                 continue;
             }
         }

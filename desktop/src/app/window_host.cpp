@@ -10,11 +10,13 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-
-#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
+#include "json/json.hpp"
 #include "shell/assets.hpp"
 #include "shell/commands.hpp"
 #include "shell/window_state.hpp"
@@ -22,8 +24,6 @@
 namespace korvale::app {
 
 namespace {
-
-using shell::Json;
 
 constexpr const char* kLabel = "main";
 constexpr int kWidth = 1280;
@@ -33,12 +33,124 @@ constexpr int kMinHeight = 640;
 // The one page of the window; its listeners are dropped on every reload.
 constexpr const char* kClient = "main";
 
+// ------------------------------------------------------------ the C boundary
+
+// Every callback from C code runs its body through guarded(): an exception
+// stops there, is reported on standard error, and the callback gives
+// `otherwise`. Nothing unwinds through GTK or reaches std::terminate.
+void report(const char* what) noexcept {
+    try {
+        std::cerr << "korvale: " << what << ": " << current_error().full_text() << std::endl;
+    } catch (...) {
+    }
+}
+
+template <class F>
+void guarded(const char* what, F&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        report(what);
+    }
+}
+
+template <class R, class F>
+R guarded(const char* what, R otherwise, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        report(what);
+    }
+    return otherwise;
+}
+
+// Hands `item` to the main loop: GLib holds it from here until the idle
+// callback takes it back and runs `Run` on it (guarded). The only place an
+// owned object crosses into C.
+template <class T, void (*Run)(T&)>
+gboolean run_posted(gpointer data) noexcept {
+    std::unique_ptr<T> item(static_cast<T*>(data));
+    guarded("a main-loop task failed", [&] { Run(*item); });
+    return G_SOURCE_REMOVE;
+}
+template <auto Run, class T>
+void post_to_main_loop(std::unique_ptr<T> item) {
+    g_idle_add(run_posted<T, Run>, item.release());
+}
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The page waits on every request of the window's schemes until it is
+// finished. A SchemeRequest holds one reference to such a request and
+// finishes it exactly once: through finish() or not_found(), or, when it
+// goes away unfinished (an exception, a reply that never came), with an
+// error: a command request (one with an origin) answers kNoAnswer, a file
+// request fails. Only the main loop uses one; a command's request travels,
+// unused, inside its answer function and through post_to_main_loop.
+class SchemeRequest {
+public:
+    SchemeRequest(WebKitURISchemeRequest* request, std::string origin)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
+    SchemeRequest(SchemeRequest&&) noexcept = default;
+    SchemeRequest& operator=(SchemeRequest&&) = delete;
+    ~SchemeRequest() {
+        if (!request_) return;
+        guarded("cannot answer a request that had no reply", [&] {
+            if (origin_.empty()) {
+                fail(G_IO_ERROR_FAILED, "the file could not be served");
+            } else {
+                finish(500, json::write_compact(json::Value(shell::kNoAnswer)), "application/json", {});
+            }
+        });
+    }
+
+    WebKitURISchemeRequest* get() const noexcept { return request_.get(); }
+
+    // Adds the page's origin to the headers of a command answer.
+    void finish(int status, const std::string& body, const std::string& type, const Headers& headers) {
+        GBytes* bytes = g_bytes_new(body.data(), body.size());
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+        webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+        webkit_uri_scheme_response_set_content_type(response, type.c_str());
+        SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        // With headers of its own the response takes its type from them.
+        soup_message_headers_append(h, "Content-Type", type.c_str());
+        if (!origin_.empty()) soup_message_headers_append(h, "Access-Control-Allow-Origin", origin_.c_str());
+        for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+        webkit_uri_scheme_response_set_http_headers(response, h);  // takes ownership of h
+        webkit_uri_scheme_request_finish_with_response(request_.get(), response);
+        request_.reset();
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    void not_found() { fail(G_IO_ERROR_NOT_FOUND, "not found"); }
+
+private:
+    void fail(GIOErrorEnum code, const char* why) {
+        GError* error = g_error_new_literal(G_IO_ERROR, code, why);
+        webkit_uri_scheme_request_finish_error(request_.get(), error);
+        request_.reset();
+        g_error_free(error);
+    }
+
+    struct Unref {
+        void operator()(WebKitURISchemeRequest* r) const noexcept { g_object_unref(r); }
+    };
+    std::unique_ptr<WebKitURISchemeRequest, Unref> request_;
+    std::string origin_;
+};
+
+// ------------------------------------------------------------ the window
+
 struct Window;
 
+// A command's request and, once the table has answered, its reply.
 struct PendingReply {
-    WebKitURISchemeRequest* request;
+    SchemeRequest request;
     shell::Reply reply;
-    std::string origin;
 };
 
 struct PendingEvent {
@@ -57,7 +169,7 @@ struct Window {
     std::unique_ptr<shell::EventHub> events;
     std::unique_ptr<shell::SystemLauncher> launcher;
     std::unique_ptr<shell::CommandTable> table;
-    std::filesystem::path state_file;
+    std::filesystem::path state_file;  // empty: the state is not kept
     shell::WindowStates states;
     std::optional<gboolean> system_prefers_dark;
     // Smoke test progress.
@@ -71,34 +183,11 @@ bool is_app_page(const Window* w, std::string_view uri) {
     return uri.substr(0, w->page_prefix.size()) == w->page_prefix;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, std::string body, const std::string& type,
-            const std::vector<std::pair<std::string, std::string>>& headers) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
-    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // With headers of its own the response takes its type from them.
-    soup_message_headers_append(h, "Content-Type", type.c_str());
-    for (const auto& [k, v] : headers) soup_message_headers_append(h, k.c_str(), v.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, h);  // takes ownership of h
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-}
-
-void serve_app_file(WebKitURISchemeRequest* request) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
+void serve_app_file(SchemeRequest& request) {
+    const char* path = webkit_uri_scheme_request_get_path(request.get());
     const shell::Asset* asset = shell::find_asset(path ? path : "/");
-    if (!asset) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> headers = {
+    if (!asset) return request.not_found();
+    Headers headers = {
         {"Content-Security-Policy", std::string(shell::kContentPolicy)},
         {"X-Content-Type-Options", "nosniff"},
     };
@@ -109,22 +198,23 @@ void serve_app_file(WebKitURISchemeRequest* request) {
         body = shell::with_head_first(
             body, "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(shell::kContentPolicy) + "\">");
     }
-    finish(request, 200, std::move(body), std::string(asset->mime), headers);
+    request.finish(200, body, std::string(asset->mime), headers);
 }
 
 gboolean relabel_menu(gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (w->about_item) gtk_menu_item_set_label(GTK_MENU_ITEM(w->about_item), english() ? "About korvale" : "O programie korvale");
+    guarded("cannot relabel the menu", [&] {
+        auto* w = static_cast<Window*>(data);
+        if (w->about_item)
+            gtk_menu_item_set_label(GTK_MENU_ITEM(w->about_item), english() ? "About korvale" : "O programie korvale");
+    });
     return G_SOURCE_REMOVE;
 }
 
-gboolean deliver_reply(gpointer data) {
-    std::unique_ptr<PendingReply> p(static_cast<PendingReply*>(data));
-    finish(p->request, p->reply.ok ? 200 : 400, p->reply.body(),
-           p->reply.bytes ? "application/octet-stream" : "application/json",
-           {{"Access-Control-Allow-Origin", p->origin}, {"Cache-Control", "no-store"}});
-    g_object_unref(p->request);
-    return G_SOURCE_REMOVE;
+// On the main loop. A reply that cannot be written leaves the request
+// unfinished, and its owner answers kNoAnswer as it goes.
+void deliver_reply(PendingReply& p) {
+    p.request.finish(p.reply.ok ? 200 : 400, p.reply.body(),
+                     p.reply.bytes ? "application/octet-stream" : "application/json", {{"Cache-Control", "no-store"}});
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {
@@ -141,11 +231,11 @@ std::string read_body(WebKitURISchemeRequest* request) {
     return body;
 }
 
-void answer_command(WebKitURISchemeRequest* request, gpointer data) {
-    auto* w = static_cast<Window*>(data);
+void answer_command(Window* w, std::unique_ptr<PendingReply> pending) {
     auto refuse = [&](const char* why) {
-        finish(request, 403, Json(why).dump(), "application/json", {{"Access-Control-Allow-Origin", w->page_origin}});
+        pending->request.finish(403, json::write_compact(json::Value(why)), "application/json", {});
     };
+    WebKitURISchemeRequest* request = pending->request.get();
     // Commands are for the application's own page only.
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -162,56 +252,45 @@ void answer_command(WebKitURISchemeRequest* request, gpointer data) {
             g_free(decoded);
         }
     }
-    shell::Call call{name, Json::object(), kClient};
-    auto args = Json::parse(read_body(request), nullptr, false);
-    if (args.is_discarded()) {
-        PendingReply* p =
-            new PendingReply{request, shell::Reply::failure_text("the command's arguments are not JSON"), w->page_origin};
-        g_object_ref(request);
-        deliver_reply(p);
-        return;
+    auto args = shell::parse_call_arguments(read_body(request));
+    if (!args) {
+        pending->reply = shell::Reply::failure_text(std::string(shell::kArgumentsNotJson));
+        return deliver_reply(*pending);
     }
-    call.args = std::move(args);
     bool is_language = name == "set_language";
-    g_object_ref(request);
-    w->table->invoke(std::move(call), [request, w, is_language](shell::Reply reply) {
-        if (is_language && reply.ok) {
-            w->language_set = true;
-            g_idle_add(relabel_menu, w);
-        }
-        // Tasks answer from a worker; the web view is touched only on the
-        // main loop.
-        g_idle_add(deliver_reply, new PendingReply{request, std::move(reply), w->page_origin});
+    // The table answers exactly once, on this thread or a worker; the reply
+    // travels to the main loop, the only place the web view is touched.
+    w->table->invoke(shell::Call{name, std::move(*args), kClient},
+                     [w, is_language, pending = std::move(pending)](shell::Reply reply) mutable {
+                         if (is_language && reply.ok) {
+                             w->language_set = true;
+                             g_idle_add(relabel_menu, w);
+                         }
+                         pending->reply = std::move(reply);
+                         post_to_main_loop<deliver_reply>(std::move(pending));
+                     });
+}
+
+void on_app_scheme(WebKitURISchemeRequest* request, gpointer) {
+    guarded("cannot serve a page file", [&] {
+        SchemeRequest owned(request, "");
+        serve_app_file(owned);
     });
 }
 
-// Callbacks from C code: nothing may unwind through GTK.
-void on_app_scheme(WebKitURISchemeRequest* request, gpointer) {
-    try {
-        serve_app_file(request);
-    } catch (...) {
-        std::cerr << "korvale: cannot serve a page file: " << current_error().full_text() << std::endl;
-    }
-}
-
 void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
-    try {
-        answer_command(request, data);
-    } catch (...) {
-        std::cerr << "korvale: cannot answer a command: " << current_error().full_text() << std::endl;
-    }
+    guarded("cannot answer a command", [&] {
+        auto* w = static_cast<Window*>(data);
+        answer_command(w, std::make_unique<PendingReply>(PendingReply{SchemeRequest(request, w->page_origin), {}}));
+    });
 }
 
-gboolean deliver_event(gpointer data) {
-    std::unique_ptr<PendingEvent> p(static_cast<PendingEvent*>(data));
-    Window* w = p->window;
-    if (!w->view || p->delivery.client != kClient) return G_SOURCE_REMOVE;
-    Json message = {{"event", p->delivery.event}, {"id", p->delivery.event_id}, {"payload", p->delivery.payload}};
+void deliver_event(PendingEvent& p) {
+    Window* w = p.window;
+    if (!w->view || p.delivery.client != kClient) return;
     std::string script = "window.__KORVALE_HOST__ && window.__KORVALE_HOST__.deliver(" +
-                         std::to_string(p->delivery.handler) + ", " +
-                         message.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+                         std::to_string(p.delivery.handler) + ", " + shell::page_json(p.delivery.message) + ");";
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    return G_SOURCE_REMOVE;
 }
 
 void set_window_theme(Window* w, const std::optional<std::string>& value) {
@@ -227,17 +306,20 @@ void set_window_theme(Window* w, const std::optional<std::string>& value) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (event == WEBKIT_LOAD_STARTED) {
-        w->events->forget_client(kClient);
-        w->page_loaded = false;
-    } else if (event == WEBKIT_LOAD_FINISHED) {
-        w->page_loaded = true;
-    }
+    guarded("cannot follow the page load", [&] {
+        auto* w = static_cast<Window*>(data);
+        if (event == WEBKIT_LOAD_STARTED) {
+            w->page_loaded = false;
+            w->events->forget_client(kClient);
+        } else if (event == WEBKIT_LOAD_FINISHED) {
+            w->page_loaded = true;
+        }
+    });
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     auto* w = static_cast<Window*>(data);
+    // Nothing before the decision throws; the rest is guarded.
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
@@ -253,10 +335,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     // goes to the system's browser instead, when it is a web or mail link.
     webkit_policy_decision_ignore(decision);
     if (webkit_navigation_action_is_user_gesture(action)) {
-        try {
-            shell::open_with_system(*w->launcher, std::string(uri));
-        } catch (...) {
-        }
+        guarded("cannot open a link", [&] { shell::open_with_system(*w->launcher, std::string(uri)); });
     }
     return TRUE;
 }
@@ -289,15 +368,12 @@ void remember_geometry(Window* w) {
 }
 
 void save_state(Window* w) {
-    try {
-        shell::save_window_states(w->state_file, w->states);
-    } catch (...) {
-        std::cerr << "korvale: cannot save the window state: " << current_error().full_text() << "\n";
-    }
+    if (w->state_file.empty()) return;
+    guarded("cannot save the window state", [&] { shell::save_window_states(w->state_file, w->states); });
 }
 
 gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-    remember_geometry(static_cast<Window*>(data));
+    guarded("cannot read the window geometry", [&] { remember_geometry(static_cast<Window*>(data)); });
     return FALSE;
 }
 
@@ -310,7 +386,7 @@ gboolean on_quit_signal(gpointer) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<Window*>(data);
-    remember_geometry(w);
+    guarded("cannot read the window geometry", [&] { remember_geometry(w); });
     save_state(w);
     return FALSE;
 }
@@ -324,8 +400,10 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 void on_about(GtkMenuItem*, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    shell::menu_event(*w->events, "about");
+    guarded("cannot announce the about item", [&] {
+        auto* w = static_cast<Window*>(data);
+        shell::menu_event(*w->events, "about");
+    });
 }
 
 GtkWidget* build_menu(Window* w) {
@@ -342,8 +420,7 @@ GtkWidget* build_menu(Window* w) {
     return bar;
 }
 
-void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
-    auto* w = static_cast<Window*>(data);
+void smoke_check(GObject* object, GAsyncResult* result, Window* w) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
     int state = 0;
@@ -367,8 +444,11 @@ void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
     // 0: not rendered yet; the next tick looks again.
 }
 
-gboolean smoke_tick(gpointer data) {
-    auto* w = static_cast<Window*>(data);
+void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
+    guarded("the smoke check failed", [&] { smoke_check(object, result, static_cast<Window*>(data)); });
+}
+
+gboolean smoke_step(Window* w) {
     if (w->smoke_done) return G_SOURCE_REMOVE;
     if (std::chrono::steady_clock::now() - w->started > std::chrono::seconds(60)) {
         std::cerr << "smoke: failed (page loaded: " << w->page_loaded << ", set_language: " << w->language_set.load()
@@ -391,6 +471,11 @@ gboolean smoke_tick(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+gboolean smoke_tick(gpointer data) {
+    return guarded("the smoke check failed", gboolean(G_SOURCE_REMOVE),
+                   [&] { return smoke_step(static_cast<Window*>(data)); });
+}
+
 }  // namespace
 
 int run_window(const WindowOptions& options) {
@@ -404,7 +489,7 @@ int run_window(const WindowOptions& options) {
     w.page_origin = w.page_prefix.substr(0, w.page_prefix.size() - 1);
     w.pool = std::make_unique<shell::WorkerPool>();
     w.events = std::make_unique<shell::EventHub>([&w](shell::Delivery d) {
-        g_idle_add(deliver_event, new PendingEvent{&w, std::move(d)});
+        post_to_main_loop<deliver_event>(std::make_unique<PendingEvent>(PendingEvent{&w, std::move(d)}));
     });
     w.launcher = std::make_unique<shell::SystemLauncher>();
     w.table = std::make_unique<shell::CommandTable>(shell::Services{
@@ -427,8 +512,7 @@ int run_window(const WindowOptions& options) {
     webkit_web_context_register_uri_scheme(context, "ipc", on_ipc_scheme, &w, nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    nlohmann::json config = {{"ipc", std::string(shell::kIpcBase)}};
-    std::string script_text = shell::host_script(config.dump());
+    std::string script_text = shell::host_script(shell::HostConfig{std::string(shell::kIpcBase), std::nullopt});
     // Match patterns carry no port; the navigation policy keeps the view on
     // the page's own address.
     std::string allowed = options.development ? "http://127.0.0.1/*" : w.page_prefix + "*";
@@ -454,8 +538,13 @@ int run_window(const WindowOptions& options) {
     hints.min_height = kMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-    w.state_file = shell::window_state_path();
-    w.states = shell::load_window_states(w.state_file);
+    try {
+        w.state_file = shell::window_state_path();
+        w.states = shell::load_window_states(w.state_file);
+    } catch (...) {
+        // Without a config folder the window opens as new and keeps nothing.
+        report("cannot find the window state");
+    }
     if (auto it = w.states.find(kLabel); it != w.states.end()) {
         shell::WindowState s = shell::usable(it->second, kMinWidth, kMinHeight);
         it->second = s;

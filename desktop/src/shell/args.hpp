@@ -1,29 +1,33 @@
 #pragma once
-// Reading one command argument from the invocation's argument object.
-// Failures carry the channel's own texts, so the page sees the same wording
-// whichever command reads the argument.
-#include <string>
+// Reading a command's arguments. Each command describes its arguments once,
+// as a record with a field table (json_record); each field is one argument,
+// read from the member of the invocation's argument object that it names
+// (shell/fields.hpp). Failures carry the channel's texts, so the page sees
+// the same wording whichever command reads the argument:
+//   "invalid args `{key}` for command `{command}`: {detail}"
+// where detail is "command {command} missing required key {key}" for an
+// absent argument that is not optional, else the JSON reader's message.
+// Argument texts are English whatever the message language. Table:
+// desktop/tests/commands_test.cpp.
 #include <string_view>
 
 #include "base/error.hpp"
-#include "shell/reply.hpp"
+#include "shell/fields.hpp"
 
 namespace korvale::shell {
 
-// "invalid args `{key}` for command `{command}`: {detail}"
 Error argument_error(std::string_view command, std::string_view key, std::string_view detail);
+Error missing_argument(std::string_view command, std::string_view key);
 
-// Describes a JSON value the way the reader's mismatch texts do:
-// "string \"true\"", "integer `5`", "null", "map", ...
-std::string describe_unexpected(const Json& value);
-
-// The member `key` of args as the given type, or an argument_error: the
-// missing-key detail when absent, else "invalid type: ..., expected ...".
-bool arg_bool(const Json& args, std::string_view command, std::string_view key);
-std::string arg_string(const Json& args, std::string_view command, std::string_view key);
-// Any JSON value, null included; only absence fails.
-const Json& arg_value(const Json& args, std::string_view command, std::string_view key);
-// Text or null; absence fails.
-std::optional<std::string> arg_optional_string(const Json& args, std::string_view command, std::string_view key);
+// Arguments are read in the order of the record's fields; the first failure
+// is the answer.
+template <class Args>
+Args read_args(const json::Value& args, std::string_view command) {
+    Args out{};
+    read_members(
+        args, out, [&](std::string_view key) { throw missing_argument(command, key); },
+        [&](std::string_view key, const std::string& message) { throw argument_error(command, key, message); });
+    return out;
+}
 
 }  // namespace korvale::shell

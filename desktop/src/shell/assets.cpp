@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "shell/reply.hpp"
 
 namespace korvale::shell {
 
@@ -35,9 +36,9 @@ std::string contents(const Asset& asset) {
     return out;
 }
 
-std::string host_script(std::string_view config_json) {
+std::string host_script(const HostConfig& config) {
     std::string s = "window.__KORVALE_CONFIG__ = ";
-    s += config_json;
+    s += page_json(config);
     s += ";\n";
     s += kHostScriptSource;
     return s;

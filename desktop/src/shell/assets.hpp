@@ -1,9 +1,12 @@
 #pragma once
 // The built front end, carried in the executable (generated from web/dist at
 // build time), and what the hosts add to the page when they serve it.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "json/json.hpp"
 
 namespace korvale::shell {
 
@@ -22,10 +25,19 @@ std::span<const Asset> assets();
 // "/" means "/index.html"; a query or fragment is ignored.
 const Asset* find_asset(std::string_view path);
 
+// The transport's addresses, as the host script reads them.
+struct HostConfig {
+    std::string ipc;                    // base URL of the command channel
+    std::optional<std::string> events;  // the event stream; none when the host delivers events itself
+};
+constexpr auto json_record(json::type_t<HostConfig>) {
+    return json::record<HostConfig>("HostConfig", json::field("ipc", &HostConfig::ipc),
+                                    json::optional("events", &HostConfig::events).omit_if_none());
+}
+
 // The script every page gets before its own scripts run: the shell marker,
-// invoke, callback ids and event delivery. `config` is a JSON object with
-// the transport's addresses.
-std::string host_script(std::string_view config_json);
+// invoke, callback ids and event delivery.
+std::string host_script(const HostConfig& config);
 
 inline constexpr std::string_view kAppOrigin = "korvale://localhost";
 inline constexpr std::string_view kIpcBase = "ipc://localhost/";

@@ -9,6 +9,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/threads.hpp"
 #include "shell/assets.hpp"
 
 namespace korvale::shell {
@@ -52,7 +53,7 @@ std::string BrowserHost::start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw Error("cannot bind the loopback host");
     routes();
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = spawn_named("korvale-host", [this] { server_->listen_after_bind(); });
     return fmt::format("http://127.0.0.1:{}/{}/", port_, secret_);
 }
 
@@ -67,12 +68,12 @@ void BrowserHost::stop() {
 }
 
 void BrowserHost::deliver(Delivery d) {
-    nlohmann::json m = {{"handler", d.handler}, {"event", d.event}, {"id", d.event_id}, {"payload", d.payload}};
+    std::string message = page_json(d);
     {
         std::lock_guard lock(streams_mutex_);
         auto& s = streams_[d.client];
         if (s.pending.size() >= kMaxPending) s.pending.pop_front();
-        s.pending.push_back(m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        s.pending.push_back(std::move(message));
     }
     streams_cv_.notify_all();
 }
@@ -102,9 +103,8 @@ void BrowserHost::routes() {
     });
 
     server_->Get(prefix + "/korvale-host.js", [this, prefix](const httplib::Request&, httplib::Response& res) {
-        nlohmann::json config = {{"ipc", prefix + "/ipc/"}, {"events", prefix + "/events"}};
         res.set_header("Cache-Control", "no-store");
-        res.set_content(host_script(config.dump()), "text/javascript; charset=utf-8");
+        res.set_content(host_script(HostConfig{prefix + "/ipc/", prefix + "/events"}), "text/javascript; charset=utf-8");
     });
 
     server_->Post(prefix + R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -112,17 +112,21 @@ void BrowserHost::routes() {
         // The server has decoded the path once already.
         call.command = req.matches[1];
         call.client = req.get_param_value("client");
-        auto args = nlohmann::json::parse(req.body, nullptr, false);
-        std::promise<Reply> done;
-        auto answer = done.get_future();
-        if (args.is_discarded()) {
-            done.set_value(Reply::failure_text("the command's arguments are not JSON"));
+        Reply reply;
+        if (auto args = parse_call_arguments(req.body)) {
+            call.args = std::move(*args);
+            // Shared with the answer, which may still be setting it when
+            // this handler wakes and returns.
+            auto done = std::make_shared<std::promise<Reply>>();
+            auto answer = done->get_future();
+            {
+                std::lock_guard lock(main_);
+                table_->invoke(std::move(call), [done](Reply r) { done->set_value(std::move(r)); });
+            }
+            reply = answer.get();
         } else {
-            call.args = std::move(args);
-            std::lock_guard lock(main_);
-            table_->invoke(std::move(call), [&done](Reply r) { done.set_value(std::move(r)); });
+            reply = Reply::failure_text(std::string(kArgumentsNotJson));
         }
-        Reply reply = answer.get();
         res.status = reply.ok ? 200 : 400;
         res.set_header("Cache-Control", "no-store");
         res.set_content(reply.body(), reply.bytes ? "application/octet-stream" : "application/json");

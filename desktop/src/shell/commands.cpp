@@ -29,22 +29,79 @@ bool is_granted(std::string_view name) {
     return std::find(kGranted.begin(), kGranted.end(), name) != kGranted.end();
 }
 
-Json open_target(Services& s, const std::string& target) {
+json::Value open_target(Services& s, const std::string& target) {
     open_with_system(s.launcher, target);
     return nullptr;
 }
 
-std::uint64_t arg_id(const Call& c, std::string_view key) {
-    const Json& v = arg_value(c.args, c.command, key);
-    // Parsed text gives unsigned numbers; values built in code are signed.
-    if (!v.is_number_integer() || v.get<std::int64_t>() < 0) {
-        throw argument_error(c.command, key,
-                             fmt::format("invalid type: {}, expected u32", describe_unexpected(v)));
-    }
-    return v.get<std::uint64_t>();
+// The arguments of each command, in the order they are read.
+struct LanguageArgs {
+    bool english = false;
+};
+constexpr auto json_record(json::type_t<LanguageArgs>) {
+    return json::record<LanguageArgs>("LanguageArgs", json::field("english", &LanguageArgs::english));
+}
+
+struct InviteMailArgs {
+    std::string invitation;
+    std::string logbook;
+};
+constexpr auto json_record(json::type_t<InviteMailArgs>) {
+    return json::record<InviteMailArgs>("InviteMailArgs", json::field("invitation", &InviteMailArgs::invitation),
+                                        json::field("logbook", &InviteMailArgs::logbook));
+}
+
+struct ProfileArgs {
+    std::string provider;
+    std::string call;
+};
+constexpr auto json_record(json::type_t<ProfileArgs>) {
+    return json::record<ProfileArgs>("ProfileArgs", json::field("provider", &ProfileArgs::provider),
+                                     json::field("call", &ProfileArgs::call));
+}
+
+// `target` is always {"kind": "Any"} and is not read.
+struct ListenArgs {
+    std::string event;
+    std::uint32_t handler = 0;
+};
+constexpr auto json_record(json::type_t<ListenArgs>) {
+    return json::record<ListenArgs>("ListenArgs", json::field("event", &ListenArgs::event),
+                                    json::field("handler", &ListenArgs::handler));
+}
+
+struct UnlistenArgs {
+    std::string event;
+    std::uint32_t event_id = 0;
+};
+constexpr auto json_record(json::type_t<UnlistenArgs>) {
+    return json::record<UnlistenArgs>("UnlistenArgs", json::field("event", &UnlistenArgs::event),
+                                      json::field("eventId", &UnlistenArgs::event_id));
+}
+
+enum class Theme { light, dark };
+constexpr auto json_enum(json::type_t<Theme>) {
+    return json::enumeration<Theme>({{Theme::light, "light"}, {Theme::dark, "dark"}});
+}
+
+// `label` names the only window, `main`, and is not read. A null value
+// follows the system; the member itself must be given.
+struct ThemeArgs {
+    std::optional<Theme> value;
+};
+constexpr auto json_record(json::type_t<ThemeArgs>) {
+    return json::record<ThemeArgs>("ThemeArgs", json::field("value", &ThemeArgs::value));
 }
 
 }  // namespace
+
+std::optional<json::Value> parse_call_arguments(std::string_view body) {
+    try {
+        return json::parse_value(as_bytes(body));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
 
 std::span<const std::string_view> granted_commands() { return kGranted; }
 
@@ -65,21 +122,22 @@ void CommandTable::add(Command command) {
 }
 
 void CommandTable::invoke(Call call, Respond respond) {
+    const ReplyOnce answer(std::move(respond));
     auto it = commands_.find(call.command);
     if (it == commands_.end()) {
-        respond(Reply::failure_text(fmt::format("Command {} not found", call.command)));
+        answer(Reply::failure_text(fmt::format("Command {} not found", call.command)));
         return;
     }
     const Command& command = it->second;
     if (command.runs == Runs::main_thread) {
         try {
-            respond(Reply::success(command.body(call, services_)));
+            answer(Reply::success(command.body(call, services_)));
         } catch (const FailureValue& f) {
-            respond(Reply::failure(f.value));
+            answer(Reply::failure(f.value));
         } catch (const Error& e) {
-            respond(Reply::failure_text(e.message()));
+            answer(Reply::failure_text(e.message()));
         } catch (...) {
-            respond(Reply::failure_text(current_error().message()));
+            answer(Reply::failure_text(current_error().message()));
         }
         return;
     }
@@ -88,7 +146,7 @@ void CommandTable::invoke(Call call, Respond respond) {
     auto body = command.body;
     auto interrupted = command.interrupted;
     auto shared_call = std::make_shared<Call>(std::move(call));
-    services_.pool.submit([this, body = std::move(body), interrupted, shared_call, respond = std::move(respond)] {
+    services_.pool.submit([this, body = std::move(body), interrupted, shared_call, answer] {
         Reply reply;
         try {
             reply = Reply::success(body(*shared_call, services_));
@@ -100,14 +158,14 @@ void CommandTable::invoke(Call call, Respond respond) {
             std::string why = interrupted ? tr(*interrupted) : fmt::format("task {} panicked", shared_call->command);
             reply = Reply::failure_text(std::move(why));
         }
-        respond(std::move(reply));
+        answer(std::move(reply));
     });
 }
 
 void add_shell_commands(CommandTable& table) {
-    table.add({"set_language", Runs::main_thread, [](const Call& c, Services&) -> Json {
-                   bool english_flag = arg_bool(c.args, c.command, "english");
-                   set_message_language(english_flag ? 1 : 0);
+    table.add({"set_language", Runs::main_thread, [](const Call& c, Services&) -> json::Value {
+                   auto args = read_args<LanguageArgs>(c.args, c.command);
+                   set_message_language(args.english ? 1 : 0);
                    return nullptr;
                }, std::nullopt});
     table.add({"open_site", Runs::main_thread, [](const Call&, Services& s) {
@@ -126,36 +184,30 @@ void add_shell_commands(CommandTable& table) {
                    return open_target(s, mail_target(s.sites));
                }, std::nullopt});
     table.add({"open_invite_mail", Runs::main_thread, [](const Call& c, Services& s) {
-                   std::string invitation = arg_string(c.args, c.command, "invitation");
-                   std::string logbook = arg_string(c.args, c.command, "logbook");
-                   return open_target(s, invite_mail_target(invitation, logbook, english()));
+                   auto args = read_args<InviteMailArgs>(c.args, c.command);
+                   return open_target(s, invite_mail_target(args.invitation, args.logbook, english()));
                }, std::nullopt});
     table.add({"open_profile_page", Runs::main_thread, [](const Call& c, Services& s) {
-                   std::string provider = arg_string(c.args, c.command, "provider");
-                   std::string call = arg_string(c.args, c.command, "call");
-                   auto url = lookup_profile_url(s.sites, provider, call);
+                   auto args = read_args<ProfileArgs>(c.args, c.command);
+                   auto url = lookup_profile_url(s.sites, args.provider, args.call);
                    if (!url) throw Error(tr(kUnknownDirectory));
                    return open_target(s, *url);
                }, std::nullopt});
 
-    table.add({"plugin:event|listen", Runs::main_thread, [](const Call& c, Services& s) -> Json {
-                   std::string event = arg_string(c.args, c.command, "event");
-                   std::uint64_t handler = arg_id(c, "handler");
-                   return s.events.listen(c.client, std::move(event), handler);
+    table.add({"plugin:event|listen", Runs::main_thread, [](const Call& c, Services& s) -> json::Value {
+                   auto args = read_args<ListenArgs>(c.args, c.command);
+                   return s.events.listen(c.client, std::move(args.event), args.handler);
                }, std::nullopt});
-    table.add({"plugin:event|unlisten", Runs::main_thread, [](const Call& c, Services& s) -> Json {
-                   std::string event = arg_string(c.args, c.command, "event");
-                   std::uint64_t id = arg_id(c, "eventId");
-                   s.events.unlisten(c.client, event, id);
+    table.add({"plugin:event|unlisten", Runs::main_thread, [](const Call& c, Services& s) -> json::Value {
+                   auto args = read_args<UnlistenArgs>(c.args, c.command);
+                   s.events.unlisten(c.client, args.event, args.event_id);
                    return nullptr;
                }, std::nullopt});
-    table.add({"plugin:window|set_theme", Runs::main_thread, [](const Call& c, Services& s) -> Json {
-                   auto value = arg_optional_string(c.args, c.command, "value");
-                   if (value && *value != "light" && *value != "dark") {
-                       throw argument_error(c.command, "value",
-                                            fmt::format("unknown variant `{}`, expected `light` or `dark`", *value));
-                   }
-                   if (s.set_theme) s.set_theme(value);
+    table.add({"plugin:window|set_theme", Runs::main_thread, [](const Call& c, Services& s) -> json::Value {
+                   auto args = read_args<ThemeArgs>(c.args, c.command);
+                   std::optional<std::string> theme;
+                   if (args.value) theme = std::string(json::name_of(*args.value));
+                   if (s.set_theme) s.set_theme(std::move(theme));
                    return nullptr;
                }, std::nullopt});
 }

@@ -33,20 +33,25 @@ struct Services {
 
 struct Call {
     std::string command;
-    Json args;
+    json::Value args;
     std::string client;
 };
+
+// The argument object of a call as the page posts it (UTF-8 JSON text), or
+// none when the body is not JSON; the host then answers kArgumentsNotJson.
+std::optional<json::Value> parse_call_arguments(std::string_view body);
+inline constexpr std::string_view kArgumentsNotJson = "the command's arguments are not JSON";
 
 // A failure answer that is not a plain text (the entry failure object of a
 // submission): a body throws it and the page's call rejects with the value.
 struct FailureValue {
-    Json value;
+    json::Value value;
 };
 
 // A body returns the success value or throws; an Error's top message becomes
 // the failure text, a FailureValue its value. A task body that throws
 // anything else ends with the interrupted text of its command.
-using Body = std::function<Json(const Call&, Services&)>;
+using Body = std::function<json::Value(const Call&, Services&)>;
 
 struct Command {
     std::string name;
@@ -67,7 +72,9 @@ public:
     void add(Command command);
 
     // Runs on the host's main thread. Answers through respond exactly once:
-    // at once for main-thread commands, from a pool thread for tasks.
+    // at once for main-thread commands, from a pool thread for tasks, and
+    // with kNoAnswer when a task never runs (the pool is shutting down) or
+    // anything on the way throws.
     void invoke(Call call, Respond respond);
 
     bool has(const std::string& name) const { return commands_.contains(name); }

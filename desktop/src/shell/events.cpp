@@ -21,12 +21,12 @@ void EventHub::forget_client(const std::string& client) {
     std::erase_if(listeners_, [&](const Listener& l) { return l.client == client; });
 }
 
-void EventHub::emit(const std::string& event, const Json& payload) {
+void EventHub::emit(const std::string& event, const json::Value& payload) {
     std::vector<Delivery> out;
     {
         std::lock_guard lock(mutex_);
         for (const auto& l : listeners_) {
-            if (l.event == event) out.push_back(Delivery{l.client, l.handler, l.event, l.id, payload});
+            if (l.event == event) out.push_back(Delivery{l.client, l.handler, EventMessage{l.event, l.id, payload}});
         }
     }
     // Outside the lock: a delivery function may itself take locks.

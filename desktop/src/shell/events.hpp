@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json.hpp"
 #include "shell/reply.hpp"
 
 namespace korvale::shell {
@@ -19,13 +20,30 @@ inline constexpr const char* kEventChanged = "korvale-changed";
 inline constexpr const char* kEventProgress = "korvale-progress";
 inline constexpr const char* kEventAbout = "korvale-about";
 
-struct Delivery {
-    std::string client;      // the page that registered the listener
-    std::uint64_t handler;   // the page's callback id
+// What the page's listener receives: {"event", "id", "payload"}.
+struct EventMessage {
     std::string event;
-    std::uint64_t event_id;  // what unlisten names
-    Json payload;
+    std::uint64_t id = 0;  // what unlisten names
+    json::Value payload;
 };
+constexpr auto json_record(json::type_t<EventMessage>) {
+    return json::record<EventMessage>("EventMessage", json::field("event", &EventMessage::event),
+                                      json::field("id", &EventMessage::id),
+                                      json::field("payload", &EventMessage::payload));
+}
+
+// One message for one listener. Its JSON form, as an event stream carries
+// it, is {"handler", "event", "id", "payload"}; the client stays with the
+// host.
+struct Delivery {
+    std::string client;         // the page that registered the listener
+    std::uint64_t handler = 0;  // the page's callback id
+    EventMessage message;
+};
+constexpr auto json_record(json::type_t<Delivery>) {
+    return json::record<Delivery>("Delivery", json::field("handler", &Delivery::handler),
+                                  json::flattened(&Delivery::message));
+}
 
 class EventHub {
 public:
@@ -37,7 +55,7 @@ public:
     // A page that went away (reload, closed stream) leaves no listeners.
     void forget_client(const std::string& client);
     // Any thread. An event nobody listens to is dropped.
-    void emit(const std::string& event, const Json& payload);
+    void emit(const std::string& event, const json::Value& payload);
 
     std::size_t listener_count() const;
 

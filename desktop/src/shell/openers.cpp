@@ -5,16 +5,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <expected>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "base/threads.hpp"
 #include "base/text.hpp"
+#include "json/json.hpp"
 
 extern char** environ;
 
@@ -46,20 +49,49 @@ std::string without_controls(std::string_view s, std::size_t limit) {
     return out;
 }
 
-bool valid_transport_address(const nlohmann::json& a) {
-    if (!a.is_object() || a.size() != 1) return false;
-    auto entry = a.begin();
-    const std::string& kind = entry.key();
-    const nlohmann::json& v = entry.value();
-    if (kind == "Relay" || kind == "Ip") return v.is_string();
-    if (kind != "Custom" || !v.is_object()) return false;
-    auto id = v.find("id");
-    auto data = v.find("data");
-    if (id == v.end() || !id->is_number_unsigned() || data == v.end() || !data->is_array()) return false;
-    for (const auto& b : *data) {
-        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return false;
-    }
-    return true;
+// The endpoint address a route address carries. Members these records do
+// not name are skipped, so a newer endpoint's additions still pass.
+struct CustomAddress {
+    std::uint64_t id = 0;
+    std::vector<std::uint8_t> data;
+};
+constexpr auto json_record(json::type_t<CustomAddress>) {
+    return json::record<CustomAddress>("CustomAddress", json::field("id", &CustomAddress::id),
+                                       json::field("data", &CustomAddress::data))
+        .skipping_unknown();
+}
+
+// Exactly one of {"Relay": url}, {"Ip": socket address}, {"Custom": {..}}.
+struct TransportAddress {
+    std::optional<std::string> relay;
+    std::optional<std::string> ip;
+    std::optional<CustomAddress> custom;
+};
+std::expected<void, std::string> one_kind(TransportAddress& a) {
+    if (a.relay.has_value() + a.ip.has_value() + a.custom.has_value() != 1)
+        return std::unexpected("a transport address names exactly one kind");
+    return {};
+}
+constexpr auto json_record(json::type_t<TransportAddress>) {
+    return json::record<TransportAddress>("TransportAddress", json::optional("Relay", &TransportAddress::relay),
+                                          json::optional("Ip", &TransportAddress::ip),
+                                          json::optional("Custom", &TransportAddress::custom))
+        .validated(&one_kind);
+}
+
+struct EndpointAddress {
+    std::string id;  // the endpoint's public key, 32 bytes in hex
+    std::vector<TransportAddress> addrs;
+};
+std::expected<void, std::string> key_id(EndpointAddress& a) {
+    if (!hex_decode_exact(a.id, 32)) return std::unexpected("the endpoint id is not a 32-byte key in hex");
+    return {};
+}
+constexpr auto json_record(json::type_t<EndpointAddress>) {
+    return json::record<EndpointAddress>("EndpointAddress", json::field("id", &EndpointAddress::id),
+                                         json::field("addrs", &EndpointAddress::addrs))
+        .skipping_unknown()
+        .validated(&key_id);
 }
 
 }  // namespace
@@ -116,16 +148,12 @@ bool is_valid_route_address(std::string_view s) {
     if (!starts_with(s, prefix)) return false;
     auto bytes = base64url_decode_nopad(s.substr(prefix.size()));
     if (!bytes) return false;
-    auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (!doc.is_object()) return false;
-    auto id = doc.find("id");
-    auto addrs = doc.find("addrs");
-    if (id == doc.end() || !id->is_string() || addrs == doc.end() || !addrs->is_array()) return false;
-    if (!hex_decode_exact(id->get<std::string>(), 32)) return false;
-    for (const auto& a : *addrs) {
-        if (!valid_transport_address(a)) return false;
+    try {
+        (void)json::from_bytes<EndpointAddress>(*bytes);
+        return true;
+    } catch (const Error&) {
+        return false;
     }
-    return true;
 }
 
 std::string site_target(const Sites& sites, bool english) { return sites.product + (english ? "/en.html" : "/"); }

@@ -1,11 +1,50 @@
 #include "shell/reply.hpp"
 
+#include <iostream>
+#include <mutex>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
 namespace korvale::shell {
 
 std::string Reply::body() const {
-    if (bytes) return value.get<std::string>();
-    // Invalid UTF-8 from a back-end text must not abort the answer.
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (bytes) return value.as_string();
+    return page_json(value);
+}
+
+std::string page_json_text(std::string compact) {
+    if (text::is_valid_utf8(compact)) return compact;
+    return text::from_utf8_lossy(compact);
+}
+
+struct ReplyOnce::State {
+    std::mutex mutex;
+    Respond respond;
+
+    explicit State(Respond r) : respond(std::move(r)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (!respond) return;
+        try {
+            respond(Reply::failure_text(std::string(kNoAnswer)));
+        } catch (...) {
+            std::cerr << "korvale: cannot answer a call that had no reply: " << current_error().full_text() << "\n";
+        }
+    }
+};
+
+ReplyOnce::ReplyOnce(Respond respond) : state_(std::make_shared<State>(std::move(respond))) {}
+
+void ReplyOnce::operator()(Reply reply) const {
+    Respond respond;
+    {
+        std::lock_guard lock(state_->mutex);
+        respond = std::move(state_->respond);
+        state_->respond = nullptr;
+    }
+    if (respond) respond(std::move(reply));
 }
 
 }  // namespace korvale::shell

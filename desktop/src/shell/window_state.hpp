@@ -6,6 +6,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "json/json.hpp"
 
 namespace korvale::shell {
 
@@ -22,16 +25,28 @@ struct WindowState {
     bool fullscreen = false;
     bool operator==(const WindowState&) const = default;
 };
+// The file's members, in the order they are written.
+constexpr auto json_record(json::type_t<WindowState>) {
+    return json::record<WindowState>(
+        "WindowState", json::defaulted("width", &WindowState::width), json::defaulted("height", &WindowState::height),
+        json::defaulted("x", &WindowState::x), json::defaulted("y", &WindowState::y),
+        json::defaulted("prev_x", &WindowState::prev_x), json::defaulted("prev_y", &WindowState::prev_y),
+        json::defaulted("maximized", &WindowState::maximized), json::defaulted("visible", &WindowState::visible),
+        json::defaulted("decorated", &WindowState::decorated), json::defaulted("fullscreen", &WindowState::fullscreen));
+}
 
 using WindowStates = std::map<std::string, WindowState>;
 
-// Members that are missing or of the wrong type keep their defaults; a file
-// that is not a JSON object gives no states, so a damaged file never stops
-// the window from opening.
+// Each member is read on its own (shell/fields.hpp): one that is missing or
+// that its field refuses (wrong type, out of range) keeps its default; a
+// window entry that is not an object is left out, and a file that is not a
+// JSON object gives no states, so a damaged file never stops the window
+// from opening.
 WindowStates parse_window_states(std::string_view text);
 std::string write_window_states(const WindowStates& states);  // pretty JSON
 
-// $XDG_CONFIG_HOME (or ~/.config) joined with org.korvale.desktop.
+// The XDG config folder ($XDG_CONFIG_HOME or ~/.config) joined with
+// org.korvale.desktop/.window-state.json.
 std::filesystem::path window_state_path();
 
 WindowStates load_window_states(const std::filesystem::path& file);

@@ -47,7 +47,15 @@ void WorkerPool::submit(std::function<void()> job) {
         return;
     }
     ++live_;
-    threads_.emplace_back([this] { run(); });
+    try {
+        threads_.emplace_back([this] { run(); });
+    } catch (...) {
+        // No thread to run it: the job goes back to the caller's hands, so
+        // whatever it owns (the answer of a call) is released now.
+        --live_;
+        jobs_.pop_back();
+        throw;
+    }
 }
 
 std::size_t WorkerPool::thread_count() const {

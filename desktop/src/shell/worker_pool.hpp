@@ -28,6 +28,8 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Jobs must not throw; the command frame catches at its own boundary.
+    // A job submitted after shutdown() is dropped unrun; when no thread can
+    // be started for it, submit throws and the job is dropped too.
     void submit(std::function<void()> job);
 
     std::size_t thread_count() const;
