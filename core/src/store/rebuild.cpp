@@ -1,6 +1,5 @@
 #include "store/rebuild.hpp"
 
-#include "base/hash.hpp"
 #include "model/confirmation_json.hpp"
 #include "model/view_json.hpp"
 #include "store/meta_keys.hpp"
@@ -76,9 +75,9 @@ void write_views(Connection& c, const VerifiedEventSet& result) {
     c.execute_batch("DELETE FROM views");
     Statement insert(c, "INSERT INTO views(id,json,digest,state,changed) VALUES (?,?,?,?,?)");
     for (const model::QsoView& v : result.views) {
-        const std::string id = v.id.to_string(), text = json::to_compact(v), digest = sha256_hex(json::to_canonical(v));
-        const std::int64_t state = v.conflict ? 2 : v.deleted ? 1 : 0;
-        bind_all(insert, {std::string_view(id), std::string_view(text), std::string_view(digest), state, changed});
+        const model::ViewRow row = model::view_row(v);
+        bind_all(insert, {std::string_view(row.id), std::string_view(row.json), std::string_view(row.digest),
+                          std::int64_t{row.state}, changed});
     }
 }
 
