@@ -28,17 +28,6 @@ constexpr auto json_record(json::type_t<Signed<T>>) {
                                    json::field("signature", &Signed<T>::signature));
 }
 
-// Envelopes inside tagged sync messages arrive as buffered values.
-template <class T>
-Signed<T> read_signed_content(const json::Value& v) {
-    return json::from_buffered<Signed<T>>(v);
-}
-// A list of envelopes: the value must be an array, read in order.
-template <class T>
-std::vector<Signed<T>> read_signed_list_content(const json::Value& v) {
-    return json::from_buffered<std::vector<Signed<T>>>(v);
-}
-
 // Signs body with the secret seed text under tag. Throws the secret's hex
 // error or the canonical writer's error.
 template <class T>

@@ -23,7 +23,7 @@ std::vector<SignedRevocation> load_revocations(Connection& c) {
 }
 
 std::vector<SignedEvent> load_events(Connection& c) {
-    return load_table_json(c, Table::events, [](std::string_view t) { return read_signed_event_str(t); });
+    return load_table_json(c, Table::events, [](std::string_view t) { return json::from_text<SignedEvent>(t); });
 }
 
 std::int64_t next_views_changed(Connection& c) {
@@ -136,7 +136,7 @@ std::size_t store_events_and_rebuild(Connection& c, const Context& context, cons
                                      const ProgressFn& progress) {
     std::size_t added = 0;
     for (const SignedEvent& e : events) {
-        if (write_digest_keyed(c, Table::events, signed_event_canonical(e)).second) ++added;
+        if (write_digest_keyed(c, Table::events, json::to_canonical(e)).second) ++added;
     }
     rebuild_projection(c, context, progress);
     return added;

@@ -187,6 +187,25 @@ TEST(Envelope, ManifestsAreCheckedUnderTheBackupTag) {
               "signature error: Verification equation was not satisfied");
 }
 
+// The tags are part of the signed formats: a changed text makes every
+// record signed before unverifiable.
+TEST(Envelope, DomainTagsAreFixedTexts) {
+    const std::pair<std::string_view, std::string_view> tags[] = {
+        {tag::event, "korvale/event/1"},
+        {tag::grant, "korvale/grant/1"},
+        {tag::revocation, "korvale/revocation/1"},
+        {tag::route, "korvale/route/1"},
+        {tag::setting, "korvale/setting/1"},
+        {tag::preset, "erdyend/uyfcms/7"},
+        {tag::qso_claim, "korvale/qso-claim/1"},
+        {tag::peer_link, "korvale/peer-link/1"},
+        {tag::peer_match_proof, "korvale/peer-match-proof/1"},
+        {tag::discovery, "korvale/discovery/1"},
+        {tag::backup, "korvale/backup/1"},
+    };
+    for (const auto& [constant, text] : tags) EXPECT_EQ(constant, text);
+}
+
 TEST(Envelope, RulePackTagsFollowTheFormat) {
     EXPECT_EQ(rule_pack_tag("darered/3"), "korvale/darered/3");
     EXPECT_EQ(rule_pack_tag("darered/2"), "korvale/darered/2");

@@ -20,9 +20,8 @@ namespace {
 class Rebuild : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto storage = std::make_shared<testing::FaultyIdentityStore>();
         NewCollection c{new_uuid_v4(), SecretBytes::from_text(crypto::generate_secret_hex())};
-        store_.emplace(std::move(create_store(dir_ / "l", "shack", c, storage).first));
+        store_.emplace(std::move(create_store(dir_ / "l", "shack", c, testing::MemoryIdentities{}.store).first));
         auto secrets = check_secure_storage(*store_);
         device_ = secrets.device;
         key_.emplace(crypto::signing_key_from_secret(secrets.secrets.signing_secret.text()));

@@ -276,7 +276,7 @@ const Broken kBroken[] = {
          b.add_device();
          auto g = b.set.grants[0].body;
          g.collection = new_uuid_v4();
-         b.set.grants[0] = crypto::sign_envelope(g, b.authority_secret(), "korvale/grant/1");
+         b.set.grants[0] = crypto::sign_envelope(g, b.authority_secret(), crypto::tag::grant);
      }},
     {"revocation of an unknown device", "invalid revocation",
      [](Logbook& b) {
