@@ -159,7 +159,7 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
         if (collection) {
             Context context{collection->collection,
                             crypto::public_key_hex_from_secret(collection->authority_secret.text())};
-            put_meta_json(*connection, meta_key::context, write_context_json(context));
+            put_meta(*connection, meta_key::context, context);
             auto grant = crypto::sign_envelope(crypto::Grant{collection->collection, device},
                                                collection->authority_secret.text(), crypto::tag::grant);
             write_section_record(*connection, Table::grants, device_id.to_string(), grant);

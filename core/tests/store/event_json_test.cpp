@@ -169,15 +169,15 @@ TEST(ContextJson, ReadsEitherOrderAndWritesEachLayout) {
     for (std::string text : {R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}",
                              R"({"authority":")" + key + R"(","collection":"{9E8D7C6B-5A4F-4E3D-8C2B-1A0F9E8D7C6B}"})",
                              R"(["9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b",")" + key + "\"]"})
-        EXPECT_EQ(read_context_str(text), c) << text;
-    EXPECT_EQ(write_context_json(c), R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}");
-    EXPECT_EQ(write_context_canonical(c).rfind(R"({"authority":)", 0), 0u);
-    EXPECT_EQ(context_to_value(std::nullopt), json::Value());
+        EXPECT_EQ(json::from_text<Context>(text), c) << text;
+    EXPECT_EQ(json::to_compact(c), R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}");
+    EXPECT_EQ(json::to_canonical(c).rfind(R"({"authority":)", 0), 0u);
+    EXPECT_EQ(json::to_value(std::optional<Context>()), json::Value());
     for (std::string text : {std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b"})"),
                              std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":"a","x":1})"),
                              std::string("\"text\"")})
-        EXPECT_THROW(read_context_str(text), Error) << text;
-    EXPECT_NE(error_of([] { read_context_str("5"); }).find("expected struct Context"), std::string::npos);
+        EXPECT_THROW(json::from_text<Context>(text), Error) << text;
+    EXPECT_NE(error_of([] { json::from_text<Context>("5"); }).find("expected struct Context"), std::string::npos);
 }
 
 }  // namespace
