@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "json/json.hpp"
 #include "crypto/signature.hpp"
@@ -51,13 +50,6 @@ void verify_envelope(const Signed<T>& envelope, std::string_view expected_key, s
 template <class Manifest>
 void verify_manifest_envelope(const Signed<Manifest>& envelope, std::string_view expected_key) {
     verify_envelope(envelope, expected_key, tag::backup);
-}
-
-// The digest of a whole envelope (body, signer and signature), under which
-// the store keeps a signed record.
-template <class T>
-std::string envelope_digest(const Signed<T>& envelope) {
-    return json::digest_of(envelope);
 }
 
 }  // namespace korvale::crypto

@@ -173,10 +173,10 @@ TEST(Envelope, CanonicalWriterErrorsComeAfterTheTextChecks) {
 TEST(Envelope, DigestCoversTheWholeEnvelope) {
     auto by_authority = sign_envelope(sample_grant(), kAuthority, tag::grant);
     auto by_other = sign_envelope(sample_grant(), kOther, tag::grant);
-    EXPECT_EQ(envelope_digest(by_authority).size(), 64u);
-    EXPECT_NE(envelope_digest(by_authority), json::digest_of(by_authority.body));
-    EXPECT_NE(envelope_digest(by_authority), envelope_digest(by_other));
-    EXPECT_EQ(envelope_digest(by_authority), sha256_hex(json::to_canonical(by_authority)));
+    EXPECT_EQ(json::digest_of(by_authority).size(), 64u);
+    EXPECT_NE(json::digest_of(by_authority), json::digest_of(by_authority.body));
+    EXPECT_NE(json::digest_of(by_authority), json::digest_of(by_other));
+    EXPECT_EQ(json::digest_of(by_authority), sha256_hex(json::to_canonical(by_authority)));
 }
 
 TEST(Envelope, ManifestsAreCheckedUnderTheBackupTag) {
