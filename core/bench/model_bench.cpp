@@ -8,6 +8,7 @@
 
 namespace {
 
+namespace json = korvale::json;
 using korvale::model::Qso;
 using korvale::model::Reference;
 using korvale::model::Side;
@@ -84,7 +85,7 @@ void BM_WriteQsoJson100k(benchmark::State& state) {
         std::size_t bytes = 0;
         for (const Qso& q : log) {
             out.clear();
-            korvale::model::write_qso_json(q, out);
+            json::write_compact(out, q);
             bytes += out.size();
         }
         benchmark::DoNotOptimize(bytes);
@@ -99,10 +100,10 @@ void BM_ReadQsoJson100k(benchmark::State& state) {
     texts.reserve(log.size());
     for (const Qso& q : log) {
         texts.emplace_back();
-        korvale::model::write_qso_json(q, texts.back());
+        json::write_compact(texts.back(), q);
     }
     for (auto _ : state) {
-        for (const std::string& t : texts) benchmark::DoNotOptimize(korvale::model::read_qso_json(t));
+        for (const std::string& t : texts) benchmark::DoNotOptimize(json::from_text<Qso>(t));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
@@ -111,7 +112,7 @@ BENCHMARK(BM_ReadQsoJson100k)->Unit(benchmark::kMillisecond);
 void BM_QsoCanonical100k(benchmark::State& state) {
     const auto& log = log_of_100k();
     for (auto _ : state) {
-        for (const Qso& q : log) benchmark::DoNotOptimize(korvale::model::qso_canonical(q));
+        for (const Qso& q : log) benchmark::DoNotOptimize(json::to_canonical(q));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "base/sodium_init.hpp"
 #include "store/support/logbook.hpp"
 #include "store/verify.hpp"
 
@@ -58,7 +59,7 @@ BENCHMARK(BM_VerifyEventSet_Parallel)->Unit(benchmark::kMillisecond)->UseRealTim
 
 // libsodium's verification of one event-sized message, on one thread.
 void BM_Ed25519VerifyRaw(benchmark::State& state) {
-    if (sodium_init() < 0) state.SkipWithError("libsodium unavailable");
+    ensure_sodium();
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES], sig[crypto_sign_BYTES];
     crypto_sign_keypair(pk, sk);
     const std::string message = json::to_canonical(logbook().set.events.front().body);

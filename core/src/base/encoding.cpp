@@ -12,8 +12,9 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// The byte shown as a quoted character, the way the reference hex decoder
-// reports it (the byte read as a Latin-1 character, escaped when unprintable).
+// The byte as error texts show it: read as a Latin-1 character and written in
+// UTF-8 between single quotes; tab, CR, LF, NUL, quote and backslash as \t
+// \r \n \0 \' \\, and other control bytes, 0x7F-0xA0 and 0xAD as \u{hex}.
 std::string quoted_char(unsigned char c) {
     std::string out = "'";
     switch (c) {

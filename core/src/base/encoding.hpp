@@ -13,8 +13,11 @@ std::string hex_encode(ByteView bytes);  // lower-case
 // The value of one hex digit of either case, or -1.
 int hex_digit_value(unsigned char c) noexcept;
 inline std::string hex_encode(std::string_view s) { return hex_encode(as_bytes(s)); }
-// Accepts both cases. Error texts follow the hex crate:
-// "Invalid character 'g' at position 3", "Odd number of digits".
+// Accepts both cases. An odd length is "Odd number of digits"; else the first
+// byte outside 0-9a-fA-F gives "Invalid character 'g' at position 3", the
+// position counted from 0 and the byte read as a Latin-1 character ('\n',
+// 'Ã' for 0xC3). The table Hex.RefusesBadInput in tests/base/encoding_test.cpp
+// pins the texts.
 std::expected<Bytes, std::string> hex_decode(std::string_view s);
 // Exactly n bytes: "Invalid string length" otherwise.
 std::expected<Bytes, std::string> hex_decode_exact(std::string_view s, std::size_t n);

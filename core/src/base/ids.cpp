@@ -39,8 +39,10 @@ bool try_parse(std::string_view s, Uuid& out) {
     return false;
 }
 
-// Explains why s is not a UUID, in the words of the reference parser, which
-// looks at the whole text again after the fast path failed.
+// Explains why s is not a UUID. The fast path above only says no; this looks
+// at the whole text again: the first character outside the hex digits and
+// hyphens, else the length of a text without hyphens, else the group count,
+// else the first group of the wrong length.
 std::string explain(std::string_view input) {
     if (!text::is_valid_utf8(input)) return "non-UTF8 input";
     std::string_view body = input;
@@ -82,8 +84,9 @@ std::string explain(std::string_view input) {
             return fmt::format("invalid group length in group {}: expected {}, found {}", g, lengths[g],
                                bounds[g] - starts[g]);
     }
-    // The reference measures the last group against the whole input,
-    // prefix included.
+    // The last group's length is given as the whole text's length from the
+    // group's start, so a prefix or braces count towards it
+    // ("urn:uuid:" + 35 characters: found 20).
     return fmt::format("invalid group length in group 4: expected 12, found {}", input.size() - starts[4]);
 }
 

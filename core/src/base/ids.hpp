@@ -19,11 +19,19 @@ struct Uuid {
 Uuid new_uuid_v4();
 std::string new_uuid_v4_text();
 
-// Accepts what the uuid crate's parse_str accepts (hyphenated, simple,
-// braced, urn:uuid:) and fails with that crate's error text, for example
-// "invalid character: expected an optional prefix of `urn:uuid:` followed by
-// [0-9a-zA-Z], found `x` at 1" (sic) or "invalid length: expected length 32 for
-// simple format, found 3".
+// Accepts 32 hex digits of either case, bare ("simple"), hyphenated 8-4-4-4-12,
+// braced {…} around the hyphenated form, or after a lower-case "urn:uuid:".
+// Anything else fails with one of these texts (positions count characters
+// from 1):
+//   "invalid character: expected an optional prefix of `urn:uuid:` followed by
+//    [0-9a-zA-Z], found `x` at 1" (the range is written so, though only hex
+//    digits pass)
+//   "invalid length: expected length 32 for simple format, found N"
+//   "invalid group count: expected 5, found N"
+//   "invalid group length in group G: expected L, found N"
+//   "non-UTF8 input"
+// The table in tests/base/ids_test.cpp (Uuid.RefusesOtherTextsWithTheirErrorTexts)
+// pins which text each kind of input gets.
 std::expected<Uuid, std::string> parse_uuid(std::string_view s);
 
 }  // namespace korvale

@@ -7,7 +7,7 @@
 #include <sodium.h>
 
 #include "base/error.hpp"
-#include "crypto/sodium.hpp"
+#include "base/sodium_init.hpp"
 
 namespace korvale::crypto {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "json/json.hpp"
 #include "crypto/signature.hpp"
@@ -26,17 +25,6 @@ constexpr auto json_record(json::type_t<Signed<T>>) {
     return json::record<Signed<T>>("Signed", json::field("body", &Signed<T>::body),
                                    json::field("signer", &Signed<T>::signer),
                                    json::field("signature", &Signed<T>::signature));
-}
-
-// Envelopes inside tagged sync messages arrive as buffered values.
-template <class T>
-Signed<T> read_signed_content(const json::Value& v) {
-    return json::from_buffered<Signed<T>>(v);
-}
-// A list of envelopes: the value must be an array, read in order.
-template <class T>
-std::vector<Signed<T>> read_signed_list_content(const json::Value& v) {
-    return json::from_buffered<std::vector<Signed<T>>>(v);
 }
 
 // Signs body with the secret seed text under tag. Throws the secret's hex
@@ -62,13 +50,6 @@ void verify_envelope(const Signed<T>& envelope, std::string_view expected_key, s
 template <class Manifest>
 void verify_manifest_envelope(const Signed<Manifest>& envelope, std::string_view expected_key) {
     verify_envelope(envelope, expected_key, tag::backup);
-}
-
-// The digest of a whole envelope (body, signer and signature), under which
-// the store keeps a signed record.
-template <class T>
-std::string envelope_digest(const Signed<T>& envelope) {
-    return json::digest_of(envelope);
 }
 
 }  // namespace korvale::crypto

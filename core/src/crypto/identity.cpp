@@ -49,10 +49,15 @@ SecretBytes write_identity_secrets(const IdentitySecrets& secrets) {
     return out;
 }
 
-void save_identity_secrets(platform::IdentityStore& store, const Uuid& secret_id, const IdentitySecrets& secrets) {
+SecretBytes create_identity_entry(platform::IdentityStore& store, const Uuid& secret_id,
+                                  const IdentitySecrets& secrets) {
     SecretBytes stored = write_identity_secrets(secrets);
     store.create(secret_id, stored.view());
-    SecretBytes read_back = store.load(secret_id);
+    return stored;
+}
+
+void verify_identity_entry(platform::IdentityStore& store, const Uuid& secret_id, const SecretBytes& stored) {
+    const SecretBytes read_back = store.load(secret_id);
     if (!(read_back == stored)) throw Error(std::string(kVerificationFailed));
 }
 
@@ -61,7 +66,6 @@ IdentitySecrets load_identity_secrets(platform::IdentityStore& store, const Uuid
     try {
         return read_identity_secrets(stored.view());
     } catch (const Error&) {
-        // The reader's text could quote part of a secret, so it is not kept.
         throw Error(std::string(kInvalidIdentity));
     }
 }

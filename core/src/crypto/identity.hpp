@@ -22,9 +22,17 @@ IdentitySecrets read_identity_secrets(ByteView stored);
 // The stored form: members in declaration order, a missing authority as null.
 SecretBytes write_identity_secrets(const IdentitySecrets& secrets);
 
-// Keeps the secrets under a fresh entry and reads them back, requiring the
-// same bytes ("secure storage verification failed").
-void save_identity_secrets(platform::IdentityStore& store, const Uuid& secret_id, const IdentitySecrets& secrets);
+// Saving takes two steps, so that a caller knows from the first one on that
+// there is an entry to remove should anything later fail. The first keeps
+// the stored form under a fresh entry and returns it; the second reads the
+// entry back and requires the same bytes ("secure storage verification
+// failed").
+SecretBytes create_identity_entry(platform::IdentityStore& store, const Uuid& secret_id,
+                                  const IdentitySecrets& secrets);
+void verify_identity_entry(platform::IdentityStore& store, const Uuid& secret_id, const SecretBytes& stored);
+
+// The secrets of the entry; a damaged entry is "invalid identity in secure
+// storage", without the reader's text (it could quote a secret).
 IdentitySecrets load_identity_secrets(platform::IdentityStore& store, const Uuid& secret_id);
 
 }  // namespace korvale::crypto

@@ -9,7 +9,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
-#include "crypto/sodium.hpp"
+#include "base/sodium_init.hpp"
 
 namespace korvale::crypto {
 

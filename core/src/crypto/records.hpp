@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/ids.hpp"
 #include "json/json.hpp"
@@ -76,43 +75,5 @@ constexpr auto json_record(json::type_t<PublicIdentity>) {
                                         json::field("secret_id", &PublicIdentity::secret_id),
                                         json::field("has_authority", &PublicIdentity::has_authority));
 }
-
-// The named entry points of the membership records; each throws the JSON
-// reader's error.
-inline Device read_device_str(std::string_view text) { return json::from_text<Device>(text); }
-inline Device read_device_slice(ByteView bytes) { return json::from_bytes<Device>(bytes); }
-inline Grant read_grant_str(std::string_view text) { return json::from_text<Grant>(text); }
-inline Grant read_grant_slice(ByteView bytes) { return json::from_bytes<Grant>(bytes); }
-inline Revocation read_revocation_str(std::string_view text) { return json::from_text<Revocation>(text); }
-inline Revocation read_revocation_slice(ByteView bytes) { return json::from_bytes<Revocation>(bytes); }
-inline RouteRecord read_route_record_str(std::string_view text) { return json::from_text<RouteRecord>(text); }
-inline RouteRecord read_route_record_slice(ByteView bytes) { return json::from_bytes<RouteRecord>(bytes); }
-inline PublicIdentity read_public_identity_str(std::string_view text) {
-    return json::from_text<PublicIdentity>(text);
-}
-
-// From a buffered value, as inside a tagged sync message: the same field
-// sets and messages as the text readers.
-inline Device read_device_content(const json::Value& v) { return json::from_buffered<Device>(v); }
-inline Grant read_grant_content(const json::Value& v) { return json::from_buffered<Grant>(v); }
-inline Revocation read_revocation_content(const json::Value& v) { return json::from_buffered<Revocation>(v); }
-inline RouteRecord read_route_record_content(const json::Value& v) { return json::from_buffered<RouteRecord>(v); }
-
-// Writers append to the caller's output; a record in memory always writes.
-inline void write_device_json(std::string& out, const Device& d) { json::write_compact(out, d); }
-inline void write_device_canonical(std::string& out, const Device& d) { out += json::to_canonical(d); }
-inline void write_device_pretty(std::string& out, const Device& d) { out += json::to_pretty(d); }
-inline json::Value write_device_value(const Device& d) { return json::to_value(d); }
-// Sets key of a sorted value object to the device.
-inline void device_to_value(json::Value& object, std::string key, const Device& d) {
-    object.set(std::move(key), json::to_value(d));
-}
-inline void write_grant_json(std::string& out, const Grant& g) { json::write_compact(out, g); }
-inline void write_grant_canonical(std::string& out, const Grant& g) { out += json::to_canonical(g); }
-inline void write_grant_pretty(std::string& out, const Grant& g) { out += json::to_pretty(g); }
-inline void write_revocation_json(std::string& out, const Revocation& r) { json::write_compact(out, r); }
-inline void write_revocation_canonical(std::string& out, const Revocation& r) { out += json::to_canonical(r); }
-inline void write_route_record_json(std::string& out, const RouteRecord& r) { json::write_compact(out, r); }
-inline void write_route_record_canonical(std::string& out, const RouteRecord& r) { out += json::to_canonical(r); }
 
 }  // namespace korvale::crypto

@@ -1,6 +1,9 @@
 #pragma once
 // What one event does to one contact.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -13,7 +16,28 @@ namespace korvale::model {
 
 enum class ChangeKind : std::uint8_t { put, delete_, restore, purge, confirm };
 
-std::string_view change_kind_name(ChangeKind kind) noexcept;
+// The name of each kind: the tag of a change's JSON form, and the kind of an
+// erased event and of a node row.
+inline constexpr std::array<std::string_view, 5> kChangeKindNames{"put", "delete", "restore", "purge", "confirm"};
+constexpr std::string_view change_kind_name(ChangeKind kind) noexcept {
+    return kChangeKindNames[static_cast<std::size_t>(kind)];
+}
+
+// The kind of change an erased event stood for; a purge has no erased form.
+constexpr ChangeKind change_kind_of(ErasedKind kind) noexcept {
+    switch (kind) {
+        case ErasedKind::put: return ChangeKind::put;
+        case ErasedKind::delete_: return ChangeKind::delete_;
+        case ErasedKind::restore: return ChangeKind::restore;
+        case ErasedKind::confirm: return ChangeKind::confirm;
+    }
+    return ChangeKind::put;
+}
+constexpr std::optional<ErasedKind> erased_kind_of(ChangeKind kind) noexcept {
+    for (ErasedKind e : {ErasedKind::put, ErasedKind::delete_, ErasedKind::restore, ErasedKind::confirm})
+        if (change_kind_of(e) == kind) return e;
+    return std::nullopt;
+}
 
 struct PutChange {
     Qso qso;

@@ -1,8 +1,8 @@
 #pragma once
 // JSON form of the typed log entry: the log_entry request, stored field-mode
 // drafts, and the digest that tells a resubmission from a new one.
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "json/json.hpp"
 #include "model/entry.hpp"
@@ -23,12 +23,6 @@ constexpr auto json_record(json::type_t<Entry>) {
         json::defaulted("gridsquare", &Entry::gridsquare), json::defaulted("name", &Entry::name),
         json::defaulted("qth", &Entry::qth), json::defaulted("fields", &Entry::fields));
 }
-
-Entry entry_from_value(const json::Value& value);
-Entry read_entry_json(std::string_view text);
-json::Value entry_to_value(const Entry& entry);
-void write_entry_json(const Entry& entry, std::string& out);
-std::string entry_canonical(const Entry& entry);
 
 // The duplicate-submission digest: lower-case hex SHA-256 of the canonical
 // text of [entry, expected operating context or null].

@@ -1,15 +1,22 @@
 #pragma once
 // JSON form of erased events, the content of purge changes.
+#include <string_view>
+#include <utility>
+
 #include "json/json.hpp"
+#include "model/change.hpp"
 #include "model/erased_event.hpp"
 
 namespace korvale::model {
 
+// An erased kind is written under the name of the change it stood for.
+constexpr std::pair<ErasedKind, std::string_view> erased_kind_entry(ErasedKind kind) {
+    return {kind, change_kind_name(change_kind_of(kind))};
+}
 constexpr auto json_enum(json::type_t<ErasedKind>) {
-    return json::enumeration<ErasedKind>({{ErasedKind::put, "put"},
-                                          {ErasedKind::delete_, "delete"},
-                                          {ErasedKind::restore, "restore"},
-                                          {ErasedKind::confirm, "confirm"}});
+    return json::enumeration<ErasedKind>({erased_kind_entry(ErasedKind::put), erased_kind_entry(ErasedKind::delete_),
+                                          erased_kind_entry(ErasedKind::restore),
+                                          erased_kind_entry(ErasedKind::confirm)});
 }
 
 constexpr auto json_record(json::type_t<ErasedEvent>) {

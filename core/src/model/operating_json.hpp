@@ -1,9 +1,6 @@
 #pragma once
 // JSON form of the station settings: the stored current settings, presets,
 // drafts, requests and the log-entry digest.
-#include <string>
-#include <string_view>
-
 #include "json/json.hpp"
 #include "model/operating.hpp"
 #include "model/qso_json.hpp"
@@ -49,11 +46,5 @@ constexpr auto json_record(json::type_t<Operating>) {
         json::defaulted("rig_custom", &Operating::rig_custom).omit_if(operating_json::is_false),
         json::defaulted("icon", &Operating::icon).omit_if_empty());
 }
-
-Operating read_operating(std::string_view text);
-Operating operating_from_value(const json::Value& value);
-void write_operating_json(const Operating& operating, std::string& out);
-json::Value operating_to_value(const Operating& operating);
-std::string operating_canonical(const Operating& operating);
 
 }  // namespace korvale::model

@@ -2,12 +2,6 @@
 // The one JSON form of contacts and references: inside events, stored
 // views, requests and replies, and as the input of digests and signatures.
 // The omissions below are part of the signed format.
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "base/bytes.hpp"
 #include "json/json.hpp"
 #include "model/qso.hpp"
 
@@ -43,24 +37,5 @@ constexpr auto json_record(json::type_t<Qso>) {
         json::defaulted("comment", &Qso::comment),
         json::defaulted("fields", &Qso::fields).omit_if_empty());
 }
-
-// Readers throw korvale::Error with the JSON reader's texts. The value
-// readers take a tree from json::parse_value (a request already parsed).
-Qso read_qso_json(std::string_view text);
-Qso read_qso_bytes(ByteView bytes);
-Qso qso_from_value(const json::Value& value);
-void write_qso_json(const Qso& qso, std::string& out);
-// The compact size, or none once it passes the budget; nothing is built.
-std::optional<std::size_t> qso_compact_size(const Qso& qso, std::size_t budget);
-json::Value qso_to_value(const Qso& qso);
-std::string qso_canonical(const Qso& qso);
-
-Reference read_reference_json(std::string_view text);
-Reference reference_from_value(const json::Value& value);
-void write_reference_json(const Reference& reference, std::string& out);
-json::Value reference_to_value(const Reference& reference);
-std::string reference_canonical(const Reference& reference);
-
-Side read_side_json(std::string_view text);
 
 }  // namespace korvale::model

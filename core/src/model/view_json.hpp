@@ -35,14 +35,6 @@ constexpr auto json_record(json::type_t<Band>) {
                               json::field("high_hz", &Band::high_hz));
 }
 
-QsoView read_qso_view(std::string_view text);
-Variant read_variant(std::string_view text);
-json::Value qso_view_to_value(const QsoView& view);
-std::string write_qso_view_canonical(const QsoView& view);
-json::Value variant_to_value(const Variant& variant);
-std::string write_variant_canonical(const Variant& variant);
-
-json::Value band_to_value(const Band& band);
 // Every row of the band table, in table order.
 json::Value bands_to_value();
 

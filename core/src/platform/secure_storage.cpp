@@ -163,6 +163,7 @@ CredentialBackend::Read MemoryCredentialBackend::read(const CredentialEntry& ent
     if (it == entries_.end()) return result;
     result.outcome = Outcome::done;
     result.bytes = it->second;
+    if (reads_damaged_ && !result.bytes.empty()) result.bytes.data()[result.bytes.size() - 1] ^= 1;
     return result;
 }
 
@@ -195,6 +196,10 @@ void MemoryCredentialBackend::set_write_fails(bool on) {
 void MemoryCredentialBackend::set_erase_fails(bool on) {
     std::lock_guard lock(mutex_);
     erase_fails_ = on;
+}
+void MemoryCredentialBackend::set_reads_damaged(bool on) {
+    std::lock_guard lock(mutex_);
+    reads_damaged_ = on;
 }
 void MemoryCredentialBackend::throw_on_next_operation() {
     std::lock_guard lock(mutex_);

@@ -85,6 +85,8 @@ public:
     void set_unavailable(bool on);     // every operation fails as if locked
     void set_write_fails(bool on);
     void set_erase_fails(bool on);
+    // Reads hand back the entry with its last byte changed.
+    void set_reads_damaged(bool on);
     // Throws from inside the next operation, as a crashing platform call would.
     void throw_on_next_operation();
     std::size_t size() const;
@@ -97,6 +99,7 @@ private:
     bool unavailable_ = false;
     bool write_fails_ = false;
     bool erase_fails_ = false;
+    bool reads_damaged_ = false;
     bool throw_next_ = false;
 };
 

@@ -11,8 +11,9 @@ namespace korvale::platform {
 namespace {
 
 const SecretSchema* schema() {
+    // kSecureStorageService names a literal, so its text ends in a NUL.
     static const SecretSchema s = {
-        "org.korvale.identity",
+        kSecureStorageService.data(),
         SECRET_SCHEMA_NONE,
         {
             {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},

@@ -9,13 +9,7 @@ namespace korvale::store {
 
 DeviceSecrets check_secure_storage(Store& store) {
     crypto::PublicIdentity identity = load_identity(store.connection);
-    const SecretBytes stored = store.identity_store->load(identity.secret_id);
-    crypto::IdentitySecrets secrets;
-    try {
-        secrets = crypto::read_identity_secrets(stored.view());
-    } catch (const Error&) {
-        throw Error("invalid identity in secure storage");
-    }
+    crypto::IdentitySecrets secrets = crypto::load_identity_secrets(*store.identity_store, identity.secret_id);
     SecretBytes transport;
     try {
         transport = crypto::decode_secret_hex(secrets.transport_secret.text());
@@ -62,7 +56,7 @@ void check_device_grant(Store& store, const SignedGrant& grant, std::string_view
 }
 
 void check_record_device(const SignedGrant& grant, const Context& context) {
-    crypto::verify_envelope(grant, context.authority, kGrantTag);
+    crypto::verify_envelope(grant, context.authority, crypto::tag::grant);
     if (grant.body.collection != context.collection) throw Error("wrong collection");
     check_device(grant.body.device);
 }
@@ -74,7 +68,7 @@ void check_device(const crypto::Device& device) {
 }
 
 void verify_envelope_revocation(const SignedRevocation& revocation, std::string_view authority) {
-    crypto::verify_envelope(revocation, authority, kRevocationTag);
+    crypto::verify_envelope(revocation, authority, crypto::tag::revocation);
 }
 
 }  // namespace korvale::store

@@ -12,9 +12,6 @@
 
 namespace korvale::store {
 
-inline constexpr std::string_view kGrantTag = "korvale/grant/1";
-inline constexpr std::string_view kRevocationTag = "korvale/revocation/1";
-
 struct DeviceSecrets {
     crypto::Device device;
     crypto::IdentitySecrets secrets;

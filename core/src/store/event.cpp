@@ -1,27 +1,7 @@
 #include "store/event.hpp"
 
-#include <array>
-
-#include "base/hash.hpp"
 
 namespace korvale::store {
-namespace {
-
-constexpr std::array<std::string_view, 7> kEventTypeNames{
-    "qso.created", "qso.updated", "qso.deleted", "qso.restored",
-    "conflict.resolved", "qso.purged", "qso.confirmed"};
-
-}  // namespace
-
-std::string_view event_type_name(EventType type) noexcept {
-    return kEventTypeNames[static_cast<std::size_t>(type)];
-}
-
-std::optional<EventType> event_type_from_name(std::string_view name) noexcept {
-    for (std::size_t i = 0; i < kEventTypeNames.size(); ++i)
-        if (kEventTypeNames[i] == name) return static_cast<EventType>(i);
-    return std::nullopt;
-}
 
 bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t parents) noexcept {
     using K = model::ChangeKind;
@@ -39,35 +19,12 @@ bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t pare
 }
 
 std::optional<model::ErasedEvent> erased_event_of(const SignedEvent& event, std::string_view digest) {
-    using K = model::ChangeKind;
-    using E = model::ErasedKind;
-    E kind;
-    switch (event.body.payload.kind()) {
-        case K::put: kind = E::put; break;
-        case K::delete_: kind = E::delete_; break;
-        case K::restore: kind = E::restore; break;
-        case K::confirm: kind = E::confirm; break;
-        default: return std::nullopt;
-    }
     const Event& b = event.body;
-    return model::ErasedEvent{std::string(digest), b.event_id,       b.device_id,
-                              b.sequence,          b.entity_id,      b.previous_event_hash,
-                              b.parents,           kind};
+    const auto kind = model::erased_kind_of(b.payload.kind());
+    if (!kind) return std::nullopt;
+    return model::ErasedEvent{std::string(digest), b.event_id,  b.device_id, b.sequence, b.entity_id,
+                              b.previous_event_hash, b.parents, *kind};
 }
-
-SignedEvent read_signed_event_str(std::string_view text) { return json::from_text<SignedEvent>(text); }
-SignedEvent read_signed_event_slice(ByteView bytes) { return json::from_bytes<SignedEvent>(bytes); }
-SignedEvent read_signed_event_buffered(const json::Value& value) { return json::from_buffered<SignedEvent>(value); }
-std::vector<SignedEvent> read_signed_event_list_slice(ByteView bytes) {
-    return json::from_bytes<std::vector<SignedEvent>>(bytes);
-}
-std::vector<SignedEvent> read_signed_event_list_buffered(const json::Value& value) {
-    return json::from_buffered<std::vector<SignedEvent>>(value);
-}
-
-std::string signed_event_canonical(const SignedEvent& event) { return json::to_canonical(event); }
-
-std::string signed_event_digest(const SignedEvent& event) { return sha256_hex(signed_event_canonical(event)); }
 
 namespace {
 
@@ -94,18 +51,18 @@ std::string signed_event_canonical(const SignedEvent& event, std::string_view ca
 
 std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypto::SigningKey& key) {
     std::string body = json::to_canonical(event);
-    std::string signature = crypto::sign_canonical(key, kEventTag, body);
+    std::string signature = crypto::sign_canonical(key, crypto::tag::event, body);
     std::string text = envelope_frame(body, signature, key.public_key_hex());
     return {SignedEvent{std::move(event), key.public_key_hex(), std::move(signature)}, std::move(text)};
 }
 
 void verify_envelope_event(const SignedEvent& event, std::string_view expected_key) {
-    crypto::verify_envelope(event, expected_key, kEventTag);
+    crypto::verify_envelope(event, expected_key, crypto::tag::event);
 }
 
 void verify_envelope_event(const SignedEvent& event, std::string_view expected_key, std::string_view canonical_body) {
     auto input = crypto::check_signature_texts(expected_key, event.signer, event.signature);
-    crypto::check_signature(input, kEventTag, canonical_body);
+    crypto::check_signature(input, crypto::tag::event, canonical_body);
 }
 
 }  // namespace korvale::store

@@ -15,7 +15,6 @@
 namespace korvale::store {
 
 inline constexpr std::string_view kEventFormat = "korvale.event/1";
-inline constexpr std::string_view kEventTag = "korvale/event/1";
 
 enum class EventType : std::uint8_t {
     qso_created,
@@ -26,9 +25,6 @@ enum class EventType : std::uint8_t {
     qso_purged,
     qso_confirmed,
 };
-
-std::string_view event_type_name(EventType type) noexcept;
-std::optional<EventType> event_type_from_name(std::string_view name) noexcept;
 
 struct Event {
     std::string format;
@@ -69,20 +65,10 @@ constexpr auto json_record(json::type_t<Event>) {
         json::field("parents", &Event::parents));
 }
 
-// Readers of one event envelope (text: rows of table events; bytes: a
-// bundle read from a file; buffered: the bundles inside sync messages).
-SignedEvent read_signed_event_str(std::string_view text);
-SignedEvent read_signed_event_slice(ByteView bytes);
-SignedEvent read_signed_event_buffered(const json::Value& value);
-std::vector<SignedEvent> read_signed_event_list_slice(ByteView bytes);
-std::vector<SignedEvent> read_signed_event_list_buffered(const json::Value& value);
-
-// The canonical text of the whole envelope: what table events keeps.
-std::string signed_event_canonical(const SignedEvent& event);
-// The same around a body already written canonically.
+// Table events keeps the canonical text of the whole envelope
+// (json::to_canonical) under its digest (json::digest_of). This writes that
+// text around a body already written canonically.
 std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body);
-// The lower-case hex SHA-256 of that text: the event's id in table events.
-std::string signed_event_digest(const SignedEvent& event);
 
 // Signs an event with a decoded signing key; returns the envelope and its
 // canonical text.

@@ -12,9 +12,9 @@ crypto::PublicIdentity load_identity(Connection& connection) {
 }
 
 Context load_context(Connection& connection) {
-    auto text = load_json_text_by_id(connection, Table::meta, meta_key::context);
-    if (!text) throw Error("missing metadata");
-    return read_context_str(*text);
+    auto context = load_meta<Context>(connection, meta_key::context);
+    if (!context) throw Error("missing metadata");
+    return std::move(*context);
 }
 
 }  // namespace korvale::store

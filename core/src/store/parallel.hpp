@@ -2,10 +2,11 @@
 // Runs one job per item on scoped worker threads, results in item order.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,8 +26,10 @@ using ChunkProgress = std::function<void(std::size_t, std::size_t)>;
 
 // With enough items and more than one thread, the list is cut into chunks of
 // max(ceil(n / (4 x threads)), min_chunk) items that workers take in turn
-// while the calling thread reports progress; otherwise the job runs in place
-// with progress 0 before and n after. The job must not throw.
+// while the calling thread reports progress as chunks complete; otherwise the
+// job runs in place with progress 0 before and n after. The first exception
+// of a job (or of progress) stops the workers from taking new chunks and is
+// rethrown once every worker has finished; progress then never reaches n.
 template <class Item, class Result, class Job>
 std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job,
                                     const ChunkProgress& progress, const Parallelism& policy) {
@@ -44,27 +47,65 @@ std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job,
     const std::size_t per = (n + 4 * policy.threads - 1) / (4 * policy.threads);
     const std::size_t chunk = std::max(per, policy.min_chunk);
     const std::size_t chunks = (n + chunk - 1) / chunk;
+    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(policy.threads, chunks));
+
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t done = 0;        // under mutex
+    unsigned running = count;    // under mutex
+    std::exception_ptr failure;  // under mutex; the first one
+    auto fail = [&](std::exception_ptr e) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = std::move(e);
+        stop = true;
+    };
     {
         std::vector<std::jthread> workers;
-        const unsigned count = static_cast<unsigned>(std::min<std::size_t>(policy.threads, chunks));
+        workers.reserve(count);
         for (unsigned w = 0; w < count; ++w) {
             workers.emplace_back([&] {
-                for (std::size_t c = next++; c < chunks; c = next++) {
-                    const std::size_t begin = c * chunk;
-                    const std::size_t end = std::min(n, begin + chunk);
-                    for (std::size_t i = begin; i < end; ++i) results[i] = job(items[i]);
-                    done += end - begin;
+                try {
+                    for (std::size_t c = next++; c < chunks && !stop; c = next++) {
+                        const std::size_t begin = c * chunk;
+                        const std::size_t end = std::min(n, begin + chunk);
+                        for (std::size_t i = begin; i < end; ++i) results[i] = job(items[i]);
+                        {
+                            std::lock_guard lock(mutex);
+                            done += end - begin;
+                        }
+                        changed.notify_one();
+                    }
+                } catch (...) {
+                    fail(std::current_exception());
                 }
+                {
+                    std::lock_guard lock(mutex);
+                    --running;
+                }
+                changed.notify_one();
             });
         }
-        report(0);
-        while (done.load() < n) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            report(done.load());
+        try {
+            report(0);
+            std::unique_lock lock(mutex);
+            // Wakes when a chunk completes; n itself is reported once all
+            // have joined, and nothing more once a job has failed.
+            std::size_t reported = 0;
+            for (;;) {
+                changed.wait(lock, [&] { return running == 0 || (!stop && done != reported && done != n); });
+                if (running == 0) break;
+                reported = done;
+                lock.unlock();
+                report(reported);
+                lock.lock();
+            }
+        } catch (...) {
+            fail(std::current_exception());
         }
-    }
+    }  // every worker has joined
+    if (failure) std::rethrow_exception(failure);
     report(n);
     return results;
 }

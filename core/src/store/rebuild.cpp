@@ -1,6 +1,5 @@
 #include "store/rebuild.hpp"
 
-#include "base/hash.hpp"
 #include "model/confirmation_json.hpp"
 #include "model/view_json.hpp"
 #include "store/meta_keys.hpp"
@@ -24,7 +23,7 @@ std::vector<SignedRevocation> load_revocations(Connection& c) {
 }
 
 std::vector<SignedEvent> load_events(Connection& c) {
-    return load_table_json(c, Table::events, [](std::string_view t) { return read_signed_event_str(t); });
+    return load_table_json(c, Table::events, [](std::string_view t) { return json::from_text<SignedEvent>(t); });
 }
 
 std::int64_t next_views_changed(Connection& c) {
@@ -76,9 +75,9 @@ void write_views(Connection& c, const VerifiedEventSet& result) {
     c.execute_batch("DELETE FROM views");
     Statement insert(c, "INSERT INTO views(id,json,digest,state,changed) VALUES (?,?,?,?,?)");
     for (const model::QsoView& v : result.views) {
-        const std::string id = v.id.to_string(), text = json::to_compact(v), digest = sha256_hex(json::to_canonical(v));
-        const std::int64_t state = v.conflict ? 2 : v.deleted ? 1 : 0;
-        bind_all(insert, {std::string_view(id), std::string_view(text), std::string_view(digest), state, changed});
+        const model::ViewRow row = model::view_row(v);
+        bind_all(insert, {std::string_view(row.id), std::string_view(row.json), std::string_view(row.digest),
+                          std::int64_t{row.state}, changed});
     }
 }
 
@@ -137,7 +136,7 @@ std::size_t store_events_and_rebuild(Connection& c, const Context& context, cons
                                      const ProgressFn& progress) {
     std::size_t added = 0;
     for (const SignedEvent& e : events) {
-        if (write_digest_keyed(c, Table::events, signed_event_canonical(e)).second) ++added;
+        if (write_digest_keyed(c, Table::events, json::to_canonical(e)).second) ++added;
     }
     rebuild_projection(c, context, progress);
     return added;

@@ -10,8 +10,6 @@
 namespace korvale::store {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 [[noreturn]] void fail(sqlite3* db) {
     throw Error(db ? sqlite3_errmsg(db) : "out of memory");
 }
@@ -102,11 +100,6 @@ void Connection::execute_batch(std::string_view sql) {
         sqlite3_free(message);
         throw Error(text);
     }
-}
-
-void Connection::set_busy_timeout_ms(int ms) {
-    int rc = sqlite3_busy_timeout(db_, ms);
-    if (rc != SQLITE_OK) fail(db_);
 }
 
 bool Connection::in_transaction() const noexcept { return db_ && sqlite3_get_autocommit(db_) == 0; }

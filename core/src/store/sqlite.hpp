@@ -17,11 +17,14 @@ namespace korvale::store {
 // A value bound to a statement parameter.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string_view>;
 
+// How long a connection waits for another's lock before SQLITE_BUSY.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 class Connection {
 public:
     enum class Mode { read_only, read_write };
 
-    // Never creates the file. Extended result codes on; 5000 ms busy timeout.
+    // Never creates the file. Extended result codes on; kBusyTimeoutMs.
     static Connection open(const std::filesystem::path& path, Mode mode);
 
     Connection() = default;
@@ -36,7 +39,6 @@ public:
 
     // Runs every statement of the text, in order.
     void execute_batch(std::string_view sql);
-    void set_busy_timeout_ms(int ms);
     // True while a transaction is open.
     bool in_transaction() const noexcept;
     std::int64_t changes() const noexcept;

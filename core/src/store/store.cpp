@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
 constexpr std::string_view kSidecars[] = {"-wal", "-shm", "-journal"};
 
 fs::path database_path(const fs::path& folder) { return folder / kDatabaseFile; }
@@ -77,10 +76,7 @@ Error clean_up_creation(Error error, const fs::path& folder, platform::IdentityS
 
 Connection open_connection(const fs::path& path, Connection::Mode mode) {
     Connection c = Connection::open(path, mode);
-    if (mode == Connection::Mode::read_write) {
-        c.set_busy_timeout_ms(kBusyTimeoutMs);
-        c.execute_batch(kConnectionPragmas);
-    }
+    if (mode == Connection::Mode::read_write) c.execute_batch(kConnectionPragmas);
     return c;
 }
 
@@ -153,11 +149,9 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
                               crypto::x25519_public_key_hex(transport)};
         crypto::PublicIdentity identity{device, secret_id, collection.has_value()};
 
-        const SecretBytes stored = crypto::write_identity_secrets(secrets);
-        identity_store->create(secret_id, stored.view());
+        const SecretBytes stored = crypto::create_identity_entry(*identity_store, secret_id, secrets);
         stored_secret = secret_id;
-        const SecretBytes loaded = identity_store->load(secret_id);
-        if (!(loaded == stored)) throw Error("secure storage verification failed");
+        crypto::verify_identity_entry(*identity_store, secret_id, stored);
 
         Transaction tx(*connection, Transaction::Kind::deferred);
         put_meta(*connection, meta_key::identity, identity);
@@ -165,9 +159,9 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
         if (collection) {
             Context context{collection->collection,
                             crypto::public_key_hex_from_secret(collection->authority_secret.text())};
-            put_meta_json(*connection, meta_key::context, write_context_json(context));
+            put_meta(*connection, meta_key::context, context);
             auto grant = crypto::sign_envelope(crypto::Grant{collection->collection, device},
-                                               collection->authority_secret.text(), kGrantTag);
+                                               collection->authority_secret.text(), crypto::tag::grant);
             write_section_record(*connection, Table::grants, device_id.to_string(), grant);
         }
         tx.commit();

@@ -24,8 +24,8 @@ struct Store {
     Connection connection;
 };
 
-// The read-write connection settings: busy timeout again, then the PRAGMA
-// batch (WAL, full sync, foreign keys, secure delete, cache, temp store).
+// A connection as Connection::open gives it; read-write ones also get the
+// PRAGMA batch (WAL, full sync, foreign keys, secure delete, cache, temp store).
 Connection open_connection(const std::filesystem::path& path, Connection::Mode mode);
 
 // Opens an existing logbook database in folder, checks its version and

@@ -43,16 +43,6 @@ void check_purge_list(const Event& event, const std::vector<ErasedEvent>& erased
     if (!ok) throw Error("invalid purge");
 }
 
-std::string_view erased_kind_text(ErasedKind k) {
-    switch (k) {
-        case ErasedKind::put: return "put";
-        case ErasedKind::delete_: return "delete";
-        case ErasedKind::restore: return "restore";
-        case ErasedKind::confirm: return "confirm";
-    }
-    return "put";
-}
-
 // One node of the graph: an event of the set, or an erased record standing
 // in for an event whose content is gone. Points at its source, never copies.
 struct Node {
@@ -70,19 +60,11 @@ struct Node {
     const std::vector<std::string>& parents() const {
         return event ? event->body.parents : erased->parents;
     }
-    std::string_view kind() const {
-        return event ? model::change_kind_name(event->body.payload.kind()) : erased_kind_text(erased->kind);
+    ChangeKind change_kind() const {
+        return event ? event->body.payload.kind() : model::change_kind_of(erased->kind);
     }
-    bool is(ChangeKind k) const {
-        if (event) return event->body.payload.kind() == k;
-        switch (erased->kind) {
-            case ErasedKind::put: return k == ChangeKind::put;
-            case ErasedKind::delete_: return k == ChangeKind::delete_;
-            case ErasedKind::restore: return k == ChangeKind::restore;
-            case ErasedKind::confirm: return k == ChangeKind::confirm;
-        }
-        return false;
-    }
+    std::string_view kind() const { return model::change_kind_name(change_kind()); }
+    bool is(ChangeKind k) const { return change_kind() == k; }
     bool is_purge_event() const { return event && event->body.payload.kind() == ChangeKind::purge; }
 };
 

@@ -24,7 +24,7 @@ TEST(Uuid, ReadsEveryAcceptedForm) {
     }
 }
 
-TEST(Uuid, RefusesOtherTextsWithTheReferenceWording) {
+TEST(Uuid, RefusesOtherTextsWithTheirErrorTexts) {
     const std::string bad_char =
         "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-zA-Z], found ";
     struct Case {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "base/hash.hpp"
 #include "crypto/keys.hpp"
 #include "crypto/signature.hpp"
+#include "json/value.hpp"
 
 namespace korvale::crypto {
 namespace {
@@ -24,20 +25,29 @@ Bytes hex(std::string_view s) {
     return *b;
 }
 
+// A member the vector file must have.
+const json::Value& member(const json::Value& object, std::string_view key) {
+    const json::Value* found = object.find(key);
+    if (!found) throw std::runtime_error("vector file lacks member " + std::string(key));
+    return *found;
+}
+
 TEST(Ed25519, AgreesWithWycheproof) {
     std::filesystem::path file = std::filesystem::path(KORVALE_VECTORS_DIR) / "wycheproof/ed25519_test.json";
     ASSERT_TRUE(std::filesystem::exists(file)) << "no Wycheproof vectors at " << file;
-    auto doc = nlohmann::json::parse(std::ifstream(file));
+    std::ifstream in(file, std::ios::binary);
+    const json::Value doc = json::parse_value(std::string(std::istreambuf_iterator<char>(in), {}));
     int valid = 0, invalid = 0;
-    for (const auto& group : doc["testGroups"]) {
-        auto key = hex(group["publicKey"]["pk"].get<std::string>());
-        for (const auto& test : group["tests"]) {
-            auto message = hex(test["msg"].get<std::string>());
-            auto signature = hex_decode(test["sig"].get<std::string>());
+    for (const json::Value& group : member(doc, "testGroups").items()) {
+        auto key = hex(member(member(group, "publicKey"), "pk").as_string());
+        for (const json::Value& test : member(group, "tests").items()) {
+            auto message = hex(member(test, "msg").as_string());
+            auto signature = hex_decode(member(test, "sig").as_string());
             std::optional<std::string> failed =
                 signature ? verify_strict(key, message, *signature) : std::optional<std::string>("bad hex");
-            std::string result = test["result"];
-            SCOPED_TRACE(testing::Message() << "tcId " << test["tcId"] << " " << test["comment"]);
+            const std::string& result = member(test, "result").as_string();
+            SCOPED_TRACE(testing::Message() << "tcId " << member(test, "tcId").as_u64() << " "
+                                            << member(test, "comment").as_string());
             if (result == "valid") {
                 EXPECT_EQ(failed, std::nullopt);
                 ++valid;
@@ -119,7 +129,7 @@ print("OK")
         std::ofstream(dir / "check.py") << script;
         std::ofstream input(dir / "input.txt");
         const std::string bodies[] = {"{}", R"({"a":"ż\n","b":[1,-2]})", std::string(5000, 'x')};
-        const std::string tags[] = {"korvale/event/1", "erdyend/uyfcms/7"};
+        const std::string_view tags[] = {tag::event, tag::preset};
         for (const auto& body : bodies) {
             for (const auto& tag : tags) {
                 auto secret = generate_secret_hex();

@@ -173,10 +173,10 @@ TEST(Envelope, CanonicalWriterErrorsComeAfterTheTextChecks) {
 TEST(Envelope, DigestCoversTheWholeEnvelope) {
     auto by_authority = sign_envelope(sample_grant(), kAuthority, tag::grant);
     auto by_other = sign_envelope(sample_grant(), kOther, tag::grant);
-    EXPECT_EQ(envelope_digest(by_authority).size(), 64u);
-    EXPECT_NE(envelope_digest(by_authority), json::digest_of(by_authority.body));
-    EXPECT_NE(envelope_digest(by_authority), envelope_digest(by_other));
-    EXPECT_EQ(envelope_digest(by_authority), sha256_hex(json::to_canonical(by_authority)));
+    EXPECT_EQ(json::digest_of(by_authority).size(), 64u);
+    EXPECT_NE(json::digest_of(by_authority), json::digest_of(by_authority.body));
+    EXPECT_NE(json::digest_of(by_authority), json::digest_of(by_other));
+    EXPECT_EQ(json::digest_of(by_authority), sha256_hex(json::to_canonical(by_authority)));
 }
 
 TEST(Envelope, ManifestsAreCheckedUnderTheBackupTag) {
@@ -185,6 +185,25 @@ TEST(Envelope, ManifestsAreCheckedUnderTheBackupTag) {
     auto other = sign_envelope(sample_grant(), kAuthority, tag::grant);
     EXPECT_EQ(error_of([&] { verify_manifest_envelope(other, other.signer); }),
               "signature error: Verification equation was not satisfied");
+}
+
+// The tags are part of the signed formats: a changed text makes every
+// record signed before unverifiable.
+TEST(Envelope, DomainTagsAreFixedTexts) {
+    const std::pair<std::string_view, std::string_view> tags[] = {
+        {tag::event, "korvale/event/1"},
+        {tag::grant, "korvale/grant/1"},
+        {tag::revocation, "korvale/revocation/1"},
+        {tag::route, "korvale/route/1"},
+        {tag::setting, "korvale/setting/1"},
+        {tag::preset, "erdyend/uyfcms/7"},
+        {tag::qso_claim, "korvale/qso-claim/1"},
+        {tag::peer_link, "korvale/peer-link/1"},
+        {tag::peer_match_proof, "korvale/peer-match-proof/1"},
+        {tag::discovery, "korvale/discovery/1"},
+        {tag::backup, "korvale/backup/1"},
+    };
+    for (const auto& [constant, text] : tags) EXPECT_EQ(constant, text);
 }
 
 TEST(Envelope, RulePackTagsFollowTheFormat) {

@@ -62,10 +62,12 @@ struct IdentityStorage : testing::Test {
 };
 
 TEST_F(IdentityStorage, SavesOnceAndLoadsTheSameSecrets) {
-    save_identity_secrets(*store, id, sample(true));
+    const SecretBytes stored = create_identity_entry(*store, id, sample(true));
+    EXPECT_EQ(stored.text(), stored_text(sample(true)));
+    EXPECT_NO_THROW(verify_identity_entry(*store, id, stored));
     auto loaded = load_identity_secrets(*store, id);
     EXPECT_EQ(stored_text(loaded), stored_text(sample(true)));
-    EXPECT_EQ(error_of([&] { save_identity_secrets(*store, id, sample(false)); }),
+    EXPECT_EQ(error_of([&] { create_identity_entry(*store, id, sample(false)); }),
               "identity already exists in secure storage");
 }
 
@@ -81,22 +83,11 @@ TEST_F(IdentityStorage, DamagedEntriesNeverQuoteTheSecret) {
     }
 }
 
-// A store that hands back other bytes than it was given.
-class ManglingBackend : public platform::MemoryCredentialBackend {
-public:
-    Read read(const platform::CredentialEntry& entry) override {
-        auto r = MemoryCredentialBackend::read(entry);
-        if (r.outcome == Outcome::done) r.bytes.data()[r.bytes.size() - 1] ^= 1;
-        return r;
-    }
-};
-
-TEST(IdentityVerification, ReadBackThatDiffersFails) {
-    auto store = platform::make_identity_store(
-        std::make_shared<ManglingBackend>(),
-        std::make_shared<platform::SecureStorageLock>(std::string("secure storage lock failed")));
-    EXPECT_EQ(error_of([&] { save_identity_secrets(*store, new_uuid_v4(), sample(false)); }),
-              "secure storage verification failed");
+TEST_F(IdentityStorage, ReadBackThatDiffersFailsAndLeavesTheEntry) {
+    const SecretBytes stored = create_identity_entry(*store, id, sample(false));
+    backend->set_reads_damaged(true);
+    EXPECT_EQ(error_of([&] { verify_identity_entry(*store, id, stored); }), "secure storage verification failed");
+    EXPECT_EQ(backend->size(), 1u);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(DeviceAndGrant, ReadUuidFormsAndStrictFieldSets) {
     std::string simple = kCollection;
     std::erase(simple, '-');
     for (const std::string& form : {upper_collection, "{" + kCollection + "}", "urn:uuid:" + kCollection, simple}) {
-        auto grant = read_grant_str(R"({"collection":")" + form + R"(","device":)" + kDeviceText + "}");
+        auto grant = json::from_text<Grant>(R"({"collection":")" + form + R"(","device":)" + kDeviceText + "}");
         EXPECT_EQ(json::to_compact(grant), kGrantText) << form;
     }
     const Case grants[] = {
@@ -120,32 +120,32 @@ TEST(DeviceAndGrant, ReadUuidFormsAndStrictFieldSets) {
     };
     check_table<Device>(devices);
     const std::string not_utf8 = R"({"id":")" + kDevice + "\",\"name\":\"\xff\",\"signing_key\":\"\",\"transport_key\":\"\"}";
-    EXPECT_NE(error_of([&] { read_device_slice(as_bytes(not_utf8)); }), "no error");
+    EXPECT_NE(error_of([&] { json::from_bytes<Device>(as_bytes(not_utf8)); }), "no error");
 }
 
 // Buffered values keep repeated members, so the buffered readers refuse
 // them the same way the text readers do.
 TEST(DeviceAndGrant, BufferedReadersHoldTheSameFieldSets) {
     auto twice = json::parse_buffered(R"({"id":")" + kDevice + R"(","id":")" + kDevice + R"("})");
-    EXPECT_EQ(error_of([&] { read_device_content(twice); }), "duplicate field `id`");
+    EXPECT_EQ(error_of([&] { json::from_buffered<Device>(twice); }), "duplicate field `id`");
     auto grant = json::parse_buffered(kGrantText);
-    EXPECT_EQ(read_grant_content(grant), read_grant_str(kGrantText));
+    EXPECT_EQ(json::from_buffered<Grant>(grant), json::from_text<Grant>(kGrantText));
     auto envelopes = json::parse_buffered(R"([{"body":)" + kGrantText + R"(,"signer":"a","signature":"b"}])");
-    EXPECT_EQ(read_signed_list_content<Grant>(envelopes).size(), 1u);
-    EXPECT_EQ(read_signed_list_content<Grant>(json::parse_buffered("[]")).size(), 0u);
-    EXPECT_NE(error_of([] { read_signed_list_content<Grant>(json::parse_buffered("null")); }), "no error");
-    EXPECT_EQ(error_of([] { read_signed_content<Grant>(json::parse_buffered(R"({"signer":"a"})")); }),
+    EXPECT_EQ(json::from_buffered<std::vector<Signed<Grant>>>(envelopes).size(), 1u);
+    EXPECT_EQ(json::from_buffered<std::vector<Signed<Grant>>>(json::parse_buffered("[]")).size(), 0u);
+    EXPECT_NE(error_of([] { json::from_buffered<std::vector<Signed<Grant>>>(json::parse_buffered("null")); }), "no error");
+    EXPECT_EQ(error_of([] { json::from_buffered<Signed<Grant>>(json::parse_buffered(R"({"signer":"a"})")); }),
               "missing field `body`");
 }
 
 TEST(Revocation, ThroughHashIsOptionalButAlwaysWritten) {
     const std::string head = R"({"collection":")" + kCollection + R"(","device":")" + kDevice + R"(",)";
-    auto absent = read_revocation_str(head + R"("through_sequence":0})");
-    auto null = read_revocation_str(head + R"("through_sequence":0,"through_hash":null})");
+    auto absent = json::from_text<Revocation>(head + R"("through_sequence":0})");
+    auto null = json::from_text<Revocation>(head + R"("through_sequence":0,"through_hash":null})");
     EXPECT_EQ(absent, null);
     EXPECT_EQ(json::to_compact(absent), head + R"("through_sequence":0,"through_hash":null})");
     EXPECT_EQ(json::to_canonical(absent), head + R"("through_hash":null,"through_sequence":0})");
-    auto full = read_revocation_str(head + R"("through_sequence":18446744073709551615,"through_hash":"ab"})");
+    auto full = json::from_text<Revocation>(head + R"("through_sequence":18446744073709551615,"through_hash":"ab"})");
     EXPECT_EQ(full.through_sequence, 18446744073709551615u);
     EXPECT_EQ(full.through_hash, "ab");
 
@@ -163,7 +163,7 @@ TEST(Revocation, ThroughHashIsOptionalButAlwaysWritten) {
 TEST(RouteRecord, KeepsTextsUncheckedAndRefusesOtherMembers) {
     const std::string text = R"({"collection":")" + kCollection + R"(","device":")" + kDevice +
                              R"(","updated_at":"yesterday","address":"relay"})";
-    auto route = read_route_record_str(text);
+    auto route = json::from_text<RouteRecord>(text);
     EXPECT_EQ(route.updated_at, "yesterday");
     EXPECT_EQ(json::to_compact(route), text);
     EXPECT_EQ(json::to_canonical(route), R"({"address":"relay","collection":")" + kCollection + R"(","device":")" +
@@ -180,7 +180,7 @@ TEST(RouteRecord, KeepsTextsUncheckedAndRefusesOtherMembers) {
 TEST(PublicIdentity, ReadsItsDeviceAndWritesTheIdInLowerCase) {
     std::string upper_id = kCollection;
     for (char& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto identity = read_public_identity_str(R"({"device":)" + kDeviceText + R"(,"secret_id":")" + upper_id +
+    auto identity = json::from_text<PublicIdentity>(R"({"device":)" + kDeviceText + R"(,"secret_id":")" + upper_id +
                                              R"(","has_authority":true})");
     EXPECT_EQ(json::to_compact(identity),
               R"({"device":)" + kDeviceText + R"(,"secret_id":")" + kCollection + R"(","has_authority":true})");

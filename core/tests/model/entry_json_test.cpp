@@ -13,7 +13,7 @@ namespace korvale::model {
 namespace {
 
 std::string text_error(const std::string& text) {
-    return testing::error_of([&] { read_entry_json(text); });
+    return testing::error_of([&] { json::from_text<Entry>(text); });
 }
 
 const char* const kEntryKeys =
@@ -39,28 +39,28 @@ TEST(EntryJson, ReadingRules) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(text_error(input), expected) << input;
 
     // a parsed request keeps the last of a repeated key
-    EXPECT_EQ(entry_from_value(json::parse_value(R"({"call":"a","call":"b"})")).call, "b");
-    EXPECT_EQ(testing::error_of([] { entry_from_value(json::parse_value(R"(["","","","",[],"",null,null,"","","","",{},1])")); }),
+    EXPECT_EQ(json::from_buffered<Entry>(json::parse_value(R"({"call":"a","call":"b"})")).call, "b");
+    EXPECT_EQ(testing::error_of([] { json::from_buffered<Entry>(json::parse_value(R"(["","","","",[],"",null,null,"","","","",{},1])")); }),
               "invalid length 14, expected 13 elements in sequence");
-    EXPECT_EQ(read_entry_json(R"(["SP5ABC"])").call, "SP5ABC");
+    EXPECT_EQ(json::from_text<Entry>(R"(["SP5ABC"])").call, "SP5ABC");
 }
 
 TEST(EntryJson, EmptyEntryWritesAllMembers) {
-    const Entry empty = read_entry_json("{}");
+    const Entry empty = json::from_text<Entry>("{}");
     EXPECT_EQ(empty, Entry{});
     std::string out;
-    write_entry_json(empty, out);
+    json::write_compact(out, empty);
     EXPECT_EQ(out,
               R"({"call":"","rst_sent":"","rst_rcvd":"","their_reference":"","remote_references":[],)"
               R"("exchange_received":"","mode":null,"start_utc":null,"comment":"","gridsquare":"","name":"","qth":"","fields":{}})");
-    EXPECT_EQ(entry_canonical(empty),
+    EXPECT_EQ(json::to_canonical(empty),
               R"({"call":"","comment":"","exchange_received":"","fields":{},"gridsquare":"","mode":null,"name":"","qth":"",)"
               R"("remote_references":[],"rst_rcvd":"","rst_sent":"","start_utc":null,"their_reference":""})");
-    EXPECT_EQ(json::write_compact(entry_to_value(empty)), entry_canonical(empty));
+    EXPECT_EQ(json::write_compact(json::to_value(empty)), json::to_canonical(empty));
 }
 
 TEST(EntryJson, PresentEmptyDiffersFromNoneAndRoundTrips) {
-    const Entry e = read_entry_json(
+    const Entry e = json::from_text<Entry>(
         R"({"mode":"","start_utc":"","call":" sp5abc ","fields":{"B":"1","A":"2","B":"3"},)"
         R"("remote_references":[["POTA","SP-0001","local"]]})");
     ASSERT_TRUE(e.mode.has_value());
@@ -69,23 +69,23 @@ TEST(EntryJson, PresentEmptyDiffersFromNoneAndRoundTrips) {
     EXPECT_EQ(e.fields, (std::map<std::string, std::string>{{"A", "2"}, {"B", "3"}}));
     EXPECT_EQ(e.remote_references.at(0).side, Side::local);  // the conversion refuses it, not the reader
     std::string out;
-    write_entry_json(e, out);
+    json::write_compact(out, e);
     EXPECT_NE(out.find(R"("mode":"","start_utc":"")"), std::string::npos);
     EXPECT_NE(out.find(R"("fields":{"A":"2","B":"3"})"), std::string::npos);
-    EXPECT_EQ(read_entry_json(out), e);
-    EXPECT_EQ(entry_from_value(entry_to_value(e)), e);
-    EXPECT_EQ(read_entry_json(entry_canonical(e)), e);
+    EXPECT_EQ(json::from_text<Entry>(out), e);
+    EXPECT_EQ(json::from_buffered<Entry>(json::to_value(e)), e);
+    EXPECT_EQ(json::from_text<Entry>(json::to_canonical(e)), e);
 }
 
 TEST(LogEntryDigest, SameInputSameDigestWhateverTheMemberOrder) {
-    const Entry a = read_entry_json(R"({"call":"SP5ABC","rst_sent":"59","fields":{"X":"1","Y":"2"}})");
-    const Entry b = entry_from_value(json::parse_value(R"({"fields":{"Y":"2","X":"1"},"rst_sent":"59","call":"SP5ABC"})"));
-    const Operating operating = read_operating(R"({"station_callsign":"SP5ABC","band":"20m"})");
-    const Operating reordered = operating_from_value(json::parse_value(R"({"band":"20m","station_callsign":"SP5ABC"})"));
+    const Entry a = json::from_text<Entry>(R"({"call":"SP5ABC","rst_sent":"59","fields":{"X":"1","Y":"2"}})");
+    const Entry b = json::from_buffered<Entry>(json::parse_value(R"({"fields":{"Y":"2","X":"1"},"rst_sent":"59","call":"SP5ABC"})"));
+    const Operating operating = json::from_text<Operating>(R"({"station_callsign":"SP5ABC","band":"20m"})");
+    const Operating reordered = json::from_buffered<Operating>(json::parse_value(R"({"band":"20m","station_callsign":"SP5ABC"})"));
     EXPECT_EQ(log_entry_digest(a, operating), log_entry_digest(b, reordered));
-    EXPECT_EQ(log_entry_digest(a, std::nullopt), sha256_hex("[" + entry_canonical(a) + ",null]"));
+    EXPECT_EQ(log_entry_digest(a, std::nullopt), sha256_hex("[" + json::to_canonical(a) + ",null]"));
     EXPECT_EQ(log_entry_digest(a, operating),
-              sha256_hex("[" + entry_canonical(a) + "," + operating_canonical(operating) + "]"));
+              sha256_hex("[" + json::to_canonical(a) + "," + json::to_canonical(operating) + "]"));
     EXPECT_NE(log_entry_digest(a, std::nullopt), log_entry_digest(a, Operating{}));
     Entry c = a;
     c.mode = "";

@@ -11,14 +11,14 @@ namespace korvale::model {
 namespace {
 
 std::string error_of(const std::string& text) {
-    return testing::error_of([&] { read_operating(text); });
+    return testing::error_of([&] { json::from_text<Operating>(text); });
 }
 
 TEST(OperatingJson, DefaultRecordAndOmissions) {
-    const Operating empty = read_operating("{}");
+    const Operating empty = json::from_text<Operating>("{}");
     EXPECT_EQ(empty, Operating{});
     std::string out;
-    write_operating_json(empty, out);
+    json::write_compact(out, empty);
     EXPECT_EQ(out,
               R"({"station_callsign":"","operator":"","my_gridsquare":"","band":"","mode":"","submode":"",)"
               R"("frequency_hz":null,"references":[],"contest_id":"","serial":0,"tx_pwr":"","my_rig":"",)"
@@ -26,7 +26,7 @@ TEST(OperatingJson, DefaultRecordAndOmissions) {
     Operating custom;
     custom.rig_custom = true;
     out.clear();
-    write_operating_json(custom, out);
+    json::write_compact(out, custom);
     EXPECT_NE(out.find(R"("my_city":"","rig_custom":true})"), std::string::npos) << out;
 
     Operating full;
@@ -38,14 +38,14 @@ TEST(OperatingJson, DefaultRecordAndOmissions) {
     full.antenna_manual = true;
     full.references = {{"POTA", "SP-0001", Side::local}};
     out.clear();
-    write_operating_json(full, out);
+    json::write_compact(out, full);
     EXPECT_NE(out.find(R"("equipment":[{"name":"IC-7300","power":"100","antennas":[{"name":"Dipole","bands":["20m"]},{"name":"Vertical","bands":[]}]}])"),
               std::string::npos)
         << out;
-    EXPECT_EQ(read_operating(out), full);
-    EXPECT_EQ(read_operating(operating_canonical(full)), full);
-    EXPECT_EQ(operating_from_value(operating_to_value(full)), full);
-    EXPECT_TRUE(operating_canonical(full).starts_with(R"({"antenna_manual":true,"band":"",)"));
+    EXPECT_EQ(json::from_text<Operating>(out), full);
+    EXPECT_EQ(json::from_text<Operating>(json::to_canonical(full)), full);
+    EXPECT_EQ(json::from_buffered<Operating>(json::to_value(full)), full);
+    EXPECT_TRUE(json::to_canonical(full).starts_with(R"({"antenna_manual":true,"band":"",)"));
 }
 
 TEST(OperatingJson, ReadingRules) {
@@ -65,7 +65,7 @@ TEST(OperatingJson, ReadingRules) {
          "unknown field `band`, expected `name` or `bands` at line 1 column 34"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(error_of(input), expected) << input;
-    EXPECT_EQ(read_operating(R"({"frequency_hz":0})").frequency_hz, 0u);
+    EXPECT_EQ(json::from_text<Operating>(R"({"frequency_hz":0})").frequency_hz, 0u);
     EXPECT_EQ(error_of(R"({"Band":"20m"})").substr(0, 56), "unknown field `Band`, expected one of `station_callsign`");
 }
 

@@ -16,11 +16,11 @@ const std::string kRequired =
 std::string with_required(const std::string& rest) { return "{" + kRequired + R"(,"band":"20m","mode":"SSB")" + rest + "}"; }
 
 std::string text_error(const std::string& text) {
-    return testing::error_of([&] { read_qso_json(text); });
+    return testing::error_of([&] { json::from_text<Qso>(text); });
 }
 
 std::string value_error(const std::string& text) {
-    return testing::error_of([&] { qso_from_value(json::parse_value(text)); });
+    return testing::error_of([&] { json::from_buffered<Qso>(json::parse_value(text)); });
 }
 
 const char* const kAllKeys =
@@ -70,35 +70,35 @@ TEST(QsoJsonRead, ErrorsFromText) {
 
 TEST(QsoJsonRead, ParsedValueKeepsLastOfRepeatedKey) {
     const std::string repeated = "{" + kRequired + R"(,"band":"20m","band":"40m","mode":"SSB"})";
-    EXPECT_EQ(qso_from_value(json::parse_value(repeated)).band, "40m");
+    EXPECT_EQ(json::from_buffered<Qso>(json::parse_value(repeated)).band, "40m");
     EXPECT_EQ(value_error(with_required(R"(,"submode":"")") + ""), "ok");
     EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h",null,"","","","",[],"",{},1])"),
               "invalid length 17, expected 16 elements in sequence");
     EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h"])"), "invalid length 8, expected struct Qso with 16 elements");
     EXPECT_EQ(value_error(with_required(R"(,"frequency_hz":-5)")), "invalid value: integer `-5`, expected u64");
-    const Qso q = qso_from_value(json::parse_value(with_required(R"(,"references":[{"program":"P","code":"C","side":{"remote":{}}}])")));
+    const Qso q = json::from_buffered<Qso>(json::parse_value(with_required(R"(,"references":[{"program":"P","code":"C","side":{"remote":{}}}])")));
     EXPECT_EQ(q.references.at(0).side, Side::remote);
 }
 
 TEST(QsoJsonRead, BytesMustBeUtf8) {
     const std::string bad = with_required(R"(,"comment":")" "\xff" R"(")");
-    EXPECT_NO_THROW(read_qso_json(bad));
-    EXPECT_THROW(read_qso_bytes(as_bytes(bad)), Error);
-    EXPECT_EQ(read_qso_bytes(as_bytes(with_required(""))), read_qso_json(with_required("")));
+    EXPECT_NO_THROW(json::from_text<Qso>(bad));
+    EXPECT_THROW(json::from_bytes<Qso>(as_bytes(bad)), Error);
+    EXPECT_EQ(json::from_bytes<Qso>(as_bytes(with_required(""))), json::from_text<Qso>(with_required("")));
 }
 
 TEST(QsoJsonWrite, MinimalContactGainsOnlyAlwaysWrittenMembers) {
-    const Qso q = read_qso_json(with_required(""));
+    const Qso q = json::from_text<Qso>(with_required(""));
     std::string out;
-    write_qso_json(q, out);
+    json::write_compact(out, q);
     EXPECT_EQ(out, "{" + kRequired + R"(,"band":"20m","mode":"SSB","frequency_hz":null,"references":[],"comment":""})");
-    EXPECT_EQ(qso_canonical(q),
+    EXPECT_EQ(json::to_canonical(q),
               R"({"band":"20m","call":"DL1XYZ","comment":"","frequency_hz":null,"mode":"SSB","operator":"SP5ABC",)"
               R"("references":[],"start_utc":"2024-05-01T10:00:00Z","station_callsign":"SP5ABC"})");
-    EXPECT_EQ(qso_to_value(q).size(), 9u);
-    EXPECT_EQ(json::write_compact(qso_to_value(q)), qso_canonical(q));
-    EXPECT_EQ(qso_compact_size(q, 1 << 20), out.size());
-    EXPECT_EQ(qso_compact_size(q, out.size() - 1), std::nullopt);
+    EXPECT_EQ(json::to_value(q).size(), 9u);
+    EXPECT_EQ(json::write_compact(json::to_value(q)), json::to_canonical(q));
+    EXPECT_EQ(json::compact_size(q, 1 << 20), out.size());
+    EXPECT_EQ(json::compact_size(q, out.size() - 1), std::nullopt);
 }
 
 TEST(QsoJsonWrite, OmissionsEscapesAndRoundTrip) {
@@ -111,27 +111,27 @@ TEST(QsoJsonWrite, OmissionsEscapesAndRoundTrip) {
     q.comment = "\"q\" \\ / \x7f \b\t\n\f\r \x01 \x1f zażółć";
     q.fields = {{"QTH", "Kraków"}, {"NAME", "Jan"}};
     std::string out;
-    write_qso_json(q, out);
+    json::write_compact(out, q);
     EXPECT_EQ(out,
               R"({"station_callsign":"SP5ABC","call":"DL1XYZ","operator":"SP5ABC","start_utc":"2024-05-01T10:00:00Z",)"
               R"("end_utc":"","band":"20m","mode":"SSB","frequency_hz":14074000,"rst_sent":" ",)"
               R"("references":[{"program":"IOTA","code":"EU-005","side":"local"}],)"
               R"("comment":"\"q\" \\ / )" "\x7f" R"( \b\t\n\f\r \u0001 \u001f zażółć",)"
               R"("fields":{"NAME":"Jan","QTH":"Kraków"}})");
-    EXPECT_EQ(read_qso_json(out), q);
-    EXPECT_EQ(read_qso_json(qso_canonical(q)), q);
-    EXPECT_EQ(qso_from_value(qso_to_value(q)), q);
+    EXPECT_EQ(json::from_text<Qso>(out), q);
+    EXPECT_EQ(json::from_text<Qso>(json::to_canonical(q)), q);
+    EXPECT_EQ(json::from_buffered<Qso>(json::to_value(q)), q);
     std::string ref;
-    write_reference_json(q.references[0], ref);
+    json::write_compact(ref, q.references[0]);
     EXPECT_EQ(ref, R"({"program":"IOTA","code":"EU-005","side":"local"})");
-    EXPECT_EQ(reference_canonical(q.references[0]), R"({"code":"EU-005","program":"IOTA","side":"local"})");
-    EXPECT_EQ(read_side_json(R"("remote")"), Side::remote);
+    EXPECT_EQ(json::to_canonical(q.references[0]), R"({"code":"EU-005","program":"IOTA","side":"local"})");
+    EXPECT_EQ(json::from_text<Side>(R"("remote")"), Side::remote);
 }
 
 TEST(QsoJsonWrite, CanonicalIgnoresInputMemberOrder) {
     const std::string a = with_required(R"(,"fields":{"B":"2","A":"1"},"gridsquare":"JO90")");
     const std::string b = R"({"gridsquare":"JO90","mode":"SSB","fields":{"A":"1","B":"2"},"band":"20m",)" + kRequired + "}";
-    EXPECT_EQ(qso_canonical(read_qso_json(a)), qso_canonical(read_qso_json(b)));
+    EXPECT_EQ(json::to_canonical(json::from_text<Qso>(a)), json::to_canonical(json::from_text<Qso>(b)));
 }
 
 }  // namespace

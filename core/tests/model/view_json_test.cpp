@@ -78,14 +78,14 @@ TEST(ChangeJson, ReadsEitherMemberOrderAndArrays) {
          "invalid length 5, expected 4 elements in sequence"},
         {R"({"kind":"purge","qso":[]})", "ok", ""},
     };
-    check_both(cases, [](std::string_view t) { read_change_json(t); },
-               [](const json::Value& v) { read_change_buffered(v); });
+    check_both(cases, [](std::string_view t) { json::from_text<Change>(t); },
+               [](const json::Value& v) { json::from_buffered<Change>(v); });
 }
 
 TEST(ChangeJson, HeldContentStillRefusesRepeatedKeysInText) {
     for (const std::string text : {R"({"kind":"put","qso":{"band":"E","band":"F"}})",
                                    R"({"qso":{"band":"E","band":"F"},"kind":"put"})"})
-        EXPECT_EQ(without_position(error_of([&] { read_change_json(text); })), "duplicate field `band`") << text;
+        EXPECT_EQ(without_position(error_of([&] { json::from_text<Change>(text); })), "duplicate field `band`") << text;
 }
 
 TEST(ChangeJson, EveryKindRoundTrips) {
@@ -96,18 +96,18 @@ TEST(ChangeJson, EveryKindRoundTrips) {
                                       confirm_change(Confirmation{"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, "m"})};
     for (const Change& c : changes) {
         std::string compact;
-        write_change_json(c, compact);
-        EXPECT_EQ(read_change_json(compact), c) << compact;
-        EXPECT_EQ(read_change_bytes(as_bytes(compact)), c);
-        EXPECT_EQ(read_change_buffered(change_to_value(c)), c);
-        EXPECT_EQ(read_change_json(change_canonical(c)), c);
-        EXPECT_EQ(change_compact_size(c, 1 << 20), compact.size());
+        json::write_compact(compact, c);
+        EXPECT_EQ(json::from_text<Change>(compact), c) << compact;
+        EXPECT_EQ(json::from_bytes<Change>(as_bytes(compact)), c);
+        EXPECT_EQ(json::from_buffered<Change>(json::to_value(c)), c);
+        EXPECT_EQ(json::from_text<Change>(json::to_canonical(c)), c);
+        EXPECT_EQ(json::compact_size(c, 1 << 20), compact.size());
     }
     std::string del;
-    write_change_json(delete_change(), del);
+    json::write_compact(del, delete_change());
     EXPECT_EQ(del, R"({"kind":"delete"})");
     std::string purge;
-    write_change_json(changes[3], purge);
+    json::write_compact(purge, changes[3]);
     EXPECT_EQ(purge, R"({"kind":"purge","qso":[{"digest":")" + std::string(64, 'a') +
                          R"(","event_id":"00000000-0000-0000-0000-000000000001","device_id":"00000000-0000-0000-0000-000000000002",)"
                          R"("sequence":7,"entity_id":"00000000-0000-0000-0000-000000000003","previous_event_hash":null,)"
@@ -135,7 +135,7 @@ TEST(ErasedEventJson, PurgeListElements) {
     for (const auto& [element, expected] : cases) {
         // positions are those of the element alone; the list wrapper is read on its own
         EXPECT_EQ(error_of([&] { json::from_text<ErasedEvent>(element); }), expected) << element;
-        EXPECT_EQ(without_position(error_of([&] { read_change_json(R"({"kind":"purge","qso":[)" + element + "]}"); })),
+        EXPECT_EQ(without_position(error_of([&] { json::from_text<Change>(R"({"kind":"purge","qso":[)" + element + "]}"); })),
                   without_position(expected));
     }
     const ErasedEvent e = json::from_text<ErasedEvent>(base + R"(,"parents":[],"kind":{"delete":null}})");
@@ -158,23 +158,23 @@ TEST(ConfirmationJson, FormsAndOmissions) {
         {R"(["c",{},["a"],"m",1])", "trailing characters at line 1 column 19", "invalid length 5, expected 4 elements in sequence"},
         {R"({"channel":"c","fields":{"A":1}})", "invalid type: integer `1`, expected a string at line 1 column 30", ""},
     };
-    check_both(cases, [](std::string_view t) { read_confirmation(t); },
-               [](const json::Value& v) { read_confirmation_value(v); });
+    check_both(cases, [](std::string_view t) { json::from_text<Confirmation>(t); },
+               [](const json::Value& v) { json::from_buffered<Confirmation>(v); });
 
-    const Confirmation twice = read_confirmation(R"({"matched":null,"fields":{"B":"2","A":"1","A":"3"},"channel":"c"})");
+    const Confirmation twice = json::from_text<Confirmation>(R"({"matched":null,"fields":{"B":"2","A":"1","A":"3"},"channel":"c"})");
     std::string out;
-    write_confirmation_compact(twice, out);
+    json::write_compact(out, twice);
     EXPECT_EQ(out, R"({"channel":"c","fields":{"A":"3","B":"2"}})");
     Confirmation full = twice;
     full.replaces = {std::string(64, 'f')};
     full.matched = "rec";
-    EXPECT_EQ(write_confirmation_canonical(full),
+    EXPECT_EQ(json::to_canonical(full),
               R"({"channel":"c","fields":{"A":"3","B":"2"},"matched":"rec","replaces":[")" + std::string(64, 'f') + R"("]})");
     out.clear();
-    write_confirmation_compact(full, out);
-    EXPECT_EQ(read_confirmation(out), full);
-    EXPECT_EQ(read_confirmation_value(confirmation_to_value(full)), full);
-    EXPECT_THROW(read_confirmation_bytes(as_bytes(std::string(R"({"channel":")" "\xc3" R"(","fields":{}})"))), Error);
+    json::write_compact(out, full);
+    EXPECT_EQ(json::from_text<Confirmation>(out), full);
+    EXPECT_EQ(json::from_buffered<Confirmation>(json::to_value(full)), full);
+    EXPECT_THROW(json::from_bytes<Confirmation>(as_bytes(std::string(R"({"channel":")" "\xc3" R"(","fields":{}})"))), Error);
 }
 
 TEST(QsoViewJson, ReadingRules) {
@@ -199,10 +199,10 @@ TEST(QsoViewJson, ReadingRules) {
         {R"({"id":")" + kId + R"(","deleted":false,"deleted":false,"conflict":false,"variants":[]})",
          "duplicate field `deleted` at line 1 column 70", "ok"},
     };
-    check_both(cases, [](std::string_view t) { read_qso_view(t); },
+    check_both(cases, [](std::string_view t) { json::from_text<QsoView>(t); },
                [](const json::Value& v) { json::from_buffered<QsoView>(v); });
-    EXPECT_EQ(error_of([&] { read_qso_view(head + R"(],"extra":{"a":}})"); }), "expected value at line 1 column 106");
-    EXPECT_EQ(error_of([&] { read_qso_view(R"({"id":"x","deleted":false,"conflict":false,"variants":[]})"); })
+    EXPECT_EQ(error_of([&] { json::from_text<QsoView>(head + R"(],"extra":{"a":}})"); }), "expected value at line 1 column 106");
+    EXPECT_EQ(error_of([&] { json::from_text<QsoView>(R"({"id":"x","deleted":false,"conflict":false,"variants":[]})"); })
                   .substr(0, 21),
               "UUID parsing failed: ");
 }
@@ -216,14 +216,14 @@ QsoView sample_view() {
 
 TEST(QsoViewJson, WritersRoundTripAndCanonicalOrder) {
     const QsoView v = sample_view();
-    const std::string canonical = write_qso_view_canonical(v);
+    const std::string canonical = json::to_canonical(v);
     EXPECT_TRUE(canonical.starts_with(R"({"conflict":false,"deleted":false,"id":"00000000-0000-0000-0000-000000000001","stale":["lotw_rcvd"],"variants":[{"author":)"))
         << canonical;
     EXPECT_EQ(canonical.find(' '), std::string::npos);
-    EXPECT_EQ(read_qso_view(canonical), v);
-    EXPECT_EQ(json::from_buffered<QsoView>(qso_view_to_value(v)), v);
-    EXPECT_EQ(read_variant(write_variant_canonical(v.variants[1])), v.variants[1]);
-    EXPECT_EQ(json::write_compact(variant_to_value(v.variants[1])),
+    EXPECT_EQ(json::from_text<QsoView>(canonical), v);
+    EXPECT_EQ(json::from_buffered<QsoView>(json::to_value(v)), v);
+    EXPECT_EQ(json::from_text<Variant>(json::to_canonical(v.variants[1])), v.variants[1]);
+    EXPECT_EQ(json::write_compact(json::to_value(v.variants[1])),
               R"({"author":"00000000-0000-0000-0000-000000000009","change":{"kind":"delete"},"head":"h2"})");
 }
 
@@ -231,8 +231,8 @@ TEST(ViewRow, StableAcrossInputFormsAndStates) {
     const std::string a = R"({"id":")" + kId + R"(","deleted":false,"conflict":false,"variants":[],"stale":[]})";
     const std::string b =
         R"({"variants":[],"conflict":false,"ignored":{"x":1},"deleted":false,"id":"{00000000-0000-4000-8000-000000000001}"})";
-    const ViewRow ra = view_row(read_qso_view(a));
-    const ViewRow rb = view_row(read_qso_view(b));
+    const ViewRow ra = view_row(json::from_text<QsoView>(a));
+    const ViewRow rb = view_row(json::from_text<QsoView>(b));
     EXPECT_EQ(ra.json, R"({"conflict":false,"deleted":false,"id":")" + kId + R"(","variants":[]})");
     EXPECT_EQ(ra.json, rb.json);
     EXPECT_EQ(ra.digest, sha256_hex(ra.json));

@@ -16,7 +16,7 @@ namespace {
 
 TEST(ConcurrentWriters, SerializeThroughImmediateTransactions) {
     testing::TempFolder dir;
-    auto storage = std::make_shared<testing::FaultyIdentityStore>();
+    auto storage = testing::MemoryIdentities{}.store;
     {
         Store founder = init_store(dir.path(), "shack", true, storage);
         put_meta_json(founder.connection, "counter", "0");

@@ -115,22 +115,22 @@ TEST(SignedEventJson, StoredTextIsTheCanonicalWritingOfTheDecodedEnvelope) {
     auto made = book.append(dev, EventType::qso_created, new_uuid_v4(), model::put_change(testing::sample_qso()));
     auto [again, frame] = sign_envelope_event(made.event.body, crypto::signing_key_from_secret(book.member(dev).signing_secret));
     EXPECT_EQ(frame, json::to_canonical(made.event));  // the signing frame is the canonical text
-    EXPECT_EQ(made.digest, signed_event_digest(made.event));
+    EXPECT_EQ(made.digest, json::digest_of(made.event));
     EXPECT_EQ(frame.rfind(R"({"body":{"collection_id":)", 0), 0u);
 
     // Received in another layout: same envelope, same stored text and digest.
     const std::string body_text = json::to_compact(made.event.body);
     const std::string received = "{ \"signature\" : \"" + made.event.signature + "\",\n\"body\":" + body_text +
                                  ", \"signer\":\"" + made.event.signer + "\" }";
-    SignedEvent read = read_signed_event_str(received);
+    SignedEvent read = json::from_text<SignedEvent>(received);
     EXPECT_EQ(read, made.event);
-    EXPECT_EQ(signed_event_canonical(read), frame);
+    EXPECT_EQ(json::to_canonical(read), frame);
     EXPECT_NE(sha256_hex(received), made.digest);
 
     // Bundles and deltas carry the compact form, signer before signature.
     const std::string compact = json::to_compact(made.event);
     EXPECT_LT(compact.find("\"signer\""), compact.find("\"signature\""));
-    EXPECT_EQ(read_signed_event_slice(as_bytes(compact)), made.event);
+    EXPECT_EQ(json::from_bytes<SignedEvent>(as_bytes(compact)), made.event);
 
     const std::string sig = made.event.signature, signer = made.event.signer;
     struct Case {
@@ -149,18 +149,18 @@ TEST(SignedEventJson, StoredTextIsTheCanonicalWritingOfTheDecodedEnvelope) {
     };
     for (const auto& k : cases) {
         if (k.ok) {
-            EXPECT_EQ(read_signed_event_str(k.text), made.event) << k.name;
+            EXPECT_EQ(json::from_text<SignedEvent>(k.text), made.event) << k.name;
         } else {
-            EXPECT_THROW(read_signed_event_str(k.text), Error) << k.name;
+            EXPECT_THROW(json::from_text<SignedEvent>(k.text), Error) << k.name;
         }
     }
 
     // The events section of a bundle: an array, read whole or not at all.
-    EXPECT_TRUE(read_signed_event_list_slice(as_bytes(std::string_view("[]"))).empty());
-    EXPECT_EQ(read_signed_event_list_slice(as_bytes("[" + compact + "," + compact + "]")).size(), 2u);
+    EXPECT_TRUE(json::from_bytes<std::vector<SignedEvent>>(as_bytes(std::string_view("[]"))).empty());
+    EXPECT_EQ(json::from_bytes<std::vector<SignedEvent>>(as_bytes("[" + compact + "," + compact + "]")).size(), 2u);
     for (std::string_view bad : {"null", "{}", "[1]"})
-        EXPECT_THROW(read_signed_event_list_slice(as_bytes(bad)), Error) << bad;
-    EXPECT_THROW(read_signed_event_list_slice(as_bytes("[" + compact + ",{}]")), Error);
+        EXPECT_THROW(json::from_bytes<std::vector<SignedEvent>>(as_bytes(bad)), Error) << bad;
+    EXPECT_THROW(json::from_bytes<std::vector<SignedEvent>>(as_bytes("[" + compact + ",{}]")), Error);
 }
 
 TEST(ContextJson, ReadsEitherOrderAndWritesEachLayout) {
@@ -169,15 +169,15 @@ TEST(ContextJson, ReadsEitherOrderAndWritesEachLayout) {
     for (std::string text : {R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}",
                              R"({"authority":")" + key + R"(","collection":"{9E8D7C6B-5A4F-4E3D-8C2B-1A0F9E8D7C6B}"})",
                              R"(["9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b",")" + key + "\"]"})
-        EXPECT_EQ(read_context_str(text), c) << text;
-    EXPECT_EQ(write_context_json(c), R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}");
-    EXPECT_EQ(write_context_canonical(c).rfind(R"({"authority":)", 0), 0u);
-    EXPECT_EQ(context_to_value(std::nullopt), json::Value());
+        EXPECT_EQ(json::from_text<Context>(text), c) << text;
+    EXPECT_EQ(json::to_compact(c), R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}");
+    EXPECT_EQ(json::to_canonical(c).rfind(R"({"authority":)", 0), 0u);
+    EXPECT_EQ(json::to_value(std::optional<Context>()), json::Value());
     for (std::string text : {std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b"})"),
                              std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":"a","x":1})"),
                              std::string("\"text\"")})
-        EXPECT_THROW(read_context_str(text), Error) << text;
-    EXPECT_NE(error_of([] { read_context_str("5"); }).find("expected struct Context"), std::string::npos);
+        EXPECT_THROW(json::from_text<Context>(text), Error) << text;
+    EXPECT_NE(error_of([] { json::from_text<Context>("5"); }).find("expected struct Context"), std::string::npos);
 }
 
 }  // namespace

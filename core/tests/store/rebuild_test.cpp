@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/keys.hpp"
+#include "model/view_json.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
@@ -19,9 +20,8 @@ namespace {
 class Rebuild : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto storage = std::make_shared<testing::FaultyIdentityStore>();
         NewCollection c{new_uuid_v4(), SecretBytes::from_text(crypto::generate_secret_hex())};
-        store_.emplace(std::move(create_store(dir_ / "l", "shack", c, storage).first));
+        store_.emplace(std::move(create_store(dir_ / "l", "shack", c, testing::MemoryIdentities{}.store).first));
         auto secrets = check_secure_storage(*store_);
         device_ = secrets.device;
         key_.emplace(crypto::signing_key_from_secret(secrets.secrets.signing_secret.text()));
@@ -82,6 +82,34 @@ TEST_F(Rebuild, WritesNodesViewsAndConfirmations) {
     // The rows of the node graph keep the causal order.
     auto ords = collect_rows(c(), "SELECT digest FROM nodes ORDER BY ord", {}, [](const Statement& s) { return s.text(0); });
     EXPECT_EQ(ords, (std::vector<std::string>{created.digest, confirmed.digest}));
+}
+
+// The views column holds the canonical text of the view and the digest is
+// that text's SHA-256, for a plain contact and for one both deleted and in
+// conflict (state 2, not 1).
+TEST_F(Rebuild, ViewRowsHoldTheCanonicalViewAndItsDigest) {
+    const Uuid live = new_uuid_v4(), split = new_uuid_v4();
+    auto plain = sign(EventType::qso_created, live, model::put_change(testing::sample_qso()));
+    auto created = sign(EventType::qso_created, split, model::put_change(testing::sample_qso(1)));
+    auto deleted = sign(EventType::qso_deleted, split, model::delete_change(), {created.digest});
+    auto updated = sign(EventType::qso_updated, split, model::put_change(testing::sample_qso(2)), {created.digest});
+    store_events_and_rebuild(c(), context_, {plain.event, created.event, deleted.event, updated.event}, nullptr);
+
+    struct Row {
+        std::string id, json, digest;
+        std::int64_t state;
+    };
+    const auto rows = collect_rows(c(), "SELECT id, json, digest, state FROM views ORDER BY id", {},
+                                   [](const Statement& s) { return Row{s.text(0), s.text(1), s.text(2), s.integer(3)}; });
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const auto view = json::from_text<model::QsoView>(row.json);
+        EXPECT_EQ(row.json, json::to_canonical(view));
+        EXPECT_EQ(row.digest, sha256_hex(row.json));
+        EXPECT_EQ(row.state, row.id == split.to_string() ? 2 : 0);
+        EXPECT_EQ(view.conflict, row.id == split.to_string());
+    }
 }
 
 TEST_F(Rebuild, PurgeDeletesErasedContentAndKeepsStubs) {

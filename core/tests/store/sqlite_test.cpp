@@ -36,6 +36,17 @@ TEST(SqliteConnection, ReadOnlyRefusesWrites) {
     EXPECT_THROW(c.execute_batch("INSERT INTO t VALUES ('a','1')"), Error);
 }
 
+TEST(SqliteConnection, WaitsFiveSecondsForAnotherConnectionsLock) {
+    TempFolder dir;
+    auto path = make_db(dir, "CREATE TABLE t (x);");
+    for (auto mode : {Connection::Mode::read_only, Connection::Mode::read_write}) {
+        auto c = Connection::open(path, mode);
+        Statement timeout(c, "PRAGMA busy_timeout");
+        ASSERT_TRUE(timeout.step());
+        EXPECT_EQ(timeout.integer(0), 5000);
+    }
+}
+
 TEST(ExecWithParams, RefusesWrongShapesWithoutExecuting) {
     TempFolder dir;
     auto path = make_db(dir, "CREATE TABLE t (id TEXT PRIMARY KEY, json TEXT NOT NULL);");

@@ -22,7 +22,7 @@ namespace korvale::store {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FaultyIdentityStore;
+using testing::MemoryIdentities;
 using testing::TempFolder;
 using testing::full_error_of;
 
@@ -52,15 +52,15 @@ protected:
     std::pair<Store, Uuid> create(std::string_view name = "shack", bool found = true) {
         std::optional<NewCollection> c;
         if (found) c = new_collection();
-        return create_store(folder(), name, c, storage_);
+        return create_store(folder(), name, c, storage_.store);
     }
     TempFolder dir_;
-    std::shared_ptr<FaultyIdentityStore> storage_ = std::make_shared<FaultyIdentityStore>();
+    MemoryIdentities storage_;
 };
 
 TEST_F(CreateStore, FoundingDeviceHoldsIdentityContextAndSelfGrant) {
     auto collection = new_collection();
-    auto [store, secret_id] = create_store(folder(), "shack", collection, storage_);
+    auto [store, secret_id] = create_store(folder(), "shack", collection, storage_.store);
     auto identity = load_identity(store.connection);
     EXPECT_TRUE(identity.has_authority);
     EXPECT_EQ(identity.secret_id, secret_id);
@@ -79,10 +79,10 @@ TEST_F(CreateStore, FoundingDeviceHoldsIdentityContextAndSelfGrant) {
     ASSERT_TRUE(checked.secrets.authority_secret);
     EXPECT_EQ(checked.secrets.authority_secret->text(), collection.authority_secret.text());
     EXPECT_NO_THROW(check_device_grant(store, grant, checked.device.transport_key));
-    EXPECT_EQ(storage_->backend->size(), 1u);
+    EXPECT_EQ(storage_.backend->size(), 1u);
 
     // The same file opens again at the current version.
-    auto reopened = open_store(folder(), storage_);
+    auto reopened = open_store(folder(), storage_.store);
     EXPECT_EQ(read_user_version(reopened.connection), kSchemaVersion);
     EXPECT_EQ(load_identity(reopened.connection), identity);
 }
@@ -105,7 +105,7 @@ TEST_F(CreateStore, DeviceNameIsCountedInBytes) {
     for (const auto& k : cases) {
         TempFolder dir;
         auto f = dir / "sub";
-        auto run = [&] { create_store(f, k.name, std::nullopt, storage_); };
+        auto run = [&] { create_store(f, k.name, std::nullopt, storage_.store); };
         if (k.ok) {
             EXPECT_NO_THROW(run()) << k.name.size();
         } else {
@@ -130,44 +130,44 @@ TEST_F(CreateStore, ExistingFilesAreLeftAlone) {
     std::ofstream(folder() / "korvale.sqlite3") << "a logbook";
     EXPECT_EQ(full_error_of([&] { create(); }), "File exists (os error 17)");
     EXPECT_EQ(testing::file_bytes(folder() / "korvale.sqlite3"), "a logbook");
-    EXPECT_EQ(storage_->backend->size(), 0u);
+    EXPECT_EQ(storage_.backend->size(), 0u);
 }
 
 TEST_F(CreateStore, FolderThatCannotBeMadeFailsWithTheIoError) {
     std::ofstream(dir_ / "blocker") << "x";
-    EXPECT_NE(full_error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_); }), "no error");
+    EXPECT_NE(full_error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_.store); }), "no error");
 }
 
 TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
     struct Case {
         const char* name;
-        std::function<void(FaultyIdentityStore&)> fault;
+        std::function<void(MemoryIdentities&)> fault;
         std::string prefix;  // of the full error text
         bool entry_left;
     } cases[] = {
-        {"storage refuses the write", [](FaultyIdentityStore& s) { s.backend->set_write_fails(true); },
+        {"storage refuses the write", [](MemoryIdentities& s) { s.backend->set_write_fails(true); },
          "cannot", false},
-        {"storage unavailable", [](FaultyIdentityStore& s) { s.backend->set_unavailable(true); },
+        {"storage unavailable", [](MemoryIdentities& s) { s.backend->set_unavailable(true); },
          "secure storage unavailable", false},
-        {"read-back differs", [](FaultyIdentityStore& s) { s.corrupt_load = true; },
+        {"read-back differs", [](MemoryIdentities& s) { s.backend->set_reads_damaged(true); },
          "secure storage verification failed", false},
         {"read-back differs and removal fails",
-         [](FaultyIdentityStore& s) {
-             s.corrupt_load = true;
-             s.fail_remove = true;
+         [](MemoryIdentities& s) {
+             s.backend->set_reads_damaged(true);
+             s.backend->set_erase_fails(true);
          },
          "initialization failed; remove orphan secure-storage entry ", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         TempFolder dir;
-        auto storage = std::make_shared<FaultyIdentityStore>();
-        k.fault(*storage);
-        std::string error = full_error_of([&] { create_store(dir / "l", "a", new_collection(), storage); });
+        MemoryIdentities storage;
+        k.fault(storage);
+        std::string error = full_error_of([&] { create_store(dir / "l", "a", new_collection(), storage.store); });
         EXPECT_EQ(error.rfind(k.prefix, 0), 0u) << error;
         EXPECT_FALSE(holds_any_database_file(dir / "l"));
-        storage->backend->set_unavailable(false);
-        EXPECT_EQ(storage->backend->size(), k.entry_left ? 1u : 0u);
+        storage.backend->set_unavailable(false);
+        EXPECT_EQ(storage.backend->size(), k.entry_left ? 1u : 0u);
         if (k.entry_left) {
             EXPECT_NE(error.find(": secure storage verification failed"), std::string::npos);
         }
@@ -176,11 +176,11 @@ TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
 
 TEST_F(CreateStore, SecureStorageMismatchesAreNamed) {
     auto [store, secret_id] = create("shack", false);
-    auto good = crypto::read_identity_secrets(storage_->load(secret_id).view());
+    auto good = crypto::load_identity_secrets(*storage_.store, secret_id);
     auto with = [&](auto edit) {
         crypto::IdentitySecrets s{good.signing_secret, good.transport_secret, good.authority_secret};
         edit(s);
-        storage_->replace(secret_id, crypto::write_identity_secrets(s).text());
+        storage_.replace(secret_id, crypto::write_identity_secrets(s).text());
         return full_error_of([&] { check_secure_storage(store); });
     };
     EXPECT_EQ(with([](auto& s) { s.authority_secret = SecretBytes::from_text(crypto::generate_secret_hex()); }),
@@ -191,7 +191,7 @@ TEST_F(CreateStore, SecureStorageMismatchesAreNamed) {
               "secure storage transport key does not match profile");
     EXPECT_EQ(with([](auto& s) { s.transport_secret = SecretBytes::from_text("abc"); }),
               "invalid transport key in secure storage");
-    storage_->replace(secret_id, "not json");
+    storage_.replace(secret_id, "not json");
     EXPECT_EQ(full_error_of([&] { check_secure_storage(store); }), "invalid identity in secure storage");
 }
 
@@ -212,9 +212,9 @@ TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
     auto resigned = [&](auto edit) {
         crypto::Grant g = good.body;
         edit(g);
-        return crypto::sign_envelope(g, book.authority_secret(), "korvale/grant/1");
+        return crypto::sign_envelope(g, book.authority_secret(), crypto::tag::grant);
     };
-    SignedGrant by_other = crypto::sign_envelope(good.body, crypto::generate_secret_hex(), "korvale/grant/1");
+    SignedGrant by_other = crypto::sign_envelope(good.body, crypto::generate_secret_hex(), crypto::tag::grant);
     struct Case {
         const char* name;
         SignedGrant grant;
@@ -236,11 +236,11 @@ class OpenStore : public ::testing::Test {
 protected:
     fs::path path() const { return dir_ / "korvale.sqlite3"; }
     TempFolder dir_;
-    std::shared_ptr<FaultyIdentityStore> storage_ = std::make_shared<FaultyIdentityStore>();
+    MemoryIdentities storage_;
 };
 
 TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
-    EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_); }), "device not initialized; run init");
+    EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_.store); }), "device not initialized; run init");
     EXPECT_FALSE(fs::exists(path()));
 
     struct Case {
@@ -265,7 +265,7 @@ TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
         testing::make_fixture(path(), testing::kVersion6Tables + (k.identity ? identity_row : std::string()),
                               k.version);
         const std::string before = testing::file_bytes(path());
-        EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_); }), k.message);
+        EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_.store); }), k.message);
         EXPECT_EQ(testing::file_bytes(path()), before);
     }
 }
@@ -276,7 +276,7 @@ TEST_F(OpenStore, VersionSixWithoutContextMigratesWithoutRebuild) {
         R"("name":"a","signing_key":"","transport_key":""},)"
         R"("secret_id":"2b0e7c55-9b0f-4a55-bb2e-6d6f0c3f5a11","has_authority":false}');)";
     testing::make_fixture(path(), testing::schema_at(6) + identity_row, 6);
-    Store store = open_store(dir_.path(), storage_);
+    Store store = open_store(dir_.path(), storage_.store);
     EXPECT_EQ(read_user_version(store.connection), 11);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM nodes"), 0);
 }
@@ -285,7 +285,7 @@ TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
     // A founded logbook with one stored event, taken back to version 9.
     auto collection = new_collection();
     {
-        auto [store, secret_id] = create_store(dir_.path(), "shack", collection, storage_);
+        auto [store, secret_id] = create_store(dir_.path(), "shack", collection, storage_.store);
         auto device_secrets = check_secure_storage(store);
         auto key = crypto::signing_key_from_secret(device_secrets.secrets.signing_secret.text());
         Event e;
@@ -299,12 +299,12 @@ TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
         e.event_type = EventType::qso_created;
         e.payload = model::put_change(testing::sample_qso());
         auto [signed_event, text] = sign_envelope_event(e, key);
-        exec_with_params(store.connection, "INSERT INTO events(id,json) VALUES (?,?)", signed_event_digest(signed_event),
+        exec_with_params(store.connection, "INSERT INTO events(id,json) VALUES (?,?)", json::digest_of(signed_event),
                          std::string_view(text));
         store.connection.execute_batch(
             "DROP TABLE nodes; DROP TABLE state_buckets; DROP TABLE confirmations; PRAGMA user_version=9;");
     }
-    Store store = open_store(dir_.path(), storage_);
+    Store store = open_store(dir_.path(), storage_.store);
     EXPECT_EQ(read_user_version(store.connection), 11);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM nodes WHERE valid=1 AND creation=1"), 1);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM views WHERE state=0"), 1);

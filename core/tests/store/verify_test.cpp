@@ -226,6 +226,10 @@ TEST(VerifyEventSet, ValidPurgeErasesTheContact) {
     std::size_t stubs = std::count_if(later.nodes.begin(), later.nodes.end(), [](const NodeRow& n) { return n.stub; });
     EXPECT_EQ(stubs, 2u);
     EXPECT_EQ(later.nodes.back().digest, purge.digest);
+    // A stub carries the kind of the event it stands for.
+    std::vector<std::string_view> kinds;
+    for (const NodeRow& n : later.nodes) kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string_view>{"put", "delete", "purge"}));
 }
 
 TEST(VerifyEventSet, ContradictingPurgeIsRefusedAndShowsADeletion) {
@@ -276,7 +280,7 @@ const Broken kBroken[] = {
          b.add_device();
          auto g = b.set.grants[0].body;
          g.collection = new_uuid_v4();
-         b.set.grants[0] = crypto::sign_envelope(g, b.authority_secret(), "korvale/grant/1");
+         b.set.grants[0] = crypto::sign_envelope(g, b.authority_secret(), crypto::tag::grant);
      }},
     {"revocation of an unknown device", "invalid revocation",
      [](Logbook& b) {

@@ -68,14 +68,14 @@ public:
 
     SignedGrant grant_for(const crypto::Device& device) const {
         return crypto::sign_envelope(crypto::Grant{context_.collection, device}, authority_secret_,
-                                     "korvale/grant/1");
+                                     crypto::tag::grant);
     }
 
     SignedRevocation revocation(std::size_t member, std::uint64_t through_sequence,
                                 std::optional<std::string> through_hash) const {
         return crypto::sign_envelope(crypto::Revocation{context_.collection, members_[member].device.id,
                                                         through_sequence, std::move(through_hash)},
-                                     authority_secret_, "korvale/revocation/1");
+                                     authority_secret_, crypto::tag::revocation);
     }
 
     Member& member(std::size_t i) { return members_[i]; }

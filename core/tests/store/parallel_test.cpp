@@ -1,0 +1,85 @@
+#include "store/parallel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "support/errors.hpp"
+
+namespace korvale::store {
+namespace {
+
+using testing::error_of;
+
+std::vector<int> numbers(int n) {
+    std::vector<int> v(static_cast<std::size_t>(n));
+    std::iota(v.begin(), v.end(), 0);
+    return v;
+}
+
+// In place, and on four workers taking chunks of 63 items of 1000.
+const Parallelism kPolicies[] = {Parallelism::sequential(), Parallelism{4, 64, 16}};
+
+struct Seen {
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    ChunkProgress progress() {
+        return [this](std::size_t done, std::size_t total) { calls.emplace_back(done, total); };
+    }
+};
+
+TEST(ParallelChunks, ResultsInItemOrderAndProgressFromZeroToN) {
+    for (const Parallelism& policy : kPolicies) {
+        for (int n : {0, 10, 1000}) {
+            SCOPED_TRACE(::testing::Message() << policy.threads << " threads, " << n << " items");
+            Seen seen;
+            const auto items = numbers(n);
+            const auto out = parallel_chunks<int, long>(items, [](int x) { return 3L * x; }, seen.progress(), policy);
+            ASSERT_EQ(out.size(), items.size());
+            for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], 3L * items[i]);
+            ASSERT_GE(seen.calls.size(), 2u);
+            EXPECT_EQ(seen.calls.front().first, 0u);
+            EXPECT_EQ(seen.calls.back().first, items.size());
+            for (std::size_t i = 0; i < seen.calls.size(); ++i) {
+                EXPECT_EQ(seen.calls[i].second, items.size());
+                if (i > 0) {
+                    EXPECT_LE(seen.calls[i - 1].first, seen.calls[i].first);
+                }
+            }
+        }
+    }
+}
+
+TEST(ParallelChunks, TheFirstExceptionReachesTheCallerAfterTheWorkersStop) {
+    for (const Parallelism& policy : kPolicies) {
+        SCOPED_TRACE(::testing::Message() << policy.threads << " threads");
+        const auto items = numbers(1000);
+        std::atomic<std::size_t> ran{0};
+        auto job = [&](int x) {
+            ++ran;
+            if (x == 0) throw Error("item 0 failed");
+            return x;
+        };
+        Seen seen;
+        EXPECT_EQ(error_of([&] { parallel_chunks<int, int>(items, job, seen.progress(), policy); }), "item 0 failed");
+        // The rest of the failing chunk never ran, and progress stopped short.
+        EXPECT_LT(ran.load(), items.size());
+        ASSERT_FALSE(seen.calls.empty());
+        EXPECT_LT(seen.calls.back().first, items.size());
+    }
+}
+
+TEST(ParallelChunks, AProgressCallbackThatThrowsStopsThePass) {
+    for (const Parallelism& policy : kPolicies) {
+        SCOPED_TRACE(::testing::Message() << policy.threads << " threads");
+        const auto items = numbers(1000);
+        ChunkProgress refuse = [](std::size_t, std::size_t) { throw Error("progress refused"); };
+        EXPECT_EQ(error_of([&] { parallel_chunks<int, int>(items, [](int x) { return x; }, refuse, policy); }),
+                  "progress refused");
+    }
+}
+
+}  // namespace
+}  // namespace korvale::store
