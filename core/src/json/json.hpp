@@ -260,5 +260,10 @@ std::string seq_len(std::size_t fields);                                 // "N e
 
 }  // namespace korvale::json
 
-#include "json/detail/read.hpp"
+// The templates behind the declarations above, in dependency order.
+#include "json/detail/kinds.hpp"
+#include "json/detail/sources.hpp"
+#include "json/detail/reading.hpp"
+#include "json/detail/writing.hpp"
+#include "json/detail/entry.hpp"
 #include "json/variant.hpp"
