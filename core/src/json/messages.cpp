@@ -25,7 +25,11 @@ std::string describe(const Number& n) {
 }
 
 namespace {
-// What the reference's debug form escapes besides the named escapes.
+// The characters a string description writes as \u{hex}, besides the named
+// escapes: controls, format characters, surrogates, private use, unassigned
+// code points, separators other than the ASCII space, and grapheme
+// extenders, so nothing invisible hides in a message. Pinned by the
+// described-string rows of read_test.cpp.
 bool debug_escaped(char32_t c) noexcept {
     if (c < 0x20 || c == 0x7f) return true;
     if (c < 0x80) return false;

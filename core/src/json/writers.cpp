@@ -48,101 +48,74 @@ std::string write_pretty(const Value& v) {
 
 namespace {
 
-void write_sorted_into(std::string& out, const Value& v) {
-    if (v.is_array()) {
-        out.push_back('[');
-        bool first = true;
-        for (const auto& item : v.items()) {
-            if (!first) out.push_back(',');
-            first = false;
-            write_sorted_into(out, item);
-        }
-        out.push_back(']');
-        return;
-    }
-    if (!v.is_object()) {
-        CompactEmitter<std::string> e(out);
-        emit(e, v);
-        return;
-    }
-    std::vector<const Member*> ms;
-    ms.reserve(v.members().size());
-    for (const auto& m : v.members()) ms.push_back(&m);
-    std::stable_sort(ms.begin(), ms.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
-    out.push_back('{');
-    for (std::size_t i = 0; i < ms.size(); ++i) {
-        if (i + 1 < ms.size() && ms[i + 1]->key == ms[i]->key) continue;  // the later one wins
-        if (out.back() != '{') out.push_back(',');
-        write_escaped(out, ms[i]->key);
-        out.push_back(':');
-        write_sorted_into(out, ms[i]->value);
-    }
-    out.push_back('}');
-}
-
-void write_canonical_into(std::string& out, const Value& v) {
+// Compact, the members of every object in order and a later duplicate key
+// winning. Sorted orders by key bytes; canonical by the escaped key token,
+// closing quotation mark included, and refuses floating point.
+template <bool Canonical>
+void write_ordered(std::string& out, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::floating: throw Error("canonical JSON has no floating-point form");
+    case Value::Kind::floating:
+        if constexpr (Canonical) throw Error("canonical JSON has no floating-point form");
+        break;
     case Value::Kind::array: {
         out.push_back('[');
         bool first = true;
         for (const auto& item : v.items()) {
             if (!first) out.push_back(',');
             first = false;
-            write_canonical_into(out, item);
+            write_ordered<Canonical>(out, item);
         }
         out.push_back(']');
         return;
     }
     case Value::Kind::object: {
-        // Order by the escaped key token, closing quotation mark included.
         struct Entry {
             std::string token;
-            const Value* value;
+            const Member* member;
         };
         std::vector<Entry> es;
         es.reserve(v.members().size());
         for (const auto& m : v.members()) {
-            Entry e{{}, &m.value};
+            Entry e{{}, &m};
             write_escaped(e.token, m.key);
             es.push_back(std::move(e));
         }
         const auto less = [](const Entry& a, const Entry& b) {
-            const std::string_view x = std::string_view(a.token).substr(1);
-            const std::string_view y = std::string_view(b.token).substr(1);
-            return x < y;
+            if constexpr (Canonical)
+                return std::string_view(a.token).substr(1) < std::string_view(b.token).substr(1);
+            else
+                return a.member->key < b.member->key;
         };
         std::stable_sort(es.begin(), es.end(), less);
         out.push_back('{');
         for (std::size_t i = 0; i < es.size(); ++i) {
-            if (i + 1 < es.size() && es[i + 1].token == es[i].token) continue;
+            if (i + 1 < es.size() && es[i + 1].token == es[i].token) continue;  // the later one wins
             if (out.back() != '{') out.push_back(',');
             out += es[i].token;
             out.push_back(':');
-            write_canonical_into(out, *es[i].value);
+            write_ordered<Canonical>(out, es[i].member->value);
         }
         out.push_back('}');
         return;
     }
-    default: {
-        CompactEmitter<std::string> e(out);
-        emit(e, v);
+    default: break;
     }
-    }
+    CompactEmitter<std::string> e(out);
+    emit(e, v);
 }
 
 }  // namespace
 
 std::string write_sorted(const Value& v) {
     std::string out;
-    write_sorted_into(out, v);
+    write_ordered<false>(out, v);
     return out;
 }
 
 std::string write_canonical(const Value& v) {
     std::string out;
     out.reserve(128);
-    write_canonical_into(out, v);
+    write_ordered<true>(out, v);
     return out;
 }
 
