@@ -96,16 +96,18 @@ public:
     // Throws "invalid type: <what stands here>, expected <expected>" at the
     // end of the scalar found ("null", "boolean `true`", "integer `5`",
     // "string \"x\"", ...), or at a bracket ("sequence", "map"); pinned by
-    // the found-value rows of read_test.cpp.
+    // inner_rows in read_test.cpp.
     [[noreturn]] void invalid_type(std::string_view expected);
 
     // Reads one whole value and keeps nothing: an unknown member's value.
     // It follows the grammar of parse_value, but a discarded value has no
     // nesting limit, its \u escapes need only their four hex digits (a lone
-    // surrogate passes), its numbers only their form (1e400 passes), and a
-    // comma is read on as the next entry ("[1,]" is "expected value"). The
-    // byte reader still checks the UTF-8 of its strings. Pinned by open_rows
-    // in read_test.cpp and the skipped-member cases of fields_test.cpp.
+    // surrogate passes), its numbers only their form (1e400 passes; one cut
+    // short by the end is "invalid number"), a control character is placed
+    // before it, not after, and a comma is read on as the next entry ("[1,]"
+    // is "expected value"). The byte reader still checks the UTF-8 of its
+    // strings. Pinned by open_rows in read_test.cpp and the skipped-member
+    // cases of fields_test.cpp.
     void skip_value();
     // Reads one whole value into out; sorted: the parsed-value form.
     void parse_value(Value& out, bool sorted);
