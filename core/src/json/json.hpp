@@ -29,8 +29,13 @@
 // read (unless the record skips unknown keys), a key met twice is refused,
 // the first required field not given is reported at the end, and a record
 // may also be given as an array of its field values in declaration order.
-// Errors are korvale::Error with the reference texts; the text and byte
-// readers append " at line L column C".
+// Errors are korvale::Error with fixed texts: "missing field `x`",
+// "duplicate field `x`", "unknown field `x`, expected `a` or `b`",
+// "invalid type: <found>, expected <expected>", "invalid value: ...",
+// "invalid length N, expected ...", and the syntax texts of
+// json/text_reader.hpp; the text and byte readers append
+// " at line L column C". The rows of core/tests/json/read_test.cpp,
+// fields_test.cpp and variant_test.cpp pin every text and position.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -260,5 +265,10 @@ std::string seq_len(std::size_t fields);                                 // "N e
 
 }  // namespace korvale::json
 
-#include "json/detail/read.hpp"
+// The templates behind the declarations above, in dependency order.
+#include "json/detail/kinds.hpp"
+#include "json/detail/sources.hpp"
+#include "json/detail/reading.hpp"
+#include "json/detail/writing.hpp"
+#include "json/detail/entry.hpp"
 #include "json/variant.hpp"

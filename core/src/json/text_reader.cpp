@@ -1,12 +1,13 @@
 #include "json/text_reader.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
+#include <string>
 
-#include <fmt/format.h>
-
-#include "json/json.hpp"
 #include "base/text.hpp"
+#include "json/json.hpp"
 
 namespace korvale::json {
 
@@ -87,6 +88,8 @@ void TextReader::parse_ident(std::string_view rest) {
     }
 }
 
+// ------------------------------------------------------------ tokens
+
 namespace {
 
 int hex_val(char c) noexcept {
@@ -98,94 +101,22 @@ int hex_val(char c) noexcept {
 
 bool needs_escape(unsigned char c) noexcept { return c == '"' || c == '\\' || c < 0x20; }
 
-}  // namespace
-
-std::string_view TextReader::parse_string(std::string& scratch) {
-    const auto decode_hex = [&]() -> unsigned {
-        if (index_ + 4 > text_.size()) {
-            index_ = text_.size();
-            fail_here(Syntax::eof_string);
-        }
-        unsigned n = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int v = hex_val(text_[index_++]);
-            if (v < 0) fail_here(Syntax::invalid_escape);
-            n = (n << 4) | static_cast<unsigned>(v);
-        }
-        return n;
-    };
-    const auto finish = [&](std::string_view s) {
-        if (check_utf8_ && !text::is_valid_utf8(s)) fail_here(Syntax::invalid_unicode);
-        return s;
-    };
-    std::size_t start = index_;
-    bool copied = false;
-    for (;;) {
-        while (index_ < text_.size() && !needs_escape(static_cast<unsigned char>(text_[index_]))) ++index_;
-        if (index_ == text_.size()) fail_here(Syntax::eof_string);
-        const char c = text_[index_];
-        if (c == '"') {
-            if (!copied) {
-                std::string_view s = text_.substr(start, index_ - start);
-                ++index_;
-                return finish(s);
-            }
-            scratch.append(text_.data() + start, index_ - start);
-            ++index_;
-            return finish(scratch);
-        }
-        if (c == '\\') {
-            if (!copied) {
-                scratch.clear();
-                copied = true;
-            }
-            scratch.append(text_.data() + start, index_ - start);
-            ++index_;
-            if (index_ >= text_.size()) fail_here(Syntax::eof_string);
-            const char e = text_[index_++];
-            switch (e) {
-            case '"': scratch.push_back('"'); break;
-            case '\\': scratch.push_back('\\'); break;
-            case '/': scratch.push_back('/'); break;
-            case 'b': scratch.push_back('\b'); break;
-            case 'f': scratch.push_back('\f'); break;
-            case 'n': scratch.push_back('\n'); break;
-            case 'r': scratch.push_back('\r'); break;
-            case 't': scratch.push_back('\t'); break;
-            case 'u': {
-                unsigned n = decode_hex();
-                if (n >= 0xDC00 && n <= 0xDFFF) fail_here(Syntax::lone_leading_surrogate);
-                if (n >= 0xD800 && n <= 0xDBFF) {
-                    if (index_ >= text_.size()) fail_here(Syntax::eof_string);
-                    if (text_[index_] != '\\') {
-                        ++index_;
-                        fail_here(Syntax::unexpected_end_of_hex_escape);
-                    }
-                    ++index_;
-                    if (index_ >= text_.size()) fail_here(Syntax::eof_string);
-                    if (text_[index_] != 'u') {
-                        ++index_;
-                        fail_here(Syntax::unexpected_end_of_hex_escape);
-                    }
-                    ++index_;
-                    const unsigned n2 = decode_hex();
-                    if (n2 < 0xDC00 || n2 > 0xDFFF) fail_here(Syntax::lone_leading_surrogate);
-                    n = (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000;
-                }
-                text::append_utf8(scratch, static_cast<char32_t>(n));
-                break;
-            }
-            default: fail_here(Syntax::invalid_escape);
-            }
-            start = index_;
-            continue;
-        }
-        ++index_;
-        fail_here(Syntax::control_character);
+// The byte a one-letter escape stands for; 0 for any other letter.
+char short_escape(char e) noexcept {
+    switch (e) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
     }
 }
 
-namespace {
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Decides between overflow and underflow when a decimal does not fit a
 // double: the decimal exponent of the first significant digit.
@@ -222,20 +153,116 @@ bool magnitude_is_large(std::string_view digits) noexcept {
 
 }  // namespace
 
-Number TextReader::parse_number(bool positive) {
+// After the opening quote. A read string is decoded into scratch when it
+// has escapes; a discarded one is only checked: its \u escapes need four
+// hex digits, not a valid pairing of surrogates. A control character is
+// reported after it when read, at it when discarded.
+template <TextReader::Mode M>
+std::string_view TextReader::scan_string(std::string& scratch) {
+    const auto hex4 = [&]() -> unsigned {
+        if (index_ + 4 > text_.size()) {
+            index_ = text_.size();
+            fail_here(Syntax::eof_string);
+        }
+        unsigned n = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int v = hex_val(text_[index_++]);
+            if (v < 0) fail_here(Syntax::invalid_escape);
+            n = (n << 4) | static_cast<unsigned>(v);
+        }
+        return n;
+    };
+    const std::size_t begin = index_;
+    std::size_t start = index_;
+    bool copied = false;
+    for (;;) {
+        while (index_ < text_.size() && !needs_escape(static_cast<unsigned char>(text_[index_]))) ++index_;
+        if (index_ == text_.size()) fail_here(Syntax::eof_string);
+        const char c = text_[index_];
+        if (c == '"') {
+            std::string_view s = text_.substr(start, index_ - start);
+            if (copied) {
+                scratch.append(s);
+                s = scratch;
+            }
+            ++index_;
+            // The byte reader: the text between the quotes must be UTF-8
+            // (escapes decode to whole characters, so this is the check of
+            // the decoded string too).
+            if (check_utf8_ && !text::is_valid_utf8(text_.substr(begin, index_ - 1 - begin)))
+                fail_here(Syntax::invalid_unicode);
+            return s;
+        }
+        if (c != '\\') {
+            if constexpr (M == Mode::read) ++index_;
+            fail_here(Syntax::control_character);
+        }
+        if constexpr (M == Mode::read) {
+            if (!copied) {
+                scratch.clear();
+                copied = true;
+            }
+            scratch.append(text_.data() + start, index_ - start);
+        }
+        ++index_;
+        if (index_ >= text_.size()) fail_here(Syntax::eof_string);
+        const char e = text_[index_++];
+        if (e == 'u') {
+            unsigned n = hex4();
+            if constexpr (M == Mode::read) {
+                if (n >= 0xDC00 && n <= 0xDFFF) fail_here(Syntax::lone_leading_surrogate);
+                if (n >= 0xD800 && n <= 0xDBFF) {
+                    if (index_ >= text_.size()) fail_here(Syntax::eof_string);
+                    if (text_[index_] != '\\') {
+                        ++index_;
+                        fail_here(Syntax::unexpected_end_of_hex_escape);
+                    }
+                    ++index_;
+                    if (index_ >= text_.size()) fail_here(Syntax::eof_string);
+                    if (text_[index_] != 'u') {
+                        ++index_;
+                        fail_here(Syntax::unexpected_end_of_hex_escape);
+                    }
+                    ++index_;
+                    const unsigned n2 = hex4();
+                    if (n2 < 0xDC00 || n2 > 0xDFFF) fail_here(Syntax::lone_leading_surrogate);
+                    n = (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000;
+                }
+                text::append_utf8(scratch, static_cast<char32_t>(n));
+            }
+        } else if (const char d = short_escape(e)) {
+            if constexpr (M == Mode::read) scratch.push_back(d);
+        } else {
+            fail_here(Syntax::invalid_escape);
+        }
+        start = index_;
+    }
+}
+
+// After an optional '-' was eaten (positive false). A read number is
+// valued: an integer within 64 bits, else a double, out of range when it
+// overflows. A discarded one is only checked for form. Cut short by the end
+// of the text, a read number is "EOF while parsing a value", a discarded
+// one "invalid number".
+template <TextReader::Mode M>
+Number TextReader::scan_number(bool positive) {
+    constexpr bool valued = M == Mode::read;
+    constexpr Syntax cut_short = valued ? Syntax::eof_value : Syntax::invalid_number;
     const std::size_t start = positive ? index_ : index_ - 1;
-    if (index_ >= text_.size()) fail_here(Syntax::eof_value);
+    if (index_ >= text_.size()) fail_here(cut_short);
     const char first = text_[index_++];
     std::uint64_t significand = 0;
     bool is_float = false;
     if (first == '0') {
-        if (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') fail_peek(Syntax::invalid_number);
+        if (index_ < text_.size() && is_digit(text_[index_])) fail_peek(Syntax::invalid_number);
     } else if (first >= '1' && first <= '9') {
         significand = static_cast<std::uint64_t>(first - '0');
-        while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') {
-            const auto digit = static_cast<std::uint64_t>(text_[index_] - '0');
-            if (!is_float && significand > (UINT64_MAX - digit) / 10) is_float = true;
-            if (!is_float) significand = significand * 10 + digit;
+        while (index_ < text_.size() && is_digit(text_[index_])) {
+            if constexpr (valued) {
+                const auto digit = static_cast<std::uint64_t>(text_[index_] - '0');
+                if (!is_float && significand > (UINT64_MAX - digit) / 10) is_float = true;
+                if (!is_float) significand = significand * 10 + digit;
+            }
             ++index_;
         }
     } else {
@@ -245,8 +272,8 @@ Number TextReader::parse_number(bool positive) {
         is_float = true;
         ++index_;
         const std::size_t digits = index_;
-        while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') ++index_;
-        if (index_ == digits) fail_peek(index_ < text_.size() ? Syntax::invalid_number : Syntax::eof_value);
+        while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        if (index_ == digits) fail_peek(index_ < text_.size() ? Syntax::invalid_number : cut_short);
     }
     const std::size_t mantissa_end = index_;
     if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
@@ -254,49 +281,60 @@ Number TextReader::parse_number(bool positive) {
         ++index_;
         bool negative_exp = false;
         if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) negative_exp = text_[index_++] == '-';
-        if (index_ >= text_.size()) fail_here(Syntax::eof_value);
+        if (index_ >= text_.size()) fail_here(cut_short);
         const char d = text_[index_++];
-        if (d < '0' || d > '9') fail_here(Syntax::invalid_number);
+        if (!is_digit(d)) fail_here(Syntax::invalid_number);
         std::int64_t exp = d - '0';
-        while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') {
-            exp = exp * 10 + (text_[index_++] - '0');
-            // An exponent past 32 bits: the reference gives up right there.
-            if (exp > INT32_MAX) {
-                const bool zero = text_.substr(start, index_ - start).find_first_of("123456789") >= mantissa_end - start;
-                if (!zero && !negative_exp) fail_here(Syntax::number_out_of_range);
-                while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') ++index_;
-                Number n{};
-                n.kind = Number::Kind::floating;
-                n.d = positive ? 0.0 : -0.0;
-                return n;
+        while (index_ < text_.size() && is_digit(text_[index_])) {
+            const int digit = text_[index_++] - '0';
+            if constexpr (valued) {
+                exp = exp * 10 + digit;
+                // An exponent past 32 bits: zero, or out of range, as soon as
+                // it is seen; the rest of its digits are passed over.
+                if (exp > INT32_MAX) {
+                    const bool zero =
+                        text_.substr(start, index_ - start).find_first_of("123456789") >= mantissa_end - start;
+                    if (!zero && !negative_exp) fail_here(Syntax::number_out_of_range);
+                    while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+                    Number n{};
+                    n.kind = Number::Kind::floating;
+                    n.d = positive ? 0.0 : -0.0;
+                    return n;
+                }
             }
         }
     }
     Number n{};
-    if (!is_float) {
-        if (positive) {
-            n.kind = Number::Kind::unsigned_integer;
-            n.u = significand;
-            return n;
+    if constexpr (valued) {
+        if (!is_float) {
+            if (positive) {
+                n.kind = Number::Kind::unsigned_integer;
+                n.u = significand;
+                return n;
+            }
+            if (significand != 0 && significand <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+                n.kind = Number::Kind::signed_integer;
+                n.i = static_cast<std::int64_t>(0 - significand);
+                return n;
+            }
         }
-        if (significand != 0 && significand <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
-            n.kind = Number::Kind::signed_integer;
-            n.i = static_cast<std::int64_t>(0 - significand);
-            return n;
+        // Everything else, -0 included, is floating point.
+        const std::size_t from = positive ? start : start + 1;
+        const std::string_view digits = text_.substr(from, index_ - from);
+        double d = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+        if (r.ec == std::errc::result_out_of_range) {
+            if (magnitude_is_large(digits)) fail_here(Syntax::number_out_of_range);
+            d = 0;
         }
+        n.kind = Number::Kind::floating;
+        n.d = positive ? d : -d;
     }
-    // Everything else, -0 included, is floating point.
-    const std::string_view digits = text_.substr(positive ? start : start + 1, index_ - (positive ? start : start + 1));
-    double d = 0;
-    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
-    if (r.ec == std::errc::result_out_of_range) {
-        if (magnitude_is_large(digits)) fail_here(Syntax::number_out_of_range);
-        d = 0;
-    }
-    n.kind = Number::Kind::floating;
-    n.d = positive ? d : -d;
     return n;
 }
+
+std::string_view TextReader::parse_string(std::string& scratch) { return scan_string<Mode::read>(scratch); }
+Number TextReader::parse_number(bool positive) { return scan_number<Mode::read>(positive); }
 
 void TextReader::invalid_type(std::string_view expected) {
     const int c = peek();
@@ -337,210 +375,151 @@ void TextReader::invalid_type(std::string_view expected) {
     throw Failure{msg::invalid_type(found, expected), position()};
 }
 
-// Skipping keeps the reference's own grammar for discarded values: no
-// nesting limit, and the texts of its skipping code.
-void TextReader::skip_value() {
-    std::string frames;
-    char enclosing = 0;
-    const auto skip_string = [&]() {
-        const std::size_t start = index_;
-        for (;;) {
-            while (index_ < text_.size() && !needs_escape(static_cast<unsigned char>(text_[index_]))) ++index_;
-            if (index_ == text_.size()) fail_here(Syntax::eof_string);
-            const char c = text_[index_];
-            if (c == '"') {
-                // Byte input: every string is checked, discarded ones too.
-                if (check_utf8_ && !text::is_valid_utf8(text_.substr(start, index_ - start))) {
-                    ++index_;
-                    fail_here(Syntax::invalid_unicode);
-                }
-                ++index_;
-                return;
-            }
-            if (c != '\\') fail_here(Syntax::control_character);
-            ++index_;
-            if (index_ >= text_.size()) fail_here(Syntax::eof_string);
-            const char e = text_[index_++];
-            switch (e) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-            case 'u':
-                if (index_ + 4 > text_.size()) {
-                    index_ = text_.size();
-                    fail_here(Syntax::eof_string);
-                }
-                for (int k = 0; k < 4; ++k)
-                    if (hex_val(text_[index_++]) < 0) fail_here(Syntax::invalid_escape);
-                break;
-            default: fail_here(Syntax::invalid_escape);
-            }
+// ------------------------------------------------------------ structure
+
+// After a comma a read value needs an entry ("trailing comma" before the
+// close, "EOF while parsing a value" at the end); a discarded one reads on,
+// so what follows is taken as the next entry.
+template <TextReader::Mode M>
+int TextReader::step(bool& first, char close) {
+    int c = peek_ws();
+    if (c == close) return closed;
+    if (c == ',' && !first) {
+        eat();
+        c = peek_ws();
+        if constexpr (M == Mode::read) {
+            if (c == close) fail_peek(Syntax::trailing_comma);
+            if (c < 0) fail_peek(Syntax::eof_value);
         }
-    };
-    const auto skip_number = [&]() {
-        const char c = index_ < text_.size() ? text_[index_] : '\0';
-        if (index_ < text_.size()) ++index_;
-        if (c == '0') {
-            if (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') fail_peek(Syntax::invalid_number);
-        } else if (c >= '1' && c <= '9') {
-            while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') ++index_;
-        } else {
-            fail_here(Syntax::invalid_number);
-        }
-        if (index_ < text_.size() && text_[index_] == '.') {
-            ++index_;
-            const std::size_t d = index_;
-            while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') ++index_;
-            if (d == index_) fail_peek(Syntax::invalid_number);
-        }
-        if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
-            ++index_;
-            if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) ++index_;
-            const char d = index_ < text_.size() ? text_[index_] : '\0';
-            if (index_ < text_.size()) ++index_;
-            if (d < '0' || d > '9') fail_here(Syntax::invalid_number);
-            while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') ++index_;
-        }
-    };
+        return c;
+    }
+    if (c < 0) fail_peek(close == '}' ? Syntax::eof_object : Syntax::eof_list);
+    if (!first) fail_peek(close == '}' ? Syntax::expected_object_comma_or_end : Syntax::expected_list_comma_or_end);
+    first = false;
+    return c;
+}
+
+template <TextReader::Mode M>
+std::string_view TextReader::scan_key(int c) {
+    if (c != '"') fail_peek(c < 0 ? Syntax::eof_object : Syntax::key_must_be_string);
+    eat();
+    return scan_string<M>(scratch);
+}
+
+void TextReader::colon() {
+    const int c = peek_ws();
+    if (c == ':') {
+        eat();
+        return;
+    }
+    fail_peek(c < 0 ? Syntax::eof_object : Syntax::expected_colon);
+}
+
+template <class Sink>
+void TextReader::scan(Sink& sink) {
+    constexpr Mode M = Sink::mode;
+    std::string open;  // the brackets of the containers being read, innermost last
+    bool first = false;
     for (;;) {
-        const int peek = peek_ws();
-        if (peek < 0) fail_peek(Syntax::eof_value);
-        char frame = 0;
-        switch (peek) {
-        case 'n': eat(); parse_ident("ull"); break;
-        case 't': eat(); parse_ident("rue"); break;
-        case 'f': eat(); parse_ident("alse"); break;
-        case '-': eat(); skip_number(); break;
-        case '"': eat(); skip_string(); break;
+        const int c = peek_ws();
+        switch (c) {
+        case 'n': eat(); parse_ident("ull"); sink.null(); break;
+        case 't': eat(); parse_ident("rue"); sink.boolean(true); break;
+        case 'f': eat(); parse_ident("alse"); sink.boolean(false); break;
+        case '"': eat(); sink.string(scan_string<M>(scratch)); break;
+        case '-': eat(); sink.number(scan_number<M>(false)); break;
         case '[':
         case '{':
-            if (enclosing) frames.push_back(enclosing);
-            enclosing = 0;
+            if constexpr (M == Mode::read) enter();
             eat();
-            frame = static_cast<char>(peek);
+            open.push_back(static_cast<char>(c));
+            sink.begin(c == '{' ? Form::map : Form::seq);
+            first = true;
             break;
         default:
-            if (peek >= '0' && peek <= '9') {
-                skip_number();
+            if (c >= '0' && c <= '9') {
+                sink.number(scan_number<M>(true));
                 break;
             }
-            fail_peek(Syntax::expected_value);
+            fail_peek(c < 0 ? Syntax::eof_value : Syntax::expected_value);
         }
-        bool accept_comma;
-        if (frame) {
-            accept_comma = false;
-        } else if (enclosing) {
-            accept_comma = true;
-            frame = enclosing;
-            enclosing = 0;
-        } else if (!frames.empty()) {
-            accept_comma = true;
-            frame = frames.back();
-            frames.pop_back();
-        } else {
-            return;
-        }
+        // On to the next entry, closing every container that ends here.
         for (;;) {
-            const int c = peek_ws();
-            if (c == ',' && accept_comma) {
-                eat();
+            if (open.empty()) return;
+            const bool object = open.back() == '{';
+            const int e = step<M>(first, object ? '}' : ']');
+            if (e != closed) {
+                if (object) {
+                    sink.key(scan_key<M>(e));
+                    colon();
+                } else {
+                    sink.element();
+                }
                 break;
             }
-            if ((c == ']' && frame == '[') || (c == '}' && frame == '{')) {
-                eat();
-                if (frames.empty()) return;
-                frame = frames.back();
-                frames.pop_back();
-                accept_comma = true;
-                continue;
-            }
-            if (c >= 0) {
-                if (accept_comma)
-                    fail_peek(frame == '[' ? Syntax::expected_list_comma_or_end : Syntax::expected_object_comma_or_end);
-                break;
-            }
-            fail_peek(frame == '[' ? Syntax::eof_list : Syntax::eof_object);
+            eat();
+            if constexpr (M == Mode::read) leave();
+            open.pop_back();
+            sink.end();
+            first = false;
         }
-        if (frame == '{') {
-            const int c = peek_ws();
-            if (c == '"') {
-                eat();
-            } else {
-                fail_peek(c < 0 ? Syntax::eof_object : Syntax::key_must_be_string);
-            }
-            skip_string();
-            const int colon = peek_ws();
-            if (colon == ':') {
-                eat();
-            } else {
-                fail_peek(colon < 0 ? Syntax::eof_object : Syntax::expected_colon);
-            }
-        }
-        enclosing = frame;
     }
+}
+
+// Builds the value read: each event fills the slot the last one made.
+class TextReader::Builder {
+public:
+    static constexpr Mode mode = Mode::read;
+    explicit Builder(Value& out) noexcept : slot_(&out) {}
+    void null() { *slot_ = Value(); }
+    void boolean(bool b) { *slot_ = Value(b); }
+    void number(const Number& n) {
+        switch (n.kind) {
+        case Number::Kind::unsigned_integer: *slot_ = Value(static_cast<unsigned long long>(n.u)); break;
+        case Number::Kind::signed_integer: *slot_ = Value(static_cast<long long>(n.i)); break;
+        case Number::Kind::floating: *slot_ = Value(n.d); break;
+        }
+    }
+    void string(std::string_view s) { *slot_ = Value(std::string(s)); }
+    void begin(Form form) {
+        *slot_ = form == Form::map ? Value::object() : Value::array();
+        open_[depth_++] = slot_;
+    }
+    void element() { slot_ = &open_[depth_ - 1]->items().emplace_back(); }
+    void key(std::string_view k) {
+        slot_ = &open_[depth_ - 1]->members().emplace_back(Member{std::string(k), Value()}).value;
+    }
+    void end() noexcept { --depth_; }
+
+private:
+    Value* slot_;
+    // Read values draw on the nesting budget, which ends below 128 levels.
+    std::array<Value*, 128> open_;
+    std::size_t depth_ = 0;
+};
+
+class TextReader::Discarder {
+public:
+    static constexpr Mode mode = Mode::discard;
+    void null() noexcept {}
+    void boolean(bool) noexcept {}
+    void number(const Number&) noexcept {}
+    void string(std::string_view) noexcept {}
+    void begin(Form) noexcept {}
+    void element() noexcept {}
+    void key(std::string_view) noexcept {}
+    void end() noexcept {}
+};
+
+void TextReader::skip_value() {
+    Discarder sink;
+    scan(sink);
 }
 
 void TextReader::parse_value(Value& out, bool sorted) {
-    parse_tree(out);
+    Builder sink(out);
+    scan(sink);
     if (sorted) out.sort_members();
-}
-
-void TextReader::parse_tree(Value& out) {
-    const int c = peek_ws();
-    if (c < 0) fail_peek(Syntax::eof_value);
-    switch (c) {
-    case 'n': eat(); parse_ident("ull"); out = Value(); return;
-    case 't': eat(); parse_ident("rue"); out = Value(true); return;
-    case 'f': eat(); parse_ident("alse"); out = Value(false); return;
-    case '-':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
-        if (c == '-') eat();
-        const Number n = parse_number(c != '-');
-        switch (n.kind) {
-        case Number::Kind::unsigned_integer: out = Value(static_cast<unsigned long long>(n.u)); break;
-        case Number::Kind::signed_integer: out = Value(static_cast<long long>(n.i)); break;
-        case Number::Kind::floating: out = Value(n.d); break;
-        }
-        return;
-    }
-    case '"': eat(); out = Value(std::string(parse_string(scratch))); return;
-    case '[': {
-        enter();
-        eat();
-        out = Value::array();
-        auto& items = out.items();
-        detail::TextSource s(*this);
-        detail::TextSource::Cursor cur{Form::seq};
-        try {
-            while (s.next_element(cur)) parse_tree(items.emplace_back());
-        } catch (Failure& f) {
-            s.abandon(cur, f);
-            throw;
-        }
-        s.end(cur);
-        return;
-    }
-    case '{': {
-        enter();
-        eat();
-        out = Value::object();
-        auto& members = out.members();
-        detail::TextSource s(*this);
-        detail::TextSource::Cursor cur{Form::map};
-        try {
-            std::string_view key;
-            while (s.next_key(cur, key)) {
-                Member& m = members.emplace_back(Member{std::string(key), Value()});
-                s.value(cur);
-                parse_tree(m.value);
-            }
-        } catch (Failure& f) {
-            s.abandon(cur, f);
-            throw;
-        }
-        s.end(cur);
-        return;
-    }
-    default: fail_peek(Syntax::expected_value);
-    }
 }
 
 void TextReader::end() {
@@ -551,44 +530,18 @@ void TextReader::end() {
 
 namespace detail {
 
-// The step to the next entry of an object or array: the comma, or the close.
-int TextSource::step(Cursor& cur, char close) {
-    int c = r_.peek_ws();
-    if (c == close) return -1;
-    if (c == ',' && !cur.first) {
-        r_.eat();
-        c = r_.peek_ws();
-    } else if (c >= 0) {
-        if (!cur.first)
-            r_.fail_peek(close == '}' ? Syntax::expected_object_comma_or_end : Syntax::expected_list_comma_or_end);
-        cur.first = false;
-    } else {
-        r_.fail_peek(close == '}' ? Syntax::eof_object : Syntax::eof_list);
-    }
-    if (c == close) r_.fail_peek(Syntax::trailing_comma);
-    if (c < 0) r_.fail_peek(Syntax::eof_value);
-    return c;
-}
-
 bool TextSource::next_key(Cursor& cur, std::string_view& key) {
-    const int c = step(cur, '}');
-    if (c < 0) return false;
-    if (c != '"') r_.fail_peek(Syntax::key_must_be_string);
-    r_.eat();
-    key = r_.parse_string(r_.scratch);
+    const int c = r_.step<TextReader::Mode::read>(cur.first, '}');
+    if (c == TextReader::closed) return false;
+    key = r_.scan_key<TextReader::Mode::read>(c);
     return true;
 }
 
-void TextSource::value(Cursor&) {
-    const int c = r_.peek_ws();
-    if (c == ':') {
-        r_.eat();
-        return;
-    }
-    r_.fail_peek(c < 0 ? Syntax::eof_object : Syntax::expected_colon);
-}
+void TextSource::value(Cursor&) { r_.colon(); }
 
-bool TextSource::next_element(Cursor& cur) { return step(cur, ']') >= 0; }
+bool TextSource::next_element(Cursor& cur) {
+    return r_.step<TextReader::Mode::read>(cur.first, ']') != TextReader::closed;
+}
 
 void TextSource::end_map() {
     const int c = r_.peek_ws();

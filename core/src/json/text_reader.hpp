@@ -12,6 +12,10 @@
 
 namespace korvale::json {
 
+namespace detail {
+class TextSource;
+}
+
 struct Position {
     std::size_t line = 1;
     std::size_t column = 0;
@@ -89,11 +93,23 @@ public:
     void parse_ident(std::string_view rest);  // after its first byte
     // After an optional '-' was eaten (positive false).
     Number parse_number(bool positive);
-    // The reference's "invalid type" for what stands here, thrown.
+    // Throws "invalid type: <what stands here>, expected <expected>" at the
+    // end of the scalar found ("null", "boolean `true`", "integer `5`",
+    // "string \"x\"", ...), or at a bracket ("sequence", "map"); pinned by
+    // inner_rows in read_test.cpp.
     [[noreturn]] void invalid_type(std::string_view expected);
 
-    // Reads one whole value (used to skip unknown members and to buffer).
+    // Reads one whole value and keeps nothing: an unknown member's value.
+    // It follows the grammar of parse_value, but a discarded value has no
+    // nesting limit, its \u escapes need only their four hex digits (a lone
+    // surrogate passes), its numbers only their form (1e400 passes; one cut
+    // short by the end is "invalid number"), a control character is placed
+    // before it, not after, and a comma is read on as the next entry ("[1,]"
+    // is "expected value"). The byte reader still checks the UTF-8 of its
+    // strings. Pinned by open_rows in read_test.cpp and the skipped-member
+    // cases of fields_test.cpp.
     void skip_value();
+    // Reads one whole value into out; sorted: the parsed-value form.
     void parse_value(Value& out, bool sorted);
     // Only white space may follow the top-level value.
     void end();
@@ -105,7 +121,33 @@ public:
     std::string scratch;  // reused by readers for keys and strings
 
 private:
-    void parse_tree(Value& out);
+    friend class detail::TextSource;
+
+    // What a value is scanned for: read (strings decoded, numbers valued,
+    // nesting budgeted) or discarded (skip_value's rules).
+    enum class Mode : std::uint8_t { read, discard };
+    // The sinks of scan(): one builds a Value, one keeps nothing.
+    class Builder;
+    class Discarder;
+    // step(): the container closes here.
+    static constexpr int closed = -2;
+
+    template <Mode M>
+    std::string_view scan_string(std::string& scratch);
+    template <Mode M>
+    Number scan_number(bool positive);
+    // From the comma or the opening bracket to the next entry: its first
+    // byte, or closed at the closing bracket.
+    template <Mode M>
+    int step(bool& first, char close);
+    // A member's key, from the byte step() returned.
+    template <Mode M>
+    std::string_view scan_key(int c);
+    void colon();
+    // One whole value, of any nesting, without recursion.
+    template <class Sink>
+    void scan(Sink& sink);
+
     std::string_view text_;
     std::size_t index_ = 0;
     int remaining_depth_ = 128;

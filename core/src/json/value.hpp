@@ -99,8 +99,10 @@ struct Member {
     friend bool operator==(const Member&, const Member&) = default;
 };
 
-// Parsing. Errors are korvale::Error with the reference texts and
-// " at line L column C". The byte forms also refuse invalid UTF-8 in strings.
+// Parsing. Errors are korvale::Error with a syntax text (syntax_text in
+// json/text_reader.hpp) and " at line L column C"; the byte forms also
+// refuse invalid UTF-8 in strings ("invalid unicode code point"). Pinned by
+// the syntax rows of read_test.cpp and the corpus run by suite_test.cpp.
 Value parse_buffered(std::string_view text);
 Value parse_buffered(ByteView bytes);
 Value parse_value(std::string_view text);

@@ -15,9 +15,9 @@
 //
 // Internally tagged: {"command":"set_qrz","call":..,"key":..} or
 // ["set_qrz", call, key]. The object is taken whole first (the tag may stand
-// anywhere), then the kind's record is read from what was held; errors met
-// there carry no position, as in the reference family. A unit kind ignores
-// the other members.
+// anywhere), then the kind's record is read from what was held, so errors
+// met there carry no position (cmd_rows in variant_test.cpp). A unit kind
+// ignores the other members.
 //
 // Adjacently tagged: {"kind":"put","qso":{..}} with the members in either
 // order, or ["put", {..}]; a unit kind takes no content or null. The tag may
@@ -281,7 +281,9 @@ void read_adjacent_content(S& s, V& out, const D& d, std::size_t i) {
             TextReader& r = s.reader();
             const int c = r.peek_ws();
             if (c == '{' || c == '[') {
-                // The reference looks into the container before refusing it.
+                // A container is opened and its close looked for before it is
+                // refused: the error stands after "{}", else just inside the
+                // bracket (change_rows in variant_test.cpp).
                 auto cur = s.begin_struct(expecting);
                 Failure f{msg::invalid_type(c == '{' ? "map" : "sequence", expecting), std::nullopt};
                 s.abandon(cur, f);

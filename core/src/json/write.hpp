@@ -64,9 +64,10 @@ void write_escaped(Out& out, std::string_view s) {
     out.push_back('"');
 }
 
-// Shortest digits that read back as d; exponent form outside 1e-5..1e16 as
-// the reference writer does ("1e300", "1.5e-7"); whole values keep ".0".
-// Non-finite values are written as null.
+// Shortest digits that read back as d: plain decimal from 1e-5 up to below
+// 1e16, exponent form outside ("1e16", "1e300", "1.5e-7"); whole values keep
+// ".0"; non-finite values are written as null. Pinned by JsonWrite.Doubles
+// in write_test.cpp.
 void format_double(std::string& out, double d);
 
 template <class Out>

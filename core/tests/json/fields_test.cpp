@@ -134,8 +134,8 @@ TEST(JsonFields, ByteReaderChecksEveryString) {
         // The text reader takes its input as text already.
         EXPECT_EQ(outcome<shapes::Inner>(Source::text, c.input).find("unicode"), std::string::npos);
     }
-    // Skipped members are checked too, although the reference's skipping
-    // passes them unread.
+    // Skipped members are checked too: the byte reader refuses invalid UTF-8
+    // in a string it discards.
     EXPECT_EQ(outcome<shapes::Open>(Source::bytes, "{\"a\":1,\"x\":[\"\xff\"]}"),
               "invalid unicode code point at line 1 column 15");
     EXPECT_EQ(outcome<shapes::Open>(Source::text, "{\"a\":1,\"x\":[\"\xff\"]}"), "ok");

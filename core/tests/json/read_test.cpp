@@ -1,6 +1,7 @@
-// Reading records from the four sources. Every expected text is what the
-// reference JSON family prints for the same input and shape; "same" means
-// the byte reader agrees with the text reader.
+// Reading records from the four sources. Each row is an input and the exact
+// outcome of the text, byte, buffered and parsed-value readers ("ok" or the
+// error text with its position); "same" means the byte reader agrees with
+// the text reader. The rows are the contract of the reading rules' texts.
 #include <gtest/gtest.h>
 
 #include "reading.hpp"
@@ -154,6 +155,9 @@ constexpr Row open_rows[] = {
     {"{\"x\":-,\"a\":1}", "invalid number at line 1 column 7", same, "invalid number at line 1 column 7", "invalid number at line 1 column 7"},
     {"{\"x\":[[[", "EOF while parsing a list at line 1 column 8", same, "EOF while parsing a list at line 1 column 8", "EOF while parsing a list at line 1 column 8"},
     {"{\"x\":tru,\"a\":1}", "expected ident at line 1 column 9", same, "expected ident at line 1 column 9", "expected ident at line 1 column 9"},
+    {"{\"x\":\"a\x01\",\"a\":1}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7", same, "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+    {"{\"x\":1.", "invalid number at line 1 column 7", same, "EOF while parsing a value at line 1 column 7", "EOF while parsing a value at line 1 column 7"},
+    {"{\"x\":-", "invalid number at line 1 column 6", same, "EOF while parsing a value at line 1 column 6", "EOF while parsing a value at line 1 column 6"},
     {"{\"x\":1,\"x\":2,\"a\":1}", "ok", same, "ok", "ok"},
     {"{\"a\":1,\"a\":2}", "duplicate field `a` at line 1 column 10", same, "duplicate field `a`", "ok"},
     {"{\"a\":1,\"b\":null}", "ok", same, "ok", "ok"},
@@ -233,6 +237,30 @@ constexpr Row strs_rows[] = {
     {"{}", "invalid type: map, expected a sequence at line 1 column 0", same, "invalid type: map, expected a sequence", "invalid type: map, expected a sequence"},
 };
 TEST(JsonRead, Strs) { check<std::vector<std::string>>(strs_rows); }
+
+// A found string is described with the named escapes, \u{hex} for what would
+// not show (controls, format characters, separators other than the ASCII
+// space, private use, unassigned, grapheme extenders), the rest as given.
+TEST(JsonRead, DescribedStrings) {
+    const struct {
+        const char* input;
+        const char* described;
+    } cases[] = {
+        {R"("q\"\\/ x")", R"(string "q\"\\/ x")"},
+        {R"("\n\r\t\b\f")", R"(string "\n\r\t\u{8}\u{c}")"},
+        {R"("\u0000\u0001\u001f\u007f")", R"(string "\0\u{1}\u{1f}\u{7f}")"},
+        {"\"caf\xc3\xa9 \xf0\x9f\x98\x80\"", "string \"caf\xc3\xa9 \xf0\x9f\x98\x80\""},
+        {R"("\u00a0\u3000\u2028\u2029")", R"(string "\u{a0}\u{3000}\u{2028}\u{2029}")"},
+        {R"("\u200b\ufeff\u00ad")", R"(string "\u{200b}\u{feff}\u{ad}")"},
+        {R"("\ue000\u0378")", R"(string "\u{e000}\u{378}")"},
+        {R"("e\u0301")", R"(string "e\u{301}")"},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = std::string("invalid type: ") + c.described + ", expected u32";
+        EXPECT_EQ(outcome<std::uint32_t>(Source::value, c.input), expected) << c.input;
+        EXPECT_EQ(outcome<std::uint32_t>(Source::text, c.input).substr(0, expected.size()), expected) << c.input;
+    }
+}
 
 // String maps: a later duplicate replaces the earlier.
 constexpr Row smap_rows[] = {

@@ -1,5 +1,5 @@
-// Tagged variants. Expected texts are the reference family's, except where
-// the adjacent tag is given as {"put": null}, which the reading rules accept.
+// Tagged variants: rows of inputs and the exact outcome of each reader, as in
+// read_test.cpp. The adjacent tag may also be given as {"put": null}.
 #include "reading.hpp"
 #include "shapes.hpp"
 
