@@ -345,6 +345,23 @@ export type None = never;
 )");
 }
 
+TEST(TsTypes, InterfacesOfNamedMembers) {
+    ts_types::Declarations d;
+    d.add_interface("CommandArguments", {{"set_language", d.type_of<Leaf>()}, {"plugin:event|listen", "number"}});
+    d.add_interface("Nothing", {});
+    EXPECT_EQ(d.text(), R"(export interface Leaf {
+  name: string;
+}
+
+export interface CommandArguments {
+  set_language: Leaf;
+  'plugin:event|listen': number;
+}
+
+export interface Nothing {}
+)");
+}
+
 TEST(TsTypes, NamesTypeScriptCannotTakeAreRefused) {
     using testing_support::error_of;
     EXPECT_EQ(error_of([] { declared<Clash>(); }), "two types are declared as Leaf");

@@ -50,6 +50,16 @@ void Declarations::add_literals(std::string_view name, std::span<const std::stri
     declarations_[slot].body = "type " + std::string(name) + " =" + union_of(literals);
 }
 
+void Declarations::add_interface(std::string_view name,
+                                 const std::vector<std::pair<std::string, std::string>>& members) {
+    std::size_t slot = 0;
+    if (!reserve(name, &members, slot)) return;
+    std::string body = "interface " + std::string(name) + " {";
+    for (const auto& [member, type] : members) body += "\n  " + key(member) + ": " + type + ";";
+    body += members.empty() ? "}" : "\n}";
+    declarations_[slot].body = std::move(body);
+}
+
 std::string Declarations::text() const {
     std::string out;
     for (const auto& d : declarations_) {

@@ -80,6 +80,8 @@ public:
     }
     // A union of string literals under a name of its own.
     void add_literals(std::string_view name, std::span<const std::string_view> values);
+    // An interface of the given members (key, TypeScript type).
+    void add_interface(std::string_view name, const std::vector<std::pair<std::string, std::string>>& members);
 
     // The TypeScript type of T as written; declares the named types it meets.
     template <class X>

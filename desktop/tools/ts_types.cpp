@@ -20,6 +20,7 @@
 #include "model/operating_json.hpp"
 #include "model/qso_json.hpp"
 #include "model/view_json.hpp"
+#include "shell/command_args.hpp"
 #include "shell/commands.hpp"
 #include "ts_declarations.hpp"
 
@@ -49,6 +50,10 @@ std::string declarations() {
     ts_types::Declarations d;
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
     d.add_literals("CommandName", shell::granted_commands());
+    std::vector<std::pair<std::string, std::string>> arguments;
+    std::apply([&](const auto&... a) { (arguments.emplace_back(a.command, d.type_of<typename std::remove_cvref_t<decltype(a)>::type>()), ...); },
+               shell::kCommandArguments);
+    d.add_interface("CommandArguments", arguments);
     return "// Written by the build (korvale-ts-types) from the back end's field tables. Do not edit.\n\n" + d.text();
 }
 

@@ -1,6 +1,6 @@
 // The page's view of the desktop shell: the marker the shell sets on the
 // global object and its command channel.
-import type { CommandName } from './generated/records';
+import type { CommandArguments, CommandName } from './generated/records';
 
 export type { CommandName } from './generated/records';
 
@@ -30,7 +30,18 @@ export function isDesktopShell(): boolean {
   return shellHost() !== undefined;
 }
 
-export function invokeCommand<T = unknown>(command: CommandName, args: Record<string, unknown> = {}): Promise<T> {
+// A command that reads arguments must be given them, in the shape its field
+// table has; members the shell does not read may come along.
+type ArgumentsOf<C extends CommandName> = C extends keyof CommandArguments
+  ? [args: CommandArguments[C] & Record<string, unknown>]
+  : [args?: Record<string, unknown>];
+
+// With T given and the command left to its default, the arguments are not
+// checked: name the command's type as well, or let both be inferred.
+export function invokeCommand<T = unknown, C extends CommandName = CommandName>(
+  command: C,
+  ...[args = {}]: ArgumentsOf<C>
+): Promise<T> {
   const host = shellHost();
   if (!host) return Promise.reject(new Error(`${command}: not running in the desktop shell`));
   return host.invoke(command, args) as Promise<T>;

@@ -9,6 +9,7 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "shell/args.hpp"
+#include "shell/command_args.hpp"
 
 namespace korvale::shell {
 
@@ -32,65 +33,6 @@ bool is_granted(std::string_view name) {
 json::Value open_target(Services& s, const std::string& target) {
     open_with_system(s.launcher, target);
     return nullptr;
-}
-
-// The arguments of each command, in the order they are read.
-struct LanguageArgs {
-    bool english = false;
-};
-constexpr auto json_record(json::type_t<LanguageArgs>) {
-    return json::record<LanguageArgs>("LanguageArgs", json::field("english", &LanguageArgs::english));
-}
-
-struct InviteMailArgs {
-    std::string invitation;
-    std::string logbook;
-};
-constexpr auto json_record(json::type_t<InviteMailArgs>) {
-    return json::record<InviteMailArgs>("InviteMailArgs", json::field("invitation", &InviteMailArgs::invitation),
-                                        json::field("logbook", &InviteMailArgs::logbook));
-}
-
-struct ProfileArgs {
-    std::string provider;
-    std::string call;
-};
-constexpr auto json_record(json::type_t<ProfileArgs>) {
-    return json::record<ProfileArgs>("ProfileArgs", json::field("provider", &ProfileArgs::provider),
-                                     json::field("call", &ProfileArgs::call));
-}
-
-// `target` is always {"kind": "Any"} and is not read.
-struct ListenArgs {
-    std::string event;
-    std::uint32_t handler = 0;
-};
-constexpr auto json_record(json::type_t<ListenArgs>) {
-    return json::record<ListenArgs>("ListenArgs", json::field("event", &ListenArgs::event),
-                                    json::field("handler", &ListenArgs::handler));
-}
-
-struct UnlistenArgs {
-    std::string event;
-    std::uint32_t event_id = 0;
-};
-constexpr auto json_record(json::type_t<UnlistenArgs>) {
-    return json::record<UnlistenArgs>("UnlistenArgs", json::field("event", &UnlistenArgs::event),
-                                      json::field("eventId", &UnlistenArgs::event_id));
-}
-
-enum class Theme { light, dark };
-constexpr auto json_enum(json::type_t<Theme>) {
-    return json::enumeration<Theme>({{Theme::light, "light"}, {Theme::dark, "dark"}});
-}
-
-// `label` names the only window, `main`, and is not read. A null value
-// follows the system; the member itself must be given.
-struct ThemeArgs {
-    std::optional<Theme> value;
-};
-constexpr auto json_record(json::type_t<ThemeArgs>) {
-    return json::record<ThemeArgs>("ThemeArgs", json::field("value", &ThemeArgs::value));
 }
 
 }  // namespace

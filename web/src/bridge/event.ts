@@ -11,7 +11,11 @@ export async function listen<T>(event: string, handler: (message: EventMessage<T
   const callback = host.transformCallback((m) => handler(m as EventMessage<T>));
   let eventId: number;
   try {
-    eventId = await invokeCommand<number>('plugin:event|listen', { event, target: { kind: 'Any' }, handler: callback });
+    eventId = await invokeCommand<number, 'plugin:event|listen'>('plugin:event|listen', {
+      event,
+      target: { kind: 'Any' },
+      handler: callback,
+    });
   } catch (error) {
     host.unregisterCallback(callback);
     throw error;

@@ -1,0 +1,89 @@
+#pragma once
+// The arguments the page sends with the shell's commands, each described once
+// in a field table: the command reads them through it, and the front end's
+// types are written from it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "json/json.hpp"
+
+namespace korvale::shell {
+
+// The arguments of each command, in the order they are read.
+struct LanguageArgs {
+    bool english = false;
+};
+constexpr auto json_record(json::type_t<LanguageArgs>) {
+    return json::record<LanguageArgs>("LanguageArgs", json::field("english", &LanguageArgs::english));
+}
+
+struct InviteMailArgs {
+    std::string invitation;
+    std::string logbook;
+};
+constexpr auto json_record(json::type_t<InviteMailArgs>) {
+    return json::record<InviteMailArgs>("InviteMailArgs", json::field("invitation", &InviteMailArgs::invitation),
+                                        json::field("logbook", &InviteMailArgs::logbook));
+}
+
+struct ProfileArgs {
+    std::string provider;
+    std::string call;
+};
+constexpr auto json_record(json::type_t<ProfileArgs>) {
+    return json::record<ProfileArgs>("ProfileArgs", json::field("provider", &ProfileArgs::provider),
+                                     json::field("call", &ProfileArgs::call));
+}
+
+// `target` is always {"kind": "Any"} and is not read.
+struct ListenArgs {
+    std::string event;
+    std::uint32_t handler = 0;
+};
+constexpr auto json_record(json::type_t<ListenArgs>) {
+    return json::record<ListenArgs>("ListenArgs", json::field("event", &ListenArgs::event),
+                                    json::field("handler", &ListenArgs::handler));
+}
+
+struct UnlistenArgs {
+    std::string event;
+    std::uint32_t event_id = 0;
+};
+constexpr auto json_record(json::type_t<UnlistenArgs>) {
+    return json::record<UnlistenArgs>("UnlistenArgs", json::field("event", &UnlistenArgs::event),
+                                      json::field("eventId", &UnlistenArgs::event_id));
+}
+
+enum class Theme { light, dark };
+constexpr auto json_enum(json::type_t<Theme>) {
+    return json::enumeration<Theme>({{Theme::light, "light"}, {Theme::dark, "dark"}});
+}
+
+// `label` names the only window, `main`, and is not read. A null value
+// follows the system; the member itself must be given.
+struct ThemeArgs {
+    std::optional<Theme> value;
+};
+constexpr auto json_record(json::type_t<ThemeArgs>) {
+    return json::record<ThemeArgs>("ThemeArgs", json::field("value", &ThemeArgs::value));
+}
+
+// Which command takes which arguments. Commands not listed take none.
+template <class Args>
+struct ArgumentsOf {
+    using type = Args;
+    std::string_view command;
+};
+inline constexpr std::tuple kCommandArguments{
+    ArgumentsOf<LanguageArgs>{"set_language"},
+    ArgumentsOf<InviteMailArgs>{"open_invite_mail"},
+    ArgumentsOf<ProfileArgs>{"open_profile_page"},
+    ArgumentsOf<ListenArgs>{"plugin:event|listen"},
+    ArgumentsOf<UnlistenArgs>{"plugin:event|unlisten"},
+    ArgumentsOf<ThemeArgs>{"plugin:window|set_theme"},
+};
+
+}  // namespace korvale::shell
