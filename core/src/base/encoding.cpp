@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/secret.hpp"
+#include "base/text.hpp"
 
 namespace korvale {
 
@@ -12,28 +13,11 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// The byte as error texts show it: read as a Latin-1 character and written in
-// UTF-8 between single quotes; tab, CR, LF, NUL, quote and backslash as \t
-// \r \n \0 \' \\, and other control bytes, 0x7F-0xA0 and 0xAD as \u{hex}.
+// The byte as error texts show it: read as a Latin-1 character, between
+// single quotes, escaped as text::append_escaped_for_display does.
 std::string quoted_char(unsigned char c) {
     std::string out = "'";
-    switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        case '\'': out += "\\'"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) {
-                out += fmt::format("\\u{{{:x}}}", c);
-            } else if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else {
-                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            }
-    }
+    text::append_escaped_for_display(out, static_cast<char32_t>(c), U'\'');
     out += "'";
     return out;
 }

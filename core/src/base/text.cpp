@@ -1,7 +1,10 @@
 #include "base/text.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include <fmt/format.h>
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -159,6 +162,61 @@ void append_utf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+namespace {
+
+bool shown_as_hex(char32_t c) noexcept {
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c < 0x80) return false;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+            return true;
+        default:
+            return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0;
+    }
+}
+
+// Writes the escape that stands for c; false when c is shown as itself.
+bool append_display_escape(std::string& out, char32_t c, char32_t quote) {
+    switch (c) {
+        case '\\': out += "\\\\"; return true;
+        case '\t': out += "\\t"; return true;
+        case '\r': out += "\\r"; return true;
+        case '\n': out += "\\n"; return true;
+        case 0: out += "\\0"; return true;
+        default: break;
+    }
+    if (c == quote) {
+        out += '\\';
+        append_utf8(out, c);
+        return true;
+    }
+    if (!shown_as_hex(c)) return false;
+    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    return true;
+}
+
+}  // namespace
+
+void append_escaped_for_display(std::string& out, char32_t c, char32_t quote) {
+    if (!append_display_escape(out, c, quote)) append_utf8(out, c);
+}
+
+void append_escaped_for_display(std::string& out, std::string_view utf8, char32_t quote) {
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(utf8, pos);
+        if (!append_display_escape(out, c, quote)) out.append(utf8.substr(start, pos - start));
     }
 }
 

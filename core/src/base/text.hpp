@@ -45,4 +45,15 @@ std::string from_utf8_lossy(std::string_view bytes);
 char32_t next_code_point(std::string_view s, std::size_t& pos) noexcept;
 void append_utf8(std::string& out, char32_t c);
 
+// Text as error messages show it, so nothing invisible hides in a message:
+// backslash, tab, CR, LF and NUL as \\ \t \r \n \0; quote (' or ") with a
+// backslash before it, the other quote as is; controls, format characters,
+// surrogates, private use, unassigned code points, separators other than the
+// ASCII space, and grapheme extenders as \u{hex}; the rest in UTF-8. Pinned
+// by the DisplayEscaping table of text_test.cpp.
+void append_escaped_for_display(std::string& out, char32_t c, char32_t quote);
+// The same for each code point of UTF-8 text; bytes that are no valid UTF-8
+// are copied as they are.
+void append_escaped_for_display(std::string& out, std::string_view utf8, char32_t quote);
+
 }  // namespace korvale::text

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
@@ -24,50 +23,9 @@ std::string describe(const Number& n) {
     return {};
 }
 
-namespace {
-// The characters a string description writes as \u{hex}, besides the named
-// escapes: controls, format characters, surrogates, private use, unassigned
-// code points, separators other than the ASCII space, and grapheme
-// extenders, so nothing invisible hides in a message. Pinned by the
-// described-string rows of read_test.cpp.
-bool debug_escaped(char32_t c) noexcept {
-    if (c < 0x20 || c == 0x7f) return true;
-    if (c < 0x80) return false;
-    switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR: return true;
-    default: break;
-    }
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
-}
-}  // namespace
-
 std::string describe_string(std::string_view s) {
     std::string out = "string \"";
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const std::size_t start = pos;
-        const char32_t c = text::next_code_point(s, pos);
-        switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case 0: out += "\\0"; continue;
-        default: break;
-        }
-        if (debug_escaped(c))
-            out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        else
-            out.append(s.substr(start, pos - start));
-    }
+    text::append_escaped_for_display(out, s, U'"');
     out += '"';
     return out;
 }

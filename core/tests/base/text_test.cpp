@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "base/text.hpp"
@@ -153,6 +155,55 @@ TEST(Utf8, EncodeAndDecodeRoundTrip) {
     pos = 0;
     EXPECT_EQ(next_code_point(truncated, pos), 0xFFFDu);
     EXPECT_EQ(pos, truncated.size());
+}
+
+// One code point as error texts show it, under either quote.
+TEST(DisplayEscaping, NamedEscapesQuotesAndHiddenCharacters) {
+    struct Case {
+        char32_t c;
+        const char* single_quoted;  // quote '
+        const char* double_quoted;  // quote "
+    };
+    const Case cases[] = {
+        {U'\\', R"(\\)", R"(\\)"},
+        {U'\t', R"(\t)", R"(\t)"},
+        {U'\r', R"(\r)", R"(\r)"},
+        {U'\n', R"(\n)", R"(\n)"},
+        {0, R"(\0)", R"(\0)"},
+        {U'\'', R"(\')", "'"},
+        {U'"', "\"", R"(\")"},
+        {U' ', " ", " "},
+        {0x1B, R"(\u{1b})", R"(\u{1b})"},            // control
+        {0x7F, R"(\u{7f})", R"(\u{7f})"},            // DEL
+        {0x85, R"(\u{85})", R"(\u{85})"},            // C1 control
+        {0xA0, R"(\u{a0})", R"(\u{a0})"},            // no-break space
+        {0xAD, R"(\u{ad})", R"(\u{ad})"},            // soft hyphen, a format character
+        {0x2028, R"(\u{2028})", R"(\u{2028})"},      // line separator
+        {0x200B, R"(\u{200b})", R"(\u{200b})"},      // zero width space, a format character
+        {0x0301, R"(\u{301})", R"(\u{301})"},        // combining acute, a grapheme extender
+        {0xE000, R"(\u{e000})", R"(\u{e000})"},      // private use
+        {0x0378, R"(\u{378})", R"(\u{378})"},        // unassigned
+        {0xD800, R"(\u{d800})", R"(\u{d800})"},      // surrogate
+        {U'a', "a", "a"},
+        {0xE9, "\xC3\xA9", "\xC3\xA9"},              // é
+        {0x0416, "\xD0\x96", "\xD0\x96"},            // Ж
+        {0x1F600, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
+        std::string single, dbl;
+        append_escaped_for_display(single, c.c, U'\'');
+        append_escaped_for_display(dbl, c.c, U'"');
+        EXPECT_EQ(single, c.single_quoted);
+        EXPECT_EQ(dbl, c.double_quoted);
+    }
+}
+
+// Text is escaped code point by code point; bytes that are no UTF-8 stay.
+TEST(DisplayEscaping, TextKeepsBadBytes) {
+    std::string out;
+    append_escaped_for_display(out, "a\"\xC3\xA9\n\xFF\xEF\xBF\xBD" "e\xCC\x81", U'"');
+    EXPECT_EQ(out, "a\\\"\xC3\xA9\\n\xFF\xEF\xBF\xBD" "e\\u{301}");
 }
 
 }  // namespace
