@@ -93,7 +93,8 @@ std::string bucket_hash(Connection& connection, std::string_view tbl, std::strin
     return hex_encode(ByteView(digest));
 }
 
-void bucket_hashes(Connection& connection, std::string_view tbl, std::vector<std::pair<std::string, std::string>>& out) {
+void bucket_hashes(Connection& connection, std::string_view tbl,
+                   std::vector<std::pair<std::string, std::string>>& out) {
     Statement stmt(connection, "SELECT bucket, hash FROM state_buckets WHERE tbl=? AND hash != '' ORDER BY bucket");
     bind_texts(stmt, {tbl});
     while (stmt.step()) out.emplace_back(stmt.text(0), stmt.text(1));

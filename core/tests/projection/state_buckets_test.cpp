@@ -27,7 +27,8 @@ const store::Context kContext{*parse_uuid("0b4c2f56-7a11-4e21-9c3d-5a6b7c8d9e0f"
 const std::string kContextJson =
     R"({"authority":"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c",)"
     R"("collection":"0b4c2f56-7a11-4e21-9c3d-5a6b7c8d9e0f"})";
-constexpr std::string_view kNames = "grantsrevocationspackslinkspresetssettingsroutesclaimspeer_claimsproofseventsviews";
+constexpr std::string_view kNames =
+    "grantsrevocationspackslinkspresetssettingsroutesclaimspeer_claimsproofseventsviews";
 // SHA-256 of kContextJson followed by kNames.
 constexpr std::string_view kEmptyStateHash = "579da0d8cf7878a32a26648643eb731c223c743f63d26b0779f38f970a31b278";
 
@@ -114,7 +115,8 @@ TEST_F(StateBuckets, StreamCoversEveryTableInItsFixedOrder) {
                                + "revocations" + z("r1") + z(R"({"r":1})")             //
                                + "packs" + z("p1") + "links" + "presets" + z("pr1")    //
                                + "settings" + "routes" + "claims" + z("c1") + "peer_claims" + "proofs" + z("f1")  //
-                               + "events" + z("0f") + z(h0f) + z("10") + z(h10) + z("ab") + z(hab) + z("ff") + z(hff)  //
+                               + "events" + z("0f") + z(h0f) + z("10") + z(h10) + z("ab") + z(hab)  //
+                               + z("ff") + z(hff)                                                   //
                                + "views" + z("ab") + z(hv);
     const std::string expected = "46c4245adea4b5ff0349742cdd42b7cec2a06044b1237d976aaf0943b317cc6a";
     EXPECT_EQ(sha256_hex(stream), expected);
@@ -163,7 +165,8 @@ TEST_F(StateBuckets, DirtyMarksBecomeCleanAndAnEmptiedRangeCountsAsNone) {
     EXPECT_EQ(buckets(c_), (std::vector<StateBucket>{{"events", "ab", std::nullopt}, {"views", "a", std::nullopt}}));
     const std::string with_event = compute_state_hash(c_, kContext);
     EXPECT_NE(with_event, kEmptyStateHash);
-    EXPECT_EQ(buckets(c_), (std::vector<StateBucket>{{"events", "ab", sha256_hex(z(kAb1) + z(""))}, {"views", "a", ""}}));
+    EXPECT_EQ(buckets(c_),
+              (std::vector<StateBucket>{{"events", "ab", sha256_hex(z(kAb1) + z(""))}, {"views", "a", ""}}));
 
     c_.execute_batch("DELETE FROM events");
     mark_bucket_dirty(c_, kEventsTable, kAb1);
