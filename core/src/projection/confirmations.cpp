@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "base/time.hpp"
 #include "json/json.hpp"
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
@@ -26,12 +27,24 @@ struct Record {
     std::string digest;
     Uuid qso;
     std::string timestamp;
+    std::optional<UtcTime> instant;  // none when the text does not parse
     std::string device;
     model::Confirmation confirmation;
 };
 
+// Ranked by the instant the timestamp names, so that "2024-05-01 10:00:00Z"
+// comes after "2024-05-01T09:00:00.000Z" although it sorts before it as
+// text; then by the texts, the device and the digest, so every device picks
+// the same winner.
 bool winner_order(const Record* a, const Record* b) {
-    return std::tie(a->timestamp, a->device, a->digest) < std::tie(b->timestamp, b->device, b->digest);
+    return std::tie(a->instant, a->timestamp, a->device, a->digest) <
+           std::tie(b->instant, b->timestamp, b->device, b->digest);
+}
+
+std::optional<UtcTime> instant_of(std::string_view timestamp) {
+    const auto parsed = parse_rfc3339(timestamp);
+    if (!parsed) return std::nullopt;
+    return parsed->utc;
 }
 
 // The eight electronic channels: every channel of the table but the cards.
@@ -76,7 +89,8 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
     for (RawRow& r : raw) {
         auto qso = parse_uuid(r.qso);
         if (!qso) throw Error(qso.error());
-        Record record{std::move(r.digest), *qso, std::move(r.timestamp), std::move(r.device),
+        const std::optional<UtcTime> instant = instant_of(r.timestamp);
+        Record record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
                       json::from_text<model::Confirmation>(r.json)};
         replaced.insert(record.confirmation.replaces.begin(), record.confirmation.replaces.end());
         records.push_back(std::move(record));

@@ -2,9 +2,9 @@
 // Confirmation records of contacts: one row of table confirmations per
 // admitted confirm event, and their resolution into one state per contact
 // and channel (records named in a `replaces` list are hidden; among the rest
-// the greatest (timestamp, device, digest) wins). Also the channel of an
-// ADIF field, the grouping of a contact's fields by channel and the match
-// key a service confirmation records.
+// the latest timestamp wins, then the greater device, then the greater
+// digest). Also the channel of an ADIF field, the grouping of a contact's
+// fields by channel and the match key a service confirmation records.
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +40,10 @@ void insert_confirmation(store::Connection& connection, std::string_view digest,
                          std::string_view timestamp, const Uuid& device, const model::Confirmation& record);
 
 // The resolved states of one contact's rows, or of every row when `contact`
-// is none. Replacement is seen only among the rows read. A row whose qso is
-// no UUID or whose json is no Confirmation fails the whole read.
+// is none. Replacement is seen only among the rows read. Timestamps rank by
+// the instant they name (an unreadable one first), equal instants by text.
+// A row whose qso is no UUID or whose json is no Confirmation fails the
+// whole read.
 ContactConfirmations qso_confirmations(store::Connection& connection, const std::optional<Uuid>& contact);
 
 // The channel owning the ADIF field `name` (exact bytes, upper case), or none.
