@@ -19,8 +19,8 @@ namespace {
 using korvale::testing_support::error_of;
 using store::Connection;
 
-// The expected hashes below were computed apart from this code, with
-// Python's hashlib over the byte streams that the tests write out.
+// The expected hashes below were computed apart from this code, by a
+// separate SHA-256 tool over the byte streams that the tests write out.
 
 const store::Context kContext{*parse_uuid("0b4c2f56-7a11-4e21-9c3d-5a6b7c8d9e0f"),
                               "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"};
