@@ -1,7 +1,6 @@
 #include "model/confirmation.hpp"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -9,24 +8,6 @@
 
 namespace korvale::model {
 namespace {
-
-struct ChannelFields {
-    std::string_view channel;
-    std::array<std::string_view, 3> fields;  // unused slots stay empty
-};
-
-constexpr std::array<ChannelFields, 10> kChannels{{
-    {"card_rcvd", {"QSL_RCVD", "QSLRDATE", "QSL_RCVD_VIA"}},
-    {"card_sent", {"QSL_SENT", "QSLSDATE", "QSL_SENT_VIA"}},
-    {"lotw_rcvd", {"LOTW_QSL_RCVD", "LOTW_QSLRDATE"}},
-    {"lotw_sent", {"LOTW_QSL_SENT", "LOTW_QSLSDATE"}},
-    {"eqsl_rcvd", {"EQSL_QSL_RCVD", "EQSL_QSLRDATE"}},
-    {"eqsl_sent", {"EQSL_QSL_SENT", "EQSL_QSLSDATE"}},
-    {"qrz_rcvd", {"APP_KORVALE_QRZ_QSL_RCVD", "APP_KORVALE_QRZ_QSLRDATE"}},
-    {"qrz_sent", {"QRZCOM_QSO_UPLOAD_STATUS", "QRZCOM_QSO_UPLOAD_DATE"}},
-    {"dcl_rcvd", {"DCL_QSL_RCVD", "DCL_QSLRDATE"}},
-    {"dcl_sent", {"DCL_QSL_SENT", "DCL_QSLSDATE"}},
-}};
 
 // Code points below U+0020 and U+007F..U+009F; text that is not UTF-8 counts
 // as unclean too.
@@ -50,9 +31,9 @@ std::unexpected<Error> fail(const char* message) { return std::unexpected(Error(
 }  // namespace
 
 std::expected<void, Error> check_confirmation(const Confirmation& c) {
-    const auto channel = std::find_if(kChannels.begin(), kChannels.end(),
-                                      [&](const ChannelFields& row) { return row.channel == c.channel; });
-    if (channel == kChannels.end()) return fail("unknown confirmation channel");
+    const auto channel = std::find_if(kConfirmationChannels.begin(), kConfirmationChannels.end(),
+                                      [&](const ConfirmationChannel& row) { return row.channel == c.channel; });
+    if (channel == kConfirmationChannels.end()) return fail("unknown confirmation channel");
     for (const auto& [name, value] : c.fields) {
         const auto& allowed = channel->fields;
         const bool known = !name.empty() && std::find(allowed.begin(), allowed.end(), name) != allowed.end();

@@ -1,0 +1,160 @@
+#include "projection/confirmations.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "base/time.hpp"
+#include "json/json.hpp"
+#include "model/bands.hpp"
+#include "model/callsign.hpp"
+#include "model/confirmation_json.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::projection {
+namespace {
+
+using store::Connection;
+using store::Statement;
+
+struct RawRow {
+    std::string digest, qso, timestamp, device, json;
+};
+
+struct Record {
+    std::string digest;
+    Uuid qso;
+    std::string timestamp;
+    std::optional<UtcTime> instant;  // none when the text does not parse
+    std::string device;
+    model::Confirmation confirmation;
+};
+
+// Ranked by the instant the timestamp names, so that "2024-05-01 10:00:00Z"
+// comes after "2024-05-01T09:00:00.000Z" although it sorts before it as
+// text; then by the texts, the device and the digest, so every device picks
+// the same winner.
+bool winner_order(const Record* a, const Record* b) {
+    return std::tie(a->instant, a->timestamp, a->device, a->digest) <
+           std::tie(b->instant, b->timestamp, b->device, b->digest);
+}
+
+std::optional<UtcTime> instant_of(std::string_view timestamp) {
+    const auto parsed = parse_rfc3339(timestamp);
+    if (!parsed) return std::nullopt;
+    return parsed->utc;
+}
+
+// The eight electronic channels: every channel of the table but the cards.
+bool is_service_channel(std::string_view channel) {
+    if (channel == "card_rcvd" || channel == "card_sent") return false;
+    return std::any_of(kConfirmationChannels.begin(), kConfirmationChannels.end(),
+                       [&](const ConfirmationChannel& c) { return c.channel == channel; });
+}
+
+}  // namespace
+
+void insert_confirmation(Connection& connection, std::string_view digest, const Uuid& qso, std::string_view timestamp,
+                         const Uuid& device, const model::Confirmation& record) {
+    const std::string json = json::to_compact(record);
+    const std::string qso_text = qso.to_string(), device_text = device.to_string();
+    Statement stmt(connection,
+                   "INSERT OR REPLACE INTO confirmations(digest,qso,channel,timestamp,device,json)\n"
+                   "         VALUES (?,?,?,?,?,?)");
+    store::bind_texts(stmt, {digest, qso_text, record.channel, timestamp, device_text, json});
+    stmt.step();
+}
+
+ContactConfirmations qso_confirmations(Connection& connection, const std::optional<Uuid>& contact) {
+    // Every row is read before any is interpreted.
+    std::vector<RawRow> raw;
+    {
+        std::string sql = "SELECT digest, qso, timestamp, device, json FROM confirmations";
+        std::string contact_text;
+        if (contact) {
+            sql += " WHERE qso=?";
+            contact_text = contact->to_string();
+        }
+        Statement stmt(connection, sql);
+        if (contact) store::bind_texts(stmt, {contact_text});
+        while (stmt.step())
+            raw.push_back({stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)});
+    }
+
+    std::vector<Record> records;
+    records.reserve(raw.size());
+    std::set<std::string> replaced;
+    for (RawRow& r : raw) {
+        auto qso = parse_uuid(r.qso);
+        if (!qso) throw Error(qso.error());
+        const std::optional<UtcTime> instant = instant_of(r.timestamp);
+        Record record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
+                      json::from_text<model::Confirmation>(r.json)};
+        replaced.insert(record.confirmation.replaces.begin(), record.confirmation.replaces.end());
+        records.push_back(std::move(record));
+    }
+
+    // Grouped by the channel inside the record; the channel column is not read.
+    std::map<Uuid, std::map<std::string, std::vector<const Record*>>> groups;
+    for (const Record& r : records) {
+        if (replaced.contains(r.digest)) continue;
+        groups[r.qso][r.confirmation.channel].push_back(&r);
+    }
+
+    ContactConfirmations out;
+    for (auto& [qso, channels] : groups) {
+        auto& states = out[qso];
+        for (auto& [channel, group] : channels) {
+            std::sort(group.begin(), group.end(), winner_order);
+            const Record& winner = *group.back();
+            ChannelState state{winner.digest, {}, winner.confirmation.fields, winner.confirmation.matched};
+            for (const Record* r : group) state.digests.push_back(r->digest);
+            states.emplace(channel, std::move(state));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string_view> channel_of_field(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    for (const ConfirmationChannel& c : kConfirmationChannels)
+        if (std::find(c.fields.begin(), c.fields.end(), name) != c.fields.end()) return c.channel;
+    return std::nullopt;
+}
+
+std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(
+    const std::map<std::string, std::string>& fields) {
+    std::map<std::string, std::map<std::string, std::string>> out;
+    for (const auto& [name, value] : fields) {
+        const auto channel = channel_of_field(name);
+        if (!channel) continue;
+        const std::string_view trimmed = text::trim(value);
+        // A channel whose values are all blank gets no entry at all.
+        if (!trimmed.empty()) out[std::string(*channel)].emplace(name, trimmed);
+    }
+    return out;
+}
+
+std::string confirmation_match_key(const model::Qso& qso) {
+    std::string key = model::base_callsign(qso.station_callsign);
+    key += '|';
+    key += model::base_callsign(qso.call);
+    key += '|';
+    key += text::ascii_lower(text::trim(qso.band));
+    key += '|';
+    key += model::mode_group_of(qso.mode);
+    key += '|';
+    key += text::trim(qso.start_utc);
+    return key;
+}
+
+void apply_confirmation_channels(std::vector<model::Confirmation>& records, const model::Qso& qso) {
+    for (model::Confirmation& record : records) {
+        if (is_service_channel(record.channel) && !record.fields.empty() && !record.matched)
+            record.matched = confirmation_match_key(qso);
+    }
+}
+
+}  // namespace korvale::projection

@@ -1,0 +1,65 @@
+#pragma once
+// Confirmation records of contacts: one row of table confirmations per
+// admitted confirm event, and their resolution into one state per contact
+// and channel (records named in a `replaces` list are hidden; among the rest
+// the latest timestamp wins, then the greater device, then the greater
+// digest). Also the channel of an ADIF field, the grouping of a contact's
+// fields by channel and the match key a service confirmation records.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "model/confirmation.hpp"
+#include "model/qso.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvale::projection {
+
+// The channel table (channel -> its ADIF fields) is the record's own.
+using model::ConfirmationChannel;
+using model::kConfirmationChannels;
+
+// The current confirmation of one contact on one channel.
+struct ChannelState {
+    std::string digest;                          // the winner's
+    std::vector<std::string> digests;            // every unreplaced record, winner last
+    std::map<std::string, std::string> fields;   // the winner's
+    std::optional<std::string> matched;          // the winner's
+    bool operator==(const ChannelState&) const = default;
+};
+
+// contact id -> channel -> state, both in ascending order.
+using ContactConfirmations = std::map<Uuid, std::map<std::string, ChannelState>>;
+
+// Writes (or replaces) the row of `digest`; `json` is the record's compact
+// form, which is written before the statement runs.
+void insert_confirmation(store::Connection& connection, std::string_view digest, const Uuid& qso,
+                         std::string_view timestamp, const Uuid& device, const model::Confirmation& record);
+
+// The resolved states of one contact's rows, or of every row when `contact`
+// is none. Replacement is seen only among the rows read. Timestamps rank by
+// the instant they name (an unreadable one first), equal instants by text.
+// A row whose qso is no UUID or whose json is no Confirmation fails the
+// whole read.
+ContactConfirmations qso_confirmations(store::Connection& connection, const std::optional<Uuid>& contact);
+
+// The channel owning the ADIF field `name` (exact bytes, upper case), or none.
+std::optional<std::string_view> channel_of_field(std::string_view name);
+
+// The channel fields of `fields` grouped by channel, values trimmed; blank
+// values and channels left without values are dropped.
+std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(
+    const std::map<std::string, std::string>& fields);
+
+// base_callsign(station_callsign) | base_callsign(call) | band trimmed and
+// ASCII-lower-cased | mode_group_of(mode) | start_utc trimmed.
+std::string confirmation_match_key(const model::Qso& qso);
+
+// Stamps the contact's match key on every record of an electronic service
+// channel that has fields and no key yet.
+void apply_confirmation_channels(std::vector<model::Confirmation>& records, const model::Qso& qso);
+
+}  // namespace korvale::projection
