@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
 #include <variant>
 
 #include <sodium.h>
@@ -112,6 +111,60 @@ private:
     std::array<std::uint8_t, crypto_shorthash_KEYBYTES> key_{};
 };
 
+// A hash table for the passes over the whole set: open addressing with
+// linear probing, no node allocated per key, nothing ever erased.
+template <class Key, class Value = char>
+class FlatMap {
+public:
+    explicit FlatMap(const KeyedHash& hash) : hash_(&hash) {}
+
+    void reserve(std::size_t n) {
+        if (2 * n <= slots_.size()) return;
+        std::size_t capacity = 16;
+        while (capacity < 2 * n) capacity *= 2;
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
+        size_ = 0;
+        for (auto& slot : old)
+            if (slot.used) emplace(slot.key, slot.value);
+    }
+    // Adds key unless present; tells whether it did.
+    bool emplace(const Key& key, Value value = {}) {
+        reserve(size_ + 1);
+        Slot& slot = probe(key);
+        if (slot.used) return false;
+        slot = Slot{key, value, true};
+        ++size_;
+        return true;
+    }
+    const Value* find(const Key& key) const {
+        if (slots_.empty()) return nullptr;
+        const Slot& slot = const_cast<FlatMap*>(this)->probe(key);
+        return slot.used ? &slot.value : nullptr;
+    }
+    bool contains(const Key& key) const { return find(key) != nullptr; }
+    void clear() {
+        slots_.clear();
+        size_ = 0;
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    // The slot holding key, else the free slot where it belongs.
+    Slot& probe(const Key& key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = (*hash_)(key) & mask;; i = (i + 1) & mask)
+            if (!slots_[i].used || slots_[i].key == key) return slots_[i];
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+    const KeyedHash* hash_;
+};
+
 // One node of the graph: an event of the set, or an erased record standing
 // in for an event whose content is gone. Points at its source, never copies.
 struct Node {
@@ -201,9 +254,10 @@ public:
         revocations_ = admit_revocations(set_, context_, devices_);
         check_events(progress, parallelism);
         take_events();
+        number_nodes();
         judge_purges();
         admit_erased();
-        number_nodes();
+        resolve_links(parallelism);
         check_frontiers();
         check_node_rules();
         order_causally();
@@ -240,8 +294,8 @@ private:
     }
 
     NodeId find(std::string_view digest) const {
-        auto it = index_.find(digest);
-        return it == index_.end() ? kAbsent : it->second;
+        const NodeId* n = index_.find(digest);
+        return n ? *n : kAbsent;
     }
     bool is_node(std::string_view digest) const { return index_.contains(digest); }
 
@@ -249,15 +303,13 @@ private:
         const std::size_t n = set_.events.size();
         event_ids_.reserve(n);
         positions_.reserve(n);
-        index_.reserve(n);
         nodes_.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const PerEvent& r = per_event_[i];
             if (r.error) throw *r.error;
             const Event& b = set_.events[i].body;
-            if (!event_ids_.insert(b.event_id).second) throw Error("event UUID equivocation");
-            if (!positions_.emplace(b.device_id, b.sequence).second) throw Error("replica sequence fork");
-            index_.emplace(r.digest, static_cast<NodeId>(nodes_.size()));
+            if (!event_ids_.emplace(b.event_id)) throw Error("event UUID equivocation");
+            if (!positions_.emplace({b.device_id, b.sequence})) throw Error("replica sequence fork");
             nodes_.push_back(Node{r.digest, &set_.events[i], nullptr});
         }
     }
@@ -285,39 +337,61 @@ private:
             }
             for (const ErasedEvent& e : purge->erased) {
                 if (is_node(e.digest) || admitted_.contains(e.digest)) continue;
-                positions_.emplace(e.device_id, e.sequence);
-                event_ids_.insert(e.event_id);
+                positions_.emplace({e.device_id, e.sequence});
+                event_ids_.emplace(e.event_id);
                 admitted_.emplace(e.digest, &e);
             }
         }
     }
 
     void admit_erased() {
+        if (admitted_.empty()) return;
+        const auto events = static_cast<std::ptrdiff_t>(nodes_.size());
         for (const auto& [digest, e] : admitted_) {
             if (!devices_.contains(e->device_id)) throw Error("erased event author not authorized");
             nodes_.push_back(Node{digest, nullptr, e});
         }
+        std::inplace_merge(nodes_.begin(), nodes_.begin() + events, nodes_.end(), by_digest);
+        number_nodes();
     }
 
-    // From here on nodes are numbered in digest order, and every previous
-    // hash and parent is resolved to its node's number once.
+    static bool by_digest(const Node& x, const Node& y) { return x.digest < y.digest; }
+
+    // Nodes are numbered in digest order.
     void number_nodes() {
-        auto by_digest = [](const Node& x, const Node& y) { return x.digest < y.digest; };
         // The rebuild reads the events in digest order already.
         if (!std::is_sorted(nodes_.begin(), nodes_.end(), by_digest))
             std::sort(nodes_.begin(), nodes_.end(), by_digest);
         index_.clear();
         index_.reserve(nodes_.size());
         for (std::size_t i = 0; i < nodes_.size(); ++i) index_.emplace(nodes_[i].digest, static_cast<NodeId>(i));
-        links_.resize(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i) {
-            const Node& node = nodes_[i];
-            Links& l = links_[i];
-            if (const auto& p = node.previous()) l.previous = find(*p);
-            l.parents_begin = static_cast<std::uint32_t>(parent_ids_.size());
-            for (const auto& parent : node.parents()) parent_ids_.push_back(find(parent));
-            l.parents_end = static_cast<std::uint32_t>(parent_ids_.size());
+    }
+
+    // Every previous hash and parent, resolved to its node's number once.
+    void resolve_links(const Parallelism& parallelism) {
+        const std::size_t n = nodes_.size();
+        links_.resize(n);
+        std::uint32_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            links_[i].parents_begin = total;
+            total += static_cast<std::uint32_t>(nodes_[i].parents().size());
+            links_[i].parents_end = total;
         }
+        parent_ids_.resize(total);
+        std::vector<NodeId> numbers(n);
+        std::iota(numbers.begin(), numbers.end(), NodeId{0});
+        // Each job writes only its own node's links.
+        parallel_chunks<NodeId, char>(
+            numbers,
+            [this](NodeId i) {
+                const Node& node = nodes_[i];
+                Links& l = links_[i];
+                if (const auto& p = node.previous()) l.previous = find(*p);
+                NodeId* out = parent_ids_.data() + l.parents_begin;
+                for (const auto& parent : node.parents()) *out++ = find(parent);
+                return char{};
+            },
+            nullptr, parallelism);
     }
 
     std::span<const NodeId> parents_of(std::size_t i) const {
@@ -338,7 +412,7 @@ private:
     bool is_deletion(const Node& n) const { return n.is(ChangeKind::delete_); }
 
     void check_node_rules() {
-        std::unordered_set<Uuid, KeyedHash> creations;
+        FlatMap<Uuid> creations(hash_);
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
             const Node& node = nodes_[i];
             if (node.sequence() == 1) {
@@ -356,7 +430,7 @@ private:
                 bool creation = node.event ? node.is(ChangeKind::put) &&
                                                  node.event->body.event_type == EventType::qso_created
                                            : node.erased->kind == ErasedKind::put;
-                if (!creation || !creations.insert(node.entity()).second)
+                if (!creation || !creations.emplace(node.entity()))
                     throw Error("invalid or duplicate QSO creation");
                 continue;
             }
@@ -462,15 +536,20 @@ private:
             for (const NodeId p : parents_of(i))
                 if (nodes_[p].entity() == nodes_[i].entity()) head[p] = 0;
         }
-        std::vector<NodeId> heads;
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            if (head[i]) heads.push_back(static_cast<NodeId>(i));
         // By contact, then digest (the numbering).
-        std::stable_sort(heads.begin(), heads.end(),
-                         [&](NodeId x, NodeId y) { return nodes_[x].entity() < nodes_[y].entity(); });
+        std::vector<std::pair<Uuid, NodeId>> by_contact;
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (head[i]) by_contact.emplace_back(nodes_[i].entity(), static_cast<NodeId>(i));
+        std::sort(by_contact.begin(), by_contact.end());
+        std::vector<NodeId> heads;
+        heads.reserve(by_contact.size());
         std::vector<std::span<const NodeId>> contacts;
+        for (std::size_t b = 0, e = 0; b < by_contact.size(); b = e) {
+            for (e = b; e < by_contact.size() && by_contact[e].first == by_contact[b].first; ++e)
+                heads.push_back(by_contact[e].second);
+        }
         for (std::size_t b = 0, e = 0; b < heads.size(); b = e) {
-            for (e = b + 1; e < heads.size() && nodes_[heads[e]].entity() == nodes_[heads[b]].entity(); ++e) {
+            for (e = b + 1; e < heads.size() && by_contact[e].first == by_contact[b].first; ++e) {
             }
             contacts.push_back(std::span<const NodeId>(heads).subspan(b, e - b));
         }
@@ -537,10 +616,11 @@ private:
     DeviceVerifiers devices_;
     std::map<Uuid, const crypto::Revocation*> revocations_;
     std::vector<PerEvent> per_event_;
-    std::unordered_set<Uuid, KeyedHash> event_ids_;
-    std::unordered_set<Position, KeyedHash> positions_;
-    std::vector<Node> nodes_;                                     // digest order once numbered
-    std::unordered_map<std::string_view, NodeId, KeyedHash> index_;  // digest -> node
+    KeyedHash hash_;
+    FlatMap<Uuid> event_ids_{hash_};
+    FlatMap<Position> positions_{hash_};
+    std::vector<Node> nodes_;                    // digest order once numbered
+    FlatMap<std::string_view, NodeId> index_{hash_};  // digest -> node
     std::vector<Links> links_;
     std::vector<NodeId> parent_ids_;
     std::map<std::string_view, const ErasedEvent*> admitted_;
