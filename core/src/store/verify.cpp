@@ -42,6 +42,19 @@ void check_purge_list(const Event& event, const std::vector<ErasedEvent>& erased
              e.sequence <= kMaxSequence && e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
     }
     if (!ok) throw Error("invalid purge");
+    // Two records of one list at one position, or with one event id or
+    // digest, would both be admitted and stand as two nodes for one event.
+    auto repeats = [&](auto key_of) {
+        std::vector<decltype(key_of(erased.front()))> keys;
+        keys.reserve(erased.size());
+        for (const auto& e : erased) keys.push_back(key_of(e));
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    };
+    if (repeats([](const ErasedEvent& e) { return std::pair<Uuid, std::uint64_t>(e.device_id, e.sequence); }) ||
+        repeats([](const ErasedEvent& e) { return e.event_id; }) ||
+        repeats([](const ErasedEvent& e) { return std::string_view(e.digest); }))
+        throw Error("purge erases one event twice");
 }
 
 // Envelope, timestamp and limits: the checks before the author's.
@@ -553,21 +566,34 @@ private:
             }
             contacts.push_back(std::span<const NodeId>(heads).subspan(b, e - b));
         }
+        // A view shows what stays after the erasures: in a contact that a
+        // valid purge erased, neither its refused purges nor the events whose
+        // content goes now. Elsewhere a refused purge shows as a deletion, and
+        // so does an erased record of a deletion, as its event does on peers
+        // that still hold it; other erased records show nothing.
         auto make_view = [this](std::span<const NodeId> file) {
             model::QsoView view;
             view.id = nodes_[file.front()].entity();
+            const bool erased = erased_contacts_.contains(view.id);
+            auto deletion = [&](const Node& node) {
+                view.variants.push_back(
+                    model::Variant{std::string(node.digest), node.device(), model::delete_change()});
+                view.deleted = true;
+            };
             for (const NodeId i : file) {
                 const Node& node = nodes_[i];
-                if (!node.event) continue;
+                if (!node.event || (erased && erased_digests_.contains(std::string(node.digest)))) {
+                    if (!erased && node.is(ChangeKind::delete_)) deletion(node);
+                    continue;
+                }
                 const auto& change = node.event->body.payload;
                 if (change.kind() == ChangeKind::purge) {
-                    if (!refused_.contains(node.digest)) continue;
-                    view.variants.push_back(model::Variant{std::string(node.digest), node.device(),
-                                                           model::delete_change()});
+                    if (erased || !refused_.contains(node.digest)) continue;
+                    deletion(node);
                 } else {
                     view.variants.push_back(model::Variant{std::string(node.digest), node.device(), change});
+                    view.deleted = view.deleted || change.kind() == ChangeKind::delete_;
                 }
-                view.deleted = view.deleted || view.variants.back().change.kind() == ChangeKind::delete_;
             }
             view.conflict = view.variants.size() != 1;
             return view;
