@@ -373,11 +373,31 @@ private:
     // Nodes are numbered in digest order.
     void number_nodes() {
         // The rebuild reads the events in digest order already.
-        if (!std::is_sorted(nodes_.begin(), nodes_.end(), by_digest))
-            std::sort(nodes_.begin(), nodes_.end(), by_digest);
+        if (!std::is_sorted(nodes_.begin(), nodes_.end(), by_digest)) sort_by_digest();
         index_.clear();
         index_.reserve(nodes_.size());
         for (std::size_t i = 0; i < nodes_.size(); ++i) index_.emplace(nodes_[i].digest, static_cast<NodeId>(i));
+    }
+
+    // Sorts on the digests' first eight bytes held beside each node, which
+    // spares most comparisons a visit to the digest text.
+    void sort_by_digest() {
+        auto prefix = [](std::string_view d) {
+            std::uint64_t key = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                key = (key << 8) | (i < d.size() ? static_cast<unsigned char>(d[i]) : 0);
+            return key;
+        };
+        std::vector<std::pair<std::uint64_t, NodeId>> keys(nodes_.size());
+        for (std::size_t i = 0; i < nodes_.size(); ++i) keys[i] = {prefix(nodes_[i].digest), static_cast<NodeId>(i)};
+        std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
+            if (x.first != y.first) return x.first < y.first;
+            return nodes_[x.second].digest < nodes_[y.second].digest;
+        });
+        std::vector<Node> sorted;
+        sorted.reserve(nodes_.size());
+        for (const auto& k : keys) sorted.push_back(nodes_[k.second]);
+        nodes_.swap(sorted);
     }
 
     // Every previous hash and parent, resolved to its node's number once.
