@@ -1,10 +1,11 @@
 // Verifying a whole logbook of 100,000 signed events, beside the raw
-// Ed25519 verification rate of the same machine.
+// Ed25519 verification of the same signatures, on one thread and on all.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
-#include <thread>
+#include <algorithm>
 
+#include "base/encoding.hpp"
 #include "base/sodium_init.hpp"
 #include "store/support/logbook.hpp"
 #include "store/verify.hpp"
@@ -49,6 +50,7 @@ void run_verify(benchmark::State& state, const Parallelism& p) {
         benchmark::DoNotOptimize(result.nodes.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
+    state.counters["threads"] = p.threads;
 }
 
 void BM_VerifyEventSet_Sequential(benchmark::State& state) { run_verify(state, Parallelism::sequential()); }
@@ -57,18 +59,51 @@ BENCHMARK(BM_VerifyEventSet_Sequential)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_VerifyEventSet_Parallel(benchmark::State& state) { run_verify(state, Parallelism{}); }
 BENCHMARK(BM_VerifyEventSet_Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// libsodium's verification of one event-sized message, on one thread.
-void BM_Ed25519VerifyRaw(benchmark::State& state) {
-    ensure_sodium();
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES], sig[crypto_sign_BYTES];
-    crypto_sign_keypair(pk, sk);
-    const std::string message = json::to_canonical(logbook().set.events.front().body);
-    const auto* m = reinterpret_cast<const unsigned char*>(message.data());
-    crypto_sign_detached(sig, nullptr, m, message.size(), sk);
-    for (auto _ : state) benchmark::DoNotOptimize(crypto_sign_verify_detached(sig, m, message.size(), pk));
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-    state.counters["threads_available"] = std::thread::hardware_concurrency();
+// The floor under the event-set pass: libsodium's verification alone of
+// the same signed messages, keys and signatures, decoded beforehand.
+struct RawSignature {
+    std::string message;  // tag, 0x00, canonical body
+    crypto::PublicKey key{};
+    crypto::Signature signature{};
+};
+
+const std::vector<RawSignature>& raw_signatures() {
+    static const std::vector<RawSignature> all = [] {
+        std::vector<RawSignature> out;
+        out.reserve(kEvents);
+        for (const SignedEvent& e : logbook().set.events) {
+            RawSignature r;
+            r.message = crypto::signing_message(crypto::tag::event, json::to_canonical(e.body));
+            r.key = crypto::parse_public_key(e.signer);
+            auto bytes = hex_decode(e.signature);
+            std::copy(bytes->begin(), bytes->end(), r.signature.begin());
+            out.push_back(std::move(r));
+        }
+        return out;
+    }();
+    return all;
 }
-BENCHMARK(BM_Ed25519VerifyRaw);
+
+void run_raw(benchmark::State& state, const Parallelism& p) {
+    ensure_sodium();
+    const auto& all = raw_signatures();
+    auto job = [](const RawSignature& r) {
+        return crypto_sign_verify_detached(r.signature.data(), reinterpret_cast<const unsigned char*>(r.message.data()),
+                                           r.message.size(), r.key.data()) == 0;
+    };
+    for (auto _ : state) {
+        auto ok = parallel_chunks<RawSignature, char>(all, job, nullptr, p);
+        if (std::count(ok.begin(), ok.end(), 0) != 0) state.SkipWithError("a signature failed");
+        benchmark::DoNotOptimize(ok.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
+    state.counters["threads"] = p.threads;
+}
+
+void BM_Ed25519VerifyRaw_Sequential(benchmark::State& state) { run_raw(state, Parallelism::sequential()); }
+BENCHMARK(BM_Ed25519VerifyRaw_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Ed25519VerifyRaw_Parallel(benchmark::State& state) { run_raw(state, Parallelism{}); }
+BENCHMARK(BM_Ed25519VerifyRaw_Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -222,11 +222,19 @@ std::optional<std::string> verify_strict(ByteView public_key, ByteView message, 
 }
 
 std::optional<std::string> verify_decompressed(ByteView public_key, ByteView message, ByteView signature) {
+    return verify_decompressed(public_key, small_order_y(public_key), message, signature);
+}
+
+std::optional<std::string> verify_decompressed(ByteView public_key, bool small_order_key, ByteView message,
+                                               ByteView signature) {
     if (signature.size() != 64) return std::string(kSignatureError);
     auto r = signature.first(32);
     auto s = signature.subspan(32);
     if (!scalar_is_canonical(s)) return signature_failure(kHighScalar);
-    if (!point_decompresses(r) || small_order_y(r) || small_order_y(public_key)) return signature_failure(kEquation);
+    // An R that is no curve point needs no test of its own: the equation
+    // compares R's bytes with the canonical encoding of a point, which such
+    // an R never equals, and the failure has the same text.
+    if (small_order_y(r) || small_order_key) return signature_failure(kEquation);
     ensure_sodium();
     if (crypto_sign_verify_detached(signature.data(), message.data(), message.size(), public_key.data()) != 0)
         return signature_failure(kEquation);

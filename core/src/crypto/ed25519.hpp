@@ -28,5 +28,8 @@ bool has_small_order(ByteView encoded);
 std::optional<std::string> verify_strict(ByteView public_key, ByteView message, ByteView signature);
 // The same for a key already known to decompress.
 std::optional<std::string> verify_decompressed(ByteView public_key, ByteView message, ByteView signature);
+// The same again, with the key's small order already known.
+std::optional<std::string> verify_decompressed(ByteView public_key, bool small_order_key, ByteView message,
+                                               ByteView signature);
 
 }  // namespace korvale::crypto

@@ -21,14 +21,20 @@ std::string sign_canonical(const SigningKey& key, std::string_view tag, std::str
     return hex_encode(key.sign(as_bytes(signing_message(tag, canonical_body))));
 }
 
-SignatureInput check_signature_texts(std::string_view expected_key, std::string_view signer,
-                                     std::string_view signature) {
-    SignatureInput input;
-    input.key = parse_public_key(expected_key);
+VerifyingKey::VerifyingKey(std::string_view expected_key)
+    : text_(expected_key), key_(parse_public_key(expected_key)) {
+    decompresses_ = point_decompresses(key_);
+    small_order_ = has_small_order(key_);
+}
+
+SignatureInput VerifyingKey::check_texts(std::string_view signer, std::string_view signature) const {
     // Before any cryptographic work: a record from another signer is refused
     // by its text alone.
-    if (signer != expected_key) throw Error(std::string(kUnexpectedSigningKey));
-    if (!point_decompresses(input.key)) throw Error(signature_failure(kCannotDecompress));
+    if (signer != text_) throw Error(std::string(kUnexpectedSigningKey));
+    if (!decompresses_) throw Error(signature_failure(kCannotDecompress));
+    SignatureInput input;
+    input.key = key_;
+    input.small_order_key = small_order_;
     auto decoded = hex_decode(signature);
     if (!decoded) throw Error(decoded.error());
     if (decoded->size() != input.signature.size()) throw Error(std::string(kSignatureError));
@@ -36,9 +42,14 @@ SignatureInput check_signature_texts(std::string_view expected_key, std::string_
     return input;
 }
 
+SignatureInput check_signature_texts(std::string_view expected_key, std::string_view signer,
+                                     std::string_view signature) {
+    return VerifyingKey(expected_key).check_texts(signer, signature);
+}
+
 void check_signature(const SignatureInput& input, std::string_view tag, std::string_view canonical_body) {
     auto message = signing_message(tag, canonical_body);
-    if (auto failed = verify_decompressed(input.key, as_bytes(message), input.signature)) throw Error(*failed);
+    if (auto failed = verify_decompressed(input.key, input.small_order_key, as_bytes(message), input.signature)) throw Error(*failed);
 }
 
 }  // namespace korvale::crypto

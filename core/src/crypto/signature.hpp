@@ -41,6 +41,23 @@ std::string sign_canonical(const SigningKey& key, std::string_view tag, std::str
 struct SignatureInput {
     PublicKey key{};
     Signature signature{};
+    bool small_order_key = false;
+};
+
+// An expected key read once for the many envelopes it is to check: its form
+// is checked on construction (throws parse_public_key's error), its curve
+// point tests are made once and their outcome kept.
+class VerifyingKey {
+public:
+    explicit VerifyingKey(std::string_view expected_key);
+    // check_signature_texts for this key.
+    SignatureInput check_texts(std::string_view signer, std::string_view signature) const;
+
+private:
+    std::string text_;
+    PublicKey key_{};
+    bool decompresses_ = false;
+    bool small_order_ = false;
 };
 
 // The expected key's form, the signer's identity with it, the key being a

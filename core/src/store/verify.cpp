@@ -1,8 +1,13 @@
 #include "store/verify.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <span>
 #include <variant>
+
+#include <sodium.h>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -16,10 +21,6 @@ namespace {
 using model::ChangeKind;
 using model::ErasedEvent;
 using model::ErasedKind;
-
-// With a canonical body the signature is checked against it.
-void check_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
-                    std::optional<std::string_view> canonical_body);
 
 constexpr std::size_t kMaxEvents = 2'000'000;
 constexpr std::uint64_t kMaxSequence = 2'000'000;
@@ -41,14 +42,148 @@ void check_purge_list(const Event& event, const std::vector<ErasedEvent>& erased
              e.sequence <= kMaxSequence && e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
     }
     if (!ok) throw Error("invalid purge");
+    // Two records of one list at one position, or with one event id or
+    // digest, would both be admitted and stand as two nodes for one event.
+    auto repeats = [&](auto key_of) {
+        std::vector<decltype(key_of(erased.front()))> keys;
+        keys.reserve(erased.size());
+        for (const auto& e : erased) keys.push_back(key_of(e));
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    };
+    if (repeats([](const ErasedEvent& e) { return std::pair<Uuid, std::uint64_t>(e.device_id, e.sequence); }) ||
+        repeats([](const ErasedEvent& e) { return e.event_id; }) ||
+        repeats([](const ErasedEvent& e) { return std::string_view(e.digest); }))
+        throw Error("purge erases one event twice");
 }
+
+// Envelope, timestamp and limits: the checks before the author's.
+void check_header(const Event& e, const Context& context) {
+    if (e.format != kEventFormat || e.collection_id != context.collection || e.event_id.is_nil() ||
+        e.entity_id.is_nil())
+        throw Error("invalid event envelope");
+    auto time = parse_rfc3339(e.timestamp);
+    if (!time) throw Error("invalid event timestamp", Error(time.error()));
+    if (time->offset_seconds != 0 || e.timestamp.back() != 'Z')
+        throw Error("event timestamp must be UTC and end in Z");
+    if (e.sequence < 1 || e.sequence > kMaxSequence || e.parents.size() > kMaxParents)
+        throw Error("invalid event limits");
+}
+
+// Payload, event type and parents: the checks after the signature.
+void check_content(const Event& e) {
+    switch (e.payload.kind()) {
+        case ChangeKind::put:
+        case ChangeKind::restore:
+            if (auto r = model::validate_qso(*e.payload.contact()); !r) throw r.error();
+            break;
+        case ChangeKind::delete_: break;
+        case ChangeKind::confirm:
+            if (auto r = model::check_confirmation(std::get<model::ConfirmChange>(e.payload.value).confirmation);
+                !r)
+                throw r.error();
+            break;
+        case ChangeKind::purge:
+            check_purge_list(e, std::get<model::PurgeChange>(e.payload.value).erased);
+            break;
+    }
+    if (!event_type_matches(e.event_type, e.payload.kind(), e.parents.size()))
+        throw Error("event type does not match payload");
+    for (std::size_t i = 1; i < e.parents.size(); ++i)
+        if (!(e.parents[i - 1] < e.parents[i])) throw Error("parents must be sorted and unique");
+}
+
+void check_event_signature(const SignedEvent& e, const crypto::VerifyingKey& key, std::string_view canonical_body) {
+    crypto::check_signature(key.check_texts(e.signer, e.signature), crypto::tag::event, canonical_body);
+}
+
+using Position = std::pair<Uuid, std::uint64_t>;
+
+// The hash tables of this pass are keyed by texts and ids that signed input
+// chooses (event ids, parents, erased records), so their hash is keyed
+// afresh by each call and colliding keys cannot be prepared.
+class KeyedHash {
+public:
+    KeyedHash() { random_bytes(key_); }
+    std::size_t operator()(std::string_view s) const { return hash(s.data(), s.size()); }
+    std::size_t operator()(const Uuid& u) const { return hash(u.bytes.data(), u.bytes.size()); }
+    std::size_t operator()(const Position& p) const {
+        unsigned char buffer[24];
+        std::memcpy(buffer, p.first.bytes.data(), 16);
+        std::memcpy(buffer + 16, &p.second, 8);
+        return hash(buffer, sizeof buffer);
+    }
+
+private:
+    std::size_t hash(const void* data, std::size_t size) const {
+        std::uint64_t h = 0;
+        crypto_shorthash(reinterpret_cast<unsigned char*>(&h), static_cast<const unsigned char*>(data), size,
+                         key_.data());
+        return static_cast<std::size_t>(h);
+    }
+    std::array<std::uint8_t, crypto_shorthash_KEYBYTES> key_{};
+};
+
+// A hash table for the passes over the whole set: open addressing with
+// linear probing, no node allocated per key, nothing ever erased.
+template <class Key, class Value = char>
+class FlatMap {
+public:
+    explicit FlatMap(const KeyedHash& hash) : hash_(&hash) {}
+
+    void reserve(std::size_t n) {
+        if (2 * n <= slots_.size()) return;
+        std::size_t capacity = 16;
+        while (capacity < 2 * n) capacity *= 2;
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
+        size_ = 0;
+        for (auto& slot : old)
+            if (slot.used) emplace(slot.key, slot.value);
+    }
+    // Adds key unless present; tells whether it did.
+    bool emplace(const Key& key, Value value = {}) {
+        reserve(size_ + 1);
+        Slot& slot = probe(key);
+        if (slot.used) return false;
+        slot = Slot{key, value, true};
+        ++size_;
+        return true;
+    }
+    const Value* find(const Key& key) const {
+        if (slots_.empty()) return nullptr;
+        const Slot& slot = const_cast<FlatMap*>(this)->probe(key);
+        return slot.used ? &slot.value : nullptr;
+    }
+    bool contains(const Key& key) const { return find(key) != nullptr; }
+    void clear() {
+        slots_.clear();
+        size_ = 0;
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    // The slot holding key, else the free slot where it belongs.
+    Slot& probe(const Key& key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = (*hash_)(key) & mask;; i = (i + 1) & mask)
+            if (!slots_[i].used || slots_[i].key == key) return slots_[i];
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+    const KeyedHash* hash_;
+};
 
 // One node of the graph: an event of the set, or an erased record standing
 // in for an event whose content is gone. Points at its source, never copies.
 struct Node {
+    std::string_view digest;
     const SignedEvent* event = nullptr;
     const ErasedEvent* erased = nullptr;
-    std::size_t index = 0;  // position in digest order, set once the graph is complete
 
     const Uuid& device() const { return event ? event->body.device_id : erased->device_id; }
     std::uint64_t sequence() const { return event ? event->body.sequence : erased->sequence; }
@@ -68,8 +203,15 @@ struct Node {
     bool is_purge_event() const { return event && event->body.payload.kind() == ChangeKind::purge; }
 };
 
-using NodeMap = std::map<std::string, Node>;
-using Position = std::pair<Uuid, std::uint64_t>;
+using NodeId = std::uint32_t;
+constexpr NodeId kNone = static_cast<NodeId>(-1);    // no previous hash
+constexpr NodeId kAbsent = static_cast<NodeId>(-2);  // names no node of the set
+
+// A node's dependencies by number: its previous node, then its parents.
+struct Links {
+    NodeId previous = kNone;
+    std::uint32_t parents_begin = 0, parents_end = 0;  // into Verifier::parent_ids_
+};
 
 struct PerEvent {
     std::string digest;
@@ -83,21 +225,25 @@ void check_limits(const Bundle& set) {
         throw Error("prototype collection limit exceeded");
 }
 
-DeviceKeys admit_grants(const Bundle& set, const Context& context) {
-    DeviceKeys devices;
+// device id -> its verifying key, for the devices that hold a grant.
+using DeviceVerifiers = std::map<Uuid, crypto::VerifyingKey>;
+
+DeviceVerifiers admit_grants(const Bundle& set, const Context& context) {
+    DeviceVerifiers devices;
     std::set<std::pair<std::string, std::string>> key_pairs;
     for (const auto& grant : set.grants) {
         check_record_device(grant, context);
         const crypto::Device& d = grant.body.device;
         if (!key_pairs.emplace(d.signing_key, d.transport_key).second)
             throw Error("duplicate device keys");
-        if (!devices.emplace(d.id, d.signing_key).second) throw Error("duplicate device UUID");
+        if (devices.contains(d.id)) throw Error("duplicate device UUID");
+        devices.emplace(d.id, crypto::VerifyingKey(d.signing_key));
     }
     return devices;
 }
 
 std::map<Uuid, const crypto::Revocation*> admit_revocations(const Bundle& set, const Context& context,
-                                                    const DeviceKeys& devices) {
+                                                            const DeviceVerifiers& devices) {
     std::map<Uuid, const crypto::Revocation*> out;
     for (const auto& signed_rev : set.revocations) {
         verify_envelope_revocation(signed_rev, context.authority);
@@ -121,15 +267,17 @@ public:
         revocations_ = admit_revocations(set_, context_, devices_);
         check_events(progress, parallelism);
         take_events();
+        number_nodes();
         judge_purges();
         admit_erased();
+        resolve_links(parallelism);
         check_frontiers();
         check_node_rules();
         order_causally();
         mark_erasures();
         VerifiedEventSet out;
-        out.views = build_views();
-        out.nodes = node_rows();
+        out.views = build_views(parallelism);
+        out.nodes = node_rows(parallelism);
         out.confirmations = confirmation_rows();
         out.erased_digests = std::move(erased_digests_);
         return out;
@@ -140,9 +288,13 @@ private:
         auto job = [this](const SignedEvent& e) {
             PerEvent r;
             try {
+                check_header(e.body, context_);
+                auto device = devices_.find(e.body.device_id);
+                if (device == devices_.end()) throw Error("event author not authorized");
                 // One canonical writing of the body serves signature and digest.
                 const std::string body = json::to_canonical(e.body);
-                check_envelope(e, devices_, context_, body);
+                check_event_signature(e, device->second, body);
+                check_content(e.body);
                 r.digest = sha256_hex(signed_event_canonical(e, body));
             } catch (...) {
                 r.error = current_error();
@@ -154,14 +306,24 @@ private:
         per_event_ = parallel_chunks<SignedEvent, PerEvent>(set_.events, job, report, parallelism);
     }
 
+    NodeId find(std::string_view digest) const {
+        const NodeId* n = index_.find(digest);
+        return n ? *n : kAbsent;
+    }
+    bool is_node(std::string_view digest) const { return index_.contains(digest); }
+
     void take_events() {
-        for (std::size_t i = 0; i < set_.events.size(); ++i) {
+        const std::size_t n = set_.events.size();
+        event_ids_.reserve(n);
+        positions_.reserve(n);
+        nodes_.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const PerEvent& r = per_event_[i];
             if (r.error) throw *r.error;
             const Event& b = set_.events[i].body;
-            if (!event_ids_.insert(b.event_id).second) throw Error("event UUID equivocation");
-            if (!positions_.emplace(b.device_id, b.sequence).second) throw Error("replica sequence fork");
-            nodes_.emplace(r.digest, Node{&set_.events[i], nullptr});
+            if (!event_ids_.emplace(b.event_id)) throw Error("event UUID equivocation");
+            if (!positions_.emplace({b.device_id, b.sequence})) throw Error("replica sequence fork");
+            nodes_.push_back(Node{r.digest, &set_.events[i], nullptr});
         }
     }
 
@@ -169,11 +331,10 @@ private:
         for (std::size_t i = 0; i < set_.events.size(); ++i) {
             const auto* purge = std::get_if<model::PurgeChange>(&set_.events[i].body.payload.value);
             if (!purge) continue;
-            const std::string& purge_digest = per_event_[i].digest;
             bool consistent = true;
             for (const ErasedEvent& e : purge->erased) {
-                if (auto n = nodes_.find(e.digest); n != nodes_.end()) {
-                    auto form = erased_event_of(*n->second.event, e.digest);
+                if (NodeId n = find(e.digest); n != kAbsent) {
+                    auto form = erased_event_of(*nodes_[n].event, e.digest);
                     consistent = form && *form == e;
                 } else if (auto a = admitted_.find(e.digest); a != admitted_.end()) {
                     consistent = *a->second == e;
@@ -184,31 +345,99 @@ private:
                 if (!consistent) break;
             }
             if (!consistent) {
-                refused_.insert(purge_digest);
+                refused_.insert(per_event_[i].digest);
                 continue;
             }
             for (const ErasedEvent& e : purge->erased) {
-                if (nodes_.contains(e.digest) || admitted_.contains(e.digest)) continue;
-                positions_.emplace(e.device_id, e.sequence);
-                event_ids_.insert(e.event_id);
+                if (is_node(e.digest) || admitted_.contains(e.digest)) continue;
+                positions_.emplace({e.device_id, e.sequence});
+                event_ids_.emplace(e.event_id);
                 admitted_.emplace(e.digest, &e);
             }
         }
     }
 
     void admit_erased() {
+        if (admitted_.empty()) return;
+        const auto events = static_cast<std::ptrdiff_t>(nodes_.size());
         for (const auto& [digest, e] : admitted_) {
             if (!devices_.contains(e->device_id)) throw Error("erased event author not authorized");
-            nodes_.emplace(digest, Node{nullptr, e});
+            nodes_.push_back(Node{digest, nullptr, e});
         }
+        std::inplace_merge(nodes_.begin(), nodes_.begin() + events, nodes_.end(), by_digest);
+        number_nodes();
+    }
+
+    static bool by_digest(const Node& x, const Node& y) { return x.digest < y.digest; }
+
+    // Nodes are numbered in digest order.
+    void number_nodes() {
+        // The rebuild reads the events in digest order already.
+        if (!std::is_sorted(nodes_.begin(), nodes_.end(), by_digest)) sort_by_digest();
+        index_.clear();
+        index_.reserve(nodes_.size());
+        for (std::size_t i = 0; i < nodes_.size(); ++i) index_.emplace(nodes_[i].digest, static_cast<NodeId>(i));
+    }
+
+    // Sorts on the digests' first eight bytes held beside each node, which
+    // spares most comparisons a visit to the digest text.
+    void sort_by_digest() {
+        auto prefix = [](std::string_view d) {
+            std::uint64_t key = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                key = (key << 8) | (i < d.size() ? static_cast<unsigned char>(d[i]) : 0);
+            return key;
+        };
+        std::vector<std::pair<std::uint64_t, NodeId>> keys(nodes_.size());
+        for (std::size_t i = 0; i < nodes_.size(); ++i) keys[i] = {prefix(nodes_[i].digest), static_cast<NodeId>(i)};
+        std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
+            if (x.first != y.first) return x.first < y.first;
+            return nodes_[x.second].digest < nodes_[y.second].digest;
+        });
+        std::vector<Node> sorted;
+        sorted.reserve(nodes_.size());
+        for (const auto& k : keys) sorted.push_back(nodes_[k.second]);
+        nodes_.swap(sorted);
+    }
+
+    // Every previous hash and parent, resolved to its node's number once.
+    void resolve_links(const Parallelism& parallelism) {
+        const std::size_t n = nodes_.size();
+        links_.resize(n);
+        std::uint32_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            links_[i].parents_begin = total;
+            total += static_cast<std::uint32_t>(nodes_[i].parents().size());
+            links_[i].parents_end = total;
+        }
+        parent_ids_.resize(total);
+        std::vector<NodeId> numbers(n);
+        std::iota(numbers.begin(), numbers.end(), NodeId{0});
+        // Each job writes only its own node's links.
+        parallel_chunks<NodeId, char>(
+            numbers,
+            [this](NodeId i) {
+                const Node& node = nodes_[i];
+                Links& l = links_[i];
+                if (const auto& p = node.previous()) l.previous = find(*p);
+                NodeId* out = parent_ids_.data() + l.parents_begin;
+                for (const auto& parent : node.parents()) *out++ = find(parent);
+                return char{};
+            },
+            nullptr, parallelism);
+    }
+
+    std::span<const NodeId> parents_of(std::size_t i) const {
+        return std::span<const NodeId>(parent_ids_).subspan(links_[i].parents_begin,
+                                                           links_[i].parents_end - links_[i].parents_begin);
     }
 
     void check_frontiers() {
         for (const auto& [device, r] : revocations_) {
             if (!r->through_hash) continue;
-            auto n = nodes_.find(*r->through_hash);
-            if (n == nodes_.end()) continue;
-            if (n->second.device() != device || n->second.sequence() != r->through_sequence)
+            NodeId n = find(*r->through_hash);
+            if (n == kAbsent) continue;
+            if (nodes_[n].device() != device || nodes_[n].sequence() != r->through_sequence)
                 throw Error("revocation frontier mismatch");
         }
     }
@@ -216,36 +445,36 @@ private:
     bool is_deletion(const Node& n) const { return n.is(ChangeKind::delete_); }
 
     void check_node_rules() {
-        std::set<Uuid> creations;
-        for (const auto& [digest, node] : nodes_) {
-            const auto& previous = node.previous();
+        FlatMap<Uuid> creations(hash_);
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& node = nodes_[i];
             if (node.sequence() == 1) {
-                if (previous) throw Error("first event has predecessor");
+                if (node.previous()) throw Error("first event has predecessor");
             } else {
-                if (!previous) throw Error("missing previous hash");
-                auto p = nodes_.find(*previous);
-                if (p == nodes_.end()) throw Error("missing previous event; retry complete sync");
-                if (p->second.device() != node.device() || p->second.sequence() + 1 != node.sequence())
+                if (!node.previous()) throw Error("missing previous hash");
+                const NodeId p = links_[i].previous;
+                if (p == kAbsent) throw Error("missing previous event; retry complete sync");
+                if (nodes_[p].device() != node.device() || nodes_[p].sequence() + 1 != node.sequence())
                     throw Error("invalid author chain");
             }
             if (node.is(ChangeKind::confirm)) continue;
-            const auto& parents = node.parents();
+            const auto parents = parents_of(i);
             if (parents.empty()) {
                 bool creation = node.event ? node.is(ChangeKind::put) &&
                                                  node.event->body.event_type == EventType::qso_created
                                            : node.erased->kind == ErasedKind::put;
-                if (!creation || !creations.insert(node.entity()).second)
+                if (!creation || !creations.emplace(node.entity()))
                     throw Error("invalid or duplicate QSO creation");
                 continue;
             }
             bool some_deletion = false;
             bool all_deletions = true;
-            for (const auto& parent : parents) {
-                auto p = nodes_.find(parent);
-                if (p == nodes_.end()) throw Error("missing QSO parent; retry complete sync");
-                if (p->second.entity() != node.entity()) throw Error("parent belongs to different QSO");
-                if (p->second.is_purge_event()) throw Error("an erased QSO cannot change again");
-                bool deletion = is_deletion(p->second);
+            for (const NodeId p : parents) {
+                if (p == kAbsent) throw Error("missing QSO parent; retry complete sync");
+                const Node& parent = nodes_[p];
+                if (parent.entity() != node.entity()) throw Error("parent belongs to different QSO");
+                if (parent.is_purge_event()) throw Error("an erased QSO cannot change again");
+                bool deletion = is_deletion(parent);
                 some_deletion = some_deletion || deletion;
                 all_deletions = all_deletions && deletion;
             }
@@ -254,7 +483,7 @@ private:
             if (node.is_purge_event()) {
                 const auto& erased = std::get<model::PurgeChange>(node.event->body.payload.value).erased;
                 bool covered = all_deletions && !erased.empty();
-                for (const auto& parent : parents) {
+                for (const auto& parent : node.parents()) {
                     if (!covered) break;
                     covered = std::any_of(erased.begin(), erased.end(),
                                           [&](const ErasedEvent& e) { return e.digest == parent; });
@@ -264,152 +493,186 @@ private:
         }
     }
 
-    bool revocation_allows(const std::string& digest, const Node& node) const {
+    bool revocation_allows(const Node& node) const {
         auto r = revocations_.find(node.device());
         if (r == revocations_.end()) return true;
         const crypto::Revocation& rev = *r->second;
-        if (!rev.through_hash || !nodes_.contains(*rev.through_hash)) return false;
+        if (!rev.through_hash || !is_node(*rev.through_hash)) return false;
         if (node.sequence() > rev.through_sequence) return false;
-        return node.sequence() != rev.through_sequence || digest == *rev.through_hash;
+        return node.sequence() != rev.through_sequence || node.digest == *rev.through_hash;
     }
 
     void order_causally() {
-        // Nodes are numbered in digest order; the graph walk works on numbers.
         const std::size_t n = nodes_.size();
-        std::vector<NodeMap::value_type*> by_index;
-        by_index.reserve(n);
-        std::unordered_map<std::string_view, std::size_t> index;
-        index.reserve(n);
-        for (auto& entry : nodes_) {
-            entry.second.index = by_index.size();
-            index.emplace(entry.first, by_index.size());
-            by_index.push_back(&entry);
-        }
-        constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-        auto find = [&](const std::string& digest) {
-            auto it = index.find(digest);
-            return it == index.end() ? kAbsent : it->second;
+        // Dependents of each node, one entry per occurrence, in digest order.
+        std::vector<std::uint32_t> counts(n, 0);
+        std::vector<std::uint32_t> first(n + 1, 0);
+        auto each_dependency = [&](std::size_t i, auto&& f) {
+            if (links_[i].previous != kNone) f(links_[i].previous);
+            for (const NodeId p : parents_of(i)) f(p);
         };
-        std::vector<std::size_t> counts(n, 0);
-        std::vector<std::vector<std::size_t>> dependents(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Node& node = by_index[i]->second;
-            auto depend_on = [&](const std::string& digest) {
+        for (std::size_t i = 0; i < n; ++i)
+            each_dependency(i, [&](NodeId d) {
                 ++counts[i];
                 // A dependency outside the set is never placed: its
                 // dependents stay unplaced and the walk reports a cycle.
-                if (auto d = find(digest); d != kAbsent) dependents[d].push_back(i);
-            };
-            if (const auto& p = node.previous()) depend_on(*p);
-            for (const auto& parent : node.parents()) depend_on(parent);
+                if (d != kAbsent) ++first[d + 1];
+            });
+        for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+        std::vector<NodeId> dependents(first[n]);
+        {
+            std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+            for (std::size_t i = 0; i < n; ++i)
+                each_dependency(i, [&](NodeId d) {
+                    if (d != kAbsent) dependents[fill[d]++] = static_cast<NodeId>(i);
+                });
         }
-        std::vector<std::size_t> stack;
+        std::vector<NodeId> stack;
         for (std::size_t i = 0; i < n; ++i)
-            if (counts[i] == 0) stack.push_back(i);
+            if (counts[i] == 0) stack.push_back(static_cast<NodeId>(i));
         valid_.assign(n, 0);
         order_.reserve(n);
         while (!stack.empty()) {
-            const std::size_t top = stack.back();
+            const NodeId top = stack.back();
             stack.pop_back();
-            const auto& [digest, node] = *by_index[top];
-            order_.push_back(by_index[top]);
-            bool ok = revocation_allows(digest, node);
-            if (ok && node.previous()) ok = valid_[find(*node.previous())] != 0;
-            for (const auto& parent : node.parents()) ok = ok && valid_[find(parent)] != 0;
+            order_.push_back(top);
+            bool ok = revocation_allows(nodes_[top]);
+            each_dependency(top, [&](NodeId d) { ok = ok && valid_[d] != 0; });
             valid_[top] = ok ? 1 : 0;
-            for (std::size_t dependent : dependents[top])
-                if (--counts[dependent] == 0) stack.push_back(dependent);
+            for (std::uint32_t k = first[top]; k < first[top + 1]; ++k)
+                if (--counts[dependents[k]] == 0) stack.push_back(dependents[k]);
         }
         if (order_.size() != n) throw Error("causal cycle");
     }
 
-    bool valid(const Node& node) const { return valid_[node.index] != 0; }
+    bool valid(std::size_t i) const { return valid_[i] != 0; }
 
     void mark_erasures() {
-        for (const auto& [digest, node] : nodes_) {
-            if (!node.is_purge_event() || !valid(node) || refused_.contains(digest)) continue;
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& node = nodes_[i];
+            if (!node.is_purge_event() || !valid(i) || refused_.contains(node.digest)) continue;
             erased_contacts_.insert(node.entity());
             for (const auto& e : std::get<model::PurgeChange>(node.event->body.payload.value).erased) {
-                auto n = nodes_.find(e.digest);
-                if (n != nodes_.end() && n->second.event) erased_digests_.insert(e.digest);
+                NodeId n = find(e.digest);
+                if (n != kAbsent && nodes_[n].event) erased_digests_.insert(e.digest);
             }
         }
     }
 
-    std::vector<model::QsoView> build_views() const {
-        std::map<Uuid, std::map<std::string_view, const Node*>> heads;
-        for (const auto& [digest, node] : nodes_)
-            if (valid(node) && !node.is(ChangeKind::confirm)) heads[node.entity()].emplace(digest, &node);
-        for (const auto& [digest, node] : nodes_) {
-            if (!valid(node)) continue;
-            auto h = heads.find(node.entity());
-            if (h == heads.end()) continue;
-            for (const auto& parent : node.parents()) h->second.erase(parent);
+    std::vector<model::QsoView> build_views(const Parallelism& parallelism) const {
+        // A contact's heads: its valid nodes, confirmations aside, that no
+        // valid node of the same contact names as a parent.
+        std::vector<char> head(nodes_.size(), 0);
+        for (std::size_t i = 0; i < nodes_.size(); ++i) head[i] = valid(i) && !nodes_[i].is(ChangeKind::confirm);
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            if (!valid(i)) continue;
+            for (const NodeId p : parents_of(i))
+                if (nodes_[p].entity() == nodes_[i].entity()) head[p] = 0;
         }
-        std::vector<model::QsoView> views;
-        for (const auto& [entity, file] : heads) {
-            model::QsoView view;
-            view.id = entity;
-            for (const auto& [digest, node] : file) {
-                if (!node->event) continue;
-                const auto& change = node->event->body.payload;
-                model::Variant v{std::string(digest), node->device(), change};
-                if (change.kind() == ChangeKind::purge) {
-                    if (!refused_.contains(std::string(digest))) continue;
-                    v.change = model::delete_change();
-                }
-                view.deleted = view.deleted || v.change.kind() == ChangeKind::delete_;
-                view.variants.push_back(std::move(v));
+        // By contact, then digest (the numbering).
+        std::vector<std::pair<Uuid, NodeId>> by_contact;
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (head[i]) by_contact.emplace_back(nodes_[i].entity(), static_cast<NodeId>(i));
+        std::sort(by_contact.begin(), by_contact.end());
+        std::vector<NodeId> heads;
+        heads.reserve(by_contact.size());
+        std::vector<std::span<const NodeId>> contacts;
+        for (std::size_t b = 0, e = 0; b < by_contact.size(); b = e) {
+            for (e = b; e < by_contact.size() && by_contact[e].first == by_contact[b].first; ++e)
+                heads.push_back(by_contact[e].second);
+        }
+        for (std::size_t b = 0, e = 0; b < heads.size(); b = e) {
+            for (e = b + 1; e < heads.size() && by_contact[e].first == by_contact[b].first; ++e) {
             }
-            if (view.variants.empty()) continue;
-            view.conflict = view.variants.size() != 1;
-            views.push_back(std::move(view));
+            contacts.push_back(std::span<const NodeId>(heads).subspan(b, e - b));
         }
+        // A view shows what stays after the erasures: in a contact that a
+        // valid purge erased, neither its refused purges nor the events whose
+        // content goes now. Elsewhere a refused purge shows as a deletion, and
+        // so does an erased record of a deletion, as its event does on peers
+        // that still hold it; other erased records show nothing.
+        auto make_view = [this](std::span<const NodeId> file) {
+            model::QsoView view;
+            view.id = nodes_[file.front()].entity();
+            const bool erased = erased_contacts_.contains(view.id);
+            auto deletion = [&](const Node& node) {
+                view.variants.push_back(
+                    model::Variant{std::string(node.digest), node.device(), model::delete_change()});
+                view.deleted = true;
+            };
+            for (const NodeId i : file) {
+                const Node& node = nodes_[i];
+                if (!node.event || (erased && erased_digests_.contains(std::string(node.digest)))) {
+                    if (!erased && node.is(ChangeKind::delete_)) deletion(node);
+                    continue;
+                }
+                const auto& change = node.event->body.payload;
+                if (change.kind() == ChangeKind::purge) {
+                    if (erased || !refused_.contains(node.digest)) continue;
+                    deletion(node);
+                } else {
+                    view.variants.push_back(model::Variant{std::string(node.digest), node.device(), change});
+                    view.deleted = view.deleted || change.kind() == ChangeKind::delete_;
+                }
+            }
+            view.conflict = view.variants.size() != 1;
+            return view;
+        };
+        auto made = parallel_chunks<std::span<const NodeId>, model::QsoView>(contacts, make_view, nullptr,
+                                                                             parallelism);
+        std::vector<model::QsoView> views;
+        views.reserve(made.size());
+        for (auto& view : made)
+            if (!view.variants.empty()) views.push_back(std::move(view));
         return views;
     }
 
-    std::vector<NodeRow> node_rows() const {
-        std::vector<NodeRow> rows;
-        rows.reserve(order_.size());
-        for (const auto* entry : order_) {
-            const auto& [digest, node] = *entry;
-            NodeRow row{digest,         node.device(),  node.sequence(), node.previous(),
-                        node.entity(),  node.event_id(), node.parents(), node.kind()};
+    std::vector<NodeRow> node_rows(const Parallelism& parallelism) const {
+        auto row_of = [this](NodeId i) {
+            const Node& node = nodes_[i];
+            NodeRow row{std::string(node.digest), node.device(),   node.sequence(), node.previous(),
+                        node.entity(),            node.event_id(), node.parents(),  node.kind()};
             row.creation = node.event ? node.event->body.event_type == EventType::qso_created
                                       : node.erased->kind == ErasedKind::put && node.erased->parents.empty();
             row.stub = node.erased != nullptr;
-            row.valid = valid(node);
-            row.refused = refused_.contains(digest);
-            rows.push_back(std::move(row));
-        }
-        return rows;
+            row.valid = valid(i);
+            row.refused = refused_.contains(node.digest);
+            return row;
+        };
+        return parallel_chunks<NodeId, NodeRow>(order_, row_of, nullptr, parallelism);
     }
 
     std::vector<ConfirmationRow> confirmation_rows() const {
         std::vector<ConfirmationRow> rows;
-        for (const auto& [digest, node] : nodes_) {
-            if (!node.event || !valid(node)) continue;
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& node = nodes_[i];
+            if (!node.event || !valid(i)) continue;
             const auto* confirm = std::get_if<model::ConfirmChange>(&node.event->body.payload.value);
-            if (!confirm || erased_digests_.contains(digest) || erased_contacts_.contains(node.entity()))
+            if (!confirm || erased_contacts_.contains(node.entity()) ||
+                erased_digests_.contains(std::string(node.digest)))
                 continue;
             const Event& b = node.event->body;
-            rows.push_back({digest, b.entity_id, b.timestamp, b.device_id, confirm->confirmation});
+            rows.push_back({std::string(node.digest), b.entity_id, b.timestamp, b.device_id, confirm->confirmation});
         }
         return rows;
     }
 
     const Context& context_;
     const Bundle& set_;
-    DeviceKeys devices_;
+    DeviceVerifiers devices_;
     std::map<Uuid, const crypto::Revocation*> revocations_;
     std::vector<PerEvent> per_event_;
-    std::set<Uuid> event_ids_;
-    std::set<Position> positions_;
-    NodeMap nodes_;
-    std::map<std::string, const ErasedEvent*> admitted_;
-    std::set<std::string> refused_;
-    std::vector<const NodeMap::value_type*> order_;
-    std::vector<char> valid_;  // by node index
+    KeyedHash hash_;
+    FlatMap<Uuid> event_ids_{hash_};
+    FlatMap<Position> positions_{hash_};
+    std::vector<Node> nodes_;                    // digest order once numbered
+    FlatMap<std::string_view, NodeId> index_{hash_};  // digest -> node
+    std::vector<Links> links_;
+    std::vector<NodeId> parent_ids_;
+    std::map<std::string_view, const ErasedEvent*> admitted_;
+    std::set<std::string_view, std::less<>> refused_;
+    std::vector<NodeId> order_;
+    std::vector<char> valid_;  // by node number
     std::set<std::string> erased_digests_;
     std::set<Uuid> erased_contacts_;
 };
@@ -418,49 +681,14 @@ private:
 
 void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices,
                           const Context& context, bool check_signature) {
-    if (!check_signature) return check_envelope(signed_event, devices, context, std::nullopt);
-    check_envelope(signed_event, devices, context, json::to_canonical(signed_event.body));
-}
-
-namespace {
-
-void check_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
-                    std::optional<std::string_view> canonical_body) {
     const Event& e = signed_event.body;
-    if (e.format != kEventFormat || e.collection_id != context.collection || e.event_id.is_nil() ||
-        e.entity_id.is_nil())
-        throw Error("invalid event envelope");
-    auto time = parse_rfc3339(e.timestamp);
-    if (!time) throw Error("invalid event timestamp", Error(time.error()));
-    if (time->offset_seconds != 0 || e.timestamp.back() != 'Z')
-        throw Error("event timestamp must be UTC and end in Z");
-    if (e.sequence < 1 || e.sequence > kMaxSequence || e.parents.size() > kMaxParents)
-        throw Error("invalid event limits");
+    check_header(e, context);
     auto device = devices.find(e.device_id);
     if (device == devices.end()) throw Error("event author not authorized");
-    if (canonical_body) verify_envelope_event(signed_event, device->second, *canonical_body);
-    switch (e.payload.kind()) {
-        case ChangeKind::put:
-        case ChangeKind::restore:
-            if (auto r = model::validate_qso(*e.payload.contact()); !r) throw r.error();
-            break;
-        case ChangeKind::delete_: break;
-        case ChangeKind::confirm:
-            if (auto r = model::check_confirmation(std::get<model::ConfirmChange>(e.payload.value).confirmation);
-                !r)
-                throw r.error();
-            break;
-        case ChangeKind::purge:
-            check_purge_list(e, std::get<model::PurgeChange>(e.payload.value).erased);
-            break;
-    }
-    if (!event_type_matches(e.event_type, e.payload.kind(), e.parents.size()))
-        throw Error("event type does not match payload");
-    for (std::size_t i = 1; i < e.parents.size(); ++i)
-        if (!(e.parents[i - 1] < e.parents[i])) throw Error("parents must be sorted and unique");
+    if (check_signature)
+        check_event_signature(signed_event, crypto::VerifyingKey(device->second), json::to_canonical(e));
+    check_content(e);
 }
-
-}  // namespace
 
 VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,
                                   const Parallelism& parallelism) {

@@ -250,6 +250,65 @@ TEST(VerifyEventSet, ContradictingPurgeIsRefusedAndShowsADeletion) {
     EXPECT_EQ(result.views[0].variants.at(0).change, delete_change());
 }
 
+TEST(VerifyEventSet, ContactErasedByOnePurgeShowsNoneOfItsContradictingPurge) {
+    Logbook book;
+    auto dev = book.add_device();
+    Purged p = trashed_contact(book, dev);
+    auto erased = erased_forms({&p.created, &p.deleted});
+    book.append(dev, EventType::qso_purged, p.qso, model::purge_change(erased), {p.deleted.digest});
+    erased[0].sequence += 10;
+    Made contradicting =
+        book.append(dev, EventType::qso_purged, p.qso, model::purge_change(erased), {p.deleted.digest});
+    auto result = verify(book);
+    EXPECT_EQ(result.erased_digests, (std::set<std::string>{p.created.digest, p.deleted.digest}));
+    auto node = std::find_if(result.nodes.begin(), result.nodes.end(),
+                             [&](const NodeRow& n) { return n.digest == contradicting.digest; });
+    ASSERT_NE(node, result.nodes.end());
+    EXPECT_TRUE(node->refused);
+    EXPECT_TRUE(result.views.empty());
+}
+
+TEST(VerifyEventSet, ViewShowsOnlyWhatOutlastsTheErasure) {
+    // A purge may list a concurrent edit beside the deletion it follows: the
+    // edit's content goes with the rest, so the view drops it at once rather
+    // than one rebuild later.
+    Logbook book;
+    auto a = book.add_device("a");
+    auto b = book.add_device("b");
+    Uuid qso = new_uuid_v4();
+    Made created = book.append(a, EventType::qso_created, qso, put_change(sample_qso(1)));
+    Made edited = book.append(b, EventType::qso_updated, qso, put_change(sample_qso(2)), {created.digest});
+    Made deleted = book.append(a, EventType::qso_deleted, qso, delete_change(), {created.digest});
+    book.append(a, EventType::qso_purged, qso, model::purge_change(erased_forms({&created, &edited, &deleted})),
+                {deleted.digest});
+    auto now = verify(book);
+    EXPECT_EQ(now.erased_digests.size(), 3u);
+    EXPECT_TRUE(now.views.empty());
+    book.set.events.erase(book.set.events.begin(), book.set.events.begin() + 3);
+    EXPECT_EQ(verify(book).views, now.views);
+}
+
+TEST(VerifyEventSet, FrontierAtAnErasedDeletionKeepsTheContactInTheTrash) {
+    // The device purged its own contact after the frontier its revocation
+    // names: the purge is invalid, so the contact stays in the trash, also
+    // on peers that erased the content before the revocation reached them.
+    Logbook book;
+    auto dev = book.add_device();
+    Purged p = trashed_contact(book, dev);
+    book.append(dev, EventType::qso_purged, p.qso, model::purge_change(erased_forms({&p.created, &p.deleted})),
+                {p.deleted.digest});
+    book.set.revocations.push_back(book.revocation(dev, 2, p.deleted.digest));
+    auto kept = verify(book);
+    ASSERT_EQ(kept.views.size(), 1u);
+    EXPECT_TRUE(kept.views[0].deleted);
+    EXPECT_EQ(kept.views[0].variants.at(0).head, p.deleted.digest);
+    EXPECT_TRUE(kept.erased_digests.empty());
+
+    book.set.events.erase(book.set.events.begin(), book.set.events.begin() + 2);
+    auto erased_here = verify(book);
+    EXPECT_EQ(erased_here.views, kept.views);
+}
+
 struct Broken {
     const char* name;
     const char* message;
@@ -427,6 +486,28 @@ const Broken kBroken[] = {
          erased[0].entity_id = new_uuid_v4();
          b.append(d, EventType::qso_purged, p.qso, model::purge_change(erased), {p.deleted.digest});
      }},
+    {"purge erasing one position twice", "purge erases one event twice",
+     [](Logbook& b) {
+         auto d = b.add_device();
+         Purged p = trashed_contact(b, d);
+         auto erased = erased_forms({&p.created, &p.deleted});
+         model::ErasedEvent twin = erased[0];
+         twin.digest = std::string(64, 'e');
+         twin.event_id = new_uuid_v4();
+         erased.push_back(twin);
+         b.append(d, EventType::qso_purged, p.qso, model::purge_change(erased), {p.deleted.digest});
+     }},
+    {"purge erasing one event id twice", "purge erases one event twice",
+     [](Logbook& b) {
+         auto d = b.add_device();
+         Purged p = trashed_contact(b, d);
+         auto erased = erased_forms({&p.created, &p.deleted});
+         model::ErasedEvent twin = erased[0];
+         twin.digest = std::string(64, 'e');
+         twin.sequence = 40;
+         erased.push_back(twin);
+         b.append(d, EventType::qso_purged, p.qso, model::purge_change(erased), {p.deleted.digest});
+     }},
     {"change after a purge", "an erased QSO cannot change again",
      [](Logbook& b) {
          auto d = b.add_device();
@@ -463,6 +544,14 @@ TEST(CheckEventEnvelope, SignatureCheckCanBeLeftToTheCaller) {
     e.event.signature = std::string(128, '0');
     EXPECT_NO_THROW(check_event_envelope(e.event, keys, book.context(), false));
     EXPECT_THROW(check_event_envelope(e.event, keys, book.context(), true), Error);
+
+    // A purge list that names one event twice is refused on receipt too.
+    Purged p = trashed_contact(book, d);
+    auto erased = erased_forms({&p.created, &p.deleted});
+    erased.push_back(erased[0]);
+    Made purge = book.append(d, EventType::qso_purged, p.qso, model::purge_change(erased), {p.deleted.digest});
+    EXPECT_EQ(error_of([&] { check_event_envelope(purge.event, keys, book.context(), false); }),
+              "purge erases one event twice");
 }
 
 }  // namespace
