@@ -4,8 +4,8 @@
 
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
-#include "support/fixture_db.hpp"
-#include "support/temp_folder.hpp"
+#include "store/support/fixture_db.hpp"
+#include "store/support/temp_folder.hpp"
 
 namespace korvale::store::testing {
 

@@ -1,30 +1,15 @@
-#include "store/rebuild.hpp"
+#include "projection/rebuild.hpp"
 
 #include "model/confirmation_json.hpp"
 #include "model/view_json.hpp"
+#include "store/export.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 
-namespace korvale::store {
+namespace korvale::projection {
+using namespace store;
 namespace {
-
-std::vector<json::Value> load_values(Connection& c, Table table) {
-    return load_table_json(c, table, [](std::string_view t) { return json::parse_value(t); });
-}
-
-std::vector<SignedGrant> load_grants(Connection& c) {
-    return load_table_json(c, Table::grants, [](std::string_view t) { return json::from_text<SignedGrant>(t); });
-}
-
-std::vector<SignedRevocation> load_revocations(Connection& c) {
-    return load_table_json(c, Table::revocations,
-                           [](std::string_view t) { return json::from_text<SignedRevocation>(t); });
-}
-
-std::vector<SignedEvent> load_events(Connection& c) {
-    return load_table_json(c, Table::events, [](std::string_view t) { return json::from_text<SignedEvent>(t); });
-}
 
 std::int64_t next_views_changed(Connection& c) {
     auto current = load_meta<std::int64_t>(c, meta_key::views_changed).value_or(0);
@@ -87,32 +72,6 @@ void renew_views_version(Connection& connection) {
     put_meta_json(connection, meta_key::views_version, "\"" + new_uuid_v4_text() + "\"");
 }
 
-Bundle load_verification_set(Connection& c) {
-    Bundle set;
-    set.grants = load_grants(c);
-    set.revocations = load_revocations(c);
-    set.events = load_events(c);
-    set.packs = load_values(c, Table::packs);
-    set.links = load_values(c, Table::links);
-    set.claims = load_values(c, Table::claims);
-    set.peer_claims = load_values(c, Table::peer_claims);
-    set.proofs = load_values(c, Table::proofs);
-    return set;
-}
-
-Bundle export_bundle(Connection& c) {
-    // One read transaction, so a backup never mixes states committed
-    // between two of its reads.
-    std::optional<Transaction> snapshot;
-    if (!c.in_transaction()) snapshot.emplace(c, Transaction::Kind::deferred);
-    Bundle b = load_verification_set(c);
-    b.presets = load_values(c, Table::presets);
-    b.settings = load_values(c, Table::settings);
-    b.routes = load_table_json(c, Table::routes, [](std::string_view t) { return json::from_text<SignedRoute>(t); });
-    if (snapshot) snapshot->commit();
-    return b;
-}
-
 void rebuild_projection(Connection& c, const Context& context, const ProgressFn& progress,
                         const Parallelism& parallelism) {
     const Bundle set = load_verification_set(c);
@@ -142,4 +101,4 @@ std::size_t store_events_and_rebuild(Connection& c, const Context& context, cons
     return added;
 }
 
-}  // namespace korvale::store
+}  // namespace korvale::projection

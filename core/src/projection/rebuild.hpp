@@ -1,14 +1,18 @@
 #pragma once
 // The full rebuild of the projection from the stored log: every event and
 // the membership tables go through the event-set verification, and the
-// derived tables are written afresh from its result. The incremental
-// projection builds on this; until it exists, appending events and then
-// rebuilding stands in for it.
+// derived tables are written afresh from its result.
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
 #include "store/verify.hpp"
 
-namespace korvale::store {
+namespace korvale::projection {
+
+using store::Connection;
+using store::Context;
+using store::Parallelism;
+using store::ProgressFn;
+using store::SignedEvent;
 
 // meta views_version := a new random UUID.
 void renew_views_version(Connection& connection);
@@ -24,11 +28,4 @@ void rebuild_projection(Connection& connection, const Context& context,
 std::size_t store_events_and_rebuild(Connection& connection, const Context& context,
                                      const std::vector<SignedEvent>& events, const ProgressFn& progress);
 
-// Reads grants, revocations, every event (ascending digest) and the counted
-// tables into one set, with presets, settings and routes left empty.
-Bundle load_verification_set(Connection& connection);
-
-// The whole replicated state, read in one snapshot.
-Bundle export_bundle(Connection& connection);
-
-}  // namespace korvale::store
+}  // namespace korvale::projection

@@ -1,0 +1,64 @@
+#pragma once
+// A logbook database with the current schema, joined to an in-memory
+// logbook whose devices hold stored grants, for the projection's tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/meta_keys.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "store/schema.hpp"
+#include "store/sqlite.hpp"
+#include "store/support/fixture_db.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+
+namespace korvale::projection::testing {
+
+using store::testing::Made;
+
+class ProjectionDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store::testing::make_fixture(dir_ / "korvale.sqlite3", "", 0);
+        c_ = store::Connection::open(dir_ / "korvale.sqlite3", store::Connection::Mode::read_write);
+        c_.execute_batch(store::kConnectionPragmas);
+        c_.execute_batch(store::kCreationScript);
+        c_.execute_batch(store::kProjectionScript);
+        c_.execute_batch(store::kConfirmationScript);
+        store::put_meta(c_, store::meta_key::context, book_.context());
+        add_device();
+    }
+
+    // A device of the logbook with its grant stored; returns its index.
+    std::size_t add_device() {
+        const std::size_t i = book_.add_device("dev" + std::to_string(devices_));
+        ++devices_;
+        const auto& grant = book_.set.grants.back();
+        store::write_section_record(c_, store::Table::grants, grant.body.device.id.to_string(), grant);
+        return i;
+    }
+
+    std::int64_t count(const std::string& sql) {
+        store::Statement s(c_, sql);
+        s.step();
+        return s.integer(0);
+    }
+
+    std::vector<std::string> texts(const std::string& sql) {
+        return store::collect_rows(c_, sql, {}, [](const store::Statement& s) { return s.text(0); });
+    }
+
+    store::Connection& c() { return c_; }
+    const store::Context& context() const { return book_.context(); }
+
+    store::testing::TempFolder dir_;
+    store::Connection c_;
+    store::testing::Logbook book_;
+    std::size_t devices_ = 0;
+};
+
+}  // namespace korvale::projection::testing
