@@ -2,6 +2,7 @@
 // The full rebuild of the projection from the stored log: every event and
 // the membership tables go through the event-set verification, and the
 // derived tables are written afresh from its result.
+#include "projection/views.hpp"
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
 #include "store/verify.hpp"
@@ -14,13 +15,14 @@ using store::Parallelism;
 using store::ProgressFn;
 using store::SignedEvent;
 
-// meta views_version := a new random UUID.
-void renew_views_version(Connection& connection);
-
 // Runs inside the caller's open transaction; the first failure is thrown
 // and the caller's transaction rolls it back.
 void rebuild_projection(Connection& connection, const Context& context,
                         const ProgressFn& progress, const Parallelism& parallelism = Parallelism{});
+
+// Removes the claims and proofs that name an erased contact (one with a
+// valid, unrefused purge node), compared exactly.
+void purged_entities(Connection& connection);
 
 // Stores every event that is not stored yet (under its digest, as its
 // canonical text), then rebuilds the projection; inside the caller's

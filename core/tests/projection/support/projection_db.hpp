@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json.hpp"
+#include "projection/nodes.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
@@ -19,6 +21,16 @@
 namespace korvale::projection::testing {
 
 using store::testing::Made;
+
+inline BatchEvent batch_of(const Made& made) {
+    return BatchEvent{made.event, made.digest, json::to_canonical(made.event)};
+}
+
+inline std::vector<BatchEvent> batch_of(const std::vector<Made>& made) {
+    std::vector<BatchEvent> out;
+    for (const Made& m : made) out.push_back(batch_of(m));
+    return out;
+}
 
 class ProjectionDb : public ::testing::Test {
 protected:
