@@ -15,10 +15,7 @@
 namespace korvale::projection {
 namespace {
 
-using store::EventType;
-using store::testing::sample_qso;
-using testing::batch_of;
-using testing::Made;
+using namespace testing::names;
 
 model::Confirmation card() {
     model::Confirmation c;
@@ -29,12 +26,6 @@ model::Confirmation card() {
 
 class Admission : public testing::ProjectionDb {
 protected:
-    Made create(std::size_t dev, const Uuid& qso, int n = 0) {
-        return book_.append(dev, EventType::qso_created, qso, model::put_change(sample_qso(n)));
-    }
-    Made edit(std::size_t dev, const Uuid& qso, std::vector<std::string> parents, int n = 1) {
-        return book_.append(dev, EventType::qso_updated, qso, model::put_change(sample_qso(n)), std::move(parents));
-    }
 
     void admit(const std::vector<Made>& events, const store::ProgressFn& progress = nullptr) {
         store::Transaction tx(c(), store::Transaction::Kind::immediate);

@@ -13,9 +13,6 @@ using testing::Made;
 
 class ChainHeads : public testing::ProjectionDb {
 protected:
-    Made create(std::size_t dev) {
-        return book_.append(dev, EventType::qso_created, new_uuid_v4(), model::put_change(store::testing::sample_qso()));
-    }
     void admit(const std::vector<Made>& events) {
         store::Transaction tx(c(), store::Transaction::Kind::immediate);
         append_event(c(), testing::batch_of(events), nullptr);
@@ -27,7 +24,8 @@ protected:
 // wrote nothing, and one whose grant is gone, have no frontier.
 TEST_F(ChainHeads, HeadsAndFrontiers) {
     const std::size_t quiet = add_device(), ungranted = add_device();
-    Made a = create(0), b = create(0), c3 = create(0), u = create(ungranted);
+    Made a = create(0, new_uuid_v4()), b = create(0, new_uuid_v4()), c3 = create(0, new_uuid_v4()),
+         u = create(ungranted, new_uuid_v4());
     admit({a, b, c3, u});
     const Uuid dev = book_.member(0).device.id;
     EXPECT_EQ(latest_device_node(c(), dev), (DeviceHead{dev, 3, c3.digest, b.digest}));

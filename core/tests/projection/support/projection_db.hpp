@@ -32,6 +32,14 @@ inline std::vector<BatchEvent> batch_of(const std::vector<Made>& made) {
     return out;
 }
 
+// The names the projection's tests share.
+namespace names {
+using store::EventType;
+using store::testing::sample_qso;
+using testing::batch_of;
+using testing::Made;
+}  // namespace names
+
 class ProjectionDb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,6 +60,13 @@ protected:
         const auto& grant = book_.set.grants.back();
         store::write_section_record(c_, store::Table::grants, grant.body.device.id.to_string(), grant);
         return i;
+    }
+
+    Made create(std::size_t dev, const Uuid& qso, int n = 0) {
+        return book_.append(dev, store::EventType::qso_created, qso, model::put_change(store::testing::sample_qso(n)));
+    }
+    Made edit(std::size_t dev, const Uuid& qso, std::vector<std::string> parents, int n = 1) {
+        return book_.append(dev, store::EventType::qso_updated, qso, model::put_change(store::testing::sample_qso(n)), std::move(parents));
     }
 
     std::int64_t count(const std::string& sql) {
