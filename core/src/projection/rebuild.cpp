@@ -102,14 +102,4 @@ void purged_entities(Connection& c) {
     }
 }
 
-std::size_t store_events_and_rebuild(Connection& c, const Context& context, const std::vector<SignedEvent>& events,
-                                     const ProgressFn& progress) {
-    std::size_t added = 0;
-    for (const SignedEvent& e : events) {
-        if (store::write_digest_keyed(c, store::Table::events, json::to_canonical(e)).second) ++added;
-    }
-    rebuild_projection(c, context, progress);
-    return added;
-}
-
 }  // namespace korvale::projection

@@ -13,7 +13,6 @@ using store::Connection;
 using store::Context;
 using store::Parallelism;
 using store::ProgressFn;
-using store::SignedEvent;
 
 // Runs inside the caller's open transaction; the first failure is thrown
 // and the caller's transaction rolls it back.
@@ -23,11 +22,5 @@ void rebuild_projection(Connection& connection, const Context& context,
 // Removes the claims and proofs that name an erased contact (one with a
 // valid, unrefused purge node), compared exactly.
 void purged_entities(Connection& connection);
-
-// Stores every event that is not stored yet (under its digest, as its
-// canonical text), then rebuilds the projection; inside the caller's
-// transaction. Returns how many events were new.
-std::size_t store_events_and_rebuild(Connection& connection, const Context& context,
-                                     const std::vector<SignedEvent>& events, const ProgressFn& progress);
 
 }  // namespace korvale::projection

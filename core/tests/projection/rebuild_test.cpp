@@ -6,6 +6,7 @@
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
+#include "projection/project.hpp"
 #include "store/support/errors.hpp"
 #include "support/projection_db.hpp"
 
@@ -21,6 +22,10 @@ protected:
     testing::Made sign(EventType type, const Uuid& qso, model::Change change, std::vector<std::string> parents = {}) {
         return book_.append(0, type, qso, std::move(change), std::move(parents));
     }
+    // Stores the events and rebuilds everything; how many were new.
+    std::size_t store_and_rebuild(std::vector<store::SignedEvent> events) {
+        return project_events_chunked(c(), context(), std::move(events), true, true, nullptr).placed;
+    }
 };
 
 TEST_F(Rebuild, WritesNodesViewsAndConfirmations) {
@@ -32,7 +37,7 @@ TEST_F(Rebuild, WritesNodesViewsAndConfirmations) {
     auto confirmed = sign(EventType::qso_confirmed, qso, model::confirm_change(conf));
     const auto version_before = store::load_json_text_by_id(c(), Table::meta, store::meta_key::views_version);
 
-    EXPECT_EQ(store_events_and_rebuild(c(), context(), {created.event, confirmed.event, created.event}, nullptr), 2u);
+    EXPECT_EQ(store_and_rebuild({created.event, confirmed.event, created.event}), 2u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM nodes WHERE valid=1"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations WHERE channel='card_rcvd'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM views WHERE state=0 AND changed=1"), 1);
@@ -54,7 +59,7 @@ TEST_F(Rebuild, ViewRowsHoldTheCanonicalViewAndItsDigest) {
     auto created = sign(EventType::qso_created, split, model::put_change(store::testing::sample_qso(1)));
     auto deleted = sign(EventType::qso_deleted, split, model::delete_change(), {created.digest});
     auto updated = sign(EventType::qso_updated, split, model::put_change(store::testing::sample_qso(2)), {created.digest});
-    store_events_and_rebuild(c(), context(), {plain.event, created.event, deleted.event, updated.event}, nullptr);
+    store_and_rebuild({plain.event, created.event, deleted.event, updated.event});
 
     struct Row {
         std::string id, json, digest;
@@ -82,7 +87,7 @@ TEST_F(Rebuild, PurgeDeletesErasedContentAndKeepsStubs) {
     std::sort(erased.begin(), erased.end(), [](auto& a, auto& b) { return a.digest < b.digest; });
     auto purge = sign(EventType::qso_purged, qso, model::purge_change(erased), {deleted.digest});
 
-    store_events_and_rebuild(c(), context(), {created.event, deleted.event, purge.event}, nullptr);
+    store_and_rebuild({created.event, deleted.event, purge.event});
     EXPECT_EQ(store::list_table_ids(c(), Table::events), (std::set<std::string>{purge.digest}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM nodes WHERE stub=1"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM views"), 0);
@@ -101,7 +106,7 @@ TEST_F(Rebuild, RejectedSetChangesNothingOnceRolledBack) {
     created.event.body.timestamp = "2024-05-01T10:00:00+00:00";  // no longer the signed body
     {
         store::Transaction tx(c(), store::Transaction::Kind::immediate);
-        EXPECT_EQ(store::testing::error_of([&] { store_events_and_rebuild(c(), context(), {created.event}, nullptr); }),
+        EXPECT_EQ(store::testing::error_of([&] { store_and_rebuild({created.event}); }),
                   "event timestamp must be UTC and end in Z");
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
