@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "json/json.hpp"
 #include "projection/append.hpp"
+#include "projection/ordered_jobs.hpp"
 #include "projection/rebuild.hpp"
 #include "store/bundle.hpp"
 #include "store/replicated.hpp"
@@ -130,22 +131,16 @@ private:
 void check_envelopes(const std::vector<BatchEvent>& fresh, const store::DeviceKeys& devices,
                      const store::Context& context, bool trusted, std::size_t incoming,
                      const store::ProgressFn& progress, const store::Parallelism& parallelism) {
-    const auto failures = store::parallel_chunks<BatchEvent, std::exception_ptr>(
+    run_in_item_order<bool>(
         fresh,
-        [&](const BatchEvent& e) -> std::exception_ptr {
-            try {
-                store::check_event_envelope(e.event, devices, context, !trusted);
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
+        [&](const BatchEvent& e) {
+            store::check_event_envelope(e.event, devices, context, !trusted);
+            return true;
         },
         [&](std::size_t done, std::size_t) {
             if (progress) progress("verify", incoming / 2 + done / 2, incoming);
         },
         parallelism);
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
 }
 
 bool needs_rebuild(store::Connection& c, const std::vector<BatchEvent>& placed, const std::set<Uuid>& revoked) {
@@ -224,21 +219,13 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
 ProjectionOutcome project_events_chunked(store::Connection& c, const store::Context& context,
                                          std::vector<store::SignedEvent> events, bool trusted, bool force,
                                          const store::ProgressFn& progress, const store::Parallelism& parallelism) {
-    struct Digested {
-        std::string digest, text;
-        std::exception_ptr failure;
-    };
     const std::size_t total = events.size();
-    auto digested = store::parallel_chunks<store::SignedEvent, Digested>(
+    auto digested = run_in_item_order<std::pair<std::string, std::string>>(
         events,
-        [](const store::SignedEvent& e) -> Digested {
-            try {
-                std::string text = json::to_canonical(e);
-                std::string digest = sha256_hex(text);
-                return {std::move(digest), std::move(text), nullptr};
-            } catch (...) {
-                return {{}, {}, std::current_exception()};
-            }
+        [](const store::SignedEvent& e) {
+            std::string text = json::to_canonical(e);
+            std::string digest = sha256_hex(text);
+            return std::pair{std::move(digest), std::move(text)};
         },
         [&](std::size_t done, std::size_t) {
             if (progress) progress("verify", done / 2, total);
@@ -246,10 +233,8 @@ ProjectionOutcome project_events_chunked(store::Connection& c, const store::Cont
         parallelism);
     std::vector<BatchEvent> batch;
     batch.reserve(total);
-    for (std::size_t i = 0; i < total; ++i) {
-        if (digested[i].failure) std::rethrow_exception(digested[i].failure);
-        batch.push_back(BatchEvent{std::move(events[i]), std::move(digested[i].digest), std::move(digested[i].text)});
-    }
+    for (std::size_t i = 0; i < total; ++i)
+        batch.push_back(BatchEvent{std::move(events[i]), std::move(digested[i].first), std::move(digested[i].second)});
     return project_events(c, context, std::move(batch), trusted, force, progress, parallelism);
 }
 

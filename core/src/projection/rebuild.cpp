@@ -4,6 +4,7 @@
 
 #include "model/view_json.hpp"
 #include "projection/nodes.hpp"
+#include "projection/ordered_jobs.hpp"
 #include "projection/pending_neighbours.hpp"
 #include "projection/views.hpp"
 #include "store/export.hpp"
@@ -40,7 +41,7 @@ void write_confirmations(Connection& c, const store::VerifiedEventSet& result) {
 void write_views(Connection& c, const store::VerifiedEventSet& result, const ProgressFn& progress,
                  std::size_t total, const Parallelism& parallelism) {
     c.execute_batch("DELETE FROM views");
-    const auto rows = store::parallel_chunks<model::QsoView, model::ViewRow>(
+    const auto rows = run_in_item_order<model::ViewRow>(
         result.views, [](const model::QsoView& v) { return compute_view_row(v); }, nullptr, parallelism);
     const std::int64_t changed = next_views_changed(c);
     store::Statement insert(c, "INSERT INTO views(id,json,digest,state,changed) VALUES (?,?,?,?,?)");
@@ -53,9 +54,16 @@ void write_views(Connection& c, const store::VerifiedEventSet& result, const Pro
 
 }  // namespace
 
+std::vector<SignedEvent> all_events(Connection& c, const Parallelism& parallelism) {
+    const std::vector<std::string> texts = store::load_table_texts(c, store::Table::events);
+    return run_in_item_order<SignedEvent>(
+        texts, [](const std::string& t) { return json::from_text<SignedEvent>(t); }, nullptr, parallelism);
+}
+
 void rebuild_projection(Connection& c, const Context& context, const ProgressFn& progress,
                         const Parallelism& parallelism) {
-    const store::Bundle set = store::load_verification_set(c);
+    store::Bundle set = store::load_records_without_events(c);
+    set.events = all_events(c, parallelism);
     const store::VerifiedEventSet result = store::verify_event_set(context, set, progress, parallelism);
     const std::size_t total = result.nodes.size() + result.views.size();
     {

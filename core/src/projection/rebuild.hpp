@@ -13,6 +13,10 @@ using store::Connection;
 using store::Context;
 using store::Parallelism;
 using store::ProgressFn;
+using store::SignedEvent;
+
+// Every stored event, decoded, in ascending digest order.
+std::vector<SignedEvent> all_events(Connection& connection, const Parallelism& parallelism = Parallelism{});
 
 // Runs inside the caller's open transaction; the first failure is thrown
 // and the caller's transaction rolls it back.

@@ -103,7 +103,7 @@ bool refresh_contact_views(store::Connection& connection, const ViewPhase& phase
         views.push_back(build_view(connection, by_entity, contact, appended[contact], phase));
     }
 
-    const auto rows = store::parallel_chunks<std::optional<model::QsoView>, std::optional<model::ViewRow>>(
+    const auto rows = run_in_item_order<std::optional<model::ViewRow>>(
         views,
         [](const std::optional<model::QsoView>& v) -> std::optional<model::ViewRow> {
             if (!v) return std::nullopt;

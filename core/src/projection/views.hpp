@@ -13,6 +13,7 @@
 #include "model/view.hpp"
 #include "model/view_json.hpp"
 #include "projection/nodes.hpp"
+#include "projection/ordered_jobs.hpp"
 #include "store/parallel.hpp"
 #include "store/sqlite.hpp"
 

@@ -25,16 +25,21 @@ std::vector<SignedEvent> load_events(Connection& c) {
 
 }  // namespace
 
-Bundle load_verification_set(Connection& c) {
+Bundle load_records_without_events(Connection& c) {
     Bundle set;
     set.grants = load_grants(c);
     set.revocations = load_revocations(c);
-    set.events = load_events(c);
     set.packs = load_values(c, Table::packs);
     set.links = load_values(c, Table::links);
     set.claims = load_values(c, Table::claims);
     set.peer_claims = load_values(c, Table::peer_claims);
     set.proofs = load_values(c, Table::proofs);
+    return set;
+}
+
+Bundle load_verification_set(Connection& c) {
+    Bundle set = load_records_without_events(c);
+    set.events = load_events(c);
     return set;
 }
 
