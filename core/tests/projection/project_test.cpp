@@ -1,5 +1,7 @@
 #include "projection/project.hpp"
 
+#include "projection/ordered_jobs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -210,6 +212,35 @@ TEST_F(Projection, EventLimit) {
     limit.execute_batch("INSERT INTO temp.nodes VALUES (0)");
     EXPECT_EQ(store::testing::error_of([&] { store::check_collection_event_limit(limit); }),
               "collection event limit exceeded");
+}
+
+// An event of a revoked device is judged by the full rebuild.
+TEST_F(Projection, RevokedAuthorRebuildsInFull) {
+    const std::size_t dev = add_device();
+    Made a = create(dev, new_uuid_v4());
+    project({a});
+    const auto revocation = book_.revocation(dev, 1, a.digest);
+    store::write_section_record(c(), store::Table::revocations, json::digest_of(revocation), revocation);
+    const std::string version = meta(store::meta_key::views_version);
+    Made late = create(dev, new_uuid_v4());
+    EXPECT_EQ(project({late}, true).placed, 1u);
+    EXPECT_NE(meta(store::meta_key::views_version), version);
+    EXPECT_EQ(texts("SELECT valid || refused FROM nodes WHERE digest='" + late.digest + "'"), std::vector<std::string>{"00"});  // beyond its frontier: not valid
+}
+
+// Each worker pass reports the failure of the earliest item, whichever
+// worker met a failure first.
+TEST(ItemOrder, FirstFailingItemInListOrder) {
+    std::vector<int> items(2000);
+    for (int i = 0; i < 2000; ++i) items[static_cast<std::size_t>(i)] = i;
+    const store::Parallelism parallel{4, 1, 1};
+    auto job = [](int i) {
+        if (i == 1500 || i == 700) throw Error("item " + std::to_string(i));
+        return i;
+    };
+    EXPECT_EQ(store::testing::error_of([&] { run_in_item_order<int>(items, job, nullptr, parallel); }), "item 700");
+    items.resize(700);
+    EXPECT_EQ(run_in_item_order<int>(items, job, nullptr, parallel), items);
 }
 
 }  // namespace

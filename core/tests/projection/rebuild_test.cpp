@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <tuple>
+
 #include "model/view_json.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
@@ -110,6 +114,69 @@ TEST_F(Rebuild, RejectedSetChangesNothingOnceRolledBack) {
                   "event timestamp must be UTC and end in Z");
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+}
+
+using Calls = std::vector<std::tuple<std::string, std::size_t, std::size_t>>;
+
+// The rebuild's own reports (stage save), apart from the verification's.
+Calls saves(const Calls& calls) {
+    Calls out;
+    for (const auto& call : calls)
+        if (std::get<0>(call) == "save") out.push_back(call);
+    return out;
+}
+
+TEST_F(Rebuild, EmptyLogbook) {
+    c().execute_batch("INSERT INTO views(id,json) VALUES ('x','{}')");
+    const auto version = store::load_json_text_by_id(c(), Table::meta, store::meta_key::views_version);
+    Calls calls;
+    rebuild_projection(c(), context(), [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
+    EXPECT_EQ(saves(calls), (Calls{{"save", 0, 0}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM views") + count("SELECT COUNT(*) FROM nodes"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM state_buckets WHERE hash IS NULL"), 512);
+    EXPECT_NE(store::load_json_text_by_id(c(), Table::meta, store::meta_key::views_version), version);
+}
+
+TEST_F(Rebuild, ProgressCountsNodesThenViews) {
+    std::vector<store::SignedEvent> events;
+    std::vector<Uuid> contacts{new_uuid_v4(), new_uuid_v4(), new_uuid_v4()};
+    for (const Uuid& q : contacts) events.push_back(sign(EventType::qso_created, q, model::put_change(store::testing::sample_qso())).event);
+    model::Confirmation conf;
+    conf.channel = "card_rcvd";
+    conf.fields = {{"QSL_RCVD", "Y"}};
+    for (int i = 0; i < 1022; ++i)
+        events.push_back(sign(EventType::qso_confirmed, contacts[static_cast<std::size_t>(i % 3)], model::confirm_change(conf)).event);
+    store_and_rebuild(events);
+    Calls calls;
+    rebuild_projection(c(), context(), [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
+    EXPECT_EQ(saves(calls), (Calls{{"save", 0, 1028}, {"save", 1024, 1028}, {"save", 1025, 1028}, {"save", 1028, 1028}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations"), 1022);
+    EXPECT_EQ(count("SELECT MIN(ord) FROM nodes"), 1);
+    EXPECT_EQ(count("SELECT MAX(ord) FROM nodes"), 1025);
+}
+
+// Claims and proofs of an erased contact go; other case, other members and
+// peer claims stay; a reference that is not text fails.
+TEST_F(Rebuild, PurgedEntitiesRemovesRecordsOfErasedContacts) {
+    const Uuid erased = new_uuid_v4(), kept = new_uuid_v4();
+    std::string upper = erased.to_string();
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    c().execute_batch("INSERT INTO nodes VALUES ('" + std::string(64, 'f') + "','" + new_uuid_v4().to_string() +
+                      "',2,NULL,'" + erased.to_string() + "','" + new_uuid_v4().to_string() + "','[\"" +
+                      std::string(64, 'a') + "\"]','purge',0,0,1,0,1)");
+    const std::string e = erased.to_string();
+    c().execute_batch("INSERT INTO claims VALUES ('c1','{\"qso_id\":\"" + e + "\"}'),"
+                      "('c2','{\"qso_id\":\"" + kept.to_string() + "\"}'),('c3','{\"other\":1}'),"
+                      "('c4','{\"qso_id\":\"" + upper + "\"}');"
+                      "INSERT INTO proofs VALUES ('p1','{\"body\":{\"qso_id\":\"" + e + "\"}}'),"
+                      "('p2','{\"qso_id\":\"" + e + "\"}');"
+                      "INSERT INTO peer_claims VALUES ('q1','{\"qso_id\":\"" + e + "\"}');");
+    purged_entities(c());
+    EXPECT_EQ(texts("SELECT id FROM claims ORDER BY id"), (std::vector<std::string>{"c2", "c3", "c4"}));
+    EXPECT_EQ(texts("SELECT id FROM proofs ORDER BY id"), (std::vector<std::string>{"p2"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM peer_claims"), 1);
+    c().execute_batch("INSERT INTO claims VALUES ('c5','{\"qso_id\":5}')");
+    EXPECT_NE(store::testing::error_of([&] { purged_entities(c()); }), "no error");
 }
 
 }  // namespace
