@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kProgressEvery = 1024;
 
 // Whether the event may extend its device's chain; the chain's validity.
-bool check_chain(const NodeCache& cache, store::Connection& c, const store::Event& e) {
+bool check_chain(const NodeCache& cache, NodeReader& c, const store::Event& e) {
     if (e.sequence == 1) {
         if (e.previous_event_hash) throw Error("first event has predecessor");
         return true;
@@ -27,7 +27,7 @@ bool check_chain(const NodeCache& cache, store::Connection& c, const store::Even
 
 // The contact-graph rules of a non-confirm event; its validity so far
 // combined with its parents'.
-bool check_graph(const NodeCache& cache, store::Connection& c, const store::Event& e, bool valid) {
+bool check_graph(const NodeCache& cache, NodeReader& c, const store::Event& e, bool valid) {
     bool delete_parent = false;
     for (const std::string& digest : e.parents) {
         const auto parent = lookup_node(cache, c, digest);
@@ -61,6 +61,7 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
     store::Statement purged(c,
                             "SELECT 1 FROM nodes WHERE entity_id=? AND kind='purge' AND valid=1 AND refused=0 LIMIT 1");
     NodeWriter nodes(c);
+    NodeReader reader(c);
 
     NodeCache cache;
     std::vector<Uuid> touched;
@@ -74,8 +75,8 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
         const BatchEvent& batch = events[i];
         const store::Event& e = batch.event.body;
         const model::ChangeKind kind = e.payload.kind();
-        bool valid = check_chain(cache, c, e);
-        if (kind != model::ChangeKind::confirm) valid = check_graph(cache, c, e, valid);
+        bool valid = check_chain(cache, reader, e);
+        if (kind != model::ChangeKind::confirm) valid = check_graph(cache, reader, e, valid);
 
         NodeRow node;
         node.digest = batch.digest;

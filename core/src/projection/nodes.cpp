@@ -46,16 +46,30 @@ NodeRow node_from_row(const store::Statement& row) {
     return node;
 }
 
+NodeReader::NodeReader(store::Connection& connection)
+    : select_(connection, fmt::format("SELECT {} FROM nodes WHERE digest=?", kNodeColumns)) {}
+
+std::optional<NodeRow> NodeReader::read(std::string_view digest) {
+    select_.reset();
+    select_.bind(1, digest);
+    if (!select_.step()) return std::nullopt;
+    NodeRow node = node_from_row(select_);
+    select_.reset();  // no read cursor stays open between reads
+    return node;
+}
+
 std::optional<NodeRow> read_node(store::Connection& connection, std::string_view digest) {
-    store::Statement s(connection, fmt::format("SELECT {} FROM nodes WHERE digest=?", kNodeColumns));
-    s.bind(1, digest);
-    if (!s.step()) return std::nullopt;
-    return node_from_row(s);
+    return NodeReader(connection).read(digest);
+}
+
+std::optional<NodeRow> lookup_node(const NodeCache& cache, NodeReader& reader, std::string_view digest) {
+    if (auto it = cache.find(digest); it != cache.end()) return it->second;
+    return reader.read(digest);
 }
 
 std::optional<NodeRow> lookup_node(const NodeCache& cache, store::Connection& connection, std::string_view digest) {
-    if (auto it = cache.find(digest); it != cache.end()) return it->second;
-    return read_node(connection, digest);
+    NodeReader reader(connection);
+    return lookup_node(cache, reader, digest);
 }
 
 NodeWriter::NodeWriter(store::Connection& connection)

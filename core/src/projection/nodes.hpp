@@ -37,10 +37,21 @@ NodeRow node_from_row(const store::Statement& row);
 
 std::optional<NodeRow> read_node(store::Connection& connection, std::string_view digest);
 
+// read_node with its statement prepared once, for a call that reads many.
+class NodeReader {
+public:
+    explicit NodeReader(store::Connection& connection);
+    std::optional<NodeRow> read(std::string_view digest);
+
+private:
+    store::Statement select_;
+};
+
 // Nodes appended earlier in one call, by digest.
 using NodeCache = std::map<std::string, NodeRow, std::less<>>;
 
 std::optional<NodeRow> lookup_node(const NodeCache& cache, store::Connection& connection, std::string_view digest);
+std::optional<NodeRow> lookup_node(const NodeCache& cache, NodeReader& reader, std::string_view digest);
 
 // Writes one row; SQLite's error passes unmapped. The statement is prepared
 // once per writer.

@@ -37,7 +37,7 @@ struct StubEntry {
 // positions of the events that can be placed, in placed order.
 class CausalOrder {
 public:
-    CausalOrder(store::Connection& c, const std::vector<BatchEvent>& fresh) : c_(c), fresh_(fresh) {
+    CausalOrder(NodeReader& nodes, const std::vector<BatchEvent>& fresh) : nodes_(nodes), fresh_(fresh) {
         for (std::size_t i = 0; i < fresh.size(); ++i) index_.emplace(fresh[i].digest, i);
         for (const BatchEvent& e : fresh_) record(references(e.event.body.previous_event_hash, e.event.body.parents));
         for (std::size_t i = 0; i < fresh.size(); ++i) {
@@ -70,7 +70,7 @@ private:
     void record(const Refs& refs) {
         for (const std::string* digest : refs) {
             if (index_.contains(*digest) || known_.contains(*digest)) continue;
-            known_.emplace(*digest, read_node(c_, *digest).has_value());
+            known_.emplace(*digest, nodes_.read(*digest).has_value());
         }
     }
 
@@ -120,7 +120,7 @@ private:
         }
     }
 
-    store::Connection& c_;
+    NodeReader& nodes_;
     const std::vector<BatchEvent>& fresh_;
     std::map<std::string, std::size_t, std::less<>> index_;
     std::map<std::string, bool, std::less<>> known_;  // referenced, not fresh: whether a node exists
@@ -165,9 +165,10 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
     const std::size_t incoming = events.size();
     std::set<std::string, std::less<>> seen;
     std::vector<BatchEvent> fresh;
+    NodeReader nodes(c);
     for (BatchEvent& e : events) {
         if (!seen.insert(e.digest).second) continue;
-        const auto node = read_node(c, e.digest);
+        const auto node = nodes.read(e.digest);
         if (node && !node->stub) continue;
         if (node) force = true;
         fresh.push_back(std::move(e));
@@ -186,7 +187,7 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
         revoked.insert(revocation.body.device);
     check_envelopes(fresh, devices, context, trusted, incoming, progress, parallelism);
 
-    const std::vector<std::size_t> order = CausalOrder(c, fresh).placed();
+    const std::vector<std::size_t> order = CausalOrder(nodes, fresh).placed();
     std::vector<bool> is_placed(fresh.size(), false);
     std::vector<BatchEvent> placed;
     placed.reserve(order.size());
