@@ -17,6 +17,7 @@
 #include "store/rows.hpp"
 #include "store/schema.hpp"
 #include "store/support/logbook.hpp"
+#include "support/replica.hpp"
 
 namespace korvale::projection {
 namespace {
@@ -119,16 +120,7 @@ History make_history(std::uint32_t seed) {
     return h;
 }
 
-store::Connection replica(const History& h) {
-    store::Connection c = store::Connection::open(":memory:", store::Connection::Mode::read_write);
-    c.execute_batch(store::kCreationScript);
-    c.execute_batch(store::kProjectionScript);
-    c.execute_batch(store::kConfirmationScript);
-    store::put_meta(c, store::meta_key::context, h.book.context());
-    for (const auto& grant : h.book.set.grants)
-        store::write_section_record(c, store::Table::grants, grant.body.device.id.to_string(), grant);
-    return c;
-}
+store::Connection replica(const History& h) { return testing::open_replica(h.book); }
 
 // Everything derived from the events that does not depend on the order of
 // arrival (ord and the views' change stamps do).
