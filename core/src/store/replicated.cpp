@@ -62,4 +62,10 @@ std::set<std::string> list_table_ids(Connection& connection, Table table) {
     return out;
 }
 
+void check_collection_event_limit(Connection& connection) {
+    Statement s(connection, "SELECT COUNT(*) FROM nodes");
+    s.step();
+    if (s.integer(0) > kCollectionEventLimit) throw Error("collection event limit exceeded");
+}
+
 }  // namespace korvale::store

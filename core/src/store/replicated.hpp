@@ -46,6 +46,12 @@ auto load_table_json(Connection& connection, Table table, Decode&& decode)
     return out;
 }
 
+// A logbook holds at most this many events (nodes rows, erased ones
+// included).
+inline constexpr std::int64_t kCollectionEventLimit = 2'000'000;
+// "collection event limit exceeded" above kCollectionEventLimit nodes.
+void check_collection_event_limit(Connection& connection);
+
 // Every id of the table, in byte order.
 std::set<std::string> list_table_ids(Connection& connection, Table table);
 

@@ -1,23 +1,16 @@
 #pragma once
-// The handle of one open logbook database, and opening, creating and
-// migrating its file. A Store belongs to the thread that opened it.
+// The handle of one open logbook database. A Store belongs to the thread
+// that opened it. Opening, creating and migrating the file live above the
+// projection (logbooks/store.hpp), since a migration rebuilds it.
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
 
-#include "base/ids.hpp"
-#include "base/secret.hpp"
 #include "crypto/records.hpp"
 #include "platform/secure_storage.hpp"
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::store {
-
-inline constexpr std::string_view kDatabaseFile = "korvale.sqlite3";
 
 struct Store {
     std::shared_ptr<platform::IdentityStore> identity_store;
@@ -27,27 +20,6 @@ struct Store {
 // A connection as Connection::open gives it; read-write ones also get the
 // PRAGMA batch (WAL, full sync, foreign keys, secure delete, cache, temp store).
 Connection open_connection(const std::filesystem::path& path, Connection::Mode mode);
-
-// Opens an existing logbook database in folder, checks its version and
-// identity on a read-only probe, then migrates it to the current schema.
-Store open_store(const std::filesystem::path& folder, std::shared_ptr<platform::IdentityStore> identity_store);
-
-// A collection this device founds (or refounds from a recovery kit).
-struct NewCollection {
-    Uuid collection;
-    SecretBytes authority_secret;  // 64 hex digits
-};
-
-// Creates the database and this device's identity; with a new collection
-// also its context and self-grant. A failure leaves no file or entry behind,
-// or names the one it could not remove.
-std::pair<Store, Uuid> create_store(const std::filesystem::path& folder, std::string_view device_name,
-                                    const std::optional<NewCollection>& collection,
-                                    std::shared_ptr<platform::IdentityStore> identity_store);
-
-// create_store with a fresh collection when found_collection is set.
-Store init_store(const std::filesystem::path& folder, std::string_view device_name, bool found_collection,
-                 std::shared_ptr<platform::IdentityStore> identity_store);
 
 // The device's identity (meta identity); "missing metadata" when absent.
 crypto::PublicIdentity load_identity(Connection& connection);

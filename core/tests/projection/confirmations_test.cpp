@@ -9,7 +9,7 @@
 
 #include "store/rows.hpp"
 #include "support/error_of.hpp"
-#include "support/projection_db.hpp"
+#include "support/empty_projection_db.hpp"
 
 namespace korvale::projection {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/hash.hpp"
 #include "store/rows.hpp"
 #include "store/schema.hpp"
-#include "support/projection_db.hpp"
+#include "support/empty_projection_db.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::projection {

@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "store/rows.hpp"
-#include "store/store.hpp"
-#include "support/identity_store.hpp"
-#include "support/temp_folder.hpp"
+#include "logbooks/store.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/temp_folder.hpp"
 
-namespace korvale::store {
+namespace korvale::logbooks {
 namespace {
+
+using namespace store;
 
 TEST(ConcurrentWriters, SerializeThroughImmediateTransactions) {
     testing::TempFolder dir;
@@ -57,4 +59,4 @@ TEST(ConcurrentWriters, SerializeThroughImmediateTransactions) {
 }
 
 }  // namespace
-}  // namespace korvale::store
+}  // namespace korvale::logbooks

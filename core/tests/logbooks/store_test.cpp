@@ -1,4 +1,4 @@
-#include "store/store.hpp"
+#include "logbooks/store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,16 @@
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "store/schema.hpp"
-#include "support/fixture_db.hpp"
-#include "support/identity_store.hpp"
-#include "support/errors.hpp"
-#include "support/logbook.hpp"
-#include "support/temp_folder.hpp"
+#include "store/support/fixture_db.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/errors.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
 
-namespace korvale::store {
+namespace korvale::logbooks {
 namespace {
+
+using namespace store;
 
 namespace fs = std::filesystem;
 using testing::MemoryIdentities;
@@ -311,4 +313,4 @@ TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
 }
 
 }  // namespace
-}  // namespace korvale::store
+}  // namespace korvale::logbooks

@@ -1,0 +1,178 @@
+#include "logbooks/store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "crypto/envelope.hpp"
+#include "crypto/identity.hpp"
+#include "crypto/keys.hpp"
+#include "projection/rebuild.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "store/schema.hpp"
+
+namespace korvale::logbooks {
+namespace fs = std::filesystem;
+using namespace store;
+
+namespace {
+
+constexpr std::string_view kSidecars[] = {"-wal", "-shm", "-journal"};
+
+fs::path database_path(const fs::path& folder) { return folder / kDatabaseFile; }
+
+fs::path sidecar(const fs::path& folder, std::string_view suffix) {
+    return folder / (std::string(kDatabaseFile) + std::string(suffix));
+}
+
+// Takes a generated secret text into a wiping buffer and wipes the source.
+SecretBytes take_secret(std::string text) {
+    SecretBytes out = SecretBytes::from_text(text);
+    secure_zero(text.data(), text.size());
+    return out;
+}
+
+void create_exclusive(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw Error(fmt::format("{} (os error {})", std::strerror(errno), errno));
+    }
+    ::close(fd);
+}
+
+// Removes the entry and the four database files after a failed creation;
+// each removal that fails wraps the error so far.
+Error clean_up_creation(Error error, const fs::path& folder, platform::IdentityStore& identities,
+                        const std::optional<Uuid>& stored_secret) {
+    if (stored_secret) {
+        try {
+            identities.remove(*stored_secret);
+        } catch (...) {
+            error = Error(fmt::format("initialization failed; remove orphan secure-storage entry {}",
+                                      stored_secret->to_string()),
+                          error);
+        }
+    }
+    std::vector<fs::path> files{database_path(folder)};
+    for (auto suffix : kSidecars) files.push_back(sidecar(folder, suffix));
+    for (const auto& file : files) {
+        std::error_code ec;
+        if (!fs::remove(file, ec) && ec && ec != std::errc::no_such_file_or_directory) {
+            error = Error(fmt::format("could not clean up new profile file {}", file.string()), error);
+        }
+    }
+    return error;
+}
+
+}  // namespace
+
+Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore> identity_store) {
+    const fs::path path = database_path(folder);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw Error("device not initialized; run init");
+
+    int version;
+    {
+        Connection probe = open_connection(path, Connection::Mode::read_only);
+        version = read_user_version(probe);
+        if (version > kSchemaVersion) throw Error("database created by a newer version");
+        if (version < kOldestMigratableVersion)
+            throw Error(fmt::format("this profile predates QSO fields moving onto ADIF names (schema v{}, "
+                                    "expected v{}); signatures cannot survive the rename, so create a new "
+                                    "profile and pair the devices again",
+                                    version, kSchemaVersion));
+        try {
+            load_identity(probe);
+        } catch (...) {
+            throw Error("invalid or incomplete profile", current_error());
+        }
+    }
+
+    Connection connection = open_connection(path, Connection::Mode::read_write);
+    migrate(connection, version, [](Connection& c) {
+        std::optional<Context> context;
+        try {
+            context = load_context(c);
+        } catch (const Error&) {
+            // Not joined yet, or an unreadable row: there is nothing to rebuild under.
+        }
+        if (context) projection::rebuild_projection(c, *context, nullptr);
+    });
+    return Store{std::move(identity_store), std::move(connection)};
+}
+
+std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view device_name,
+                                    const std::optional<NewCollection>& collection,
+                                    std::shared_ptr<platform::IdentityStore> identity_store) {
+    if (device_name.empty() || device_name.size() > 64) throw Error("device name must contain 1..64 bytes");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw Error(fmt::format("{} (os error {})", ec.message(), ec.value()));
+    for (auto suffix : kSidecars) {
+        std::error_code probe;
+        if (fs::exists(fs::symlink_status(sidecar(folder, suffix), probe)))
+            throw Error("existing SQLite sidecar; preserve the profile and use a new data directory");
+    }
+    const fs::path path = database_path(folder);
+    create_exclusive(path);
+
+    std::optional<Uuid> stored_secret;
+    std::optional<Connection> connection;
+    try {
+        const Uuid secret_id = new_uuid_v4();
+        connection = open_connection(path, Connection::Mode::read_write);
+        connection->execute_batch(kCreationScript);
+        connection->execute_batch(kProjectionScript);
+        connection->execute_batch(kConfirmationScript);
+
+        crypto::IdentitySecrets secrets{take_secret(crypto::generate_secret_hex()),
+                                        take_secret(crypto::generate_secret_hex()), std::nullopt};
+        if (collection) secrets.authority_secret = collection->authority_secret;
+        const SecretBytes transport = crypto::decode_secret_hex(secrets.transport_secret.text());
+        const Uuid device_id = new_uuid_v4();
+        crypto::Device device{device_id, std::string(device_name),
+                              crypto::public_key_hex_from_secret(secrets.signing_secret.text()),
+                              crypto::x25519_public_key_hex(transport)};
+        crypto::PublicIdentity identity{device, secret_id, collection.has_value()};
+
+        const SecretBytes stored = crypto::create_identity_entry(*identity_store, secret_id, secrets);
+        stored_secret = secret_id;
+        crypto::verify_identity_entry(*identity_store, secret_id, stored);
+
+        Transaction tx(*connection, Transaction::Kind::deferred);
+        put_meta(*connection, meta_key::identity, identity);
+        projection::renew_views_version(*connection);
+        if (collection) {
+            Context context{collection->collection,
+                            crypto::public_key_hex_from_secret(collection->authority_secret.text())};
+            put_meta(*connection, meta_key::context, context);
+            auto grant = crypto::sign_envelope(crypto::Grant{collection->collection, device},
+                                               collection->authority_secret.text(), crypto::tag::grant);
+            write_section_record(*connection, Table::grants, device_id.to_string(), grant);
+        }
+        tx.commit();
+        return {Store{std::move(identity_store), std::move(*connection)}, secret_id};
+    } catch (...) {
+        Error error = current_error();
+        connection.reset();
+        throw clean_up_creation(std::move(error), folder, *identity_store, stored_secret);
+    }
+}
+
+Store init_store(const fs::path& folder, std::string_view device_name, bool found_collection,
+                 std::shared_ptr<platform::IdentityStore> identity_store) {
+    std::optional<NewCollection> collection;
+    if (found_collection) collection = NewCollection{new_uuid_v4(), take_secret(crypto::generate_secret_hex())};
+    return std::move(create_store(folder, device_name, collection, std::move(identity_store)).first);
+}
+
+}  // namespace korvale::logbooks

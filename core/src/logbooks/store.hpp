@@ -1,0 +1,41 @@
+#pragma once
+// Opening, creating and migrating a logbook database file.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/ids.hpp"
+#include "base/secret.hpp"
+#include "platform/secure_storage.hpp"
+#include "store/store.hpp"
+
+namespace korvale::logbooks {
+
+using store::Store;
+
+inline constexpr std::string_view kDatabaseFile = "korvale.sqlite3";
+
+// Opens an existing logbook database in folder, checks its version and
+// identity on a read-only probe, then migrates it to the current schema.
+Store open_store(const std::filesystem::path& folder, std::shared_ptr<platform::IdentityStore> identity_store);
+
+// A collection this device founds (or refounds from a recovery kit).
+struct NewCollection {
+    Uuid collection;
+    SecretBytes authority_secret;  // 64 hex digits
+};
+
+// Creates the database and this device's identity; with a new collection
+// also its context and self-grant. A failure leaves no file or entry behind,
+// or names the one it could not remove.
+std::pair<Store, Uuid> create_store(const std::filesystem::path& folder, std::string_view device_name,
+                                    const std::optional<NewCollection>& collection,
+                                    std::shared_ptr<platform::IdentityStore> identity_store);
+
+// create_store with a fresh collection when found_collection is set.
+Store init_store(const std::filesystem::path& folder, std::string_view device_name, bool found_collection,
+                 std::shared_ptr<platform::IdentityStore> identity_store);
+
+}  // namespace korvale::logbooks

@@ -1,0 +1,40 @@
+#pragma once
+// The head of each device's event chain, and the frontier of every granted
+// device that sync compares with a peer's.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/ids.hpp"
+#include "json/json.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvale::projection {
+
+struct DeviceHead {
+    Uuid device;
+    std::int64_t sequence = 0;
+    std::string digest;
+    std::optional<std::string> previous;
+    bool operator==(const DeviceHead&) const = default;
+};
+
+struct Frontier {
+    std::uint64_t sequence = 0;
+    std::string hash;  // digest of the head
+    bool operator==(const Frontier&) const = default;
+};
+
+constexpr auto json_record(json::type_t<Frontier>) {
+    return json::record<Frontier>("Frontier", json::field("sequence", &Frontier::sequence),
+                                  json::field("hash", &Frontier::hash));
+}
+
+// The node of the device with the highest sequence; none before its first event.
+std::optional<DeviceHead> latest_device_node(store::Connection& connection, const Uuid& device);
+
+// Every granted device that has written an event, by device.
+std::map<Uuid, Frontier> device_frontiers(store::Connection& connection);
+
+}  // namespace korvale::projection

@@ -1,0 +1,38 @@
+#pragma once
+// The one entry through which new events reach the projection: intake,
+// envelope checks, causal ordering, then incremental admission or a full
+// rebuild, then the logbook's event limit.
+#include <cstddef>
+#include <vector>
+
+#include "projection/nodes.hpp"
+#include "store/context.hpp"
+#include "store/event.hpp"
+#include "store/parallel.hpp"
+#include "store/sqlite.hpp"
+#include "store/verify.hpp"
+
+namespace korvale::projection {
+
+struct ProjectionOutcome {
+    std::vector<store::SignedEvent> deferred;  // history missing; batch order
+    std::size_t placed = 0;
+};
+
+// Inside the caller's BEGIN IMMEDIATE transaction; never commits or rolls
+// back. trusted: the caller signed the events itself (no signature check).
+// force: rebuild in full even without new events. The first failure is
+// thrown; events whose history is missing come back as deferred.
+ProjectionOutcome project_events(store::Connection& connection, const store::Context& context,
+                                 std::vector<BatchEvent> events, bool trusted, bool force,
+                                 const store::ProgressFn& progress,
+                                 const store::Parallelism& parallelism = store::Parallelism{});
+
+// The same for events without digests: each is written canonically and
+// digested on workers first.
+ProjectionOutcome project_events_chunked(store::Connection& connection, const store::Context& context,
+                                         std::vector<store::SignedEvent> events, bool trusted, bool force,
+                                         const store::ProgressFn& progress,
+                                         const store::Parallelism& parallelism = store::Parallelism{});
+
+}  // namespace korvale::projection

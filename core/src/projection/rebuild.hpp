@@ -1,0 +1,30 @@
+#pragma once
+// The full rebuild of the projection from the stored log: every event and
+// the membership tables go through the event-set verification, and the
+// derived tables are written afresh from its result.
+#include "projection/views.hpp"
+#include "store/context.hpp"
+#include "store/sqlite.hpp"
+#include "store/verify.hpp"
+
+namespace korvale::projection {
+
+using store::Connection;
+using store::Context;
+using store::Parallelism;
+using store::ProgressFn;
+using store::SignedEvent;
+
+// Every stored event, decoded, in ascending digest order.
+std::vector<SignedEvent> all_events(Connection& connection, const Parallelism& parallelism = Parallelism{});
+
+// Runs inside the caller's open transaction; the first failure is thrown
+// and the caller's transaction rolls it back.
+void rebuild_projection(Connection& connection, const Context& context,
+                        const ProgressFn& progress, const Parallelism& parallelism = Parallelism{});
+
+// Removes the claims and proofs that name an erased contact (one with a
+// valid, unrefused purge node), compared exactly.
+void purged_entities(Connection& connection);
+
+}  // namespace korvale::projection
