@@ -12,6 +12,7 @@
 
 #include "projection/project.hpp"
 #include "projection/rebuild.hpp"
+#include "projection/state_buckets.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
@@ -123,8 +124,8 @@ History make_history(std::uint32_t seed) {
 store::Connection replica(const History& h) { return testing::open_replica(h.book); }
 
 // Everything derived from the events that does not depend on the order of
-// arrival (ord and the views' change stamps do).
-std::vector<std::string> snapshot(store::Connection& c) {
+// arrival (ord and the views' change stamps do), and the state hash.
+std::vector<std::string> snapshot(store::Connection& c, const store::Context& context) {
     std::vector<std::string> rows;
     for (const char* sql : {"SELECT 'view ' || id || json || digest || state FROM views ORDER BY id",
                             "SELECT 'confirmation ' || digest || qso || channel || timestamp || device || json "
@@ -134,6 +135,7 @@ std::vector<std::string> snapshot(store::Connection& c) {
         auto part = store::collect_rows(c, sql, {}, [](const store::Statement& s) { return s.text(0); });
         rows.insert(rows.end(), part.begin(), part.end());
     }
+    rows.push_back("state " + compute_state_hash(c, context));
     return rows;
 }
 
@@ -165,7 +167,7 @@ std::vector<std::string> delivered(const History& h, const std::vector<std::vect
     for (const auto& batch : batches) run(batch);
     if (!waiting.empty()) run({});
     EXPECT_TRUE(waiting.empty()) << waiting.size() << " events never placed";
-    return snapshot(c);
+    return snapshot(c, h.book.context());
 }
 
 std::vector<std::string> rebuilt(const History& h) {
@@ -174,7 +176,7 @@ std::vector<std::string> rebuilt(const History& h) {
     for (const Made& m : h.events) store::write_digest_keyed(c, store::Table::events, h.batch.at(m.event.body.event_id).text);
     rebuild_projection(c, h.book.context(), nullptr);
     tx.commit();
-    return snapshot(c);
+    return snapshot(c, h.book.context());
 }
 
 std::uint32_t first_seed() {
