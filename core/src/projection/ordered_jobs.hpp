@@ -23,7 +23,7 @@ std::vector<Result> run_in_item_order(const std::vector<Item>& items, Job&& job,
             try {
                 return {job(item), nullptr};
             } catch (...) {
-                return {std::nullopt, std::current_exception()};
+                return {std::nullopt, store::job_failure()};
             }
         },
         progress, parallelism);

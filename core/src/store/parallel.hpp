@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.hpp"
+
 namespace korvale::store {
 
 // How many threads a parallel pass may use, and from which size on.
@@ -20,6 +22,19 @@ struct Parallelism {
 
     static Parallelism sequential() { return {1, 512, 256}; }
 };
+
+// The failure a job leaves behind: an Error as it is; anything else (a
+// fault in the job rather than a refused item) as "projection worker
+// panicked". Call inside a catch block.
+inline std::exception_ptr job_failure() {
+    try {
+        throw;
+    } catch (const Error&) {
+        return std::current_exception();
+    } catch (...) {
+        return std::make_exception_ptr(Error("projection worker panicked"));
+    }
+}
 
 // Progress as (done, total).
 using ChunkProgress = std::function<void(std::size_t, std::size_t)>;
@@ -40,7 +55,11 @@ std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job,
     };
     if (n < policy.min_items || policy.threads <= 1) {
         report(0);
-        for (std::size_t i = 0; i < n; ++i) results[i] = job(items[i]);
+        try {
+            for (std::size_t i = 0; i < n; ++i) results[i] = job(items[i]);
+        } catch (...) {
+            std::rethrow_exception(job_failure());
+        }
         report(n);
         return results;
     }
@@ -78,7 +97,7 @@ std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job,
                         changed.notify_one();
                     }
                 } catch (...) {
-                    fail(std::current_exception());
+                    fail(job_failure());
                 }
                 {
                     std::lock_guard lock(mutex);

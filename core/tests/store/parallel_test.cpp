@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST(ParallelChunks, TheFirstExceptionReachesTheCallerAfterTheWorkersStop) {
         EXPECT_LT(ran.load(), items.size());
         ASSERT_FALSE(seen.calls.empty());
         EXPECT_LT(seen.calls.back().first, items.size());
+    }
+}
+
+TEST(ParallelChunks, AJobThatFailsOtherwiseThanByErrorIsAPanickedWorker) {
+    for (const Parallelism& policy : kPolicies) {
+        SCOPED_TRACE(::testing::Message() << policy.threads << " threads");
+        auto job = [](int x) {
+            if (x == 7) throw std::logic_error("not an item's error");
+            return x;
+        };
+        EXPECT_EQ(error_of([&] { parallel_chunks<int, int>(numbers(1000), job, nullptr, policy); }),
+                  "projection worker panicked");
     }
 }
 
