@@ -37,12 +37,11 @@ void EventWriter::push_signed_event(const Uuid& contact, store::EventType type, 
 
     auto [signed_event, text] = store::sign_envelope_event(std::move(event), key_);
     std::string digest = sha256_hex(text);
-    // Nothing below throws but the allocation of the queue's slot, so the
-    // head moves only with the event in place.
-    queue_.reserve(queue_.size() + 1);
-    head_ = projection::DeviceHead{device_, static_cast<std::int64_t>(signed_event.body.sequence), digest,
-                                   signed_event.body.previous_event_hash};
+    projection::DeviceHead head{device_, static_cast<std::int64_t>(signed_event.body.sequence), digest,
+                                signed_event.body.previous_event_hash};
     queue_.push_back(projection::BatchEvent{std::move(signed_event), std::move(digest), std::move(text)});
+    // Moved only once the event is queued, so a failure leaves the chain as it was.
+    head_ = std::move(head);
 }
 
 void EventWriter::push_confirmation_events(const Uuid& contact, std::vector<model::Confirmation> records) {
