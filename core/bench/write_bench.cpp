@@ -12,7 +12,7 @@
 #include "base/hash.hpp"
 #include "crypto/signature.hpp"
 #include "json/json.hpp"
-#include "logbooks/events.hpp"
+#include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/view_json.hpp"
@@ -53,34 +53,25 @@ void BM_WriteOneEach(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteOneEach)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// What a batch writer does: one transaction, one event writer, one projection.
+// Batches of kBatch new contacts, and the whole count as one batch.
 void BM_WriteBatched(benchmark::State& state) {
     const int n = write_count();
+    const int per_batch = static_cast<int>(state.range(0)) == 0 ? n : kBatch;
     for (auto _ : state) {
         state.PauseTiming();
         Book book;
-        state.ResumeTiming();
-        store::Store& s = book.store;
-        for (int done = 0; done < n; done += kBatch) {
-            const store::DeviceSecrets device = store::check_secure_storage(s);
-            store::check_device_grant(s, store::own_device_grant(s), device.device.transport_key);
-            const store::Context context = store::require_context(s);
-            store::Transaction tx(s.connection, store::Transaction::Kind::immediate);
-            logbooks::EventWriter writer(s.connection, context, device);
-            for (int i = done; i < done + kBatch; ++i) {
-                const Uuid id = new_uuid_v4();
-                model::Qso qso = store::testing::sample_qso(i);
-                auto plan = logbooks::plan_qso_events(s.connection, id, qso, logbooks::PlanMode::creation, std::nullopt);
-                writer.push_signed_event(id, store::EventType::qso_created, model::put_change(std::move(qso)), {});
-                writer.push_confirmation_events(id, std::move(plan.records));
-            }
-            projection::project_events(s.connection, context, writer.take_queue(), true, false, nullptr);
-            tx.commit();
+        std::vector<std::vector<model::Qso>> batches;
+        for (int done = 0; done < n; done += per_batch) {
+            auto& batch = batches.emplace_back();
+            for (int i = done; i < std::min(n, done + per_batch); ++i) batch.push_back(store::testing::sample_qso(i));
         }
+        state.ResumeTiming();
+        for (auto& batch : batches) logbooks::import_qsos_batch(book.store, std::move(batch), nullptr);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
-BENCHMARK(BM_WriteBatched)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+// 1: batches of 1,000; 0: one batch of everything.
+BENCHMARK(BM_WriteBatched)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The rows of one creation, made before the clock runs: the canonical event
 // body to sign, and the node and view rows.

@@ -5,9 +5,39 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "json/json.hpp"
+#include "model/view_json.hpp"
 #include "store/replicated.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::logbooks {
+
+AuthorizedWriter authorize_writer(store::Store& store) {
+    store::DeviceSecrets device = store::check_secure_storage(store);
+    const store::SignedGrant grant = store::own_device_grant(store);
+    store::check_device_grant(store, grant, device.device.transport_key);
+    return {std::move(device), store::require_context(store)};
+}
+
+std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id) {
+    return store::load_json_by_id(connection, store::Table::views, id.to_string(),
+                                  [](std::string_view t) { return json::from_text<model::QsoView>(t); });
+}
+
+void check_current_heads(const std::optional<model::QsoView>& view, std::vector<std::string>& expected) {
+    std::sort(expected.begin(), expected.end());
+    bool same = view ? expected.size() == view->variants.size() : expected.empty();
+    if (same && view)
+        for (std::size_t i = 0; i < expected.size(); ++i) same = same && expected[i] == view->variants[i].head;
+    if (!same) throw Error("stale or incomplete heads: read QSO and explicitly select current heads");
+}
+
+const model::Qso* first_variant_qso(const model::QsoView& view) {
+    if (view.variants.empty()) return nullptr;
+    const model::Change& change = view.variants.front().change;
+    if (const auto* put = std::get_if<model::PutChange>(&change.value)) return &put->qso;
+    if (const auto* restore = std::get_if<model::RestoreChange>(&change.value)) return &restore->qso;
+    return nullptr;
+}
 
 EventWriter::EventWriter(store::Connection& connection, const store::Context& context,
                          const store::DeviceSecrets& device, const Clock& clock)

@@ -17,6 +17,7 @@
 #include "model/change.hpp"
 #include "model/confirmation.hpp"
 #include "model/qso.hpp"
+#include "model/view.hpp"
 #include "projection/chain_heads.hpp"
 #include "projection/confirmations.hpp"
 #include "projection/nodes.hpp"
@@ -28,6 +29,26 @@
 namespace korvale::logbooks {
 
 inline constexpr std::size_t kPendingEventLimit = 16384;
+
+// What every writer checks before it begins: the keys in secure storage,
+// this device's grant, and the logbook's context ("device has not joined a
+// collection" without one).
+struct AuthorizedWriter {
+    store::DeviceSecrets device;
+    store::Context context;
+};
+AuthorizedWriter authorize_writer(store::Store& store);
+
+// The contact's stored view, or none.
+std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id);
+
+// Sorts `expected` and requires it to equal the view's heads (none without a
+// view): "stale or incomplete heads: read QSO and explicitly select current
+// heads" otherwise.
+void check_current_heads(const std::optional<model::QsoView>& view, std::vector<std::string>& expected);
+
+// The contact the view's first variant carries (a put or a restore), if any.
+const model::Qso* first_variant_qso(const model::QsoView& view);
 inline constexpr std::size_t kPendingJsonLimit = 16 * 1024 * 1024;
 
 class EventWriter {

@@ -19,19 +19,10 @@ namespace {
 constexpr Message kSettingsChanged{"Ustawienia stacji zmieniły się przed zapisem. Sprawdź je i zapisz ponownie.",
                                    "Station settings changed before saving. Check them and save again."};
 
-std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id) {
-    return store::load_json_by_id(connection, store::Table::views, id.to_string(),
-                                  [](std::string_view t) { return json::from_text<model::QsoView>(t); });
-}
-
-const model::Qso* carried_qso(const model::Change& change) {
-    if (const auto* put = std::get_if<model::PutChange>(&change.value)) return &put->qso;
-    if (const auto* restore = std::get_if<model::RestoreChange>(&change.value)) return &restore->qso;
-    return nullptr;
-}
-
 model::Qso* carried_qso(model::Change& change) {
-    return const_cast<model::Qso*>(carried_qso(std::as_const(change)));
+    if (auto* put = std::get_if<model::PutChange>(&change.value)) return &put->qso;
+    if (auto* restore = std::get_if<model::RestoreChange>(&change.value)) return &restore->qso;
+    return nullptr;
 }
 
 void check_valid(const model::Qso& qso) {
@@ -49,21 +40,15 @@ store::SignedEvent write_qso_change(store::Store& store, const Uuid& id, model::
     model::Qso* qso = carried_qso(change);
     if (qso) model::normalize_qso(*qso);
 
-    const store::DeviceSecrets device = store::check_secure_storage(store);
-    const store::SignedGrant grant = store::own_device_grant(store);
-    store::check_device_grant(store, grant, device.device.transport_key);
-    const store::Context context = store::require_context(store);
+    const auto [device, context] = authorize_writer(store);
 
     store::Connection& connection = store.connection;
     store::Transaction transaction(connection, store::Transaction::Kind::immediate);
 
     const std::optional<model::QsoView> view = read_view(connection, id);
-    std::sort(expected_heads.begin(), expected_heads.end());
-    std::vector<std::string> current;
-    if (view)
-        for (const model::Variant& v : view->variants) current.push_back(v.head);
+    check_current_heads(view, expected_heads);
     // A stored view without variants has no heads a caller could name.
-    if (expected_heads != current || (view && view->variants.empty()))
+    if (view && view->variants.empty())
         throw Error("stale or incomplete heads: read QSO and explicitly select current heads");
 
     switch (kind) {
@@ -93,7 +78,7 @@ store::SignedEvent write_qso_change(store::Store& store, const Uuid& id, model::
                 } else {
                     type = store::EventType::qso_updated;
                     if (!view->conflict)
-                        if (const model::Qso* before = carried_qso(view->variants.front().change)) previous = *before;
+                        if (const model::Qso* before = first_variant_qso(*view)) previous = *before;
                 }
                 break;
             case model::ChangeKind::delete_: type = store::EventType::qso_deleted; break;

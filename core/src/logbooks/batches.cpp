@@ -1,0 +1,144 @@
+#include "logbooks/batches.hpp"
+
+#include "base/error.hpp"
+#include "logbooks/events.hpp"
+#include "projection/confirmations.hpp"
+#include "projection/project.hpp"
+#include "store/replicated.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+constexpr std::size_t kProgressEvery = 256;
+
+std::uint64_t node_count(store::Connection& connection) {
+    store::Statement s(connection, "SELECT COUNT(*) FROM nodes");
+    s.step();
+    return s.count(0);
+}
+
+void check_room(std::uint64_t nodes, std::size_t more) {
+    if (nodes + more > static_cast<std::uint64_t>(store::kCollectionEventLimit))
+        throw Error("the log cannot hold that many events");
+}
+
+void report(const store::ProgressFn& progress, std::size_t done, std::size_t total) {
+    if (progress) progress("sign", done, total);
+}
+
+// The frame both progress-reporting batches share: authorize, begin, test
+// the room before and after signing, project the queue and commit.
+template <class Entries, class Each>
+void run_batch(store::Store& store, Entries& entries, const store::ProgressFn& progress, const Clock& clock,
+               Each&& each) {
+    const auto [device, context] = authorize_writer(store);
+    store::Connection& connection = store.connection;
+    store::Transaction transaction(connection, store::Transaction::Kind::immediate);
+    const std::uint64_t nodes = node_count(connection);
+    check_room(nodes, entries.size());
+    EventWriter writer(connection, context, device, clock);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i % kProgressEvery == 0) report(progress, i, entries.size());
+        each(connection, writer, entries[i]);
+    }
+    check_room(nodes, writer.queue().size());
+    report(progress, entries.size(), entries.size());
+    const auto outcome = projection::project_events(connection, context, writer.take_queue(), true, false, progress);
+    if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
+    transaction.commit();
+}
+
+}  // namespace
+
+std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries,
+                               const store::ProgressFn& progress, const Clock& clock) {
+    run_batch(store, entries, progress, clock, [](store::Connection& connection, EventWriter& writer, Correction& entry) {
+        const std::optional<model::QsoView> view = read_view(connection, entry.id);
+        if (!view) throw Error("cannot correct an absent QSO");
+        check_current_heads(view, entry.expected_heads);
+        if (view->deleted || view->conflict) throw Error("a QSO in the trash or in conflict is corrected one at a time");
+        switch (entry.change.kind()) {
+            case model::ChangeKind::put: {
+                model::Qso& qso = std::get<model::PutChange>(entry.change.value).qso;
+                model::normalize_qso(qso);
+                if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+                std::optional<model::Qso> previous;
+                if (const model::Qso* before = first_variant_qso(*view)) previous = *before;
+                QsoEventPlan plan = plan_qso_events(connection, entry.id, qso, PlanMode::correction, previous);
+                if (plan.contact_event)
+                    writer.push_signed_event(entry.id, store::EventType::qso_updated, std::move(entry.change),
+                                             entry.expected_heads);
+                writer.push_confirmation_events(entry.id, std::move(plan.records));
+                break;
+            }
+            case model::ChangeKind::delete_:
+                writer.push_signed_event(entry.id, store::EventType::qso_deleted, std::move(entry.change),
+                                         entry.expected_heads);
+                break;
+            default: throw Error("only corrections and moves to the trash go in a batch");
+        }
+    });
+    return entries.size();
+}
+
+std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
+                                    const store::ProgressFn& progress, const Clock& clock) {
+    std::vector<Uuid> ids;
+    ids.reserve(contacts.size());
+    run_batch(store, contacts, progress, clock, [&](store::Connection& connection, EventWriter& writer, model::Qso& qso) {
+        if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+        const Uuid id = new_uuid_v4();
+        QsoEventPlan plan = plan_qso_events(connection, id, qso, PlanMode::creation, std::nullopt);
+        writer.push_signed_event(id, store::EventType::qso_created, model::put_change(std::move(qso)), {});
+        writer.push_confirmation_events(id, std::move(plan.records));
+        ids.push_back(id);
+    });
+    return ids;
+}
+
+std::size_t write_qso_changes_for_service(store::Store& store, std::vector<ServiceConfirmation> entries,
+                                          const Clock& clock) {
+    if (entries.empty()) return 0;
+    const auto [device, context] = authorize_writer(store);
+    store::Connection& connection = store.connection;
+    // Immediate like the other batches: the event writer's chain head must
+    // not change before the commit, and a deferred transaction that reads
+    // first could not take the write lock after another handle committed.
+    store::Transaction transaction(connection, store::Transaction::Kind::immediate);
+    EventWriter writer(connection, context, device, clock);
+    for (ServiceConfirmation& entry : entries) {
+        const std::optional<model::QsoView> view = read_view(connection, entry.id);
+        if (!view || view->deleted || view->conflict) continue;
+        const model::Qso* qso = first_variant_qso(*view);
+        if (!qso) continue;
+        model::Confirmation& record = entry.confirmation;
+        std::vector<model::Confirmation> one{std::move(record)};
+        projection::apply_confirmation_channels(one, *qso);
+
+        const auto stored = projection::qso_confirmations(connection, entry.id);
+        const projection::ChannelState* state = nullptr;
+        if (auto c = stored.find(entry.id); c != stored.end())
+            if (auto s = c->second.find(one.front().channel); s != c->second.end()) state = &s->second;
+        std::map<std::string, std::string> present_fields;
+        std::optional<std::string> present_matched;
+        if (state) {
+            present_fields = state->fields;
+            present_matched = state->matched;
+        } else {
+            const auto own = projection::merge_confirmation_fields(qso->fields);
+            if (auto it = own.find(one.front().channel); it != own.end()) present_fields = it->second;
+        }
+        if (present_fields == one.front().fields && present_matched == one.front().matched) continue;
+        one.front().replaces = state ? state->digests : std::vector<std::string>{};
+        writer.push_confirmation_events(entry.id, std::move(one));
+    }
+    const std::size_t written = writer.queue().size();
+    if (written > 0) {
+        const auto outcome = projection::project_events(connection, context, writer.take_queue(), true, false, nullptr);
+        if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
+    }
+    transaction.commit();
+    return written;
+}
+
+}  // namespace korvale::logbooks

@@ -1,0 +1,45 @@
+#pragma once
+// Changes of many contacts at once: signed first, projected in one call and
+// committed once, all or nothing.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "base/time.hpp"
+#include "model/change.hpp"
+#include "model/confirmation.hpp"
+#include "model/qso.hpp"
+#include "store/store.hpp"
+#include "store/verify.hpp"
+
+namespace korvale::logbooks {
+
+struct Correction {
+    Uuid id;
+    std::vector<std::string> expected_heads;
+    model::Change change;  // put (the corrected contact) or delete (to the trash)
+};
+
+struct ServiceConfirmation {
+    Uuid id;
+    model::Confirmation confirmation;
+};
+
+// Corrections and moves to the trash of contacts that are live and not in
+// conflict; each entry is compared with the view as it stood when the batch
+// began. Returns the number of entries.
+std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries,
+                               const store::ProgressFn& progress, const Clock& clock = system_clock());
+
+// New contacts, each under a new id; the ids in input order.
+std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
+                                    const store::ProgressFn& progress, const Clock& clock = system_clock());
+
+// Confirmations a service decided, one per contact; entries whose contact is
+// gone, trashed or in conflict, or that change nothing, are skipped. Returns
+// the number of confirmation events written.
+std::size_t write_qso_changes_for_service(store::Store& store, std::vector<ServiceConfirmation> entries,
+                                          const Clock& clock = system_clock());
+
+}  // namespace korvale::logbooks

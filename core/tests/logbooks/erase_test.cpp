@@ -1,0 +1,92 @@
+#include "logbooks/erase.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "logbooks/batches.hpp"
+#include "logbooks/support/open_logbook.hpp"
+#include "store/support/errors.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+using store::testing::full_error_of;
+using testing::sample_qso;
+using Erase = testing::OpenLogbook;
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(Erase, ContentLeavesTheTablesAndTheFiles) {
+    const std::string secret = "NOTE-7f3a9c-ERASE-ME";
+    model::Qso qso = sample_qso();
+    qso.comment = secret;
+    qso.fields["QSL_RCVD"] = "Y";
+    const Uuid id = create(qso);
+    const Uuid kept = create(sample_qso(3));
+    write_qso_change(s(), id, model::delete_change(), heads(id));
+    const auto before = events_of(id);
+    ASSERT_EQ(before.size(), 3u);
+    const auto folder = dir_.path() / "book";
+    // Before the erasure the text is in one file or the other.
+    ASSERT_TRUE(file_bytes(folder / "korvale.sqlite3").find(secret) != std::string::npos ||
+                file_bytes(folder / "korvale.sqlite3-wal").find(secret) != std::string::npos);
+
+    EXPECT_EQ(purge(s(), {{id, heads(id)}}), 1u);
+    EXPECT_EQ(full_error_of([&] { load_qso_view(s(), id); }), "QSO not found");
+    EXPECT_NO_THROW(load_qso_view(s(), kept));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations"), 0);
+    // The earlier events stay as stubs beside the stored purge event.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM nodes WHERE stub=1"), 3);
+    const auto remaining = events_of(id);
+    ASSERT_EQ(remaining.size(), 1u);
+    const auto& erased = std::get<model::PurgeChange>(remaining[0].body.payload.value).erased;
+    ASSERT_EQ(erased.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(erased.begin(), erased.end(),
+                               [](const auto& a, const auto& b) { return a.digest < b.digest; }));
+    EXPECT_EQ(remaining[0].body.event_type, store::EventType::qso_purged);
+
+    for (const char* name : {"korvale.sqlite3", "korvale.sqlite3-wal"})
+        EXPECT_EQ(file_bytes(folder / name).find(secret), std::string::npos) << name;
+
+    // An erased contact cannot change again.
+    EXPECT_NE(full_error_of([&] { write_qso_change(s(), id, model::put_change(sample_qso()), {}); }), "no error");
+}
+
+TEST_F(Erase, OnlyCompleteTrashEntriesAreErasedAndTheListFailsAsAWhole) {
+    const Uuid trashed = create();
+    write_qso_change(s(), trashed, model::delete_change(), heads(trashed));
+    const Uuid live = create(sample_qso(1));
+    struct Case {
+        const char* name;
+        std::vector<PurgeEntry> entries;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"absent", {{new_uuid_v4(), {}}}, "cannot erase an absent QSO"},
+        {"stale", {{trashed, {}}}, "stale or incomplete heads: read QSO and explicitly select current heads"},
+        {"live after a good one", {{trashed, heads(trashed)}, {live, heads(live)}},
+         "only a QSO in the trash can be erased"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(full_error_of([&] { purge(s(), c.entries); }), c.message) << c.name;
+    EXPECT_TRUE(load_qso_view(s(), trashed).deleted);
+    EXPECT_EQ(purge(s(), {}), 0u);
+}
+
+TEST_F(Erase, AContactInTheTrashAndInConflictIsRefused) {
+    const Uuid id = create();
+    const std::string h0 = heads(id).front();
+    testing::Peer peer = add_peer();
+    write_qso_change(s(), id, model::delete_change(), {h0});
+    land(peer, store::EventType::qso_deleted, id, model::delete_change(), {h0});
+    const auto view = load_qso_view(s(), id);
+    ASSERT_TRUE(view.conflict);
+    EXPECT_EQ(full_error_of([&] { purge(s(), {{id, heads(id)}}); }), "only a QSO in the trash can be erased");
+}
+
+}  // namespace
+}  // namespace korvale::logbooks
