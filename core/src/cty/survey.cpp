@@ -16,6 +16,8 @@ template <class Fill>
 SurveyResult walk(std::span<const model::QsoView> views, std::string_view version, Fill&& fill) {
     SurveyResult out;
     out.survey.version = std::string(version);
+    // any view may need a correction; the unused tail of the block is never touched
+    out.corrections.reserve(views.size());
     for (const model::QsoView& view : views) {
         const model::Qso* read = model::current_qso(view);
         if (!read) continue;
