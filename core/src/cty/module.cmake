@@ -26,3 +26,7 @@ add_custom_command(
   COMMENT "Embedding the country table and the DXCC entity list"
   VERBATIM)
 target_sources(korvale_cty PRIVATE ${cty_generated})
+
+# The generator's own checks run with the module's unit tests.
+add_test(NAME cty.embed_tables COMMAND ${Python3_EXECUTABLE} ${KORVALE_CORE_DIR}/tests/cty/embed_tables_test.py)
+set_tests_properties(cty.embed_tables PROPERTIES LABELS "unit;cty")
