@@ -1,0 +1,1 @@
+korvale_module(handlers DEPS base json)
