@@ -29,10 +29,6 @@ struct Preferences {
 
 inline Preferences default_hamlib_settings() { return Preferences{}; }
 
-namespace detail {
-constexpr bool is_false(const bool& b) { return !b; }
-}  // namespace detail
-
 constexpr auto json_record(json::type_t<Radio>) {
     return json::record<Radio>("Radio", json::field("name", &Radio::name), json::field("host", &Radio::host),
                                json::field("port", &Radio::port));
@@ -42,7 +38,7 @@ constexpr auto json_record(json::type_t<Preferences>) {
                                      json::defaulted("host", &Preferences::host),
                                      json::defaulted("port", &Preferences::port),
                                      json::defaulted("radios", &Preferences::radios).omit_if_empty(),
-                                     json::defaulted("tune", &Preferences::tune).omit_if(detail::is_false));
+                                     json::defaulted("tune", &Preferences::tune).omit_if_false());
 }
 
 }  // namespace korvale::hamlib_io::rig

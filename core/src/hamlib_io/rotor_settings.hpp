@@ -77,10 +77,6 @@ constexpr auto json_enum(json::type_t<RotorConnection>) {
     return json::enumeration<RotorConnection>({{RotorConnection::local, "local"}, {RotorConnection::external, "external"}});
 }
 
-namespace detail {
-constexpr bool is_false(const bool& b) { return !b; }
-}  // namespace detail
-
 constexpr auto json_record(json::type_t<Preferences>) {
     return json::record<Preferences>(
         "Preferences", json::defaulted("enabled", &Preferences::enabled),

@@ -9,6 +9,7 @@
 #include "crypto/signature.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
+#include "store/radio_connections.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "store/settings.hpp"
@@ -114,12 +115,13 @@ std::vector<model::Preset> list_presets(Connection& connection) {
 }
 
 Uuid save_preset(Store& store, const std::optional<Uuid>& id, std::string_view name, const model::Operating& operating,
-                 const Clock& clock) {
+                 const std::optional<hamlib_io::Hardware>& hardware, const Clock& clock) {
     if (!valid_preset_name(name)) throw Error("invalid preset name");
     check_writer_grant(store);
     if (auto valid = model::validate_operating(operating); !valid) throw valid.error();
     if (operating.station_callsign.empty()) throw Error("preset needs a station callsign");
     listener_call_rule(store.connection, operating);
+    if (hardware) check_radio_connections(*hardware);
 
     Transaction tx(store.connection, Transaction::Kind::deferred);
     const std::vector<model::Preset> live = list_presets(store.connection);
@@ -147,13 +149,14 @@ Uuid save_preset(Store& store, const std::optional<Uuid>& id, std::string_view n
                      model::Activity{preset_id, std::string(text::trim(name))});
         }
     }
+    if (hardware) save_radio_connections(store.connection, *hardware);
     tx.commit();
     return preset_id;
 }
 
 void update_preset(Store& store, const Uuid& id, std::string_view name, const model::Operating& operating,
                    const Clock& clock) {
-    save_preset(store, id, name, operating, clock);
+    save_preset(store, id, name, operating, std::nullopt, clock);
 }
 
 void delete_preset(Store& store, const Uuid& id, const Clock& clock) {

@@ -85,9 +85,9 @@ protected:
 
 TEST_F(Presets, SaveUpdateDeleteAndListOrder) {
     set_message_language(1);
-    const Uuid b = save_preset(store_, std::nullopt, " beta ", station(), clock_);
-    const Uuid a = save_preset(store_, std::nullopt, "Alpha", station(), clock_);
-    save_preset(store_, std::nullopt, "alpha", station(), clock_);
+    const Uuid b = save_preset(store_, std::nullopt, " beta ", station(), std::nullopt, clock_);
+    const Uuid a = save_preset(store_, std::nullopt, "Alpha", station(), std::nullopt, clock_);
+    save_preset(store_, std::nullopt, "alpha", station(), std::nullopt, clock_);
     EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "alpha", "beta"}));  // bytes: capitals first; trimmed
 
     // Two saves within one millisecond: the later save is the current version.
@@ -104,19 +104,19 @@ TEST_F(Presets, SaveUpdateDeleteAndListOrder) {
     const auto stored = versions();
 
     // Refusals in order; nothing written.
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, " " + std::string(64, 'n'), station(), clock_); }),
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, " " + std::string(64, 'n'), station(), std::nullopt, clock_); }),
               "invalid preset name");
     model::Operating bad = station();
     bad.station_callsign = "";
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, clock_); }), "preset needs a station callsign");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }), "preset needs a station callsign");
     bad.my_gridsquare = "J0";
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, clock_); }), "invalid grid locator");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }), "invalid grid locator");
     bad = station();
     bad.station_callsign = "SP5-123";
-    EXPECT_TRUE(error_of([&] { save_preset(store_, std::nullopt, "x", bad, clock_); }).starts_with("A call with a dash"));
+    EXPECT_TRUE(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }).starts_with("A call with a dash"));
     revoke(self_);
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "\t", station(), clock_); }), "invalid preset name");
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", station(), clock_); }), "device revoked");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "\t", station(), std::nullopt, clock_); }), "invalid preset name");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", station(), std::nullopt, clock_); }), "device revoked");
     EXPECT_EQ(versions(), stored);
 }
 
@@ -143,7 +143,7 @@ TEST_F(Presets, LivePresetLimit) {
     const std::size_t other = logbook_.add_device("other");
     Uuid last;
     for (int i = 0; i < 128; ++i) store_version(other, last = new_uuid_v4(), "p" + std::to_string(i), "2026-03-05T14:07:09.120Z");
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "one more", station(), clock_); }), "at most 128 presets");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "one more", station(), std::nullopt, clock_); }), "at most 128 presets");
     EXPECT_EQ(error_of([&] { update_preset(store_, last, "changed", station(), clock_); }), "no error");
 }
 
@@ -155,8 +155,8 @@ TEST_F(Presets, ActivationCarriesSerialsAndTheRadio) {
                        model::RadioEquipment{"FT-991", "50", {}}};
     a_ctx.my_rig = "FT-991";
     a_ctx.rig_custom = true;
-    const Uuid a = save_preset(store_, std::nullopt, "A", a_ctx, clock_);
-    const Uuid b = save_preset(store_, std::nullopt, "B", station("", ""), clock_);
+    const Uuid a = save_preset(store_, std::nullopt, "A", a_ctx, std::nullopt, clock_);
+    const Uuid b = save_preset(store_, std::nullopt, "B", station("", ""), std::nullopt, clock_);
 
     // Current context has a band and a mode: the radio's values survive.
     model::Operating current = station("20m", "SSB");
@@ -196,7 +196,7 @@ TEST_F(Presets, ActivationCarriesSerialsAndTheRadio) {
 }
 
 TEST_F(Presets, SavingTheActivePresetAndDeletingIt) {
-    const Uuid a = save_preset(store_, std::nullopt, "A", station("40m", "CW"), clock_);
+    const Uuid a = save_preset(store_, std::nullopt, "A", station("40m", "CW"), std::nullopt, clock_);
     activate_preset_tx(store_, a);
     save_operating(connection(), station("", ""));
     model::Operating changed = station("10m", "FM");
@@ -215,13 +215,13 @@ TEST_F(Presets, SavingTheActivePresetAndDeletingIt) {
 
 TEST_F(Presets, RefreshAndPlaces) {
     EXPECT_FALSE(refresh_active_preset(store_));
-    const Uuid a = save_preset(store_, std::nullopt, "A", station(), clock_);
+    const Uuid a = save_preset(store_, std::nullopt, "A", station(), std::nullopt, clock_);
     EXPECT_TRUE(refresh_active_preset(store_));
     EXPECT_EQ(active(), (model::Activity{a, "A"}));
     EXPECT_FALSE(refresh_active_preset(store_));  // one is active
     delete_preset(store_, a, clock_);
-    save_preset(store_, std::nullopt, "B", station(), clock_);
-    save_preset(store_, std::nullopt, "C", station(), clock_);
+    save_preset(store_, std::nullopt, "B", station(), std::nullopt, clock_);
+    save_preset(store_, std::nullopt, "C", station(), std::nullopt, clock_);
     EXPECT_FALSE(refresh_active_preset(store_));  // two: none chosen
     EXPECT_EQ(active(), std::nullopt);
 
