@@ -64,6 +64,15 @@ void check_preset_record(const model::PresetRecord& record) {
     if (auto valid = model::validate_operating(record.operating); !valid) throw valid.error();
 }
 
+void check_received_preset(Connection& connection, const SignedPreset& envelope, const Uuid& collection) {
+    check_preset_record(envelope.body);
+    if (envelope.body.collection != collection) throw Error("preset belongs to another collection");
+    const std::string key = granted_signing_key(connection, envelope.body.device, envelope.signer,
+                                                "preset from a device this collection does not know",
+                                                "preset not signed by the device that claims to have written it");
+    verify_envelope_preset(envelope, key);
+}
+
 void write_preset_version(Store& store, const Uuid& id, std::string_view name, const model::Operating& operating,
                           bool deleted, const Clock& clock) {
     const DeviceSecrets writer = check_secure_storage(store);

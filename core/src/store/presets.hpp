@@ -30,6 +30,11 @@ std::string signed_preset_digest(const SignedPreset& envelope);
 // accepted.
 void check_preset_record(const model::PresetRecord& record);
 
+// A version received from another device or restored: the record check,
+// its collection, a grant of its device, that device's key as signer, and
+// the signature. Revocations are not consulted.
+void check_received_preset(Connection& connection, const SignedPreset& envelope, const Uuid& collection);
+
 // One signed version from this device; inside the caller's transaction.
 void write_preset_version(Store& store, const Uuid& id, std::string_view name, const model::Operating& operating,
                           bool deleted, const Clock& clock = system_clock());

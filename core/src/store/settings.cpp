@@ -140,12 +140,10 @@ void check_setting_record(Connection& connection, const SignedSetting& envelope,
     const model::SettingRecord& body = envelope.body;
     validate_logbook_setting(body);
     if (body.collection != collection) throw Error("setting belongs to another collection");
-    auto grant = load_json_by_id(connection, Table::grants, body.device.to_string(),
-                                 [](std::string_view t) { return json::from_text<SignedGrant>(t); });
-    if (!grant) throw Error("setting from a device this collection does not know");
-    if (envelope.signer != grant->body.device.signing_key)
-        throw Error("setting not signed by the device that claims to have written it");
-    crypto::verify_envelope(envelope, grant->body.device.signing_key, crypto::tag::setting);
+    const std::string key = granted_signing_key(connection, body.device, envelope.signer,
+                                                "setting from a device this collection does not know",
+                                                "setting not signed by the device that claims to have written it");
+    crypto::verify_envelope(envelope, key, crypto::tag::setting);
 }
 
 std::string logbook_display_name(Connection& connection) {

@@ -139,6 +139,30 @@ TEST_F(Presets, WinnerRulesAcrossDevices) {
     EXPECT_EQ(names(), (std::vector<std::string>{"mine"}));
 }
 
+TEST_F(Presets, ReceivedVersionsAreCheckedInOrder) {
+    const std::size_t other = logbook_.add_device("portable");
+    const Uuid collection = logbook_.context().collection;
+    model::PresetRecord r{collection, new_uuid_v4(), logbook_.member(other).device.id, "2026-03-05T14:07:09.120Z",
+                          false, "Park", station()};
+    const SignedPreset good = sign_envelope_preset(r, logbook_.member(other).signing_secret);
+    const auto check = [&](const SignedPreset& e) { return error_of([&] { check_received_preset(connection(), e, collection); }); };
+    EXPECT_EQ(check(good), "preset from a device this collection does not know");
+    grant(other);
+    EXPECT_EQ(check(good), "no error");
+    EXPECT_EQ(error_of([&] { check_received_preset(connection(), good, new_uuid_v4()); }),
+              "preset belongs to another collection");
+    SignedPreset bad = good;
+    bad.body.name = " ";
+    bad.body.collection = new_uuid_v4();  // the record is checked first
+    EXPECT_EQ(check(bad), "invalid preset name");
+    bad = good;
+    bad.signer = logbook_.member(self_).device.signing_key;
+    EXPECT_EQ(check(bad), "preset not signed by the device that claims to have written it");
+    bad = good;
+    bad.body.deleted = true;
+    EXPECT_TRUE(check(bad).starts_with("signature error")) << check(bad);
+}
+
 TEST_F(Presets, LivePresetLimit) {
     const std::size_t other = logbook_.add_device("other");
     Uuid last;
