@@ -323,4 +323,13 @@ std::size_t code_point_count(std::string_view s) noexcept {
     return n;
 }
 
+bool free_of_controls(std::string_view s) noexcept {
+    if (!is_valid_utf8(s)) return false;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t c = next_code_point(s, pos);
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return false;
+    }
+    return true;
+}
+
 }  // namespace korvale::text

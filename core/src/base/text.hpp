@@ -25,6 +25,10 @@ std::string ascii_upper(std::string_view s);
 std::string ascii_lower(std::string_view s);
 bool ascii_iequals(std::string_view a, std::string_view b) noexcept;
 
+// True when the text is UTF-8 without code points below U+0020 or from
+// U+007F to U+009F; text that is not UTF-8 is never free of them.
+bool free_of_controls(std::string_view s) noexcept;
+
 // Number of code points of valid UTF-8.
 std::size_t code_point_count(std::string_view s) noexcept;
 

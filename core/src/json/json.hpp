@@ -100,6 +100,9 @@ struct Field {
     constexpr Field omit_if_none() const {
         return omit_if([](const M& m) { return !m.has_value(); });
     }
+    constexpr Field omit_if_false() const {
+        return omit_if([](const M& m) { return !m; });
+    }
     constexpr Field expect(std::string_view text) const {
         Field f = *this;
         f.expecting = text;

@@ -9,17 +9,6 @@
 namespace korvale::model {
 namespace {
 
-// Code points below U+0020 and U+007F..U+009F; text that is not UTF-8 counts
-// as unclean too.
-bool free_of_controls(std::string_view s) {
-    if (!text::is_valid_utf8(s)) return false;
-    for (std::size_t pos = 0; pos < s.size();) {
-        const char32_t c = text::next_code_point(s, pos);
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return false;
-    }
-    return true;
-}
-
 bool is_hex_digest(std::string_view s) {
     return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -37,12 +26,12 @@ std::expected<void, Error> check_confirmation(const Confirmation& c) {
     for (const auto& [name, value] : c.fields) {
         const auto& allowed = channel->fields;
         const bool known = !name.empty() && std::find(allowed.begin(), allowed.end(), name) != allowed.end();
-        if (!known || text::trim(value).empty() || value.size() > 256 || !free_of_controls(value))
+        if (!known || text::trim(value).empty() || value.size() > 256 || !text::free_of_controls(value))
             return fail("invalid confirmation field");
     }
     if (c.replaces.size() > 16 || !std::all_of(c.replaces.begin(), c.replaces.end(), is_hex_digest))
         return fail("invalid confirmation replacement");
-    if (c.matched && (c.matched->size() > 160 || !free_of_controls(*c.matched)))
+    if (c.matched && (c.matched->size() > 160 || !text::free_of_controls(*c.matched)))
         return fail("invalid confirmation match");
     return {};
 }

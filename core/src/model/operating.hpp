@@ -1,13 +1,15 @@
 #pragma once
-// The station settings in force while contacts are logged, and the choice of
-// antenna for the chosen radio and band. The logging of typed entries needs
-// them; checking and storing settings belongs to station control.
+// The station settings in force while contacts are logged: the check every
+// stored context passes, the choice of radio and antenna, and the station
+// fields a contact takes from them. All of it is pure.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "model/qso.hpp"
 
 namespace korvale::model {
@@ -66,5 +68,29 @@ std::vector<Antenna> antennas_for_band(const std::vector<Antenna>& antennas, std
 
 // Chooses the antenna for the chosen radio and band.
 void pick_equipment_choice(Operating& operating);
+
+// The first broken rule of a context, in the fixed English words of the
+// table in core/tests/model/operating_test.cpp (ValidateOperating); the
+// context is not changed.
+std::expected<void, Error> validate_operating(const Operating& operating);
+
+// Resets the choices as when a profile is taken into use: with equipment
+// the first radio, its power and its antenna for the band; without, the
+// first item of each list.
+void operating_equipment_choices(Operating& operating);
+
+// The equipment of a context; without an equipment list, one radio per
+// radio name with the context's power and every antenna name.
+std::vector<RadioEquipment> operating_equipment_list(const Operating& operating);
+
+// The radio or antenna text a contact records: the operator's own text
+// whole (trimmed), else the first item of the list text.
+std::string chosen_equipment(std::string_view value, bool custom);
+
+// Fills what the contact lacks of the station description (operator,
+// locator, the context's own references, TX_PWR, MY_RIG, MY_ANTENNA,
+// MY_CITY, MY_NAME, MY_COUNTRY, MY_DXCC) and never changes a value that is
+// not blank. True when the contact changed.
+bool operating_to_adif_fields(const Operating& operating, Qso& qso);
 
 }  // namespace korvale::model

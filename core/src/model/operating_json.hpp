@@ -19,10 +19,6 @@ constexpr auto json_record(json::type_t<RadioEquipment>) {
                                         json::defaulted("antennas", &RadioEquipment::antennas));
 }
 
-namespace operating_json {
-constexpr bool is_false(const bool& b) { return !b; }
-}  // namespace operating_json
-
 constexpr auto json_record(json::type_t<Operating>) {
     // Every key may be absent; the last ten are written only when set.
     return json::record<Operating>(
@@ -41,9 +37,9 @@ constexpr auto json_record(json::type_t<Operating>) {
         json::defaulted("rig_choices", &Operating::rig_choices).omit_if_empty(),
         json::defaulted("antenna_choices", &Operating::antenna_choices).omit_if_empty(),
         json::defaulted("equipment", &Operating::equipment).omit_if_empty(),
-        json::defaulted("antenna_manual", &Operating::antenna_manual).omit_if(operating_json::is_false),
-        json::defaulted("antenna_custom", &Operating::antenna_custom).omit_if(operating_json::is_false),
-        json::defaulted("rig_custom", &Operating::rig_custom).omit_if(operating_json::is_false),
+        json::defaulted("antenna_manual", &Operating::antenna_manual).omit_if_false(),
+        json::defaulted("antenna_custom", &Operating::antenna_custom).omit_if_false(),
+        json::defaulted("rig_custom", &Operating::rig_custom).omit_if_false(),
         json::defaulted("icon", &Operating::icon).omit_if_empty());
 }
 

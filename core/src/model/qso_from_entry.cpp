@@ -10,14 +10,6 @@ namespace {
 std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
 std::string trimmed_upper(std::string_view s) { return text::ascii_upper(text::trim(s)); }
 
-// The radio or antenna a contact records: the operator's own text whole,
-// else the first item of the list.
-std::string equipment_value(const std::string& value, bool custom) {
-    if (custom) return trimmed(value);
-    auto items = split_list_value(value);
-    return items.empty() ? std::string() : std::move(items.front());
-}
-
 void set_if_not_empty(Qso& q, const char* name, std::string value) {
     if (!value.empty()) q.fields.emplace(name, std::move(value));
 }
@@ -75,8 +67,8 @@ std::expected<Qso, Error> qso_from_entry(const Operating& operating, const Entry
     q.comment = entry.comment;
 
     set_if_not_empty(q, "TX_PWR", trimmed(working.tx_pwr));
-    set_if_not_empty(q, "MY_RIG", equipment_value(working.my_rig, working.rig_custom));
-    set_if_not_empty(q, "MY_ANTENNA", equipment_value(working.my_antenna, working.antenna_custom));
+    set_if_not_empty(q, "MY_RIG", chosen_equipment(working.my_rig, working.rig_custom));
+    set_if_not_empty(q, "MY_ANTENNA", chosen_equipment(working.my_antenna, working.antenna_custom));
     set_if_not_empty(q, "MY_CITY", trimmed(operating.my_city));
     set_if_not_empty(q, "MY_NAME", trimmed(operating.my_name));
     set_if_not_empty(q, "MY_COUNTRY", trimmed(operating.my_country));

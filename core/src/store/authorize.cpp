@@ -67,6 +67,15 @@ void check_device(const crypto::Device& device) {
     crypto::parse_public_key(device.transport_key);
 }
 
+std::string granted_signing_key(Connection& connection, const Uuid& device, std::string_view signer,
+                                std::string_view unknown, std::string_view foreign) {
+    auto grant = load_json_by_id(connection, Table::grants, device.to_string(),
+                                 [](std::string_view t) { return json::from_text<SignedGrant>(t); });
+    if (!grant) throw Error(std::string(unknown));
+    if (signer != grant->body.device.signing_key) throw Error(std::string(foreign));
+    return std::move(grant->body.device.signing_key);
+}
+
 void verify_envelope_revocation(const SignedRevocation& revocation, std::string_view authority) {
     crypto::verify_envelope(revocation, authority, crypto::tag::revocation);
 }

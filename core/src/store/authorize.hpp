@@ -2,6 +2,7 @@
 // The checks every writer runs before it changes anything: the keys in
 // secure storage still match the identity, the device has joined, holds a
 // valid grant and is not revoked.
+#include <string>
 #include <string_view>
 
 #include "crypto/identity.hpp"
@@ -26,6 +27,12 @@ void check_device_grant(Store& store, const SignedGrant& grant, std::string_view
 void check_record_device(const SignedGrant& grant, const Context& context);
 // The device part of that rule, for a bare device record.
 void check_device(const crypto::Device& device);
+
+// The signing key of the granted device that a received record names as its
+// writer: `unknown` when no grant of it is stored, `foreign` when the
+// envelope's signer is another key.
+std::string granted_signing_key(Connection& connection, const Uuid& device, std::string_view signer,
+                                std::string_view unknown, std::string_view foreign);
 
 // A revocation signed by the collection's authority.
 void verify_envelope_revocation(const SignedRevocation& revocation, std::string_view authority);

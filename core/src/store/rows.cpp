@@ -61,8 +61,9 @@ std::int64_t delete_active_activity(Connection& connection) {
 }
 
 std::int64_t count_table_rows(Connection& connection, CountedTable table) {
-    auto sql = table == CountedTable::routes ? "SELECT count(*) FROM routes"
-                                             : "SELECT count(*) FROM settings";
+    auto sql = table == CountedTable::routes     ? "SELECT count(*) FROM routes"
+               : table == CountedTable::settings ? "SELECT count(*) FROM settings"
+                                                 : "SELECT count(*) FROM presets";
     auto n = query_row(connection, sql, {}, [](const Statement& s) { return s.integer(0); });
     return n.value_or(0);
 }

@@ -71,7 +71,7 @@ std::int64_t delete_meta(Connection& connection, std::string_view key);
 // DELETE FROM meta WHERE id='active_activity'
 std::int64_t delete_active_activity(Connection& connection);
 
-enum class CountedTable { routes, settings };
+enum class CountedTable { routes, settings, presets };
 std::int64_t count_table_rows(Connection& connection, CountedTable table);
 
 // Binds texts as parameters 1..n; the count must match the statement.

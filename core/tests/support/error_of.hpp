@@ -28,4 +28,12 @@ inline std::string full_error_of(const std::function<void()>& f) {
     return "no error";
 }
 
+// The top message without the " at line L column C" that text readers add,
+// for tables about what is refused rather than where.
+inline std::string read_error_of(const std::function<void()>& f) {
+    std::string m = error_of(f);
+    if (const auto at = m.rfind(" at line "); at != std::string::npos) m.erase(at);
+    return m;
+}
+
 }  // namespace korvale::testing_support

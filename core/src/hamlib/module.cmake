@@ -1,0 +1,1 @@
+korvale_module(hamlib DEPS base json)

@@ -1,0 +1,26 @@
+#include "hamlib_io/messages.hpp"
+
+#include "base/messages.hpp"
+
+namespace korvale::hamlib_io {
+namespace {
+
+constexpr Message kRotorAddress{"Podaj adres i port rotctld.", "Enter the rotctld address and port."};
+constexpr Message kRotorLocal{"Dla rotora na tym komputerze użyj adresu lokalnego.",
+                              "Use a local address for a rotator on this computer."};
+constexpr Message kRotorLimits{
+    "Podaj oba ograniczenia azymutu w kolejności od minimum do maksimum lub pozostaw oba puste.",
+    "Enter both azimuth limits from minimum to maximum, or leave both blank."};
+constexpr Message kParkingRange{"Pozycja parkowania musi mieścić się w zakresie 0–360°.",
+                                "Parking position must be between 0 and 360°."};
+constexpr Message kParkingRequired{"Najpierw podaj pozycję parkowania.", "Enter a parking position first."};
+
+}  // namespace
+
+std::string rotor_address_message() { return tr(kRotorAddress); }
+std::string rotor_local_address_message() { return tr(kRotorLocal); }
+std::string rotor_limits_message() { return tr(kRotorLimits); }
+std::string parking_range_message() { return tr(kParkingRange); }
+std::string parking_required_message() { return tr(kParkingRequired); }
+
+}  // namespace korvale::hamlib_io

@@ -1,0 +1,24 @@
+#include "store/messages.hpp"
+
+#include "base/messages.hpp"
+
+namespace korvale::store {
+namespace {
+
+constexpr Message kListenerCall{
+    "Znak z myślnikiem to numer nasłuchowca — pasuje tylko do dziennika nasłuchowca.",
+    "A call with a dash is a listener's number — it belongs in a listener's logbook only."};
+constexpr Message kEnterLogName{"podaj nazwę dziennika", "enter a log name"};
+constexpr Message kLogNameTooLong{"nazwa dziennika jest za długa", "the log name is too long"};
+constexpr Message kEnterDeviceName{"podaj nazwę urządzenia", "enter a device name"};
+constexpr Message kDeviceNameTooLong{"nazwa urządzenia jest za długa", "the device name is too long"};
+
+}  // namespace
+
+std::string listener_call_message() { return tr(kListenerCall); }
+std::string enter_log_name_message() { return tr(kEnterLogName); }
+std::string log_name_too_long_message() { return tr(kLogNameTooLong); }
+std::string enter_device_name_message() { return tr(kEnterDeviceName); }
+std::string device_name_too_long_message() { return tr(kDeviceNameTooLong); }
+
+}  // namespace korvale::store

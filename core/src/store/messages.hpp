@@ -1,0 +1,15 @@
+#pragma once
+// The store's user-facing texts, built in the current message language.
+// Kept apart because base/messages.hpp and base/text.hpp cannot share a
+// translation unit.
+#include <string>
+
+namespace korvale::store {
+
+std::string listener_call_message();
+std::string enter_log_name_message();
+std::string log_name_too_long_message();
+std::string enter_device_name_message();
+std::string device_name_too_long_message();
+
+}  // namespace korvale::store

@@ -1,0 +1,1 @@
+korvale_module(update DEPS base json)

@@ -1,0 +1,53 @@
+#include "update/update_check.hpp"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "base/text.hpp"
+
+namespace korvale::update {
+namespace {
+
+using Version = std::array<std::uint32_t, 3>;
+
+std::optional<std::uint32_t> part_number(std::string_view part) {
+    if (part.starts_with('+')) part.remove_prefix(1);
+    if (part.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : part) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+std::optional<Version> parse_version(std::string_view text) {
+    text = text::trim(text);
+    Version v{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t dot = text.find('.');
+        if (dot == std::string_view::npos && i < 2) return std::nullopt;
+        const auto n = part_number(text.substr(0, dot));
+        if (!n) return std::nullopt;
+        v[i] = *n;
+        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    }
+    return v;
+}
+
+}  // namespace
+
+bool is_newer_version(std::string_view latest, std::string_view current) {
+    const auto l = parse_version(latest);
+    const auto c = parse_version(current);
+    return l && c && *l > *c;
+}
+
+UpdateStatus update_status(const State& state) {
+    const bool newer = state.latest && is_newer_version(*state.latest, kCurrentVersion);
+    return UpdateStatus{state.enabled, std::string(kCurrentVersion), state.latest, newer, state.url};
+}
+
+}  // namespace korvale::update

@@ -1,0 +1,1 @@
+korvale_module(wsjtx DEPS base json)
