@@ -57,9 +57,11 @@ TEST_F(LookupAccounts, SetAppendsAndReplacesInPlace) {
     // The replaced account's password is gone; nothing else is kept.
     EXPECT_EQ(storage_.backend->size(), 2u);
     EXPECT_NE(error_of([&] { password_of(qrz); }), "no error");
-    // The database holds no password.
+    // The database holds no password, in no row and no file.
     EXPECT_EQ(meta(meta_key::lookup_accounts)->find("second"), std::string::npos);
-    EXPECT_EQ(meta(meta_key::lookup_accounts)->find("pass"), std::string::npos);
+    for (const char* file : {"korvale.sqlite3", "korvale.sqlite3-wal"})
+        for (const char* password : {"hunter2", "second"})
+            EXPECT_EQ(store::testing::file_bytes(dir_ / file).find(password), std::string::npos) << file;
 }
 
 TEST_F(LookupAccounts, Refusals) {

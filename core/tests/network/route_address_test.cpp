@@ -97,6 +97,9 @@ TEST(RouteAddress, RefusalsNameTheirLayer) {
         {with_addrs(R"({"Relay":"https://a/","Ip":"1.2.3.4:5"})"), ep},
         {with_addrs(R"("https://a/")"), ep},
         {route("[1,2]"), ep},
+        {route(R"({"id":")" + kKey + R"(","addrs":{}})"), ep},
+        {route(R"({"id":")" + kKey + R"(","addrs":[{"Relay":"https://a/)" "\xff" R"("}]})"), ep},  // not UTF-8
+        {route("null"), ep},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of([&] { parse_route_address(c.text); }), c.top) << c.text;
     // The wrapped error is the layer's own text.
