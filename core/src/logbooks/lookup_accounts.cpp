@@ -9,6 +9,7 @@
 #include "logbooks/messages.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
+#include "store/sqlite.hpp"
 
 namespace korvale::logbooks {
 
@@ -44,6 +45,9 @@ LookupAccount set_lookup_account(store::Store& store, Provider provider, std::st
     const std::string_view user = text::trim(username);
     if (user.empty()) throw Error(messages::enter_a_user_name());
     if (password.empty()) throw Error(messages::enter_a_password());
+    // The list is read and written back under the write lock, so two
+    // changes at once cannot lose one another.
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     auto list = load_lookup_accounts(store);
 
     const Uuid secret = new_uuid_v4();
@@ -59,6 +63,7 @@ LookupAccount set_lookup_account(store::Store& store, Provider provider, std::st
     }
     try {
         store_lookup_accounts(store, list);
+        tx.commit();
     } catch (const Error& e) {
         // The list never named the new secret: take it out again.
         try {
@@ -75,6 +80,7 @@ LookupAccount set_lookup_account(store::Store& store, Provider provider, std::st
 }
 
 void move_lookup(store::Store& store, Provider provider, bool earlier) {
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     auto list = load_lookup_accounts(store);
     auto it = std::find_if(list.begin(), list.end(), [&](const LookupAccount& a) { return a.provider == provider; });
     if (it == list.end()) return;
@@ -86,6 +92,7 @@ void move_lookup(store::Store& store, Provider provider, bool earlier) {
         std::iter_swap(it, it + 1);
     }
     store_lookup_accounts(store, list);
+    tx.commit();
 }
 
 SplitAccounts remove_lookup_account_entry(const std::vector<LookupAccount>& accounts,
@@ -96,8 +103,10 @@ SplitAccounts remove_lookup_account_entry(const std::vector<LookupAccount>& acco
 }
 
 void clear_lookup_account(store::Store& store, std::optional<Provider> provider) {
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     auto split = remove_lookup_account_entry(load_lookup_accounts(store), provider);
     store_lookup_accounts(store, split.kept);
+    tx.commit();
     for (const auto& a : split.removed) store.identity_store->remove(a.secret);
 }
 

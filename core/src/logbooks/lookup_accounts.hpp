@@ -2,7 +2,9 @@
 // A logbook's callbook accounts (meta lookup_accounts, at most one per
 // provider, in the order lookups try them) and its cache of looked-up
 // profiles. Passwords live in the store's secure storage under each
-// account's secret; the database never holds one.
+// account's secret; the database never holds one. Each change reads and
+// writes the list inside its own BEGIN IMMEDIATE transaction, so the caller
+// must not hold one.
 #include <optional>
 #include <string_view>
 #include <utility>

@@ -121,11 +121,7 @@ std::string read_active_id(const fs::path& data_folder) {
 
 class RealRegistryFiles final : public RegistryFiles {
 public:
-    void create_folders(const fs::path& folder) override {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) throw Error(ec.message());
-    }
+    void create_folders(const fs::path& folder) override { files::create_folders_synced(folder); }
     void write_file(const fs::path& path, std::string_view bytes) override { files::write_synced(path, bytes); }
     void replace(const fs::path& from, const fs::path& to) override { files::replace_synced(from, to); }
 };

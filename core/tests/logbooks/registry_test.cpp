@@ -277,6 +277,15 @@ TEST(LogbookIds, CanonicalUuidOrMainOnly) {
     EXPECT_EQ(logbook_folder("/d", kA), fs::path("/d/logbooks") / kA);
 }
 
+TEST(LogbookReplies, JsonForms) {
+    EXPECT_EQ(json::to_compact(LogbookEntry{"main", std::nullopt, true, false}),
+              R"({"id":"main","name":null,"active":true,"unreadable":false})");
+    EXPECT_EQ(json::to_compact(LogbookEntry{kA, "Field", false, false}),
+              R"({"id":")" + kA + R"(","name":"Field","active":false,"unreadable":false})");
+    EXPECT_EQ(json::to_compact(LogbookSummary{"Home", 12, 2, true, false}),
+              R"({"name":"Home","contacts":12,"devices":2,"elsewhere":true,"holds_key":false})");
+}
+
 TEST_F(Registry, FreshDataFolderHasOnlyMainNotReadyAndWritesNothing) {
     auto& r = open();
     EXPECT_EQ(slot_ids(), std::vector<std::string>{"main"});
