@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "store/rows.hpp"
-#include "logbooks/lookup_accounts.hpp"
 #include "logbooks/store.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
@@ -57,37 +56,6 @@ TEST(ConcurrentWriters, SerializeThroughImmediateTransactions) {
 
     Store reader = open_store(dir.path(), storage);
     EXPECT_EQ(load_meta<std::int64_t>(reader.connection, "counter"), 2 * kRounds);
-}
-
-// Two devices' worth of account changes at once, each from its own store:
-// the list keeps both providers and no password is left unnamed.
-TEST(ConcurrentWriters, LookupAccountChangesDoNotLoseEachOther) {
-    testing::TempFolder dir;
-    testing::MemoryIdentities storage;
-    init_store(dir.path(), "shack", true, storage.store);
-    std::atomic<int> failures{0};
-    auto writer = [&](lookup::Provider provider) {
-        try {
-            Store store = open_store(dir.path(), storage.store);
-            for (int i = 0; i < 15; ++i)
-                set_lookup_account(store, provider, "op" + std::to_string(i), SecretBytes::from_text("pw"));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-            ++failures;
-        }
-    };
-    std::thread a(writer, lookup::Provider::qrz);
-    std::thread b(writer, lookup::Provider::ham_qth);
-    a.join();
-    b.join();
-    EXPECT_EQ(failures.load(), 0);
-    Store reader = open_store(dir.path(), storage.store);
-    const auto accounts = load_lookup_accounts(reader);
-    ASSERT_EQ(accounts.size(), 2u);
-    EXPECT_EQ(accounts[0].username, "op14");
-    EXPECT_EQ(accounts[1].username, "op14");
-    // The device's identity entry and the two current passwords.
-    EXPECT_EQ(storage.backend->size(), 3u);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Callbook passwords in a real Secret Service: they are stored, read back
-// and removed there, and the logbook's files never hold them.
+// and removed there, and the logbook's files never hold them. Concurrent
+// account changes from two stores of one logbook.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/store.hpp"
 #include "store/support/fixture_db.hpp"
+#include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
 #include "support/secret_service.hpp"
@@ -33,6 +38,37 @@ TEST_F(LookupPasswords, LiveInTheSecretServiceOnly) {
     EXPECT_NE(testing_support::error_of([&] { identities->load(second.secret); }), "no error");
     // The device's own identity entry goes with the test's folder.
     identities->remove(store::load_identity(s.connection).secret_id);
+}
+
+// Two devices' worth of account changes at once, each from its own store:
+// the list keeps both providers and no password is left unnamed.
+TEST(ConcurrentWriters, LookupAccountChangesDoNotLoseEachOther) {
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities storage;
+    init_store(dir.path(), "shack", true, storage.store);
+    std::atomic<int> failures{0};
+    auto writer = [&](lookup::Provider provider) {
+        try {
+            store::Store store = open_store(dir.path(), storage.store);
+            for (int i = 0; i < 15; ++i)
+                set_lookup_account(store, provider, "op" + std::to_string(i), SecretBytes::from_text("pw"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            ++failures;
+        }
+    };
+    std::thread a(writer, lookup::Provider::qrz);
+    std::thread b(writer, lookup::Provider::ham_qth);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    store::Store reader = open_store(dir.path(), storage.store);
+    const auto accounts = load_lookup_accounts(reader);
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].username, "op14");
+    EXPECT_EQ(accounts[1].username, "op14");
+    // The device's identity entry and the two current passwords.
+    EXPECT_EQ(storage.backend->size(), 3u);
 }
 
 }  // namespace
