@@ -4,6 +4,7 @@
 // never in the record), the looked-up station profile and the cache entry
 // of one callsign. The rows of tests/lookup/records_test.cpp pin the forms
 // and refusals.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,15 @@ struct CachedProfile {
 constexpr auto json_record(json::type_t<CachedProfile>) {
     return json::record<CachedProfile>("CachedProfile", json::defaulted("version", &CachedProfile::version),
                                        json::flattened(&CachedProfile::sourced));
+}
+
+// A cached profile stands in for a lookup while it is at least 0 and less
+// than 72 hours old.
+inline constexpr std::int64_t kCachedProfileLifetimeSeconds = 72 * 3600;
+inline bool cached_profile_is_fresh(const Profile& profile, UtcTime now) {
+    if (now < profile.observed_at) return false;
+    const std::int64_t whole = now.seconds - profile.observed_at.seconds - (now.nanos < profile.observed_at.nanos ? 1 : 0);
+    return whole < kCachedProfileLifetimeSeconds;
 }
 
 }  // namespace korvale::lookup

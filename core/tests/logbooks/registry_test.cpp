@@ -569,6 +569,20 @@ TEST_F(Registry, RemovalRefusals) {
     EXPECT_EQ(slot_ids(), (std::vector<std::string>{"main", kA, kB}));
 }
 
+// A rename is a change of the logbook's own name: the list shows the new
+// one and removal asks for it.
+TEST_F(Registry, ARenamedLogbookIsKnownByItsNewName) {
+    make_logbook("main", "name:Home");
+    make_logbook(kA, "name:Field");
+    auto& r = open();
+    make_logbook(kA, "name:Field Day 2025");
+    EXPECT_EQ(r.describe_logbooks(),
+              (std::vector<LogbookEntry>{{"main", "Home", true, false}, {kA, "Field Day 2025", false, false}}));
+    EXPECT_EQ(error_of([&] { r.remove_logbook(kA, "Field"); }), "type the logbook's name exactly");
+    r.remove_logbook(kA, "Field Day 2025");
+    EXPECT_EQ(slot_ids(), std::vector<std::string>{"main"});
+}
+
 TEST_F(Registry, RemovalWithTheTrimmedNameDropsTheSlot) {
     make_logbook("main", "name:Home");
     make_logbook(kA, "name:Field Day");

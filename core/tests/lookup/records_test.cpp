@@ -128,5 +128,22 @@ TEST(CachedProfileJson, Forms) {
     EXPECT_NE(json::to_compact(c).find(R"(},"sources":{"CQZ":"QRZ","QTH":"HamQTH"}})"), std::string::npos);
 }
 
+TEST(CachedProfile, FreshForLessThanSeventyTwoHours) {
+    Profile p;
+    p.observed_at = UtcTime{1'000'000, 500'000'000};
+    struct Case {
+        UtcTime now;
+        bool fresh;
+    } cases[] = {
+        {p.observed_at, true},
+        {UtcTime{1'000'000 + 71 * 3600, 0}, true},
+        {UtcTime{1'000'000 + 72 * 3600, 499'999'999}, true},
+        {UtcTime{1'000'000 + 72 * 3600, 500'000'000}, false},  // exactly 72 hours
+        {UtcTime{1'000'000 + 80 * 3600, 0}, false},
+        {UtcTime{1'000'000, 499'999'999}, false},  // in the future
+    };
+    for (const auto& c : cases) EXPECT_EQ(cached_profile_is_fresh(p, c.now), c.fresh) << c.now.seconds << "." << c.now.nanos;
+}
+
 }  // namespace
 }  // namespace korvale::lookup
