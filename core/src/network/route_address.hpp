@@ -19,26 +19,13 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "network/url.hpp"
 
 namespace korvale::network {
 
 inline constexpr std::string_view kRouteScheme = "p2p:";
 inline constexpr std::size_t kRouteAddressLimit = 1024;
 inline constexpr std::size_t kRelayUrlLimit = 512;
-
-// A URL as the relay entries hold it: scheme and host in lower case, the
-// default port left out, an empty path written "/".
-struct Url {
-    std::string scheme;
-    std::string host;  // a name, dotted IPv4, or [IPv6]
-    std::optional<std::uint16_t> port;
-    std::string rest;  // path (at least "/"), query and fragment
-    std::string text() const;
-    auto operator<=>(const Url&) const = default;
-};
-// Absolute URLs with a host (http, https, ws, wss and any scheme followed
-// by "//"). The error text names what is wrong.
-std::optional<Url> parse_url(std::string_view text, std::string* error = nullptr);
 
 struct RelayAddress {
     std::string url;  // normalised

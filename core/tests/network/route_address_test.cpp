@@ -51,7 +51,8 @@ TEST(RouteAddress, RelayUrlsAreNormalised) {
         {"https://relay.example:443/x?q#f", "https://relay.example/x?q#f"},
         {"http://relay.example:80", "http://relay.example/"},
         {"http://relay.example:8080/", "http://relay.example:8080/"},
-        {"https://user@relay.example/", "https://relay.example/"},
+        {"https://user@relay.example/", "https://user@relay.example/"},
+        {"https://127.1:8443", "https://127.0.0.1:8443/"},
         {"https://[0:0::1]:9/", "https://[::1]:9/"},
     };
     for (const auto& c : cases) {
