@@ -63,6 +63,14 @@ std::set<std::string> list_table_ids(Connection& connection, Table table) {
 }
 
 void check_collection_event_limit(Connection& connection) {
+    // Every node has its own ord, so their span bounds the count and comes
+    // from the index at once; only a span past the limit needs the count.
+    {
+        Statement span(connection, "SELECT COALESCE(MAX(ord) - MIN(ord) < ?, 1) FROM nodes");
+        span.bind(1, kCollectionEventLimit);
+        span.step();
+        if (span.integer(0) == 1) return;
+    }
     Statement s(connection, "SELECT COUNT(*) FROM nodes");
     s.step();
     if (s.integer(0) > kCollectionEventLimit) throw Error("collection event limit exceeded");

@@ -68,24 +68,41 @@ Connection Connection::open(const std::filesystem::path& path, Mode mode) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return Connection(db);
+    try {
+        return Connection(db);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
 }
+
+Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
 
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Connection::Connection(Connection&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+    other.db_ = nullptr;
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         db_ = other.db_;
+        cache_ = std::move(other.cache_);
         other.db_ = nullptr;
     }
     return *this;
 }
 
+void Connection::finalize_cached() noexcept {
+    if (!cache_) return;
+    for (auto& [sql, stmt] : *cache_) sqlite3_finalize(stmt);
+    cache_->clear();
+}
+
 void Connection::close() noexcept {
     if (db_) {
+        finalize_cached();
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -117,8 +134,23 @@ int last_error_code(const Connection& connection) noexcept {
     return sqlite3_extended_errcode(connection.handle());
 }
 
+namespace {
+
+// Enough for every fixed statement of the write and read paths; texts built
+// at run time beyond it are finalized as before.
+constexpr std::size_t kCachedStatements = 128;
+
+}  // namespace
+
 Statement::Statement(Connection& connection, std::string_view sql, bool single)
     : connection_(&connection) {
+    if (single && connection.cache_) {
+        if (auto it = connection.cache_->find(sql); it != connection.cache_->end()) {
+            cached_ = connection.cache_->extract(it);
+            stmt_ = cached_.mapped();
+            return;
+        }
+    }
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
                                 &stmt_, &tail);
@@ -132,14 +164,32 @@ Statement::Statement(Connection& connection, std::string_view sql, bool single)
             throw Error("multiple statements provided");
         }
     }
+    if (single && connection.cache_ && connection.cache_->size() < kCachedStatements) {
+        // The entry is made now, so giving the statement back cannot fail.
+        Connection::StatementCache one;
+        one.emplace(std::string(sql), stmt_);
+        cached_ = one.extract(one.begin());
+    }
 }
 
 Statement::~Statement() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (!stmt_) return;
+    Connection::StatementCache* cache = connection_->db_ ? connection_->cache_.get() : nullptr;
+    if (cached_ && cache && cache->size() < kCachedStatements) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        cached_.mapped() = stmt_;
+        try {
+            if (cache->insert(std::move(cached_)).inserted) return;
+        } catch (...) {
+            // No room to keep it: finalized below like any other.
+        }
+    }
+    sqlite3_finalize(stmt_);
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(other.connection_), stmt_(other.stmt_) {
+    : connection_(other.connection_), stmt_(other.stmt_), cached_(std::move(other.cached_)) {
     other.stmt_ = nullptr;
 }
 

@@ -4,9 +4,12 @@
 // Every failure throws korvale::Error carrying SQLite's own message.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 struct sqlite3;
@@ -48,9 +51,20 @@ public:
     // haystack contains needle, else 0. Deterministic, UTF-8, text only.
     void register_contains_function();
 
+    // Prepared statements idle between uses, by their SQL text: a Statement
+    // of the same text takes one instead of parsing again and gives it back
+    // reset when it goes away.
+    struct TextHash : std::hash<std::string_view> {
+        using is_transparent = void;
+    };
+    using StatementCache = std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
+
 private:
-    explicit Connection(sqlite3* db) noexcept : db_(db) {}
+    friend class Statement;
+    explicit Connection(sqlite3* db);
+    void finalize_cached() noexcept;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<StatementCache> cache_;
 };
 
 class Statement {
@@ -83,6 +97,7 @@ private:
     [[noreturn]] void fail_type(int column, const char* wanted) const;
     Connection* connection_;
     sqlite3_stmt* stmt_ = nullptr;
+    Connection::StatementCache::node_type cached_;  // the cache entry while in use
 };
 
 // Runs "BEGIN IMMEDIATE" (or "BEGIN DEFERRED") and rolls back on release

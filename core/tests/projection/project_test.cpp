@@ -205,7 +205,11 @@ TEST_F(Projection, ChunkedProgress) {
 
 TEST_F(Projection, EventLimit) {
     store::Connection limit = store::Connection::open(dir_ / "korvale.sqlite3", store::Connection::Mode::read_write);
-    limit.execute_batch("CREATE TEMP TABLE nodes(x);"
+    limit.execute_batch("CREATE TEMP TABLE nodes(ord INTEGER NOT NULL UNIQUE);"
+                        "INSERT INTO temp.nodes VALUES (1), (5000000);");
+    // A wide span of ord with few nodes is counted, not refused.
+    EXPECT_EQ(store::testing::error_of([&] { store::check_collection_event_limit(limit); }), "no error");
+    limit.execute_batch("DELETE FROM temp.nodes;"
                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) "
                         "INSERT INTO temp.nodes SELECT i FROM n;");
     EXPECT_EQ(store::testing::error_of([&] { store::check_collection_event_limit(limit); }), "no error");

@@ -88,6 +88,36 @@ TEST(ExecWithParams, BindsEachValueByItsOwnType) {
     EXPECT_EQ(s.text(2), "x'); DROP TABLE v;--");
 }
 
+// A statement given back mid-row with a parameter bound comes out of the
+// cache reset and unbound; two of one text alive at once are two statements.
+TEST(StatementCache, ReusedStatementsStartFreshAndNestedOnesAreSeparate) {
+    TempFolder dir;
+    auto path = make_db(dir, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+    auto c = Connection::open(path, Connection::Mode::read_write);
+    constexpr std::string_view kSql = "SELECT n FROM t WHERE ?1 IS NULL OR n > ?1 ORDER BY n";
+    {
+        Statement s(c, kSql);
+        s.bind(1, std::int64_t{1});
+        ASSERT_TRUE(s.step());
+        EXPECT_EQ(s.integer(0), 2);
+    }
+    Statement again(c, kSql);
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.integer(0), 1);  // from the first row, with ?1 unbound
+    {
+        Statement inner(c, kSql);
+        inner.bind(1, std::int64_t{2});
+        ASSERT_TRUE(inner.step());
+        EXPECT_EQ(inner.integer(0), 3);
+    }
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.integer(0), 2);
+    // Idle statements do not hold the table.
+    again.reset();
+    Statement(c, "SELECT n FROM t").step();
+    EXPECT_NO_THROW(c.execute_batch("DROP TABLE t"));
+}
+
 TEST(StatementColumns, ConversionsRefuseOtherTypes) {
     TempFolder dir;
     auto path = make_db(dir, "CREATE TABLE x (a);");

@@ -1,0 +1,167 @@
+#include "logbooks/events.hpp"
+
+#include <algorithm>
+
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "json/json.hpp"
+#include "store/replicated.hpp"
+
+namespace korvale::logbooks {
+
+EventWriter::EventWriter(store::Connection& connection, const store::Context& context,
+                         const store::DeviceSecrets& device, const Clock& clock)
+    : key_(crypto::signing_key_from_secret(device.secrets.signing_secret.text())),
+      collection_(context.collection),
+      device_(device.device.id),
+      head_(projection::latest_device_node(connection, device.device.id)) {
+    UtcTime now = clock.now();
+    now.nanos = 0;
+    timestamp_ = format_rfc3339_seconds_z(now);
+}
+
+void EventWriter::push_signed_event(const Uuid& contact, store::EventType type, model::Change change,
+                                    std::vector<std::string> parents) {
+    store::Event event;
+    event.format = std::string(store::kEventFormat);
+    event.event_id = new_uuid_v4();
+    event.collection_id = collection_;
+    event.device_id = device_;
+    event.sequence = head_ ? static_cast<std::uint64_t>(head_->sequence) + 1 : 1;
+    event.timestamp = timestamp_;
+    event.entity_id = contact;
+    event.event_type = type;
+    event.payload = std::move(change);
+    if (head_) event.previous_event_hash = head_->digest;
+    event.parents = std::move(parents);
+
+    auto [signed_event, text] = store::sign_envelope_event(std::move(event), key_);
+    std::string digest = sha256_hex(text);
+    projection::DeviceHead head{device_, static_cast<std::int64_t>(signed_event.body.sequence), digest,
+                                signed_event.body.previous_event_hash};
+    queue_.push_back(projection::BatchEvent{std::move(signed_event), std::move(digest), std::move(text)});
+    // Moved only once the event is queued, so a failure leaves the chain as it was.
+    head_ = std::move(head);
+}
+
+void EventWriter::push_confirmation_events(const Uuid& contact, std::vector<model::Confirmation> records) {
+    for (model::Confirmation& record : records) {
+        if (auto checked = model::check_confirmation(record); !checked) throw checked.error();
+        push_signed_event(contact, store::EventType::qso_confirmed, model::confirm_change(std::move(record)), {});
+    }
+}
+
+std::vector<model::Confirmation> confirmation_fields_for_view(
+    const ChannelFields& fresh, const std::map<std::string, projection::ChannelState>* stored,
+    const ChannelFields* previous) {
+    static const std::map<std::string, std::string> kNone;
+    std::vector<model::Confirmation> out;
+    for (const model::ConfirmationChannel& c : model::kConfirmationChannels) {
+        const std::string channel(c.channel);
+        const std::map<std::string, std::string>* baseline = &kNone;
+        std::vector<std::string> replaces;
+        const projection::ChannelState* state = nullptr;
+        if (stored) {
+            if (auto it = stored->find(channel); it != stored->end()) state = &it->second;
+        }
+        if (state) {
+            baseline = &state->fields;
+            replaces = state->digests;
+        } else if (previous) {
+            if (auto it = previous->find(channel); it != previous->end()) baseline = &it->second;
+        }
+        const auto now = fresh.find(channel);
+        const std::map<std::string, std::string>& fields = now == fresh.end() ? kNone : now->second;
+        if (fields == *baseline) continue;
+        out.push_back(model::Confirmation{channel, fields, std::move(replaces), std::nullopt});
+    }
+    return out;
+}
+
+std::pair<std::vector<model::Confirmation>, std::vector<model::Confirmation>> split_carried_confirmations(
+    std::vector<model::Confirmation> records, const ChannelFields& previous) {
+    std::pair<std::vector<model::Confirmation>, std::vector<model::Confirmation>> out;
+    for (model::Confirmation& record : records) {
+        const auto it = previous.find(record.channel);
+        const bool carried = it != previous.end() && it->second == record.fields;
+        (carried ? out.first : out.second).push_back(std::move(record));
+    }
+    return out;
+}
+
+namespace {
+
+// The contact's confirmation fields, grouped by channel and trimmed, taken
+// out of its field map.
+ChannelFields take_confirmation_fields(model::Qso& qso) {
+    ChannelFields out = projection::merge_confirmation_fields(qso.fields);
+    std::erase_if(qso.fields, [](const auto& entry) { return projection::channel_of_field(entry.first).has_value(); });
+    return out;
+}
+
+}  // namespace
+
+QsoEventPlan plan_qso_events(store::Connection& connection, const Uuid& contact, model::Qso& qso, PlanMode mode,
+                             const std::optional<model::Qso>& previous) {
+    const ChannelFields fresh = take_confirmation_fields(qso);
+    if (mode == PlanMode::creation) {
+        auto records = confirmation_fields_for_view(fresh, nullptr, nullptr);
+        projection::apply_confirmation_channels(records, qso);
+        return {true, std::move(records)};
+    }
+
+    const projection::ContactConfirmations all = projection::qso_confirmations(connection, contact);
+    const auto found = all.find(contact);
+    const std::map<std::string, projection::ChannelState>* stored = found == all.end() ? nullptr : &found->second;
+
+    const bool with_previous = mode == PlanMode::correction && previous.has_value();
+    ChannelFields before;
+    if (with_previous) {
+        model::Qso copy = *previous;
+        before = take_confirmation_fields(copy);
+        if (copy == qso) {
+            auto records = confirmation_fields_for_view(fresh, stored, &before);
+            if (!records.empty()) {
+                projection::apply_confirmation_channels(records, qso);
+                return {false, std::move(records)};
+            }
+        }
+    }
+
+    auto records = confirmation_fields_for_view(fresh, stored, nullptr);
+    if (!with_previous) {
+        projection::apply_confirmation_channels(records, qso);
+        return {true, std::move(records)};
+    }
+    auto [carried, others] = split_carried_confirmations(std::move(records), before);
+    projection::apply_confirmation_channels(carried, *previous);
+    projection::apply_confirmation_channels(others, qso);
+    carried.insert(carried.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
+    return {true, std::move(carried)};
+}
+
+std::uint64_t remaining_event_capacity(store::Connection& connection) {
+    store::Statement s(connection, "SELECT COUNT(*) FROM nodes");
+    s.step();
+    const std::int64_t used = s.integer(0);
+    return used >= store::kCollectionEventLimit ? 0 : static_cast<std::uint64_t>(store::kCollectionEventLimit - used);
+}
+
+void check_pending_dependencies(std::span<const store::SignedEvent> events) {
+    if (events.size() > kPendingEventLimit) throw Error("pending dependencies exceed 16384 events");
+    // "[" and "]", a comma between elements, and each element measured
+    // against what is left of the budget.
+    std::size_t used = 2 + (events.empty() ? 0 : events.size() - 1);
+    for (const store::SignedEvent& event : events) {
+        if (used > kPendingJsonLimit) break;
+        const auto size = json::compact_size(event, kPendingJsonLimit - used);
+        if (!size) {
+            used = kPendingJsonLimit + 1;
+            break;
+        }
+        used += *size;
+    }
+    if (used > kPendingJsonLimit) throw Error("pending dependencies exceed 16 MiB");
+}
+
+}  // namespace korvale::logbooks

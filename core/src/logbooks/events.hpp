@@ -1,0 +1,97 @@
+#pragma once
+// Turning contact changes into signed events. An EventWriter lives inside
+// its caller's BEGIN IMMEDIATE transaction: the write lock keeps the chain
+// head it read current until the commit, and the queued events go to the
+// projection only when the caller hands them over.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "base/time.hpp"
+#include "crypto/keys.hpp"
+#include "model/change.hpp"
+#include "model/confirmation.hpp"
+#include "model/qso.hpp"
+#include "projection/chain_heads.hpp"
+#include "projection/confirmations.hpp"
+#include "projection/nodes.hpp"
+#include "store/authorize.hpp"
+#include "store/context.hpp"
+#include "store/event.hpp"
+#include "store/store.hpp"
+
+namespace korvale::logbooks {
+
+inline constexpr std::size_t kPendingEventLimit = 16384;
+inline constexpr std::size_t kPendingJsonLimit = 16 * 1024 * 1024;
+
+class EventWriter {
+public:
+    // Reads this device's chain head and takes the one timestamp every event
+    // of the write carries (whole seconds, cut, not rounded).
+    EventWriter(store::Connection& connection, const store::Context& context, const store::DeviceSecrets& device,
+                const Clock& clock = system_clock());
+
+    // Builds, signs, digests and queues one event continuing the chain. A
+    // failure leaves the writer as it was.
+    void push_signed_event(const Uuid& contact, store::EventType type, model::Change change,
+                           std::vector<std::string> parents);
+
+    // One qso.confirmed event per record, in order; the first record that
+    // fails its check stops the loop with that check's message.
+    void push_confirmation_events(const Uuid& contact, std::vector<model::Confirmation> records);
+
+    const std::string& timestamp() const noexcept { return timestamp_; }
+    const std::vector<projection::BatchEvent>& queue() const noexcept { return queue_; }
+    std::vector<projection::BatchEvent> take_queue() noexcept { return std::move(queue_); }
+
+private:
+    crypto::SigningKey key_;
+    std::string timestamp_;
+    Uuid collection_;
+    Uuid device_;
+    std::optional<projection::DeviceHead> head_;
+    std::vector<projection::BatchEvent> queue_;
+};
+
+enum class PlanMode { creation, correction, restore };
+
+struct QsoEventPlan {
+    bool contact_event = true;
+    std::vector<model::Confirmation> records;
+};
+
+using ChannelFields = std::map<std::string, std::map<std::string, std::string>>;
+
+// Takes the confirmation fields out of `qso` and turns what they change into
+// confirmation records. In correction mode a change that only touches
+// confirmations needs no contact event.
+QsoEventPlan plan_qso_events(store::Connection& connection, const Uuid& contact, model::Qso& qso, PlanMode mode,
+                             const std::optional<model::Qso>& previous);
+
+// Channel by channel in the fixed order: a record for every channel whose new
+// fields differ from the stored state's (replacing its records), or else from
+// the previous version's.
+std::vector<model::Confirmation> confirmation_fields_for_view(
+    const ChannelFields& fresh, const std::map<std::string, projection::ChannelState>* stored,
+    const ChannelFields* previous);
+
+// (carried, others): a record is carried when the previous version held its
+// channel with the same fields. Both keep the input order.
+std::pair<std::vector<model::Confirmation>, std::vector<model::Confirmation>> split_carried_confirmations(
+    std::vector<model::Confirmation> records, const ChannelFields& previous);
+
+// How many more events the node graph takes, never below 0.
+std::uint64_t remaining_event_capacity(store::Connection& connection);
+
+// Events a bundle delivered before their predecessors: at most
+// kPendingEventLimit of them, and at most kPendingJsonLimit bytes as one
+// compact JSON array.
+void check_pending_dependencies(std::span<const store::SignedEvent> events);
+
+}  // namespace korvale::logbooks

@@ -1,0 +1,149 @@
+#include "logbooks/write.hpp"
+
+#include <algorithm>
+
+#include "base/error.hpp"
+#include "base/messages.hpp"
+#include "json/json.hpp"
+#include "logbooks/events.hpp"
+#include "model/operating_json.hpp"
+#include "model/view_json.hpp"
+#include "projection/project.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+constexpr Message kSettingsChanged{"Ustawienia stacji zmieniły się przed zapisem. Sprawdź je i zapisz ponownie.",
+                                   "Station settings changed before saving. Check them and save again."};
+
+std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id) {
+    return store::load_json_by_id(connection, store::Table::views, id.to_string(),
+                                  [](std::string_view t) { return json::from_text<model::QsoView>(t); });
+}
+
+const model::Qso* carried_qso(const model::Change& change) {
+    if (const auto* put = std::get_if<model::PutChange>(&change.value)) return &put->qso;
+    if (const auto* restore = std::get_if<model::RestoreChange>(&change.value)) return &restore->qso;
+    return nullptr;
+}
+
+model::Qso* carried_qso(model::Change& change) {
+    return const_cast<model::Qso*>(carried_qso(std::as_const(change)));
+}
+
+void check_valid(const model::Qso& qso) {
+    if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+}
+
+}  // namespace
+
+store::SignedEvent write_qso_change(store::Store& store, const Uuid& id, model::Change change,
+                                    std::vector<std::string> expected_heads, const WriteHook& hook,
+                                    const Clock& clock) {
+    const model::ChangeKind kind = change.kind();
+    if (kind == model::ChangeKind::purge) throw Error("erasing goes through Store::purge");
+    if (kind == model::ChangeKind::confirm) throw Error("a confirmation is written with its contact");
+    model::Qso* qso = carried_qso(change);
+    if (qso) model::normalize_qso(*qso);
+
+    const store::DeviceSecrets device = store::check_secure_storage(store);
+    const store::SignedGrant grant = store::own_device_grant(store);
+    store::check_device_grant(store, grant, device.device.transport_key);
+    const store::Context context = store::require_context(store);
+
+    store::Connection& connection = store.connection;
+    store::Transaction transaction(connection, store::Transaction::Kind::immediate);
+
+    const std::optional<model::QsoView> view = read_view(connection, id);
+    std::sort(expected_heads.begin(), expected_heads.end());
+    std::vector<std::string> current;
+    if (view)
+        for (const model::Variant& v : view->variants) current.push_back(v.head);
+    // A stored view without variants has no heads a caller could name.
+    if (expected_heads != current || (view && view->variants.empty()))
+        throw Error("stale or incomplete heads: read QSO and explicitly select current heads");
+
+    switch (kind) {
+        case model::ChangeKind::put:
+            check_valid(*qso);
+            if (view && view->deleted) throw Error("deleted QSO requires restore");
+            break;
+        case model::ChangeKind::delete_:
+            if (!view) throw Error("cannot delete absent QSO");
+            break;
+        case model::ChangeKind::restore:
+            check_valid(*qso);
+            if (!view || !view->deleted) throw Error("restore requires a tombstone");
+            break;
+        default: break;
+    }
+
+    store::EventType type = store::EventType::conflict_resolved;
+    PlanMode mode = PlanMode::correction;
+    std::optional<model::Qso> previous;
+    if (expected_heads.size() < 2) {
+        switch (kind) {
+            case model::ChangeKind::put:
+                if (!view) {
+                    type = store::EventType::qso_created;
+                    mode = PlanMode::creation;
+                } else {
+                    type = store::EventType::qso_updated;
+                    if (!view->conflict)
+                        if (const model::Qso* before = carried_qso(view->variants.front().change)) previous = *before;
+                }
+                break;
+            case model::ChangeKind::delete_: type = store::EventType::qso_deleted; break;
+            default:
+                type = store::EventType::qso_restored;
+                mode = PlanMode::restore;
+                break;
+        }
+    } else if (kind == model::ChangeKind::restore) {
+        mode = PlanMode::restore;
+    }
+
+    QsoEventPlan plan;
+    if (qso) plan = plan_qso_events(connection, id, *qso, mode, previous);
+
+    EventWriter writer(connection, context, device, clock);
+    if (plan.contact_event) writer.push_signed_event(id, type, std::move(change), expected_heads);
+    writer.push_confirmation_events(id, std::move(plan.records));
+    if (writer.queue().empty()) throw Error("nothing to write");
+    store::SignedEvent first = writer.queue().front().event;
+
+    const auto outcome =
+        projection::project_events(connection, context, writer.take_queue(), true, false, [](auto&&...) {});
+    if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
+    if (hook) hook(connection);
+    transaction.commit();
+    return first;
+}
+
+model::QsoView load_qso_view(store::Store& store, const Uuid& id) {
+    auto view = read_view(store.connection, id);
+    if (!view) throw Error("QSO not found");
+    return std::move(*view);
+}
+
+void LogEntryHook::operator()(store::Connection& connection) const {
+    if (store::load_json_text_by_id(connection, store::Table::meta, rejection_key))
+        throw Error("save attempt was rejected");
+    const model::Operating stored =
+        store::load_meta<model::Operating>(connection, store::meta_key::operating).value_or(model::Operating{});
+    const auto stored_activity = store::load_json_text_by_id(connection, store::Table::meta, store::meta_key::active_activity);
+    std::optional<std::string> stored_text, captured_text;
+    if (stored_activity) {
+        json::Value value = json::parse_value(*stored_activity);
+        if (!value.is_null()) stored_text = json::write_canonical(value);
+    }
+    if (activity && !activity->is_null()) captured_text = json::write_canonical(*activity);
+    if (!(stored == prepared) || stored_text != captured_text) throw Error(tr(kSettingsChanged));
+    store::put_meta(connection, store::meta_key::operating, to_store);
+    store::put_meta(connection, outcome_key, outcome);
+}
+
+}  // namespace korvale::logbooks

@@ -1,0 +1,422 @@
+#include "logbooks/write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/hash.hpp"
+#include "crypto/envelope.hpp"
+#include "crypto/identity.hpp"
+#include "crypto/keys.hpp"
+#include "json/json.hpp"
+#include "logbooks/events.hpp"
+#include "logbooks/store.hpp"
+#include "model/operating_json.hpp"
+#include "projection/confirmations.hpp"
+#include "projection/project.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "store/support/errors.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+using store::EventType;
+using store::SignedEvent;
+using store::testing::full_error_of;
+using store::testing::sample_qso;
+
+std::string digest_of(const SignedEvent& e) { return sha256_hex(json::to_canonical(e)); }
+
+// Another granted device of the same logbook, writing through the
+// projection as a received event would arrive.
+struct Peer {
+    crypto::Device device;
+    crypto::SigningKey key;
+    std::uint64_t sequence = 0;
+    std::optional<std::string> last;
+};
+
+class WriteQso : public ::testing::Test {
+protected:
+    void SetUp() override { store_.emplace(init_store(dir_.path() / "book", "shack", true, storage_.store)); }
+
+    store::Store& s() { return *store_; }
+
+    std::vector<std::string> heads(const Uuid& id) {
+        std::vector<std::string> out;
+        for (const auto& v : load_qso_view(s(), id).variants) out.push_back(v.head);
+        return out;
+    }
+
+    // The contact's stored events in chain order of this device, then others.
+    std::vector<SignedEvent> events_of(const Uuid& id) {
+        store::Statement st(s().connection,
+                            "SELECT e.json FROM nodes n JOIN events e ON e.id=n.digest WHERE n.entity_id=? "
+                            "ORDER BY n.device_id, n.sequence");
+        const std::string text = id.to_string();
+        st.bind(1, std::string_view(text));
+        std::vector<SignedEvent> out;
+        while (st.step()) out.push_back(json::from_text<SignedEvent>(st.text(0)));
+        return out;
+    }
+
+    std::int64_t count(const char* sql) {
+        store::Statement st(s().connection, sql);
+        st.step();
+        return st.integer(0);
+    }
+
+    Peer add_peer() {
+        const auto identity = store::load_identity(s().connection);
+        const auto secrets = crypto::load_identity_secrets(*storage_.store, identity.secret_id);
+        const std::string signing = crypto::generate_secret_hex();
+        crypto::Device device{new_uuid_v4(), "portable", crypto::public_key_hex_from_secret(signing),
+                              crypto::public_key_hex_from_secret(crypto::generate_secret_hex())};
+        const auto context = store::require_context(s());
+        const auto grant = crypto::sign_envelope(crypto::Grant{context.collection, device},
+                                                 secrets.authority_secret->text(), crypto::tag::grant);
+        store::write_section_record(s().connection, store::Table::grants, device.id.to_string(), grant);
+        return Peer{device, crypto::signing_key_from_secret(signing), 0, std::nullopt};
+    }
+
+    std::string land(Peer& peer, EventType type, const Uuid& id, model::Change change,
+                     std::vector<std::string> parents) {
+        store::Event e;
+        e.format = "korvale.event/1";
+        e.event_id = new_uuid_v4();
+        e.collection_id = store::require_context(s()).collection;
+        e.device_id = peer.device.id;
+        e.sequence = ++peer.sequence;
+        e.timestamp = "2024-05-01T11:00:00Z";
+        e.entity_id = id;
+        e.event_type = type;
+        e.payload = std::move(change);
+        e.previous_event_hash = peer.last;
+        e.parents = std::move(parents);
+        auto [signed_event, text] = store::sign_envelope_event(std::move(e), peer.key);
+        std::string digest = sha256_hex(text);
+        peer.last = digest;
+        store::Transaction tx(s().connection, store::Transaction::Kind::immediate);
+        std::vector<projection::BatchEvent> batch{{std::move(signed_event), digest, std::move(text)}};
+        projection::project_events(s().connection, store::require_context(s()), std::move(batch), false, false,
+                                   nullptr);
+        tx.commit();
+        return digest;
+    }
+
+    Uuid create(model::Qso qso = sample_qso()) {
+        const Uuid id = new_uuid_v4();
+        write_qso_change(s(), id, model::put_change(std::move(qso)), {});
+        return id;
+    }
+
+    store::testing::TempFolder dir_;
+    store::testing::MemoryIdentities storage_;
+    std::optional<store::Store> store_;
+};
+
+TEST_F(WriteQso, EventsContinueTheDeviceChainWithinAndAcrossWrites) {
+    const Uuid first = new_uuid_v4();
+    const SignedEvent created = write_qso_change(s(), first, model::put_change(sample_qso()), {});
+    EXPECT_EQ(created.body.sequence, 1u);
+    EXPECT_FALSE(created.body.previous_event_hash);
+    EXPECT_EQ(created.body.event_type, EventType::qso_created);
+    EXPECT_TRUE(created.body.parents.empty());
+    EXPECT_EQ(created.body.format, "korvale.event/1");
+    EXPECT_EQ(created.body.timestamp.size(), 20u);
+    EXPECT_EQ(created.body.timestamp.back(), 'Z');
+
+    // One write, two events: the contact without its LoTW fields, then the
+    // confirmation that carries them, stamped with the contact's match key.
+    model::Qso qso = sample_qso(1);
+    qso.fields["LOTW_QSL_RCVD"] = "Y";
+    qso.fields["LOTW_QSLRDATE"] = "20240502";
+    qso.fields["COUNTY"] = "X";
+    const Uuid second = new_uuid_v4();
+    const SignedEvent result = write_qso_change(s(), second, model::put_change(qso), {});
+    const auto events = events_of(second);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], result);
+    EXPECT_EQ(result.body.sequence, 2u);
+    EXPECT_EQ(result.body.previous_event_hash, digest_of(created));
+    const auto& stored = std::get<model::PutChange>(result.body.payload.value).qso;
+    EXPECT_EQ(stored.fields, (std::map<std::string, std::string>{{"COUNTY", "X"}}));
+
+    const SignedEvent& confirmed = events[1];
+    EXPECT_EQ(confirmed.body.event_type, EventType::qso_confirmed);
+    EXPECT_EQ(confirmed.body.sequence, 3u);
+    EXPECT_EQ(confirmed.body.previous_event_hash, digest_of(result));
+    EXPECT_EQ(confirmed.body.timestamp, result.body.timestamp);
+    EXPECT_TRUE(confirmed.body.parents.empty());
+    const auto& record = std::get<model::ConfirmChange>(confirmed.body.payload.value).confirmation;
+    EXPECT_EQ(record.channel, "lotw_rcvd");
+    EXPECT_EQ(record.fields,
+              (std::map<std::string, std::string>{{"LOTW_QSLRDATE", "20240502"}, {"LOTW_QSL_RCVD", "Y"}}));
+    EXPECT_EQ(record.matched, projection::confirmation_match_key(qso));
+    EXPECT_EQ(heads(second), std::vector<std::string>{digest_of(result)});
+}
+
+TEST_F(WriteQso, TheWriterTakesOneTimestampCutToWholeSeconds) {
+    FixedClock clock(UtcTime{1714557599, 999'999'999});  // 2024-05-01T09:59:59.999999999Z
+    const SignedEvent e = write_qso_change(s(), new_uuid_v4(), model::put_change(sample_qso()), {}, {}, clock);
+    EXPECT_EQ(e.body.timestamp, "2024-05-01T09:59:59Z");
+}
+
+TEST_F(WriteQso, RulesRefuseEachWrongChange) {
+    const Uuid live = create();
+    const Uuid trashed = create(sample_qso(2));
+    write_qso_change(s(), trashed, model::delete_change(), heads(trashed));
+    const std::string h = heads(live).front();
+    model::Qso bad = sample_qso();
+    bad.call = "";
+
+    const std::string stale = "stale or incomplete heads: read QSO and explicitly select current heads";
+    struct Case {
+        const char* name;
+        Uuid id;
+        model::Change change;
+        std::vector<std::string> expected;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"heads for an unknown contact", new_uuid_v4(), model::put_change(sample_qso()), {h}, stale},
+        {"no heads for a known contact", live, model::put_change(sample_qso()), {}, stale},
+        {"a head given twice", live, model::put_change(sample_qso()), {h, h}, stale},
+        {"a head that is not current", live, model::put_change(sample_qso()), {std::string(64, 'a')}, stale},
+        {"put into the trash", trashed, model::put_change(sample_qso()), heads(trashed),
+         "deleted QSO requires restore"},
+        {"delete of an unknown contact", new_uuid_v4(), model::delete_change(), {}, "cannot delete absent QSO"},
+        {"restore of an unknown contact", new_uuid_v4(), model::restore_change(sample_qso()), {},
+         "restore requires a tombstone"},
+        {"restore of a live contact", live, model::restore_change(sample_qso()), {h}, "restore requires a tombstone"},
+        {"invalid contact", live, model::put_change(bad), {h}, model::validate_qso(bad).error().full_text()},
+        {"purge", live, model::purge_change({}), {h}, "erasing goes through Store::purge"},
+        {"confirm", live, model::confirm_change({"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, {}}), {},
+         "a confirmation is written with its contact"},
+    };
+    const auto events_before = count("SELECT COUNT(*) FROM events");
+    for (const Case& c : cases) {
+        EXPECT_EQ(full_error_of([&] { write_qso_change(s(), c.id, c.change, c.expected); }), c.message) << c.name;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), events_before);
+    EXPECT_FALSE(s().connection.in_transaction());
+}
+
+TEST_F(WriteQso, PurgeAndConfirmFailBeforeTheIdentityChecks) {
+    const Uuid id = create();
+    // Secure storage no longer holds this device's keys.
+    storage_.store->remove(store::load_identity(s().connection).secret_id);
+    EXPECT_EQ(full_error_of([&] { write_qso_change(s(), id, model::purge_change({}), heads(id)); }),
+              "erasing goes through Store::purge");
+    EXPECT_NE(full_error_of([&] { write_qso_change(s(), id, model::put_change(sample_qso()), heads(id)); }),
+              "erasing goes through Store::purge");
+}
+
+TEST_F(WriteQso, TrashRestoreAndTrashAgain) {
+    const Uuid id = create();
+    const auto h1 = heads(id);
+    const SignedEvent deleted = write_qso_change(s(), id, model::delete_change(), h1);
+    EXPECT_EQ(deleted.body.event_type, EventType::qso_deleted);
+    EXPECT_EQ(deleted.body.parents, h1);
+    EXPECT_TRUE(load_qso_view(s(), id).deleted);
+
+    // Deleting what is in the trash passes and chains onto the trash's head.
+    const auto h2 = heads(id);
+    const SignedEvent again = write_qso_change(s(), id, model::delete_change(), h2);
+    EXPECT_EQ(again.body.event_type, EventType::qso_deleted);
+    EXPECT_EQ(again.body.parents, h2);
+
+    const SignedEvent restored = write_qso_change(s(), id, model::restore_change(sample_qso(4)), heads(id));
+    EXPECT_EQ(restored.body.event_type, EventType::qso_restored);
+    const auto view = load_qso_view(s(), id);
+    EXPECT_FALSE(view.deleted);
+    EXPECT_EQ(*model::current_qso(view), sample_qso(4));
+}
+
+TEST_F(WriteQso, ChangingOnlyAConfirmationWritesOnlyTheConfirmation) {
+    model::Qso qso = sample_qso();
+    qso.fields["QSL_RCVD"] = "N";
+    const Uuid id = create(qso);
+    const auto before = heads(id);
+    const auto card = projection::qso_confirmations(s().connection, id).at(id).at("card_rcvd");
+
+    qso.fields["QSL_RCVD"] = "Y";
+    const SignedEvent e = write_qso_change(s(), id, model::put_change(qso), before);
+    EXPECT_EQ(e.body.event_type, EventType::qso_confirmed);
+    EXPECT_TRUE(e.body.parents.empty());
+    const auto& record = std::get<model::ConfirmChange>(e.body.payload.value).confirmation;
+    EXPECT_EQ(record.channel, "card_rcvd");
+    EXPECT_EQ(record.replaces, card.digests);
+    EXPECT_FALSE(record.matched);  // cards are never stamped
+    EXPECT_EQ(heads(id), before);
+    EXPECT_EQ(projection::qso_confirmations(s().connection, id).at(id).at("card_rcvd").fields.at("QSL_RCVD"), "Y");
+
+    // Clearing the channel replaces what the stored state holds with nothing.
+    const auto held = projection::qso_confirmations(s().connection, id).at(id).at("card_rcvd").digests;
+    qso.fields.erase("QSL_RCVD");
+    const SignedEvent cleared = write_qso_change(s(), id, model::put_change(qso), before);
+    const auto& clear = std::get<model::ConfirmChange>(cleared.body.payload.value).confirmation;
+    EXPECT_TRUE(clear.fields.empty());
+    EXPECT_EQ(clear.replaces, held);
+}
+
+TEST_F(WriteQso, BlankConfirmationValuesLeaveTheContactAndMakeNoRecord) {
+    model::Qso qso = sample_qso();
+    qso.fields["EQSL_QSL_RCVD"] = " \t\u3000";
+    const Uuid id = create(qso);
+    const auto events = events_of(id);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(std::get<model::PutChange>(events[0].body.payload.value).qso.fields.empty());
+}
+
+TEST_F(WriteQso, AnEditThatDropsAConfirmationFieldClearsItsChannel) {
+    model::Qso qso = sample_qso();
+    qso.fields["LOTW_QSL_RCVD"] = "Y";
+    const Uuid id = create(qso);
+    // The call changes and LoTW is cleared: the contact event comes first,
+    // then the clearing record stamped with nothing (it has no fields).
+    model::Qso edited = sample_qso();
+    edited.call = "OK1AB";
+    const SignedEvent e = write_qso_change(s(), id, model::put_change(edited), heads(id));
+    EXPECT_EQ(e.body.event_type, EventType::qso_updated);
+    const auto events = events_of(id);
+    ASSERT_EQ(events.size(), 4u);
+    const auto& record = std::get<model::ConfirmChange>(events[3].body.payload.value).confirmation;
+    EXPECT_EQ(record.channel, "lotw_rcvd");
+    EXPECT_TRUE(record.fields.empty());
+    EXPECT_FALSE(record.matched);
+}
+
+TEST_F(WriteQso, AConflictIsSettledOnlyWithAllItsHeads) {
+    const Uuid id = create();
+    const std::string h0 = heads(id).front();
+    Peer peer = add_peer();
+    model::Qso theirs = sample_qso(5);
+    // Our edit lands first; the portable's edit of the same version arrives after.
+    write_qso_change(s(), id, model::put_change(sample_qso(6)), {h0});
+    land(peer, EventType::qso_updated, id, model::put_change(theirs), {h0});
+    const auto both = heads(id);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_TRUE(load_qso_view(s(), id).conflict);
+    EXPECT_TRUE(std::is_sorted(both.begin(), both.end()));
+
+    EXPECT_EQ(full_error_of([&] { write_qso_change(s(), id, model::put_change(sample_qso(7)), {both[0]}); }),
+              "stale or incomplete heads: read QSO and explicitly select current heads");
+    const SignedEvent settled =
+        write_qso_change(s(), id, model::put_change(sample_qso(7)), {both[1], both[0]});
+    EXPECT_EQ(settled.body.event_type, EventType::conflict_resolved);
+    EXPECT_EQ(settled.body.parents, both);
+    const auto view = load_qso_view(s(), id);
+    EXPECT_FALSE(view.conflict);
+    EXPECT_EQ(*model::current_qso(view), sample_qso(7));
+}
+
+TEST_F(WriteQso, AFailingHookLeavesNothingAndTheChainContinuesFromTheSameHead) {
+    const SignedEvent first = write_qso_change(s(), new_uuid_v4(), model::put_change(sample_qso()), {});
+    const Uuid id = new_uuid_v4();
+    const auto before = count("SELECT COUNT(*) FROM events");
+    EXPECT_EQ(full_error_of([&] {
+                  write_qso_change(s(), id, model::put_change(sample_qso()), {},
+                                   [](store::Connection&) { throw Error("hook says no"); });
+              }),
+              "hook says no");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), before);
+    EXPECT_EQ(full_error_of([&] { load_qso_view(s(), id); }), "QSO not found");
+    const SignedEvent next = write_qso_change(s(), id, model::put_change(sample_qso()), {});
+    EXPECT_EQ(next.body.sequence, 2u);
+    EXPECT_EQ(next.body.previous_event_hash, digest_of(first));
+}
+
+TEST_F(WriteQso, LogEntryHookChecksRejectionAndSettingsAndStoresTheOutcome) {
+    model::Operating prepared;
+    prepared.station_callsign = "SP5ABC";
+    store::put_meta(s().connection, store::meta_key::operating, prepared);
+    model::Operating next = prepared;
+    next.serial = 2;
+    const auto hook_for = [&](std::string submission) {
+        return LogEntryHook{"desktop/rejected/" + submission, prepared, std::nullopt, next,
+                            "desktop/logged/" + submission, "digest-" + submission};
+    };
+
+    store::put_meta(s().connection, "desktop/rejected/a", std::string("x"));
+    const Uuid a = new_uuid_v4();
+    EXPECT_EQ(full_error_of([&] { write_qso_change(s(), a, model::put_change(sample_qso()), {}, hook_for("a")); }),
+              "save attempt was rejected");
+    EXPECT_EQ(full_error_of([&] { load_qso_view(s(), a); }), "QSO not found");
+
+    // The settings in force changed after the entry was prepared.
+    set_message_language(1);
+    model::Operating moved = prepared;
+    moved.my_gridsquare = "KO02";
+    store::put_meta(s().connection, store::meta_key::operating, moved);
+    EXPECT_EQ(full_error_of([&] { write_qso_change(s(), a, model::put_change(sample_qso()), {}, hook_for("b")); }),
+              "Station settings changed before saving. Check them and save again.");
+    set_message_language(0);
+    EXPECT_EQ(full_error_of([&] { write_qso_change(s(), a, model::put_change(sample_qso()), {}, hook_for("b")); }),
+              "Ustawienia stacji zmieniły się przed zapisem. Sprawdź je i zapisz ponownie.");
+    store::put_meta(s().connection, store::meta_key::operating, prepared);
+
+    // An activity that appeared since then counts as a change too.
+    store::put_meta_json(s().connection, store::meta_key::active_activity, R"({"name":"SOTA","id":"x"})");
+    EXPECT_NE(full_error_of([&] { write_qso_change(s(), a, model::put_change(sample_qso()), {}, hook_for("b")); }),
+              "");
+    LogEntryHook with_activity = hook_for("b");
+    with_activity.activity = json::parse_value(R"({"id":"x","name":"SOTA"})");
+    write_qso_change(s(), a, model::put_change(sample_qso()), {}, with_activity);
+    EXPECT_EQ(store::load_meta<model::Operating>(s().connection, store::meta_key::operating), next);
+    EXPECT_EQ(store::load_meta<std::string>(s().connection, "desktop/logged/b"), "digest-b");
+}
+
+TEST(EventLimits, PendingDependenciesAreBoundedByCountThenBySize) {
+    store::testing::Logbook book;
+    const auto dev = book.add_device();
+    // The bound counts events; it does not look at what they are.
+    const SignedEvent one =
+        book.append(dev, EventType::qso_created, new_uuid_v4(), model::put_change(sample_qso())).event;
+    std::vector<SignedEvent> events(kPendingEventLimit, one);
+    EXPECT_NO_THROW(check_pending_dependencies(events));
+    events.push_back(one);
+    EXPECT_EQ(full_error_of([&] { check_pending_dependencies(events); }), "pending dependencies exceed 16384 events");
+
+    model::Qso big = sample_qso();
+    big.comment = std::string(2 * 1024 * 1024, 'x');
+    std::vector<SignedEvent> heavy;
+    for (int i = 0; i < 7; ++i)
+        heavy.push_back(book.append(dev, EventType::qso_created, new_uuid_v4(), model::put_change(big)).event);
+    EXPECT_NO_THROW(check_pending_dependencies(heavy));  // about 14 MiB
+    heavy.push_back(heavy.back());
+    EXPECT_EQ(full_error_of([&] { check_pending_dependencies(heavy); }), "pending dependencies exceed 16 MiB");
+}
+
+TEST_F(WriteQso, RemainingCapacityCountsEveryNode) {
+    const auto before = remaining_event_capacity(s().connection);
+    EXPECT_EQ(before, static_cast<std::uint64_t>(store::kCollectionEventLimit) -
+                          static_cast<std::uint64_t>(count("SELECT COUNT(*) FROM nodes")));
+    model::Qso qso = sample_qso();
+    qso.fields["QSL_SENT"] = "Y";
+    create(qso);
+    EXPECT_EQ(remaining_event_capacity(s().connection), before - 2);
+}
+
+TEST(SplitCarried, KeepsOrderAndCarriesOnlyEqualChannels) {
+    const ChannelFields previous{{"card_rcvd", {{"QSL_RCVD", "Y"}}}, {"lotw_rcvd", {{"LOTW_QSL_RCVD", "Y"}}}};
+    std::vector<model::Confirmation> records{{"lotw_rcvd", {{"LOTW_QSL_RCVD", "Y"}}, {}, {}},
+                                             {"card_rcvd", {{"QSL_RCVD", "N"}}, {}, {}},
+                                             {"eqsl_rcvd", {{"EQSL_QSL_RCVD", "Y"}}, {}, {}},
+                                             {"card_sent", {}, {}, {}}};
+    auto [carried, others] = split_carried_confirmations(records, previous);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried[0].channel, "lotw_rcvd");
+    ASSERT_EQ(others.size(), 3u);
+    EXPECT_EQ(others[0].channel, "card_rcvd");
+    EXPECT_EQ(others[2].channel, "card_sent");
+}
+
+}  // namespace
+}  // namespace korvale::logbooks
