@@ -7,12 +7,16 @@
 #include "crypto/envelope.hpp"
 #include "crypto/keys.hpp"
 #include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "projection/project.hpp"
+#include "projection/rebuild.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "store/support/errors.hpp"
 #include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 
 namespace korvale::logbooks {
@@ -211,6 +215,36 @@ TEST_F(Membership, RevokeRecordsTheFrontier) {
     // A revoked device can never be enrolled again; its grant stays.
     EXPECT_EQ(error_of([&] { enroll_peer(admin_, quiet, std::nullopt); }), "device revoked");
     EXPECT_EQ(count(admin_, "SELECT count(*) FROM grants"), 3);
+}
+
+// The joiner's events reach the administrator's logbook; the revocation
+// takes the last of them as its frontier, and what the joiner writes after
+// it is not taken into the contacts.
+TEST_F(Membership, RevocationFrontierJudgesLaterEvents) {
+    join_admin();
+    auto deliver = [&](std::vector<store::SignedEvent> events) {
+        store::Transaction tx(admin_.connection, store::Transaction::Kind::immediate);
+        projection::project_events_chunked(admin_.connection, context_, std::move(events), false, false, nullptr);
+        tx.commit();
+    };
+    const Uuid first = new_uuid_v4(), second = new_uuid_v4();
+    write_qso_change(joiner_, first, model::put_change(store::testing::sample_qso(1)), {});
+    const auto last = write_qso_change(joiner_, second, model::put_change(store::testing::sample_qso(2)), {});
+    deliver(projection::all_events(joiner_.connection));
+
+    const auto revocation = revoke_device(admin_, device_of(joiner_).id);
+    EXPECT_EQ(revocation.body.through_sequence, 2u);
+    EXPECT_EQ(revocation.body.through_hash, json::digest_of(last));
+    EXPECT_EQ(load_qso_view(admin_, first).id, first);
+    EXPECT_EQ(load_qso_view(admin_, second).id, second);
+
+    // The joiner has not heard of its revocation and writes on.
+    const Uuid third = new_uuid_v4();
+    const auto late = write_qso_change(joiner_, third, model::put_change(store::testing::sample_qso(3)), {});
+    EXPECT_EQ(late.body.sequence, 3u);
+    deliver({late});
+    EXPECT_EQ(error_of([&] { load_qso_view(admin_, third); }), "QSO not found");
+    EXPECT_EQ(load_qso_view(admin_, second).id, second);
 }
 
 TEST_F(Membership, RevokeRefusals) {
