@@ -196,8 +196,8 @@ LogbookRegistry::LogbookRegistry(fs::path data_folder, std::shared_ptr<LogbookSe
 
 LogbookRegistry::~LogbookRegistry() = default;
 
-std::unique_ptr<LogbookRegistry> LogbookRegistry::open(fs::path data_folder, std::shared_ptr<LogbookServices> services,
-                                                       std::shared_ptr<RegistryFiles> files, RegistryTimings timings) {
+std::unique_ptr<LogbookRegistry> open_logbooks(fs::path data_folder, std::shared_ptr<LogbookServices> services,
+                                               std::shared_ptr<RegistryFiles> files, RegistryTimings timings) {
     std::vector<std::string> ids{std::string(kMainLogbook)};
     for (auto& name : listed_logbooks(data_folder)) ids.push_back(std::move(name));
     std::string active = read_active_id(data_folder);

@@ -177,14 +177,17 @@ private:
     std::shared_ptr<ActiveLogbook> active_;
 };
 
+class LogbookRegistry;
+
+// Lists the logbooks of the data folder and reads the active one. Writes
+// nothing; a failure to list the folder logbooks is the only error.
+std::unique_ptr<LogbookRegistry> open_logbooks(std::filesystem::path data_folder,
+                                               std::shared_ptr<LogbookServices> services,
+                                               std::shared_ptr<RegistryFiles> files = real_registry_files(),
+                                               RegistryTimings timings = {});
+
 class LogbookRegistry {
 public:
-    // Lists the logbooks of the data folder and reads the active one. Writes
-    // nothing; a failure to list the folder logbooks is the only error.
-    static std::unique_ptr<LogbookRegistry> open(std::filesystem::path data_folder,
-                                                 std::shared_ptr<LogbookServices> services,
-                                                 std::shared_ptr<RegistryFiles> files = real_registry_files(),
-                                                 RegistryTimings timings = {});
     ~LogbookRegistry();
     LogbookRegistry(const LogbookRegistry&) = delete;
     LogbookRegistry& operator=(const LogbookRegistry&) = delete;
@@ -209,6 +212,8 @@ public:
     const std::shared_ptr<LogbookSlots>& entries() const { return entries_; }
 
 private:
+    friend std::unique_ptr<LogbookRegistry> open_logbooks(std::filesystem::path, std::shared_ptr<LogbookServices>,
+                                                          std::shared_ptr<RegistryFiles>, RegistryTimings);
     LogbookRegistry(std::filesystem::path data_folder, std::shared_ptr<LogbookServices> services,
                     std::shared_ptr<RegistryFiles> files, RegistryTimings timings);
 

@@ -204,7 +204,7 @@ protected:
 
     LogbookRegistry& open(RegistryTimings timings = fast()) {
         if (registry_) registry_->close_logbooks();
-        registry_ = LogbookRegistry::open(data(), services_, files_, timings);
+        registry_ = open_logbooks(data(), services_, files_, timings);
         return *registry_;
     }
     static RegistryTimings fast() { return RegistryTimings{1ms, 1ms, 3'600'000ms, 1ms}; }
@@ -428,14 +428,14 @@ TEST_F(Registry, SurvivesACrashBetweenAnyTwoFileWrites) {
         files_ = std::make_shared<CrashingFiles>();
         files_->crash_at = crash;
         std::ofstream(folder.path() / kDatabaseFile) << "name:Home";
-        auto r = LogbookRegistry::open(folder.path(), services_, files_, fast());
+        auto r = open_logbooks(folder.path(), services_, files_, fast());
         std::vector<std::string> before;
         EXPECT_EQ(error_of([&] { scenario(folder.path(), *r, before); }), "crashed");
         r->close_logbooks();
         r.reset();
         const std::string expected = before.at(static_cast<std::size_t>(crash / 3));
 
-        auto reopened = LogbookRegistry::open(folder.path(), services_, real_registry_files(), fast());
+        auto reopened = open_logbooks(folder.path(), services_, real_registry_files(), fast());
         EXPECT_EQ(reopened->active_logbook_id(), expected);
         const auto described = reopened->describe_logbooks();
         ASSERT_FALSE(described.empty());
@@ -751,7 +751,7 @@ TEST_F(Registry, UnlistableLogbooksFolderFailsOpening) {
     fs::create_directories(data() / kLogbooksFolder);
     fs::permissions(data() / kLogbooksFolder, fs::perms::none);
     if (::access((data() / kLogbooksFolder).c_str(), R_OK) != 0) {  // root reads anything
-        EXPECT_NE(error_of([&] { LogbookRegistry::open(data(), services_); }), "no error");
+        EXPECT_NE(error_of([&] { open_logbooks(data(), services_); }), "no error");
     }
     fs::permissions(data() / kLogbooksFolder, fs::perms::owner_all);
 }
