@@ -408,7 +408,7 @@ TEST_F(Registry, FailedActiveFileWriteChangesNothing) {
 // write, and the registry works on from there.
 TEST_F(Registry, SurvivesACrashBetweenAnyTwoFileWrites) {
     // The scenario: create B, set it up, switch to main, switch back to B,
-    // create C. Each choice is three file operations; `before` holds the
+    // create C, switch to main. Each choice is three file operations; `before` holds the
     // active id before each.
     auto scenario = [&](const fs::path& data_folder, LogbookRegistry& r, std::vector<std::string>& before) {
         before.push_back(r.active_logbook_id());
@@ -421,8 +421,10 @@ TEST_F(Registry, SurvivesACrashBetweenAnyTwoFileWrites) {
         r.select_logbook(b);
         before.push_back(r.active_logbook_id());
         r.create_logbook();
+        before.push_back(r.active_logbook_id());
+        r.select_logbook("main");  // discards the new, unset logbook
     };
-    for (int crash = 0; crash < 12; ++crash) {
+    for (int crash = 0; crash < 15; ++crash) {
         SCOPED_TRACE(crash);
         TempFolder folder;
         files_ = std::make_shared<CrashingFiles>();
