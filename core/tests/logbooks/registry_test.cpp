@@ -477,22 +477,15 @@ TEST_F(Registry, SwitchingHandsTheBackgroundThreadOver) {
     EXPECT_EQ(main->steps, 0);
 
     r.select_logbook(kA);
+    // The flag is set: at most the step under way when it was set finishes.
+    const int at_switch = a->steps;
     EXPECT_EQ(active_file(), kA);
     EXPECT_EQ(main->stops, 1);
     EXPECT_FALSE(has_background(kA));
     EXPECT_TRUE(has_background("main"));
     ASSERT_TRUE(eventually([&] { return main->steps > 2; }));
-    // A's thread has seen its flag: its count stops moving.
-    int settled = -1;
-    ASSERT_TRUE(eventually([&] {
-        const int now = a->steps;
-        std::this_thread::sleep_for(20ms);
-        if (a->steps != now) return false;
-        settled = now;
-        return true;
-    }));
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(a->steps, settled);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_LE(a->steps, at_switch + 1);
 }
 
 TEST_F(Registry, FailingBackgroundStepsWaitTheFailureDelay) {
