@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +68,12 @@ void write_all(int fd, std::string_view data, const fs::path& path) {
     }
 }
 
+void flush_and_close(Fd& fd, std::string_view contents, const fs::path& path) {
+    write_all(fd.get(), contents, path);
+    if (::fsync(fd.get()) != 0) fail("flush", path, errno);
+    if (fd.close() != 0) fail("close", path, errno);
+}
+
 }  // namespace
 
 void write_atomic(const fs::path& path, std::string_view contents) {
@@ -86,15 +93,38 @@ void write_atomic(const fs::path& path, std::string_view contents) {
         // A replaced file keeps its permissions; a new one stays private.
         struct stat old {};
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
-        write_all(fd.get(), contents, temp);
-        if (::fsync(fd.get()) != 0) fail("flush", temp, errno);
-        if (fd.close() != 0) fail("close", temp, errno);
+        flush_and_close(fd, contents, temp);
         if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path, errno);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
     }
     sync_folder(dir);
+}
+
+void write_synced(const fs::path& path, std::string_view contents) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0) fail("create", path, errno);
+    flush_and_close(fd, contents, path);
+}
+
+void create_folders_synced(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) break;
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) fail("create folder", *it, errno);
+        sync_folder(folder_of(*it));
+    }
+}
+
+void replace_synced(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail("replace", to, errno);
+    sync_folder(folder_of(to));
 }
 
 void move_no_replace(const fs::path& from, const fs::path& to) {

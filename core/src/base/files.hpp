@@ -12,6 +12,15 @@ namespace korvale::files {
 // whole and the temporary file is gone. Throws korvale::Error.
 void write_atomic(const std::filesystem::path& path, std::string_view contents);
 
+// Where the caller fixes the temporary name itself: writes the whole file
+// (created or truncated) and flushes it to disk before returning.
+void write_synced(const std::filesystem::path& path, std::string_view contents);
+// Creates folder and any missing parents, flushing the folder that holds
+// each one made, so that they survive a crash.
+void create_folders_synced(const std::filesystem::path& folder);
+// Renames from over to (replacing it) and flushes the folder of to.
+void replace_synced(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Moves from to to, refusing to replace an existing to (renameat2 with
 // RENAME_NOREPLACE). Throws korvale::Error; "already exists" when to exists.
 void move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

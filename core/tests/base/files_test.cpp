@@ -72,6 +72,23 @@ TEST_F(Files, FailedWriteLeavesTheOldStateAndNoTemporary) {
     EXPECT_NE(error_of([&] { write_atomic(missing, "x"); }).find("no-such-folder"), std::string::npos);
 }
 
+TEST_F(Files, SyncedWritesForFixedNames) {
+    create_folders_synced(dir_ / "a" / "b");
+    create_folders_synced(dir_ / "a" / "b");  // already there
+    EXPECT_TRUE(fs::is_directory(dir_ / "a" / "b"));
+    put(dir_ / "file", "x");
+    EXPECT_NE(error_of([&] { create_folders_synced(dir_ / "file" / "c"); }), "no error");
+
+    write_synced(dir_ / "a" / "next", "longer text");
+    write_synced(dir_ / "a" / "next", "short");  // truncated, not overlaid
+    EXPECT_EQ(slurp(dir_ / "a" / "next"), "short");
+    replace_synced(dir_ / "a" / "next", dir_ / "a" / "b" / "current");
+    EXPECT_EQ(slurp(dir_ / "a" / "b" / "current"), "short");
+    EXPECT_FALSE(fs::exists(dir_ / "a" / "next"));
+    EXPECT_NE(error_of([&] { replace_synced(dir_ / "a" / "gone", dir_ / "a" / "b" / "current"); }), "no error");
+    EXPECT_EQ(slurp(dir_ / "a" / "b" / "current"), "short");
+}
+
 TEST_F(Files, MoveRefusesToReplace) {
     put(dir_ / "a", "A");
     put(dir_ / "b", "B");

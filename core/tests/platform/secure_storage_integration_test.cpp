@@ -1,8 +1,8 @@
-// Against a real Secret Service. Run under scripts/with-secret-service,
-// which starts a private session bus with an unlocked gnome-keyring.
+// Against a real Secret Service (support/secret_service.hpp).
 #include <gtest/gtest.h>
 
 #include "support/error_of.hpp"
+#include "support/secret_service.hpp"
 
 #include <cstdlib>
 #include <functional>
@@ -15,18 +15,7 @@ namespace {
 
 using testing_support::error_of;
 
-struct SecretService : testing::Test {
-    void SetUp() override {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no session bus; run under scripts/with-secret-service";
-        auto probe = secret_service_backend()->read(identity_entry(new_uuid_v4()));
-        if (probe.outcome != CredentialBackend::Outcome::unavailable) return;
-        // Under the wrapper the service must be there: a broken set-up fails
-        // instead of passing by skipping.
-        if (std::getenv("KORVALE_SECRET_SERVICE_BUS"))
-            FAIL() << "scripts/with-secret-service started no usable Secret Service: " << probe.detail;
-        GTEST_SKIP() << "no unlocked Secret Service on the session bus: " << probe.detail;
-    }
+struct SecretService : testing_support::SecretServiceTest {
     std::shared_ptr<IdentityStore> store = system_identity_store();
 };
 

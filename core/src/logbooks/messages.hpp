@@ -1,0 +1,15 @@
+#pragma once
+// The module's user-facing texts, built in the current message language.
+// Kept apart from the code that uses korvale::text (base/messages.hpp and
+// base/text.hpp do not share a translation unit).
+#include <string>
+
+namespace korvale::logbooks::messages {
+
+std::string switch_to_another_logbook_first();
+std::string type_the_logbook_name_exactly();
+std::string only_a_revoked_device_can_be_hidden();
+std::string enter_a_user_name();
+std::string enter_a_password();
+
+}  // namespace korvale::logbooks::messages

@@ -1,0 +1,1 @@
+korvale_module(lookup DEPS base json)

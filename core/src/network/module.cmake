@@ -1,0 +1,1 @@
+korvale_module(network DEPS base json crypto)
