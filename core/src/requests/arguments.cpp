@@ -30,15 +30,6 @@ std::expected<requests::ContactSelection, std::string> Codec<requests::ContactSe
     }
 }
 
-Value Codec<requests::ContactSelection>::encode(const requests::ContactSelection& s) {
-    Value out = Value::object();
-    if (const auto* ids = std::get_if<requests::SelectedIds>(&s.value))
-        out.set("ids", to_value(ids->ids));
-    else
-        out.set("filter", to_value(std::get<requests::SelectedByFilter>(s.value).filter));
-    return out;
-}
-
 }  // namespace korvale::json
 
 namespace korvale::requests {

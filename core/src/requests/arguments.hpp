@@ -195,6 +195,5 @@ template <>
 struct Codec<requests::ContactSelection> {
     using Wire = Value;
     static std::expected<requests::ContactSelection, std::string> decode(Value&& v);
-    static Value encode(const requests::ContactSelection& s);
 };
 }  // namespace korvale::json

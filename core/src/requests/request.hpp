@@ -12,8 +12,11 @@
 //   defaulted  absent takes the default (a std::optional one: none), the
 //              array form may stop before it; null is a type error unless
 //              the member is itself optional.
-// Kinds without fields ignore every member but `command`. Texts: the tables
-// of core/tests/requests/envelope_test.cpp and forms_test.cpp.
+// Kinds without fields ignore every member but `command`. Fields hold the
+// records of other subsystems where those exist (model::Qso, model::Entry,
+// model::Operating); the rest are held as given for now (requests/held.hpp).
+// Passwords, keys and passphrases are SecretBytes. Texts: the tables of
+// envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

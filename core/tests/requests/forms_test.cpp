@@ -1,6 +1,8 @@
 // Every form with fields: what its shortest accepted requests read as, in
 // the object and the array form, with the defaults of the fields left out.
 // One table per group of forms; the refusals live in rules_test.cpp.
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "reading.hpp"
@@ -34,6 +36,134 @@ void check_forms(const std::vector<FormRow>& rows) {
 
 SecretBytes secret(std::string_view s) { return SecretBytes::from_text(s); }
 json::Value value(std::string_view text) { return json::parse_value(text); }
+
+// Every form given nothing but its name: the first required field missing
+// (declaration order), and the first array position that may not run out.
+struct BareRow {
+    const char* kind;
+    const char* object;
+    const char* array;
+};
+constexpr BareRow bare_rows[] = {
+    {"set_qrz", "missing field `call`", "invalid length 0, expected struct variant Request::SetQrz with 2 elements"},
+    {"clear_qrz", "missing field `call`", "invalid length 0, expected struct variant Request::ClearQrz with 1 element"},
+    {"set_eqsl", "missing field `user`", "invalid length 0, expected struct variant Request::SetEqsl with 3 elements"},
+    {"clear_eqsl", "missing field `user`", "invalid length 0, expected struct variant Request::ClearEqsl with 1 element"},
+    {"eqsl_send", "ok", "ok"},
+    {"set_lotw", "missing field `user`", "invalid length 0, expected struct variant Request::SetLotw with 2 elements"},
+    {"clear_lotw", "missing field `user`", "invalid length 0, expected struct variant Request::ClearLotw with 1 element"},
+    {"lotw_receive", "ok", "ok"},
+    {"qrz_waiting", "ok", "ok"},
+    {"lotw_sending", "ok", "ok"},
+    {"set_tqsl", "missing field `path`", "invalid length 0, expected struct variant Request::SetTqsl with 1 element"},
+    {"lotw_send", "missing field `locations`", "invalid length 0, expected struct variant Request::LotwSend with 2 elements"},
+    {"qrz_confirm", "missing field `ids`", "invalid length 0, expected struct variant Request::QrzConfirm with 2 elements"},
+    {"review", "missing field `service`", "invalid length 0, expected struct variant Request::Review with 1 element"},
+    {"qrz_send_missing", "missing field `ids`", "invalid length 0, expected struct variant Request::QrzSendMissing with 1 element"},
+    {"qrz_import_missing", "ok", "ok"},
+    {"qrz_trash_spares", "missing field `groups`", "invalid length 0, expected struct variant Request::QrzTrashSpares with 1 element"},
+    {"export_qsl", "missing field `ids`", "invalid length 0, expected struct variant Request::ExportQsl with 2 elements"},
+    {"qsl_file_name", "missing field `ids`", "invalid length 0, expected struct variant Request::QslFileName with 1 element"},
+    {"export_qsl_folder", "missing field `ids`", "invalid length 0, expected struct variant Request::ExportQslFolder with 2 elements"},
+    {"restore_contacts", "missing field `ids`", "invalid length 0, expected struct variant Request::RestoreContacts with 1 element"},
+    {"purge_contacts", "missing field `ids`", "invalid length 0, expected struct variant Request::PurgeContacts with 1 element"},
+    {"preview_qsl", "missing field `text`", "invalid length 0, expected struct variant Request::PreviewQsl with 1 element"},
+    {"accept_qsl", "missing field `text`", "invalid length 0, expected struct variant Request::AcceptQsl with 3 elements"},
+    {"set_sync_preferences", "missing field `preferences`", "invalid length 0, expected struct variant Request::SetSyncPreferences with 1 element"},
+    {"wsjtx", "missing field `preferences`", "invalid length 0, expected struct variant Request::Wsjtx with 1 element"},
+    {"rig", "missing field `preferences`", "invalid length 0, expected struct variant Request::Rig with 1 element"},
+    {"hamlib_launch", "missing field `tool`", "invalid length 0, expected struct variant Request::HamlibLaunch with 3 elements"},
+    {"hamlib_models", "missing field `tool`", "invalid length 0, expected struct variant Request::HamlibModels with 1 element"},
+    {"hamlib_folder", "ok", "invalid length 0, expected struct variant Request::HamlibFolder with 1 element"},
+    {"rig_test", "missing field `launch`", "invalid length 0, expected struct variant Request::RigTest with 1 element"},
+    {"rig_identify", "missing field `host`", "invalid length 0, expected struct variant Request::RigIdentify with 2 elements"},
+    {"rotor", "missing field `preferences`", "invalid length 0, expected struct variant Request::Rotor with 1 element"},
+    {"configure_rotor", "missing field `configuration`", "invalid length 0, expected struct variant Request::ConfigureRotor with 1 element"},
+    {"rotor_options", "ok", "ok"},
+    {"rotor_identify", "missing field `host`", "invalid length 0, expected struct variant Request::RotorIdentify with 2 elements"},
+    {"rig_tune", "ok", "ok"},
+    {"rotor_turn", "missing field `bearing`", "invalid length 0, expected struct variant Request::RotorTurn with 1 element"},
+    {"check_update", "ok", "ok"},
+    {"set_update_check", "missing field `enabled`", "invalid length 0, expected struct variant Request::SetUpdateCheck with 1 element"},
+    {"network", "missing field `lan`", "invalid length 0, expected struct variant Request::Network with 2 elements"},
+    {"init", "missing field `name`", "invalid length 0, expected struct variant Request::Init with 4 elements"},
+    {"save", "missing field `qso`", "invalid length 0, expected struct variant Request::Save with 4 elements"},
+    {"delete", "missing field `id`", "invalid length 0, expected struct variant Request::Delete with 2 elements"},
+    {"purge", "missing field `id`", "invalid length 0, expected struct variant Request::Purge with 2 elements"},
+    {"history", "missing field `id`", "invalid length 0, expected struct variant Request::History with 1 element"},
+    {"listen", "missing field `port`", "invalid length 0, expected struct variant Request::Listen with 1 element"},
+    {"invite", "ok", "ok"},
+    {"discovery", "missing field `enabled`", "invalid length 0, expected struct variant Request::Discovery with 1 element"},
+    {"relay", "ok", "ok"},
+    {"revoke", "missing field `device`", "invalid length 0, expected struct variant Request::Revoke with 2 elements"},
+    {"hide_device", "missing field `device`", "invalid length 0, expected struct variant Request::HideDevice with 1 element"},
+    {"unhide_device", "missing field `device`", "invalid length 0, expected struct variant Request::UnhideDevice with 1 element"},
+    {"join", "missing field `ticket`", "invalid length 0, expected struct variant Request::Join with 2 elements"},
+    {"remember", "missing field `device`", "invalid length 0, expected struct variant Request::Remember with 2 elements"},
+    {"contact_history", "missing field `call`", "invalid length 0, expected struct variant Request::ContactHistory with 4 elements"},
+    {"reference_marks", "missing field `references`", "invalid length 0, expected struct variant Request::ReferenceMarks with 3 elements"},
+    {"spot_marks", "missing field `spots`", "invalid length 0, expected struct variant Request::SpotMarks with 1 element"},
+    {"answer_pairing", "missing field `accept`", "invalid length 0, expected struct variant Request::AnswerPairing with 1 element"},
+    {"request_pairing", "missing field `address`", "invalid length 0, expected struct variant Request::RequestPairing with 2 elements"},
+    {"rename_logbook", "missing field `name`", "invalid length 0, expected struct variant Request::RenameLogbook with 1 element"},
+    {"rename_device", "missing field `name`", "invalid length 0, expected struct variant Request::RenameDevice with 1 element"},
+    {"lookup", "missing field `call`", "invalid length 0, expected struct variant Request::Lookup with 1 element"},
+    {"set_lookup", "missing field `provider`", "invalid length 0, expected struct variant Request::SetLookup with 4 elements"},
+    {"clear_lookup", "ok", "ok"},
+    {"move_lookup", "missing field `provider`", "invalid length 0, expected struct variant Request::MoveLookup with 2 elements"},
+    {"link_peer", "missing field `identity`", "invalid length 0, expected struct variant Request::LinkPeer with 2 elements"},
+    {"issue_claim", "missing field `qso`", "invalid length 0, expected struct variant Request::IssueClaim with 2 elements"},
+    {"export_claim", "missing field `claim`", "invalid length 0, expected struct variant Request::ExportClaim with 1 element"},
+    {"import_claim", "missing field `envelope`", "invalid length 0, expected struct variant Request::ImportClaim with 1 element"},
+    {"confirm_match", "missing field `claim`", "invalid length 0, expected struct variant Request::ConfirmMatch with 3 elements"},
+    {"save_preset", "missing field `name`", "invalid length 0, expected struct variant Request::SavePreset with 3 elements"},
+    {"save_equipment_preset", "missing field `name`", "invalid length 0, expected struct variant Request::SaveEquipmentPreset with 5 elements"},
+    {"activate_preset", "missing field `id`", "invalid length 0, expected struct variant Request::ActivatePreset with 1 element"},
+    {"delete_preset", "missing field `id`", "invalid length 0, expected struct variant Request::DeletePreset with 1 element"},
+    {"update_preset", "missing field `id`", "invalid length 0, expected struct variant Request::UpdatePreset with 4 elements"},
+    {"prepare_export", "missing field `source`", "invalid length 0, expected struct variant Request::PrepareExport with 3 elements"},
+    {"sign_program", "missing field `text`", "invalid length 0, expected struct variant Request::SignProgram with 1 element"},
+    {"preview_program", "missing field `text`", "invalid length 0, expected struct variant Request::PreviewProgram with 2 elements"},
+    {"install_program", "missing field `text`", "invalid length 0, expected struct variant Request::InstallProgram with 2 elements"},
+    {"evaluate_program", "missing field `digest`", "invalid length 0, expected struct variant Request::EvaluateProgram with 2 elements"},
+    {"completion_entries", "missing field `digest`", "invalid length 0, expected struct variant Request::CompletionEntries with 6 elements"},
+    {"remove_program", "missing field `digest`", "invalid length 0, expected struct variant Request::RemoveProgram with 2 elements"},
+    {"set_program_active", "missing field `digest`", "invalid length 0, expected struct variant Request::SetProgramActive with 3 elements"},
+    {"map_rows", "ok", "ok"},
+    {"published_programs", "ok", "ok"},
+    {"add_published_program", "missing field `file`", "invalid length 0, expected struct variant Request::AddPublishedProgram with 1 element"},
+    {"add_published_catalog", "missing field `file`", "invalid length 0, expected struct variant Request::AddPublishedCatalog with 1 element"},
+    {"install_catalog", "missing field `text`", "invalid length 0, expected struct variant Request::InstallCatalog with 1 element"},
+    {"remove_catalog", "missing field `program`", "invalid length 0, expected struct variant Request::RemoveCatalog with 1 element"},
+    {"scan_notes", "missing field `program`", "invalid length 0, expected struct variant Request::ScanNotes with 1 element"},
+    {"apply_notes", "missing field `program`", "invalid length 0, expected struct variant Request::ApplyNotes with 2 elements"},
+    {"publish_export", "missing field `preview`", "invalid length 0, expected struct variant Request::PublishExport with 2 elements"},
+    {"set_operating", "missing field `operating`", "invalid length 0, expected struct variant Request::SetOperating with 1 element"},
+    {"log_entry", "missing field `id`", "invalid length 0, expected struct variant Request::LogEntry with 3 elements"},
+    {"import_adif", "missing field `path`", "invalid length 0, expected struct variant Request::ImportAdif with 5 elements"},
+    {"mark_confirmation", "missing field `selection`", "invalid length 0, expected struct variant Request::MarkConfirmation with 5 elements"},
+    {"assign_activity", "missing field `selection`", "invalid length 0, expected struct variant Request::AssignActivity with 3 elements"},
+    {"trash_contacts", "missing field `selection`", "invalid length 0, expected struct variant Request::TrashContacts with 1 element"},
+    {"export_adif", "missing field `path`", "invalid length 0, expected struct variant Request::ExportAdif with 3 elements"},
+    {"cabrillo", "missing field `contest`", "invalid length 0, expected struct variant Request::Cabrillo with 4 elements"},
+    {"adif_file_name", "ok", "ok"},
+    {"rows", "missing field `page`", "invalid length 0, expected struct variant Request::Rows with 15 elements"},
+    {"statistics", "ok", "ok"},
+    {"export_recovery", "missing field `path`", "invalid length 0, expected struct variant Request::ExportRecovery with 2 elements"},
+    {"inspect_recovery", "missing field `path`", "invalid length 0, expected struct variant Request::InspectRecovery with 1 element"},
+    {"restore_recovery", "missing field `path`", "invalid length 0, expected struct variant Request::RestoreRecovery with 4 elements"},
+    {"set_backup_folder", "ok", "invalid length 0, expected struct variant Request::SetBackupFolder with 1 element"},
+    {"check_backup", "missing field `collection`", "invalid length 0, expected struct variant Request::CheckBackup with 1 element"},
+    {"find_backups", "missing field `folder`", "invalid length 0, expected struct variant Request::FindBackups with 1 element"},
+};
+
+TEST(RequestForms, EveryFormGivenOnlyItsName) {
+    EXPECT_EQ(std::size(bare_rows), kKindCount - 28);
+    for (const auto& r : bare_rows) {
+        EXPECT_EQ(outcome(std::string(R"({"command":")") + r.kind + "\"}"), r.object) << r.kind;
+        EXPECT_EQ(outcome(std::string(R"([")") + r.kind + "\"]"), r.array) << r.kind;
+    }
+}
 
 TEST(RequestForms, AccountsLookupsAndClaims) {
     check_forms({
