@@ -131,6 +131,36 @@ TEST(RequestEnvelope, EveryKindReadsUnderItsNameAndNumber) {
     EXPECT_EQ(units, 28u);
 }
 
+// The shell's save commands compose their requests as values; the members
+// are set in any order.
+TEST(RequestEnvelope, ComposedValuesReadAsTheirText) {
+    json::Value name = json::Value::object();
+    name.set("count", 12);
+    name.set("command", "adif_file_name");
+    EXPECT_TRUE(request_from_value(name) == Request{AdifFileName{12}});
+    json::Value filter = json::Value::object();
+    filter.set("query", "SP");
+    json::Value ids = json::Value::array();
+    ids.push_back("6f1c0a52-3c1b-4c9e-9a53-0d6cbd9e6a11");
+    json::Value export_adif = json::Value::object();
+    export_adif.set("path", "/tmp/log.adi");
+    export_adif.set("ids", ids);
+    export_adif.set("filter", filter);
+    export_adif.set("command", "export_adif");
+    const Request r = request_from_value(export_adif);
+    ASSERT_EQ(r.index(), kind_number<ExportAdif>);
+    EXPECT_EQ(std::get<ExportAdif>(r).path, "/tmp/log.adi");
+    EXPECT_EQ(std::get<ExportAdif>(r).ids.size(), 1u);
+    EXPECT_EQ(std::get<ExportAdif>(r).filter.query, "SP");
+    export_adif.set("ids", json::Value());
+    try {
+        (void)request_from_value(export_adif);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "invalid type: null, expected a sequence");
+    }
+}
+
 TEST(RequestEnvelope, InvocationsReadTheirRequestMember) {
     const auto invoke = [](const char* args, std::string_view command) -> std::string {
         const json::Value v = json::parse_value(args);

@@ -1,12 +1,15 @@
 // libFuzzer entry for the request readers: any bytes are either a request or
-// a refusal with korvale::Error, through both readers and as an invocation's
-// argument; nothing else may escape and no sanitizer may report. A request
-// that reads must read again to the same record from its own parsed value.
+// a refusal with korvale::Error, through both readers, as an invocation's
+// argument, as a field-mode request and as a base-map part; nothing else may
+// escape and no sanitizer may report. A request that reads must read again
+// to the same record from its own parsed value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "requests/basemap_part.hpp"
+#include "requests/field_request.hpp"
 #include "requests/request.hpp"
 
 using namespace korvale;
@@ -37,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         (void)requests::request_from_invoke(&v, "mobile_request");
+    } catch (const Error&) {
+    }
+    try {
+        (void)requests::field::field_request_from_invoke(&v);
+    } catch (const Error&) {
+    }
+    try {
+        (void)json::from_value<requests::MapPart>(v);
     } catch (const Error&) {
     }
     return 0;
