@@ -1479,15 +1479,16 @@ inline constexpr std::size_t kKindCount = std::variant_size_v<Request>;
 static_assert(kKindCount == 138);
 
 // The number of a kind's record: kind_number<SetQrz> is 2.
+namespace detail {
+template <class K, std::size_t... I>
+constexpr std::size_t kind_number_in(std::index_sequence<I...>) {
+    std::size_t n = kKindCount;
+    (void)((std::is_same_v<std::variant_alternative_t<I, Request>, K> ? (n = I, true) : false) || ...);
+    return n;
+}
+}  // namespace detail
 template <class K>
-inline constexpr std::size_t kind_number = [] {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-        std::size_t n = kKindCount;
-        ((std::is_same_v<std::variant_alternative_t<I, Request>, K> ? (n = I, true) : false) || ...);
-        return n;
-    }
-    (std::make_index_sequence<kKindCount>{});
-}();
+inline constexpr std::size_t kind_number = detail::kind_number_in<K>(std::make_index_sequence<kKindCount>{});
 
 // The kind's name as `command` gives it; none past the last kind.
 std::string_view kind_name(std::size_t number) noexcept;
