@@ -19,6 +19,7 @@
 //   std::string s = json::to_compact(p);
 //
 // Field kinds: std::string, bool, every integer width, double, float, Uuid,
+// std::filesystem::path (a string, "path string" in type errors),
 // std::pair and std::tuple (arrays of fixed length), std::map<Uuid, T>,
 // std::optional, std::vector, std::map<std::string, T>, Value (any JSON),
 // records (json_record), enumerations (json_enum), tagged variants
@@ -230,6 +231,11 @@ template <class T>
 T from_buffered(const Value& v);
 template <class T>
 T from_value(const Value& v);
+// Content that a tagged reader held: the rules of from_buffered (surplus
+// array elements "N elements in sequence", a unit also given as {}), but
+// null described as "null" as in from_value. Reads the fields of requests.
+template <class T>
+T from_content(const Value& v);
 
 template <class T>
 void write_compact(std::string& out, const T& v);

@@ -1,7 +1,10 @@
 // Field options a record can ask for: custom types, a validation step,
 // omission when writing, expected-type names, flattened records, the byte
-// reader's UTF-8 check and the nesting budget.
+// reader's UTF-8 check, the nesting budget, paths, and the rules of held
+// content.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "base/encoding.hpp"
 #include "reading.hpp"
@@ -245,6 +248,37 @@ TEST(JsonFields, FlattenedRecord) {
     const auto c = from_text<Cached>(R"({"sources":{"k":"v"},"version":2,"x":[],"profile":{"a":1,"b":"x"}})");
     EXPECT_EQ(to_compact(c), R"({"version":2,"profile":{"a":1,"b":"x"},"sources":{"k":"v"}})");
     EXPECT_EQ(write_compact(to_value(c)), R"({"profile":{"a":1,"b":"x"},"sources":{"k":"v"},"version":2})");
+}
+
+// File-system paths are strings under their own expected text.
+struct Place {
+    std::filesystem::path where;
+};
+constexpr auto json_record(type_t<Place>) { return record<Place>("Place", field("where", &Place::where)); }
+
+TEST(JsonFields, PathsAreStrings) {
+    EXPECT_EQ(from_text<Place>(R"({"where":"/tmp/a b"})").where, std::filesystem::path("/tmp/a b"));
+    EXPECT_EQ(to_compact(Place{"/tmp/x"}), R"({"where":"/tmp/x"})");
+    EXPECT_EQ(outcome<Place>(Source::text, R"({"where":5})"), "invalid type: integer `5`, expected path string at line 1 column 10");
+    EXPECT_EQ(outcome<Place>(Source::value, R"({"where":null})"), "invalid type: null, expected path string");
+}
+
+// Held content (what a tagged reader set aside): the buffered shapes with
+// null described as the value reader describes it.
+TEST(JsonFields, HeldContentRules) {
+    const auto content = [](const char* text) {
+        try {
+            (void)from_content<shapes::Inner>(parse_value(text));
+            return std::string("ok");
+        } catch (const Error& e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(content("null"), "invalid type: null, expected struct Inner");
+    EXPECT_EQ(outcome<shapes::Inner>(Source::buffered, "null"), "invalid type: unit value, expected struct Inner");
+    EXPECT_EQ(content(R"([1,"x",2])"), "invalid length 3, expected 2 elements in sequence");
+    EXPECT_EQ(outcome<shapes::Inner>(Source::value, R"([1,"x",2])"), "invalid length 3, expected fewer elements in array");
+    EXPECT_EQ(content(R"({"b":"x","a":1})"), "ok");
 }
 
 }  // namespace

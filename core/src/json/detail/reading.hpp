@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -96,6 +97,8 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
         auto r = parse_uuid(text);
         if (!r) s.fail_now(uuid_failed(r.error()));
         out = *r;
+    } else if constexpr (std::is_same_v<X, std::filesystem::path>) {
+        out = std::filesystem::path(std::string(s.string_view("path string")));
     } else if constexpr (std::is_same_v<X, Value>) {
         s.any(out);
     } else if constexpr (is_optional<X>::value) {

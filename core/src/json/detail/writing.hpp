@@ -2,6 +2,7 @@
 // Writing records through an emitter (json/write.hpp): each field kind's
 // form, and records as objects of their members in declaration order.
 // Part of json/json.hpp; not included directly.
+#include <filesystem>
 #include <tuple>
 #include <type_traits>
 
@@ -38,6 +39,8 @@ void write_from(E& e, const X& v) {
         e.floating(static_cast<double>(v));
     } else if constexpr (std::is_same_v<X, Uuid>) {
         e.string(v.to_string());
+    } else if constexpr (std::is_same_v<X, std::filesystem::path>) {
+        e.string(v.string());
     } else if constexpr (std::is_same_v<X, Value>) {
         emit(e, v);
     } else if constexpr (is_optional<X>::value) {

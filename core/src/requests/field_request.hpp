@@ -1,0 +1,134 @@
+#pragma once
+// The field-mode request: the 13 kinds that the command field_request
+// carries, tagged by `command` like the desktop request and read by the same
+// rules, except that every field is required (no defaults; null never stands
+// for a value). Texts: core/tests/requests/field_request_test.cpp.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "json/json.hpp"
+#include "json/variant.hpp"
+#include "requests/held.hpp"
+
+namespace korvale::requests::field {
+
+struct State {
+    bool operator==(const State&) const = default;
+};
+struct Start {
+    Uuid profile;
+    bool operator==(const Start&) const = default;
+};
+struct Resume {
+    Uuid activation;
+    bool operator==(const Resume&) const = default;
+};
+struct Pause {
+    bool operator==(const Pause&) const = default;
+};
+struct Finish {
+    bool operator==(const Finish&) const = default;
+};
+struct SaveDraft {
+    HeldFieldDraft draft;
+    bool operator==(const SaveDraft&) const = default;
+};
+struct Log {
+    Uuid id;
+    std::uint64_t revision = 0;
+    bool operator==(const Log&) const = default;
+};
+struct Context {
+    std::string call;
+    bool operator==(const Context&) const = default;
+};
+struct Contacts {
+    Uuid profile;
+    std::uint64_t offset = 0;
+    std::uint64_t limit = 0;
+    std::string query;
+    std::string grid;
+    bool squares = false;
+    bool operator==(const Contacts&) const = default;
+};
+struct Map {
+    Uuid profile;
+    bool operator==(const Map&) const = default;
+};
+struct Contact {
+    Uuid id;
+    bool operator==(const Contact&) const = default;
+};
+struct Trash {
+    Uuid id;
+    std::vector<std::string> expected_heads;
+    bool operator==(const Trash&) const = default;
+};
+struct Correct {
+    Uuid id;
+    std::vector<std::string> expected_heads;
+    HeldCorrection correction;
+    bool operator==(const Correct&) const = default;
+};
+
+constexpr auto json_record(json::type_t<Start>) {
+    return json::struct_variant<Start>("Request::Start", json::field("profile", &Start::profile));
+}
+constexpr auto json_record(json::type_t<Resume>) {
+    return json::struct_variant<Resume>("Request::Resume", json::field("activation", &Resume::activation));
+}
+constexpr auto json_record(json::type_t<SaveDraft>) {
+    return json::struct_variant<SaveDraft>("Request::SaveDraft", json::field("draft", &SaveDraft::draft));
+}
+constexpr auto json_record(json::type_t<Log>) {
+    return json::struct_variant<Log>("Request::Log", json::field("id", &Log::id), json::field("revision", &Log::revision));
+}
+constexpr auto json_record(json::type_t<Context>) {
+    return json::struct_variant<Context>("Request::Context", json::field("call", &Context::call));
+}
+constexpr auto json_record(json::type_t<Contacts>) {
+    return json::struct_variant<Contacts>(
+        "Request::Contacts", json::field("profile", &Contacts::profile),
+        json::field("offset", &Contacts::offset).expect("usize"), json::field("limit", &Contacts::limit).expect("usize"),
+        json::field("query", &Contacts::query), json::field("grid", &Contacts::grid),
+        json::field("squares", &Contacts::squares));
+}
+constexpr auto json_record(json::type_t<Map>) {
+    return json::struct_variant<Map>("Request::Map", json::field("profile", &Map::profile));
+}
+constexpr auto json_record(json::type_t<Contact>) {
+    return json::struct_variant<Contact>("Request::Contact", json::field("id", &Contact::id));
+}
+constexpr auto json_record(json::type_t<Trash>) {
+    return json::struct_variant<Trash>("Request::Trash", json::field("id", &Trash::id),
+                                       json::field("expected_heads", &Trash::expected_heads));
+}
+constexpr auto json_record(json::type_t<Correct>) {
+    return json::struct_variant<Correct>("Request::Correct", json::field("id", &Correct::id),
+                                         json::field("expected_heads", &Correct::expected_heads),
+                                         json::field("correction", &Correct::correction));
+}
+
+// The kinds in table order; the position is the kind's number.
+using FieldRequest =
+    std::variant<State, Start, Resume, Pause, Finish, SaveDraft, Log, Context, Contacts, Map, Contact, Trash, Correct>;
+constexpr auto json_variants(json::type_t<FieldRequest>) {
+    return json::internally_tagged<FieldRequest>(
+        "Request", "command", json::unit_kind<State>("state"), json::kind<Start>("start"),
+        json::kind<Resume>("resume"), json::unit_kind<Pause>("pause"), json::unit_kind<Finish>("finish"),
+        json::kind<SaveDraft>("save_draft"), json::kind<Log>("log"), json::kind<Context>("context"),
+        json::kind<Contacts>("contacts"), json::kind<Map>("map"), json::kind<Contact>("contact"),
+        json::kind<Trash>("trash"), json::kind<Correct>("correct"));
+}
+
+// Reads the member `request` of a field_request invocation; `arguments` is
+// null when the call carried raw bytes. Errors: "invalid args `request` for
+// command `field_request`: {message}".
+FieldRequest field_request_from_invoke(const json::Value* arguments);
+
+}  // namespace korvale::requests::field
