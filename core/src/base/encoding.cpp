@@ -56,11 +56,15 @@ int hex_digit_value(unsigned char c) noexcept {
 std::string hex_encode(ByteView bytes) {
     std::string out;
     out.resize(bytes.size() * 2);
+    hex_encode_to(bytes, out.data());
+    return out;
+}
+
+void hex_encode_to(ByteView bytes, char* out) noexcept {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         out[2 * i] = kHexDigits[bytes[i] >> 4];
         out[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
     }
-    return out;
 }
 
 std::expected<Bytes, std::string> hex_decode(std::string_view s) {

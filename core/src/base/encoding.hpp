@@ -10,6 +10,8 @@
 namespace korvale {
 
 std::string hex_encode(ByteView bytes);  // lower-case
+// The same digits written to out, which has room for 2 x bytes.size().
+void hex_encode_to(ByteView bytes, char* out) noexcept;
 // The value of one hex digit of either case, or -1.
 int hex_digit_value(unsigned char c) noexcept;
 inline std::string hex_encode(std::string_view s) { return hex_encode(as_bytes(s)); }

@@ -93,8 +93,23 @@ std::string explain(std::string_view input) {
 }  // namespace
 
 std::string Uuid::to_string() const {
-    const std::string h = hex_encode(ByteView(bytes));
-    return h.substr(0, 8) + '-' + h.substr(8, 4) + '-' + h.substr(12, 4) + '-' + h.substr(16, 4) + '-' + h.substr(20);
+    const auto t = text();
+    return std::string(t.data(), t.size());
+}
+
+std::array<char, 36> Uuid::text() const noexcept {
+    std::array<char, 36> out{};
+    const ByteView b(bytes);
+    hex_encode_to(b.subspan(0, 4), out.data());
+    out[8] = '-';
+    hex_encode_to(b.subspan(4, 2), out.data() + 9);
+    out[13] = '-';
+    hex_encode_to(b.subspan(6, 2), out.data() + 14);
+    out[18] = '-';
+    hex_encode_to(b.subspan(8, 2), out.data() + 19);
+    out[23] = '-';
+    hex_encode_to(b.subspan(10, 6), out.data() + 24);
+    return out;
 }
 
 bool Uuid::is_nil() const noexcept {

@@ -207,9 +207,11 @@ namespace {
 // For an encoding known to decompress: the eight small-order points are
 // exactly those with these y coordinates, whatever the sign bit says.
 bool small_order_y(ByteView encoded) {
-    const auto y = fe_to_bytes(fe_from_bytes(encoded));
-    const auto minus_one = fe_to_bytes(sub(fe(0), fe(1)));
-    return y == fe_to_bytes(fe(0)) || y == fe_to_bytes(fe(1)) || y == minus_one || y == kY8 || y == kMinusY8;
+    using Bytes32 = std::array<std::uint8_t, 32>;
+    static const std::array<Bytes32, 5> small = {fe_to_bytes(fe(0)), fe_to_bytes(fe(1)),
+                                                 fe_to_bytes(sub(fe(0), fe(1))), kY8, kMinusY8};
+    const Bytes32 y = fe_to_bytes(fe_from_bytes(encoded));
+    return std::find(small.begin(), small.end(), y) != small.end();
 }
 
 }  // namespace

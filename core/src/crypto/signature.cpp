@@ -48,8 +48,12 @@ SignatureInput check_signature_texts(std::string_view expected_key, std::string_
 }
 
 void check_signature(const SignatureInput& input, std::string_view tag, std::string_view canonical_body) {
-    auto message = signing_message(tag, canonical_body);
-    if (auto failed = verify_decompressed(input.key, input.small_order_key, as_bytes(message), input.signature)) throw Error(*failed);
+    check_signed_message(input, signing_message(tag, canonical_body));
+}
+
+void check_signed_message(const SignatureInput& input, std::string_view message) {
+    if (auto failed = verify_decompressed(input.key, input.small_order_key, as_bytes(message), input.signature))
+        throw Error(*failed);
 }
 
 }  // namespace korvale::crypto

@@ -68,5 +68,7 @@ SignatureInput check_signature_texts(std::string_view expected_key, std::string_
 
 // The strict cryptographic checks; throws "signature error: <cause>".
 void check_signature(const SignatureInput& input, std::string_view tag, std::string_view canonical_body);
+// The same for a message already laid out as signing_message does.
+void check_signed_message(const SignatureInput& input, std::string_view message);
 
 }  // namespace korvale::crypto

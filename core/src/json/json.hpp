@@ -249,8 +249,12 @@ Value to_tree(const T& v);
 // The JSON-value writer: members of every object in ascending key order.
 template <class T>
 Value to_value(const T& v);
+// The canonical text: write_canonical(to_tree(v)), written without the tree.
 template <class T>
 std::string to_canonical(const T& v);
+// The same, appended to out.
+template <class T>
+void write_canonical(std::string& out, const T& v);
 template <class T>
 std::string digest_of(const T& v);
 // The compact size, or none as soon as it passes budget.

@@ -3,6 +3,7 @@
 // operations (null, boolean, integers, floating, string, begin/key/end of
 // objects and arrays); the emitter decides the layout.
 #include <charconv>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,12 +37,26 @@ private:
 
 // The compact escaping: quotation mark, backslash and the short control
 // escapes; other controls as \u00xx; everything else raw UTF-8.
+namespace detail {
+// Whether any of the eight bytes at p needs an escape: below 0x20, or a
+// quotation mark or backslash.
+inline bool escape_in_eight(const char* p) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    auto has_zero = [&](std::uint64_t v) { return (v - ones) & ~v & high; };
+    return (((x - 0x20 * ones) & ~x & high) | has_zero(x ^ ('"' * ones)) | has_zero(x ^ ('\\' * ones))) != 0;
+}
+}  // namespace detail
+
 template <class Out>
 void write_escaped(Out& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        while (i + 8 <= s.size() && !detail::escape_in_eight(s.data() + i)) i += 8;
+        if (i == s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + run, i - run);
@@ -113,7 +128,6 @@ template <class Out>
 class CompactEmitter : public TextEmitter<Out, CompactEmitter<Out>> {
     using Base = TextEmitter<Out, CompactEmitter<Out>>;
     friend Base;
-    using Base::out_;
 
 public:
     explicit CompactEmitter(Out& out) noexcept : Base(out) {}
@@ -123,7 +137,8 @@ public:
     void begin_array() { sep(); out_.push_back('['); comma_ = false; }
     void end_array() { out_.push_back(']'); comma_ = true; }
 
-private:
+protected:
+    using Base::out_;
     void sep() {
         if (comma_) out_.push_back(',');
         comma_ = true;
@@ -177,6 +192,30 @@ private:
     int depth_ = 0;
     bool first_ = true;
     bool after_key_ = false;
+};
+
+// The canonical text, written as the values come: compact, the members of
+// each object reordered at its close by their escaped key token (closing
+// quotation mark included), of a key met twice the later value standing;
+// floating point refused with "canonical JSON has no floating-point form".
+// Appends to out.
+class CanonicalEmitter : public CompactEmitter<std::string> {
+public:
+    explicit CanonicalEmitter(std::string& out) noexcept : CompactEmitter(out) {}
+    [[noreturn]] void floating(double);
+    void begin_object();
+    void key(std::string_view k);
+    void end_object();
+
+private:
+    // One member in out_: its key token starts at begin, ':' follows at colon.
+    struct Written {
+        std::size_t begin, colon;
+    };
+    std::vector<std::size_t> objects_;  // index into members_ of each open object's first member
+    std::vector<Written> members_;
+    std::vector<std::uint32_t> order_;
+    std::string moved_;
 };
 
 // Builds a Value tree; with sorted set, object members come in ascending

@@ -1,6 +1,5 @@
 #include "store/event.hpp"
 
-
 namespace korvale::store {
 
 bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t parents) noexcept {
@@ -30,16 +29,22 @@ namespace {
 
 // The members sort as body, signature, signer whatever the values, so the
 // canonical envelope is this frame around the canonical body.
+constexpr std::string_view kFrameHead = "{\"body\":";
+
+void write_frame_tail(std::string& out, std::string_view signature, std::string_view signer) {
+    out += ",\"signature\":";
+    json::write_escaped(out, signature);
+    out += ",\"signer\":";
+    json::write_escaped(out, signer);
+    out += '}';
+}
+
 std::string envelope_frame(std::string_view body, std::string_view signature, std::string_view signer) {
     std::string text;
     text.reserve(body.size() + signature.size() + signer.size() + 40);
-    text += "{\"body\":";
+    text += kFrameHead;
     text += body;
-    text += ",\"signature\":";
-    json::write_escaped(text, signature);
-    text += ",\"signer\":";
-    json::write_escaped(text, signer);
-    text += '}';
+    write_frame_tail(text, signature, signer);
     return text;
 }
 
@@ -47,6 +52,15 @@ std::string envelope_frame(std::string_view body, std::string_view signature, st
 
 std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body) {
     return envelope_frame(canonical_body, event.signature, event.signer);
+}
+
+std::string_view frame_signed_message(std::string& message, const SignedEvent& event) {
+    constexpr std::size_t body_at = crypto::tag::event.size() + 1;
+    static_assert(kFrameHead.size() <= body_at, "the frame's head takes the tag's place");
+    const std::size_t head_at = body_at - kFrameHead.size();
+    message.replace(head_at, kFrameHead.size(), kFrameHead);
+    write_frame_tail(message, event.signature, event.signer);
+    return std::string_view(message).substr(head_at);
 }
 
 std::pair<SignedEvent, std::string> sign_envelope_event(Event event, const crypto::SigningKey& key) {

@@ -69,6 +69,11 @@ constexpr auto json_record(json::type_t<Event>) {
 // (json::to_canonical) under its digest (json::digest_of). This writes that
 // text around a body already written canonically.
 std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body);
+// The same text made in place from the event's signed message (tag, 0x00,
+// canonical body, as crypto::signing_message lays it out): the frame takes
+// the tag's place in front of the body and follows it. Returns the envelope
+// text, which ends message.
+std::string_view frame_signed_message(std::string& message, const SignedEvent& event);
 
 // Signs an event with a decoded signing key; returns the envelope and its
 // canonical text.

@@ -19,6 +19,7 @@ struct Parallelism {
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::size_t min_items = 512;  // smaller lists run in place
     std::size_t min_chunk = 256;
+    std::size_t chunks_per_thread = 4;  // more where items cost much and unevenly
 
     static Parallelism sequential() { return {1, 512, 256}; }
 };
@@ -40,7 +41,7 @@ inline std::exception_ptr job_failure() {
 using ChunkProgress = std::function<void(std::size_t, std::size_t)>;
 
 // With enough items and more than one thread, the list is cut into chunks of
-// max(ceil(n / (4 x threads)), min_chunk) items that workers take in turn
+// max(ceil(n / (chunks_per_thread x threads)), min_chunk) items that workers take in turn
 // while the calling thread reports progress as chunks complete; otherwise the
 // job runs in place with progress 0 before and n after. The first exception
 // of a job (or of progress) stops the workers from taking new chunks and is
@@ -63,7 +64,8 @@ std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job,
         report(n);
         return results;
     }
-    const std::size_t per = (n + 4 * policy.threads - 1) / (4 * policy.threads);
+    const std::size_t pieces = std::max<std::size_t>(1, policy.chunks_per_thread) * policy.threads;
+    const std::size_t per = (n + pieces - 1) / pieces;
     const std::size_t chunk = std::max(per, policy.min_chunk);
     const std::size_t chunks = (n + chunk - 1) / chunk;
     const unsigned count = static_cast<unsigned>(std::min<std::size_t>(policy.threads, chunks));

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <variant>
 
 #include <sodium.h>
 
+#include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/time.hpp"
@@ -26,6 +28,10 @@ constexpr std::size_t kMaxEvents = 2'000'000;
 constexpr std::uint64_t kMaxSequence = 2'000'000;
 constexpr std::size_t kMaxParents = 64;
 constexpr std::size_t kMaxPurge = 1024;
+// Room for the signed message of a typical event, so that writing it
+// seldom grows the text.
+constexpr std::size_t kMessageReserve = 2048;
+constexpr std::size_t kSignatureChunksPerThread = 32;
 
 bool is_hex_digest(std::string_view s) {
     if (s.size() != 64) return false;
@@ -125,7 +131,9 @@ private:
 };
 
 // A hash table for the passes over the whole set: open addressing with
-// linear probing, no node allocated per key, nothing ever erased.
+// linear probing, no node allocated per key, nothing ever erased. Each slot
+// keeps 32 bits of its key's hash, so that probing compares keys only on
+// equal bits; callers that hashed a key already (on a worker) pass its hash.
 template <class Key, class Value = char>
 class FlatMap {
 public:
@@ -137,23 +145,30 @@ public:
         while (capacity < 2 * n) capacity *= 2;
         std::vector<Slot> old(capacity);
         old.swap(slots_);
-        size_ = 0;
-        for (auto& slot : old)
-            if (slot.used) emplace(slot.key, slot.value);
+        const std::size_t mask = slots_.size() - 1;
+        // The hash is gone; the key is hashed again to find its new place.
+        for (auto& slot : old) {
+            if (slot.tag == 0) continue;
+            std::size_t i = (*hash_)(slot.key) & mask;
+            while (slots_[i].tag != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
     }
     // Adds key unless present; tells whether it did.
-    bool emplace(const Key& key, Value value = {}) {
+    bool emplace(const Key& key, Value value = {}) { return emplace_hashed(key, (*hash_)(key), value); }
+    bool emplace_hashed(const Key& key, std::size_t hash, Value value = {}) {
         reserve(size_ + 1);
-        Slot& slot = probe(key);
-        if (slot.used) return false;
-        slot = Slot{key, value, true};
+        Slot& slot = probe(key, hash);
+        if (slot.tag != 0) return false;
+        slot = Slot{key, value, tag_of(hash)};
         ++size_;
         return true;
     }
-    const Value* find(const Key& key) const {
+    const Value* find(const Key& key) const { return find_hashed(key, (*hash_)(key)); }
+    const Value* find_hashed(const Key& key, std::size_t hash) const {
         if (slots_.empty()) return nullptr;
-        const Slot& slot = const_cast<FlatMap*>(this)->probe(key);
-        return slot.used ? &slot.value : nullptr;
+        const Slot& slot = const_cast<FlatMap*>(this)->probe(key, hash);
+        return slot.tag != 0 ? &slot.value : nullptr;
     }
     bool contains(const Key& key) const { return find(key) != nullptr; }
     void clear() {
@@ -165,13 +180,18 @@ private:
     struct Slot {
         Key key{};
         Value value{};
-        bool used = false;
+        std::uint32_t tag = 0;  // 0: free
     };
+    // The high bits, which the slot index does not use; never 0.
+    static std::uint32_t tag_of(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32) | 0x80000000u;
+    }
     // The slot holding key, else the free slot where it belongs.
-    Slot& probe(const Key& key) {
+    Slot& probe(const Key& key, std::size_t hash) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = (*hash_)(key) & mask;; i = (i + 1) & mask)
-            if (!slots_[i].used || slots_[i].key == key) return slots_[i];
+        const std::uint32_t tag = tag_of(hash);
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+            if (slots_[i].tag == 0 || (slots_[i].tag == tag && slots_[i].key == key)) return slots_[i];
     }
     std::vector<Slot> slots_;
     std::size_t size_ = 0;
@@ -179,15 +199,30 @@ private:
 };
 
 // One node of the graph: an event of the set, or an erased record standing
-// in for an event whose content is gone. Points at its source, never copies.
+// in for an event whose content is gone. Points at its source and keeps
+// beside it what the passes over all nodes read, so that they need not
+// visit the source.
 struct Node {
     std::string_view digest;
     const SignedEvent* event = nullptr;
     const ErasedEvent* erased = nullptr;
+    Uuid device_id;
+    Uuid entity_id;
+    std::uint64_t seq = 0;
+    ChangeKind kind_of = ChangeKind::put;
+    std::size_t digest_hash = 0;  // the keyed hash of the digest
 
-    const Uuid& device() const { return event ? event->body.device_id : erased->device_id; }
-    std::uint64_t sequence() const { return event ? event->body.sequence : erased->sequence; }
-    const Uuid& entity() const { return event ? event->body.entity_id : erased->entity_id; }
+    static Node of(const SignedEvent& e) {
+        const Event& b = e.body;
+        return Node{{}, &e, nullptr, b.device_id, b.entity_id, b.sequence, b.payload.kind(), 0};
+    }
+    static Node of(const ErasedEvent& e) {
+        return Node{e.digest, nullptr, &e, e.device_id, e.entity_id, e.sequence, model::change_kind_of(e.kind), 0};
+    }
+
+    const Uuid& device() const { return device_id; }
+    std::uint64_t sequence() const { return seq; }
+    const Uuid& entity() const { return entity_id; }
     const Uuid& event_id() const { return event ? event->body.event_id : erased->event_id; }
     const std::optional<std::string>& previous() const {
         return event ? event->body.previous_event_hash : erased->previous_event_hash;
@@ -195,12 +230,10 @@ struct Node {
     const std::vector<std::string>& parents() const {
         return event ? event->body.parents : erased->parents;
     }
-    ChangeKind change_kind() const {
-        return event ? event->body.payload.kind() : model::change_kind_of(erased->kind);
-    }
+    ChangeKind change_kind() const { return kind_of; }
     std::string_view kind() const { return model::change_kind_name(change_kind()); }
     bool is(ChangeKind k) const { return change_kind() == k; }
-    bool is_purge_event() const { return event && event->body.payload.kind() == ChangeKind::purge; }
+    bool is_purge_event() const { return event && kind_of == ChangeKind::purge; }
 };
 
 using NodeId = std::uint32_t;
@@ -213,10 +246,22 @@ struct Links {
     std::uint32_t parents_begin = 0, parents_end = 0;  // into Verifier::parent_ids_
 };
 
+// What the check of one event leaves for the passes over the set, hashes
+// of its keys included: they are made on the workers.
 struct PerEvent {
-    std::string digest;
-    std::optional<Error> error;
+    std::array<char, 64> digest{};  // lower-case hex
+    std::size_t digest_hash = 0, id_hash = 0, position_hash = 0;
+    std::unique_ptr<Error> error;
+
+    std::string_view digest_text() const { return std::string_view(digest.data(), digest.size()); }
 };
+
+std::array<char, 64> sha256_text(std::string_view text) {
+    const Digest d = sha256(text);
+    std::array<char, 64> out{};
+    hex_encode_to(ByteView(d), out.data());
+    return out;
+}
 
 void check_limits(const Bundle& set) {
     if (set.events.size() > kMaxEvents || set.grants.size() > 64 || set.packs.size() > 64 ||
@@ -291,19 +336,31 @@ private:
                 check_header(e.body, context_);
                 auto device = devices_.find(e.body.device_id);
                 if (device == devices_.end()) throw Error("event author not authorized");
-                // One canonical writing of the body serves signature and digest.
-                const std::string body = json::to_canonical(e.body);
-                check_event_signature(e, device->second, body);
+                // One canonical writing of the body, straight into the signed
+                // message, serves signature and digest.
+                std::string message;
+                message.reserve(kMessageReserve);
+                message.append(crypto::tag::event);
+                message.push_back('\0');
+                json::write_canonical(message, e.body);
+                crypto::check_signed_message(device->second.check_texts(e.signer, e.signature), message);
                 check_content(e.body);
-                r.digest = sha256_hex(signed_event_canonical(e, body));
+                r.digest = sha256_text(frame_signed_message(message, e));
+                r.digest_hash = hash_(r.digest_text());
+                r.id_hash = hash_(e.body.event_id);
+                r.position_hash = hash_(Position{e.body.device_id, e.body.sequence});
             } catch (...) {
-                r.error = current_error();
+                r.error = std::make_unique<Error>(current_error());
             }
             return r;
         };
         ChunkProgress report;
         if (progress) report = [&](std::size_t done, std::size_t total) { progress("verify", done, total); };
-        per_event_ = parallel_chunks<SignedEvent, PerEvent>(set_.events, job, report, parallelism);
+        // Each event costs a signature check: small chunks keep the workers
+        // finishing together.
+        Parallelism fine = parallelism;
+        fine.chunks_per_thread = kSignatureChunksPerThread;
+        per_event_ = parallel_chunks<SignedEvent, PerEvent>(set_.events, job, report, fine);
     }
 
     NodeId find(std::string_view digest) const {
@@ -321,9 +378,12 @@ private:
             const PerEvent& r = per_event_[i];
             if (r.error) throw *r.error;
             const Event& b = set_.events[i].body;
-            if (!event_ids_.emplace(b.event_id)) throw Error("event UUID equivocation");
-            if (!positions_.emplace({b.device_id, b.sequence})) throw Error("replica sequence fork");
-            nodes_.push_back(Node{r.digest, &set_.events[i], nullptr});
+            if (!event_ids_.emplace_hashed(b.event_id, r.id_hash)) throw Error("event UUID equivocation");
+            if (!positions_.emplace_hashed({b.device_id, b.sequence}, r.position_hash))
+                throw Error("replica sequence fork");
+            nodes_.push_back(Node::of(set_.events[i]));
+            nodes_.back().digest = r.digest_text();
+            nodes_.back().digest_hash = r.digest_hash;
         }
     }
 
@@ -345,7 +405,7 @@ private:
                 if (!consistent) break;
             }
             if (!consistent) {
-                refused_.insert(per_event_[i].digest);
+                refused_.insert(per_event_[i].digest_text());
                 continue;
             }
             for (const ErasedEvent& e : purge->erased) {
@@ -362,7 +422,8 @@ private:
         const auto events = static_cast<std::ptrdiff_t>(nodes_.size());
         for (const auto& [digest, e] : admitted_) {
             if (!devices_.contains(e->device_id)) throw Error("erased event author not authorized");
-            nodes_.push_back(Node{digest, nullptr, e});
+            nodes_.push_back(Node::of(*e));
+            nodes_.back().digest_hash = hash_(digest);
         }
         std::inplace_merge(nodes_.begin(), nodes_.begin() + events, nodes_.end(), by_digest);
         number_nodes();
@@ -376,7 +437,8 @@ private:
         if (!std::is_sorted(nodes_.begin(), nodes_.end(), by_digest)) sort_by_digest();
         index_.clear();
         index_.reserve(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i) index_.emplace(nodes_[i].digest, static_cast<NodeId>(i));
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            index_.emplace_hashed(nodes_[i].digest, nodes_[i].digest_hash, static_cast<NodeId>(i));
     }
 
     // Sorts on the digests' first eight bytes held beside each node, which
@@ -394,10 +456,23 @@ private:
             if (x.first != y.first) return x.first < y.first;
             return nodes_[x.second].digest < nodes_[y.second].digest;
         });
-        std::vector<Node> sorted;
-        sorted.reserve(nodes_.size());
-        for (const auto& k : keys) sorted.push_back(nodes_[k.second]);
-        nodes_.swap(sorted);
+        // Position k takes the node at keys[k].second: moved in place, one
+        // cycle of the permutation at a time, with no second list.
+        constexpr NodeId placed = static_cast<NodeId>(-1);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k].second == placed) continue;
+            const Node held = nodes_[k];
+            for (std::size_t at = k;;) {
+                const NodeId from = keys[at].second;
+                keys[at].second = placed;
+                if (from == k) {
+                    nodes_[at] = held;
+                    break;
+                }
+                nodes_[at] = nodes_[from];
+                at = from;
+            }
+        }
     }
 
     // Every previous hash and parent, resolved to its node's number once.

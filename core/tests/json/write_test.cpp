@@ -126,6 +126,28 @@ TEST(JsonWrite, CanonicalOrdersByEscapedKey) {
     EXPECT_EQ(write_canonical(parse_buffered(R"({"k":1,"k":2})")), R"({"k":2})");
 }
 
+TEST(JsonWrite, CanonicalRecordsAreWrittenWithoutTheTree) {
+    // Records, variants and held values in every nesting: the direct writer
+    // reorders each object at its close, nested ones first, and gives the
+    // text of the tree path.
+    Deep deep;
+    deep.v = parse_buffered(R"({"b":1,"a\n":{"y":[{"k":1,"k":{"q":2,"p":3}}],"x":null},"aZ":{},"b":[2]})");
+    deep.d = std::vector<Deep>{Deep{std::nullopt, parse_buffered(R"({"z":"\"","a":true})")}, Deep{}};
+    const std::string want =
+        R"({"d":[{"d":null,"v":{"a":true,"z":"\""}},{"d":null,"v":null}],)"
+        R"("v":{"aZ":{},"a\n":{"x":null,"y":[{"k":{"p":3,"q":2}}]},"b":[2]}})";
+    EXPECT_EQ(to_canonical(deep), want);
+    EXPECT_EQ(write_canonical(to_tree(deep)), want);
+    for (const Cmd& cmd : {Cmd{Ping{}}, Cmd{Set{7, "x"}}, Cmd{Inner{1, "b"}}, Cmd{ApplyNotes{2, 3}}})
+        EXPECT_EQ(to_canonical(cmd), write_canonical(to_tree(cmd)));
+    EXPECT_EQ(to_canonical(Cmd{ApplyNotes{2, 3}}), R"({"command":"apply_notes","x":2,"y":3})");
+    // Appends to what the text holds already.
+    std::string out = "[";
+    write_canonical(out, Port{80, {}});
+    EXPECT_EQ(out, R"([{"id":"00000000-0000-0000-0000-000000000000","port":80})");
+    EXPECT_THROW(to_canonical(sample()), Error);  // its field f is floating point
+}
+
 TEST(JsonWrite, CanonicalRefusesFloatingPoint) {
     EXPECT_THROW(write_canonical(parse_value(R"({"a":[1.5]})")), Error);
 }

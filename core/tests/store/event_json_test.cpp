@@ -117,6 +117,9 @@ TEST(SignedEventJson, StoredTextIsTheCanonicalWritingOfTheDecodedEnvelope) {
     EXPECT_EQ(frame, json::to_canonical(made.event));  // the signing frame is the canonical text
     EXPECT_EQ(made.digest, json::digest_of(made.event));
     EXPECT_EQ(frame.rfind(R"({"body":{"collection_id":)", 0), 0u);
+    // Framed in place from the signed message, the same text.
+    std::string message = crypto::signing_message(crypto::tag::event, json::to_canonical(made.event.body));
+    EXPECT_EQ(frame_signed_message(message, made.event), frame);
 
     // Received in another layout: same envelope, same stored text and digest.
     const std::string body_text = json::to_compact(made.event.body);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "json/detail/reading.hpp"
+#include "base/hash.hpp"
 #include "json/detail/writing.hpp"
 
 namespace korvale::json {
@@ -113,13 +114,21 @@ Value to_value(const T& v) {
 }
 
 template <class T>
+void write_canonical(std::string& out, const T& v) {
+    CanonicalEmitter e(out);
+    detail::write_from(e, v);
+}
+
+template <class T>
 std::string to_canonical(const T& v) {
-    return write_canonical(to_tree(v));
+    std::string out;
+    write_canonical(out, v);
+    return out;
 }
 
 template <class T>
 std::string digest_of(const T& v) {
-    return digest(to_tree(v));
+    return sha256_hex(to_canonical(v));
 }
 
 template <class T>

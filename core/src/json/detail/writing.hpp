@@ -38,7 +38,8 @@ void write_from(E& e, const X& v) {
     } else if constexpr (std::is_floating_point_v<X>) {
         e.floating(static_cast<double>(v));
     } else if constexpr (std::is_same_v<X, Uuid>) {
-        e.string(v.to_string());
+        const auto text = v.text();
+        e.string(std::string_view(text.data(), text.size()));
     } else if constexpr (std::is_same_v<X, std::filesystem::path>) {
         e.string(v.string());
     } else if constexpr (std::is_same_v<X, Value>) {
