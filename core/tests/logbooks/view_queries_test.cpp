@@ -165,8 +165,19 @@ TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
         EXPECT_EQ(v.variants[0].change.contact()->fields.at("QSL_RCVD"), "Y");
     }
 
+    // In the trash and in conflict, and in the trash without stored
+    // content: both left out, as is the live contact.
+    const Uuid conflicted = new_uuid_v4(), erased = new_uuid_v4();
+    write_qso_change(s(), conflicted, model::put_change(contact()), {}, {}, clock);
+    write_qso_change(s(), conflicted, model::delete_change(), heads(conflicted), {}, clock);
+    s().connection.execute_batch(fmt::format(
+        R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
+        R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
+        conflicted.to_string(), erased.to_string()));
+    ASSERT_TRUE(load_qso_view(s(), conflicted).conflict);
+    EXPECT_EQ(current_qso_views(s()).size(), 5u);
     const auto trash = qsos_with_confirmations(s());
-    ASSERT_EQ(trash.size(), 2u);  // the live contact is left out
+    ASSERT_EQ(trash.size(), 2u);
     EXPECT_EQ(trash.at(trashed).fields.at("QSL_RCVD"), "Y");
     EXPECT_EQ(trash.at(edited).comment, "second");
     EXPECT_FALSE(trash.at(edited).fields.contains("QSL_RCVD"));
