@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,13 +141,18 @@ TEST(BundleJson, SliceAllowsOnlyWhiteSpaceAfterTheBundle) {
     EXPECT_THAT(testing::error_of([&] { read_bundle_slice(as_bytes(bad)); }), HasSubstr("invalid unicode"));
 }
 
-// The encoding judges form only: a section over the store's limit reads.
-TEST(BundleJson, CountsAreNoConcernOfTheReader) {
+// The encoding judges form only: a section over the store's limit reads,
+// and elements keep their order and repeats.
+TEST(BundleJson, CountsAndOrderAreNoConcernOfTheReader) {
     testing::Logbook book;
     for (int i = 0; i < 65; ++i) book.add_device();
-    const Bundle read = read_bundle_slice(as_bytes(written(book.set)));
-    EXPECT_EQ(read.grants.size(), 65u);
-    EXPECT_EQ(read, book.set);
+    std::reverse(book.set.grants.begin(), book.set.grants.end());
+    book.set.grants.push_back(book.set.grants.front());
+    for (const Reader& r : kReaders) {
+        const Bundle read = r.read(written(book.set));
+        EXPECT_EQ(read.grants.size(), 66u) << r.name;
+        EXPECT_EQ(read, book.set) << r.name;
+    }
 }
 
 class BundleExport : public testing::FreshDatabase {};
