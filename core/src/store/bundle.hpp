@@ -34,9 +34,11 @@ struct ClaimEnvelope {
 };
 
 // The operator's own claim about one contact, with its commitment salt.
+// The contact's id is kept as the text it was stored as, so the row's
+// canonical text and digest survive a round trip.
 struct LocalClaim {
     ClaimEnvelope envelope;
-    Uuid qso_id;
+    std::string qso_id;
     std::string salt;
     bool operator==(const LocalClaim&) const = default;
 };

@@ -185,12 +185,16 @@ TEST_F(BundleExport, ExportReadWriteGivesTheSameBytes) {
                            book.member(dev).signing_secret, crypto::tag::route)));
     const std::string claim_envelope = R"({"claim":)" + signed_body(R"({"call":"DL1XYZ"})") +
                                        R"(,"grant":)" + json::to_canonical(grant) + "}";
-    write_digest_keyed(c_, Table::claims, R"({"envelope":)" + claim_envelope + R"(,"qso_id":")" +
-                                              new_uuid_v4().to_string() + R"(","salt":"00ff"})");
+    // A contact id in upper case stays as stored: the row's text is the
+    // canonical writing of the record read back.
+    const std::string claim = R"({"envelope":)" + claim_envelope + R"(,"qso_id":"9E8D7C6B-5A4F-4E3D-8C2B-1A0F9E8D7C6B","salt":"00ff"})";
+    write_digest_keyed(c_, Table::claims, claim);
     write_digest_keyed(c_, Table::peer_claims, claim_envelope);
     write_digest_keyed(c_, Table::proofs, signed_body(R"({"qso_id":"x"})"));
 
     const Bundle exported = export_bundle(c_);
+    ASSERT_EQ(exported.claims.size(), 1u);
+    EXPECT_EQ(json::to_canonical(exported.claims[0]), claim);
     const std::string bytes = written(exported);
     for (const Reader& r : kReaders) {
         const Bundle read = r.read(bytes);
