@@ -9,6 +9,7 @@
 #include "base/ids.hpp"
 #include "json/json.hpp"
 #include "store/sqlite.hpp"
+#include "store/sync_state.hpp"
 
 namespace korvale::projection {
 
@@ -20,16 +21,7 @@ struct DeviceHead {
     bool operator==(const DeviceHead&) const = default;
 };
 
-struct Frontier {
-    std::uint64_t sequence = 0;
-    std::string hash;  // digest of the head
-    bool operator==(const Frontier&) const = default;
-};
-
-constexpr auto json_record(json::type_t<Frontier>) {
-    return json::record<Frontier>("Frontier", json::field("sequence", &Frontier::sequence),
-                                  json::field("hash", &Frontier::hash));
-}
+using store::Frontier;
 
 // The node of the device with the highest sequence; none before its first event.
 std::optional<DeviceHead> latest_device_node(store::Connection& connection, const Uuid& device);

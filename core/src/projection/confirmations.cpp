@@ -117,6 +117,13 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
     return out;
 }
 
+std::set<std::string> confirmation_digests(Connection& connection) {
+    std::set<std::string> out;
+    Statement stmt(connection, "SELECT digest FROM confirmations");
+    while (stmt.step()) out.insert(stmt.text(0));
+    return out;
+}
+
 std::optional<std::string_view> channel_of_field(std::string_view name) {
     if (name.empty()) return std::nullopt;
     for (const ConfirmationChannel& c : kConfirmationChannels)
@@ -148,6 +155,34 @@ std::string confirmation_match_key(const model::Qso& qso) {
     key += '|';
     key += text::trim(qso.start_utc);
     return key;
+}
+
+namespace {
+
+std::vector<std::string_view> split_key(std::string_view key) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = key.find('|', start);
+        parts.push_back(key.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) return parts;
+        start = bar + 1;
+    }
+}
+
+}  // namespace
+
+bool match_key_fits(std::string_view stored, const model::Qso& qso) {
+    const auto parts = split_key(stored);
+    if (parts.size() != 5) return false;
+    const std::string current = confirmation_match_key(qso);
+    const auto own = split_key(current);
+    if (own.size() < 5) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (parts[i] != own[i]) return false;
+    const auto a = instant_of(parts[4]), b = instant_of(own[4]);
+    if (!a || !b) return parts[4] == own[4];
+    const std::int64_t seconds = a->seconds > b->seconds ? a->seconds - b->seconds : b->seconds - a->seconds;
+    return seconds / 60 <= 30;
 }
 
 void apply_confirmation_channels(std::vector<model::Confirmation>& records, const model::Qso& qso) {

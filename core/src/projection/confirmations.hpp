@@ -7,6 +7,7 @@
 // fields by channel and the match key a service confirmation records.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ void insert_confirmation(store::Connection& connection, std::string_view digest,
 // whole read.
 ContactConfirmations qso_confirmations(store::Connection& connection, const std::optional<Uuid>& contact);
 
+// Every digest of table confirmations, ascending, each once.
+std::set<std::string> confirmation_digests(store::Connection& connection);
+
 // The channel owning the ADIF field `name` (exact bytes, upper case), or none.
 std::optional<std::string_view> channel_of_field(std::string_view name);
 
@@ -57,6 +61,12 @@ std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fie
 // base_callsign(station_callsign) | base_callsign(call) | band trimmed and
 // ASCII-lower-cased | mode_group_of(mode) | start_utc trimmed.
 std::string confirmation_match_key(const model::Qso& qso);
+
+// Whether a stored match key still fits the contact: five "|"-separated
+// parts, the first four equal to those of the contact's key, and start
+// times at most 30 whole minutes apart (byte-equal texts when either start
+// does not parse).
+bool match_key_fits(std::string_view stored, const model::Qso& qso);
 
 // Stamps the contact's match key on every record of an electronic service
 // channel that has fields and no key yet.

@@ -1,0 +1,150 @@
+#include "logbooks/view_queries.hpp"
+
+#include <tuple>
+
+#include "base/text.hpp"
+#include "json/json.hpp"
+#include "logbooks/write.hpp"
+#include "model/bands.hpp"
+#include "model/confirmation.hpp"
+#include "model/view_json.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+using States = std::map<std::string, projection::ChannelState>;
+
+// Above this many views one read of every record beats one read each.
+constexpr std::size_t kPerViewReads = 64;
+
+model::Qso* carried(model::Change& change) noexcept {
+    return const_cast<model::Qso*>(change.contact());
+}
+
+void overlay_fields(model::Qso& qso, const States& state) {
+    for (const auto& channel : model::kConfirmationChannels) {
+        const auto it = state.find(std::string(channel.channel));
+        if (it == state.end()) continue;
+        for (std::string_view field : channel.fields)
+            if (!field.empty()) qso.fields.erase(std::string(field));
+        for (const auto& [name, value] : it->second.fields) qso.fields[name] = value;
+    }
+}
+
+const States* state_of(const projection::ContactConfirmations& all, const Uuid& id) {
+    const auto it = all.find(id);
+    return it == all.end() ? nullptr : &it->second;
+}
+
+std::vector<model::QsoView> all_views(store::Connection& c) {
+    return store::load_table_json(c, store::Table::views,
+                                  [](std::string_view t) { return json::from_text<model::QsoView>(t); });
+}
+
+}  // namespace
+
+void overlay_view_confirmations(model::QsoView& view, const States* state) {
+    view.stale.clear();
+    if (!state) return;
+    const model::Qso* current = view.variants.empty() ? nullptr : view.variants.front().change.contact();
+    if (!view.deleted && !view.conflict && current)
+        for (const auto& [channel, record] : *state)
+            if (!record.fields.empty() && record.matched && !projection::match_key_fits(*record.matched, *current))
+                view.stale.push_back(channel);
+    for (model::Variant& v : view.variants)
+        if (model::Qso* qso = carried(v.change)) overlay_fields(*qso, *state);
+}
+
+void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views) {
+    projection::ContactConfirmations all;
+    if (views.size() > kPerViewReads) {
+        all = projection::qso_confirmations(store.connection, std::nullopt);
+    } else {
+        for (const model::QsoView& v : views)
+            all.merge(projection::qso_confirmations(store.connection, v.id));
+    }
+    for (model::QsoView& v : views) overlay_view_confirmations(v, state_of(all, v.id));
+}
+
+std::vector<model::QsoView> current_qso_views(store::Store& store) {
+    std::vector<model::QsoView> views = all_views(store.connection);
+    overlay_confirmations(store, views);
+    return views;
+}
+
+projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor) {
+    projection::ViewChanges changes = projection::views_changed_since(store.connection, cursor);
+    overlay_confirmations(store, changes.views);
+    return changes;
+}
+
+model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id) {
+    model::QsoView view = load_qso_view(store, id);
+    const auto state = projection::qso_confirmations(store.connection, id);
+    overlay_view_confirmations(view, state_of(state, id));
+    return view;
+}
+
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
+    std::map<Uuid, model::Qso> out;
+    // Only which contacts are in the trash matters here, so the views are
+    // not overlaid: the contact taken from its events is.
+    for (const model::QsoView& view : all_views(store.connection)) {
+        if (!view.deleted || view.conflict) continue;
+        std::optional<store::SignedEvent> newest;
+        for (store::SignedEvent& e : projection::qso_event_json(store.connection, view.id)) {
+            if (!e.body.payload.contact()) continue;
+            if (newest && std::tie(e.body.timestamp, e.body.sequence) <
+                              std::tie(newest->body.timestamp, newest->body.sequence))
+                continue;
+            newest = std::move(e);
+        }
+        if (!newest) continue;
+        model::Qso qso = *newest->body.payload.contact();
+        const auto state = projection::qso_confirmations(store.connection, view.id);
+        if (const States* s = state_of(state, view.id)) overlay_fields(qso, *s);
+        out.emplace(view.id, std::move(qso));
+    }
+    return out;
+}
+
+std::int64_t count_open_activations(store::Connection& connection) {
+    store::Statement s(connection,
+                       "SELECT COUNT(*) FROM meta WHERE id LIKE 'field/session/%' AND "
+                       "json_extract(json,'$.phase') != 'finished'");
+    s.step();
+    return s.integer(0);
+}
+
+std::int64_t count_activity_contacts_on_day(store::Connection& connection, std::string_view activity,
+                                            std::string_view day) {
+    store::Statement s(connection,
+                       "SELECT COUNT(*) FROM views WHERE state=0 AND "
+                       "json_extract(json,'$.variants[0].change.qso.fields.APP_KORVALE_ACTIVITY_ID')=?1 AND "
+                       "substr(json_extract(json,'$.variants[0].change.qso.start_utc'),1,10)=?2");
+    store::bind_texts(s, {activity, day});
+    s.step();
+    return s.integer(0);
+}
+
+bool same_call_and_mode_group(const model::Qso& qso, std::string_view call, std::string_view band,
+                              std::string_view mode) {
+    const std::string_view group = model::mode_group_of(mode);
+    if (text::trim(band).empty() || group.empty()) return false;
+    return text::ascii_iequals(text::trim(qso.call), text::trim(call)) &&
+           text::ascii_iequals(text::trim(qso.band), text::trim(band)) && model::mode_group_of(qso.mode) == group;
+}
+
+bool same_call_mode_day_and_activity(const model::Qso& qso, std::string_view call, std::string_view band,
+                                     std::string_view mode, std::string_view day_prefix,
+                                     const std::optional<std::string>& activity) {
+    if (!same_call_and_mode_group(qso, call, band, mode)) return false;
+    if (!std::string_view(qso.start_utc).starts_with(day_prefix)) return false;
+    if (!activity) return true;
+    const auto it = qso.fields.find("APP_KORVALE_ACTIVITY_ID");
+    return it != qso.fields.end() && it->second == *activity;
+}
+
+}  // namespace korvale::logbooks

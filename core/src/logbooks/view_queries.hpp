@@ -1,0 +1,64 @@
+#pragma once
+// The read side of the contact views outside the write paths: views with
+// their stored confirmations laid over them, the last content of contacts
+// in the trash, the counts field operation asks for, and the predicates
+// that match a contact against a call, band and mode.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "model/qso.hpp"
+#include "model/view.hpp"
+#include "projection/confirmations.hpp"
+#include "projection/feed.hpp"
+#include "store/store.hpp"
+
+namespace korvale::logbooks {
+
+// Recomputes the view's stale channels and writes the current record of
+// every confirmation channel into the contact of each variant that carries
+// one (the channel's ADIF fields removed first). Stale is left empty for a
+// view in the trash or in conflict, or without stored state.
+void overlay_view_confirmations(model::QsoView& view,
+                                const std::map<std::string, projection::ChannelState>* state);
+
+// The overlay for a list of views; above 64 views the confirmation records
+// are read once for all contacts, else once per view.
+void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views);
+
+// Every view in id order, overlaid (all states; callers filter).
+std::vector<model::QsoView> current_qso_views(store::Store& store);
+
+// The change feed, overlaid.
+projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor);
+
+// One contact's view, overlaid; "QSO not found" without one.
+model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);
+
+// The last content of every contact in the trash and not in conflict, with
+// its confirmations: the put or restore with the greatest timestamp text,
+// then sequence, a tie going to the one read later. Contacts without such
+// an event are left out.
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
+
+// Field sessions whose phase is not finished.
+std::int64_t count_open_activations(store::Connection& connection);
+// Live contacts of the activity whose start falls on day (YYYY-MM-DD).
+std::int64_t count_activity_contacts_on_day(store::Connection& connection, std::string_view activity,
+                                            std::string_view day);
+
+// False for a blank band or a mode without a group; else the trimmed calls
+// and bands are equal ignoring ASCII case and the mode groups agree.
+bool same_call_and_mode_group(const model::Qso& qso, std::string_view call, std::string_view band,
+                              std::string_view mode);
+// The same, and the start begins with day_prefix, and with an activity
+// given, the contact's APP_KORVALE_ACTIVITY_ID is exactly that.
+bool same_call_mode_day_and_activity(const model::Qso& qso, std::string_view call, std::string_view band,
+                                     std::string_view mode, std::string_view day_prefix,
+                                     const std::optional<std::string>& activity);
+
+}  // namespace korvale::logbooks

@@ -1,0 +1,70 @@
+#include "projection/feed.hpp"
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "base/hash.hpp"
+#include "json/json.hpp"
+#include "model/view_json.hpp"
+#include "projection/confirmations.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::projection {
+
+ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor) {
+    std::optional<store::Transaction> snapshot;
+    if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
+    ViewChanges out;
+    out.version = store::load_meta<Uuid>(connection, store::meta_key::views_version);
+    out.cursor = cursor;
+    {
+        store::Statement rows(connection, "SELECT json, changed FROM views WHERE changed > ?");
+        rows.bind(1, cursor);
+        while (rows.step()) {
+            out.views.push_back(json::from_text<model::QsoView>(rows.text(0)));
+            out.cursor = std::max(out.cursor, rows.integer(1));
+        }
+    }
+    if (snapshot) snapshot->commit();
+    return out;
+}
+
+std::string log_digest(store::Connection& connection) {
+    static constexpr char zero = '\0';
+    Sha256 hash;
+    {
+        store::Statement views(connection, "SELECT id, digest FROM views ORDER BY id");
+        while (views.step()) {
+            hash.update(views.text(0));
+            hash.update(std::string_view(&zero, 1));
+            hash.update(views.text(1));
+            hash.update(std::string_view(&zero, 1));
+        }
+    }
+    for (const std::string& digest : confirmation_digests(connection)) {
+        hash.update(digest);
+        hash.update(std::string_view(&zero, 1));
+    }
+    const Digest d = hash.finish();
+    return hex_encode(ByteView(d));
+}
+
+std::vector<store::SignedEvent> qso_event_json(store::Connection& connection, const Uuid& contact) {
+    const std::string id = contact.to_string();
+    return store::collect_rows(
+        connection, "SELECT e.json FROM nodes n JOIN events e ON e.id = n.digest WHERE n.entity_id=? AND n.stub=0",
+        {id}, [](const store::Statement& s) { return json::from_text<store::SignedEvent>(s.text(0)); });
+}
+
+std::array<std::int64_t, 3> view_state_counts(store::Connection& connection) {
+    std::array<std::int64_t, 3> counts{};
+    store::Statement s(connection, "SELECT state, COUNT(*) FROM views GROUP BY state");
+    while (s.step()) {
+        const std::int64_t state = s.integer(0);
+        if (state >= 0 && state <= 2) counts[static_cast<std::size_t>(state)] = s.integer(1);
+    }
+    return counts;
+}
+
+}  // namespace korvale::projection

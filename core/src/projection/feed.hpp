@@ -1,0 +1,46 @@
+#pragma once
+// The read side of the projection: the change feed that view caches
+// follow, the digest of the whole log, a contact's stored events and the
+// counts of views by state. None of these writes anything.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "model/view.hpp"
+#include "store/event.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvale::projection {
+
+struct ViewChanges {
+    std::vector<model::QsoView> views;  // rows stamped after the cursor, in the order read
+    std::optional<Uuid> version;        // meta views_version; none when never written
+    std::int64_t cursor = 0;            // the larger of the cursor given and the stamps read
+    bool operator==(const ViewChanges&) const = default;
+};
+
+// The views written after `cursor`, read with views_version in one deferred
+// transaction (opened here unless the caller has one open). Passing the
+// returned cursor back yields each later upsert once; a different version
+// means rows were removed and the reader must reload everything. A row that
+// does not decode as a view fails the call.
+ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor);
+
+// Lower-case hex SHA-256 over every view (id, 0, digest, 0, in id order)
+// and then every confirmation digest (text, 0, ascending, each once). An
+// empty log gives the SHA-256 of nothing.
+std::string log_digest(store::Connection& connection);
+
+// The contact's signed events whose content is still stored (erased ones
+// are left out, confirmations are not), in the order the rows come. A row
+// that does not decode fails the call.
+std::vector<store::SignedEvent> qso_event_json(store::Connection& connection, const Uuid& contact);
+
+// The number of views in state 0 (live), 1 (in the trash) and 2 (in
+// conflict); rows of any other state are not counted.
+std::array<std::int64_t, 3> view_state_counts(store::Connection& connection);
+
+}  // namespace korvale::projection

@@ -1,0 +1,246 @@
+#include "logbooks/view_queries.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "projection/confirmations.hpp"
+#include "store/rows.hpp"
+#include "store/support/errors.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+using store::testing::sample_qso;
+
+model::Qso contact(std::string start = "2024-05-01T10:00:00Z") {
+    model::Qso q = sample_qso();
+    q.start_utc = std::move(start);
+    q.fields = {{"LOTW_QSL_RCVD", "N"}, {"LOTW_QSLRDATE", "20240101"}, {"COMMENT_X", "kept"}};
+    return q;
+}
+
+model::QsoView view_of(model::Change change, bool deleted = false, bool conflict = false) {
+    model::QsoView v;
+    v.id = new_uuid_v4();
+    v.deleted = deleted;
+    v.conflict = conflict;
+    v.variants.push_back(model::Variant{std::string(64, 'a'), new_uuid_v4(), std::move(change)});
+    if (conflict) v.variants.push_back(v.variants.front());
+    v.stale = {"left over"};
+    return v;
+}
+
+projection::ChannelState lotw(std::optional<std::string> matched) {
+    return projection::ChannelState{"d", {"d"}, {{"LOTW_QSL_RCVD", "Y"}}, std::move(matched)};
+}
+
+// The key a service stored for sample_qso() started at `start`.
+std::string key_at(std::string start) {
+    return projection::confirmation_match_key(contact(std::move(start)));
+}
+
+TEST(OverlayViewConfirmations, StaleChannelsAndFields) {
+    using States = std::map<std::string, projection::ChannelState>;
+    struct Case {
+        const char* name;
+        model::QsoView view;
+        States state;
+        std::vector<std::string> stale;
+    } cases[] = {
+        {"key 30 minutes away", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(key_at("2024-05-01T10:30:00Z"))}}, {}},
+        {"key 31 minutes away", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(key_at("2024-05-01T10:31:00Z"))}},
+         {"lotw_rcvd"}},
+        {"30 minutes 59 seconds is 30 whole minutes", view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw(key_at("2024-05-01T09:29:01Z"))}}, {}},
+        {"unparsed starts must be equal", view_of(model::put_change(contact("noon"))),
+         {{"lotw_rcvd", lotw(key_at("noon"))}, {"eqsl_rcvd", {"e", {"e"}, {{"EQSL_QSL_RCVD", "Y"}}, key_at("Noon")}}},
+         {"eqsl_rcvd"}},
+        {"another call", view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw("SP5ABC|DL9XYZ|20m|CW|2024-05-01T10:00:00Z")}}, {"lotw_rcvd"}},
+        {"four parts", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw("SP5ABC|DL1XYZ|20m|CW")}}, {"lotw_rcvd"}},
+        {"no key", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(std::nullopt)}}, {}},
+        {"no fields", view_of(model::put_change(contact())), {{"card_rcvd", {"c", {"c"}, {}, "x"}}}, {}},
+        {"in the trash", view_of(model::put_change(contact()), true), {{"lotw_rcvd", lotw("x")}}, {}},
+        {"in conflict", view_of(model::put_change(contact()), false, true), {{"lotw_rcvd", lotw("x")}}, {}},
+    };
+    for (Case& k : cases) {
+        overlay_view_confirmations(k.view, &k.state);
+        EXPECT_EQ(k.view.stale, k.stale) << k.name;
+        // Every variant gets the fields, also in the trash and in conflict.
+        for (const auto& v : k.view.variants) {
+            const auto& f = v.change.contact()->fields;
+            EXPECT_EQ(f.at("COMMENT_X"), "kept") << k.name;
+            if (k.state.contains("lotw_rcvd")) {
+                EXPECT_EQ(f.at("LOTW_QSL_RCVD"), "Y") << k.name;
+                EXPECT_FALSE(f.contains("LOTW_QSLRDATE")) << k.name;  // the channel's fields go first
+            }
+        }
+    }
+
+    // Without stored state: stale emptied, contact unchanged; a delete
+    // variant carries nothing to overlay.
+    model::QsoView plain = view_of(model::put_change(contact()));
+    overlay_view_confirmations(plain, nullptr);
+    EXPECT_TRUE(plain.stale.empty());
+    EXPECT_EQ(*plain.variants[0].change.contact(), contact());
+    model::QsoView gone = view_of(model::delete_change(), true);
+    States s{{"lotw_rcvd", lotw("x")}};
+    overlay_view_confirmations(gone, &s);
+    EXPECT_EQ(gone.variants[0].change, model::delete_change());
+}
+
+class ViewQueries : public ::testing::Test {
+protected:
+    void SetUp() override { store_.emplace(init_store(dir_.path() / "book", "shack", true, storage_.store)); }
+    store::Store& s() { return *store_; }
+
+    void confirm(const Uuid& qso, std::string digest, std::string channel, std::map<std::string, std::string> fields) {
+        projection::insert_confirmation(s().connection, digest, qso, "2024-05-02T10:00:00Z", new_uuid_v4(),
+                                        model::Confirmation{std::move(channel), std::move(fields), {}, std::nullopt});
+    }
+    std::vector<std::string> heads(const Uuid& id) {
+        std::vector<std::string> out;
+        for (const auto& v : load_qso_view(s(), id).variants) out.push_back(v.head);
+        return out;
+    }
+
+    store::testing::TempFolder dir_;
+    store::testing::MemoryIdentities storage_;
+    std::optional<store::Store> store_;
+};
+
+// 64 views read their records one contact at a time, 65 all at once: the
+// same overlay either way.
+TEST_F(ViewQueries, OverlayReadsAlikeForFewAndMany) {
+    std::vector<model::QsoView> many;
+    for (int i = 0; i < 65; ++i) {
+        many.push_back(view_of(model::put_change(contact())));
+        confirm(many.back().id, "d" + std::to_string(i), "lotw_rcvd", {{"LOTW_QSL_RCVD", std::to_string(i)}});
+    }
+    std::vector<model::QsoView> few(many.begin(), many.begin() + 64);
+    overlay_confirmations(s(), many);
+    overlay_confirmations(s(), few);
+    ASSERT_EQ(few.size(), 64u);
+    for (std::size_t i = 0; i < few.size(); ++i) {
+        EXPECT_EQ(few[i], many[i]) << i;
+        EXPECT_EQ(few[i].variants[0].change.contact()->fields.at("LOTW_QSL_RCVD"), std::to_string(i));
+    }
+}
+
+TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
+    FixedClock clock(UtcTime{1714557600, 0});
+    const Uuid live = new_uuid_v4(), trashed = new_uuid_v4(), edited = new_uuid_v4();
+    write_qso_change(s(), live, model::put_change(contact()), {}, {}, clock);
+    write_qso_change(s(), trashed, model::put_change(contact()), {}, {}, clock);
+    write_qso_change(s(), trashed, model::delete_change(), heads(trashed), {}, clock);
+    // Two contents under one timestamp: the larger sequence is the last.
+    write_qso_change(s(), edited, model::put_change(contact()), {}, {}, clock);
+    model::Qso second = contact();
+    second.comment = "second";
+    write_qso_change(s(), edited, model::put_change(second), heads(edited), {}, clock);
+    write_qso_change(s(), edited, model::delete_change(), heads(edited), {}, clock);
+    confirm(trashed, "c1", "card_rcvd", {{"QSL_RCVD", "Y"}});
+    confirm(live, "c2", "card_rcvd", {{"QSL_RCVD", "Y"}});
+
+    const auto views = current_qso_views(s());
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(views.begin(), views.end(), [](auto& a, auto& b) { return a.id < b.id; }));
+    EXPECT_EQ(load_qso_with_confirmations(s(), live).variants[0].change.contact()->fields.at("QSL_RCVD"), "Y");
+    EXPECT_EQ(store::testing::error_of([&] { load_qso_with_confirmations(s(), new_uuid_v4()); }), "QSO not found");
+
+    const auto changed = changed_qso_views(s(), 0);
+    EXPECT_EQ(changed.views.size(), 3u);
+    for (const auto& v : changed.views) {
+        if (v.id != live) continue;
+        EXPECT_EQ(v.variants[0].change.contact()->fields.at("QSL_RCVD"), "Y");
+    }
+
+    // In the trash and in conflict, and in the trash without stored
+    // content: both left out, as is the live contact.
+    const Uuid conflicted = new_uuid_v4(), erased = new_uuid_v4();
+    write_qso_change(s(), conflicted, model::put_change(contact()), {}, {}, clock);
+    write_qso_change(s(), conflicted, model::delete_change(), heads(conflicted), {}, clock);
+    s().connection.execute_batch(fmt::format(
+        R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
+        R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
+        conflicted.to_string(), erased.to_string()));
+    ASSERT_TRUE(load_qso_view(s(), conflicted).conflict);
+    EXPECT_EQ(current_qso_views(s()).size(), 5u);
+    const auto trash = qsos_with_confirmations(s());
+    ASSERT_EQ(trash.size(), 2u);
+    EXPECT_EQ(trash.at(trashed).fields.at("QSL_RCVD"), "Y");
+    EXPECT_EQ(trash.at(edited).comment, "second");
+    EXPECT_FALSE(trash.at(edited).fields.contains("QSL_RCVD"));
+}
+
+TEST_F(ViewQueries, FieldOperationCounts) {
+    store::Connection& c = s().connection;
+    c.execute_batch(
+        "INSERT INTO meta(id,json) VALUES ('field/session/a','{\"phase\":\"paused\"}'),"
+        "('field/session/b','{\"phase\":\"finished\"}'),('field/session/c','{\"phase\":\"active\"}'),"
+        "('field/draft/d','{\"phase\":\"active\"}')");
+    EXPECT_EQ(count_open_activations(c), 2);
+
+    const auto row = [](int state, const char* start, const char* activity) {
+        return fmt::format(
+            R"(('{}','{{"variants":[{{"change":{{"qso":{{"start_utc":"{}","fields":{{"APP_KORVALE_ACTIVITY_ID":"{}"}}}}}}}}]}}',{}))",
+            new_uuid_v4().to_string(), start, activity, state);
+    };
+    c.execute_batch("INSERT INTO views(id,json,state) VALUES " + row(0, "2024-05-01T10:00:00Z", "act") + "," +
+                    row(0, "2024-05-01T23:59:00Z", "act") + "," + row(1, "2024-05-01T10:00:00Z", "act") + "," +
+                    row(0, "2024-05-02T00:00:00Z", "act") + "," + row(0, "2024-05-01T10:00:00Z", "other"));
+    EXPECT_EQ(count_activity_contacts_on_day(c, "act", "2024-05-01"), 2);
+    EXPECT_EQ(count_activity_contacts_on_day(c, "act", "2024-05-03"), 0);
+}
+
+TEST(ContactMatching, CallBandAndModeGroup) {
+    model::Qso q = sample_qso();  // DL1XYZ, 20m, CW, 2024-05-01T10:00:00Z
+    q.fields = {{"APP_KORVALE_ACTIVITY_ID", "act"}};
+    struct Case {
+        const char* name;
+        const char *call, *band, *mode;
+        bool same;
+    } cases[] = {
+        {"equal", "DL1XYZ", "20m", "CW", true},
+        {"blank and lower case", " dl1xyz", "20M ", "CW", true},
+        {"same group", "DL1XYZ", "20m", "cw", true},
+        {"other group", "DL1XYZ", "20m", "SSB", false},
+        {"empty band", "DL1XYZ", " ", "CW", false},
+        {"empty mode", "DL1XYZ", "20m", "", false},
+        {"other call", "DL2XYZ", "20m", "CW", false},
+        {"other band", "DL1XYZ", "40m", "CW", false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(same_call_and_mode_group(q, k.call, k.band, k.mode), k.same) << k.name;
+
+    struct Day {
+        const char* name;
+        const char* prefix;
+        std::optional<std::string> activity;
+        bool same;
+    } days[] = {
+        {"day, no activity", "2024-05-01", std::nullopt, true},
+        {"day and activity", "2024-05-01", "act", true},
+        {"other activity", "2024-05-01", "Act", false},
+        {"other day", "2024-05-02", std::nullopt, false},
+        {"empty prefix", "", std::nullopt, true},
+    };
+    for (const Day& k : days)
+        EXPECT_EQ(same_call_mode_day_and_activity(q, "DL1XYZ", "20m", "CW", k.prefix, k.activity), k.same) << k.name;
+    q.fields.clear();
+    EXPECT_FALSE(same_call_mode_day_and_activity(q, "DL1XYZ", "20m", "CW", "2024", std::string("act")));
+    EXPECT_FALSE(same_call_mode_day_and_activity(q, "DL1XYZ", "", "CW", "2024", std::nullopt));
+}
+
+}  // namespace
+}  // namespace korvale::logbooks
