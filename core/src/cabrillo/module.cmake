@@ -1,0 +1,1 @@
+korvale_module(cabrillo DEPS base json model adif)
