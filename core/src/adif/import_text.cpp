@@ -95,21 +95,30 @@ std::string decode_national_text(std::string_view bytes, std::string_view encodi
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFallback(converter.get(), false);
     if (U_FAILURE(status)) throw Error("unsupported encoding " + name);
-    // Each byte of these single-byte code pages is one UTF-16 unit at most.
-    std::u16string units(bytes.size(), u'\0');
-    UChar* target = reinterpret_cast<UChar*>(units.data());
+    // In slices, so that a large file is held once as bytes and once as
+    // text, never as UTF-16 as well.
+    constexpr std::size_t kSlice = 1 << 16;
+    std::u16string units(kSlice, u'\0');
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
     const char* source = bytes.data();
-    ucnv_toUnicode(converter.get(), &target, target + units.size(), &source, bytes.data() + bytes.size(), nullptr,
-                   true, &status);
-    if (U_FAILURE(status)) throw Error("the file is not valid " + name + " text");
-    const auto count = static_cast<int32_t>(target - reinterpret_cast<UChar*>(units.data()));
-    std::string out(static_cast<std::size_t>(count) * 3, '\0');
-    int32_t length = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, reinterpret_cast<const UChar*>(units.data()),
-                count, &status);
-    if (U_FAILURE(status)) throw Error("the file is not valid " + name + " text");
-    out.resize(static_cast<std::size_t>(length));
+    const char* const end = bytes.data() + bytes.size();
+    while (true) {
+        UChar* const begin = reinterpret_cast<UChar*>(units.data());
+        UChar* target = begin;
+        ucnv_toUnicode(converter.get(), &target, begin + kSlice, &source, end, nullptr, true, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) status = U_ZERO_ERROR;
+        if (U_FAILURE(status)) throw Error("the file is not valid " + name + " text");
+        const auto count = static_cast<int32_t>(target - begin);
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(count) * 3);
+        int32_t length = 0;
+        UErrorCode utf8_status = U_ZERO_ERROR;
+        u_strToUTF8(out.data() + at, count * 3, &length, begin, count, &utf8_status);
+        if (U_FAILURE(utf8_status)) throw Error("the file is not valid " + name + " text");
+        out.resize(at + static_cast<std::size_t>(length));
+        if (source == end) break;
+    }
     return out;
 }
 

@@ -92,6 +92,25 @@ void read_locator(std::string& locator, std::map<std::string, std::string>& fiel
     if (auto kept = clean_adif_text(taken)) fields[given_name] = std::move(*kept);
 }
 
+// Whether clean_adif_text would give the value back unchanged.
+bool is_clean(std::string_view value) {
+    if (value.size() > kMaxExtraValueBytes) return false;
+    bool blank = true;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        if (b < 0x20) {
+            if (b != '\t' && b != '\n') return false;
+            continue;
+        }
+        if (b == 0x7F) return false;
+        if (b == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) <= 0x9F) return false;
+        if (b > ' ' && b < 0x7F) blank = false;
+    }
+    // A value without a visible ASCII character may be blank by the Unicode
+    // property; it goes the long way.
+    return !blank;
+}
+
 }  // namespace
 
 std::string grid_form(std::string_view locator) {
@@ -221,17 +240,23 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
         }
     }
 
-    for (auto& [name, value] : record) {
+    for (auto it = record.begin(); it != record.end();) {
+        const std::string& name = it->first;
         const bool mine = name.starts_with("MY_");
         const Side side = mine ? Side::local : Side::remote;
         const std::string_view examined = mine ? std::string_view(name).substr(3) : std::string_view(name);
         if (examined == "IOTA") {
-            add_codes(q.references, "IOTA", value, side);
+            add_codes(q.references, "IOTA", it->second, side);
         } else if (examined.size() > 4 && examined.ends_with("_REF")) {
-            add_codes(q.references, std::string(examined.substr(0, examined.size() - 4)), value, side);
-        } else if (auto kept = clean_adif_text(value)) {
+            add_codes(q.references, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
+        } else if (is_clean(it->second)) {
+            // Most values need no cleaning: the record's node moves over whole.
+            q.fields.insert(record.extract(it++));
+            continue;
+        } else if (auto kept = clean_adif_text(it->second)) {
             q.fields.emplace(name, std::move(*kept));
         }
+        ++it;
     }
 
     read_locator(q.gridsquare, q.fields, "APP_KORVALE_GRIDSQUARE_GIVEN");

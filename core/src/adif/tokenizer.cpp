@@ -47,12 +47,15 @@ void move_into(Record& header, Record& record) {
 }
 
 struct Tokens {
-    std::vector<Record> records;
+    std::size_t records = 0;
     Record header;
     std::vector<CutValue> cut_values;
 };
 
-Tokens read_tokens(std::string_view text) {
+// Hands each record to on_record as soon as it ends, so that a long file
+// never holds more than one record in maps.
+template <class OnRecord>
+Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
     if (!text::is_valid_utf8(text)) throw Error("the ADIF text is not UTF-8");
     Tokens out;
     const std::string_view lead = text::trim_start(text);
@@ -83,7 +86,7 @@ Tokens read_tokens(std::string_view text) {
             continue;
         }
         if (name == "EOR") {
-            out.records.push_back(std::move(current));
+            on_record(++out.records, std::move(current));
             current = Record{};
             current_cuts = out.cut_values.size();
             pos = p;
@@ -126,7 +129,7 @@ Tokens read_tokens(std::string_view text) {
         if (bytes_fit && text.substr(p, n).find('<') == std::string_view::npos) {
             std::size_t next = text.find('<', p + n);
             if (next == std::string_view::npos) next = text.size();
-            out.cut_values.push_back(CutValue{out.records.size() + 1, name,
+            out.cut_values.push_back(CutValue{out.records + 1, name,
                                               std::string(text.substr(p + n, next - p - n))});
             store(current, std::move(name), text.substr(p, n));
             pos = next;
@@ -137,22 +140,15 @@ Tokens read_tokens(std::string_view text) {
                           " does not reach the next field, read either as bytes or as characters"));
     }
     if (in_header) into_header();
-    else if (!current.empty()) out.records.push_back(std::move(current));
+    else if (!current.empty()) on_record(++out.records, std::move(current));
     return out;
 }
 
 }  // namespace
 
 AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign) {
-    Tokens tokens = read_tokens(text);
     AdifRead out;
-    out.header = std::move(tokens.header);
-    out.cut_values = std::move(tokens.cut_values);
-    out.contacts.reserve(tokens.records.size());
-    out.four_digit_times.reserve(tokens.records.size());
-    for (std::size_t i = 0; i < tokens.records.size(); ++i) {
-        Record& record = tokens.records[i];
-        const std::size_t n = i + 1;
+    const auto convert = [&](std::size_t n, Record&& record) {
         const auto time_on = record.find("TIME_ON");
         const bool four_digits = time_on != record.end() && time_on->second.size() == 4;
         std::optional<std::string> call;
@@ -161,7 +157,7 @@ AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign,
             const auto station = record.find("STATION_CALLSIGN");
             if (station == record.end() || text::trim(station->second).empty()) {
                 out.skipped.push_back(SkippedRecord{n, std::move(call), "missing explicit STATION_CALLSIGN"});
-                continue;
+                return;
             }
         }
         auto qso = adif_record_to_qso(std::move(record), station_callsign);
@@ -171,7 +167,10 @@ AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign,
         } else {
             out.skipped.push_back(SkippedRecord{n, std::move(call), qso.error().full_text()});
         }
-    }
+    };
+    Tokens tokens = read_tokens(text, convert);
+    out.header = std::move(tokens.header);
+    out.cut_values = std::move(tokens.cut_values);
     return out;
 }
 

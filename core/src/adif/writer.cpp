@@ -176,6 +176,13 @@ void write_adif_record(std::string& out, const Qso& q, std::optional<std::string
 std::string write_adif(std::span<const Qso> contacts, std::string_view created,
                        std::optional<std::string_view> preferred_program) {
     std::string out = "ADIF export from Korvale\n";
+    // One allocation for the whole file in the common case.
+    std::size_t estimate = 128;
+    for (const Qso& q : contacts) {
+        estimate += 256 + q.comment.size() + q.references.size() * 48;
+        for (const auto& [name, value] : q.fields) estimate += name.size() + value.size() + 8;
+    }
+    out.reserve(estimate);
     adif_field(out, "ADIF_VER", "3.1.5");
     adif_field(out, "PROGRAMID", "Korvale");
     adif_field(out, "CREATED_TIMESTAMP", created);

@@ -176,8 +176,16 @@ TEST(AdifRecord, CleanText) {
         {std::string(4094, 'a') + "ł", std::string(4094, 'a') + "ł"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(clean_adif_text(in), out) << in.substr(0, 20);
-    Qso q = convert(with(base_record(), {{"QTH", "first\r\nsecond"}, {"NAME", "  "}}));
-    EXPECT_EQ(q.fields, (std::map<std::string, std::string>{{"QTH", "first\nsecond"}}));
+    // Values that need no cleaning are kept as they are, blank ones by the
+    // Unicode property are dropped.
+    Qso q = convert(with(base_record(), {{"QTH", "first\r\nsecond"},
+                                         {"NAME", "  "},
+                                         {"NOTE", "\xC2\xA0\t"},
+                                         {"CQZ", " 15\t"},
+                                         {"QSLMSG", "Łódź"},
+                                         {"EMAIL", "a\xC2\x9F"}}));
+    EXPECT_EQ(q.fields, (std::map<std::string, std::string>{
+                            {"CQZ", " 15\t"}, {"EMAIL", "a"}, {"QSLMSG", "Łódź"}, {"QTH", "first\nsecond"}}));
 }
 
 TEST(AdifRecord, NationalFloraFauna) {

@@ -22,6 +22,9 @@ struct GeneratorOptions {
     // Texts that also read back when the lengths count characters: no "<"
     // and no white space at the end of a value after a national letter.
     bool character_safe = false;
+    // Now and then a comment or a note of the full 4096 bytes; without them
+    // the log has the size of real ones (a few hundred bytes a contact).
+    bool long_texts = true;
 };
 
 class ContactGenerator {
@@ -45,7 +48,7 @@ public:
         if (chance(2)) q.gridsquare = locator();
         if (chance(3)) q.my_gridsquare = locator();
         if (chance(2)) q.comment = text(between(1, 80));
-        if (chance(10)) q.comment = text(4096);
+        if (options_.long_texts && chance(10)) q.comment = text(4096);
         add_references(q);
         add_fields(q);
         return q;
@@ -175,7 +178,7 @@ private:
     void add_fields(model::Qso& q) {
         const std::size_t n = between(0, 5);
         for (std::size_t i = 0; i < n; ++i) q.fields[pick(kFieldNames)] = text(between(1, 40));
-        if (chance(20)) q.fields["NOTES"] = text(4096);
+        if (options_.long_texts && chance(20)) q.fields["NOTES"] = text(4096);
         // An extra MY_SIG stays an extra field only while no local reference
         // takes the pair by position.
         const bool local_pair = std::any_of(q.references.begin(), q.references.end(), [](const model::Reference& r) {
