@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adif/import_text.hpp"
+#include "adif/json.hpp"
 #include "adif/tokenizer.hpp"
 #include "support/error_of.hpp"
 
@@ -133,6 +134,9 @@ TEST(AdifTokenizer, SkippedRecordsAndFlags) {
     ASSERT_EQ(read.skipped.size(), 2u);
     EXPECT_EQ(read.skipped[0], (SkippedRecord{1, "N0CA", std::string(kNoOwnerMessage)}));
     EXPECT_EQ(read.skipped[1].call, std::nullopt);
+    EXPECT_EQ(json::to_compact(read.skipped[1]),
+              R"({"record":3,"call":null,"reason":"the file names no STATION_CALLSIGN or OPERATOR, so say whose log )"
+              R"(it is when importing"})");
 
     read = tokenize_adif(text, "sp9own", false);
     EXPECT_EQ(read.contacts.size(), 2u);
