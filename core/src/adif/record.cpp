@@ -1,6 +1,7 @@
 #include "adif/record.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "base/text.hpp"
@@ -20,15 +21,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), is_digit); }
 
 std::unexpected<Error> fail(std::string message) { return std::unexpected(Error(std::move(message))); }
-
-// Removes the field and gives its value, or the empty text.
-std::string take(Record& record, std::string_view name) {
-    auto it = record.find(name);
-    if (it == record.end()) return {};
-    std::string value = std::move(it->second);
-    record.erase(it);
-    return value;
-}
 
 std::expected<std::uint64_t, Error> frequency_hz(std::string_view raw) {
     const std::string_view freq = text::trim(raw);
@@ -180,75 +172,38 @@ std::optional<std::string> wwff_national_program(std::string_view code) {
 }
 
 std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view default_station_callsign) {
-    const std::string date = take(record, "QSO_DATE");
-    const std::string time_on = take(record, "TIME_ON");
-    const std::string date_off = take(record, "QSO_DATE_OFF");
-    const std::string time_off = take(record, "TIME_OFF");
-    const bool has_freq = record.contains("FREQ");
-    const std::string freq = take(record, "FREQ");
-
+    // One walk over the record: the fields the contact takes apart go to
+    // their slots, reference fields give references (in name order, after
+    // those of the SIG pairs), every other field moves to the extra fields.
+    enum Slot : std::uint8_t {
+        band, call, comment, freq, gridsquare, mode, my_gridsquare, my_sig, my_sig_info, op, qso_date,
+        qso_date_off, rst_rcvd, rst_sent, sig, sig_info, station_callsign, submode, time_off, time_on, count
+    };
+    static constexpr std::array<std::string_view, Slot::count> kTaken{
+        "BAND",     "CALL",         "COMMENT",  "FREQ",     "GRIDSQUARE", "MODE",    "MY_GRIDSQUARE",
+        "MY_SIG",   "MY_SIG_INFO",  "OPERATOR", "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
+        "SIG",      "SIG_INFO",     "STATION_CALLSIGN", "SUBMODE", "TIME_OFF", "TIME_ON"};
+    std::array<std::string, Slot::count> taken;
+    std::array<bool, Slot::count> present{};
     Qso q;
-    q.call = text::to_upper(take(record, "CALL"));
-    q.station_callsign = text::to_upper(take(record, "STATION_CALLSIGN"));
-    const std::string op = text::to_upper(take(record, "OPERATOR"));
-
-    auto start = adif_utc_time(date, time_on);
-    if (!start) return std::unexpected(std::move(start.error()));
-    q.start_utc = std::move(*start);
-
-    q.band = take(record, "BAND");
-    q.mode = text::to_upper(take(record, "MODE"));
-    q.submode = text::to_upper(take(record, "SUBMODE"));
-    q.rst_sent = take(record, "RST_SENT");
-    q.rst_rcvd = take(record, "RST_RCVD");
-    q.gridsquare = text::to_upper(take(record, "GRIDSQUARE"));
-    q.my_gridsquare = text::to_upper(take(record, "MY_GRIDSQUARE"));
-    q.comment = take(record, "COMMENT");
-
-    if (q.station_callsign.empty()) q.station_callsign = op;
-    if (q.station_callsign.empty()) q.station_callsign = text::to_upper(default_station_callsign);
-    if (q.station_callsign.empty()) return fail(std::string(kNoOwnerMessage));
-    q.operator_ = op.empty() ? q.station_callsign : op;
-
-    if (has_freq) {
-        auto hz = frequency_hz(freq);
-        if (!hz) return std::unexpected(std::move(hz.error()));
-        q.frequency_hz = *hz;
-        if (q.band.empty())
-            if (auto band = model::band_for_frequency(*hz)) q.band = std::string(*band);
-    }
-
-    if (!date_off.empty()) {
-        auto end = adif_utc_time(date_off, time_off.empty() ? time_on : time_off);
-        if (!end) return std::unexpected(std::move(end.error()));
-        q.end_utc = std::move(*end);
-    }
-
-    // Special-interest pairs: a program with its codes, or whatever half of
-    // the pair is there kept as an extra field.
-    for (const auto& [sig_name, info_name, side] :
-         {std::tuple{"SIG", "SIG_INFO", Side::remote}, std::tuple{"MY_SIG", "MY_SIG_INFO", Side::local}}) {
-        const std::string program = text::to_upper(text::trim(take(record, sig_name)));
-        const bool had_info = record.contains(info_name);
-        std::string info = take(record, info_name);
-        if (!program.empty() && !text::trim(info).empty()) {
-            add_codes(q.references, program, info, side);
-        } else if (!program.empty()) {
-            record.emplace(sig_name, program);
-        } else if (had_info) {
-            record.emplace(info_name, std::move(info));
-        }
-    }
-
+    std::vector<Reference> from_fields;
+    std::size_t k = 0;
     for (auto it = record.begin(); it != record.end();) {
         const std::string& name = it->first;
+        while (k < kTaken.size() && kTaken[k] < name) ++k;
+        if (k < kTaken.size() && kTaken[k] == name) {
+            taken[k] = std::move(it->second);
+            present[k] = true;
+            ++it;
+            continue;
+        }
         const bool mine = name.starts_with("MY_");
         const Side side = mine ? Side::local : Side::remote;
         const std::string_view examined = mine ? std::string_view(name).substr(3) : std::string_view(name);
         if (examined == "IOTA") {
-            add_codes(q.references, "IOTA", it->second, side);
+            add_codes(from_fields, "IOTA", it->second, side);
         } else if (examined.size() > 4 && examined.ends_with("_REF")) {
-            add_codes(q.references, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
+            add_codes(from_fields, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
         } else if (is_clean(it->second)) {
             // Most values need no cleaning: the record's node moves over whole.
             q.fields.insert(record.extract(it++));
@@ -258,6 +213,59 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
         }
         ++it;
     }
+
+    q.call = text::to_upper(taken[call]);
+    q.station_callsign = text::to_upper(taken[station_callsign]);
+    const std::string op_call = text::to_upper(taken[op]);
+
+    auto start = adif_utc_time(taken[qso_date], taken[time_on]);
+    if (!start) return std::unexpected(std::move(start.error()));
+    q.start_utc = std::move(*start);
+
+    q.band = std::move(taken[band]);
+    q.mode = text::to_upper(taken[mode]);
+    q.submode = text::to_upper(taken[submode]);
+    q.rst_sent = std::move(taken[rst_sent]);
+    q.rst_rcvd = std::move(taken[rst_rcvd]);
+    q.gridsquare = text::to_upper(taken[gridsquare]);
+    q.my_gridsquare = text::to_upper(taken[my_gridsquare]);
+    q.comment = std::move(taken[comment]);
+
+    if (q.station_callsign.empty()) q.station_callsign = op_call;
+    if (q.station_callsign.empty()) q.station_callsign = text::to_upper(default_station_callsign);
+    if (q.station_callsign.empty()) return fail(std::string(kNoOwnerMessage));
+    q.operator_ = op_call.empty() ? q.station_callsign : op_call;
+
+    if (present[freq]) {
+        auto hz = frequency_hz(taken[freq]);
+        if (!hz) return std::unexpected(std::move(hz.error()));
+        q.frequency_hz = *hz;
+        if (q.band.empty())
+            if (auto found = model::band_for_frequency(*hz)) q.band = std::string(*found);
+    }
+
+    if (!taken[qso_date_off].empty()) {
+        auto end = adif_utc_time(taken[qso_date_off], taken[time_off].empty() ? taken[time_on] : taken[time_off]);
+        if (!end) return std::unexpected(std::move(end.error()));
+        q.end_utc = std::move(*end);
+    }
+
+    // Special-interest pairs: a program with its codes, or whatever half of
+    // the pair is there kept as an extra field.
+    for (const auto& [sig_slot, info_slot, side] :
+         {std::tuple{sig, sig_info, Side::remote}, std::tuple{my_sig, my_sig_info, Side::local}}) {
+        const std::string program = text::to_upper(text::trim(taken[sig_slot]));
+        const std::string& info = taken[info_slot];
+        std::optional<std::string> kept;
+        if (!program.empty() && !text::trim(info).empty()) {
+            add_codes(q.references, program, info, side);
+        } else if (!program.empty()) {
+            if ((kept = clean_adif_text(program))) q.fields.emplace(kTaken[sig_slot], std::move(*kept));
+        } else if (present[info_slot]) {
+            if ((kept = clean_adif_text(info))) q.fields.emplace(kTaken[info_slot], std::move(*kept));
+        }
+    }
+    for (Reference& r : from_fields) q.references.push_back(std::move(r));
 
     read_locator(q.gridsquare, q.fields, "APP_KORVALE_GRIDSQUARE_GIVEN");
     read_locator(q.my_gridsquare, q.fields, "APP_KORVALE_MY_GRIDSQUARE_GIVEN");
