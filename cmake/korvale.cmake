@@ -65,3 +65,32 @@ function(korvale_module_tests name)
     set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}")
   endforeach()
 endfunction()
+
+# A libFuzzer program outside the test run, built when KORVALE_FUZZ is on.
+# libFuzzer's runtime ships with clang; the project's compiler links it and
+# feeds it comparison traces from the program and the modules named:
+#   korvale_fuzz_target(NAME SOURCE MODULES <modules...>)
+#   cmake --preset dev -B build/fuzz -DKORVALE_FUZZ=ON -DKORVALE_BUILD_DESKTOP=OFF
+#   cmake --build build/fuzz --target NAME
+#   build/fuzz/core/NAME -use_value_profile=1 -max_total_time=60 CORPUS_DIR
+# (value profiles stand in for the edge coverage GCC cannot give libFuzzer).
+option(KORVALE_FUZZ "Build the fuzz targets (needs clang's libFuzzer runtime)" OFF)
+
+function(korvale_fuzz_target name source)
+  if(NOT KORVALE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "MODULES" ${ARGN})
+  file(GLOB fuzzer_runtime /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
+  if(NOT fuzzer_runtime)
+    message(FATAL_ERROR "KORVALE_FUZZ needs libFuzzer: install the clang package")
+  endif()
+  list(GET fuzzer_runtime 0 fuzzer_runtime)
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-cmp)
+  foreach(m IN LISTS F_MODULES)
+    target_link_libraries(${name} PRIVATE korvale_${m})
+    target_compile_options(korvale_${m} PRIVATE -fsanitize-coverage=trace-cmp)
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${fuzzer_runtime})
+endfunction()

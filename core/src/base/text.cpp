@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -288,7 +289,30 @@ std::string map_case(std::string_view s, Fn fn) {
 
 }  // namespace
 
-std::string to_upper(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper); }
+std::vector<std::string_view> split_white_space(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t at = pos;
+        const char32_t c = static_cast<unsigned char>(s[pos]) < 0x80 ? static_cast<char32_t>(s[pos++])
+                                                                      : next_code_point(s, pos);
+        if (is_white_space(c)) {
+            if (start != std::string_view::npos) out.push_back(s.substr(start, at - start));
+            start = std::string_view::npos;
+        } else if (start == std::string_view::npos) {
+            start = at;
+        }
+    }
+    if (start != std::string_view::npos) out.push_back(s.substr(start));
+    return out;
+}
+
+std::string to_upper(std::string_view s) {
+    // ASCII text maps as ASCII; skipping ICU there keeps bulk readers fast.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return ascii_upper(s);
+    return map_case(s, ucasemap_utf8ToUpper);
+}
 std::string to_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
 
 std::string ascii_upper(std::string_view s) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvale::text {
 
@@ -16,6 +17,8 @@ bool is_alphanumeric(char32_t c) noexcept;        // alphabetic or numeric
 std::string_view trim(std::string_view s) noexcept;
 std::string_view trim_start(std::string_view s) noexcept;
 std::string_view trim_end(std::string_view s) noexcept;
+// The non-empty pieces between runs of White_Space, in order; they view s.
+std::vector<std::string_view> split_white_space(std::string_view s);
 
 // Full Unicode case mapping ("ß" becomes "SS"), locale-independent.
 std::string to_upper(std::string_view s);

@@ -33,15 +33,6 @@ bool valid_callsign(std::string_view s, bool hyphen_allowed) {
     });
 }
 
-bool valid_locator(std::string_view s) {
-    if (s.size() != 4 && s.size() != 6 && s.size() != 8) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool letters = (i / 2) % 2 == 0;
-        if (letters ? !is_letter(s[i]) : !is_digit(s[i])) return false;
-    }
-    return true;
-}
-
 bool valid_field_name(std::string_view s) {
     if (s.empty() || s.size() > 64) return false;
     return std::all_of(s.begin(), s.end(), [](char c) { return is_upper(c) || is_digit(c) || c == '_'; });
@@ -92,6 +83,15 @@ void move_island_field(Qso& qso, const std::string& name, Side side) {
 
 }  // namespace
 
+bool is_grid_locator(std::string_view s) noexcept {
+    if (s.size() != 4 && s.size() != 6 && s.size() != 8) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool letters = (i / 2) % 2 == 0;
+        if (letters ? !is_letter(s[i]) : !is_digit(s[i])) return false;
+    }
+    return true;
+}
+
 bool reference_less(const Reference& a, const Reference& b) noexcept {
     if (const int c = a.program.compare(b.program); c != 0) return c < 0;
     if (const int c = a.code.compare(b.code); c != 0) return c < 0;
@@ -123,8 +123,8 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
         return fail("invalid frequency");
     if (qso.submode.size() > 32) return fail("invalid submode");
     if (qso.rst_sent.size() > 32 || qso.rst_rcvd.size() > 32) return fail("invalid signal report");
-    if (!qso.gridsquare.empty() && !valid_locator(qso.gridsquare)) return fail("invalid grid locator");
-    if (!qso.my_gridsquare.empty() && !valid_locator(qso.my_gridsquare)) return fail("invalid grid locator");
+    if (!qso.gridsquare.empty() && !is_grid_locator(qso.gridsquare)) return fail("invalid grid locator");
+    if (!qso.my_gridsquare.empty() && !is_grid_locator(qso.my_gridsquare)) return fail("invalid grid locator");
 
     if (qso.end_utc) {
         const auto end = parse_utc(*qso.end_utc, "end_utc must end in Z");

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -44,6 +45,10 @@ struct Qso {
     std::map<std::string, std::string> fields;  // ordered bytewise by name
     bool operator==(const Qso&) const = default;
 };
+
+// A Maidenhead locator of 4, 6 or 8 characters: letter and digit pairs
+// alternating from letters, letters A-Z in either case.
+bool is_grid_locator(std::string_view s) noexcept;
 
 // Moves the island fields IOTA / MY_IOTA into references and sorts the
 // references into their canonical order.

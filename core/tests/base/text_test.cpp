@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,15 @@ TEST(Trim, UsesUnicodeWhiteSpace) {
     EXPECT_TRUE(is_white_space(0x0085));
     EXPECT_TRUE(is_white_space(0x3000));
     EXPECT_FALSE(is_white_space(0x200B));
+}
+
+TEST(Trim, SplitsAtRunsOfWhiteSpace) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(split_white_space("  QSO  14025\tCW\r\n"), (V{"QSO", "14025", "CW"}));
+    EXPECT_EQ(split_white_space("Zielona\u00A0\u3000Góra"), (V{"Zielona", "Góra"}));
+    EXPECT_EQ(split_white_space("a\u200Bb"), (V{"a\u200Bb"}));
+    EXPECT_EQ(split_white_space(" \t "), V{});
+    EXPECT_EQ(split_white_space("x \xFF"), (V{"x", "\xFF"}));
 }
 
 TEST(CaseMapping, FullUnicodeAndRootLocale) {

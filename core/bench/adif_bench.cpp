@@ -1,0 +1,72 @@
+// Writing and reading a log of 100,000 generated contacts as ADIF, and the
+// national-code-page decoding of the same file.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "adif/import_text.hpp"
+#include "adif/support/generated_contacts.hpp"
+#include "adif/tokenizer.hpp"
+#include "adif/writer.hpp"
+
+namespace {
+
+using korvale::model::Qso;
+namespace adif = korvale::adif;
+
+const std::vector<Qso>& log_of_100k() {
+    static const std::vector<Qso> log =
+        adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(100'000);
+    return log;
+}
+
+const std::string& file_of_100k() {
+    static const std::string file = adif::write_adif(log_of_100k(), "20240501 123456");
+    return file;
+}
+
+void BM_WriteAdif100k(benchmark::State& state) {
+    const auto& log = log_of_100k();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = adif::write_adif(log, "20240501 123456");
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_WriteAdif100k)->Unit(benchmark::kMillisecond);
+
+// Tokenizing, record conversion and the contact check of every record.
+void BM_ReadAdif100k(benchmark::State& state) {
+    const std::string& file = file_of_100k();
+    for (auto _ : state) {
+        const adif::AdifRead read = adif::parse_adif_text(file, "");
+        if (read.contacts.size() != log_of_100k().size()) state.SkipWithError("contacts lost in the round trip");
+        benchmark::DoNotOptimize(read.contacts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(log_of_100k().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_ReadAdif100k)->Unit(benchmark::kMillisecond);
+
+// The same log in windows-1250: the check for undefined bytes and the ICU
+// conversion, without the reading.
+void BM_DecodeWindows1250(benchmark::State& state) {
+    static const std::string bytes = [] {
+        std::string s = file_of_100k();
+        for (char& c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) c = '\xB3';  // "ł"
+        return s;
+    }();
+    for (auto _ : state) {
+        const std::string text = adif::decode_national_text(bytes, "windows-1250");
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_DecodeWindows1250)->Unit(benchmark::kMillisecond);
+
+}  // namespace

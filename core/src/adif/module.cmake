@@ -1,0 +1,1 @@
+korvale_module(adif DEPS base json model LIBS ICU::uc)

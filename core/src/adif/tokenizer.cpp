@@ -1,0 +1,181 @@
+#include "adif/tokenizer.hpp"
+
+#include <string>
+
+#include "base/integer.hpp"
+#include "base/text.hpp"
+
+namespace korvale::adif {
+namespace {
+
+bool is_char_boundary(std::string_view s, std::size_t i) {
+    return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
+
+// Whether the text from pos, white space skipped, is empty or a next field.
+bool next_field_follows(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || text[pos] == '<') return true;
+    const std::string_view rest = text::trim_start(text.substr(pos));
+    return rest.empty() || rest.front() == '<';
+}
+
+// The byte position after n characters from pos, or npos when the text
+// holds fewer.
+std::size_t after_characters(std::string_view text, std::size_t pos, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (pos >= text.size()) return std::string_view::npos;
+        text::next_code_point(text, pos);
+    }
+    return pos;
+}
+
+std::string upper_name(std::string_view name) {
+    const std::string_view trimmed = text::trim(name);
+    for (char c : trimmed)
+        if (static_cast<unsigned char>(c) >= 0x80) return text::to_upper(trimmed);
+    return text::ascii_upper(trimmed);
+}
+
+void store(Record& record, std::string name, std::string_view value) {
+    if (value.empty()) return;
+    record.insert_or_assign(std::move(name), std::string(value));
+}
+
+void move_into(Record& header, Record& record) {
+    for (auto& [name, value] : record) header.insert_or_assign(name, std::move(value));
+    record.clear();
+}
+
+struct Tokens {
+    std::size_t records = 0;
+    Record header;
+    std::vector<CutValue> cut_values;
+};
+
+// Hands each record to on_record as soon as it ends, so that a long file
+// never holds more than one record in maps.
+template <class OnRecord>
+Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
+    if (!text::is_valid_utf8(text)) throw Error("the ADIF text is not UTF-8");
+    Tokens out;
+    const std::string_view lead = text::trim_start(text);
+    bool in_header = lead.empty() || lead.front() != '<';
+    Record current;
+    // The cut values of the current record, relabelled as header fields
+    // when the record turns out to be the header.
+    std::size_t current_cuts = 0;
+    const auto into_header = [&] {
+        move_into(out.header, current);
+        for (std::size_t i = current_cuts; i < out.cut_values.size(); ++i) out.cut_values[i].record = 0;
+        current_cuts = out.cut_values.size();
+    };
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t open = text.find('<', pos);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = text.find('>', open + 1);
+        if (close == std::string_view::npos) throw Error("a field specifier is never closed");
+        const std::string_view spec = text.substr(open + 1, close - open - 1);
+        const std::size_t colon = spec.find(':');
+        std::string name = upper_name(spec.substr(0, colon));
+        const std::size_t p = close + 1;
+        if (name == "EOH") {
+            into_header();
+            in_header = false;
+            pos = p;
+            continue;
+        }
+        if (name == "EOR") {
+            on_record(++out.records, std::move(current));
+            current = Record{};
+            current_cuts = out.cut_values.size();
+            pos = p;
+            continue;
+        }
+        if (name.empty()) throw Error("a field specifier has no name");
+
+        if (colon == std::string_view::npos) {
+            std::size_t next = text.find('<', p);
+            if (next == std::string_view::npos) next = text.size();
+            const std::string_view between = text.substr(p, next - p);
+            if (in_header) {
+                store(current, std::move(name), text::trim(between));
+                pos = next;
+            } else if (current.empty() && text::trim(between).empty()) {
+                pos = p;
+            } else {
+                throw Error("field " + name + " has no length");
+            }
+            continue;
+        }
+
+        std::string_view length_text = spec.substr(colon + 1);
+        length_text = text::trim(length_text.substr(0, length_text.find(':')));
+        const auto length = parse_u64(length_text);
+        if (!length) throw Error("field " + name + " has an unreadable length", Error(length.error()));
+        const std::uint64_t n = *length;
+        const bool bytes_fit = n <= text.size() - p && is_char_boundary(text, p + n);
+        if (bytes_fit && next_field_follows(text, p + n)) {
+            store(current, std::move(name), text.substr(p, n));
+            pos = p + n;
+            continue;
+        }
+        if (const std::size_t end = after_characters(text, p, n);
+            end != std::string_view::npos && next_field_follows(text, end)) {
+            store(current, std::move(name), text.substr(p, end - p));
+            pos = end;
+            continue;
+        }
+        if (bytes_fit && text.substr(p, n).find('<') == std::string_view::npos) {
+            std::size_t next = text.find('<', p + n);
+            if (next == std::string_view::npos) next = text.size();
+            out.cut_values.push_back(CutValue{out.records + 1, name,
+                                              std::string(text.substr(p + n, next - p - n))});
+            store(current, std::move(name), text.substr(p, n));
+            pos = next;
+            continue;
+        }
+        throw Error("cannot read the value of field " + name,
+                    Error("its declared length of " + std::to_string(n) +
+                          " does not reach the next field, read either as bytes or as characters"));
+    }
+    if (in_header) into_header();
+    else if (!current.empty()) on_record(++out.records, std::move(current));
+    return out;
+}
+
+}  // namespace
+
+AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign) {
+    AdifRead out;
+    const auto convert = [&](std::size_t n, Record&& record) {
+        const auto time_on = record.find("TIME_ON");
+        const bool four_digits = time_on != record.end() && time_on->second.size() == 4;
+        std::optional<std::string> call;
+        if (const auto it = record.find("CALL"); it != record.end()) call = it->second;
+        if (require_station_callsign) {
+            const auto station = record.find("STATION_CALLSIGN");
+            if (station == record.end() || text::trim(station->second).empty()) {
+                out.skipped.push_back(SkippedRecord{n, std::move(call), "missing explicit STATION_CALLSIGN"});
+                return;
+            }
+        }
+        auto qso = adif_record_to_qso(std::move(record), station_callsign);
+        if (qso) {
+            out.contacts.push_back(std::move(*qso));
+            out.four_digit_times.push_back(four_digits);
+        } else {
+            out.skipped.push_back(SkippedRecord{n, std::move(call), qso.error().full_text()});
+        }
+    };
+    Tokens tokens = read_tokens(text, convert);
+    out.header = std::move(tokens.header);
+    out.cut_values = std::move(tokens.cut_values);
+    return out;
+}
+
+AdifRead parse_adif_text(std::string_view text, std::string_view station_callsign) {
+    return tokenize_adif(text, station_callsign, false);
+}
+
+}  // namespace korvale::adif

@@ -1,0 +1,56 @@
+#pragma once
+// Reading ADIF text (the tagged ADI form) into a header and contacts. Every
+// ADIF text that enters the system comes through here: imported files,
+// WSJT-X datagrams, the eQSL inbox, the LoTW report, the QRZ logbook.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/record.hpp"
+#include "model/qso.hpp"
+
+namespace korvale::adif {
+
+// A record that gave no contact. The member names are the JSON keys of the
+// import report.
+struct SkippedRecord {
+    std::size_t record = 0;           // position from 1 over all records, empty ones included
+    std::optional<std::string> call;  // the CALL value as written
+    std::string reason;
+    bool operator==(const SkippedRecord&) const = default;
+};
+
+// A value whose declared length ended before the next field, so the text
+// between the value and that field was passed over: "<CALL:4>N0CALL <..."
+// gives CALL "N0CA". The reading goes on, but the report can say so.
+struct CutValue {
+    std::size_t record = 0;  // as SkippedRecord::record; 0 for a field of the header
+    std::string field;
+    std::string skipped;  // the text passed over, as far as the next "<"
+    bool operator==(const CutValue&) const = default;
+};
+
+struct AdifRead {
+    std::vector<model::Qso> contacts;   // in record order
+    std::vector<SkippedRecord> skipped;  // in record order
+    Record header;
+    // Per contact: whether its TIME_ON had exactly four bytes (HHMM).
+    std::vector<bool> four_digit_times;
+    std::vector<CutValue> cut_values;
+};
+
+// The records of the text, each converted with adif_record_to_qso and the
+// default station callsign; with require_station_callsign a record without
+// a non-blank STATION_CALLSIGN is skipped as "missing explicit
+// STATION_CALLSIGN". Lengths may count bytes or characters. Text whose tags
+// cannot be read throws korvale::Error with a fixed English text (the table
+// TokenizerErrors of core/tests/adif/tokenizer_test.cpp); a record that
+// cannot become a contact never does.
+AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign);
+
+// The import's reading: no explicit station callsign required.
+AdifRead parse_adif_text(std::string_view text, std::string_view station_callsign);
+
+}  // namespace korvale::adif

@@ -1,0 +1,43 @@
+#pragma once
+// The one ADIF writer: whole files, and the field and frequency forms the
+// confirmation uploads build their own records with.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/qso.hpp"
+
+namespace korvale::adif {
+
+// "<NAME:len>value", the length in UTF-8 bytes; nothing for an empty value.
+void adif_field(std::string& out, std::string_view name, std::string_view value);
+
+// 14,074,000 Hz gives "14.074", 7,000,000 gives "7", 1 gives "0.000001".
+std::string adif_freq_mhz(std::uint64_t hz);
+
+// Which references of one side are written as SIG / SIG_INFO (MY_SIG /
+// MY_SIG_INFO for the local side): none, the program of the reference at a
+// position of the list, or a program by its upper-case name.
+struct SigChoice {
+    enum class Kind : std::uint8_t { none, position, name };
+    Kind kind = Kind::none;
+    std::size_t position = 0;
+    std::string name;
+    bool operator==(const SigChoice&) const = default;
+};
+SigChoice adif_references(const model::Qso& qso, model::Side side, std::optional<std::string_view> preferred_program);
+
+// One contact's fields and its "<EOR>" line end.
+void write_adif_record(std::string& out, const model::Qso& qso, std::optional<std::string_view> preferred_program);
+
+// The whole file: a line of free text, the header with `created` as
+// CREATED_TIMESTAMP ("%Y%m%d %H%M%S" in UTC by every caller), then one
+// record per contact. The writer never validates: it writes what the
+// contacts hold.
+std::string write_adif(std::span<const model::Qso> contacts, std::string_view created,
+                       std::optional<std::string_view> preferred_program = std::nullopt);
+
+}  // namespace korvale::adif

@@ -1,0 +1,27 @@
+#pragma once
+// Cabrillo logs read like ADIF files: every QSO: (and X-QSO:) line becomes
+// an ADIF record and goes through the same record conversion.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "adif/record.hpp"
+#include "adif/tokenizer.hpp"
+
+namespace korvale::cabrillo {
+
+// Whether the first non-empty line (byte-order marks skipped) begins with
+// "START-OF-LOG:" in any ASCII case.
+bool detect_cabrillo(std::string_view text);
+
+// The contacts of the QSO: lines, with an issue (as a skipped record whose
+// position counts QSO: lines from 1) for each line that gave none; the
+// header map stands in the place of ADIF header fields. A text without any
+// QSO: line throws "the Cabrillo file has no QSO: lines".
+adif::AdifRead read_cabrillo(std::string_view text, std::string_view station_callsign);
+
+enum class ExchangeSide { sent, received };
+// Adds that side's report, serial, locator and whole-exchange fields.
+void cabrillo_exchange_fields(std::span<const std::string_view> tokens, ExchangeSide side, adif::Record& record);
+
+}  // namespace korvale::cabrillo

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "adif/import_text.hpp"
+#include "adif/json.hpp"
+#include "adif/tokenizer.hpp"
+#include "support/error_of.hpp"
+
+namespace korvale::adif {
+namespace {
+
+using testing_support::full_error_of;
+
+constexpr const char* kContact = "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<STATION_CALLSIGN:6>SP5ABC";
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The value of one field of the only record, read through the contact.
+std::string call_of(const std::string& text) {
+    const AdifRead read = tokenize_adif(text, "", false);
+    if (read.contacts.size() != 1) return "no contact: " + (read.skipped.empty() ? "" : read.skipped[0].reason);
+    return read.contacts[0].call;
+}
+
+TEST(AdifTokenizer, LengthsInBytesOrCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {std::string("<CALL:6>N0CALL") + kContact + "<EOR>", "N0CALL"},
+        {std::string("<call:6>N0CALL") + kContact + "<eor>", "N0CALL"},
+        {std::string("< Call :6>N0CALL") + kContact + "<Eor>", "N0CALL"},
+        {std::string("<CALL:+4>N0CA") + kContact, "N0CA"},
+        {std::string("<CALL:6:S>N0CALL \r\n\t") + kContact, "N0CALL"},
+        {std::string("<CALL: 6 :S:x>N0CALL") + kContact, "N0CALL"},
+        {std::string("<CALL:4>N0CALL <MODE:2>CW") + "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m"
+                                                     "<STATION_CALLSIGN:6>SP5ABC<EOR>",
+         "N0CA"},
+    };
+    for (const auto& [text, call] : cases) EXPECT_EQ(call_of(text), call) << text;
+    // Bytes and characters both find the end of a Polish value.
+    for (const char* text : {"<QTH:7>Łódź<EOR>", "<QTH:4>Łódź<EOR>", "<QTH:4>Łódź <EOR>"}) {
+        const AdifRead read = tokenize_adif(std::string(kContact) + "<CALL:3>N0C" + text, "", false);
+        ASSERT_EQ(read.contacts.size(), 1u) << text;
+        EXPECT_EQ(read.contacts[0].fields.at("QTH"), "Łódź") << text;
+        EXPECT_TRUE(read.cut_values.empty()) << text;
+    }
+    // An exact length may cover a "<".
+    const AdifRead read = tokenize_adif(std::string(kContact) + "<CALL:3>N0C<COMMENT:5>a<b>c<EOR>", "", false);
+    ASSERT_EQ(read.contacts.size(), 1u);
+    EXPECT_EQ(read.contacts[0].comment, "a<b>c");
+}
+
+TEST(AdifTokenizer, TokenizerErrors) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"<CALL:8>N0CA",
+         "cannot read the value of field CALL: its declared length of 8 does not reach the next field, read either as "
+         "bytes or as characters"},
+        {"<CALL:8>N0CA<EOR>",
+         "cannot read the value of field CALL: its declared length of 8 does not reach the next field, read either as "
+         "bytes or as characters"},
+        {"<CALL:x>A", "field CALL has an unreadable length: invalid digit found in string"},
+        {"<CALL:>A", "field CALL has an unreadable length: cannot parse integer from empty string"},
+        {"<CALL:+>A", "field CALL has an unreadable length: invalid digit found in string"},
+        {"<CALL:-1>A", "field CALL has an unreadable length: invalid digit found in string"},
+        {"<CALL:18446744073709551616>A", "field CALL has an unreadable length: number too large to fit in target type"},
+        {"<CALL:4>N0CA<EOR><CALL:4", "a field specifier is never closed"},
+        {"<CALL:4>N0CA< :1>x", "a field specifier has no name"},
+        {"<:4>N0CA", "a field specifier has no name"},
+        {"<CALL:4>N0CA<APP_X>...", "field APP_X has no length"},
+        {"<CALL:4>N0CA<APP_X>  <EOR>", "field APP_X has no length"},
+        {"<CALL:4>N0\xFF\xFE", "the ADIF text is not UTF-8"},
+        {"<CALL:2>N0<EOR><NAME:4>\xC3", "the ADIF text is not UTF-8"},
+    };
+    for (const auto& [text, error] : cases)
+        EXPECT_EQ(full_error_of([&] { tokenize_adif(text, "SP5ABC", false); }), error) << text;
+}
+
+TEST(AdifTokenizer, HeaderAndRecords) {
+    // Free text first: the header state lasts until <EOH>; fields without a
+    // length are read up to the next tag there.
+    AdifRead read = tokenize_adif("Exported by hand\n<ADIF_VER:5>3.1.0 <PROGRAMID>Foo <EOH>\n<CALL:4>N0CA" +
+                                      std::string(kContact) + "<EOR>",
+                                  "", false);
+    EXPECT_EQ(read.header, (Record{{"ADIF_VER", "3.1.0"}, {"PROGRAMID", "Foo"}}));
+    EXPECT_EQ(read.contacts.size(), 1u);
+
+    // No <EOH> and no <EOR>: everything is header.
+    read = tokenize_adif("free text <CALL:4>N0CA" + std::string(kContact), "", false);
+    EXPECT_TRUE(read.contacts.empty());
+    EXPECT_TRUE(read.skipped.empty());
+    EXPECT_EQ(read.header.at("CALL"), "N0CA");
+    // <EOR> ends a record in the header state too.
+    read = tokenize_adif("free text <CALL:4>N0CA" + std::string(kContact) + "<EOR>", "", false);
+    EXPECT_EQ(read.contacts.size(), 1u);
+    EXPECT_TRUE(read.header.empty());
+
+    // A tag without a length at the start of a record, before only white
+    // space, is passed over.
+    read = tokenize_adif("<EOH><APP_X>  <CALL:4>N0CA" + std::string(kContact) + "<EOR>", "", false);
+    EXPECT_EQ(read.contacts.size(), 1u);
+
+    // The later non-empty value of a name wins; an empty one changes nothing.
+    read = tokenize_adif("<CALL:4>N0CA<CALL:6>N0CALL<CALL:0>" + std::string(kContact) + "<EOR>", "", false);
+    ASSERT_EQ(read.contacts.size(), 1u);
+    EXPECT_EQ(read.contacts[0].call, "N0CALL");
+
+    // Empty records count in the numbering and are skipped.
+    read = tokenize_adif("<EOR><EOR><CALL:4>N0CA" + std::string(kContact), "", false);
+    ASSERT_EQ(read.skipped.size(), 2u);
+    EXPECT_EQ(read.skipped[0], (SkippedRecord{1, std::nullopt, "QSO_DATE must be YYYYMMDD, got "}));
+    EXPECT_EQ(read.skipped[1].record, 2u);
+    EXPECT_EQ(read.contacts.size(), 1u);
+
+    EXPECT_TRUE(tokenize_adif("", "", false).header.empty());
+    EXPECT_TRUE(tokenize_adif("  \n", "", false).contacts.empty());
+}
+
+TEST(AdifTokenizer, SkippedRecordsAndFlags) {
+    const std::string text = "<CALL:4>N0CA<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>"
+                             "<CALL:4>N1CA<QSO_DATE:8>20240501<TIME_ON:6>123400<BAND:3>20m<MODE:2>CW"
+                             "<STATION_CALLSIGN:6>SP5ABC<EOR>"
+                             "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>";
+    AdifRead read = tokenize_adif(text, "", false);
+    ASSERT_EQ(read.contacts.size(), 1u);
+    EXPECT_EQ(read.four_digit_times, std::vector<bool>{false});
+    ASSERT_EQ(read.skipped.size(), 2u);
+    EXPECT_EQ(read.skipped[0], (SkippedRecord{1, "N0CA", std::string(kNoOwnerMessage)}));
+    EXPECT_EQ(read.skipped[1].call, std::nullopt);
+    EXPECT_EQ(json::to_compact(read.skipped[1]),
+              R"({"record":3,"call":null,"reason":"the file names no STATION_CALLSIGN or OPERATOR, so say whose log )"
+              R"(it is when importing"})");
+
+    read = tokenize_adif(text, "sp9own", false);
+    EXPECT_EQ(read.contacts.size(), 2u);
+    EXPECT_EQ(read.four_digit_times, (std::vector<bool>{true, false}));
+    EXPECT_EQ(read.contacts[0].station_callsign, "SP9OWN");
+
+    read = tokenize_adif(text, "sp9own", true);
+    ASSERT_EQ(read.contacts.size(), 1u);
+    EXPECT_EQ(read.contacts[0].call, "N1CA");
+    EXPECT_EQ(read.skipped[0], (SkippedRecord{1, "N0CA", "missing explicit STATION_CALLSIGN"}));
+    EXPECT_EQ(read.skipped[1], (SkippedRecord{3, std::nullopt, "missing explicit STATION_CALLSIGN"}));
+}
+
+TEST(AdifTokenizer, ValuesCutShortAreCounted) {
+    const AdifRead read = tokenize_adif(
+        "<PROGRAMID:3>Foobar <EOH><CALL:4>N0CALL <MODE:2>CW<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m"
+        "<STATION_CALLSIGN:6>SP5ABC<EOR><CALL:4>N1CA<NAME:3>Janek\n<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m"
+        "<MODE:2>CW<STATION_CALLSIGN:6>SP5ABC<EOR>",
+        "", false);
+    ASSERT_EQ(read.contacts.size(), 2u);
+    EXPECT_EQ(read.contacts[0].call, "N0CA");
+    EXPECT_EQ(read.contacts[1].fields.at("NAME"), "Jan");
+    EXPECT_EQ(read.header.at("PROGRAMID"), "Foo");
+    EXPECT_EQ(read.cut_values, (std::vector<CutValue>{{0, "PROGRAMID", "bar "}, {1, "CALL", "LL "}, {2, "NAME", "ek\n"}}));
+}
+
+// Small files in the shapes other programs write.
+TEST(AdifTokenizer, ContestExportWithUserFields) {
+    const AdifRead read = parse_adif_text(fixture("contest_export.adi"), "");
+    EXPECT_EQ(read.header.at("PROGRAMID"), "ContestX");
+    EXPECT_EQ(read.header.at("USERDEF1"), "POINTS");
+    EXPECT_TRUE(read.skipped.empty());
+    EXPECT_TRUE(read.cut_values.empty());
+    ASSERT_EQ(read.contacts.size(), 3u);
+    const model::Qso& first = read.contacts[0];
+    EXPECT_EQ(first.call, "DL1AB");
+    EXPECT_EQ(first.start_utc, "2024-06-01T12:05:02Z");
+    EXPECT_EQ(first.band, "20M");
+    EXPECT_EQ(first.frequency_hz, 14'025'000u);
+    EXPECT_EQ(first.fields, (std::map<std::string, std::string>{{"APP_CONTESTX_MULT", "Y"},
+                                                                {"CONTEST_ID", "TEST-CW"},
+                                                                {"POINTS", "2"},
+                                                                {"SRX", "12"},
+                                                                {"STX", "1"}}));
+    // The last record has no <EOR>, no band and a four-digit time.
+    const model::Qso& last = read.contacts[2];
+    EXPECT_EQ(last.call, "G4ABCD");
+    EXPECT_EQ(last.band, "40m");
+    EXPECT_EQ(last.start_utc, "2024-06-01T13:11:00Z");
+    EXPECT_EQ(last.rst_rcvd, "579");
+}
+
+TEST(AdifTokenizer, CharacterCountsCrLfAndByteOrderMark) {
+    const AdifRead read = parse_adif_text(decode_import_text(fixture("chars_crlf_bom.adi"), "x.adi", ""), "");
+    EXPECT_TRUE(read.skipped.empty());
+    ASSERT_EQ(read.contacts.size(), 2u);
+    const model::Qso& q = read.contacts[0];
+    EXPECT_EQ(q.fields.at("NAME"), "Łódź");
+    EXPECT_EQ(q.fields.at("QTH"), "Zielona Góra");
+    EXPECT_EQ(q.fields.at("APP_LOGGER_QSOID"), "117");
+    EXPECT_EQ(q.comment, "first\r\nline");
+    EXPECT_EQ(q.gridsquare, "JO91ab");
+    EXPECT_EQ(q.submode, "LSB");
+    EXPECT_EQ(q.references, (std::vector<model::Reference>{{"POTA", "SP-0001", model::Side::remote},
+                                                           {"POTA", "SP-0002", model::Side::remote},
+                                                           {"POTA", "SP-0123", model::Side::local}}));
+    const model::Qso& ft8 = read.contacts[1];
+    EXPECT_EQ(ft8.band, "40m");
+    EXPECT_EQ(ft8.frequency_hz, 7'074'500u);
+    EXPECT_EQ(ft8.operator_, "SP5ABC");
+    EXPECT_EQ(ft8.references, (std::vector<model::Reference>{{"DLFF", "DLFF-0001", model::Side::remote}}));
+}
+
+}  // namespace
+}  // namespace korvale::adif

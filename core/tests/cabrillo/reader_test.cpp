@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/messages.hpp"
+#include "cabrillo/reader.hpp"
+#include "cabrillo/writer.hpp"
+#include "support/error_of.hpp"
+
+namespace korvale::cabrillo {
+namespace {
+
+using adif::Record;
+using testing_support::error_of;
+
+constexpr const char* kLine = "QSO: 14025 CW 2024-06-01 1205 N0CALL 599 007 N1CALL 599 012";
+
+// The record a QSO: line gives, seen through its contact's fields.
+model::Qso only_contact(const std::string& text) {
+    const adif::AdifRead read = read_cabrillo(text, "");
+    EXPECT_TRUE(read.skipped.empty()) << (read.skipped.empty() ? "" : read.skipped[0].reason);
+    EXPECT_EQ(read.contacts.size(), 1u) << text;
+    return read.contacts.empty() ? model::Qso{} : read.contacts[0];
+}
+
+TEST(CabrilloReader, Detection) {
+    EXPECT_TRUE(detect_cabrillo("\xEF\xBB\xBF\xEF\xBB\xBF\n  \r\nstart-of-log: 3.0\r\nQSO: x"));
+    EXPECT_TRUE(detect_cabrillo("START-OF-LOG:"));
+    EXPECT_FALSE(detect_cabrillo(std::string(kLine) + "\nSTART-OF-LOG: 3.0"));
+    EXPECT_FALSE(detect_cabrillo("START-OF-LOG 3.0"));
+    EXPECT_FALSE(detect_cabrillo("ADIF export\n<EOH>"));
+    EXPECT_FALSE(detect_cabrillo(" \n\n"));
+    EXPECT_FALSE(detect_cabrillo(""));
+}
+
+TEST(CabrilloReader, QsoLineFields) {
+    const model::Qso q = only_contact(std::string(kLine));
+    EXPECT_EQ(q.frequency_hz, 14'025'000u);
+    EXPECT_EQ(q.band, "20m");
+    EXPECT_EQ(q.mode, "CW");
+    EXPECT_EQ(q.start_utc, "2024-06-01T12:05:00Z");
+    EXPECT_EQ(q.station_callsign, "N0CALL");
+    EXPECT_EQ(q.operator_, "N0CALL");
+    EXPECT_EQ(q.call, "N1CALL");
+    EXPECT_EQ(q.rst_sent, "599");
+    EXPECT_EQ(q.rst_rcvd, "599");
+    EXPECT_EQ(q.fields, (std::map<std::string, std::string>{
+                            {"SRX", "12"}, {"SRX_STRING", "012"}, {"STX", "7"}, {"STX_STRING", "007"}}));
+
+    // A transmitter number is set aside; a letter at the end belongs to the
+    // received exchange.
+    EXPECT_EQ(only_contact(std::string(kLine) + " 1").fields.at("APP_KORVALE_CABRILLO_TX"), "1");
+    const model::Qso odd = only_contact(std::string(kLine) + " A");
+    EXPECT_EQ(odd.fields.at("SRX"), "12");
+    EXPECT_EQ(odd.fields.at("SRX_STRING"), "012 A");
+    EXPECT_FALSE(odd.fields.contains("APP_KORVALE_CABRILLO_TX"));
+}
+
+TEST(CabrilloReader, FrequenciesAndModes) {
+    const std::vector<std::tuple<std::string, std::string, std::optional<std::uint64_t>>> cases{
+        {"144 PH", "2m", std::nullopt},           {"24g CW", "1.25cm", std::nullopt},
+        {"7012.5 CW", "40m", 7'012'500},          {"14025. CW", "20m", 14'025'000},
+        {"50 FM", "6m", std::nullopt},            {"3550.123 RY", "80m", 3'550'123},
+        {"0014025 DG", "20m", 14'025'000},        {"1830 ph", "160m", 1'830'000},
+    };
+    for (const auto& [freq_mode, band, hz] : cases) {
+        const model::Qso q = only_contact("QSO: " + freq_mode + " 2024-06-01 1205 N0CALL 59 N1CALL 59");
+        EXPECT_EQ(q.band, band) << freq_mode;
+        EXPECT_EQ(q.frequency_hz, hz) << freq_mode;
+    }
+    EXPECT_EQ(only_contact("QSO: 1830 ph 2024-06-01 1205 N0CALL 59 N1CALL 59").mode, "SSB");
+    EXPECT_EQ(only_contact("QSO: 1830 RY 2024-06-01 1205 N0CALL 59 N1CALL 59").mode, "RTTY");
+    EXPECT_EQ(only_contact("QSO: 1830 DG 2024-06-01 1205 N0CALL 59 N1CALL 59").mode, "DATA");
+}
+
+TEST(CabrilloReader, Issues) {
+    const std::string text = "START-OF-LOG: 3.0\n"
+                             "QSO: 14025.1234 CW 2024-06-01 1205 N0CALL 599 1 n1call 599 2\n"
+                             "QSO: LIGHT CW 2024-06-01 1205 N0CALL 599 1 N1CALL 599 2\n"
+                             "X-QSO: 14025 ssb 2024-06-01 1205 N0CALL 599 1 N2CALL 599 2\n"
+                             "QSO: 14025 CW 2024-06-01\n"
+                             "QSO: 14025 CW 2024-13-01 1205 N0CALL 599 1 N3CALL 599 2\n"
+                             "QSO: 14025 CW 20240601 1205 n0call 599 1 N4CALL 599 2\n"
+                             "END-OF-LOG:\n";
+    const adif::AdifRead read = read_cabrillo(text, "");
+    ASSERT_EQ(read.contacts.size(), 1u);
+    EXPECT_EQ(read.contacts[0].call, "N4CALL");
+    EXPECT_EQ(read.skipped, (std::vector<adif::SkippedRecord>{
+                                {1, "N1CALL", "unknown frequency 14025.1234"},
+                                {2, "N1CALL", "unknown frequency LIGHT"},
+                                {3, "N2CALL", "unknown Cabrillo mode SSB"},
+                                {4, std::nullopt, "QSO: line is too short"},
+                                {5, "N3CALL", "input is out of range"},
+                            }));
+
+    set_message_language(1);
+    EXPECT_EQ(error_of([] { read_cabrillo("START-OF-LOG: 3.0\nCALLSIGN: N0CALL\nEND-OF-LOG:\n", ""); }),
+              "the Cabrillo file has no QSO: lines");
+    set_message_language(0);
+    EXPECT_EQ(error_of([] { read_cabrillo("", ""); }), "w pliku Cabrillo nie ma linii QSO:");
+    // Every line failing is a result, not an error.
+    EXPECT_EQ(read_cabrillo("QSO: short\n", "").skipped.size(), 1u);
+}
+
+TEST(CabrilloReader, Exchanges) {
+    struct Case {
+        std::vector<std::string_view> tokens;
+        Record fields;
+    };
+    const std::vector<Case> cases{
+        {{"59", "15", "JO91"}, {{"GRIDSQUARE", "JO91"}, {"RST_RCVD", "59"}, {"SRX", "15"}, {"SRX_STRING", "15 JO91"}}},
+        {{"59"}, {{"SRX", "59"}, {"SRX_STRING", "59"}}},
+        {{"599", "000"}, {{"RST_RCVD", "599"}, {"SRX", "0"}, {"SRX_STRING", "000"}}},
+        {{"509", "1"}, {{"SRX", "509"}, {"SRX_STRING", "509 1"}}},  // a 0 makes no report
+        {{"61", "SP"}, {{"SRX", "61"}, {"SRX_STRING", "61 SP"}}},
+        {{"ko02mb", "sj91"}, {{"GRIDSQUARE", "ko02mb"}, {"SRX_STRING", "ko02mb sj91"}}},
+        {{"SZ91", "KO02"}, {{"GRIDSQUARE", "KO02"}, {"SRX_STRING", "SZ91 KO02"}}},  // fields run A to R
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        Record r;
+        cabrillo_exchange_fields(c.tokens, ExchangeSide::received, r);
+        EXPECT_EQ(r, c.fields) << (c.tokens.empty() ? "" : c.tokens[0]);
+    }
+    Record r{{"MY_GRIDSQUARE", "jo91"}};
+    const std::vector<std::string_view> sent{"599", "7", "KO02"};
+    cabrillo_exchange_fields(sent, ExchangeSide::sent, r);
+    EXPECT_EQ(r, (Record{{"MY_GRIDSQUARE", "jo91"}, {"RST_SENT", "599"}, {"STX", "7"}, {"STX_STRING", "7 KO02"}}));
+}
+
+TEST(CabrilloReader, HeaderActsOnTheLinesAfterIt) {
+    const std::string text = "START-OF-LOG: 3.0\r\n" + std::string(kLine) + "\r\n" +
+                             "CONTEST: test-cw\r\n"
+                             "OPERATORS: @sp5op\r\n"
+                             "GRID-LOCATOR: jo91\r\n"
+                             "SOAPBOX: fine\r\n"
+                             "SOAPBOX: thanks\r\n"
+                             "a line without a colon\r\n"
+                             "CATEGORY-BAND:   \r\n" +
+                             "QSO: 14025 CW 2024-06-01 1206 N0CALL 599 008 KO02 N5CALL 599 013 JO91\r\n" +
+                             "OPERATORS: N1XYZ\r\n" + "QSO: 14025 CW 2024-06-01 1207 N0CALL 599 009 N6CALL 599 014\r\n";
+    const adif::AdifRead read = read_cabrillo(text, "");
+    ASSERT_EQ(read.contacts.size(), 3u);
+    EXPECT_FALSE(read.contacts[0].fields.contains("CONTEST_ID"));
+    const model::Qso& second = read.contacts[1];
+    EXPECT_EQ(second.fields.at("CONTEST_ID"), "TEST-CW");
+    EXPECT_EQ(second.operator_, "SP5OP");
+    EXPECT_EQ(second.my_gridsquare, "JO91");
+    EXPECT_EQ(second.fields.at("STX_STRING"), "008 KO02");
+    // Two OPERATORS lines with one call each name two operators.
+    EXPECT_EQ(read.contacts[2].operator_, "N0CALL");
+    EXPECT_EQ(read.header, (Record{{"CONTEST", "test-cw"},
+                                   {"GRID-LOCATOR", "jo91"},
+                                   {"OPERATORS", "@sp5op N1XYZ"},
+                                   {"SOAPBOX", "fine thanks"},
+                                   {"START-OF-LOG", "3.0"}}));
+    EXPECT_EQ(read_cabrillo("OPERATORS: N0CALL,N1CALL\n" + std::string(kLine), "").contacts.at(0).operator_,
+              "N0CALL");
+    EXPECT_EQ(read_cabrillo("GRID-LOCATOR: JO9\n" + std::string(kLine), "").contacts.at(0).my_gridsquare, "");
+}
+
+TEST(CabrilloReader, WrittenLogReadsBack) {
+    std::vector<model::Qso> contacts;
+    for (int i = 0; i < 3; ++i) {
+        model::Qso q;
+        q.station_callsign = "SP5ABC";
+        q.operator_ = "SP5ABC";
+        q.call = "DL" + std::to_string(i) + "XYZ";
+        q.start_utc = "2024-06-01T12:0" + std::to_string(i) + ":00Z";
+        q.band = i == 2 ? "70cm" : "20m";
+        q.frequency_hz = i == 2 ? 432'200'000 : 14'025'000 + i * 1000;
+        q.mode = i == 1 ? "USB" : "CW";
+        q.my_gridsquare = "KO02mb";
+        q.fields = {{"CONTEST_ID", "TEST"}, {"STX", std::to_string(i + 1)}, {"SRX_STRING", "0" + std::to_string(i + 10) + " JO62"}};
+        contacts.push_back(q);
+    }
+    // The received exchange as long as the sent one: the reader splits a
+    // line's exchanges by halves.
+    CabrilloOptions o;
+    o.number = o.locator = o.spaced = true;
+    o.pad = 3;
+    const std::string log = write_cabrillo(contacts, "test", o, {});
+    ASSERT_TRUE(detect_cabrillo(log));
+    const adif::AdifRead read = read_cabrillo(log, "");
+    ASSERT_TRUE(read.skipped.empty()) << read.skipped[0].reason;
+    ASSERT_EQ(read.contacts.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const model::Qso& q = read.contacts[i];
+        EXPECT_EQ(q.call, contacts[i].call);
+        EXPECT_EQ(q.station_callsign, "SP5ABC");
+        EXPECT_EQ(q.start_utc, contacts[i].start_utc);
+        EXPECT_EQ(q.band, contacts[i].band);
+        EXPECT_EQ(q.my_gridsquare, "KO02mb");
+        EXPECT_EQ(q.fields.at("CONTEST_ID"), "TEST");
+        EXPECT_EQ(q.fields.at("STX"), std::to_string(i + 1));
+        EXPECT_EQ(q.fields.at("SRX"), std::to_string(i + 10));
+    }
+    EXPECT_EQ(read.contacts[0].frequency_hz, 14'025'000u);
+    EXPECT_EQ(read.contacts[1].mode, "SSB");
+    EXPECT_EQ(read.contacts[2].frequency_hz, std::nullopt);
+    EXPECT_EQ(read.contacts[0].rst_sent, "599");
+    EXPECT_EQ(read.contacts[1].rst_rcvd, "59");
+}
+
+TEST(CabrilloReader, SubmittedLogShape) {
+    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/submitted.cbr", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream s;
+    s << in.rdbuf();
+    ASSERT_TRUE(detect_cabrillo(s.str()));
+    const adif::AdifRead read = read_cabrillo(s.str(), "");
+    EXPECT_TRUE(read.skipped.empty()) << read.skipped[0].reason;
+    ASSERT_EQ(read.contacts.size(), 4u);
+    EXPECT_EQ(read.contacts[0].fields.at("APP_KORVALE_CABRILLO_TX"), "0");
+    EXPECT_EQ(read.contacts[1].fields.at("APP_KORVALE_CABRILLO_TX"), "1");
+    EXPECT_EQ(read.contacts[2].call, "K3LR");
+    EXPECT_EQ(read.contacts[2].fields.at("SRX_STRING"), "05");
+    EXPECT_EQ(read.contacts[3].band, "2m");
+    EXPECT_EQ(read.contacts[3].gridsquare, "JO62");
+    EXPECT_EQ(read.contacts[3].my_gridsquare, "KO02");
+    for (const model::Qso& q : read.contacts) {
+        EXPECT_EQ(q.fields.at("CONTEST_ID"), "CQ-WW-CW");
+        EXPECT_FALSE(q.operator_.empty());
+    }
+}
+
+}  // namespace
+}  // namespace korvale::cabrillo
