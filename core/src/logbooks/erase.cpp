@@ -8,7 +8,7 @@
 #include "base/hash.hpp"
 #include "json/json.hpp"
 #include "logbooks/events.hpp"
-#include "projection/nodes.hpp"
+#include "projection/feed.hpp"
 #include "projection/project.hpp"
 
 namespace korvale::logbooks {

@@ -109,14 +109,4 @@ Error map_unique_violation(const Error& error) {
     return error;
 }
 
-std::vector<store::SignedEvent> qso_event_json(store::Connection& connection, const Uuid& contact) {
-    store::Statement s(connection,
-                       "SELECT e.json FROM nodes n JOIN events e ON e.id = n.digest WHERE n.entity_id=? AND n.stub=0");
-    const std::string id = contact.to_string();
-    s.bind(1, std::string_view(id));
-    std::vector<store::SignedEvent> out;
-    while (s.step()) out.push_back(json::from_text<store::SignedEvent>(s.text(0)));
-    return out;
-}
-
 }  // namespace korvale::projection

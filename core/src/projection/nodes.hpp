@@ -66,10 +66,6 @@ private:
 
 void insert_node(store::Connection& connection, const NodeRow& node, std::int64_t ord);
 
-// The contact's signed events whose content is stored here (not stubs), in
-// no particular order.
-std::vector<store::SignedEvent> qso_event_json(store::Connection& connection, const Uuid& contact);
-
 // A unique-index fault of nodes in the projection's words: a second event
 // UUID, a second event at one device position, a second creation of a
 // contact. Any other error comes back as it was. Rows in
