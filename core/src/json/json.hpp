@@ -227,6 +227,11 @@ template <class T>
 T from_buffered(const Value& v);
 template <class T>
 T from_value(const Value& v);
+// A record held inside an already parsed request: a surplus array element
+// is reported as "N elements in sequence" (as buffered content does), null
+// is described as "null" (as a parsed value does).
+template <class T>
+T from_request_value(const Value& v);
 
 template <class T>
 void write_compact(std::string& out, const T& v);

@@ -73,6 +73,11 @@ T from_value(const Value& v) {
 }
 
 template <class T>
+T from_request_value(const Value& v) {
+    return detail::read_tree<T, detail::RequestSource>(v);
+}
+
+template <class T>
 void write_compact(std::string& out, const T& v) {
     CompactEmitter<std::string> e(out);
     detail::write_from(e, v);

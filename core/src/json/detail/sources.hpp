@@ -253,6 +253,7 @@ private:
 
 using BufferedSource = TreeSource<true>;
 using ValueSource = TreeSource<false>;
+using RequestSource = TreeSource<true, false>;
 
 }  // namespace detail
 }  // namespace korvale::json
