@@ -29,4 +29,9 @@ std::string base64url_encode_nopad(ByteView bytes);  // URL-safe alphabet, no pa
 std::expected<Bytes, std::string> base64_decode(std::string_view s);
 std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s);
 
+// A name or value of a form-encoded body: ASCII letters, digits and "-._~"
+// stay; every other byte, space included, becomes %XX in upper-case hex
+// (a space is %20, never "+").
+std::string percent_encode_form_value(std::string_view s);
+
 }  // namespace korvale

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "base/hash.hpp"
 #include "base/encoding.hpp"
 
@@ -179,6 +180,17 @@ std::string read_capped(const fs::path& path, std::size_t max_bytes) {
 bool is_safe_component(std::string_view name) noexcept {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
+}
+
+char32_t file_stem_char(char32_t c) noexcept { return c == U'-' || text::is_alphanumeric(c) ? c : U'_'; }
+
+char32_t file_name_char(char32_t c) noexcept {
+    switch (c) {
+        case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
+            return U'-';
+        default: break;
+    }
+    return c < 32 || (c >= 127 && c <= 159) ? U'-' : c;
 }
 
 }  // namespace korvale::files

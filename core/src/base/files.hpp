@@ -33,4 +33,14 @@ std::string read_capped(const std::filesystem::path& path, std::size_t max_bytes
 // no "/" and no NUL.
 bool is_safe_component(std::string_view name) noexcept;
 
+// Characters of a text made safe for a file name. Neither makes a whole
+// name safe ("..", a trailing dot, an empty result pass): callers check the
+// result with is_safe_component and join it under a folder of their own.
+// file_stem_char keeps letters and digits of any script and "-", and turns
+// everything else into "_".
+char32_t file_stem_char(char32_t c) noexcept;
+// file_name_char turns the characters that file systems refuse
+// (" * / : < > ? \ |) and the C0 and C1 controls into "-".
+char32_t file_name_char(char32_t c) noexcept;
+
 }  // namespace korvale::files

@@ -57,4 +57,9 @@ bool qsl_field_received(Channel channel, const Qso& qso, std::span<const std::st
     return false;
 }
 
+bool any_qsl_received(const Qso& qso) {
+    return adif_flag_received(qso, "QSL_RCVD") || adif_flag_received(qso, "LOTW_QSL_RCVD") ||
+           adif_flag_received(qso, "EQSL_QSL_RCVD");
+}
+
 }  // namespace korvale::model

@@ -21,4 +21,8 @@ inline constexpr std::string_view kQslFileSource = "Plik";
 // fields (card, LoTW, eQSL) or by its recorded sources (QRZ, QSL file).
 bool qsl_field_received(Channel channel, const Qso& qso, std::span<const std::string> sources);
 
+// Whether the contact's own fields record a received card, LoTW or eQSL
+// confirmation.
+bool any_qsl_received(const Qso& qso);
+
 }  // namespace korvale::model

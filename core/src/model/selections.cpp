@@ -87,6 +87,13 @@ std::vector<const TextPair*> pairs_with_second_text(std::span<const TextPair> pa
     return out;
 }
 
+std::vector<std::string> heads_of(const QsoView& view) {
+    std::vector<std::string> out;
+    out.reserve(view.variants.size());
+    for (const Variant& v : view.variants) out.push_back(v.head);
+    return out;
+}
+
 std::vector<std::string_view> nonempty_trimmed_texts(std::span<const std::string> texts) {
     std::vector<std::string_view> out;
     for (const std::string& t : texts)

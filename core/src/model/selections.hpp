@@ -4,6 +4,7 @@
 // must stay alive and unchanged while they are used.
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,47 @@ std::vector<const Row*> unrevoked_other_devices(std::span<const Row> rows, const
 
 using TextPair = std::pair<std::string, std::string>;
 std::vector<const TextPair*> pairs_with_second_text(std::span<const TextPair> pairs, std::string_view key);
+
+// The first record of a preset map's remaining entries whose latest version
+// is not a deletion; the entries before it are passed over. Records need a
+// `deleted` flag.
+template <class It>
+auto skip_deleted_presets(It& it, It end) -> const typename std::iterator_traits<It>::value_type::second_type* {
+    for (; it != end; ++it)
+        if (!it->second.deleted) return &(it++)->second;
+    return nullptr;
+}
+
+// The first preset with this id, in list order. Records need an `id`.
+template <class Preset>
+const Preset* find_preset_by_id(std::span<const Preset> presets, const Uuid& id) {
+    for (const Preset& p : presets)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+// The head of each variant, in variant order.
+std::vector<std::string> heads_of(const QsoView& view);
+
+struct PurgeTarget {
+    std::string id;  // as the request gave it
+    std::vector<std::string> heads;
+    bool operator==(const PurgeTarget&) const = default;
+};
+
+// The contacts to erase with the heads they are seen with. load(id) gives
+// the stored view of one contact or throws; the first failure ends the walk
+// before any later id is loaded.
+template <class Load>
+std::vector<PurgeTarget> collect_purge_targets(std::span<const std::string> ids, Load&& load) {
+    std::vector<PurgeTarget> out;
+    out.reserve(ids.size());
+    for (const std::string& id : ids) {
+        const auto loaded = load(id);
+        out.push_back({id, heads_of(view_of(loaded))});
+    }
+    return out;
+}
 
 // Trimmed (Unicode white space) slices of the texts that are not blank.
 std::vector<std::string_view> nonempty_trimmed_texts(std::span<const std::string> texts);

@@ -84,5 +84,20 @@ TEST(Base64, RefusesBadInput) {
     }
 }
 
+TEST(FormValue, PercentEncodesAllButTheUnreserved) {
+    const struct {
+        std::string_view in, out;
+    } cases[] = {
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a b", "a%20b"},
+        {"SP5ABC/P", "SP5ABC%2FP"},
+        {"ł", "%C5%82"},  // each byte of a character on its own
+        {"", ""},
+        {"+&=%", "%2B%26%3D%25"},
+        {std::string_view("\0\x7f\xff", 3), "%00%7F%FF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(percent_encode_form_value(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace korvale

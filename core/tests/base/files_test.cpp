@@ -7,6 +7,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/text.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::files {
@@ -128,6 +129,30 @@ TEST(SafeComponent, RefusesPathTricks) {
         {std::string_view("a\0b", 3), false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_safe_component(c.name), c.safe) << c.name;
+}
+
+std::string map_chars(std::string_view utf8, char32_t (*fn)(char32_t) noexcept) {
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();) text::append_utf8(out, fn(text::next_code_point(utf8, pos)));
+    return out;
+}
+
+TEST(FileNameChars, StemsAndNames) {
+    const struct {
+        std::string_view in, stem, name;
+    } cases[] = {
+        {"SP5ABC/P", "SP5ABC_P", "SP5ABC-P"},
+        {"a:b?c", "a_b_c", "a-b-c"},
+        {"Łódź 2024.adi", "Łódź_2024_adi", "Łódź 2024.adi"},  // letters of any script
+        {"٣३Ⅻ½", "٣३Ⅻ½", "٣३Ⅻ½"},                          // digits and numbers of other scripts
+        {"\"*<>\\|", "______", "------"},
+        {"a\tb\x7f" "c\u0085d\u00a0e", "a_b_c_d_e", "a-b-c-d\u00a0e"},  // C0, DEL and C1 controls
+        {"x-y_z", "x-y_z", "x-y_z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(map_chars(c.in, file_stem_char), c.stem) << c.in;
+        EXPECT_EQ(map_chars(c.in, file_name_char), c.name) << c.in;
+    }
 }
 
 }  // namespace

@@ -177,5 +177,44 @@ TEST(SmallListFilters, DevicesPairsTexts) {
     EXPECT_EQ(trimmed[0].data(), texts[0].data() + 2);  // a slice, not a copy
 }
 
+struct PresetVersion {
+    Uuid id;
+    bool deleted = false;
+};
+
+TEST(Presets, SkipDeletedAndFindById) {
+    const std::map<std::string, PresetVersion> latest{
+        {"a", {id_of(1), true}}, {"b", {id_of(2), false}}, {"c", {id_of(3), true}}};
+    auto it = latest.begin();
+    const PresetVersion* live = skip_deleted_presets(it, latest.end());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->id, id_of(2));
+    EXPECT_EQ(skip_deleted_presets(it, latest.end()), nullptr);
+    EXPECT_EQ(it, latest.end());
+
+    const std::vector<PresetVersion> list{{id_of(1)}, {id_of(2)}, {id_of(2), true}};
+    EXPECT_EQ(find_preset_by_id(std::span<const PresetVersion>(list), id_of(2)), &list[1]);
+    EXPECT_EQ(find_preset_by_id(std::span<const PresetVersion>(list), id_of(9)), nullptr);
+}
+
+TEST(PurgeTargets, HeadsInOrderAndTheFirstFailureStops) {
+    QsoView two = view_with(1, put_change(qso_on("20m")));
+    two.variants.push_back(Variant{"second", id_of(200), delete_change()});
+    std::vector<std::string> loaded;
+    auto load = [&](const std::string& id) {
+        loaded.push_back(id);
+        if (id == "missing") throw Error("QSO not found");
+        return two;
+    };
+    const std::vector<std::string> ids{"x", "y"};
+    EXPECT_EQ(collect_purge_targets(std::span<const std::string>(ids), load),
+              (std::vector<PurgeTarget>{{"x", {std::string(64, 'a'), "second"}}, {"y", {std::string(64, 'a'), "second"}}}));
+    loaded.clear();
+    const std::vector<std::string> failing{"x", "missing", "z"};
+    EXPECT_EQ(testing::error_of([&] { collect_purge_targets(std::span<const std::string>(failing), load); }),
+              "QSO not found");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"x", "missing"}));
+}
+
 }  // namespace
 }  // namespace korvale::model

@@ -1,0 +1,72 @@
+#pragma once
+// The counts beside the contact list's and the map's three multiple-choice
+// filters: each facet is counted under the other two facets' choices but not
+// under its own, so each entry tells what one more click would give.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "json/json.hpp"
+#include "model/log_filter.hpp"
+#include "model/view.hpp"
+
+namespace korvale::model {
+
+struct FilterFacet {
+    std::string name;  // band (lower case), mode (upper case) or work profile id
+    std::uint64_t count = 0;
+    std::optional<std::string> label;  // work profiles only: the display name
+    bool operator==(const FilterFacet&) const = default;
+};
+
+constexpr auto json_record(json::type_t<FilterFacet>) {
+    return json::record<FilterFacet>("FilterFacet",  //
+                                     json::field("name", &FilterFacet::name),
+                                     json::field("count", &FilterFacet::count),
+                                     json::optional("label", &FilterFacet::label).omit_if_none());
+}
+
+struct FilterFacets {
+    std::vector<FilterFacet> bands;
+    std::vector<FilterFacet> modes;
+    std::vector<FilterFacet> activities;
+    bool operator==(const FilterFacets&) const = default;
+};
+
+// A work profile of the logbook as the facets name it.
+struct WorkProfileName {
+    Uuid id;
+    std::string name;
+};
+
+// One pass over the views that passed the filter's other criteria. A view
+// without a current contact is counted with its remembered content when the
+// map is given and holds it, and is skipped otherwise.
+class FacetCounter {
+public:
+    FacetCounter(const LogFilter& filter, const std::map<Uuid, Qso>* remembered);
+    void add(const QsoView& view);
+    // The three lists; every work profile of the logbook is listed, with
+    // count 0 when no contact carries it, under its current name.
+    FilterFacets finish(std::span<const WorkProfileName> profiles) &&;
+
+private:
+    const LogFilter& filter_;
+    const std::map<Uuid, Qso>* remembered_;
+    std::map<std::string, std::uint64_t> bands_, modes_, activities_;
+    std::map<std::string, std::string> labels_;
+};
+
+template <class Views>
+FilterFacets count_filter_facets(const Views& views, const LogFilter& filter,
+                                 std::span<const WorkProfileName> profiles,
+                                 const std::map<Uuid, Qso>* remembered = nullptr) {
+    FacetCounter counter(filter, remembered);
+    for (const auto& v : views) counter.add(view_of(v));
+    return std::move(counter).finish(profiles);
+}
+
+}  // namespace korvale::model

@@ -1,0 +1,113 @@
+#include "model/log_filter.hpp"
+
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "model/callsign.hpp"
+
+namespace korvale::model {
+namespace {
+
+bool one_equals(std::span<const std::string> entries, std::string_view value) noexcept {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string& e) { return text::ascii_iequals(e, value); });
+}
+
+bool is_ascii(std::string_view s) noexcept {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lower_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the needle (already in full lower case) occurs in the lower-cased
+// haystack. The full lower case of ASCII text is its ASCII lower case, so
+// ASCII text is searched in place; other text is mapped first.
+bool contains_lowered(std::string_view haystack, std::string_view needle) {
+    if (!is_ascii(haystack)) return text::to_lower(haystack).find(needle) != std::string::npos;
+    if (needle.size() > haystack.size()) return false;
+    const std::size_t last = haystack.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        std::size_t j = 0;
+        while (j < needle.size() && lower_ascii(haystack[i + j]) == needle[j]) ++j;
+        if (j == needle.size()) return true;
+    }
+    return false;
+}
+
+// The locator begins with the prefix (ASCII case ignored) and the prefix
+// ends on a character boundary of the locator.
+bool grid_begins_with(std::string_view grid, std::string_view prefix) noexcept {
+    if (grid.size() < prefix.size()) return false;
+    if (grid.size() > prefix.size() && (static_cast<unsigned char>(grid[prefix.size()]) & 0xC0) == 0x80)
+        return false;
+    return text::ascii_iequals(grid.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+std::string_view activity_of(const Qso& qso) noexcept {
+    static const std::string key(kActivityIdField);
+    const auto it = qso.fields.find(key);
+    return it == qso.fields.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+bool facets_admit(std::span<const std::string> bands, std::span<const std::string> modes,
+                  std::span<const std::string> activities, const Qso& qso) noexcept {
+    if (!bands.empty() && !one_equals(bands, qso.band)) return false;
+    if (!modes.empty() && !one_equals(modes, qso.mode)) return false;
+    if (!activities.empty() && !one_equals(activities, activity_of(qso))) return false;
+    return true;
+}
+
+LogFilterMatcher::LogFilterMatcher(const LogFilter& filter)
+    : filter_(filter), needle_(text::to_lower(text::trim(filter.query))), ids_(filter.ids) {
+    std::sort(ids_.begin(), ids_.end());
+}
+
+bool LogFilterMatcher::text_matches(const Qso* qso) const {
+    if (needle_.empty()) return true;
+    if (qso == nullptr) return false;
+    const Qso& q = *qso;
+    for (const std::string* s : {&q.call, &q.station_callsign, &q.operator_, &q.comment, &q.band, &q.mode,
+                                 &q.gridsquare, &q.start_utc})
+        if (contains_lowered(*s, needle_)) return true;
+    for (const auto& [name, value] : q.fields)
+        if (contains_lowered(value, needle_)) return true;
+    std::string written;
+    for (const Reference& r : q.references) {
+        written.assign(r.program).append(1, ':').append(r.code);
+        if (contains_lowered(written, needle_)) return true;
+    }
+    return false;
+}
+
+bool LogFilterMatcher::matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels) const {
+    if (!text_matches(qso)) return false;
+    if (filter_.unconfirmed || filter_.confirmed) {
+        const bool labelled = labels.contains(view.id);
+        const bool own = qso != nullptr && any_qsl_received(*qso);
+        if (filter_.unconfirmed && (labelled || qso == nullptr || own)) return false;
+        if (filter_.confirmed && !labelled && !own) return false;
+    }
+    if (!ids_.empty() && !std::binary_search(ids_.begin(), ids_.end(), view.id)) return false;
+    if (!filter_.day.empty() && (qso == nullptr || !qso->start_utc.starts_with(filter_.day))) return false;
+    if (!filter_.grid.empty() && (qso == nullptr || !grid_begins_with(qso->gridsquare, filter_.grid))) return false;
+    return true;
+}
+
+std::vector<SharedView> filter_rows_views(std::span<const SharedView> views, std::span<const std::string> bands,
+                                          std::span<const std::string> modes, std::span<const std::string> activities,
+                                          const std::map<Uuid, Qso>& current_contacts) {
+    std::vector<SharedView> out;
+    for (const SharedView& v : views) {
+        const Qso* qso = current_qso(*v);
+        if (qso == nullptr) {
+            const auto it = current_contacts.find(v->id);
+            if (it != current_contacts.end()) qso = &it->second;
+        }
+        if (qso == nullptr || facets_admit(bands, modes, activities, *qso)) out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace korvale::model

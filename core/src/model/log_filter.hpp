@@ -1,0 +1,117 @@
+#pragma once
+// What a log filter means: the contact list, the map, the statistics,
+// exports and selections by filter all narrow the log with it. The free
+// text, state, id, day and locator criteria judge one contact on behalf of a
+// view; the three facets (bands, modes, work profiles) are applied apart,
+// so that the facet counts can be taken between the two steps.
+#include <cstddef>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "model/qso.hpp"
+#include "model/view.hpp"
+
+namespace korvale::model {
+
+// The extra fields that carry a contact's work profile.
+inline constexpr std::string_view kActivityIdField = "APP_KORVALE_ACTIVITY_ID";
+inline constexpr std::string_view kActivityNameField = "APP_KORVALE_ACTIVITY_NAME";
+
+// Every empty text, empty list or false flag sets no condition; the
+// conditions that are set must hold together.
+struct LogFilter {
+    std::string query;
+    bool only_new = false;
+    bool unconfirmed = false;
+    bool confirmed = false;
+    std::vector<std::string> bands;
+    std::vector<std::string> modes;
+    std::vector<std::string> activities;  // an empty entry: contacts without a work profile
+    std::string grid;                     // locator prefix
+    std::vector<Uuid> ids;
+    std::string day;  // start_utc prefix, a UTC date
+    bool operator==(const LogFilter&) const = default;
+};
+
+// Labels of the confirmations recorded outside a contact's own fields
+// ("QRZ", "Plik"), by contact id; an id is a key only with a label.
+using ConfirmationLabels = std::map<Uuid, std::vector<std::string>>;
+
+// The work profile a contact was logged under: its activity field, or the
+// empty text.
+std::string_view activity_of(const Qso& qso) noexcept;
+
+// Whether the facets of the lists admit the contact: its band, mode and work
+// profile each equal one entry ignoring ASCII case; an empty list admits all.
+bool facets_admit(std::span<const std::string> bands, std::span<const std::string> modes,
+                  std::span<const std::string> activities, const Qso& qso) noexcept;
+
+// A filter prepared for matching many views: the query trimmed and
+// lower-cased once, the ids sorted. The new-one ids are any set-like
+// container of contact ids with contains() (a std::set, or the keys of an
+// ordered map).
+class LogFilterMatcher {
+public:
+    explicit LogFilterMatcher(const LogFilter& filter);
+
+    const LogFilter& filter() const noexcept { return filter_; }
+
+    // Every criterion except the facets, for this contact judged on behalf
+    // of the view (the view gives the id). Without a contact the text,
+    // unconfirmed, day and locator criteria fail.
+    template <class NewOnes>
+    bool variant_matches(const QsoView& view, const Qso* qso, const NewOnes& new_one_ids,
+                         const ConfirmationLabels& labels) const {
+        if (filter_.only_new && !new_one_ids.contains(view.id)) return false;
+        return matches_except_new(view, qso, labels);
+    }
+
+    // The whole filter on the view's current contact. A view in the trash or
+    // in conflict is judged without a contact and without the facets.
+    template <class NewOnes>
+    bool contact_matches(const QsoView& view, const NewOnes& new_one_ids, const ConfirmationLabels& labels) const {
+        const Qso* qso = current_qso(view);
+        if (!variant_matches(view, qso, new_one_ids, labels)) return false;
+        return qso == nullptr || facets_admit(*qso);
+    }
+
+    bool facets_admit(const Qso& qso) const noexcept {
+        return model::facets_admit(filter_.bands, filter_.modes, filter_.activities, qso);
+    }
+
+    // The free-text criterion alone.
+    bool text_matches(const Qso* qso) const;
+
+private:
+    bool matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels) const;
+
+    LogFilter filter_;
+    std::string needle_;     // trimmed, full Unicode lower case
+    std::vector<Uuid> ids_;  // sorted
+};
+
+template <class NewOnes>
+bool variant_matches_filter(const LogFilter& filter, const QsoView& view, const Qso* qso, const NewOnes& new_one_ids,
+                            const ConfirmationLabels& labels) {
+    return LogFilterMatcher(filter).variant_matches(view, qso, new_one_ids, labels);
+}
+
+template <class NewOnes>
+bool contact_matches_filter(const LogFilter& filter, const QsoView& view, const NewOnes& new_one_ids,
+                            const ConfirmationLabels& labels) {
+    return LogFilterMatcher(filter).contact_matches(view, new_one_ids, labels);
+}
+
+// The rows page's facets: each view tested on its current contact, else on
+// the contact given for its id (the trash page's remembered contents); a
+// view with neither stays without a test. Keeps the shared handles in order.
+std::vector<SharedView> filter_rows_views(std::span<const SharedView> views, std::span<const std::string> bands,
+                                          std::span<const std::string> modes, std::span<const std::string> activities,
+                                          const std::map<Uuid, Qso>& current_contacts);
+
+}  // namespace korvale::model
