@@ -15,32 +15,12 @@
 #include "base/ids.hpp"
 #include "base/secret.hpp"
 #include "json/json.hpp"
+#include "model/log_filter_json.hpp"
 
 namespace korvale::requests {
 
-// The contact list filter; every member defaulted, so {} is the filter that
-// sets no condition.
-struct LogFilter {
-    std::string query;
-    bool only_new = false;
-    bool unconfirmed = false;
-    bool confirmed = false;
-    std::vector<std::string> bands;
-    std::vector<std::string> modes;
-    std::vector<std::string> activities;
-    std::string grid;
-    std::vector<Uuid> ids;
-    std::string day;
-    bool operator==(const LogFilter&) const = default;
-};
-constexpr auto json_record(json::type_t<LogFilter>) {
-    return json::record<LogFilter>(
-        "LogFilter", json::defaulted("query", &LogFilter::query), json::defaulted("only_new", &LogFilter::only_new),
-        json::defaulted("unconfirmed", &LogFilter::unconfirmed), json::defaulted("confirmed", &LogFilter::confirmed),
-        json::defaulted("bands", &LogFilter::bands), json::defaulted("modes", &LogFilter::modes),
-        json::defaulted("activities", &LogFilter::activities), json::defaulted("grid", &LogFilter::grid),
-        json::defaulted("ids", &LogFilter::ids), json::defaulted("day", &LogFilter::day));
-}
+// The contact list filter is the row filter's own record.
+using model::LogFilter;
 
 // Which contacts a request works on: {"ids": [...]} or {"filter": {...}},
 // an object of exactly one member. Both kinds carry content, so the bare
