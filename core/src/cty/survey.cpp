@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "cty/callsign_country.hpp"
+#include "model/selections.hpp"
 
 namespace korvale::cty {
 
@@ -36,8 +37,7 @@ SurveyResult walk(std::span<const model::QsoView> views, std::string_view versio
         }
         SurveyCorrection c;
         c.id = view.id;
-        c.heads.reserve(view.variants.size());
-        for (const model::Variant& v : view.variants) c.heads.push_back(v.head);
+        c.heads = model::heads_of(view);
         c.qso = std::move(filled);
         out.corrections.push_back(std::move(c));
     }
