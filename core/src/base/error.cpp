@@ -20,6 +20,16 @@ Error::Error(std::string message, std::exception_ptr cause) : message_(std::move
     }
 }
 
+Error::Error(std::string message, const Error& cause, const ErrorMark& mark) : Error(std::move(message), cause) {
+    mark_ = &mark;
+}
+
+bool Error::carries(const ErrorMark& mark) const noexcept {
+    for (const Error* e = this; e != nullptr; e = e->cause_.get())
+        if (e->mark_ == &mark) return true;
+    return false;
+}
+
 std::string Error::full_text() const {
     std::string out = message_;
     for (const Error* c = cause_.get(); c != nullptr; c = c->cause_.get()) {

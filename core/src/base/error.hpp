@@ -6,6 +6,12 @@
 
 namespace korvale {
 
+// A tag an error can carry besides its message, told apart by address: the
+// layer that sets one defines it, and callers ask whether a chain holds it.
+struct ErrorMark {
+    const char* name;
+};
+
 class Error : public std::exception {
 public:
     explicit Error(std::string message);
@@ -13,6 +19,8 @@ public:
     // Wraps whatever an exception_ptr holds (a korvale::Error keeps its chain;
     // a std::exception becomes its what(); anything else "unknown error").
     Error(std::string message, std::exception_ptr cause);
+    // The message on top of cause, carrying mark.
+    Error(std::string message, const Error& cause, const ErrorMark& mark);
 
     // The top message: what the user sees.
     const std::string& message() const noexcept { return message_; }
@@ -21,9 +29,12 @@ public:
     const Error* cause() const noexcept { return cause_.get(); }
     // Every message of the chain, joined by ": ".
     std::string full_text() const;
+    // Whether this error or any it wraps carries mark.
+    bool carries(const ErrorMark& mark) const noexcept;
 
 private:
     std::string message_;
+    const ErrorMark* mark_ = nullptr;
     std::shared_ptr<const Error> cause_;
 };
 

@@ -46,3 +46,16 @@ TEST(Messages, FlagPicksTheLanguageWhenTheMessageIsBuilt) {
 
 }  // namespace
 }  // namespace korvale
+
+TEST(Error, MarkIsFoundAnywhereInTheChainAndOnlyByItsOwnAddress) {
+    static constexpr ErrorMark kMarked{"marked"};
+    static constexpr ErrorMark kOther{"marked"};
+    const Error inner("entry refused");
+    const Error marked("entry refused", inner, kMarked);
+    const Error outer("request failed", marked);
+    EXPECT_TRUE(marked.carries(kMarked));
+    EXPECT_TRUE(outer.carries(kMarked));
+    EXPECT_FALSE(inner.carries(kMarked));
+    EXPECT_FALSE(outer.carries(kOther));
+    EXPECT_EQ(outer.full_text(), "request failed: entry refused: entry refused");
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The dispatch table: one arm per request kind, in kind order. An arm takes
+// the request's record and answers its JSON value; each area of handlers
+// fills its kinds from a file of its own (arms_<area>.cpp) through an
+// add_<area>_arms function listed in dispatch.cpp. A kind no area fills
+// answers unbuilt_kind_error.
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "base/error.hpp"
+#include "handlers/session.hpp"
+#include "json/json.hpp"
+#include "requests/request.hpp"
+
+namespace korvale::dispatch {
+
+using handlers::Session;
+using requests::Request;
+
+class ArmTable {
+public:
+    using Thunk = json::Value (*)(Session&, Request&&);
+
+    template <class K, json::Value (*Arm)(Session&, K&&)>
+    void set() {
+        arms_[requests::kind_number<K>] = [](Session& s, Request&& r) -> json::Value {
+            return Arm(s, std::get<K>(std::move(r)));
+        };
+    }
+
+    Thunk at(std::size_t kind) const noexcept { return arms_[kind]; }
+
+private:
+    std::array<Thunk, requests::kKindCount> arms_{};
+};
+
+// "The request `{kind}` is not available in this version yet." in the
+// message language.
+Error unbuilt_kind_error(std::string_view kind);
+
+// The answer of the kinds that have no reply of their own: the snapshot of
+// the logbook after the handler's change, taken once the handler's store is
+// closed.
+json::Value snapshot_reply(Session& session);
+
+template <class F>
+json::Value then_snapshot(Session& session, F&& handler) {
+    std::forward<F>(handler)();
+    return snapshot_reply(session);
+}
+
+// The areas, each in its own arms_<area>.cpp.
+void add_snapshot_arms(ArmTable& table);
+
+}  // namespace korvale::dispatch

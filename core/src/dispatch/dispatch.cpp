@@ -1,0 +1,106 @@
+#include "dispatch/dispatch.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/messages.hpp"
+#include "dispatch/arms.hpp"
+#include "store/rows.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvale::dispatch {
+
+namespace {
+
+constexpr Message kUnbuiltKind{"Polecenie `{}` nie jest jeszcze dostępne w tej wersji.",
+                               "The request `{}` is not available in this version yet."};
+
+template <class... K>
+constexpr std::array<std::size_t, sizeof...(K)> numbers_of() {
+    return {requests::kind_number<K>...};
+}
+
+using namespace requests;
+constexpr auto kReadOnly =
+    numbers_of<Snapshot, QrzAccounts, EqslAccounts, EqslWaiting, LotwAccounts, QrzWaiting, LotwSending, Reviews,
+               Review, HamlibModels, SerialPorts, RigTest, RigIdentify, RotorIdentify, CheckUpdate, History, Peers,
+               Vocabulary, ContactHistory, LogStats, ReferenceMarks, SpotMarks, FindPairing, Lookup, Programs,
+               SignProgram, PreviewProgram, EvaluateProgram, CompletionEntries, MapRows, PublishedPrograms,
+               CallsignSurvey, ContestSessions, Cabrillo, Rows, Statistics>();
+static_assert(kReadOnly.size() == 36);
+
+const ArmTable& arm_table() {
+    static const ArmTable table = [] {
+        ArmTable t;
+        add_snapshot_arms(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+Error unbuilt_kind_error(std::string_view kind) { return Error(format(kUnbuiltKind, kind)); }
+
+RequestClass classify(const Request& request) noexcept {
+    if (const auto* m = std::get_if<MarkConfirmation>(&request))
+        return m->dry_run ? RequestClass::read_only : RequestClass::changing;
+    if (const auto* a = std::get_if<AssignActivity>(&request))
+        return a->dry_run ? RequestClass::read_only : RequestClass::changing;
+    const bool read_only = std::find(kReadOnly.begin(), kReadOnly.end(), request.index()) != kReadOnly.end();
+    return read_only ? RequestClass::read_only : RequestClass::changing;
+}
+
+json::Value dispatch_request(Session& session, Request&& request) {
+    const auto arm = arm_table().at(request.index());
+    if (arm == nullptr) throw unbuilt_kind_error(kind_name(request));
+    return arm(session, std::move(request));
+}
+
+std::vector<std::string_view> unbuilt_kinds() {
+    std::vector<std::string_view> out;
+    for (std::size_t k = 0; k < kKindCount; ++k)
+        if (arm_table().at(k) == nullptr) out.push_back(kind_name(k));
+    return out;
+}
+
+Error record_log_entry_rejection(Session& session, const std::string& id, const Error& failure) {
+    // Every failure in here leaves the request's own error as the answer.
+    try {
+        store::Store s = handlers::open_joined_store(session);
+        store::Transaction txn(s.connection, store::Transaction::Kind::immediate);
+        const std::string logged = "desktop/logged/" + id;
+        store::Statement open_entry(
+            s.connection,
+            "SELECT NOT EXISTS(SELECT 1 FROM meta WHERE id=?1) AND NOT EXISTS(SELECT 1 FROM views WHERE id=?2)");
+        open_entry.bind(1, std::string_view(logged));
+        open_entry.bind(2, std::string_view(id));
+        if (!open_entry.step() || open_entry.integer(0) == 0) return failure;
+        const std::string rejected = "desktop/rejected/" + id;
+        std::string kept = store::load_meta<std::string>(s.connection, rejected).value_or(failure.full_text());
+        store::put_meta(s.connection, rejected, kept);
+        txn.commit();
+        return Error(std::move(kept), failure, kRecordedOutcome);
+    } catch (...) {
+        return failure;
+    }
+}
+
+json::Value run_request(Session& session, Request request) {
+    const RequestClass kind_class = classify(request);
+    std::optional<std::string> entry_id;
+    if (const auto* entry = std::get_if<LogEntry>(&request)) entry_id = entry->id.to_string();
+    std::optional<Error> failure;
+    json::Value reply;
+    try {
+        reply = dispatch_request(session, std::move(request));
+    } catch (...) {
+        failure = current_error();
+        if (entry_id) failure = record_log_entry_rejection(session, *entry_id, *failure);
+    }
+    if (kind_class == RequestClass::changing) session.notify_changed();
+    if (failure) throw *failure;
+    return reply;
+}
+
+}  // namespace korvale::dispatch

@@ -1,0 +1,40 @@
+#pragma once
+// The one switch over the request kinds, and the one entry every request
+// goes through: classing it as read-only or changing, dispatching it,
+// recording the final rejection of a failed log entry, and telling the front
+// end that the logbook changed.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "handlers/session.hpp"
+#include "json/json.hpp"
+#include "requests/request.hpp"
+
+namespace korvale::dispatch {
+
+enum class RequestClass { read_only, changing };
+
+// 36 kinds never change the logbook; mark_confirmation and assign_activity
+// only count when their dry_run is set; everything else changes it.
+RequestClass classify(const requests::Request& request) noexcept;
+
+// Runs the kind's arm on the caller's thread; errors pass unchanged.
+json::Value dispatch_request(handlers::Session& session, requests::Request&& request);
+
+// The names of the kinds whose arm is not built yet, in kind order.
+std::vector<std::string_view> unbuilt_kinds();
+
+// Carried by a failed log_entry whose rejection is recorded for its id: a
+// repeated submission gets the same answer, so the front end may let it go.
+inline constexpr ErrorMark kRecordedOutcome{"recorded outcome"};
+
+json::Value run_request(handlers::Session& session, requests::Request request);
+
+// The outcome guard of a failed log_entry with contact id `id`: returns
+// `failure` unchanged unless the rejection could be recorded (or was
+// already), then the recorded text carrying kRecordedOutcome on top of it.
+Error record_log_entry_rejection(handlers::Session& session, const std::string& id, const Error& failure);
+
+}  // namespace korvale::dispatch

@@ -1,0 +1,119 @@
+#include "dispatch/guarded.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/error.hpp"
+#include "base/messages.hpp"
+#include "dispatch/dispatch.hpp"
+
+namespace korvale::dispatch {
+
+namespace {
+
+using namespace requests;
+using handlers::PathGrantKind;
+
+constexpr Message kLogbookChanged{"dziennik zmienił się; otwórz widok ponownie", "logbook changed; reopen this view"};
+constexpr Message kSaveNeedsDialog{"Zapis pliku wymaga systemowego okna wyboru.",
+                                   "Saving a file requires the system dialog."};
+constexpr std::string_view kUnavailableOnMobile = "command is unavailable on mobile";
+
+template <class... K>
+constexpr std::array<std::size_t, sizeof...(K)> numbers_of() {
+    return {kind_number<K>...};
+}
+constexpr auto kMobileKinds = numbers_of<Snapshot, SetSyncPreferences, Init, Listen, ListenP2p, Join, Remember, Sync,
+                                         Vocabulary, FindPairing, RequestPairing, Lookup, SetLookup, ClearLookup,
+                                         SavePreset>();
+
+// Exchanges the tokens of the kinds that read a chosen file; throws the
+// refusal of the kinds that write one.
+void apply_path_rules(handlers::PathGrants& grants, std::string_view logbook, Request& request) {
+    auto check = [&](PathGrantKind kind, std::string& field) {
+        handlers::check_path_grant(grants, logbook, kind, field);
+    };
+    std::visit(
+        [&]<class K>(K& r) {
+            if constexpr (std::is_same_v<K, ExportQsl> || std::is_same_v<K, ExportQslFolder> ||
+                          std::is_same_v<K, PublishExport> || std::is_same_v<K, ExportAdif> ||
+                          std::is_same_v<K, ExportRecovery>) {
+                throw Error(tr(kSaveNeedsDialog));
+            } else if constexpr (std::is_same_v<K, requests::Cabrillo>) {
+                if (r.path) throw Error(tr(kSaveNeedsDialog));
+            } else if constexpr (std::is_same_v<K, SetTqsl>) {
+                if (!r.path.empty()) check(PathGrantKind::tqsl, r.path);
+            } else if constexpr (std::is_same_v<K, HamlibFolder>) {
+                if (r.program) check(PathGrantKind::hamlib, *r.program);
+            } else if constexpr (std::is_same_v<K, ImportAdif>) {
+                check(PathGrantKind::adif, r.path);
+            } else if constexpr (std::is_same_v<K, InspectRecovery>) {
+                check(PathGrantKind::recovery, r.path);
+            } else if constexpr (std::is_same_v<K, RestoreRecovery>) {
+                check(PathGrantKind::recovery, r.path);
+                if (r.backup) check(PathGrantKind::backup_file, *r.backup);
+            } else if constexpr (std::is_same_v<K, SetBackupFolder>) {
+                if (r.folder) check(PathGrantKind::backup_folder, *r.folder);
+            } else if constexpr (std::is_same_v<K, FindBackups>) {
+                check(PathGrantKind::backup_search, r.folder);
+            }
+        },
+        request);
+}
+
+// Each listed backup file gets a token of its own, so the page can restore
+// from it without a path.
+void grant_found_backups(handlers::PathGrants& grants, std::string_view logbook, json::Value& reply) {
+    if (!reply.is_array()) return;
+    for (json::Value& element : reply.items()) {
+        if (!element.is_object()) continue;
+        const json::Value* file = element.find("file");
+        if (file == nullptr || !file->is_string()) continue;
+        auto choice = handlers::grant_path(grants, logbook, PathGrantKind::backup_file, file->as_string());
+        element.set("selection", json::Value(std::move(choice.selection)));
+    }
+}
+
+}  // namespace
+
+void check_view_logbook(logbooks::LogbookRegistry& registry, std::string_view logbook) {
+    if (registry.active_logbook_id() != logbook) throw Error(tr(kLogbookChanged));
+}
+
+ReadGuard read_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry, std::string_view logbook) {
+    ReadGuard guard(grants.workspace);
+    check_view_logbook(registry, logbook);
+    return guard;
+}
+
+WriteGuard write_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry,
+                           std::string_view logbook) {
+    WriteGuard guard(grants.workspace);
+    check_view_logbook(registry, logbook);
+    handlers::clear_path_grants(grants);
+    return guard;
+}
+
+std::shared_ptr<handlers::Session> active_session(logbooks::LogbookRegistry& registry) {
+    return handlers::as_session(registry.active_logbook());
+}
+
+json::Value guarded_desktop_request(handlers::PathGrants& grants, handlers::Session& session,
+                                    std::string_view logbook, Request request) {
+    apply_path_rules(grants, logbook, request);
+    const bool find_backups = std::holds_alternative<FindBackups>(request);
+    json::Value reply = run_request(session, std::move(request));
+    if (find_backups) grant_found_backups(grants, logbook, reply);
+    return reply;
+}
+
+bool admitted_on_mobile(const Request& request) noexcept {
+    return std::find(kMobileKinds.begin(), kMobileKinds.end(), request.index()) != kMobileKinds.end();
+}
+
+json::Value mobile_request_gate(handlers::Session& session, Request request) {
+    if (!admitted_on_mobile(request)) throw Error(std::string(kUnavailableOnMobile));
+    return run_request(session, std::move(request));
+}
+
+}  // namespace korvale::dispatch

@@ -1,0 +1,41 @@
+#pragma once
+// The gates in front of the request entry for the shell's commands: the
+// workspace lock with its view check (the view that sent a command must
+// still show the active logbook, and the active logbook cannot change while
+// the command runs), and for desktop_request the refusal of exports that
+// need a save dialog and the exchange of path tokens for chosen paths.
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
+
+#include "handlers/path_grants.hpp"
+#include "handlers/session.hpp"
+#include "json/json.hpp"
+#include "logbooks/registry.hpp"
+#include "requests/request.hpp"
+
+namespace korvale::dispatch {
+
+using ReadGuard = std::shared_lock<handlers::WorkspaceLock>;
+using WriteGuard = std::unique_lock<handlers::WorkspaceLock>;
+
+// "logbook changed; reopen this view" unless `logbook` is the active id,
+// byte for byte.
+void check_view_logbook(logbooks::LogbookRegistry& registry, std::string_view logbook);
+ReadGuard read_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry, std::string_view logbook);
+// Also forgets every path grant: no token outlives a change of logbook.
+WriteGuard write_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry,
+                           std::string_view logbook);
+
+// The active logbook's session; "the active logbook is missing" when none.
+std::shared_ptr<handlers::Session> active_session(logbooks::LogbookRegistry& registry);
+
+json::Value guarded_desktop_request(handlers::PathGrants& grants, handlers::Session& session,
+                                    std::string_view logbook, requests::Request request);
+
+// The 15 kinds a mobile front end may send; "command is unavailable on
+// mobile" for the rest, without running them.
+bool admitted_on_mobile(const requests::Request& request) noexcept;
+json::Value mobile_request_gate(handlers::Session& session, requests::Request request);
+
+}  // namespace korvale::dispatch

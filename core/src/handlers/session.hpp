@@ -1,0 +1,107 @@
+#pragma once
+// One open logbook's runtime: its folders, the context its stores are opened
+// with, the callbacks to the front end, the caches and worker slots that
+// outlive a request. It holds no open store: every request, worker and
+// background step opens its own with open_joined_store. Shared by the
+// registry, the requests on the logbook and its threads.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "base/threads.hpp"
+#include "handlers/contact_cache.hpp"
+#include "handlers/progress.hpp"
+#include "logbooks/registry.hpp"
+#include "platform/secure_storage.hpp"
+#include "store/store.hpp"
+
+namespace korvale::handlers {
+
+// The connection state: the callbacks, and later the pairing and listener
+// facts that are read and written with them.
+struct ConnectionState {
+    SessionCallbacks callbacks;
+};
+
+class Session : public logbooks::LogbookSession {
+public:
+    Session(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::filesystem::path& folder() const noexcept { return folder_; }
+    // The data folder; the logbook folder until the registry sets it.
+    std::filesystem::path data_folder() const;
+    const std::shared_ptr<platform::IdentityStore>& store_context() const noexcept { return store_context_; }
+    bool closed() const noexcept { return closed_->load(); }
+
+    // Tells the front end the logbook changed; silent once closed or without
+    // a callback.
+    void notify_changed();
+    // A reporter for one long job; it reports nothing once the session closes.
+    ProgressThrottle progress_reporter();
+    // The registry's view of the other open logbooks, if installed.
+    std::shared_ptr<logbooks::OtherLogbooks> others();
+
+    // Held for a whole join or sync; only ever tried. Empty (not owning)
+    // while another thread holds it.
+    std::unique_lock<std::mutex> try_connection_lock();
+    ContactCacheSlot& contact_cache() noexcept { return contact_cache_; }
+
+    // What the registry asks of a session.
+    void set_data_folder(const std::filesystem::path& data_folder) override;
+    void store_session_hook(std::shared_ptr<logbooks::OtherLogbooks> others) override;
+    void install_change_callback(logbooks::ChangeCallback callback) override;
+    void install_progress_callback(logbooks::ProgressCallback callback) override;
+    std::optional<std::string> read_logbook_name() override;
+    void discard_unjoined_logbook() override;
+    void remove_logbook_files() override;
+    logbooks::LogbookSummary removal_summary_snapshot() override;
+    std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view logbook_id) override;
+    void stop_session_workers() override;
+    void close_logbook_session() override;
+    std::chrono::milliseconds logbook_background_step() override;
+    std::optional<Uuid> cached_collection() override;
+
+private:
+    const std::filesystem::path folder_;
+    const std::shared_ptr<platform::IdentityStore> store_context_;
+    mutable std::mutex data_folder_mutex_;
+    std::filesystem::path data_folder_;
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+    Guarded<ConnectionState> connection_;
+    Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
+    std::mutex connection_lock_;
+    ContactCacheSlot contact_cache_;
+    // Set once, the first value found stays.
+    std::mutex collection_mutex_;
+    std::optional<Uuid> collection_;
+};
+
+// A new store handle on the session's logbook, owned by the caller.
+store::Store open_joined_store(Session& session);
+
+// Builds the sessions the registry opens.
+class SessionServices : public logbooks::LogbookServices {
+public:
+    explicit SessionServices(std::shared_ptr<platform::IdentityStore> store_context)
+        : store_context_(std::move(store_context)) {}
+    std::shared_ptr<logbooks::LogbookSession> new_logbook_session(const std::filesystem::path& folder) override;
+    void back_up_all_logbooks(const std::filesystem::path& data_folder,
+                              const std::shared_ptr<logbooks::LogbookSlots>& entries,
+                              logbooks::BackupMode mode) override;
+
+private:
+    std::shared_ptr<platform::IdentityStore> store_context_;
+};
+
+// The concrete session behind one the registry hands out.
+std::shared_ptr<Session> as_session(const std::shared_ptr<logbooks::LogbookSession>& session);
+
+}  // namespace korvale::handlers

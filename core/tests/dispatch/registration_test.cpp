@@ -1,0 +1,42 @@
+// Which kinds still answer "not available in this version yet": each area
+// that builds its arms takes its names out of this list.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "dispatch/dispatch.hpp"
+
+namespace korvale::dispatch {
+namespace {
+
+TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
+    const std::vector<std::string_view> unbuilt = {
+        "snapshot", "qrz_accounts", "set_qrz", "clear_qrz", "eqsl_accounts", "set_eqsl", "clear_eqsl",
+        "eqsl_waiting", "eqsl_send", "eqsl_receive", "lotw_accounts", "set_lotw", "clear_lotw", "lotw_receive",
+        "qrz_waiting", "lotw_sending", "set_tqsl", "lotw_send", "qrz_confirm", "qrz_compare", "reviews", "review",
+        "qrz_send_missing", "qrz_import_missing", "qrz_trash_spares", "export_qsl", "qsl_file_name",
+        "export_qsl_folder", "restore_contacts", "purge_contacts", "preview_qsl", "accept_qsl",
+        "set_sync_preferences", "wsjtx", "rig", "hamlib_launch", "hamlib_models", "hamlib_folder", "serial_ports",
+        "rig_test", "rig_identify", "rotor", "configure_rotor", "rotor_options", "rotor_identify", "rig_tune",
+        "rotor_turn", "rotor_stop", "rotor_park", "check_update", "set_update_check", "connect", "network", "init",
+        "save", "delete", "purge", "empty_trash", "history", "listen", "listen_p2p", "invite", "discovery", "relay",
+        "revoke", "hide_device", "unhide_device", "join", "remember", "sync", "peers", "vocabulary",
+        "contact_history", "log_stats", "reference_marks", "spot_marks", "open_pairing", "find_pairing",
+        "close_pairing", "answer_pairing", "request_pairing", "rename_logbook", "rename_device", "lookup",
+        "set_lookup", "clear_lookup", "move_lookup", "link_peer", "issue_claim", "export_claim", "import_claim",
+        "confirm_match", "save_preset", "save_equipment_preset", "activate_preset", "delete_preset", "update_preset",
+        "prepare_export", "programs", "sign_program", "preview_program", "install_program", "evaluate_program",
+        "completion_entries", "remove_program", "set_program_active", "map_rows", "catalogs", "published_programs",
+        "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
+        "apply_notes", "publish_export", "set_operating", "log_entry", "import_adif", "mark_confirmation",
+        "assign_activity", "trash_contacts", "callsign_survey", "fill_from_callsigns", "export_adif",
+        "contest_sessions", "cabrillo", "adif_file_name", "rows", "statistics", "export_recovery",
+        "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
+        "find_backups"
+    };
+    EXPECT_EQ(unbuilt_kinds(), unbuilt);
+}
+
+}  // namespace
+}  // namespace korvale::dispatch
