@@ -87,5 +87,18 @@ TEST(RequestCommands, AChangingRequestTellsThePageEvenWhenItFails) {
     EXPECT_EQ(shell.delivered[0].message.event, "korvale-changed");
 }
 
+TEST(RequestCommands, ADataFolderWhosePathIsNotUtf8IsRefusedAtStartUp) {
+    testing::Shell shell;
+    const fs::path odd = fs::temp_directory_path() / std::string("korvale-\xff");
+    try {
+        desktop_setup(odd, shell.events,
+                      platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()));
+        FAIL() << "the folder was accepted";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("is not a valid UTF-8 path"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(fs::exists(odd));
+}
+
 }  // namespace
 }  // namespace korvale::shell

@@ -79,7 +79,9 @@ void check_path_grant(PathGrants& grants, std::string_view logbook, PathGrantKin
         if (!accepted) throw Error(tr(kChooseAgain));
         chosen = it->second.path;
     }
-    field = path_text(chosen);
+    // The handler gets the path exactly as chosen, bytes and all; only what
+    // the page is shown carries replacement characters.
+    field = chosen.native();
 }
 
 void clear_path_grants(PathGrants& grants) {

@@ -1,5 +1,7 @@
 #include "update/update_check.hpp"
 
+#include <mutex>
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -72,6 +74,11 @@ std::optional<State> read_update_state(const std::filesystem::path& path) {
 }
 
 void write_update_state(const std::filesystem::path& path, const State& state) {
+    // Requests run side by side and share the one temporary name: two
+    // writers at once would interleave in it and rename a torn file into
+    // place, which no later read accepts.
+    static std::mutex writing;
+    std::lock_guard lock(writing);
     if (path.has_parent_path()) files::create_folders_synced(path.parent_path());
     std::filesystem::path temp = path;
     temp += ".new";

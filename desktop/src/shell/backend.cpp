@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/messages.hpp"
+#include "base/text.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
 #include "handlers/session.hpp"
@@ -83,6 +84,12 @@ Backend::~Backend() {
 
 std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder, EventHub& events,
                                        std::shared_ptr<platform::IdentityStore> identities) {
+    // Every reply that carries the snapshot names the data folder as text:
+    // with a path that is not UTF-8 each of them would fail after its change
+    // was made. Refuse such a folder before anything is opened.
+    if (!text::is_valid_utf8(data_folder.native()))
+        throw Error(fmt::format("the data folder {} is not a valid UTF-8 path; choose another with KORVALE_DATA",
+                                text::from_utf8_lossy(data_folder.native())));
     auto backend = std::make_shared<Backend>();
     backend->registry = logbooks::open_logbooks(data_folder, std::make_shared<handlers::SessionServices>(identities));
     backend->registry->set_change_callback([&events] { events.emit(kEventChanged, nullptr); });
