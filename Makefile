@@ -32,11 +32,13 @@ DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
 test-web:
 	cd web && node_modules/.bin/vitest run
 
+# The application keeps its device keys in the Secret Service: the browser
+# and window tests get the same private session as the integration tests.
 test-browser:
-	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) node --test --test-concurrency=1 tests/browser/
+	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) ../scripts/with-secret-service node --test --test-concurrency=1 tests/browser/
 
 test-gtk:
-	./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
+	./scripts/with-secret-service ./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
 
 run: deps
 	cmake --preset release

@@ -174,3 +174,27 @@ describe('command channel', () => {
     assert.equal(await backEndLanguage(), 'en');
   });
 });
+
+describe('requests', () => {
+  test('desktop_request reaches the logbook and answers its reply or a typed error', async () => {
+    const snapshot = await invoke('desktop_request', { logbook: 'main', request: { command: 'snapshot' } });
+    assert.equal(typeof snapshot.value, 'object', JSON.stringify(snapshot));
+    assert.ok(snapshot.value !== null);
+
+    const other = await invoke('desktop_request', { logbook: 'another', request: { command: 'snapshot' } });
+    assert.deepEqual(other, { error: 'logbook changed; reopen this view' });
+    const save = await invoke('desktop_request', {
+      logbook: 'main',
+      request: { command: 'export_adif', ids: [], path: '/tmp/a.adi' },
+    });
+    assert.deepEqual(save, { error: 'Saving a file requires the system dialog.' });
+    // A submission refused before it ran is not settled: the page offers it again.
+    const entry = await invoke('desktop_request', {
+      logbook: 'another',
+      request: { command: 'log_entry', id: '00000000-0000-4000-8000-000000000001', entry: { call: 'SP5ABC' } },
+    });
+    assert.deepEqual(entry, { error: { completed: false, message: 'logbook changed; reopen this view' } });
+    const mobile = await invoke('mobile_request', { logbook: 'main', request: { command: 'rows', page: 'active' } });
+    assert.deepEqual(mobile, { error: 'command is unavailable on mobile' });
+  });
+});
