@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench run clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 
@@ -49,6 +49,13 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target korvale_bench
 	./build/release/core/korvale_bench
+
+# The program, its icon, desktop entry and AppStream metadata under PREFIX.
+PREFIX ?= /usr/local
+install: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target korvale-desktop
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build

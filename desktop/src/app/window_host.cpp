@@ -1,4 +1,5 @@
 #include "app/window_host.hpp"
+#include "app/icon.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -408,6 +409,28 @@ void on_about(GtkMenuItem*, gpointer data) {
     });
 }
 
+// The application icon from the program itself, so that a window started
+// from the build tree has it too; installed, the desktop entry names the
+// same icon in the theme.
+void set_window_icon(GtkWindow* window) {
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", &error);
+    if (loader == nullptr) {
+        std::cerr << "korvale: no SVG image loader, the window has no icon: " << error->message << std::endl;
+        g_error_free(error);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const guchar*>(kIconSvg.data());
+    if (gdk_pixbuf_loader_write(loader, bytes, kIconSvg.size(), &error) && gdk_pixbuf_loader_close(loader, &error)) {
+        gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+    } else {
+        std::cerr << "korvale: the window icon cannot be read: " << error->message << std::endl;
+        g_error_free(error);
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
 GtkWidget* build_menu(Window* w) {
     GtkWidget* bar = gtk_menu_bar_new();
     GtkWidget* top = gtk_menu_item_new_with_label("korvale");
@@ -548,6 +571,7 @@ int run_window(const WindowOptions& options) {
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w.window), "korvale");
+    set_window_icon(GTK_WINDOW(w.window));
     GdkGeometry hints{};
     hints.min_width = kMinWidth;
     hints.min_height = kMinHeight;

@@ -24,9 +24,7 @@ after(async () => {
 beforeEach(async () => {
   page = await host.context.newPage();
   problems.length = 0;
-  // The browser asks the origin's root for an icon, which has no secret and
-  // is refused like any other such request.
-  page.on('console', (m) => m.type() === 'error' && !m.location().url.endsWith('/favicon.ico') && problems.push(m.text()));
+  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.goto(host.url);
   await page.evaluate(() => {
@@ -70,6 +68,10 @@ describe('start-up', () => {
     assert.ok(await page.evaluate(() => [...document.fonts].some((f) => f.family === 'Barlow' && f.status === 'loaded')));
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
     assert.deepEqual(problems, []);
+    // The page names its icon, so the browser never asks the origin's root.
+    const icon = await page.evaluate(() => document.querySelector('link[rel=icon]')?.href);
+    assert.ok(icon?.startsWith(host.url), icon);
+    assert.equal((await fetch(icon)).status, 200);
   });
 
   test('resolves the language from the browser and tells the back end', async () => {
