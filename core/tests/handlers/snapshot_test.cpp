@@ -12,10 +12,15 @@
 #include "handlers/session.hpp"
 #include "json/json.hpp"
 #include "logbooks/lookup_accounts.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "projection/chain_heads.hpp"
+#include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
 #include "store/settings.hpp"
+#include "store/support/logbook.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::handlers {
@@ -244,6 +249,53 @@ TEST_F(SnapshotTest, ConnectionStateAndSyncOutcomes) {
     ASSERT_EQ(s.devices.size(), 1u);
     // no peer_sync row: the outcome as the session holds it
     EXPECT_EQ(s.devices[0].sync, (PeerSyncStatus{true, 1234, std::nullopt, 99, 7}));
+}
+
+// Rows written as sync would leave them; the snapshot reads them without
+// checking signatures.
+void insert_row(store::Connection& c, std::string_view table, const Uuid& id, const std::string& json) {
+    store::Statement st(c, "INSERT INTO " + std::string(table) + "(id,json) VALUES (?1,?2)");
+    const std::string key = id.to_string();
+    st.bind(1, std::string_view(key));
+    st.bind(2, std::string_view(json));
+    st.step();
+}
+
+TEST_F(SnapshotTest, TheDeviceListJoinsGrantsPeersRevocationsAndSyncRows) {
+    const crypto::Device peer{new_uuid_v4(), "mobile", std::string(64, 'a'), std::string(64, 'b')};
+    crypto::Device self;
+    std::uint64_t own_sequence = 0;
+    {
+        store::Store s = open();
+        self = store::load_identity(s.connection).device;
+        const store::Context context = store::load_context(s.connection);
+        logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(store::testing::sample_qso()), {});
+        own_sequence = projection::device_frontiers(s.connection).at(self.id).sequence;
+        insert_row(s.connection, "grants", peer.id,
+                   json::to_compact(store::SignedGrant{crypto::Grant{context.collection, peer}, "k", "s"}));
+        insert_row(s.connection, "revocations", peer.id,
+                   json::to_compact(store::SignedRevocation{
+                       crypto::Revocation{context.collection, peer.id, 0, std::nullopt}, "k", "s"}));
+        insert_row(s.connection, "peers", peer.id, store::write_peer_json(store::Peer{peer.id, "192.168.1.5:7355"}));
+        insert_row(s.connection, "peer_sync", peer.id,
+                   store::write_peer_sync_json(store::PeerSync{peer.id, "hash", 1700, {}}));
+        store::put_meta(s.connection, meta_key::hidden_devices, std::vector<Uuid>{peer.id});
+    }
+    const Snapshot s = take();
+    ASSERT_EQ(s.devices.size(), 2u);
+    const bool peer_first = peer.id.to_string() < self.id.to_string();  // grants in id order
+    const DeviceStatus& p = s.devices[peer_first ? 0 : 1];
+    const DeviceStatus& own = s.devices[peer_first ? 1 : 0];
+    EXPECT_EQ(p.device, peer);
+    EXPECT_EQ(p.address, "192.168.1.5:7355");
+    EXPECT_FALSE(p.internet_route);
+    EXPECT_TRUE(p.revoked);
+    EXPECT_TRUE(p.hidden);
+    // known only from peer_sync: nothing it confirmed of this device's events
+    EXPECT_EQ(p.sync, (PeerSyncStatus{false, 0, std::nullopt, 1700, own_sequence}));
+    EXPECT_EQ(own.device, self);
+    EXPECT_FALSE(own.sync);
+    EXPECT_FALSE(own.revoked || own.hidden || own.address);
 }
 
 TEST(PairingStatus, WindowAndAttempts) {
