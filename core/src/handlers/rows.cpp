@@ -58,9 +58,11 @@ bool operator<(const SortKey& a, const SortKey& b) noexcept {
     return a.view->id.bytes < b.view->id.bytes;
 }
 
-// The kept views in page order.
-std::vector<const QsoView*> sorted_rows(const std::vector<SharedView>& kept, const std::map<Uuid, Qso>& remembered,
-                                        RowsSort sort, bool descending) {
+// The page of the kept views: the count views from position first of the
+// sorted order (reversed when descending). Only the page is put in order.
+std::vector<const QsoView*> page_rows(const std::vector<SharedView>& kept, const std::map<Uuid, Qso>& remembered,
+                                      RowsSort sort, bool descending, std::size_t first, std::size_t count) {
+    if (count == 0) return {};
     std::vector<std::string> bands;  // owns the band keys; never grows past its reserve
     if (sort == RowsSort::band) bands.reserve(kept.size());
     std::vector<SortKey> keys;
@@ -83,11 +85,16 @@ std::vector<const QsoView*> sorted_rows(const std::vector<SharedView>& kept, con
         }
         keys.push_back(SortKey{false, text, v.get()});
     }
-    std::sort(keys.begin(), keys.end());
-    if (descending) std::reverse(keys.begin(), keys.end());
+    // The page's positions in ascending order.
+    const std::size_t lo = descending ? keys.size() - first - count : first;
+    const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto end = begin + static_cast<std::ptrdiff_t>(count);
+    std::nth_element(keys.begin(), begin, keys.end());
+    std::partial_sort(begin, end, keys.end());
     std::vector<const QsoView*> out;
-    out.reserve(keys.size());
-    for (const SortKey& k : keys) out.push_back(k.view);
+    out.reserve(count);
+    for (auto it = begin; it != end; ++it) out.push_back(it->view);
+    if (descending) std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -136,14 +143,13 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
     const std::vector<SharedView> kept =
         model::filter_rows_views(candidates, filter.bands, filter.modes, filter.activities, remembered);
     reply.total = kept.size();
-    const std::vector<const QsoView*> ordered = sorted_rows(kept, remembered, request.sort, request.descending);
-
-    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, ordered.size()));
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, kept.size()));
     const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), ordered.size() - first));
+        std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), kept.size() - first));
+    const auto page = page_rows(kept, remembered, request.sort, request.descending, first, count);
     reply.rows.reserve(count);
-    for (std::size_t i = first; i < first + count; ++i) {
-        const QsoView& view = *ordered[i];
+    for (const QsoView* row : page) {
+        const QsoView& view = *row;
         reply.rows.push_back(view);
         if (const auto it = labels.find(view.id); it != labels.end()) reply.confirmations.emplace(view.id, it->second);
         if (const auto it = remembered.find(view.id); it != remembered.end())

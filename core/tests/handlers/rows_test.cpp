@@ -115,6 +115,17 @@ TEST_F(RowsTest, BandSortIsTextOrderAndDescendingReversesEverything) {
     std::vector<Uuid> reversed = ids(up);
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(ids(down), reversed);
+
+    // a page is the same stretch of the whole order, either way
+    for (const bool descending : {false, true}) {
+        const std::vector<Uuid> whole = descending ? ids(down) : ids(up);
+        requests::Rows r = page(RowsPage::active, RowsSort::band, descending);
+        r.offset = 2;
+        r.limit = 3;
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 2, whole.begin() + 5)) << descending;
+        r.offset = 7;
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 7, whole.end())) << descending;
+    }
 }
 
 TEST_F(RowsTest, TheTrashPageShowsRememberedContent) {
