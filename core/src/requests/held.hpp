@@ -42,8 +42,6 @@ KORVALE_HELD(HeldParking, "struct Parking", record);
 KORVALE_HELD(HeldHamlibTool, "string or map", enumeration);
 // Peer confirmation claims.
 KORVALE_HELD(HeldDivergence, "struct Divergence", record);
-// Cabrillo export.
-KORVALE_HELD(HeldCabrilloOptions, "struct CabrilloOptions", record);
 // Rule packs and export recipes.
 KORVALE_HELD(HeldRuleSource, "internally tagged enum RuleSource", record);
 KORVALE_HELD(HeldExportSelection, "struct Selection", record);

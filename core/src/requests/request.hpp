@@ -14,7 +14,8 @@
 //              the member is itself optional.
 // Kinds without fields ignore every member but `command`. Fields hold the
 // records of other subsystems where those exist (model::Qso, model::Entry,
-// model::Operating); the rest are held as given for now (requests/held.hpp).
+// model::Operating, cabrillo::CabrilloOptions); the rest are held as given
+// for now (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of
 // envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
 #include <cstddef>
@@ -30,6 +31,7 @@
 
 #include "base/ids.hpp"
 #include "base/secret.hpp"
+#include "cabrillo/json.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "model/entry_json.hpp"
@@ -1255,7 +1257,7 @@ struct ContestSessions {
 struct Cabrillo {
     std::string contest;
     std::string start;
-    HeldCabrilloOptions options;
+    cabrillo::CabrilloOptions options;
     std::optional<std::string> path;
     bool operator==(const Cabrillo&) const = default;
 };

@@ -29,9 +29,8 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "prepare_export", "programs", "sign_program", "preview_program", "install_program", "evaluate_program",
         "completion_entries", "remove_program", "set_program_active", "map_rows", "catalogs", "published_programs",
         "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
-        "apply_notes", "publish_export", "set_operating", "log_entry", "import_adif", "mark_confirmation",
-        "assign_activity", "trash_contacts", "callsign_survey", "fill_from_callsigns", "export_adif",
-        "contest_sessions", "cabrillo", "adif_file_name", "rows", "statistics", "export_recovery",
+        "apply_notes", "publish_export", "set_operating", "log_entry", "mark_confirmation", "assign_activity",
+        "trash_contacts", "callsign_survey", "fill_from_callsigns", "rows", "statistics", "export_recovery",
         "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
         "find_backups"
     };
