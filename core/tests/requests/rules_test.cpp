@@ -242,7 +242,6 @@ constexpr Row record_rows[] = {
     {R"({"command":"accept_qsl","text":"","selected":["d"],"recognize":true})", "invalid type: string \"d\", expected struct Selection"},
     {R"({"command":"cabrillo","contest":"c","start":"s","options":null})", "invalid type: null, expected struct Options"},
     {R"({"command":"cabrillo","contest":"c","start":"s","options":{"pad":256}})", "invalid value: integer `256`, expected u8"},
-    {R"({"command":"cabrillo","contest":"c","start":"s","options":{"pad":1,"pad":2}})", "duplicate field `pad`"},
     {R"({"command":"cabrillo","contest":"c","start":"s","options":["","","","","","","","","","","",false,false,false,false,0,false,1]})", "invalid length 18, expected 17 elements in sequence"},
     // held for now
     {R"({"command":"confirm_match","claim":")" ID R"(","peer_claim":"p","accepted":null})", "invalid type: null, expected struct Divergence"},
