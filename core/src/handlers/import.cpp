@@ -88,7 +88,7 @@ ImportReport import_adif(Session& session, const requests::ImportAdif& request) 
         return report;
     }
     adif::AdifRead read = read_log(text, request.station_callsign);
-    text = {};
+    text = {};  // a large file is held once, as contacts, from here on
     if (!request.encoding.empty()) report.samples = adif::encoding_samples(read.contacts, kSampleLimit);
 
     store::Store store = open_joined_store(session);
