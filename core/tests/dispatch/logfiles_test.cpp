@@ -360,12 +360,12 @@ TEST_F(LogFiles, ContestSessionsAndTheCabrilloLogOfOne) {
 }
 
 // A log of n distinct contacts, one minute apart.
-std::string generated_log(int n) {
+std::string generated_log(std::size_t n) {
     std::string out = "Generated\n<EOH>\n";
-    for (int i = 0; i < n; ++i) {
-        const int minutes = i % 1440, day = 1 + i / 1440;
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        const int minutes = i % 1440, day = 1 + i / 1440 % 28;
         char date[9], time[5];
-        std::snprintf(date, sizeof date, "202401%02d", day % 28 + 1);
+        std::snprintf(date, sizeof date, "202401%02d", day);
         std::snprintf(time, sizeof time, "%02d%02d", minutes / 60, minutes % 60);
         const std::string call = "DL" + std::to_string(i % 10) + "A" + std::string(1, char('A' + i % 26)) +
                                  std::string(1, char('A' + (i / 26) % 26));
@@ -376,26 +376,25 @@ std::string generated_log(int n) {
     return out;
 }
 
-// A child process imports a large file and is killed while the batch is
-// being signed and written: the logbook opens, holds none or all of the
-// batch, and takes the same import afterwards.
+// A child process imports a large file and is killed after its first,
+// second, fourth, eighth... progress report, until it finishes first: the
+// moments spread over signing, checking and saving. Each time the logbook
+// opens whole and holds none or all of the file's contacts.
 TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
-    constexpr int kContacts = 2000;
+    constexpr std::size_t kContacts = 2000;
     const std::string path = file("big.adi", generated_log(kContacts));
-    ASSERT_EQ(run(import(path, true)).added, static_cast<std::uint64_t>(kContacts));
+    ASSERT_EQ(run(import(path, true)).added, kContacts);
 
-    for (const int delay_ms : {0, 40, 400}) {
-        SCOPED_TRACE(delay_ms);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
+    bool finished = false;
+    for (int reports = 1; !finished; reports *= 2) {
+        SCOPED_TRACE(reports);
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::close(ready[0]);
-            bool told = false;
-            session().install_progress_callback([&](const json::Value&) {
-                if (!told && ::write(ready[1], "x", 1) == 1) told = true;
-            });
+            ::close(pipe_ends[0]);
+            session().install_progress_callback([&](const json::Value&) { (void)!::write(pipe_ends[1], "x", 1); });
             try {
                 handlers::import_adif(session(), import(path, false));
             } catch (...) {
@@ -403,14 +402,15 @@ TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
             }
             ::_exit(0);
         }
-        ::close(ready[1]);
+        ::close(pipe_ends[1]);
         char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the batch has begun
-        ::close(ready[0]);
-        ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+        int seen = 0;
+        while (seen < reports && ::read(pipe_ends[0], &byte, 1) == 1) ++seen;
         ::kill(child, SIGKILL);
+        ::close(pipe_ends[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = seen < reports;  // the child closed its end: it was done
 
         {
             store::Store s = open();
@@ -420,11 +420,14 @@ TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
         }
         const std::size_t held = live().size();
         EXPECT_TRUE(held == 0 || held == kContacts) << held;
-        EXPECT_TRUE(WIFSIGNALED(status) || held == kContacts) << "the child ended without its batch";
-        if (held == kContacts) return;  // the child finished first: nothing left to kill
+        if (finished) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && held == kContacts);
+        }
+        if (held == kContacts) break;
     }
-    EXPECT_EQ(run(import(path, false)).added, static_cast<std::uint64_t>(kContacts));
-    EXPECT_EQ(live().size(), static_cast<std::size_t>(kContacts));
+    const std::uint64_t missing = live().empty() ? kContacts : 0;
+    EXPECT_EQ(run(import(path, false)).added, missing);
+    EXPECT_EQ(live().size(), kContacts);
 }
 
 }  // namespace
