@@ -27,13 +27,7 @@ struct Held {
     };                                                      \
     using Name = Held<Name##Tag>
 // Peer confirmation claims.
-<<<<<<< HEAD
 KORVALE_HELD(HeldDivergence, "struct Divergence");
-// Cabrillo export.
-KORVALE_HELD(HeldCabrilloOptions, "struct CabrilloOptions");
-=======
-KORVALE_HELD(HeldDivergence, "struct Divergence", record);
->>>>>>> imports
 // Rule packs and export recipes.
 KORVALE_HELD(HeldRuleSource, "internally tagged enum RuleSource");
 KORVALE_HELD(HeldExportSelection, "struct Selection");

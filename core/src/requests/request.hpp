@@ -14,13 +14,9 @@
 //              the member is itself optional.
 // Kinds without fields ignore every member but `command`. Fields hold the
 // records of other subsystems where those exist (model::Qso, model::Entry,
-<<<<<<< HEAD
-// model::Operating, the station settings of hamlib, hamlib_io and wsjtx);
-// the rest are held as given for now (requests/held.hpp).
-=======
-// model::Operating, cabrillo::CabrilloOptions); the rest are held as given
-// for now (requests/held.hpp).
->>>>>>> imports
+// model::Operating, the station settings of hamlib, hamlib_io and wsjtx,
+// cabrillo::CabrilloOptions); the rest are held as given for now
+// (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of
 // envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
 #include <cstddef>
@@ -36,14 +32,11 @@
 
 #include "base/ids.hpp"
 #include "base/secret.hpp"
-<<<<<<< HEAD
+#include "cabrillo/json.hpp"
 #include "hamlib/launch.hpp"
 #include "hamlib_io/hardware.hpp"
 #include "hamlib_io/rig_settings.hpp"
 #include "hamlib_io/rotor_settings.hpp"
-=======
-#include "cabrillo/json.hpp"
->>>>>>> imports
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "model/entry_json.hpp"
