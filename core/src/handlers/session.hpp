@@ -16,6 +16,7 @@
 #include "base/threads.hpp"
 #include "handlers/contact_cache.hpp"
 #include "handlers/progress.hpp"
+#include "handlers/rig_status.hpp"
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "store/store.hpp"
@@ -53,6 +54,7 @@ public:
     // while another thread holds it.
     std::unique_lock<std::mutex> try_connection_lock();
     ContactCacheSlot& contact_cache() noexcept { return contact_cache_; }
+    Guarded<RigView>& rig_status() noexcept { return rig_status_; }
 
     // What the registry asks of a session.
     void set_data_folder(const std::filesystem::path& data_folder) override;
@@ -79,6 +81,7 @@ private:
     Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
     std::mutex connection_lock_;
     ContactCacheSlot contact_cache_;
+    Guarded<RigView> rig_status_{std::string("rig status unavailable")};
     // Set once, the first value found stays.
     std::mutex collection_mutex_;
     std::optional<Uuid> collection_;
