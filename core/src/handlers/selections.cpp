@@ -120,7 +120,8 @@ SelectionOutcome handle_mark_confirmation(Session& session, const requests::Cont
     const std::string date = fmt::format("{:04}{:02}{:02}", mark.date.year, mark.date.month, mark.date.day);
     const std::string_view route =
         !mark.via ? "" : *mark.via == requests::QslRoute::bureau ? "B" : "D";
-    return change_selection(session, selection, dry_run, false, [&](const model::Qso& current) -> std::optional<model::Change> {
+    return change_selection(session, selection, dry_run, false,
+                            [&](const model::Qso& current) -> std::optional<model::Change> {
         model::Qso copy = current;
         for (const requests::MarkChannel channel : mark.channels) {
             const ChannelFields& names = kChannelFields[static_cast<std::size_t>(channel)];
@@ -139,7 +140,8 @@ SelectionOutcome handle_assign_activity(Session& session, const requests::Contac
     const std::string id_key(model::kActivityIdField);
     const std::string name_key(model::kActivityNameField);
     const std::string id_text = profile ? profile->id.to_string() : std::string();
-    return change_selection(session, selection, dry_run, false, [&](const model::Qso& current) -> std::optional<model::Change> {
+    return change_selection(session, selection, dry_run, false,
+                            [&](const model::Qso& current) -> std::optional<model::Change> {
         const std::string* id = field_of(current, id_key);
         const std::string* name = field_of(current, name_key);
         model::Qso copy = current;

@@ -54,8 +54,9 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
 
 using Entry = testing::SessionTest;
 
-// The kinds below have no arm yet; their error is a handler failure like any
-// other and shows how the entry treats one.
+// peers and sync have no arm yet, and a mark_confirmation without channels
+// fails at once; each error is a handler failure like any other and shows
+// how the entry treats one.
 TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     try {
         run_request(session(), Peers{});

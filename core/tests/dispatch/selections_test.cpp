@@ -226,7 +226,8 @@ TEST_F(SelectionsTest, TrashingNamesTheContactsMovedInWalkOrder) {
     const std::vector<Uuid> order = chosen(by_ids({c, a, b}));
     std::string ids;
     for (const Uuid& id : order) ids += (ids.empty() ? "\"" : ",\"") + id.to_string() + "\"";
-    EXPECT_EQ(reply(TrashContacts{by_ids({c, a, b})}), R"({"changed":3,"dry_run":false,"ids":[)" + ids + R"(],"unchanged":0})");
+    EXPECT_EQ(reply(TrashContacts{by_ids({c, a, b})}),
+              R"({"changed":3,"dry_run":false,"ids":[)" + ids + R"(],"unchanged":0})");
     for (const Uuid& id : {a, b, c}) EXPECT_TRUE(view(id).deleted);
 }
 
