@@ -33,10 +33,10 @@ EntryRetry check_log_entry_retry(store::Connection& connection, std::string_view
     return EntryRetry::saved;
 }
 
-void apply_split_frequency(Guarded<RigView>& status, model::Qso& qso) {
-    RigView rig;
+void apply_split_frequency(Guarded<hamlib_io::rig::Status>& status, model::Qso& qso) {
+    hamlib_io::rig::Status rig;
     try {
-        rig = status.with([](const RigView& view) { return view; });
+        rig = status.with([](const hamlib_io::rig::Status& view) { return view; });
     } catch (const Error&) {
         return;
     }
@@ -79,7 +79,7 @@ SavedReply log_entry(Session& session, requests::LogEntry request, const Clock& 
     auto built = model::qso_from_entry(operating, request.entry, logged_at);
     if (!built) throw built.error();
     model::Qso qso = std::move(*built);
-    if (!request.entry.start_utc) apply_split_frequency(session.rig_status(), qso);
+    if (!request.entry.start_utc) apply_split_frequency(session.station_status().rig, qso);
     clear_swl_rst_rcvd(qso);
     // Award programs are not part of this build, so no program fills the
     // contest's reference fields.

@@ -11,6 +11,7 @@
 #include "handlers/messages.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/batches.hpp"
+#include "logbooks/view_queries.hpp"
 #include "model/log_filter.hpp"
 #include "model/operating.hpp"
 #include "model/selections.hpp"
@@ -88,11 +89,9 @@ std::vector<SharedView> resolve_selection(Session& session, store::Store& store,
         wanted.insert(chosen->ids.begin(), chosen->ids.end());
         return model::views_with_ids(views, wanted);
     }
-    // Neither the new-ones index nor the confirmations recorded outside the
-    // contacts is built yet: `only_new` matches nothing here, and
-    // `confirmed` reads only the contacts' own fields.
+    // The new-ones index is not built yet: `only_new` matches nothing here.
     const std::set<Uuid> new_ones;
-    const model::ConfirmationLabels labels;
+    const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
     const model::LogFilterMatcher matcher(std::get<requests::SelectedByFilter>(selection.value).filter);
     std::vector<SharedView> out;
     for (const SharedView& view : views)

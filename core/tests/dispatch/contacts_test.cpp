@@ -176,6 +176,17 @@ TEST_F(ContactEdits, ATrashedContactComesBackWithTheContentShownAndIsErasedFromT
     EXPECT_EQ(error_of([&] { view(id); }), "QSO not found");
 }
 
+TEST_F(ContactEdits, SaveDeleteAndPurgeAnswerTheSnapshotAfterTheirChange) {
+    const Uuid id = add();
+    EXPECT_TRUE(run_request(session(), Save{id, store::testing::sample_qso(1), heads(id), false}).is_object());
+    EXPECT_EQ(current(id), store::testing::sample_qso(1));
+    EXPECT_TRUE(run_request(session(), Delete{id, heads(id)}).is_object());
+    EXPECT_TRUE(view(id).deleted);
+    EXPECT_TRUE(run_request(session(), Purge{id, heads(id)}).is_object());
+    EXPECT_EQ(error_of([&] { view(id); }), "QSO not found");
+    EXPECT_EQ(changes(), 3);
+}
+
 TEST_F(ContactEdits, EmptyingTheTrashErasesTrashedContactsAndWritesNothingWhenEmpty) {
     const Uuid live = add();
     EXPECT_EQ(json::write_compact(run_request(session(), EmptyTrash{})), R"({"erased":0})");

@@ -248,7 +248,7 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
         {14'074'000, false, 14'074'000, nullptr},
     };
     for (const Case& c : cases) {
-        session().rig_status().with([&](handlers::RigView& rig) {
+        session().station_status().rig.with([&](hamlib_io::rig::Status& rig) {
             rig.connected = true;
             rig.split = true;
             rig.frequency_hz = 14'074'000;
@@ -265,7 +265,7 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
             EXPECT_FALSE(q.fields.contains("FREQ_RX")) << c.tx;
         }
     }
-    session().rig_status().with([](handlers::RigView& rig) { rig.split = false; });
+    session().station_status().rig.with([](hamlib_io::rig::Status& rig) { rig.split = false; });
     const LogEntry plain = submission();
     submit(plain);
     EXPECT_EQ(current(plain.id).frequency_hz, 14'074'000u);
