@@ -16,11 +16,10 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "eqsl_send", "eqsl_receive", "lotw_accounts", "set_lotw", "clear_lotw", "lotw_receive", "qrz_waiting",
         "lotw_sending", "set_tqsl", "lotw_send", "qrz_confirm", "qrz_compare", "reviews", "review",
         "qrz_send_missing", "qrz_import_missing", "qrz_trash_spares", "export_qsl", "qsl_file_name",
-        "export_qsl_folder", "restore_contacts", "purge_contacts", "preview_qsl", "accept_qsl",
-        "set_sync_preferences", "wsjtx", "rig", "hamlib_launch", "hamlib_models", "hamlib_folder", "serial_ports",
-        "rig_test", "rig_identify", "rotor", "configure_rotor", "rotor_options", "rotor_identify", "rig_tune",
-        "rotor_turn", "rotor_stop", "rotor_park", "check_update", "set_update_check", "connect", "network", "init",
-        "save", "delete", "purge", "empty_trash", "history", "listen", "listen_p2p", "invite", "discovery", "relay",
+        "export_qsl_folder", "preview_qsl", "accept_qsl", "set_sync_preferences", "wsjtx", "rig", "hamlib_launch",
+        "hamlib_models", "hamlib_folder", "serial_ports", "rig_test", "rig_identify", "rotor", "configure_rotor",
+        "rotor_options", "rotor_identify", "rig_tune", "rotor_turn", "rotor_stop", "rotor_park", "check_update",
+        "set_update_check", "connect", "network", "init", "listen", "listen_p2p", "invite", "discovery", "relay",
         "revoke", "hide_device", "unhide_device", "join", "remember", "sync", "peers", "vocabulary",
         "contact_history", "log_stats", "reference_marks", "spot_marks", "open_pairing", "find_pairing",
         "close_pairing", "answer_pairing", "request_pairing", "rename_logbook", "rename_device", "lookup",
@@ -29,10 +28,9 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "prepare_export", "programs", "sign_program", "preview_program", "install_program", "evaluate_program",
         "completion_entries", "remove_program", "set_program_active", "catalogs", "published_programs",
         "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
-        "apply_notes", "publish_export", "set_operating", "log_entry", "mark_confirmation", "assign_activity",
-        "trash_contacts", "callsign_survey", "fill_from_callsigns", "statistics", "export_recovery",
-        "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
-        "find_backups"
+        "apply_notes", "publish_export", "set_operating", "callsign_survey", "fill_from_callsigns", "statistics",
+        "export_recovery", "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now",
+        "check_backup", "find_backups"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
