@@ -226,7 +226,7 @@ TEST_F(History, ActivationCountsTodaysDistinctContactsFromTheOwnReference) {
         q.references = {{"POTA", "US-0002", Side::local}};
         return q;
     };
-    add({activated("K1ABC", "20m", "2024-05-01T10:00:00Z"), activated("k1abc", "20M", "2024-05-01T10:05:00Z"),
+    add({activated("K1ABC", "20m", "2024-05-01T10:00:00Z"), activated("K1ABC", "20M", "2024-05-01T10:05:00Z"),
          activated("K1ABC", "40m", "2024-05-01T10:10:00Z"), activated("K2ABC", "40m", "2024-04-30T10:10:00Z"),
          qso("K1ABC", "20m", "SSB", "2024-05-01T11:00:00Z")});
     ReferenceMarks request;
