@@ -63,10 +63,10 @@ std::optional<std::set<Uuid>> ids_of(const std::vector<Contact>& contacts) {
 
 std::string today_of(const Clock& clock) { return format_date(clock.now()); }
 
-// The entity a contact counts for: its DXCC field read as a number text
-// without leading zeros, else the country of its call.
+// The entity a contact counts for: its DXCC field without leading zeros,
+// else (the field absent or blank) the country of its call.
 bool counts_for_entity(const model::Qso& qso, const std::string& entity) {
-    if (const auto it = qso.fields.find("DXCC"); it != qso.fields.end()) {
+    if (const auto it = qso.fields.find("DXCC"); it != qso.fields.end() && !text::trim(it->second).empty()) {
         std::string_view code = text::trim(it->second);
         while (!code.empty() && code.front() == '0') code.remove_prefix(1);
         return code == entity;

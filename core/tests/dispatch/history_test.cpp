@@ -11,7 +11,10 @@
 #include "handlers/mark_requests.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
+#include "model/preset.hpp"
 #include "model/selections.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
 #include "store/support/logbook.hpp"
 #include "support.hpp"
 #include "support/error_of.hpp"
@@ -95,6 +98,7 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
         qso("DL1AA", "20m", "CW", "2024-05-01T12:00:00Z", {{"DXCC", "230"}}),
         qso("SP9XYZ", "20m", "CW", "2024-05-04T10:00:00Z"),
         qso("SP5BBB", "20m", "CW", "2024-05-04T10:00:00Z", {{"DXCC", "230"}}),
+        qso("SP5CCC", "20m", "CW", "2024-05-04T10:00:00Z", {{"DXCC", "x269"}}),
     });
     trash(ids[5]);
     confirm_on_qrz(ids[2]);
@@ -160,6 +164,19 @@ TEST_F(History, TodayAndTheContestCountWithinTheCurrentDay) {
     const json::Value contest = history({"SP9XYZ", "20m", "CW", " sp-dx "}, clock);
     EXPECT_EQ(contest.find("b4")->as_u64(), 1u);
     EXPECT_EQ(contest.find("today")->as_u64(), 0u);
+}
+
+TEST_F(History, TodayCountsOnlyTheActiveActivitysContacts) {
+    const Uuid activity = new_uuid_v4();
+    add({qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z", {{"APP_KORVALE_ACTIVITY_ID", activity.to_string()}}),
+         qso("SP9XYZ", "20m", "CW", "2024-05-01T11:00:00Z")});
+    const FixedClock clock(at("2024-05-01T20:00:00Z"));
+    EXPECT_EQ(history({"SP9XYZ", "20m", "CW", ""}, clock).find("today")->as_u64(), 2u);
+    {
+        store::Store s = open();
+        store::put_meta(s.connection, store::meta_key::active_activity, model::Activity{activity, "Park"});
+    }
+    EXPECT_EQ(history({"SP9XYZ", "20m", "CW", ""}, clock).find("today")->as_u64(), 1u);
 }
 
 TEST_F(History, LogStatsFoldsBandAndModeCase) {
