@@ -18,6 +18,8 @@
 #include "logbooks/view_queries.hpp"
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
+#include "model/channel_json.hpp"
+#include "model/map_stations.hpp"
 #include "model/preset.hpp"
 #include "model/qso_json.hpp"
 #include "store/meta_keys.hpp"
@@ -36,10 +38,6 @@ constexpr std::array<std::string_view, 32> kModes{
     "SSB",  "CW",    "FM",   "AM",     "FT8",    "FT4",    "RTTY", "PSK",    "JT65", "JT9",    "MFSK",
     "JS8",  "OLIVIA", "CONTESTI", "HELL", "SSTV", "ATV",  "DIGITALVOICE", "DSTAR", "C4FM", "DMR", "PKT",
     "MSK144", "FSK441", "Q65", "WSPR", "ARDOP", "DOMINO", "PAC", "ROS", "THROB", "VOI"};
-
-constexpr std::array<model::Channel, 5> kChannels{model::Channel::card, model::Channel::lotw, model::Channel::eqsl,
-                                                   model::Channel::qrz, model::Channel::qsl_file};
-constexpr std::array<std::string_view, 5> kChannelNames{"card", "lotw", "eqsl", "qrz", "qsl_file"};
 
 struct Contact {
     Uuid id;
@@ -75,10 +73,12 @@ bool counts_for_entity(const model::Qso& qso, const std::string& entity) {
     return country && std::to_string(country->dxcc) == entity;
 }
 
-std::vector<std::string> received_channels(const model::Qso& qso, const std::vector<std::string>& labels) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < kChannels.size(); ++i)
-        if (model::qsl_field_received(kChannels[i], qso, labels)) out.emplace_back(kChannelNames[i]);
+// The channels the contact is confirmed through, in channel order.
+std::vector<std::string_view> received_channels(const model::Qso& qso, const std::vector<std::string>& labels) {
+    std::set<model::Channel> received;
+    model::received_channels(model::kAllChannels, qso, labels, received);
+    std::vector<std::string_view> out;
+    for (const model::Channel c : received) out.push_back(model::channel_name(c));
     return out;
 }
 
@@ -172,7 +172,7 @@ json::Value contact_history(Session& session, store::Store& store, const request
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
     const ConfirmationLabels labels = confirmation_labels(store, ids_of(station));
 
-    std::vector<std::vector<std::string>> channels;
+    std::vector<std::vector<std::string_view>> channels;
     std::map<SlotKey, Slot> slots;
     for (const Contact& c : station) {
         channels.push_back(received_channels(*c.qso, labels_of(labels, c.id)));

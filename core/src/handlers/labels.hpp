@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/ids.hpp"
+#include "model/log_filter.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
 
-// Contact id -> its labels; contacts without one are no key.
-using ConfirmationLabels = std::map<Uuid, std::vector<std::string>>;
+using model::ConfirmationLabels;
 
 // The labels of the given contacts (all contacts without a set). A contact
 // is labelled only while it is current: neither in the trash nor in
