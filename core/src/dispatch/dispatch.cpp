@@ -36,6 +36,7 @@ const ArmTable& arm_table() {
         add_rows_arms(t);
         add_logfile_arms(t);
         add_contact_arms(t);
+        add_history_arms(t);
         return t;
     }();
     return table;

@@ -20,17 +20,16 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "hamlib_models", "hamlib_folder", "serial_ports", "rig_test", "rig_identify", "rotor", "configure_rotor",
         "rotor_options", "rotor_identify", "rig_tune", "rotor_turn", "rotor_stop", "rotor_park", "check_update",
         "set_update_check", "connect", "network", "init", "listen", "listen_p2p", "invite", "discovery", "relay",
-        "revoke", "hide_device", "unhide_device", "join", "remember", "sync", "peers", "vocabulary",
-        "contact_history", "log_stats", "reference_marks", "spot_marks", "open_pairing", "find_pairing",
-        "close_pairing", "answer_pairing", "request_pairing", "rename_logbook", "rename_device", "lookup",
-        "set_lookup", "clear_lookup", "move_lookup", "link_peer", "issue_claim", "export_claim", "import_claim",
-        "confirm_match", "save_preset", "save_equipment_preset", "activate_preset", "delete_preset", "update_preset",
-        "prepare_export", "programs", "sign_program", "preview_program", "install_program", "evaluate_program",
-        "completion_entries", "remove_program", "set_program_active", "catalogs", "published_programs",
-        "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
-        "apply_notes", "publish_export", "set_operating", "callsign_survey", "fill_from_callsigns", "statistics",
-        "export_recovery", "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now",
-        "check_backup", "find_backups"
+        "revoke", "hide_device", "unhide_device", "join", "remember", "sync", "peers", "open_pairing",
+        "find_pairing", "close_pairing", "answer_pairing", "request_pairing", "rename_logbook", "rename_device",
+        "lookup", "set_lookup", "clear_lookup", "move_lookup", "link_peer", "issue_claim", "export_claim",
+        "import_claim", "confirm_match", "save_preset", "save_equipment_preset", "activate_preset", "delete_preset",
+        "update_preset", "prepare_export", "programs", "sign_program", "preview_program", "install_program",
+        "evaluate_program", "completion_entries", "remove_program", "set_program_active", "catalogs",
+        "published_programs", "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog",
+        "scan_notes", "apply_notes", "publish_export", "set_operating", "statistics", "export_recovery",
+        "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
+        "find_backups"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
