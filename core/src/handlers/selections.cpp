@@ -9,6 +9,7 @@
 
 #include "base/text.hpp"
 #include "handlers/import.hpp"
+#include "handlers/marks.hpp"
 #include "handlers/messages.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/batches.hpp"
@@ -90,8 +91,7 @@ std::vector<SharedView> resolve_selection(Session& session, store::Store& store,
         wanted.insert(chosen->ids.begin(), chosen->ids.end());
         return model::views_with_ids(views, wanted);
     }
-    // The new-ones index is not built yet: `only_new` matches nothing here.
-    const std::set<Uuid> new_ones;
+    const auto& new_ones = mark_index_of(*cache)->marks;
     const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
     const model::LogFilterMatcher matcher(std::get<requests::SelectedByFilter>(selection.value).filter);
     std::vector<SharedView> out;
