@@ -26,8 +26,10 @@ void refuse_existing_profile(const fs::path& folder) {
     for (std::string_view name : kProfileFiles) {
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(folder / name, ec);
+        // A missing file is reported as not_found with its error code set.
+        if (status.type() == fs::file_type::not_found) continue;
         if (ec) throw os_error(ec);
-        if (status.type() != fs::file_type::not_found)
+        if (status.type() != fs::file_type::none)
             throw Error("existing SQLite profile; preserve it and use a new data directory");
     }
 }

@@ -22,6 +22,7 @@
 #include "store/export.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
+#include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "store/schema.hpp"
 #include "store/settings.hpp"
@@ -45,6 +46,14 @@ constexpr std::string_view kTables[] = {"grants", "revocations", "events", "pres
 template <class T>
 SignedBody held(const crypto::Signed<T>& envelope) {
     return json::from_text<SignedBody>(json::to_compact(envelope));
+}
+
+model::Operating station() {
+    model::Operating o;
+    o.station_callsign = "SP5ABC";
+    o.band = "20m";
+    o.mode = "SSB";
+    return o;
 }
 
 std::string relay_route_address() {
@@ -101,6 +110,7 @@ protected:
         model::PresetRecord r = model::testing::sample_preset();
         r.collection = collection.value_or(book_.context().collection);
         r.device = book_.member(member).device.id;
+        r.operating = station();
         return store::sign_envelope_preset(std::move(r), book_.member(signer).signing_secret);
     }
     store::SignedSetting setting(std::size_t member) {
@@ -370,7 +380,7 @@ TEST(ApplyRoundTrip, ExportThenApplyGivesTheSameStateHash) {
     };
     write_qso_change(source, erased, model::delete_change(), heads(erased));
     purge(source, {PurgeEntry{erased, heads(erased)}});
-    store::save_preset(source, std::nullopt, "Home", model::testing::sample_preset().operating);
+    store::save_preset(source, std::nullopt, "Home", station());
     store::rename_logbook(source, "Club");
     write_route(source, relay_route_address());
 
