@@ -31,9 +31,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
         "apply_notes", "publish_export", "set_operating", "log_entry", "import_adif", "mark_confirmation",
         "assign_activity", "trash_contacts", "callsign_survey", "fill_from_callsigns", "export_adif",
-        "contest_sessions", "cabrillo", "adif_file_name", "rows", "statistics", "export_recovery",
-        "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
-        "find_backups"
+        "contest_sessions", "cabrillo", "adif_file_name", "rows", "statistics", "restore_recovery"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
