@@ -113,6 +113,21 @@ void write_synced(const fs::path& path, std::string_view contents) {
     flush_and_close(fd, contents, path);
 }
 
+bool write_new_synced(const fs::path& path, std::string_view contents) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        if (errno == EEXIST) return false;
+        fail("create", path, errno);
+    }
+    try {
+        flush_and_close(fd, contents, path);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+    return true;
+}
+
 void create_folders_synced(const fs::path& folder) {
     std::vector<fs::path> missing;
     for (fs::path p = folder; !p.empty(); p = p.parent_path()) {

@@ -15,6 +15,10 @@ void write_atomic(const std::filesystem::path& path, std::string_view contents);
 // Where the caller fixes the temporary name itself: writes the whole file
 // (created or truncated) and flushes it to disk before returning.
 void write_synced(const std::filesystem::path& path, std::string_view contents);
+// Creates path only if nothing is there (false then, nothing written),
+// writes the whole contents and flushes them to disk. A failed write
+// removes the file it created.
+bool write_new_synced(const std::filesystem::path& path, std::string_view contents);
 // Creates folder and any missing parents, flushing the folder that holds
 // each one made, so that they survive a crash.
 void create_folders_synced(const std::filesystem::path& folder);

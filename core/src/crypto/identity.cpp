@@ -1,24 +1,7 @@
 #include "crypto/identity.hpp"
 
 #include "base/error.hpp"
-
-namespace korvale::json {
-
-// Secret texts pass through the kit as strings; the wire copy is wiped as
-// soon as the buffer has it.
-template <>
-struct Codec<SecretBytes> {
-    using Wire = std::string;
-    static std::expected<SecretBytes, std::string> decode(std::string&& wire) {
-        auto secret = SecretBytes::from_text(wire);
-        secure_zero(wire.data(), wire.size());
-        return secret;
-    }
-    // A view, so that writing leaves no unwiped copy behind.
-    static std::string_view encode(const SecretBytes& secret) { return secret.text(); }
-};
-
-}  // namespace korvale::json
+#include "crypto/secret_codec.hpp"
 
 namespace korvale::crypto {
 

@@ -37,6 +37,7 @@ const ArmTable& arm_table() {
         add_logfile_arms(t);
         add_contact_arms(t);
         add_history_arms(t);
+        add_backup_arms(t);
         return t;
     }();
     return table;

@@ -140,9 +140,6 @@ std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(c
     return std::make_shared<Session>(folder, store_context_);
 }
 
-void SessionServices::back_up_all_logbooks(const fs::path&, const std::shared_ptr<logbooks::LogbookSlots>&,
-                                           logbooks::BackupMode) {}
-
 std::shared_ptr<Session> as_session(const std::shared_ptr<logbooks::LogbookSession>& session) {
     auto concrete = std::dynamic_pointer_cast<Session>(session);
     if (!concrete) throw Error("the active logbook is missing");

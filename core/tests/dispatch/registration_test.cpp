@@ -27,9 +27,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "update_preset", "prepare_export", "programs", "sign_program", "preview_program", "install_program",
         "evaluate_program", "completion_entries", "remove_program", "set_program_active", "catalogs",
         "published_programs", "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog",
-        "scan_notes", "apply_notes", "publish_export", "set_operating", "statistics", "export_recovery",
-        "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
-        "find_backups"
+        "scan_notes", "apply_notes", "publish_export", "set_operating", "statistics", "restore_recovery"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }

@@ -1,0 +1,38 @@
+#include "dispatch/arms.hpp"
+#include "handlers/backup.hpp"
+
+namespace korvale::dispatch {
+
+namespace {
+
+json::Value export_recovery(Session& s, requests::ExportRecovery&& r) {
+    return handlers::export_recovery(s, r.path, r.passphrase);
+}
+json::Value inspect_recovery(Session&, requests::InspectRecovery&& r) { return handlers::inspect_recovery(r.path); }
+json::Value backup(Session& s, requests::Backup&&) { return json::to_value(handlers::backup_status(s)); }
+json::Value set_backup_folder(Session& s, requests::SetBackupFolder&& r) {
+    return json::to_value(handlers::set_backup_folder(s, r.folder));
+}
+json::Value back_up_now(Session& s, requests::BackUpNow&&) { return json::to_value(handlers::back_up_now(s)); }
+json::Value check_backup(Session& s, requests::CheckBackup&& r) {
+    return json::to_value(handlers::check_backup(s, r.collection));
+}
+json::Value find_backups(Session&, requests::FindBackups&& r) {
+    return json::to_value(handlers::find_backups(r.folder));
+}
+
+}  // namespace
+
+// restore_recovery needs the store restore from a bundle and stays unbuilt
+// until that lands.
+void add_backup_arms(ArmTable& table) {
+    table.set<requests::ExportRecovery, &export_recovery>();
+    table.set<requests::InspectRecovery, &inspect_recovery>();
+    table.set<requests::Backup, &backup>();
+    table.set<requests::SetBackupFolder, &set_backup_folder>();
+    table.set<requests::BackUpNow, &back_up_now>();
+    table.set<requests::CheckBackup, &check_backup>();
+    table.set<requests::FindBackups, &find_backups>();
+}
+
+}  // namespace korvale::dispatch
