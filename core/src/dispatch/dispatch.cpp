@@ -33,6 +33,7 @@ const ArmTable& arm_table() {
     static const ArmTable table = [] {
         ArmTable t;
         add_snapshot_arms(t);
+        add_lifecycle_arms(t);
         return t;
     }();
     return table;

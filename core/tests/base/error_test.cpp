@@ -44,9 +44,6 @@ TEST(Messages, FlagPicksTheLanguageWhenTheMessageIsBuilt) {
     EXPECT_EQ(tr(kNotFound), "Nie znaleziono {}");
 }
 
-}  // namespace
-}  // namespace korvale
-
 TEST(Error, MarkIsFoundAnywhereInTheChainAndOnlyByItsOwnAddress) {
     static constexpr ErrorMark kMarked{"marked"};
     static constexpr ErrorMark kOther{"marked"};
@@ -59,3 +56,6 @@ TEST(Error, MarkIsFoundAnywhereInTheChainAndOnlyByItsOwnAddress) {
     EXPECT_FALSE(outer.carries(kOther));
     EXPECT_EQ(outer.full_text(), "request failed: entry refused: entry refused");
 }
+
+}  // namespace
+}  // namespace korvale
