@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench run clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 
@@ -32,11 +32,13 @@ DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
 test-web:
 	cd web && node_modules/.bin/vitest run
 
+# The application keeps its device keys in the Secret Service: the browser
+# and window tests get the same private session as the integration tests.
 test-browser:
-	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) node --test --test-concurrency=1 tests/browser/
+	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) ../scripts/with-secret-service node --test --test-concurrency=1 tests/browser/
 
 test-gtk:
-	./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
+	./scripts/with-secret-service ./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
 
 run: deps
 	cmake --preset release
@@ -47,6 +49,13 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target korvale_bench
 	./build/release/core/korvale_bench
+
+# The program, its icon, desktop entry and AppStream metadata under PREFIX.
+PREFIX ?= /usr/local
+install: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target korvale-desktop
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build

@@ -19,8 +19,8 @@ std::string failure_text(const Reply& r) {
 
 TEST(CommandTable, UnknownNamesAnswerNotFound) {
     Shell shell;
-    // Names are compared byte for byte; commands whose back end does not
-    // exist yet are unknown too.
+    // Names are compared byte for byte; commands a table was not given are
+    // unknown too.
     for (std::string name : {"Open_site", "open_site ", "desktop_request", "", "plugin:window|close"}) {
         EXPECT_EQ(failure_text(shell.call(name)), "Command " + name + " not found") << name;
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb and passes when the page has rendered
-# and its set_language call has reached the back end.
+# and its set_language call has reached the back end, and desktop_request
+# answers the snapshot.
 set -euo pipefail
 binary="${1:?usage: gtk_smoke.sh path/to/korvale-desktop}"
 scratch="$(mktemp -d)"

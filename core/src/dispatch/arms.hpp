@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "dispatch/dispatch.hpp"
 #include "handlers/session.hpp"
 #include "json/json.hpp"
 #include "requests/request.hpp"
@@ -35,10 +36,6 @@ private:
     std::array<Thunk, requests::kKindCount> arms_{};
 };
 
-// "The request `{kind}` is not available in this version yet." in the
-// message language.
-Error unbuilt_kind_error(std::string_view kind);
-
 // The answer of the kinds that have no reply of their own: the snapshot of
 // the logbook after the handler's change, taken once the handler's store is
 // closed.
@@ -52,6 +49,7 @@ json::Value then_snapshot(Session& session, F&& handler) {
 
 // The areas, each in its own arms_<area>.cpp.
 void add_snapshot_arms(ArmTable& table);
+void add_rows_arms(ArmTable& table);
 void add_lifecycle_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

@@ -1,9 +1,16 @@
 #include "dispatch/arms.hpp"
+#include "handlers/snapshot.hpp"
 
 namespace korvale::dispatch {
 
-json::Value snapshot_reply(Session&) { throw unbuilt_kind_error("snapshot"); }
+namespace {
 
-void add_snapshot_arms(ArmTable&) {}
+json::Value snapshot_arm(Session& session, requests::Snapshot&&) { return snapshot_reply(session); }
+
+}  // namespace
+
+json::Value snapshot_reply(Session& session) { return handlers::snapshot_to_value(handlers::handle_snapshot(session)); }
+
+void add_snapshot_arms(ArmTable& table) { table.set<requests::Snapshot, &snapshot_arm>(); }
 
 }  // namespace korvale::dispatch

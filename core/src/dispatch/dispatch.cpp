@@ -33,6 +33,7 @@ const ArmTable& arm_table() {
     static const ArmTable table = [] {
         ArmTable t;
         add_snapshot_arms(t);
+        add_rows_arms(t);
         add_lifecycle_arms(t);
         return t;
     }();
@@ -95,6 +96,9 @@ json::Value run_request(Session& session, Request request) {
     json::Value reply;
     try {
         reply = dispatch_request(session, std::move(request));
+        // Replies reach the page with every object's members in key order,
+        // whatever order the records declare them in.
+        reply.sort_members();
     } catch (...) {
         failure = current_error();
         if (entry_id) failure = record_log_entry_rejection(session, *entry_id, *failure);
@@ -102,6 +106,10 @@ json::Value run_request(Session& session, Request request) {
     if (kind_class == RequestClass::changing) session.notify_changed();
     if (failure) throw *failure;
     return reply;
+}
+
+json::Value run_field_request(Session&, requests::field::FieldRequest request) {
+    throw unbuilt_kind_error(json::kind_name(request));
 }
 
 }  // namespace korvale::dispatch

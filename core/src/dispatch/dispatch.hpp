@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "handlers/session.hpp"
 #include "json/json.hpp"
+#include "requests/field_request.hpp"
 #include "requests/request.hpp"
 
 namespace korvale::dispatch {
@@ -22,6 +23,10 @@ RequestClass classify(const requests::Request& request) noexcept;
 
 // Runs the kind's arm on the caller's thread; errors pass unchanged.
 json::Value dispatch_request(handlers::Session& session, requests::Request&& request);
+
+// "The request `{kind}` is not available in this version yet." in the
+// message language: the answer of a kind whose arm is not built.
+Error unbuilt_kind_error(std::string_view kind);
 
 // The names of the kinds whose arm is not built yet, in kind order.
 std::vector<std::string_view> unbuilt_kinds();
@@ -36,5 +41,8 @@ json::Value run_request(handlers::Session& session, requests::Request request);
 // `failure` unchanged unless the rejection could be recorded (or was
 // already), then the recorded text carrying kRecordedOutcome on top of it.
 Error record_log_entry_rejection(handlers::Session& session, const std::string& id, const Error& failure);
+
+// The entry of the field-mode kinds.
+json::Value run_field_request(handlers::Session& session, requests::field::FieldRequest request);
 
 }  // namespace korvale::dispatch

@@ -1,6 +1,5 @@
 #include "handlers/lifecycle.hpp"
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -34,55 +33,6 @@ constexpr Message kKeysStayed{"dziennik usunięty, ale {} kluczy zostało w syst
                               "the logbook is removed, but {} keys stayed in the system keychain"};
 constexpr Message kAlreadyJoined{"ten komputer należy już do tego dziennika; nie zostanie usunięty",
                                  "this computer already belongs to this logbook; it is not removed"};
-
-// What the removal summary reads of the snapshot; the rest is skipped.
-struct DeviceRef {
-    Uuid id;
-};
-struct SyncFacts {
-    std::optional<std::int64_t> confirmed_at;
-    std::uint64_t pending = 0;
-};
-struct DeviceFacts {
-    DeviceRef device;
-    bool revoked = false;
-    std::optional<SyncFacts> sync;
-};
-struct CountFacts {
-    std::uint64_t active = 0;
-};
-struct RemovalFacts {
-    std::string logbook;
-    CountFacts counts;
-    std::vector<DeviceFacts> devices;
-    std::optional<DeviceRef> device;
-    bool can_invite = false;
-};
-
-constexpr auto json_record(json::type_t<DeviceRef>) {
-    return json::record<DeviceRef>("Device", json::field("id", &DeviceRef::id)).skipping_unknown();
-}
-constexpr auto json_record(json::type_t<SyncFacts>) {
-    return json::record<SyncFacts>("SyncCheck", json::optional("confirmed_at", &SyncFacts::confirmed_at),
-                                   json::field("pending", &SyncFacts::pending))
-        .skipping_unknown();
-}
-constexpr auto json_record(json::type_t<DeviceFacts>) {
-    return json::record<DeviceFacts>("DeviceEntry", json::field("device", &DeviceFacts::device),
-                                     json::field("revoked", &DeviceFacts::revoked),
-                                     json::optional("sync", &DeviceFacts::sync))
-        .skipping_unknown();
-}
-constexpr auto json_record(json::type_t<CountFacts>) {
-    return json::record<CountFacts>("LogCounts", json::field("active", &CountFacts::active)).skipping_unknown();
-}
-constexpr auto json_record(json::type_t<RemovalFacts>) {
-    return json::record<RemovalFacts>(
-               "Snapshot", json::field("logbook", &RemovalFacts::logbook), json::field("counts", &RemovalFacts::counts),
-               json::field("devices", &RemovalFacts::devices), json::optional("device", &RemovalFacts::device),
-               json::field("can_invite", &RemovalFacts::can_invite))
-        .skipping_unknown();
-}
 
 // One service account as stored under its user name: only the id of the
 // credential-store entry matters here.
@@ -166,11 +116,10 @@ std::optional<std::string> read_logbook_name(Session& session) {
     return store::logbook_display_name(s.connection);
 }
 
-logbooks::LogbookSummary removal_summary(const json::Value& snapshot) {
-    const auto facts = json::from_value<RemovalFacts>(snapshot);
-    logbooks::LogbookSummary summary{facts.logbook, facts.counts.active, 0, false, facts.can_invite};
-    for (const auto& entry : facts.devices) {
-        if (entry.revoked || (facts.device && entry.device.id == facts.device->id)) continue;
+logbooks::LogbookSummary removal_summary(const Snapshot& snapshot) {
+    logbooks::LogbookSummary summary{snapshot.logbook, snapshot.counts.active, 0, false, snapshot.can_invite};
+    for (const auto& entry : snapshot.devices) {
+        if (entry.revoked || (snapshot.device && entry.device.id == snapshot.device->id)) continue;
         ++summary.devices;
         if (entry.sync && entry.sync->confirmed_at && entry.sync->pending == 0) summary.elsewhere = true;
     }
@@ -182,7 +131,7 @@ void remove_logbook_files(Session& session) {
     std::optional<std::vector<Uuid>> secrets;
     if (has_database(folder)) {
         const bool pairing =
-            session.with_connection_state([](const ConnectionState& state) { return state.asking.has_value(); });
+            session.connection_state().with([](const ConnectionState& state) { return state.asking.has_value(); });
         if (pairing) throw Error(tr(kPairingInProgress));
         store::Store s = open_joined_store(session);
         secrets = logbook_secret_ids(s);

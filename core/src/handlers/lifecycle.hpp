@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "handlers/session.hpp"
-#include "json/value.hpp"
+#include "handlers/snapshot.hpp"
 #include "logbooks/registry.hpp"
 #include "requests/request.hpp"
 
@@ -31,10 +31,10 @@ void handle_init(Session& session, const requests::Init& request);
 // collection.
 std::optional<std::string> read_logbook_name(Session& session);
 
-// The removal summary taken from the snapshot's JSON form: its name, active
+// The removal summary taken from the logbook's snapshot: its name, active
 // contacts, the other unrevoked devices, whether one of them is confirmed to
 // hold everything, and whether this device holds the collection authority.
-logbooks::LogbookSummary removal_summary(const json::Value& snapshot);
+logbooks::LogbookSummary removal_summary(const Snapshot& snapshot);
 
 // Checks no pairing of this device is under way, collects the logbook's
 // secret ids, closes the session, then moves the database files into a

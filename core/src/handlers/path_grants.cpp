@@ -21,38 +21,6 @@ std::string path_text(const std::filesystem::path& path) { return text::from_utf
 
 }  // namespace
 
-void WorkspaceLock::lock_shared() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !writer_ && writers_waiting_ == 0; });
-    ++readers_;
-}
-
-bool WorkspaceLock::try_lock_shared() {
-    std::lock_guard lock(mutex_);
-    if (writer_ || writers_waiting_ > 0) return false;
-    ++readers_;
-    return true;
-}
-
-void WorkspaceLock::unlock_shared() {
-    std::lock_guard lock(mutex_);
-    if (--readers_ == 0) changed_.notify_all();
-}
-
-void WorkspaceLock::lock() {
-    std::unique_lock lock(mutex_);
-    ++writers_waiting_;
-    changed_.wait(lock, [&] { return !writer_ && readers_ == 0; });
-    --writers_waiting_;
-    writer_ = true;
-}
-
-void WorkspaceLock::unlock() {
-    std::lock_guard lock(mutex_);
-    writer_ = false;
-    changed_.notify_all();
-}
-
 PathChoice grant_path(PathGrants& grants, std::string_view logbook, PathGrantKind kind, std::filesystem::path path) {
     std::lock_guard lock(grants.mutex);
     std::erase_if(grants.grants, [&](const auto& entry) { return age_seconds(grants, entry.second) >= kPathGrantSeconds; });
@@ -79,7 +47,9 @@ void check_path_grant(PathGrants& grants, std::string_view logbook, PathGrantKin
         if (!accepted) throw Error(tr(kChooseAgain));
         chosen = it->second.path;
     }
-    field = path_text(chosen);
+    // The handler gets the path exactly as chosen, bytes and all; only what
+    // the page is shown carries replacement characters.
+    field = chosen.native();
 }
 
 void clear_path_grants(PathGrants& grants) {

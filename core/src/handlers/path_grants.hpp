@@ -3,7 +3,6 @@
 // page only as tokens: a token is good for one logbook's view, one purpose
 // and one hour. The table also carries the workspace lock, which keeps the
 // active logbook fixed while commands run against it.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 
 #include "base/monotonic.hpp"
+#include "base/threads.hpp"
 #include "json/json.hpp"
 
 namespace korvale::handlers {
@@ -49,22 +49,7 @@ constexpr auto json_record(json::type_t<PathChoice>) {
 // Shared by readers (commands on the active logbook), exclusive for the
 // commands that change it. A waiting writer holds back new readers, so a
 // logbook switch is not starved by a stream of requests.
-class WorkspaceLock {
-public:
-    void lock_shared();
-    // False while a writer holds the lock or waits for it.
-    bool try_lock_shared();
-    void unlock_shared();
-    void lock();
-    void unlock();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t readers_ = 0;
-    std::size_t writers_waiting_ = 0;
-    bool writer_ = false;
-};
+using WorkspaceLock = RwLock;
 
 inline constexpr std::size_t kPathGrantLimit = 512;
 inline constexpr std::int64_t kPathGrantSeconds = 3600;

@@ -18,10 +18,6 @@ constexpr Message kConnectionUnavailable{"stan połączeń jest niedostępny", "
 // Nothing to sync yet: look again in five minutes.
 constexpr std::chrono::milliseconds kIdleStep{300'000};
 
-Error not_built(std::string_view what) { return Error(fmt::format("{} is not available in this version", what)); }
-
-// The snapshot's JSON form; the removal summary is read from it.
-json::Value snapshot_value() { throw not_built("the snapshot"); }
 
 class RealLogbookFiles final : public LogbookFiles {
 public:
@@ -115,7 +111,7 @@ void Session::install_progress_callback(logbooks::ProgressCallback callback) {
 std::optional<std::string> Session::read_logbook_name() { return handlers::read_logbook_name(*this); }
 void Session::discard_unjoined_logbook() { handlers::discard_unjoined_logbook(*this); }
 void Session::remove_logbook_files() { handlers::remove_logbook_files(*this); }
-logbooks::LogbookSummary Session::removal_summary_snapshot() { return removal_summary(snapshot_value()); }
+logbooks::LogbookSummary Session::removal_summary_snapshot() { return removal_summary(handle_snapshot(*this)); }
 std::vector<logbooks::EquipmentSource> Session::equipment_sources_of(std::string_view) { return {}; }
 
 void Session::stop_session_workers() {}

@@ -15,23 +15,26 @@
 
 #include "base/ids.hpp"
 #include "base/threads.hpp"
+#include "hamlib/daemon_status.hpp"
+#include "hamlib_io/rig_settings.hpp"
+#include "hamlib_io/rotor_settings.hpp"
+#include "handlers/connection_state.hpp"
 #include "handlers/contact_cache.hpp"
 #include "handlers/progress.hpp"
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "store/store.hpp"
+#include "wsjtx/settings.hpp"
 
 namespace korvale::handlers {
 
-// How far this device's own request to join another device has come.
-enum class PairingAsking { connecting, authenticated };
-
-// The connection state: the callbacks, and later the pairing and listener
-// facts that are read and written with them.
-struct ConnectionState {
-    SessionCallbacks callbacks;
-    // None while this device asks no other device to admit it.
-    std::optional<PairingAsking> asking;
+// What the station workers publish, each record behind its own lock.
+struct StationStatus {
+    Guarded<wsjtx::Status> wsjtx{std::string("wsjtx status unavailable")};
+    Guarded<hamlib_io::rig::Status> rig{std::string("rig status unavailable")};
+    Guarded<hamlib::DaemonStatus> rig_daemon{std::string("rig daemon status unavailable")};
+    Guarded<hamlib_io::rotor::Status> rotor{std::string("rotor status unavailable")};
+    Guarded<hamlib::DaemonStatus> rotor_daemon{std::string("rotor daemon status unavailable")};
 };
 
 // The file moves of a logbook removal; tests put failures in.
@@ -71,12 +74,10 @@ public:
     // while another thread holds it.
     std::unique_lock<std::mutex> try_connection_lock();
     ContactCacheSlot& contact_cache() noexcept { return contact_cache_; }
-    // Runs f on the connection state under its lock; "connection state is
-    // unavailable" once poisoned.
-    template <class F>
-    decltype(auto) with_connection_state(F&& f) {
-        return connection_.with(std::forward<F>(f));
-    }
+    // The network and pairing state with the callbacks; "connection state
+    // is unavailable" once poisoned.
+    Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
+    StationStatus& station_status() noexcept { return station_status_; }
 
     // What the registry asks of a session.
     void set_data_folder(const std::filesystem::path& data_folder) override;
@@ -104,6 +105,7 @@ private:
     Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
     std::mutex connection_lock_;
     ContactCacheSlot contact_cache_;
+    StationStatus station_status_;
     // Set once, the first value found stays.
     std::mutex collection_mutex_;
     std::optional<Uuid> collection_;

@@ -6,6 +6,7 @@
 #include "json/json.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"
+#include "model/callsign.hpp"
 #include "model/confirmation.hpp"
 #include "model/view_json.hpp"
 #include "store/replicated.hpp"
@@ -108,6 +109,40 @@ std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
         out.emplace(view.id, std::move(qso));
     }
     return out;
+}
+
+std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::optional<model::UuidSet>& ids,
+                                          std::string_view channel, std::string_view flag) {
+    projection::ContactConfirmations all;
+    if (ids && ids->size() <= kPerViewReads) {
+        const std::set<Uuid> ordered(ids->begin(), ids->end());
+        for (const Uuid& id : ordered) all.merge(projection::qso_confirmations(store.connection, id));
+    } else {
+        all = projection::qso_confirmations(store.connection, std::nullopt);
+    }
+    std::set<Uuid> out;
+    for (const auto& [id, states] : all) {
+        if (ids && !ids->contains(id)) continue;
+        const auto state = states.find(std::string(channel));
+        if (state == states.end()) continue;
+        const auto value = state->second.fields.find(std::string(flag));
+        if (value == state->second.fields.end() || value->second != "Y") continue;
+        std::optional<model::QsoView> view;
+        try {
+            view = load_qso_view(store, id);
+        } catch (const Error&) {
+            continue;  // a contact without a readable view carries nothing
+        }
+        if (model::current_qso(*view) != nullptr) out.insert(id);
+    }
+    return out;
+}
+
+model::ConfirmationLabels overlay_qrz_confirmations(store::Store& store, const std::optional<model::UuidSet>& ids) {
+    model::ConfirmationLabels labels;
+    for (const Uuid& id : contacts_with_channel_flag(store, ids, "qrz_rcvd", "APP_KORVALE_QRZ_QSL_RCVD"))
+        labels[id].push_back(std::string(model::kQrzSource));
+    return labels;
 }
 
 std::int64_t count_open_activations(store::Connection& connection) {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/ids.hpp"
+#include "model/log_filter.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
 #include "projection/confirmations.hpp"
@@ -44,6 +46,20 @@ model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);
 // then sequence, a tie going to the one read later. Contacts without such
 // an event are left out.
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
+
+// Contacts that carry the flag field with exactly "Y" on the channel's
+// current record and whose view is neither deleted nor in conflict with a
+// contact in its first variant. With ids, only those (read one by one up to
+// 64 ids, else all records at once).
+std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::optional<model::UuidSet>& ids,
+                                          std::string_view channel, std::string_view flag);
+
+// The confirmation labels recorded outside the contacts' own fields, by
+// contact: "QRZ" for a QRZ logbook confirmation on a contact neither deleted
+// nor in conflict. QSL-file match proofs ("Plik") are not checked in this
+// version, so that label is never given.
+model::ConfirmationLabels overlay_qrz_confirmations(store::Store& store,
+                                                    const std::optional<model::UuidSet>& ids = std::nullopt);
 
 // Field sessions whose phase is not finished.
 std::int64_t count_open_activations(store::Connection& connection);

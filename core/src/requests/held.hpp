@@ -12,10 +12,6 @@
 
 namespace korvale::requests {
 
-// A record read from an object or an array; an enumeration from a string or
-// an object (of one key, which its reader checks).
-enum class HeldShape { record, enumeration };
-
 template <class Tag>
 struct Held {
     json::Value value;  // null: not given (the record's default)
@@ -24,33 +20,23 @@ struct Held {
 };
 
 // The records held for now, with the expected text of their readers' type
-// errors.
-#define KORVALE_HELD(Name, text, shape_)                        \
-    struct Name##Tag {                                          \
-        static constexpr std::string_view expected = text;     \
-        static constexpr HeldShape shape = HeldShape::shape_;   \
-    };                                                          \
+// errors. Each is read from an object or an array.
+#define KORVALE_HELD(Name, text)                            \
+    struct Name##Tag {                                      \
+        static constexpr std::string_view expected = text; \
+    };                                                      \
     using Name = Held<Name##Tag>
-// Station settings and control.
-KORVALE_HELD(HeldHardware, "struct Hardware", record);
-KORVALE_HELD(HeldWsjtxPreferences, "struct Preferences", record);
-KORVALE_HELD(HeldRigPreferences, "struct Preferences", record);
-KORVALE_HELD(HeldRotorPreferences, "struct Preferences", record);
-KORVALE_HELD(HeldConfiguration, "struct Configuration", record);
-KORVALE_HELD(HeldLaunch, "struct Launch", record);
-KORVALE_HELD(HeldParking, "struct Parking", record);
-KORVALE_HELD(HeldHamlibTool, "string or map", enumeration);
 // Peer confirmation claims.
-KORVALE_HELD(HeldDivergence, "struct Divergence", record);
+KORVALE_HELD(HeldDivergence, "struct Divergence");
 // Cabrillo export.
-KORVALE_HELD(HeldCabrilloOptions, "struct CabrilloOptions", record);
+KORVALE_HELD(HeldCabrilloOptions, "struct CabrilloOptions");
 // Rule packs and export recipes.
-KORVALE_HELD(HeldRuleSource, "internally tagged enum RuleSource", record);
-KORVALE_HELD(HeldExportSelection, "struct Selection", record);
+KORVALE_HELD(HeldRuleSource, "internally tagged enum RuleSource");
+KORVALE_HELD(HeldExportSelection, "struct Selection");
 // Field operation: the draft of an activation and the correction of a
 // logged contact.
-KORVALE_HELD(HeldFieldDraft, "struct Draft", record);
-KORVALE_HELD(HeldCorrection, "struct Correction", record);
+KORVALE_HELD(HeldFieldDraft, "struct Draft");
+KORVALE_HELD(HeldCorrection, "struct Correction");
 #undef KORVALE_HELD
 
 }  // namespace korvale::requests
@@ -60,9 +46,8 @@ template <class Tag>
 struct Codec<requests::Held<Tag>> {
     using Wire = Value;
     static std::expected<requests::Held<Tag>, std::string> decode(Value&& v) {
-        const bool fits = Tag::shape == requests::HeldShape::record ? v.is_object() || v.is_array()
-                                                                    : v.is_string() || v.is_object();
-        if (!fits) return std::unexpected(msg::invalid_type(describe(v, "null"), Tag::expected));
+        if (!v.is_object() && !v.is_array())
+            return std::unexpected(msg::invalid_type(describe(v, "null"), Tag::expected));
         return requests::Held<Tag>{std::move(v)};
     }
     static Value encode(const requests::Held<Tag>& h) { return h.value; }

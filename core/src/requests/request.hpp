@@ -14,7 +14,8 @@
 //              the member is itself optional.
 // Kinds without fields ignore every member but `command`. Fields hold the
 // records of other subsystems where those exist (model::Qso, model::Entry,
-// model::Operating); the rest are held as given for now (requests/held.hpp).
+// model::Operating, the station settings of hamlib, hamlib_io and wsjtx);
+// the rest are held as given for now (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of
 // envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
 #include <cstddef>
@@ -30,6 +31,10 @@
 
 #include "base/ids.hpp"
 #include "base/secret.hpp"
+#include "hamlib/launch.hpp"
+#include "hamlib_io/hardware.hpp"
+#include "hamlib_io/rig_settings.hpp"
+#include "hamlib_io/rotor_settings.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "model/entry_json.hpp"
@@ -37,6 +42,7 @@
 #include "model/qso_json.hpp"
 #include "requests/arguments.hpp"
 #include "requests/held.hpp"
+#include "wsjtx/settings.hpp"
 
 namespace korvale::requests {
 
@@ -335,7 +341,7 @@ constexpr auto json_record(json::type_t<SetSyncPreferences>) {
 
 // 33 wsjtx
 struct Wsjtx {
-    HeldWsjtxPreferences preferences;
+    wsjtx::Preferences preferences;
     bool operator==(const Wsjtx&) const = default;
 };
 constexpr auto json_record(json::type_t<Wsjtx>) {
@@ -344,7 +350,7 @@ constexpr auto json_record(json::type_t<Wsjtx>) {
 
 // 34 rig
 struct Rig {
-    HeldRigPreferences preferences;
+    hamlib_io::rig::Preferences preferences;
     bool operator==(const Rig&) const = default;
 };
 constexpr auto json_record(json::type_t<Rig>) {
@@ -353,9 +359,9 @@ constexpr auto json_record(json::type_t<Rig>) {
 
 // 35 hamlib_launch
 struct HamlibLaunch {
-    HeldHamlibTool tool;
+    hamlib::HamlibTool tool = hamlib::HamlibTool::rig;
     std::string radio;
-    std::optional<HeldLaunch> launch;
+    std::optional<hamlib::Launch> launch;
     bool operator==(const HamlibLaunch&) const = default;
 };
 constexpr auto json_record(json::type_t<HamlibLaunch>) {
@@ -366,7 +372,7 @@ constexpr auto json_record(json::type_t<HamlibLaunch>) {
 
 // 36 hamlib_models
 struct HamlibModels {
-    HeldHamlibTool tool;
+    hamlib::HamlibTool tool = hamlib::HamlibTool::rig;
     bool operator==(const HamlibModels&) const = default;
 };
 constexpr auto json_record(json::type_t<HamlibModels>) {
@@ -390,7 +396,7 @@ struct SerialPorts {
 
 // 39 rig_test
 struct RigTest {
-    HeldLaunch launch;
+    hamlib::Launch launch;
     bool operator==(const RigTest&) const = default;
 };
 constexpr auto json_record(json::type_t<RigTest>) {
@@ -410,7 +416,7 @@ constexpr auto json_record(json::type_t<RigIdentify>) {
 
 // 41 rotor
 struct Rotor {
-    HeldRotorPreferences preferences;
+    hamlib_io::rotor::Preferences preferences;
     bool operator==(const Rotor&) const = default;
 };
 constexpr auto json_record(json::type_t<Rotor>) {
@@ -419,7 +425,7 @@ constexpr auto json_record(json::type_t<Rotor>) {
 
 // 42 configure_rotor
 struct ConfigureRotor {
-    HeldConfiguration configuration;
+    hamlib_io::rotor::Configuration configuration;
     bool operator==(const ConfigureRotor&) const = default;
 };
 constexpr auto json_record(json::type_t<ConfigureRotor>) {
@@ -430,7 +436,7 @@ constexpr auto json_record(json::type_t<ConfigureRotor>) {
 // 43 rotor_options
 struct RotorOptions {
     std::optional<bool> enabled;
-    std::optional<HeldParking> parking;
+    std::optional<hamlib_io::rotor::Parking> parking;
     std::optional<std::vector<std::string>> antennas;
     bool operator==(const RotorOptions&) const = default;
 };
@@ -901,7 +907,7 @@ struct SaveEquipmentPreset {
     std::optional<Uuid> id;
     std::string name;
     model::Operating operating;
-    HeldHardware hardware;
+    hamlib_io::Hardware hardware;
     std::optional<bool> here;
     bool operator==(const SaveEquipmentPreset&) const = default;
 };

@@ -1,15 +1,24 @@
 #include "update/update_check.hpp"
 
+#include <mutex>
+
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
+#include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
 
 namespace korvale::update {
 namespace {
 
 using Version = std::array<std::uint32_t, 3>;
+
+// Far above any state this program saves: the answer that fills latest and
+// url is itself capped at 2 MiB.
+constexpr std::size_t kStateFileLimit = std::size_t{16} << 20;
 
 std::optional<std::uint32_t> part_number(std::string_view part) {
     if (part.starts_with('+')) part.remove_prefix(1);
@@ -48,6 +57,33 @@ bool is_newer_version(std::string_view latest, std::string_view current) {
 UpdateStatus update_status(const State& state) {
     const bool newer = state.latest && is_newer_version(*state.latest, kCurrentVersion);
     return UpdateStatus{state.enabled, std::string(kCurrentVersion), state.latest, newer, state.url};
+}
+
+std::optional<State> read_update_state(const std::filesystem::path& path) {
+    // Only a missing file counts as none; a folder on the way that is a
+    // file (ENOTDIR) is an error like any other.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::status(path, ec)) && ec == std::errc::no_such_file_or_directory)
+        return std::nullopt;
+    const std::string bytes = files::read_capped(path, kStateFileLimit);
+    try {
+        return json::from_bytes<State>(bytes);
+    } catch (const Error& e) {
+        throw Error("update state", e);
+    }
+}
+
+void write_update_state(const std::filesystem::path& path, const State& state) {
+    // Requests run side by side and share the one temporary name: two
+    // writers at once would interleave in it and rename a torn file into
+    // place, which no later read accepts.
+    static std::mutex writing;
+    std::lock_guard lock(writing);
+    if (path.has_parent_path()) files::create_folders_synced(path.parent_path());
+    std::filesystem::path temp = path;
+    temp += ".new";
+    files::write_synced(temp, json::to_compact(state));
+    files::replace_synced(temp, path);
 }
 
 }  // namespace korvale::update

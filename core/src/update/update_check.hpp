@@ -1,6 +1,7 @@
 #pragma once
 // What the daily update check remembers (update-check.json), what the update
 // server answers, and what the front end is shown.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,23 @@ struct UpdateStatus {
 bool is_newer_version(std::string_view latest, std::string_view current);
 
 UpdateStatus update_status(const State& state);
+
+// The state file, in the data folder.
+inline constexpr std::string_view kStateFile = "update-check.json";
+
+// Reads the state saved at path. Nothing when the file does not exist (the
+// caller then falls back to the logbook's older record or the defaults).
+// Content that does not read as a State fails with "update state", the
+// reading error as its cause; a file that exists but cannot be read fails
+// with the file system's error. Neither failure gives the defaults: a
+// damaged file keeps failing until someone repairs it.
+std::optional<State> read_update_state(const std::filesystem::path& path);
+
+// Saves state at path as its compact JSON: creates the missing folders,
+// writes path + ".new" (created or truncated), then renames it over path,
+// so a reader sees the old file or the new one, never half of one. Throws
+// the file system's error; a failed step leaves path as it was.
+void write_update_state(const std::filesystem::path& path, const State& state);
 
 constexpr auto json_record(json::type_t<State>) {
     return json::record<State>("State", json::defaulted("enabled", &State::enabled),

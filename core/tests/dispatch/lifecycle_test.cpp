@@ -1,9 +1,8 @@
 // init, rename_logbook and rename_device through the request entry: what
-// they leave in the store and that they notify. Their reply is the snapshot,
-// pinned with the snapshot.
+// they leave in the store, that they notify, and that the snapshot they
+// answer with shows their change.
 #include <gtest/gtest.h>
 
-#include "dispatch/arms.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/lifecycle.hpp"
@@ -15,14 +14,11 @@ namespace {
 
 using store::testing::error_of;
 
-// Runs the request for its effect; a reply the snapshot cannot build yet
-// is not this test's concern.
-void run(handlers::Session& session, requests::Request request) {
-    try {
-        run_request(session, std::move(request));
-    } catch (const Error& e) {
-        if (e.message() != unbuilt_kind_error("snapshot").message()) throw;
-    }
+// The reply's member `key`.
+json::Value run(handlers::Session& session, requests::Request request, std::string_view key = "logbook") {
+    const json::Value reply = run_request(session, std::move(request));
+    const json::Value* member = reply.find(key);
+    return member ? *member : json::Value("<missing>");
 }
 
 class LifecycleArms : public testing::SessionTest {};
@@ -32,7 +28,7 @@ TEST_F(LifecycleArms, InitCreatesTheLogbookAndNotifies) {
     handlers::Session fresh(dir.path() / "new", identities_.store);
     int changes = 0;
     fresh.install_change_callback([&] { ++changes; });
-    run(fresh, requests::Init{" laptop ", false, "Portable", true});
+    EXPECT_EQ(run(fresh, requests::Init{" laptop ", false, "Portable", true}), json::Value("Portable"));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(handlers::read_logbook_name(fresh), "Portable");
     store::Store s = handlers::open_joined_store(fresh);
@@ -45,8 +41,10 @@ TEST_F(LifecycleArms, InitCreatesTheLogbookAndNotifies) {
 }
 
 TEST_F(LifecycleArms, RenamesWriteTheirSettings) {
-    run(session(), requests::RenameLogbook{"  Contest log "});
-    run(session(), requests::RenameDevice{" portable "});
+    EXPECT_EQ(run(session(), requests::RenameLogbook{"  Contest log "}), json::Value("Contest log"));
+    const json::Value device = run(session(), requests::RenameDevice{" portable "}, "device");
+    ASSERT_TRUE(device.is_object());
+    EXPECT_EQ(*device.find("name"), json::Value("portable"));
     EXPECT_EQ(changes(), 2);
     store::Store s = open();
     EXPECT_EQ(store::logbook_display_name(s.connection), "Contest log");

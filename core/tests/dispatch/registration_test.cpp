@@ -12,7 +12,7 @@ namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
     const std::vector<std::string_view> unbuilt = {
-        "snapshot", "qrz_accounts", "set_qrz", "clear_qrz", "eqsl_accounts", "set_eqsl", "clear_eqsl",
+        "qrz_accounts", "set_qrz", "clear_qrz", "eqsl_accounts", "set_eqsl", "clear_eqsl",
         "eqsl_waiting", "eqsl_send", "eqsl_receive", "lotw_accounts", "set_lotw", "clear_lotw", "lotw_receive",
         "qrz_waiting", "lotw_sending", "set_tqsl", "lotw_send", "qrz_confirm", "qrz_compare", "reviews", "review",
         "qrz_send_missing", "qrz_import_missing", "qrz_trash_spares", "export_qsl", "qsl_file_name",
@@ -27,11 +27,11 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "set_lookup", "clear_lookup", "move_lookup", "link_peer", "issue_claim", "export_claim", "import_claim",
         "confirm_match", "save_preset", "save_equipment_preset", "activate_preset", "delete_preset", "update_preset",
         "prepare_export", "programs", "sign_program", "preview_program", "install_program", "evaluate_program",
-        "completion_entries", "remove_program", "set_program_active", "map_rows", "catalogs", "published_programs",
+        "completion_entries", "remove_program", "set_program_active", "catalogs", "published_programs",
         "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
         "apply_notes", "publish_export", "set_operating", "log_entry", "import_adif", "mark_confirmation",
         "assign_activity", "trash_contacts", "callsign_survey", "fill_from_callsigns", "export_adif",
-        "contest_sessions", "cabrillo", "adif_file_name", "rows", "statistics", "export_recovery",
+        "contest_sessions", "cabrillo", "adif_file_name", "statistics", "export_recovery",
         "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
         "find_backups"
     };

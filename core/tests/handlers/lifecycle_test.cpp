@@ -7,10 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include <fmt/format.h>
-
 #include "base/messages.hpp"
-#include "json/json.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/store.hpp"
 #include "store/meta_keys.hpp"
@@ -172,47 +169,49 @@ TEST_F(Lifecycle, ReadLogbookNameOfAnUnreadableDatabaseFails) {
 }
 
 TEST(RemovalSummary, CountsOtherUnrevokedDevicesAndWhetherOneHoldsEverything) {
-    const std::string self = new_uuid_v4_text();
-    auto entry = [](const std::string& id, bool revoked, const char* sync) {
-        return fmt::format(R"({{"device":{{"id":"{}","name":"x","signing_key":"k","transport_key":"t"}},)"
-                           R"("address":null,"internet_route":false,"revoked":{},"hidden":false,"sync":{}}})",
-                           id, revoked, sync);
+    const crypto::Device self{new_uuid_v4(), "shack", "k", "t"};
+    auto other = [] { return crypto::Device{new_uuid_v4(), "portable", "k", "t"}; };
+    auto entry = [](crypto::Device device, bool revoked, std::optional<PeerSyncStatus> sync) {
+        DeviceStatus status;
+        status.device = std::move(device);
+        status.revoked = revoked;
+        status.sync = std::move(sync);
+        return status;
     };
-    auto snapshot = [&](const std::string& device, const std::vector<std::string>& devices) {
-        std::string list;
-        for (const auto& d : devices) list += (list.empty() ? "" : ",") + d;
-        return json::parse_value(fmt::format(R"({{"logbook":"Field day","counts":{{"active":12,"conflicts":1,)"
-                                             R"("trash":3,"review":0}},"device":{},"can_invite":true,)"
-                                             R"("devices":[{}],"listener":false}})",
-                                             device, list));
-    };
-    const std::string confirmed = R"({"ok":true,"checked_at":5,"error":null,"confirmed_at":4,"pending":0})";
-    const std::string behind = R"({"ok":true,"checked_at":5,"error":null,"confirmed_at":4,"pending":2})";
-    const std::string never = R"({"ok":false,"checked_at":5,"error":"timeout","confirmed_at":null,"pending":0})";
-    const std::string self_device = R"({"id":")" + self + R"(","name":"x","signing_key":"k","transport_key":"t"})";
+    const PeerSyncStatus confirmed{true, 5, std::nullopt, 4, 0};
+    const PeerSyncStatus behind{true, 5, std::nullopt, 4, 2};
+    const PeerSyncStatus never{false, 5, "timeout", std::nullopt, 0};
 
     const struct {
         const char* what;
-        std::string device;
-        std::vector<std::string> devices;
+        std::optional<crypto::Device> device;
+        std::vector<DeviceStatus> devices;
         std::uint64_t count;
         bool elsewhere;
     } cases[] = {
-        {"only this device", self_device, {entry(self, false, confirmed.c_str())}, 0, false},
-        {"the only other device revoked", self_device,
-         {entry(self, false, "null"), entry(new_uuid_v4_text(), true, confirmed.c_str())}, 0, false},
-        {"another device confirmed with nothing pending", self_device,
-         {entry(self, false, "null"), entry(new_uuid_v4_text(), false, confirmed.c_str())}, 1, true},
-        {"others behind or never confirmed", self_device,
-         {entry(new_uuid_v4_text(), false, behind.c_str()), entry(new_uuid_v4_text(), false, never.c_str()),
-          entry(new_uuid_v4_text(), false, "null")},
-         3, false},
-        {"no device identity: every unrevoked entry counts", "null", {entry(self, false, "null")}, 1, false},
+        {"only this device", self, {entry(self, false, confirmed)}, 0, false},
+        {"the only other device revoked", self, {entry(self, false, {}), entry(other(), true, confirmed)}, 0, false},
+        {"another device confirmed with nothing pending", self,
+         {entry(self, false, {}), entry(other(), false, confirmed)}, 1, true},
+        {"others behind or never confirmed", self,
+         {entry(other(), false, behind), entry(other(), false, never), entry(other(), false, {})}, 3, false},
+        {"no device identity: every unrevoked entry counts", std::nullopt, {entry(self, false, {})}, 1, false},
     };
     for (const auto& c : cases) {
-        const auto summary = removal_summary(snapshot(c.device, c.devices));
-        EXPECT_EQ(summary, (logbooks::LogbookSummary{"Field day", 12, c.count, c.elsewhere, true})) << c.what;
+        Snapshot snapshot;
+        snapshot.logbook = "Field day";
+        snapshot.counts = LogCounts{12, 1, 3, 0};
+        snapshot.can_invite = true;
+        snapshot.device = c.device;
+        snapshot.devices = c.devices;
+        EXPECT_EQ(removal_summary(snapshot), (logbooks::LogbookSummary{"Field day", 12, c.count, c.elsewhere, true}))
+            << c.what;
     }
+}
+
+TEST_F(Lifecycle, RemovalSummaryOfARealLogbook) {
+    init("shack", false, "Field day");
+    EXPECT_EQ(session().removal_summary_snapshot(), (logbooks::LogbookSummary{"Field day", 0, 0, false, true}));
 }
 
 TEST_F(Lifecycle, RemovalTakesTheFilesTheFolderAndEverySecret) {
@@ -277,7 +276,7 @@ TEST_F(Lifecycle, AKeyThatCannotBeDeletedIsCountedAfterTheRemoval) {
 
 TEST_F(Lifecycle, RemovalRefusedWhilePairingOrWithoutConnectionStateTouchesNothing) {
     init("shack", false);
-    session().with_connection_state([](ConnectionState& s) { s.asking = PairingAsking::authenticated; });
+    session().connection_state().with([](ConnectionState& s) { s.asking = PairingAsking::authenticated; });
     EXPECT_EQ(error_of([&] { remove_logbook_files(session()); }), "pairing is in progress; wait for its outcome");
     EXPECT_FALSE(session().closed());
     EXPECT_EQ(read_logbook_name(session()), "Osobisty");
@@ -286,7 +285,7 @@ TEST_F(Lifecycle, RemovalRefusedWhilePairingOrWithoutConnectionStateTouchesNothi
 TEST_F(Lifecycle, RemovalWithAPoisonedConnectionState) {
     init("shack", false);
     try {
-        session().with_connection_state([](ConnectionState&) -> int { throw std::runtime_error("crash"); });
+        session().connection_state().with([](ConnectionState&) -> int { throw std::runtime_error("crash"); });
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(error_of([&] { remove_logbook_files(session()); }), "connection state is unavailable");

@@ -84,12 +84,12 @@ TEST_F(Grants, AFullTableEvictsTheOldestOnly) {
     EXPECT_EQ(use(tokens[1], "main", PathGrantKind::adif), kChooseAgain);
 }
 
-TEST_F(Grants, APathThatIsNotUnicodeIsKeptAndShownWithReplacements) {
+TEST_F(Grants, APathThatIsNotUnicodeIsShownWithReplacementsAndHandedOnAsChosen) {
     const std::filesystem::path odd(std::string("/tmp/log\xff.adi"));
     const PathChoice choice = grant_path(grants, "main", PathGrantKind::adif, odd);
     EXPECT_EQ(choice.path, "/tmp/log\xEF\xBF\xBD.adi");
     EXPECT_EQ(grants.grants.at(choice.selection).path, odd);
-    EXPECT_EQ(use(choice.selection, "main", PathGrantKind::adif), "/tmp/log\xEF\xBF\xBD.adi");
+    EXPECT_EQ(use(choice.selection, "main", PathGrantKind::adif), "/tmp/log\xff.adi");
 }
 
 // A writer that waits holds back readers that come after it.

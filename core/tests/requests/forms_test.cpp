@@ -194,13 +194,18 @@ TEST(RequestForms, PresetsAndStationSettings) {
     op.station_callsign = "SP1ABC";
     model::Entry entry;
     entry.call = "DL1A";
+    hamlib_io::Hardware hardware;
+    hardware.rig.tune = true;
+    hardware.rig_launch = {{"IC-7300", {true, 3073, "/dev/ttyUSB0", 0}}};
+    hardware.rotor.enabled = true;
     check_forms({
         {R"({"command":"save_preset","name":"Home","operating":{}})", SavePreset{"Home", {}, std::nullopt}},
         {R"({"command":"save_preset","name":"Home","operating":{},"here":null})", SavePreset{"Home", {}, std::nullopt}},
         {R"(["save_preset","Home",{"station_callsign":"SP1ABC"},true])", SavePreset{"Home", op, true}},
-        {R"({"command":"save_equipment_preset","name":"n","operating":{},"hardware":{}})",
-         SaveEquipmentPreset{std::nullopt, "n", {}, {value("{}")}, std::nullopt}},
-        {R"(["save_equipment_preset",null,"n",{},[]])", SaveEquipmentPreset{std::nullopt, "n", {}, {value("[]")}, std::nullopt}},
+        {R"({"command":"save_equipment_preset","name":"n","operating":{},"hardware":{"rig":{},"rig_launch":[],"rotor":{}}})",
+         SaveEquipmentPreset{std::nullopt, "n", {}, {}, std::nullopt}},
+        {R"(["save_equipment_preset",null,"n",{},[{"tune":true},[["IC-7300",[true,3073,"/dev/ttyUSB0"]]],[true],null]])",
+         SaveEquipmentPreset{std::nullopt, "n", {}, hardware, std::nullopt}},
         {R"({"command":"activate_preset","id":")" ID R"("})", ActivatePreset{kId}},
         {R"({"command":"delete_preset","id":")" ID R"("})", DeletePreset{kId}},
         {R"(["update_preset",")" ID R"(","n",{}])", UpdatePreset{kId, "n", {}, std::nullopt}},
@@ -370,23 +375,44 @@ TEST(RequestForms, DevicesNetworkAndContext) {
 }
 
 TEST(RequestForms, RadioAndRotorControl) {
+    using hamlib::HamlibTool;
+    using hamlib_io::rotor::RotorConnection;
+    hamlib_io::rig::Preferences rig;
+    rig.host = "10.0.0.2";
+    rig.radios = {{"IC-7300", "10.0.0.3", 4534}};
+    rig.tune = true;
+    hamlib_io::rotor::Preferences rotor;
+    rotor.connection = RotorConnection::external;
+    rotor.min_az = -180;
+    rotor.antennas = {"Yagi", "Yagi"};
+    const hamlib::Launch launch{true, 1, "", 0};
     check_forms({
-        {R"({"command":"wsjtx","preferences":{}})", Wsjtx{{value("{}")}}},
-        {R"({"command":"rig","preferences":{"port":4532}})", Rig{{value(R"({"port":4532})")}}},
-        {R"(["hamlib_launch","rig","",null])", HamlibLaunch{{value(R"("rig")")}, "", std::nullopt}},
-        {R"({"command":"hamlib_launch","tool":{"rotor":null}})", HamlibLaunch{{value(R"({"rotor":null})")}, "", std::nullopt}},
-        {R"({"command":"hamlib_models","tool":"rotor"})", HamlibModels{{value(R"("rotor")")}}},
+        {R"({"command":"wsjtx","preferences":{}})", Wsjtx{}},
+        {R"({"command":"wsjtx","preferences":[true,80]})", Wsjtx{{true, 80, ""}}},
+        {R"({"command":"rig","preferences":{"host":"10.0.0.2","radios":[{"name":"IC-7300","host":"10.0.0.3","port":4534}],"tune":true}})",
+         Rig{rig}},
+        {R"(["hamlib_launch","rig","",null])", HamlibLaunch{HamlibTool::rig, "", std::nullopt}},
+        {R"({"command":"hamlib_launch","tool":{"rotor":null}})", HamlibLaunch{HamlibTool::rotor, "", std::nullopt}},
+        {R"({"command":"hamlib_launch","tool":"rig","radio":" IC-7300 ","launch":{"enabled":false,"model":3073,"device":"/dev/ttyUSB0","speed":19200}})",
+         HamlibLaunch{HamlibTool::rig, " IC-7300 ", hamlib::Launch{false, 3073, "/dev/ttyUSB0", 19200}}},
+        {R"({"command":"hamlib_models","tool":"rotor"})", HamlibModels{HamlibTool::rotor}},
         {R"({"command":"hamlib_folder"})", HamlibFolder{}},
-        {R"({"command":"rig_test","launch":{"enabled":true,"model":1,"device":""}})",
-         RigTest{{value(R"({"device":"","enabled":true,"model":1})")}}},
+        {R"({"command":"rig_test","launch":{"enabled":true,"model":1,"device":""}})", RigTest{launch}},
         {R"({"command":"rig_identify","host":" localhost ","port":4532})", RigIdentify{" localhost ", 4532}},
         {R"({"command":"rig_tune"})", RigTune{}},
         {R"(["rig_tune",null,"SSB","USB"])", RigTune{std::nullopt, "SSB", "USB"}},
-        {R"({"command":"rotor","preferences":[]})", Rotor{{value("[]")}}},
-        {R"({"command":"configure_rotor","configuration":{"connection":"external"}})",
-         ConfigureRotor{{value(R"({"connection":"external"})")}}},
+        {R"({"command":"rotor","preferences":[]})", Rotor{}},
+        {R"({"command":"rotor","preferences":{"connection":"external","min_az":-180,"antennas":["Yagi","Yagi"]}})",
+         Rotor{rotor}},
+        {R"({"command":"configure_rotor","configuration":{"connection":"external","host":"h","port":4533}})",
+         ConfigureRotor{{RotorConnection::external, "h", 4533, std::nullopt, std::nullopt, std::nullopt}}},
+        {R"(["configure_rotor",["local","127.0.0.1",4533,0,450,[true,1,""]]])",
+         ConfigureRotor{{RotorConnection::local, "127.0.0.1", 4533, 0, 450, launch}}},
         {R"({"command":"rotor_options"})", RotorOptions{}},
         {R"(["rotor_options",false,null,["Yagi"]])", RotorOptions{false, std::nullopt, std::vector<std::string>{"Yagi"}}},
+        {R"({"command":"rotor_options","parking":{"on_exit":true}})",
+         RotorOptions{std::nullopt, hamlib_io::rotor::Parking{std::nullopt, true}, std::nullopt}},
+        {R"(["rotor_options",null,[180,false]])", RotorOptions{std::nullopt, hamlib_io::rotor::Parking{180, false}, std::nullopt}},
         {R"({"command":"rotor_identify","host":"h","port":4533})", RotorIdentify{"h", 4533}},
         {R"({"command":"rotor_turn","bearing":7})", RotorTurn{7.0}},
         {R"(["rotor_turn",-400.5])", RotorTurn{-400.5}},

@@ -1,6 +1,11 @@
 #include "update/update_check.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +14,21 @@
 namespace korvale::update {
 namespace {
 
+namespace fs = std::filesystem;
+using testing_support::error_of;
+using testing_support::full_error_of;
 using testing_support::read_error_of;
+
+std::string contents_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 TEST(UpdateCheckJson, StateAnswerAndStatus) {
     const State fresh = json::from_text<State>("{}");
@@ -42,6 +61,104 @@ TEST(UpdateCheck, NewerVersions) {
         {"0..49", false},  {"4294967296.0.0", false}, {"4294967295.0.0", true}, {"", false},  {"v0.49.0", false},
     };
     for (const auto& [latest, newer] : cases) EXPECT_EQ(is_newer_version(latest, kCurrentVersion), newer) << latest;
+}
+
+// A data folder of its own per test, removed afterwards.
+class UpdateStateFile : public testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+    const fs::path folder = fs::path(testing::TempDir()) /
+                            ("korvale-update-" + std::to_string(::getpid()) + "-" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path file = folder / kStateFile;
+};
+
+TEST_F(UpdateStateFile, MissingFileIsNoneAndNothingIsCreated) {
+    EXPECT_EQ(read_update_state(file), std::nullopt);
+    EXPECT_EQ(read_update_state(folder / "not-yet" / "update-check.json"), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(UpdateStateFile, RoundTripWritesCompactTextAndReplacesTheOldFile) {
+    State s;
+    s.enabled = false;
+    s.checked_on = "2026-12-15";
+    s.announced = true;
+    s.latest = "0.49.0";
+    s.url = "https://example.invalid/\"ż\"";
+    write_update_state(file, s);
+    EXPECT_EQ(contents_of(file),
+              R"({"enabled":false,"checked_on":"2026-12-15","announced":true,"latest":"0.49.0",)"
+              R"("url":"https://example.invalid/\"ż\""})");
+    EXPECT_EQ(read_update_state(file), s);
+
+    // A .new left by a crash is truncated and consumed, not appended to.
+    put(folder / "update-check.json.new", std::string(500, 'x'));
+    write_update_state(file, State{});
+    EXPECT_EQ(contents_of(file), R"({"enabled":true,"checked_on":"","announced":false,"latest":null,"url":null})");
+    EXPECT_EQ(read_update_state(file), State{});
+    EXPECT_FALSE(fs::exists(folder / "update-check.json.new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(UpdateStateFile, WritingCreatesTheMissingFolders) {
+    const fs::path nested = folder / "a" / "b" / "update-check.json";
+    write_update_state(nested, State{});
+    EXPECT_EQ(read_update_state(nested), State{});
+}
+
+TEST_F(UpdateStateFile, ContentThatDoesNotReadFailsAsUpdateState) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "update state: EOF while parsing a value at line 1 column 0"},
+        {"{}x", "update state: trailing characters at line 1 column 3"},
+        {R"({"enabled":true,"x":1})",
+         "update state: unknown field `x`, expected one of `enabled`, `checked_on`, `announced`, `latest`, `url` "
+         "at line 1 column 19"},
+        {R"({"announced":true,"announced":true})", "update state: duplicate field `announced` at line 1 column 29"},
+        {R"({"enabled":null})", "update state: invalid type: null, expected a boolean at line 1 column 15"},
+        {"{\"url\":\"\xff\"}", "update state: invalid unicode code point at line 1 column 10"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        put(file, bytes);
+        EXPECT_EQ(full_error_of([&] { read_update_state(file); }), text) << bytes;
+        EXPECT_EQ(error_of([&] { read_update_state(file); }), "update state") << bytes;
+        EXPECT_EQ(contents_of(file), bytes) << "the file is left for repair";
+    }
+    // Every member may be absent, and whitespace around the object is fine.
+    put(file, " {\"latest\":\"1.0.0\"}\n");
+    State latest;
+    latest.latest = "1.0.0";
+    EXPECT_EQ(read_update_state(file), latest);
+}
+
+TEST_F(UpdateStateFile, FileThatCannotBeReadGivesTheFileSystemError) {
+    fs::create_directory(file);
+    EXPECT_EQ(error_of([&] { read_update_state(file); }), "cannot read " + file.string() + ": Is a directory");
+
+    // A data folder that is a file: no state file can be there, but that is
+    // a fault, not a fresh installation.
+    const fs::path plain = folder / "plain";
+    put(plain, "");
+    EXPECT_EQ(error_of([&] { read_update_state(plain / "update-check.json"); }),
+              "cannot open " + (plain / "update-check.json").string() + ": Not a directory");
+}
+
+TEST_F(UpdateStateFile, FailedWriteLeavesTheTargetAsItWas) {
+    State saved;
+    saved.checked_on = "2026-12-14";
+    write_update_state(file, saved);
+    // The temporary name taken by a folder: the old state stays whole.
+    fs::create_directory(folder / "update-check.json.new");
+    EXPECT_EQ(error_of([&] { write_update_state(file, State{}); }),
+              "cannot create " + (folder / "update-check.json.new").string() + ": Is a directory");
+    EXPECT_EQ(read_update_state(file), saved);
+
+    const fs::path plain = folder / "plain";
+    put(plain, "p");
+    EXPECT_EQ(error_of([&] { write_update_state(plain / "update-check.json", State{}); }),
+              "cannot create " + (plain / "update-check.json.new").string() + ": Not a directory");
+    EXPECT_EQ(contents_of(plain), "p");
 }
 
 }  // namespace

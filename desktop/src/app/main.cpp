@@ -11,6 +11,8 @@
 #include "base/error.hpp"
 #include "json/value.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/secure_storage.hpp"
+#include "shell/backend.hpp"
 #include "shell/browser_host.hpp"
 #include "shell/commands.hpp"
 
@@ -56,8 +58,10 @@ int run_browser_host(bool test_events) {
     shell::WorkerPool pool;
     shell::EventHub events([&host](shell::Delivery d) { host.deliver(std::move(d)); });
     shell::SystemLauncher launcher;
-    shell::CommandTable table(shell::Services{events, pool, launcher, shell::Sites::built_in(), {}});
+    auto backend = shell::desktop_setup(platform::data_folder(), events, platform::system_identity_store());
+    shell::CommandTable table(shell::Services{events, pool, launcher, shell::Sites::built_in(), {}, backend});
     shell::add_shell_commands(table);
+    shell::add_request_commands(table);
     host.attach(table);
     std::string url = host.start();
     std::cout << url << std::endl;
@@ -70,6 +74,7 @@ int run_browser_host(bool test_events) {
     }
     host.stop();
     pool.shutdown();  // its jobs answer through the table
+    backend->registry->close_logbooks();
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "app/window_host.hpp"
+#include "app/icon.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -17,7 +18,9 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "json/json.hpp"
+#include "platform/secure_storage.hpp"
 #include "shell/assets.hpp"
+#include "shell/backend.hpp"
 #include "shell/commands.hpp"
 #include "shell/window_state.hpp"
 
@@ -406,6 +409,28 @@ void on_about(GtkMenuItem*, gpointer data) {
     });
 }
 
+// The application icon from the program itself, so that a window started
+// from the build tree has it too; installed, the desktop entry names the
+// same icon in the theme.
+void set_window_icon(GtkWindow* window) {
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", &error);
+    if (loader == nullptr) {
+        std::cerr << "korvale: no SVG image loader, the window has no icon: " << error->message << std::endl;
+        g_error_free(error);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const guchar*>(kIconSvg.data());
+    if (gdk_pixbuf_loader_write(loader, bytes, kIconSvg.size(), &error) && gdk_pixbuf_loader_close(loader, &error)) {
+        gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+    } else {
+        std::cerr << "korvale: the window icon cannot be read: " << error->message << std::endl;
+        g_error_free(error);
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
 GtkWidget* build_menu(Window* w) {
     GtkWidget* bar = gtk_menu_bar_new();
     GtkWidget* top = gtk_menu_item_new_with_label("korvale");
@@ -435,9 +460,12 @@ void smoke_check(GObject* object, GAsyncResult* result, Window* w) {
     } else if (state == 3) {
         std::cerr << "smoke: failed: a command name was decoded more than once" << std::endl;
         gtk_main_quit();
+    } else if (state == 4) {
+        std::cerr << "smoke: failed: desktop_request gave no snapshot, or no refusal for another logbook" << std::endl;
+        gtk_main_quit();
     } else if (state == 2) {
         std::cout << "smoke: page rendered under its content policy, set_language reached the back end (English "
-                  << (english() ? "on" : "off") << ")" << std::endl;
+                  << (english() ? "on" : "off") << "), desktop_request answered" << std::endl;
         w->smoke_done = true;
         gtk_main_quit();
     }
@@ -458,13 +486,21 @@ gboolean smoke_step(Window* w) {
     }
     if (w->page_loaded && w->language_set) {
         // Rendered views, and a content policy in force: it refuses eval.
-        // Command names arrive decoded exactly once.
+        // Command names arrive decoded exactly once. A request reaches the
+        // logbook, and one from a view of another logbook is refused.
         static constexpr const char* kCheck =
             "(() => { let policy = 0; try { new Function('return 1')(); } catch (e) { policy = 1; }"
             " if (window.__smokeName === undefined) { window.__smokeName = null;"
             "   window.__KORVALE_HOST__.invoke('100%41', {}).catch((e) => { window.__smokeName = e; }); }"
-            " if (window.__smokeName === null) return 0;"
+            " if (window.__smokeRequest === undefined) { window.__smokeRequest = null;"
+            "   const ask = (logbook) => window.__KORVALE_HOST__.invoke('desktop_request',"
+            "     { logbook, request: { command: 'snapshot' } }).then((v) => ({ v }), (e) => ({ e }));"
+            "   Promise.all([ask('main'), ask('another')]).then((r) => { window.__smokeRequest ="
+            "     typeof r[0].v === 'object' && r[0].v !== null && typeof r[1].e === 'string'"
+            "     && (r[1].e.startsWith('logbook changed') || r[1].e.startsWith('dziennik zmieni')); }); }"
+            " if (window.__smokeName === null || window.__smokeRequest === null) return 0;"
             " if (window.__smokeName !== 'Command 100%41 not found') return 3;"
+            " if (window.__smokeRequest !== true) return 4;"
             " return document.getElementById('root').childElementCount > 0 ? 1 + policy : 0; })()";
         webkit_web_view_evaluate_javascript(w->view, kCheck, -1, nullptr, nullptr, nullptr, smoke_result, w);
     }
@@ -492,10 +528,12 @@ int run_window(const WindowOptions& options) {
         post_to_main_loop<deliver_event>(std::make_unique<PendingEvent>(PendingEvent{&w, std::move(d)}));
     });
     w.launcher = std::make_unique<shell::SystemLauncher>();
+    auto backend = shell::desktop_setup(options.data_folder, *w.events, platform::system_identity_store());
     w.table = std::make_unique<shell::CommandTable>(shell::Services{
         *w.events, *w.pool, *w.launcher, shell::Sites::built_in(),
-        [&w](std::optional<std::string> v) { set_window_theme(&w, v); }});
+        [&w](std::optional<std::string> v) { set_window_theme(&w, v); }, backend});
     shell::add_shell_commands(*w.table);
+    shell::add_request_commands(*w.table);
 
     // Storage must outlive restarts: the page keeps unsent contacts there.
     std::string web_data = (options.data_folder / "webview").string();
@@ -533,6 +571,7 @@ int run_window(const WindowOptions& options) {
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w.window), "korvale");
+    set_window_icon(GTK_WINDOW(w.window));
     GdkGeometry hints{};
     hints.min_width = kMinWidth;
     hints.min_height = kMinHeight;
@@ -582,6 +621,7 @@ int run_window(const WindowOptions& options) {
     }
     // Stop answering before the pieces the answers use go away.
     w.pool->shutdown();
+    backend->registry->close_logbooks();
     w.table.reset();
     w.pool.reset();
     w.view = nullptr;

@@ -71,6 +71,17 @@ constexpr auto json_record(json::type_t<ThemeArgs>) {
     return json::record<ThemeArgs>("ThemeArgs", json::field("value", &ThemeArgs::value));
 }
 
+// desktop_request, mobile_request and field_request: the logbook the
+// calling view shows, then the request, read by the request readers.
+struct RequestArgs {
+    std::string logbook;
+    json::Value request;
+};
+constexpr auto json_record(json::type_t<RequestArgs>) {
+    return json::record<RequestArgs>("RequestArgs", json::field("logbook", &RequestArgs::logbook),
+                                     json::field("request", &RequestArgs::request));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -79,6 +90,9 @@ struct ArgumentsOf {
 };
 inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<LanguageArgs>{"set_language"},
+    ArgumentsOf<RequestArgs>{"desktop_request"},
+    ArgumentsOf<RequestArgs>{"mobile_request"},
+    ArgumentsOf<RequestArgs>{"field_request"},
     ArgumentsOf<InviteMailArgs>{"open_invite_mail"},
     ArgumentsOf<ProfileArgs>{"open_profile_page"},
     ArgumentsOf<ListenArgs>{"plugin:event|listen"},

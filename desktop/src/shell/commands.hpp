@@ -4,6 +4,7 @@
 // window `main`. A name the table does not hold answers
 // "Command {} not found"; later back ends add their commands with add().
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@
 
 namespace korvale::shell {
 
+struct Backend;
+
 enum class Runs { main_thread, task };
 
 // What the host gives every command. `client` names the calling page, so
@@ -29,6 +32,8 @@ struct Services {
     const Sites& sites;
     // The window theme: "light", "dark", or nothing to follow the system.
     std::function<void(std::optional<std::string>)> set_theme;
+    // The logbooks and path grants; none in tests of the shell alone.
+    std::shared_ptr<Backend> backend = {};
 };
 
 struct Call {

@@ -24,9 +24,7 @@ after(async () => {
 beforeEach(async () => {
   page = await host.context.newPage();
   problems.length = 0;
-  // The browser asks the origin's root for an icon, which has no secret and
-  // is refused like any other such request.
-  page.on('console', (m) => m.type() === 'error' && !m.location().url.endsWith('/favicon.ico') && problems.push(m.text()));
+  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.goto(host.url);
   await page.evaluate(() => {
@@ -70,6 +68,10 @@ describe('start-up', () => {
     assert.ok(await page.evaluate(() => [...document.fonts].some((f) => f.family === 'Barlow' && f.status === 'loaded')));
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
     assert.deepEqual(problems, []);
+    // The page names its icon, so the browser never asks the origin's root.
+    const icon = await page.evaluate(() => document.querySelector('link[rel=icon]')?.href);
+    assert.ok(icon?.startsWith(host.url), icon);
+    assert.equal((await fetch(icon)).status, 200);
   });
 
   test('resolves the language from the browser and tells the back end', async () => {
@@ -172,5 +174,29 @@ describe('command channel', () => {
     const fromPage = await page.evaluate(() => fetch('/ipc/set_language', { method: 'POST', body: '{}' }).then((r) => r.status));
     assert.equal(fromPage, 403);
     assert.equal(await backEndLanguage(), 'en');
+  });
+});
+
+describe('requests', () => {
+  test('desktop_request reaches the logbook and answers its reply or a typed error', async () => {
+    const snapshot = await invoke('desktop_request', { logbook: 'main', request: { command: 'snapshot' } });
+    assert.equal(typeof snapshot.value, 'object', JSON.stringify(snapshot));
+    assert.ok(snapshot.value !== null);
+
+    const other = await invoke('desktop_request', { logbook: 'another', request: { command: 'snapshot' } });
+    assert.deepEqual(other, { error: 'logbook changed; reopen this view' });
+    const save = await invoke('desktop_request', {
+      logbook: 'main',
+      request: { command: 'export_adif', ids: [], path: '/tmp/a.adi' },
+    });
+    assert.deepEqual(save, { error: 'Saving a file requires the system dialog.' });
+    // A submission refused before it ran is not settled: the page offers it again.
+    const entry = await invoke('desktop_request', {
+      logbook: 'another',
+      request: { command: 'log_entry', id: '00000000-0000-4000-8000-000000000001', entry: { call: 'SP5ABC' } },
+    });
+    assert.deepEqual(entry, { error: { completed: false, message: 'logbook changed; reopen this view' } });
+    const mobile = await invoke('mobile_request', { logbook: 'main', request: { command: 'rows', page: 'active' } });
+    assert.deepEqual(mobile, { error: 'command is unavailable on mobile' });
   });
 });

@@ -1,0 +1,31 @@
+#pragma once
+// The stored review reports: the last answer of each confirmation service
+// (meta "review:" + service) and the number of decisions it still waits for.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "json/value.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvale::handlers {
+
+inline constexpr std::string_view kReviewServices[] = {"lotw", "eqsl", "qrz"};
+
+struct ReviewSummary {
+    std::int64_t at = 0;  // the stored at when it is an integer, else 0
+    std::uint64_t count = 0;
+    json::Value answer;  // null when the report has none
+};
+
+// The open decisions of a service's answer: for qrz not_in_log_count (when
+// a non-negative integer) plus the lengths of near, close, ambiguous_list,
+// same_day, missing_closest and unreadable_list; for lotw unpaired, loose,
+// unreadable, ambiguous; for eqsl unpaired, loose, rejected, ambiguous; 0
+// for any other name. A member that is absent or no array counts 0.
+std::uint64_t review_decision_count(std::string_view service, const json::Value& answer);
+
+// None when no report is stored; a row that does not read fails.
+std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service);
+
+}  // namespace korvale::handlers

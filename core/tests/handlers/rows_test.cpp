@@ -1,0 +1,233 @@
+#include "handlers/rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "handlers/support/session_fixture.hpp"
+#include "logbooks/batches.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+
+namespace korvale::handlers {
+namespace {
+
+using model::Qso;
+using requests::RowsPage;
+using requests::RowsSort;
+
+Qso contact(std::string call, std::string band, std::string start, std::string grid = {}) {
+    Qso q;
+    q.station_callsign = "SP5ABC";
+    q.operator_ = "SP5ABC";
+    q.call = std::move(call);
+    q.band = std::move(band);
+    q.mode = "CW";
+    q.start_utc = std::move(start);
+    q.gridsquare = std::move(grid);
+    return q;
+}
+
+class RowsTest : public testing::SessionTest {
+protected:
+    Uuid log(Qso q) {
+        store::Store s = open();
+        const Uuid id = new_uuid_v4();
+        logbooks::write_qso_change(s, id, model::put_change(std::move(q)), {});
+        return id;
+    }
+    void trash(const Uuid& id) {
+        store::Store s = open();
+        std::vector<std::string> heads;
+        for (const auto& v : logbooks::load_qso_view(s, id).variants) heads.push_back(v.head);
+        logbooks::write_qso_change(s, id, model::delete_change(), heads);
+    }
+    RowsReply rows(requests::Rows r) {
+        store::Store s = open();
+        return handle_rows(session(), s, r);
+    }
+    json::Value map(model::LogFilter f) {
+        store::Store s = open();
+        return handle_map_rows(session(), s, f);
+    }
+    static requests::Rows page(RowsPage p = RowsPage::active, RowsSort sort = RowsSort::time, bool descending = false) {
+        requests::Rows r;
+        r.page = p;
+        r.sort = sort;
+        r.descending = descending;
+        r.limit = 100;
+        return r;
+    }
+    static std::vector<Uuid> ids(const RowsReply& reply) {
+        std::vector<Uuid> out;
+        for (const auto& v : reply.rows) out.push_back(v.id);
+        return out;
+    }
+    static std::vector<std::string> bands(const RowsReply& reply) {
+        std::vector<std::string> out;
+        for (const auto& v : reply.rows) out.push_back(v.variants[0].change.contact()->band);
+        return out;
+    }
+};
+
+TEST_F(RowsTest, PagingKeepsTheTotalAndTheFacets) {
+    {
+        store::Store s = open();
+        std::vector<Qso> many;
+        for (int i = 0; i < 1003; ++i) many.push_back(contact("DL" + std::to_string(i), i % 2 ? "20m" : "40m",
+                                                              "2024-05-01T10:00:00Z"));
+        logbooks::import_qsos_batch(s, std::move(many), {});
+    }
+    struct Case {
+        std::uint64_t offset, limit;
+        std::size_t rows;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{0, 5000, 1000}, Case{1000, 5000, 3}, Case{1003, 10, 0},
+                         Case{2000, 10, 0}, Case{10, 7, 7}}) {
+        requests::Rows r = page();
+        r.offset = c.offset;
+        r.limit = c.limit;
+        const RowsReply reply = rows(r);
+        EXPECT_EQ(reply.rows.size(), c.rows) << c.offset << " " << c.limit;
+        EXPECT_EQ(reply.total, 1003u);
+        ASSERT_EQ(reply.bands.size(), 2u);
+        EXPECT_EQ(reply.bands[0], (model::FilterFacet{"40m", 502, std::nullopt}));
+        EXPECT_EQ(reply.bands[1], (model::FilterFacet{"20m", 501, std::nullopt}));
+    }
+}
+
+TEST_F(RowsTest, BandSortIsTextOrderAndDescendingReversesEverything) {
+    for (const char* band : {"2m", "20M", "160m", "10m", "30m", "17m", "12m", "15m", "20m"})
+        log(contact("SP1AA", band, "2024-05-01T10:00:00Z"));
+    const RowsReply up = rows(page(RowsPage::active, RowsSort::band));
+    const std::vector<std::string> expected = {"10m", "12m", "15m", "160m", "17m", "20M", "20m", "2m", "30m"};
+    std::vector<std::string> got = bands(up);
+    // 20M and 20m share a key: their order is the ids'
+    const auto twenty = std::find_if(got.begin(), got.end(), [](auto& b) { return b == "20m" || b == "20M"; });
+    ASSERT_NE(twenty, got.end());
+    EXPECT_LT(up.rows[twenty - got.begin()].id, up.rows[twenty - got.begin() + 1].id);
+    std::sort(twenty, twenty + 2);
+    EXPECT_EQ(got, expected);
+
+    const RowsReply down = rows(page(RowsPage::active, RowsSort::band, true));
+    std::vector<Uuid> reversed = ids(up);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(ids(down), reversed);
+
+    // a page is the same stretch of the whole order, either way
+    for (const bool descending : {false, true}) {
+        const std::vector<Uuid> whole = descending ? ids(down) : ids(up);
+        requests::Rows r = page(RowsPage::active, RowsSort::band, descending);
+        r.offset = 2;
+        r.limit = 3;
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 2, whole.begin() + 5)) << descending;
+        r.offset = 7;
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 7, whole.end())) << descending;
+    }
+}
+
+TEST_F(RowsTest, TheTrashPageShowsRememberedContent) {
+    const Uuid live = log(contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid gone = log(contact("SP2BB", "40m", "2024-05-02T10:00:00Z"));
+    trash(gone);
+    // A contact in the trash of which no content is left.
+    const Uuid bare = new_uuid_v4();
+    {
+        store::Store s = open();
+        s.connection.execute_batch(fmt::format(
+            R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":true,"conflict":false,"variants":[]}}',1))",
+            bare.to_string()));
+    }
+    EXPECT_EQ(ids(rows(page())), std::vector<Uuid>{live});
+
+    requests::Rows r = page(RowsPage::trash);
+    const RowsReply trash_page = rows(r);
+    EXPECT_EQ(ids(trash_page), (std::vector<Uuid>{gone, bare}));  // without content last
+    ASSERT_EQ(trash_page.remembered.size(), 1u);
+    EXPECT_EQ(trash_page.remembered.at(gone).call, "SP2BB");
+    EXPECT_EQ(trash_page.bands, (std::vector<model::FilterFacet>{{"40m", 1, std::nullopt}}));
+    const json::Value v = json::to_value(trash_page);
+    EXPECT_NE(v.find("remembered"), nullptr);
+    EXPECT_EQ(v.find("news"), nullptr);
+
+    // the band facet narrows by remembered content; the bare view stays
+    r.bands = {"20M"};
+    EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{bare});
+}
+
+TEST_F(RowsTest, TheConflictsPageHasNoMatchingContent) {
+    const Uuid a = log(contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid b = log(contact("SP2BB", "20m", "2024-04-01T10:00:00Z"));
+    {
+        store::Store s = open();
+        s.connection.execute_batch(
+            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2)");
+    }
+    std::vector<Uuid> by_id = {a, b};
+    std::sort(by_id.begin(), by_id.end());
+    EXPECT_EQ(ids(rows(page(RowsPage::conflicts, RowsSort::time))), by_id);
+    requests::Rows r = page(RowsPage::conflicts);
+    r.query = "SP1";
+    EXPECT_EQ(rows(r).total, 0u);
+    r.query.clear();
+    r.ids = {a};
+    EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{a});
+}
+
+TEST_F(RowsTest, RowsTrimTheGridAndDayAndTheMapDoesNot) {
+    log(contact("SP1AA", "20m", "2024-05-17T23:59:00Z", "JO91ab"));
+    requests::Rows r = page();
+    r.grid = " jo91 ";
+    r.day = " 2024-05-17 ";
+    EXPECT_EQ(rows(r).total, 1u);
+    model::LogFilter f;
+    f.grid = " jo91 ";
+    EXPECT_EQ(map(f).find("total")->as_u64(), 0u);
+    f.grid = "jo91";
+    EXPECT_EQ(map(f).find("total")->as_u64(), 1u);
+}
+
+TEST_F(RowsTest, MapStationsGatherByCallAndLocator) {
+    log(contact("SP5ABC", "20m", "2024-05-01T10:00:00Z", "JO91ab"));
+    const Uuid latest = log(contact("SP5ABC", "40m", "2024-05-03T10:00:00Z", "jo91AB"));
+    log(contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91ab"));
+    log(contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91"));
+    const Uuid confirmed = log(contact("DL1XX", "20m", "2024-05-02T10:00:00Z", "JN58"));
+    log(contact("OK1ZZ", "20m", "2024-05-02T10:00:00Z"));
+    {
+        store::Store s = open();
+        logbooks::write_qso_changes_for_service(
+            s, {{confirmed, model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt}}});
+    }
+    const json::Value v = map(model::LogFilter{});
+    EXPECT_EQ(v.find("total")->as_u64(), 6u);
+    EXPECT_EQ(v.find("unlocated")->as_u64(), 1u);
+    const auto& stations = v.find("stations")->items();
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_EQ(stations[0].find("call")->as_string(), "DL1XX");
+    EXPECT_EQ(json::to_compact(*stations[0].find("channels")), R"(["qrz"])");
+    EXPECT_EQ(stations[1].find("grid")->as_string(), "JO91");
+    EXPECT_EQ(stations[2].find("grid")->as_string(), "JO91ab");
+    EXPECT_EQ(stations[2].find("count")->as_u64(), 3u);
+    EXPECT_EQ(stations[2].find("row")->find("id")->as_string(), latest.to_string());
+    const std::vector<std::string> members = {"activities", "bands", "modes", "stations", "total", "unlocated"};
+    std::vector<std::string> keys;
+    for (const auto& m : v.members()) keys.push_back(m.key);
+    EXPECT_EQ(keys, members);
+
+    // the rows page names the QRZ confirmation beside the contact
+    const RowsReply reply = rows(page());
+    ASSERT_EQ(reply.confirmations.size(), 1u);
+    EXPECT_EQ(reply.confirmations.at(confirmed), std::vector<std::string>{"QRZ"});
+    requests::Rows only = page();
+    only.confirmed = true;
+    EXPECT_EQ(ids(rows(only)), std::vector<Uuid>{confirmed});
+    only.confirmed = false;
+    only.only_new = true;  // no new-marks index in this version: nothing is a new one
+    EXPECT_EQ(rows(only).total, 0u);
+}
+
+}  // namespace
+}  // namespace korvale::handlers

@@ -1,0 +1,32 @@
+#pragma once
+// The back end the logbook-bound commands work on: the logbook registry of
+// the data folder and the path grants with the workspace lock, made once at
+// start-up, and the commands that carry the page's requests to it.
+#include <filesystem>
+#include <memory>
+
+#include "handlers/path_grants.hpp"
+#include "logbooks/registry.hpp"
+#include "platform/secure_storage.hpp"
+#include "shell/events.hpp"
+
+namespace korvale::shell {
+
+class CommandTable;
+
+struct Backend {
+    std::shared_ptr<logbooks::LogbookRegistry> registry;
+    std::shared_ptr<handlers::PathGrants> grants = std::make_shared<handlers::PathGrants>();
+    ~Backend();
+};
+
+// Opens the logbooks of the data folder, sends their change and progress
+// notices to the page as "korvale-changed" and "korvale-progress", and
+// starts their background work. An error leaves nothing running.
+std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder, EventHub& events,
+                                       std::shared_ptr<platform::IdentityStore> identities);
+
+// desktop_request, mobile_request and field_request.
+void add_request_commands(CommandTable& table);
+
+}  // namespace korvale::shell

@@ -1,0 +1,104 @@
+// The request commands over a real back end in a temporary data folder:
+// the workspace check, the refusals before the request runs, the failure
+// forms the page receives, and the change event.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/ids.hpp"
+#include "platform/secure_storage.hpp"
+#include "shell/backend.hpp"
+#include "support.hpp"
+
+namespace korvale::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BackendShell : testing::Shell {
+    fs::path data = fs::temp_directory_path() / ("korvale-commands-" + new_uuid_v4_text());
+    BackendShell() {
+        table.services().backend = desktop_setup(
+            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()));
+        add_request_commands(table);
+        set_message_language(1);
+    }
+    ~BackendShell() {
+        pool.shutdown();
+        table.services().backend.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+};
+
+std::string failure_body(const Reply& r) {
+    EXPECT_FALSE(r.ok);
+    return r.body();
+}
+
+TEST(RequestCommands, RefusalsAndFailuresReachThePageInTheirForms) {
+    BackendShell shell;
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"desktop_request", R"({"request":{"command":"peers"}})",
+         R"("invalid args `logbook` for command `desktop_request`: command desktop_request missing required key logbook")"},
+        {"desktop_request", R"({"logbook":7,"request":{"command":"peers"}})",
+         R"("invalid args `logbook` for command `desktop_request`: invalid type: integer `7`, expected a string")"},
+        {"desktop_request", R"({"logbook":"main"})",
+         R"("invalid args `request` for command `desktop_request`: command desktop_request missing required key request")"},
+        {"desktop_request", R"({"logbook":"Main","request":{"command":"peers"}})",
+         R"("logbook changed; reopen this view")"},
+        {"desktop_request", R"({"logbook":"main","request":{"command":"export_adif","ids":[],"path":"/tmp/a.adi"}})",
+         R"("Saving a file requires the system dialog.")"},
+        {"desktop_request", R"({"logbook":"main","request":{"command":"import_adif","path":"/etc/passwd"}})",
+         R"("Choose the file or folder again in the system dialog.")"},
+        {"desktop_request", R"({"logbook":"main","request":{"command":"peers"}})",
+         R"("The request `peers` is not available in this version yet.")"},
+        // A log entry that never reached its handler is not settled.
+        {"desktop_request",
+         R"({"logbook":"other","request":{"command":"log_entry","id":"00000000-0000-4000-8000-000000000001",)"
+         R"("entry":{"call":"SP5ABC"}}})",
+         R"({"completed":false,"message":"logbook changed; reopen this view"})"},
+        {"mobile_request", R"({"logbook":"main","request":{"command":"peers"}})",
+         R"("command is unavailable on mobile")"},
+        {"mobile_request", R"({"logbook":"MAIN","request":{"command":"snapshot"}})",
+         R"("logbook changed; reopen this view")"},
+        {"field_request", R"({"logbook":"main","request":{"command":"state"}})",
+         R"("The request `state` is not available in this version yet.")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure_body(shell.call(c.command, c.args)), c.answer) << c.args;
+}
+
+TEST(RequestCommands, AChangingRequestTellsThePageEvenWhenItFails) {
+    BackendShell shell;
+    ASSERT_TRUE(shell.call("plugin:event|listen", R"({"event":"korvale-changed","handler":3})").ok);
+    EXPECT_FALSE(shell.call("desktop_request", R"({"logbook":"main","request":{"command":"peers"}})").ok);
+    {
+        std::lock_guard lock(shell.mutex);
+        EXPECT_TRUE(shell.delivered.empty());
+    }
+    EXPECT_FALSE(shell.call("desktop_request", R"({"logbook":"main","request":{"command":"sync"}})").ok);
+    std::lock_guard lock(shell.mutex);
+    ASSERT_EQ(shell.delivered.size(), 1u);
+    EXPECT_EQ(shell.delivered[0].message.event, "korvale-changed");
+}
+
+TEST(RequestCommands, ADataFolderWhosePathIsNotUtf8IsRefusedAtStartUp) {
+    testing::Shell shell;
+    const fs::path odd = fs::temp_directory_path() / std::string("korvale-\xff");
+    try {
+        desktop_setup(odd, shell.events,
+                      platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()));
+        FAIL() << "the folder was accepted";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message().find("is not a valid UTF-8 path"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(fs::exists(odd));
+}
+
+}  // namespace
+}  // namespace korvale::shell
