@@ -191,4 +191,14 @@ std::string write_adif(std::span<const Qso> contacts, std::string_view created,
     return out;
 }
 
+std::string adif_created_text(UtcTime moment) {
+    // "YYYY-MM-DDTHH:MM:SSZ" without its separators.
+    std::string out;
+    for (const char c : format_rfc3339_seconds_z(moment)) {
+        if (c == 'T') out += ' ';
+        else if (c != '-' && c != ':' && c != 'Z') out += c;
+    }
+    return out;
+}
+
 }  // namespace korvale::adif

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/time.hpp"
 #include "model/qso.hpp"
 
 namespace korvale::adif {
@@ -39,5 +40,9 @@ void write_adif_record(std::string& out, const model::Qso& qso, std::optional<st
 // contacts hold.
 std::string write_adif(std::span<const model::Qso> contacts, std::string_view created,
                        std::optional<std::string_view> preferred_program = std::nullopt);
+
+// The CREATED_TIMESTAMP every caller writes: the moment in UTC as
+// "%Y%m%d %H%M%S", "20240501 123456".
+std::string adif_created_text(UtcTime moment);
 
 }  // namespace korvale::adif

@@ -50,6 +50,7 @@ json::Value then_snapshot(Session& session, F&& handler) {
 // The areas, each in its own arms_<area>.cpp.
 void add_snapshot_arms(ArmTable& table);
 void add_rows_arms(ArmTable& table);
+void add_logfile_arms(ArmTable& table);
 void add_lifecycle_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

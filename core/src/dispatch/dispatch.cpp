@@ -34,6 +34,7 @@ const ArmTable& arm_table() {
         ArmTable t;
         add_snapshot_arms(t);
         add_rows_arms(t);
+        add_logfile_arms(t);
         add_lifecycle_arms(t);
         return t;
     }();

@@ -107,6 +107,22 @@ bool contact_matches_filter(const LogFilter& filter, const QsoView& view, const 
     return LogFilterMatcher(filter).contact_matches(view, new_one_ids, labels);
 }
 
+// Copies of the current contacts of the live views chosen by id, or, with
+// no ids, by the filter; in view order. An export's choice.
+template <class NewOnes>
+std::vector<Qso> select_qsos(std::span<const SharedView> views, const UuidSet& ids, const LogFilter& filter,
+                             const NewOnes& new_one_ids, const ConfirmationLabels& labels) {
+    const LogFilterMatcher matcher(filter);
+    std::vector<Qso> out;
+    for (const SharedView& v : views) {
+        const Qso* qso = current_qso(*v);
+        if (!qso) continue;
+        if (ids.empty() ? !matcher.contact_matches(*v, new_one_ids, labels) : !ids.contains(v->id)) continue;
+        out.push_back(*qso);
+    }
+    return out;
+}
+
 // The rows page's facets: each view tested on its current contact, else on
 // the contact given for its id (the trash page's remembered contents); a
 // view with neither stays without a test. Keeps the shared handles in order.

@@ -28,8 +28,6 @@ struct Held {
     using Name = Held<Name##Tag>
 // Peer confirmation claims.
 KORVALE_HELD(HeldDivergence, "struct Divergence");
-// Cabrillo export.
-KORVALE_HELD(HeldCabrilloOptions, "struct CabrilloOptions");
 // Rule packs and export recipes.
 KORVALE_HELD(HeldRuleSource, "internally tagged enum RuleSource");
 KORVALE_HELD(HeldExportSelection, "struct Selection");

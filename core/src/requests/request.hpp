@@ -14,8 +14,9 @@
 //              the member is itself optional.
 // Kinds without fields ignore every member but `command`. Fields hold the
 // records of other subsystems where those exist (model::Qso, model::Entry,
-// model::Operating, the station settings of hamlib, hamlib_io and wsjtx);
-// the rest are held as given for now (requests/held.hpp).
+// model::Operating, the station settings of hamlib, hamlib_io and wsjtx,
+// cabrillo::CabrilloOptions); the rest are held as given for now
+// (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of
 // envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
 #include <cstddef>
@@ -31,6 +32,7 @@
 
 #include "base/ids.hpp"
 #include "base/secret.hpp"
+#include "cabrillo/json.hpp"
 #include "hamlib/launch.hpp"
 #include "hamlib_io/hardware.hpp"
 #include "hamlib_io/rig_settings.hpp"
@@ -1261,7 +1263,7 @@ struct ContestSessions {
 struct Cabrillo {
     std::string contest;
     std::string start;
-    HeldCabrilloOptions options;
+    cabrillo::CabrilloOptions options;
     std::optional<std::string> path;
     bool operator==(const Cabrillo&) const = default;
 };

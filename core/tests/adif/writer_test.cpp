@@ -191,5 +191,10 @@ TEST(AdifWriter, FieldLengthCountsBytes) {
     EXPECT_EQ(out, "<QTH:7>Łódź");
 }
 
+TEST(AdifWriter, CreatedTimestampIsTheUtcMomentWithoutSeparators) {
+    EXPECT_EQ(adif_created_text(UtcTime{1'714'566'896, 0}), "20240501 123456");
+    EXPECT_EQ(adif_created_text(UtcTime{0, 999'999'999}), "19700101 000000");
+}
+
 }  // namespace
 }  // namespace korvale::adif

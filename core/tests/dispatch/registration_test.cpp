@@ -12,9 +12,9 @@ namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
     const std::vector<std::string_view> unbuilt = {
-        "qrz_accounts", "set_qrz", "clear_qrz", "eqsl_accounts", "set_eqsl", "clear_eqsl",
-        "eqsl_waiting", "eqsl_send", "eqsl_receive", "lotw_accounts", "set_lotw", "clear_lotw", "lotw_receive",
-        "qrz_waiting", "lotw_sending", "set_tqsl", "lotw_send", "qrz_confirm", "qrz_compare", "reviews", "review",
+        "qrz_accounts", "set_qrz", "clear_qrz", "eqsl_accounts", "set_eqsl", "clear_eqsl", "eqsl_waiting",
+        "eqsl_send", "eqsl_receive", "lotw_accounts", "set_lotw", "clear_lotw", "lotw_receive", "qrz_waiting",
+        "lotw_sending", "set_tqsl", "lotw_send", "qrz_confirm", "qrz_compare", "reviews", "review",
         "qrz_send_missing", "qrz_import_missing", "qrz_trash_spares", "export_qsl", "qsl_file_name",
         "export_qsl_folder", "restore_contacts", "purge_contacts", "preview_qsl", "accept_qsl",
         "set_sync_preferences", "wsjtx", "rig", "hamlib_launch", "hamlib_models", "hamlib_folder", "serial_ports",
@@ -29,9 +29,8 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "prepare_export", "programs", "sign_program", "preview_program", "install_program", "evaluate_program",
         "completion_entries", "remove_program", "set_program_active", "catalogs", "published_programs",
         "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes",
-        "apply_notes", "publish_export", "set_operating", "log_entry", "import_adif", "mark_confirmation",
-        "assign_activity", "trash_contacts", "callsign_survey", "fill_from_callsigns", "export_adif",
-        "contest_sessions", "cabrillo", "adif_file_name", "statistics", "export_recovery",
+        "apply_notes", "publish_export", "set_operating", "log_entry", "mark_confirmation", "assign_activity",
+        "trash_contacts", "callsign_survey", "fill_from_callsigns", "statistics", "export_recovery",
         "inspect_recovery", "restore_recovery", "backup", "set_backup_folder", "back_up_now", "check_backup",
         "find_backups"
     };

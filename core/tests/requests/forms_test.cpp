@@ -233,6 +233,9 @@ TEST(RequestForms, ContactsRowsAndExports) {
     trash.limit = 5000;
     trash.grid = " jo ";
     trash.ids = {kId};
+    cabrillo::CabrilloOptions padded;
+    padded.pad = 3;
+    padded.spaced = true;
     model::Qso qso;
     qso.station_callsign = "A";
     qso.call = "B";
@@ -245,7 +248,7 @@ TEST(RequestForms, ContactsRowsAndExports) {
          trash},
         {R"({"command":"cabrillo","contest":"SP-DX","start":"2024-04-06T15:00:00Z"})",
          Cabrillo{"SP-DX", "2024-04-06T15:00:00Z", {}, std::nullopt}},
-        {R"(["cabrillo","c","s",{"pad":true},"/tmp/x.log"])", Cabrillo{"c", "s", {value(R"({"pad":true})")}, "/tmp/x.log"}},
+        {R"(["cabrillo","c","s",{"pad":3,"spaced":true},"/tmp/x.log"])", Cabrillo{"c", "s", padded, "/tmp/x.log"}},
         {R"({"command":"adif_file_name"})", AdifFileName{}},
         {R"({"command":"adif_file_name","count":null})", AdifFileName{}},
         {R"(["adif_file_name",12])", AdifFileName{12}},

@@ -262,9 +262,11 @@ constexpr Row record_rows[] = {
     {R"({"command":"accept_qsl","text":"","selected":[{"digest":"d","qso":5,"expected_heads":[]}],"recognize":true})", "invalid type: integer `5`, expected a formatted UUID string"},
     {R"({"command":"accept_qsl","text":"","selected":[["d",")" ID R"("]],"recognize":true})", "invalid length 2, expected struct Selection with 3 elements"},
     {R"({"command":"accept_qsl","text":"","selected":["d"],"recognize":true})", "invalid type: string \"d\", expected struct Selection"},
+    {R"({"command":"cabrillo","contest":"c","start":"s","options":null})", "invalid type: null, expected struct Options"},
+    {R"({"command":"cabrillo","contest":"c","start":"s","options":{"pad":256}})", "invalid value: integer `256`, expected u8"},
+    {R"({"command":"cabrillo","contest":"c","start":"s","options":["","","","","","","","","","","",false,false,false,false,0,false,1]})", "invalid length 18, expected 17 elements in sequence"},
     // held for now
     {R"({"command":"confirm_match","claim":")" ID R"(","peer_claim":"p","accepted":null})", "invalid type: null, expected struct Divergence"},
-    {R"({"command":"cabrillo","contest":"c","start":"s","options":null})", "invalid type: null, expected struct CabrilloOptions"},
     {R"({"command":"prepare_export","source":"yaml","recipe":"r","selection":{}})", "invalid type: string \"yaml\", expected internally tagged enum RuleSource"},
     {R"({"command":"prepare_export","source":{"kind":"yaml","text":""},"recipe":"r","selection":5})", "invalid type: integer `5`, expected struct Selection"},
 };

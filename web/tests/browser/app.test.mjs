@@ -196,7 +196,7 @@ describe('requests', () => {
       request: { command: 'log_entry', id: '00000000-0000-4000-8000-000000000001', entry: { call: 'SP5ABC' } },
     });
     assert.deepEqual(entry, { error: { completed: false, message: 'logbook changed; reopen this view' } });
-    const mobile = await invoke('mobile_request', { logbook: 'main', request: { command: 'rows', page: 'active' } });
+    const mobile = await invoke('mobile_request', { logbook: 'main', request: { command: 'peers' } });
     assert.deepEqual(mobile, { error: 'command is unavailable on mobile' });
   });
 });
