@@ -51,6 +51,8 @@ json::Value then_snapshot(Session& session, F&& handler) {
 void add_snapshot_arms(ArmTable& table);
 void add_rows_arms(ArmTable& table);
 void add_logfile_arms(ArmTable& table);
+void add_contact_arms(ArmTable& table);
+void add_history_arms(ArmTable& table);
 void add_lifecycle_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

@@ -35,6 +35,8 @@ const ArmTable& arm_table() {
         add_snapshot_arms(t);
         add_rows_arms(t);
         add_logfile_arms(t);
+        add_contact_arms(t);
+        add_history_arms(t);
         add_lifecycle_arms(t);
         return t;
     }();

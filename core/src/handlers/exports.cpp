@@ -38,7 +38,7 @@ ImportReport export_adif(Session& session, const requests::ExportAdif& request, 
         const model::ConfirmationLabels labels;
         contacts = model::select_qsos(*cache->contacts, ids, request.filter, new_ones, labels);
     }
-    if (contacts.empty()) throw Error(tr(kNothingToExport));
+    if (contacts.empty()) throw Error(messages::nothing_to_export());
     std::stable_sort(contacts.begin(), contacts.end(),
                      [](const model::Qso& a, const model::Qso& b) { return a.start_utc < b.start_utc; });
     const std::string text = adif::write_adif(contacts, adif::adif_created_text(clock.now()));

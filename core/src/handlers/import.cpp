@@ -50,7 +50,7 @@ ContactKeys existing_contact_keys(std::span<const SharedView> views) {
 model::Preset find_work_profile(store::Store& store, const Uuid& id) {
     const std::vector<model::Preset> presets = store::list_presets(store.connection);
     const model::Preset* found = model::find_preset_by_id(std::span<const model::Preset>(presets), id);
-    if (!found) throw Error(tr(kNoSuchWorkProfile));
+    if (!found) throw Error(messages::no_such_work_profile());
     return *found;
 }
 

@@ -1,10 +1,22 @@
 #pragma once
-// The request handlers' own messages.
-#include "base/messages.hpp"
+// The request handlers' user-facing texts, built in the current message
+// language. Kept apart from the code that uses korvale::text
+// (base/messages.hpp and base/text.hpp do not share a translation unit).
+#include <string>
+#include <string_view>
 
-namespace korvale::handlers {
+namespace korvale::handlers::messages {
 
-inline constexpr Message kNoSuchWorkProfile{"nie ma takiego profilu pracy", "there is no such work profile"};
-inline constexpr Message kNothingToExport{"Brak łączności do eksportu.", "No contacts to export."};
+// Contact edits and selections.
+std::string swl_with_call_form();
+std::string selection_not_in_trash();
+std::string no_contacts_selected();
+std::string selection_in_trash_or_conflict();
+std::string no_confirmation_chosen();
+std::string invalid_date(std::string_view date);
+std::string no_such_work_profile();
 
-}  // namespace korvale::handlers
+// Exports.
+std::string nothing_to_export();
+
+}  // namespace korvale::handlers::messages

@@ -11,5 +11,7 @@ std::string type_the_logbook_name_exactly();
 std::string only_a_revoked_device_can_be_hidden();
 std::string enter_a_user_name();
 std::string enter_a_password();
+// A logged entry whose station settings or work profile changed meanwhile.
+std::string station_settings_changed();
 
 }  // namespace korvale::logbooks::messages

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/error.hpp"
-#include "base/messages.hpp"
 #include "json/json.hpp"
 #include "logbooks/events.hpp"
+#include "logbooks/messages.hpp"
 #include "model/operating_json.hpp"
 #include "model/view_json.hpp"
 #include "projection/project.hpp"
@@ -15,9 +15,6 @@
 
 namespace korvale::logbooks {
 namespace {
-
-constexpr Message kSettingsChanged{"Ustawienia stacji zmieniły się przed zapisem. Sprawdź je i zapisz ponownie.",
-                                   "Station settings changed before saving. Check them and save again."};
 
 model::Qso* carried_qso(model::Change& change) {
     if (auto* put = std::get_if<model::PutChange>(&change.value)) return &put->qso;
@@ -126,7 +123,7 @@ void LogEntryHook::operator()(store::Connection& connection) const {
         if (!value.is_null()) stored_text = json::write_canonical(value);
     }
     if (activity && !activity->is_null()) captured_text = json::write_canonical(*activity);
-    if (!(stored == prepared) || stored_text != captured_text) throw Error(tr(kSettingsChanged));
+    if (!(stored == prepared) || stored_text != captured_text) throw Error(messages::station_settings_changed());
     store::put_meta(connection, store::meta_key::operating, to_store);
     store::put_meta(connection, outcome_key, outcome);
 }

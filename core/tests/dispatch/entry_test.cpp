@@ -10,6 +10,7 @@
 #include "dispatch/guarded.hpp"
 #include "store/rows.hpp"
 #include "logbooks/write.hpp"
+#include "store/presets.hpp"
 #include "store/support/logbook.hpp"
 #include "support.hpp"
 
@@ -53,8 +54,9 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
 
 using Entry = testing::SessionTest;
 
-// The kinds below have no arm yet; their error is a handler failure like any
-// other and shows how the entry treats one.
+// peers and sync have no arm yet, and a mark_confirmation without channels
+// fails at once; each error is a handler failure like any other and shows
+// how the entry treats one.
 TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     try {
         run_request(session(), Peers{});
@@ -129,15 +131,31 @@ TEST_F(Entry, NoRejectionIsRecordedForALoggedEntryAContactOrAnUnopenableStore) {
 }
 
 TEST_F(Entry, AFailedLogEntryThroughTheEntryIsRecordedAndNotifies) {
+    {
+        model::Operating op;
+        op.station_callsign = "SP5ABC";
+        op.band = "20m";
+        op.mode = "CW";
+        auto s = open();
+        store::save_operating(s.connection, op);
+    }
     LogEntry entry;
     entry.id = new_uuid_v4();
-    try {
-        run_request(session(), entry);
-        FAIL() << "log_entry answered";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.carries(kRecordedOutcome));
+    entry.entry.call = "DL1XYZ";
+    entry.entry.remote_references = {model::Reference{"POTA", "DE-0001", model::Side::local}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            run_request(session(), entry);
+            FAIL() << "log_entry answered";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.carries(kRecordedOutcome));
+            EXPECT_EQ(e.message(), "expected remote reference");
+        }
     }
-    EXPECT_EQ(changes(), 1);
+    auto s = open();
+    EXPECT_EQ(store::load_meta<std::string>(s.connection, "desktop/rejected/" + entry.id.to_string()),
+              "expected remote reference");
+    EXPECT_EQ(changes(), 2);
 }
 
 TEST_F(Entry, TheMobileGateAdmitsFifteenKindsAndRunsNothingElse) {

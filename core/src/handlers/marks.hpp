@@ -1,0 +1,85 @@
+#pragma once
+// What would be new about a contact against the rest of the log: a country
+// entity, a band or mode for a known entity, a grid square, a band for a
+// known square (6 m and up), a CQ zone, a US state, or a reference of an
+// award program. The index over a whole log tells, for each contact, what
+// was new when it was made, in time order.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "handlers/contact_cache.hpp"
+#include "model/qso.hpp"
+
+namespace korvale::handlers {
+
+// The keys of one contact; none when the value does not read. Case changes
+// are ASCII only. Pinned by the ContactKeys tables of marks_test.cpp.
+// DXCC: the trimmed field, an optional '+', digits; 1 to 999, written
+// without leading zeros.
+std::optional<std::string> dxcc_of_contact(const model::Qso& qso);
+// CQZ: the same reading, 1 to 40.
+std::optional<std::string> cq_zone_of_contact(const model::Qso& qso);
+// The gridsquare trimmed and upper-cased, its first four bytes when they end
+// a character.
+std::optional<std::string> grid_square_of_contact(const model::Qso& qso);
+// STATE trimmed and upper-cased when it is two letters A-Z, for entities 6,
+// 110 and 291 only.
+std::optional<std::string> us_state_of_contact(const model::Qso& qso);
+
+// Whether a program name belongs to the WWFF family: "WWFF" in any case, or
+// 3 to 6 ASCII letters and digits ending in "FF" in either case.
+bool is_reference_program(std::string_view name) noexcept;
+
+// Whether two reference programs count as one: equal ignoring ASCII case,
+// or both of the WWFF family.
+bool same_reference_program(std::string_view a, std::string_view b) noexcept;
+
+// The mark texts besides the upper-cased program names of new references.
+inline constexpr std::string_view kMarkDxcc = "DXCC", kMarkBand = "BAND", kMarkMode = "MODE", kMarkGrid = "GRID",
+                                  kMarkGridBand = "GRID_BAND", kMarkZone = "STREFA", kMarkState = "STAN";
+
+using KeyPair = std::pair<std::string, std::string>;
+
+// What the contacts added so far have worked.
+struct WorkedSoFar {
+    std::set<KeyPair> references;  // (program, code) of remote references, upper-cased
+    std::set<std::string> dxcc;
+    std::set<KeyPair> dxcc_bands;  // (entity, band lower-cased)
+    std::set<KeyPair> dxcc_modes;  // (entity, mode upper-cased)
+    std::set<std::string> grids;
+    std::set<KeyPair> grid_bands;
+    std::set<std::string> cq_zones;
+    std::set<std::string> us_states;
+    bool operator==(const WorkedSoFar&) const = default;
+};
+
+// Adds the contact's keys (an empty band or mode is a key like any other).
+void note_worked(WorkedSoFar& worked, const model::Qso& qso);
+
+// The marks the contact earns against what was worked: new reference
+// programs (each once), then DXCC or else BAND and MODE, GRID or else
+// GRID_BAND, STREFA, STAN.
+std::vector<std::string> reference_band_marks(const WorkedSoFar& worked, const model::Qso& qso);
+
+struct MarkIndex {
+    WorkedSoFar worked;                             // after every current contact
+    std::map<Uuid, std::vector<std::string>> marks;  // contacts that earned any
+};
+
+// The current contacts taken by start time (bytes), then id: each one's
+// marks against those before it.
+MarkIndex band_mark_table(std::span<const SharedView> contacts);
+
+// The index of one cache record's contacts, built by the first caller and
+// shared while that record is the latest one asked about.
+std::shared_ptr<const MarkIndex> mark_index_of(const ContactCache& cache);
+
+}  // namespace korvale::handlers

@@ -1,0 +1,31 @@
+#include "handlers/messages.hpp"
+
+#include "base/messages.hpp"
+
+namespace korvale::handlers::messages {
+namespace {
+
+constexpr Message kSwlWithCall{"Znak korespondenta: litery, cyfry i /.",
+                               "The other station's call: letters, digits and /."};
+constexpr Message kNotInTrash{"wśród zaznaczonych jest łączność spoza kosza",
+                              "the selection holds a contact that is not in the trash"};
+constexpr Message kNoContactsSelected{"nie zaznaczono łączności", "no contacts selected"};
+constexpr Message kInTrashOrConflict{"wśród zaznaczonych jest łączność w koszu albo w konflikcie",
+                                     "the selection holds a contact in the trash or in conflict"};
+constexpr Message kNoConfirmationChosen{"nie wybrano potwierdzenia", "no confirmation chosen"};
+constexpr Message kInvalidDate{"nieprawidłowa data: {}", "invalid date: {}"};
+constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no such work profile"};
+constexpr Message kNothingToExport{"Brak łączności do eksportu.", "No contacts to export."};
+
+}  // namespace
+
+std::string swl_with_call_form() { return tr(kSwlWithCall); }
+std::string selection_not_in_trash() { return tr(kNotInTrash); }
+std::string no_contacts_selected() { return tr(kNoContactsSelected); }
+std::string selection_in_trash_or_conflict() { return tr(kInTrashOrConflict); }
+std::string no_confirmation_chosen() { return tr(kNoConfirmationChosen); }
+std::string invalid_date(std::string_view date) { return format(kInvalidDate, date); }
+std::string no_such_work_profile() { return tr(kNoSuchProfile); }
+std::string nothing_to_export() { return tr(kNothingToExport); }
+
+}  // namespace korvale::handlers::messages

@@ -1,0 +1,27 @@
+#pragma once
+// Reply objects built member by member; like every JSON value sent to the
+// front end they keep their members in ascending key order.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "json/json.hpp"
+
+namespace korvale::handlers {
+
+inline json::Value reply_object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
+    json::Value out = json::Value::object();
+    for (const auto& [key, value] : members) out.set(std::string(key), value);
+    return out;
+}
+
+// A JSON array of texts.
+template <class Range>
+json::Value text_array(const Range& texts) {
+    json::Value out = json::Value::array();
+    for (const auto& t : texts) out.push_back(json::Value(std::string_view(t)));
+    return out;
+}
+
+}  // namespace korvale::handlers
