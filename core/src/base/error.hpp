@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace korvale {
 
@@ -40,5 +41,10 @@ private:
 
 // The Error for whatever is being handled in a catch block.
 Error current_error();
+
+// An operating-system failure as the logbook layers report it:
+// "<reason> (os error <code>)".
+Error os_error(int code);
+Error os_error(const std::error_code& code);
 
 }  // namespace korvale

@@ -69,10 +69,14 @@ void write_all(int fd, std::string_view data, const fs::path& path) {
     }
 }
 
-void flush_and_close(Fd& fd, std::string_view contents, const fs::path& path) {
-    write_all(fd.get(), contents, path);
+void sync_and_close(Fd& fd, const fs::path& path) {
     if (::fsync(fd.get()) != 0) fail("flush", path, errno);
     if (fd.close() != 0) fail("close", path, errno);
+}
+
+void flush_and_close(Fd& fd, std::string_view contents, const fs::path& path) {
+    write_all(fd.get(), contents, path);
+    sync_and_close(fd, path);
 }
 
 }  // namespace
@@ -148,6 +152,12 @@ void move_no_replace(const fs::path& from, const fs::path& to) {
             throw Error(fmt::format("cannot move {} to {}: {}", from.string(), to.string(), std::strerror(err)));
     }
     sync_folder(folder_of(to));
+}
+
+void sync_file(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail("open", path, errno);
+    sync_and_close(fd, path);
 }
 
 std::string read_capped(const fs::path& path, std::size_t max_bytes) {

@@ -25,6 +25,9 @@ void replace_synced(const std::filesystem::path& from, const std::filesystem::pa
 // RENAME_NOREPLACE). Throws korvale::Error; "already exists" when to exists.
 void move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Opens an existing file for writing, flushes it to disk and closes it.
+void sync_file(const std::filesystem::path& path);
+
 // Reads a whole file of at most max_bytes; a larger file is refused with an
 // Error naming the limit.
 std::string read_capped(const std::filesystem::path& path, std::size_t max_bytes);

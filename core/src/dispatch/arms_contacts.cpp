@@ -3,6 +3,7 @@
 #include "dispatch/arms.hpp"
 #include "handlers/contacts.hpp"
 #include "handlers/log_entry.hpp"
+#include "handlers/import.hpp"
 #include "handlers/selections.hpp"
 
 namespace korvale::dispatch {

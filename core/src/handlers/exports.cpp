@@ -9,7 +9,9 @@
 #include "base/text.hpp"
 #include "cabrillo/messages.hpp"
 #include "cty/callsign_country.hpp"
+#include "handlers/marks.hpp"
 #include "handlers/messages.hpp"
+#include "logbooks/view_queries.hpp"
 #include "model/log_filter.hpp"
 #include "model/selections.hpp"
 #include "store/settings.hpp"
@@ -31,11 +33,8 @@ ImportReport export_adif(Session& session, const requests::ExportAdif& request, 
         store::Store store = open_joined_store(session);
         const auto cache = cached_contacts(session, store);
         const model::UuidSet ids(request.ids.begin(), request.ids.end());
-        // Neither the new-marks index nor the QRZ confirmation overlay is
-        // built yet: a filter asking for new ones chooses nothing, and
-        // confirmations count by the contacts' own fields.
-        const std::set<Uuid> new_ones;
-        const model::ConfirmationLabels labels;
+        const auto& new_ones = mark_index_of(*cache)->marks;
+        const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
         contacts = model::select_qsos(*cache->contacts, ids, request.filter, new_ones, labels);
     }
     if (contacts.empty()) throw Error(messages::nothing_to_export());

@@ -13,9 +13,9 @@
 #include "cty/survey_json.hpp"
 #include "handlers/contact_cache.hpp"
 #include "handlers/labels.hpp"
+#include "logbooks/view_queries.hpp"
 #include "handlers/reply_object.hpp"
 #include "logbooks/batches.hpp"
-#include "logbooks/view_queries.hpp"
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/channel_json.hpp"
@@ -53,8 +53,8 @@ std::vector<Contact> current_contacts(const ContactCache& cache, Keep&& keep) {
     return out;
 }
 
-std::optional<std::set<Uuid>> ids_of(const std::vector<Contact>& contacts) {
-    std::set<Uuid> ids;
+std::optional<model::UuidSet> ids_of(const std::vector<Contact>& contacts) {
+    model::UuidSet ids;
     for (const Contact& c : contacts) ids.insert(c.id);
     return ids;
 }
@@ -170,7 +170,7 @@ json::Value contact_history(Session& session, store::Store& store, const request
         current_contacts(*cache, [&](const model::Qso& q) { return model::base_callsign(q.call) == base; });
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
-    const ConfirmationLabels labels = confirmation_labels(store, ids_of(station));
+    const ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store, ids_of(station));
 
     std::vector<std::vector<std::string_view>> channels;
     std::map<SlotKey, Slot> slots;
@@ -206,7 +206,7 @@ json::Value contact_history(Session& session, store::Store& store, const request
         const std::string code = std::to_string(entity->dxcc);
         const std::vector<Contact> of_country =
             current_contacts(*cache, [&](const model::Qso& q) { return counts_for_entity(q, code); });
-        const ConfirmationLabels country_labels = confirmation_labels(store, ids_of(of_country));
+        const ConfirmationLabels country_labels = logbooks::overlay_qrz_confirmations(store, ids_of(of_country));
         for (const Contact& c : of_country) {
             CountrySlot& slot = country[slot_key(*c.qso)];
             ++slot.count;

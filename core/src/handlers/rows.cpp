@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "handlers/contact_cache.hpp"
+#include "handlers/marks.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/map_stations.hpp"
 #include "store/presets.hpp"
@@ -21,7 +22,6 @@ using requests::RowsPage;
 using requests::RowsSort;
 
 // The new-marks index is not built in this version; no contact is a new one.
-const std::set<Uuid> kNoNewOnes;
 
 std::vector<model::WorkProfileName> work_profiles(store::Connection& connection) {
     std::vector<model::WorkProfileName> out;
@@ -123,6 +123,7 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
     const model::LogFilter filter = rows_filter(request);
     const auto cache = cached_contacts(session, store);
     const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    const auto& new_ones = mark_index_of(*cache)->marks;
     std::map<Uuid, Qso> remembered;
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
 
@@ -130,7 +131,7 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
     std::vector<SharedView> candidates;
     for (const SharedView& v : *cache->contacts)
         if (page_admits(request.page, *v) &&
-            matcher.variant_matches(*v, matching_content(*v, remembered), kNoNewOnes, labels))
+            matcher.variant_matches(*v, matching_content(*v, remembered), new_ones, labels))
             candidates.push_back(v);
 
     RowsReply reply;
@@ -152,6 +153,7 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
         const QsoView& view = *row;
         reply.rows.push_back(view);
         if (const auto it = labels.find(view.id); it != labels.end()) reply.confirmations.emplace(view.id, it->second);
+        if (const auto it = new_ones.find(view.id); it != new_ones.end()) reply.news.emplace(view.id, it->second);
         if (const auto it = remembered.find(view.id); it != remembered.end())
             reply.remembered.emplace(view.id, it->second);
     }
@@ -161,10 +163,11 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
 json::Value handle_map_rows(Session& session, store::Store& store, const model::LogFilter& filter) {
     const auto cache = cached_contacts(session, store);
     const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    const auto& new_ones = mark_index_of(*cache)->marks;
     const model::LogFilterMatcher matcher(filter);
     std::vector<SharedView> candidates;
     for (const SharedView& v : *cache->contacts)
-        if (model::is_live(*v) && matcher.variant_matches(*v, model::current_qso(*v), kNoNewOnes, labels))
+        if (model::is_live(*v) && matcher.variant_matches(*v, model::current_qso(*v), new_ones, labels))
             candidates.push_back(v);
     model::FilterFacets facets = model::count_filter_facets(candidates, filter, work_profiles(store.connection));
 

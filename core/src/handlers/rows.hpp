@@ -42,9 +42,8 @@ model::LogFilter rows_filter(const requests::Rows& request);
 
 // One page of the active list, the trash or the conflicts. Sorted by the
 // request's key (band lower-cased), contacts without content after those
-// with, ties by id; descending reverses the whole order. The new-marks
-// index is not built in this version: only_new admits nothing and news
-// stays empty.
+// with, ties by id; descending reverses the whole order. `news` holds the
+// new-one marks of the page's contacts.
 RowsReply handle_rows(Session& session, store::Store& store, const requests::Rows& request);
 
 // The live contacts the filter admits, gathered into stations by call and

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "handlers/import.hpp"
+#include "handlers/marks.hpp"
 #include "handlers/messages.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/batches.hpp"
@@ -89,8 +91,7 @@ std::vector<SharedView> resolve_selection(Session& session, store::Store& store,
         wanted.insert(chosen->ids.begin(), chosen->ids.end());
         return model::views_with_ids(views, wanted);
     }
-    // The new-ones index is not built yet: `only_new` matches nothing here.
-    const std::set<Uuid> new_ones;
+    const auto& new_ones = mark_index_of(*cache)->marks;
     const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
     const model::LogFilterMatcher matcher(std::get<requests::SelectedByFilter>(selection.value).filter);
     std::vector<SharedView> out;
@@ -105,13 +106,6 @@ ConfirmationMark read_confirmation_mark(std::vector<requests::MarkChannel> chann
     const auto parsed = parse_date(text::trim(date));
     if (!parsed) throw Error(messages::invalid_date(date));
     return {std::move(channels), *parsed, via};
-}
-
-model::Preset find_work_profile(store::Store& store, const Uuid& id) {
-    const std::vector<model::Preset> presets = store::list_presets(store.connection);
-    const model::Preset* found = model::find_preset_by_id(std::span<const model::Preset>(presets), id);
-    if (found == nullptr) throw Error(messages::no_such_work_profile());
-    return *found;
 }
 
 SelectionOutcome handle_mark_confirmation(Session& session, const requests::ContactSelection& selection,

@@ -54,9 +54,6 @@ struct ConfirmationMark {
 ConfirmationMark read_confirmation_mark(std::vector<requests::MarkChannel> channels, std::string_view date,
                                         std::optional<requests::QslRoute> via);
 
-// The live work profile with this id; "there is no such work profile".
-model::Preset find_work_profile(store::Store& store, const Uuid& id);
-
 // Every channel not already confirmed ("Y" or "V", any case) gets status
 // "Y", the date and, for cards with a route, the route.
 SelectionOutcome handle_mark_confirmation(Session& session, const requests::ContactSelection& selection,

@@ -39,7 +39,7 @@ SecretBytes take_secret(std::string text) {
 void create_exclusive(const fs::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw Error(fmt::format("{} (os error {})", std::strerror(errno), errno));
+        throw os_error(errno);
     }
     ::close(fd);
 }
@@ -110,7 +110,7 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
     if (device_name.empty() || device_name.size() > 64) throw Error("device name must contain 1..64 bytes");
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) throw Error(fmt::format("{} (os error {})", ec.message(), ec.value()));
+    if (ec) throw os_error(ec);
     for (const auto name : std::span(kDatabaseFiles).subspan(1)) {
         std::error_code probe;
         if (fs::exists(fs::symlink_status(folder / name, probe)))

@@ -108,6 +108,14 @@ void Connection::close() noexcept {
     }
 }
 
+void Connection::close_checked() {
+    if (!db_) return;
+    finalize_cached();
+    const int rc = sqlite3_close(db_);
+    if (rc != SQLITE_OK) throw Error(sqlite3_errmsg(db_));
+    db_ = nullptr;
+}
+
 void Connection::execute_batch(std::string_view sql) {
     std::string owned(sql);
     char* message = nullptr;

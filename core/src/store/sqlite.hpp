@@ -46,6 +46,10 @@ public:
     bool in_transaction() const noexcept;
     std::int64_t changes() const noexcept;
     void close() noexcept;
+    // Releases the cached statements, then closes; a refused close (a
+    // statement still open elsewhere) throws SQLite's error and leaves the
+    // connection open.
+    void close_checked();
 
     // Registers korvale_contains(haystack, needle): 1 when the lower-cased
     // haystack contains needle, else 0. Deterministic, UTF-8, text only.

@@ -224,9 +224,22 @@ TEST_F(RowsTest, MapStationsGatherByCallAndLocator) {
     requests::Rows only = page();
     only.confirmed = true;
     EXPECT_EQ(ids(rows(only)), std::vector<Uuid>{confirmed});
-    only.confirmed = false;
-    only.only_new = true;  // no new-marks index in this version: nothing is a new one
-    EXPECT_EQ(rows(only).total, 0u);
+}
+
+TEST_F(RowsTest, NewOnesAreMarkedOnThePageAndOnlyNewKeepsThemAlone) {
+    Qso first = contact("DL1AA", "20m", "2024-05-01T10:00:00Z");
+    first.fields["DXCC"] = "230";
+    Qso again = contact("DL2BB", "20m", "2024-05-02T10:00:00Z");
+    again.fields["DXCC"] = "230";
+    const Uuid new_one = log(first);
+    const Uuid repeat = log(again);
+    requests::Rows r = page();
+    const RowsReply all = rows(r);
+    EXPECT_EQ(all.total, 2u);
+    ASSERT_TRUE(all.news.contains(new_one));
+    EXPECT_FALSE(all.news.contains(repeat));
+    r.only_new = true;
+    EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{new_one});
 }
 
 }  // namespace

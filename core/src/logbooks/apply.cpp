@@ -1,0 +1,140 @@
+#include "logbooks/apply.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "json/json.hpp"
+#include "logbooks/events.hpp"
+#include "logbooks/routes.hpp"
+#include "projection/project.hpp"
+#include "projection/state_buckets.hpp"
+#include "store/authorize.hpp"
+#include "store/presets.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "store/settings.hpp"
+
+namespace korvale::logbooks {
+namespace {
+
+using store::Bundle;
+using store::Table;
+
+void check_section_sizes(const Bundle& b) {
+    const std::pair<std::size_t, std::size_t> sections[] = {
+        {b.events.size(), kBundleEventLimit}, {b.grants.size(), 64},     {b.revocations.size(), 64},
+        {b.packs.size(), 64},                 {b.links.size(), 256},     {b.presets.size(), 8192},
+        {b.settings.size(), 4096},            {b.routes.size(), 4096},   {b.claims.size(), 10000},
+        {b.peer_claims.size(), 10000},        {b.proofs.size(), 10000}};
+    for (const auto& [size, bound] : sections)
+        if (size > bound) throw Error("bundle too large");
+}
+
+store::Context joined_context(store::Connection& connection) {
+    try {
+        return store::load_context(connection);
+    } catch (...) {
+        throw Error("device has not joined a collection", current_error());
+    }
+}
+
+// Records whose checks arrive with their own subsystems: stored unchecked,
+// they would be passed on to every peer as if genuine.
+template <class Section>
+void refuse_unchecked(const Section& section, std::string_view name) {
+    if (!section.empty())
+        throw Error(fmt::format("bundle carries {}, which this version cannot check yet", name));
+}
+
+// A record held as a plain value, read as its typed record through its
+// canonical text, so the typed reader's rules and messages apply.
+template <class T>
+crypto::Signed<T> typed(const store::SignedBody& envelope) {
+    return json::from_text<crypto::Signed<T>>(json::to_canonical(envelope));
+}
+
+// Steps inside the transaction; true when a new revocation was stored.
+bool store_record_sections(store::Store& store, const Bundle& bundle, const store::Context& context) {
+    store::Connection& connection = store.connection;
+    for (const store::SignedGrant& grant : bundle.grants) {
+        store::check_record_device(grant, context);
+        store::write_section_record(connection, Table::grants, grant.body.device.id.to_string(), grant);
+    }
+    bool new_revocation = false;
+    for (const store::SignedRevocation& revocation : bundle.revocations) {
+        store::verify_envelope_revocation(revocation, context.authority);
+        if (revocation.body.collection != context.collection) throw Error("wrong revocation collection");
+        new_revocation |= store::write_section_record(connection, Table::revocations,
+                                                      revocation.body.device.to_string(), revocation);
+    }
+    refuse_unchecked(bundle.links, "peer links");
+    for (const store::SignedBody& body : bundle.presets) {
+        const store::SignedPreset preset = typed<model::PresetRecord>(body);
+        store::check_received_preset(connection, preset, context.collection);
+        store::write_section_record(connection, Table::presets, store::signed_preset_digest(preset), preset);
+    }
+    for (const store::SignedBody& body : bundle.settings) {
+        const store::SignedSetting setting = typed<model::SettingRecord>(body);
+        store::check_setting_record(connection, setting, context.collection);
+        store::write_section_record(connection, Table::settings, store::signed_setting_digest(setting), setting);
+    }
+    for (const store::SignedRoute& route : bundle.routes) {
+        check_route_record(store, route, context.collection);
+        store::write_digest_keyed(connection, Table::routes, json::to_canonical(route));
+    }
+    refuse_unchecked(bundle.claims, "contact claims");
+    refuse_unchecked(bundle.peer_claims, "peer claims");
+    refuse_unchecked(bundle.proofs, "match proofs");
+    refuse_unchecked(bundle.packs, "rule packs");
+    return new_revocation;
+}
+
+}  // namespace
+
+std::vector<store::SignedEvent> apply_bundle(store::Store& store, Bundle bundle, const store::ProgressFn& progress) {
+    check_section_sizes(bundle);
+    store::Connection& connection = store.connection;
+    const store::Context context = joined_context(connection);
+
+    std::vector<store::SignedEvent> pending;
+    bool checkpoint = false;
+    {
+        store::Transaction transaction(connection, store::Transaction::Kind::immediate);
+        const bool new_revocation = store_record_sections(store, bundle, context);
+        const bool purge = std::any_of(bundle.events.begin(), bundle.events.end(), [](const store::SignedEvent& e) {
+            return e.body.payload.kind() == model::ChangeKind::purge;
+        });
+        auto outcome = projection::project_events_chunked(connection, context, std::move(bundle.events), false,
+                                                          new_revocation, progress);
+        check_pending_dependencies(outcome.deferred);
+        transaction.commit();
+        pending = std::move(outcome.deferred);
+        checkpoint = purge && outcome.placed > 0;
+    }
+    // The bundle is committed: a checkpoint that fails leaves the erased
+    // content only in the write-ahead log until the next one, and is no
+    // reason to report the bundle as not applied.
+    if (checkpoint) {
+        try {
+            store::wal_checkpoint_truncate(connection);
+        } catch (const Error& error) {
+            std::fprintf(stderr, "korvale: checkpoint after applying a bundle failed: %s\n",
+                         error.full_text().c_str());
+        }
+    }
+    return pending;
+}
+
+void import_bundle(store::Store& store, const Bundle& bundle) {
+    if (!apply_bundle(store, bundle, nullptr).empty()) throw Error("missing previous event; retry complete sync");
+}
+
+std::string sync_state_hash(store::Store& store) {
+    return projection::compute_state_hash(store.connection, joined_context(store.connection));
+}
+
+}  // namespace korvale::logbooks

@@ -1,0 +1,37 @@
+#pragma once
+// Applying a bundle: the one road by which records written on other devices
+// enter this logbook (sync deltas, whole-bundle sync, restore). A bundle is
+// stored whole or not at all.
+#include <string>
+#include <vector>
+
+#include "store/bundle.hpp"
+#include "store/store.hpp"
+#include "store/verify.hpp"
+
+namespace korvale::logbooks {
+
+// Section bounds, checked before anything is read or written ("bundle too
+// large" above them).
+inline constexpr std::size_t kBundleEventLimit = 2'000'000;
+
+// Checks every record against the context and the grants (grants first, so
+// records of the same bundle may rest on them), stores what is new and
+// hands the events to the projection, all in one BEGIN IMMEDIATE
+// transaction; a newly stored revocation rebuilds the projection in full.
+// Returns the events whose predecessor or parent is not stored yet. Links,
+// claims, peer claims, proofs and rule packs cannot be checked by this
+// version: a bundle carrying any is refused rather than stored unchecked.
+// A checkpoint after a committed purge that fails is logged, not thrown.
+// The messages are pinned by core/tests/logbooks/apply_test.cpp.
+std::vector<store::SignedEvent> apply_bundle(store::Store& store, store::Bundle bundle,
+                                             const store::ProgressFn& progress);
+
+// apply_bundle of a copy; events left pending fail with "missing previous
+// event; retry complete sync" (what was applied stays committed).
+void import_bundle(store::Store& store, const store::Bundle& bundle);
+
+// The state hash two devices compare at the end of a sync.
+std::string sync_state_hash(store::Store& store);
+
+}  // namespace korvale::logbooks
