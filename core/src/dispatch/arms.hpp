@@ -54,5 +54,6 @@ void add_logfile_arms(ArmTable& table);
 void add_contact_arms(ArmTable& table);
 void add_history_arms(ArmTable& table);
 void add_backup_arms(ArmTable& table);
+void add_lifecycle_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

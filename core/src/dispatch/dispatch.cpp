@@ -38,6 +38,7 @@ const ArmTable& arm_table() {
         add_contact_arms(t);
         add_history_arms(t);
         add_backup_arms(t);
+        add_lifecycle_arms(t);
         return t;
     }();
     return table;

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
+#include "handlers/lifecycle.hpp"
 #include "logbooks/store.hpp"
 #include "store/authorize.hpp"
 
@@ -16,13 +18,21 @@ constexpr Message kConnectionUnavailable{"stan połączeń jest niedostępny", "
 // Nothing to sync yet: look again in five minutes.
 constexpr std::chrono::milliseconds kIdleStep{300'000};
 
-Error not_built(std::string_view what) { return Error(fmt::format("{} is not available in this version", what)); }
+
+class RealLogbookFiles final : public LogbookFiles {
+public:
+    void move(const fs::path& from, const fs::path& to) override { files::move_no_replace(from, to); }
+};
 
 }  // namespace
 
-Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store_context)
+std::shared_ptr<LogbookFiles> real_logbook_files() { return std::make_shared<RealLogbookFiles>(); }
+
+Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store_context,
+                 std::shared_ptr<LogbookFiles> files)
     : folder_(std::move(folder)),
       store_context_(std::move(store_context)),
+      files_(std::move(files)),
       data_folder_(folder_),
       connection_(kConnectionUnavailable),
       others_(std::string("registry link unavailable")) {}
@@ -98,10 +108,10 @@ void Session::install_progress_callback(logbooks::ProgressCallback callback) {
     }
 }
 
-std::optional<std::string> Session::read_logbook_name() { throw not_built("reading a logbook's name"); }
-void Session::discard_unjoined_logbook() { throw not_built("discarding a logbook"); }
-void Session::remove_logbook_files() { throw not_built("removing a logbook"); }
-logbooks::LogbookSummary Session::removal_summary_snapshot() { throw not_built("the removal summary"); }
+std::optional<std::string> Session::read_logbook_name() { return handlers::read_logbook_name(*this); }
+void Session::discard_unjoined_logbook() { handlers::discard_unjoined_logbook(*this); }
+void Session::remove_logbook_files() { handlers::remove_logbook_files(*this); }
+logbooks::LogbookSummary Session::removal_summary_snapshot() { return removal_summary(handle_snapshot(*this)); }
 std::vector<logbooks::EquipmentSource> Session::equipment_sources_of(std::string_view) { return {}; }
 
 void Session::stop_session_workers() {}
@@ -137,7 +147,7 @@ store::Store open_joined_store(Session& session) {
 }
 
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
-    return std::make_shared<Session>(folder, store_context_);
+    return std::make_shared<Session>(folder, store_context_, files_);
 }
 
 std::shared_ptr<Session> as_session(const std::shared_ptr<logbooks::LogbookSession>& session) {

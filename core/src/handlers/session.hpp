@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -36,9 +37,20 @@ struct StationStatus {
     Guarded<hamlib::DaemonStatus> rotor_daemon{std::string("rotor daemon status unavailable")};
 };
 
+// The file moves of a logbook removal; tests put failures in.
+class LogbookFiles {
+public:
+    virtual ~LogbookFiles() = default;
+    // Moves from to to without replacing anything; throws korvale::Error
+    // with the system's reason.
+    virtual void move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+std::shared_ptr<LogbookFiles> real_logbook_files();
+
 class Session : public logbooks::LogbookSession {
 public:
-    Session(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context);
+    Session(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
+            std::shared_ptr<LogbookFiles> files = real_logbook_files());
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -47,6 +59,7 @@ public:
     // The data folder; the logbook folder until the registry sets it.
     std::filesystem::path data_folder() const;
     const std::shared_ptr<platform::IdentityStore>& store_context() const noexcept { return store_context_; }
+    LogbookFiles& files() const noexcept { return *files_; }
     bool closed() const noexcept { return closed_->load(); }
 
     // Tells the front end the logbook changed; silent once closed or without
@@ -84,6 +97,7 @@ public:
 private:
     const std::filesystem::path folder_;
     const std::shared_ptr<platform::IdentityStore> store_context_;
+    const std::shared_ptr<LogbookFiles> files_;
     mutable std::mutex data_folder_mutex_;
     std::filesystem::path data_folder_;
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
@@ -103,8 +117,9 @@ store::Store open_joined_store(Session& session);
 // Builds the sessions the registry opens.
 class SessionServices : public logbooks::LogbookServices {
 public:
-    explicit SessionServices(std::shared_ptr<platform::IdentityStore> store_context)
-        : store_context_(std::move(store_context)) {}
+    explicit SessionServices(std::shared_ptr<platform::IdentityStore> store_context,
+                             std::shared_ptr<LogbookFiles> files = real_logbook_files())
+        : store_context_(std::move(store_context)), files_(std::move(files)) {}
     std::shared_ptr<logbooks::LogbookSession> new_logbook_session(const std::filesystem::path& folder) override;
     void back_up_all_logbooks(const std::filesystem::path& data_folder,
                               const std::shared_ptr<logbooks::LogbookSlots>& entries,
@@ -112,6 +127,7 @@ public:
 
 private:
     std::shared_ptr<platform::IdentityStore> store_context_;
+    std::shared_ptr<LogbookFiles> files_;
 };
 
 // The concrete session behind one the registry hands out.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -26,13 +27,7 @@ using namespace store;
 
 namespace {
 
-constexpr std::string_view kSidecars[] = {"-wal", "-shm", "-journal"};
-
 fs::path database_path(const fs::path& folder) { return folder / kDatabaseFile; }
-
-fs::path sidecar(const fs::path& folder, std::string_view suffix) {
-    return folder / (std::string(kDatabaseFile) + std::string(suffix));
-}
 
 // Takes a generated secret text into a wiping buffer and wipes the source.
 SecretBytes take_secret(std::string text) {
@@ -62,9 +57,8 @@ Error clean_up_creation(Error error, const fs::path& folder, platform::IdentityS
                           error);
         }
     }
-    std::vector<fs::path> files{database_path(folder)};
-    for (auto suffix : kSidecars) files.push_back(sidecar(folder, suffix));
-    for (const auto& file : files) {
+    for (const auto name : kDatabaseFiles) {
+        const fs::path file = folder / name;
         std::error_code ec;
         if (!fs::remove(file, ec) && ec && ec != std::errc::no_such_file_or_directory) {
             error = Error(fmt::format("could not clean up new profile file {}", file.string()), error);
@@ -117,9 +111,9 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw os_error(ec);
-    for (auto suffix : kSidecars) {
+    for (const auto name : std::span(kDatabaseFiles).subspan(1)) {
         std::error_code probe;
-        if (fs::exists(fs::symlink_status(sidecar(folder, suffix), probe)))
+        if (fs::exists(fs::symlink_status(folder / name, probe)))
             throw Error("existing SQLite sidecar; preserve the profile and use a new data directory");
     }
     const fs::path path = database_path(folder);

@@ -25,5 +25,8 @@ Connection open_connection(const std::filesystem::path& path, Connection::Mode m
 crypto::PublicIdentity load_identity(Connection& connection);
 // The logbook's context (meta context); "missing metadata" when absent.
 Context load_context(Connection& connection);
+// Whether meta holds a context row, read or not: the device belongs to a
+// collection.
+bool has_context(Connection& connection);
 
 }  // namespace korvale::store

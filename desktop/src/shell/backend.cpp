@@ -76,6 +76,49 @@ json::Value field_request(const Call& c, Services& s) {
     });
 }
 
+// The logbook commands: each takes the workspace lock for its kind of
+// change and releases it before the answer goes out.
+json::Value list_logbooks(const Call& c, Services& s) {
+    return json::to_value(backend_of(s, c.command).registry->describe_logbooks());
+}
+
+json::Value equipment_sources(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    auto args = read_args<LogbookArgs>(c.args, c.command);
+    const auto guard = dispatch::read_workspace(*b.grants, *b.registry, args.logbook);
+    return json::Value::array(b.registry->equipment_sources());
+}
+
+json::Value switch_logbook(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    auto args = read_args<LogbookIdArgs>(c.args, c.command);
+    const auto guard = dispatch::write_workspace(*b.grants, *b.registry, args.logbook);
+    b.registry->select_logbook(args.id);
+    return nullptr;
+}
+
+json::Value add_logbook(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    auto args = read_args<LogbookArgs>(c.args, c.command);
+    const auto guard = dispatch::write_workspace(*b.grants, *b.registry, args.logbook);
+    return json::Value(b.registry->create_logbook());
+}
+
+json::Value logbook_removal(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    auto args = read_args<LogbookIdArgs>(c.args, c.command);
+    const auto guard = dispatch::read_workspace(*b.grants, *b.registry, args.logbook);
+    return json::to_value(b.registry->summarize_logbook_removal(args.id));
+}
+
+json::Value delete_logbook(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    auto args = read_args<DeleteLogbookArgs>(c.args, c.command);
+    const auto guard = dispatch::write_workspace(*b.grants, *b.registry, args.logbook);
+    b.registry->remove_logbook(args.id, args.name);
+    return nullptr;
+}
+
 }  // namespace
 
 Backend::~Backend() {
@@ -83,7 +126,8 @@ Backend::~Backend() {
 }
 
 std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder, EventHub& events,
-                                       std::shared_ptr<platform::IdentityStore> identities) {
+                                       std::shared_ptr<platform::IdentityStore> identities,
+                                       std::shared_ptr<handlers::LogbookFiles> files) {
     // Every reply that carries the snapshot names the data folder as text:
     // with a path that is not UTF-8 each of them would fail after its change
     // was made. Refuse such a folder before anything is opened.
@@ -91,7 +135,7 @@ std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder,
         throw Error(fmt::format("the data folder {} is not a valid UTF-8 path; choose another with KORVALE_DATA",
                                 text::from_utf8_lossy(data_folder.native())));
     auto backend = std::make_shared<Backend>();
-    backend->registry = logbooks::open_logbooks(data_folder, std::make_shared<handlers::SessionServices>(identities));
+    backend->registry = logbooks::open_logbooks(data_folder, std::make_shared<handlers::SessionServices>(identities, std::move(files)));
     backend->registry->set_change_callback([&events] { events.emit(kEventChanged, nullptr); });
     backend->registry->set_progress_callback(
         [&events](const json::Value& payload) { events.emit(kEventProgress, payload); });
@@ -103,6 +147,12 @@ void add_request_commands(CommandTable& table) {
     table.add({"desktop_request", Runs::task, desktop_request, kInterrupted});
     table.add({"mobile_request", Runs::task, mobile_request, std::nullopt});
     table.add({"field_request", Runs::task, field_request, std::nullopt});
+    table.add({"logbooks", Runs::task, list_logbooks, std::nullopt});
+    table.add({"equipment_sources", Runs::task, equipment_sources, std::nullopt});
+    table.add({"switch_logbook", Runs::task, switch_logbook, std::nullopt});
+    table.add({"add_logbook", Runs::task, add_logbook, std::nullopt});
+    table.add({"logbook_removal", Runs::task, logbook_removal, std::nullopt});
+    table.add({"delete_logbook", Runs::task, delete_logbook, std::nullopt});
 }
 
 }  // namespace korvale::shell

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "handlers/path_grants.hpp"
+#include "handlers/session.hpp"
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "shell/events.hpp"
@@ -23,10 +24,14 @@ struct Backend {
 // Opens the logbooks of the data folder, sends their change and progress
 // notices to the page as "korvale-changed" and "korvale-progress", and
 // starts their background work. An error leaves nothing running.
+// `files` moves a removed logbook's database files; tests put failures in.
 std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder, EventHub& events,
-                                       std::shared_ptr<platform::IdentityStore> identities);
+                                       std::shared_ptr<platform::IdentityStore> identities,
+                                       std::shared_ptr<handlers::LogbookFiles> files = handlers::real_logbook_files());
 
-// desktop_request, mobile_request and field_request.
+// desktop_request, mobile_request and field_request, and the logbook
+// commands: logbooks, equipment_sources, switch_logbook, add_logbook,
+// logbook_removal and delete_logbook.
 void add_request_commands(CommandTable& table);
 
 }  // namespace korvale::shell

@@ -82,6 +82,33 @@ constexpr auto json_record(json::type_t<RequestArgs>) {
                                      json::field("request", &RequestArgs::request));
 }
 
+// The logbook commands: `logbook` is the id the page believes active, `id`
+// the logbook acted on, `name` the name typed to confirm a deletion.
+struct LogbookArgs {
+    std::string logbook;
+};
+constexpr auto json_record(json::type_t<LogbookArgs>) {
+    return json::record<LogbookArgs>("LogbookArgs", json::field("logbook", &LogbookArgs::logbook));
+}
+struct LogbookIdArgs {
+    std::string logbook;
+    std::string id;
+};
+constexpr auto json_record(json::type_t<LogbookIdArgs>) {
+    return json::record<LogbookIdArgs>("LogbookIdArgs", json::field("logbook", &LogbookIdArgs::logbook),
+                                       json::field("id", &LogbookIdArgs::id));
+}
+struct DeleteLogbookArgs {
+    std::string logbook;
+    std::string id;
+    std::string name;
+};
+constexpr auto json_record(json::type_t<DeleteLogbookArgs>) {
+    return json::record<DeleteLogbookArgs>("DeleteLogbookArgs", json::field("logbook", &DeleteLogbookArgs::logbook),
+                                           json::field("id", &DeleteLogbookArgs::id),
+                                           json::field("name", &DeleteLogbookArgs::name));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -93,6 +120,11 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<RequestArgs>{"desktop_request"},
     ArgumentsOf<RequestArgs>{"mobile_request"},
     ArgumentsOf<RequestArgs>{"field_request"},
+    ArgumentsOf<LogbookArgs>{"equipment_sources"},
+    ArgumentsOf<LogbookIdArgs>{"switch_logbook"},
+    ArgumentsOf<LogbookArgs>{"add_logbook"},
+    ArgumentsOf<LogbookIdArgs>{"logbook_removal"},
+    ArgumentsOf<DeleteLogbookArgs>{"delete_logbook"},
     ArgumentsOf<InviteMailArgs>{"open_invite_mail"},
     ArgumentsOf<ProfileArgs>{"open_profile_page"},
     ArgumentsOf<ListenArgs>{"plugin:event|listen"},

@@ -1,0 +1,131 @@
+// The logbook commands over a real back end in a temporary data folder: a
+// new logbook is added, set up, switched away from (a fresh one is
+// discarded), summarised and deleted, with the refusals on the way.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "base/ids.hpp"
+#include "platform/secure_storage.hpp"
+#include "shell/backend.hpp"
+#include "support.hpp"
+
+namespace korvale::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Moves files, failing while `failing` names the file.
+class FailingMove final : public handlers::LogbookFiles {
+public:
+    void move(const fs::path& from, const fs::path& to) override {
+        if (failing && from.filename() == "korvale.sqlite3") throw Error("Device or resource busy");
+        real_->move(from, to);
+    }
+    std::atomic<bool> failing{false};
+
+private:
+    std::shared_ptr<handlers::LogbookFiles> real_ = handlers::real_logbook_files();
+};
+
+struct LogbookShell : testing::Shell {
+    fs::path data = fs::temp_directory_path() / ("korvale-logbooks-" + new_uuid_v4_text());
+    std::shared_ptr<FailingMove> files = std::make_shared<FailingMove>();
+    LogbookShell() {
+        table.services().backend = desktop_setup(
+            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()),
+            files);
+        add_request_commands(table);
+        set_message_language(1);
+    }
+    ~LogbookShell() {
+        pool.shutdown();
+        table.services().backend.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    // The answer's JSON text, "error: <text>" for a failure.
+    std::string answer(const std::string& command, const std::string& args = "{}") {
+        const Reply r = call(command, args);
+        return r.ok ? r.body() : "error: " + (r.value.is_string() ? r.value.as_string() : r.body());
+    }
+    std::string init(const std::string& active, const std::string& name) {
+        return answer("desktop_request", R"({"logbook":")" + active +
+                                             R"(","request":{"command":"init","name":"shack","join_device":false,)"
+                                             R"("logbook":")" + name + R"("}})");
+    }
+};
+
+std::string entry(const std::string& id, const char* name, bool active) {
+    return R"({"active":)" + std::string(active ? "true" : "false") + R"(,"id":")" + id + R"(","name":)" + name +
+           R"(,"unreadable":false})";
+}
+
+TEST(LogbookCommands, AddSwitchSummariseAndDelete) {
+    LogbookShell shell;
+    EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", "null", true) + "]");
+    EXPECT_EQ(shell.answer("add_logbook", R"({"logbook":"main"})"), "error: finish this logbook first");
+    ASSERT_FALSE(shell.init("main", "Home").starts_with("error"));
+    EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", R"("Home")", true) + "]");
+
+    // A fresh logbook: active but not ready; leaving it discards it.
+    std::string fresh = shell.answer("add_logbook", R"({"logbook":"main"})");
+    ASSERT_EQ(fresh.size(), 38u) << fresh;
+    fresh = fresh.substr(1, 36);
+    EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", R"("Home")", false) + "," + entry(fresh, "null", true) + "]");
+    EXPECT_EQ(shell.answer("add_logbook", R"({"logbook":")" + fresh + R"("})"), "error: finish this logbook first");
+    EXPECT_EQ(shell.answer("switch_logbook", R"({"logbook":"main","id":"main"})"),
+              "error: logbook changed; reopen this view");
+    EXPECT_EQ(shell.answer("switch_logbook", R"({"logbook":")" + fresh + R"(","id":"main"})"), "null");
+    EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", R"("Home")", true) + "]");
+    EXPECT_FALSE(fs::exists(shell.data / "logbooks" / fresh));
+
+    // A second logbook, set up, then left for main.
+    std::string other = shell.answer("add_logbook", R"({"logbook":"main"})").substr(1, 36);
+    ASSERT_FALSE(shell.init(other, "Contest").starts_with("error"));
+    EXPECT_EQ(shell.answer("switch_logbook", R"({"logbook":")" + other + R"(","id":"main"})"), "null");
+    EXPECT_EQ(shell.answer("logbook_removal", R"({"logbook":"main","id":")" + other + R"("})"),
+              R"({"contacts":0,"devices":0,"elsewhere":false,"holds_key":true,"name":"Contest"})");
+    EXPECT_EQ(shell.answer("logbook_removal", R"({"logbook":"main","id":"main"})"),
+              "error: switch to another logbook first");
+    EXPECT_EQ(shell.answer("logbook_removal", R"({"logbook":"main","id":"Main"})"), "error: unknown logbook");
+
+    // Deletion: the typed name must match exactly once trimmed.
+    const std::string del = R"({"logbook":"main","id":")" + other + R"(","name":)";
+    EXPECT_EQ(shell.answer("delete_logbook", del + R"("contest"})"), "error: type the logbook's name exactly");
+    shell.files->failing = true;
+    EXPECT_EQ(shell.answer("delete_logbook", del + R"(" Contest"})"),
+              "error: cannot remove the logbook's files; close other programs using it and try again");
+    EXPECT_TRUE(fs::exists(shell.data / "logbooks" / other / "korvale.sqlite3"));
+    EXPECT_EQ(shell.answer("logbooks"),
+              "[" + entry("main", R"("Home")", true) + "," + entry(other, R"("Contest")", false) + "]");
+    shell.files->failing = false;
+    EXPECT_EQ(shell.answer("delete_logbook", del + R"(" Contest\t"})"), "null");
+    EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", R"("Home")", true) + "]");
+    EXPECT_FALSE(fs::exists(shell.data / "logbooks" / other));
+    EXPECT_EQ(shell.answer("equipment_sources", R"({"logbook":"main"})"), "[]");
+}
+
+TEST(LogbookCommands, ArgumentsAreReadInOrder) {
+    LogbookShell shell;
+    const struct {
+        const char* command;
+        const char* args;
+        const char* answer;
+    } cases[] = {
+        {"switch_logbook", R"({"id":"main"})",
+         "error: invalid args `logbook` for command `switch_logbook`: command switch_logbook missing required key "
+         "logbook"},
+        {"delete_logbook", R"({"logbook":"main","id":"main"})",
+         "error: invalid args `name` for command `delete_logbook`: command delete_logbook missing required key name"},
+        {"logbook_removal", R"({"logbook":"main","id":7})",
+         "error: invalid args `id` for command `logbook_removal`: invalid type: integer `7`, expected a string"},
+        {"switch_logbook", R"({"logbook":"main","id":"not-a-logbook"})", "error: unknown logbook"},
+        {"delete_logbook", R"({"logbook":"main","id":"main","name":"x"})", "error: switch to another logbook first"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell.answer(c.command, c.args), c.answer) << c.args;
+}
+
+}  // namespace
+}  // namespace korvale::shell
