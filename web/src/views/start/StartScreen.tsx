@@ -8,7 +8,7 @@ import { Choice } from '../../components/Choice';
 import { setLanguage, storedLanguageChoice, translate, type LanguageChoice } from '../../i18n';
 import { applyTheme, storedTheme, type ThemeChoice } from '../../theme';
 
-export function StartScreen() {
+export function StartScreen(props: { onAbout?: () => void }) {
   const [theme, setTheme] = useState<ThemeChoice>(storedTheme);
   const languageChoice = storedLanguageChoice();
 
@@ -36,6 +36,13 @@ export function StartScreen() {
         <Choice label={translate('Ciemny')} value="dark" current={theme} onChoose={chooseTheme} />
         <Choice label={translate('Jak w systemie')} value="system" current={theme} onChoose={chooseTheme} />
       </div>
+      {props.onAbout && (
+        <div id="settings-about">
+          <button type="button" onClick={props.onAbout}>
+            {translate('O korvalecie')}
+          </button>
+        </div>
+      )}
     </section>
   );
 }
