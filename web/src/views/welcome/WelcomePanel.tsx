@@ -61,7 +61,7 @@ export function WelcomePanel(props: { busy: boolean; run: Run; onJoinedSetup: ()
     <section className="panel welcome">
       <div className="welcome-hero">
         <BrandSymbol size={56} />
-        <h2>{another ? translate('Kolejny dziennik') : translate('Witaj w korvalecie')}</h2>
+        <h1>{another ? translate('Kolejny dziennik') : translate('Witaj w korvalecie')}</h1>
         <p className="lead">
           {another
             ? translate('Na przykład stacji klubowej albo znaku okolicznościowego.')
