@@ -430,6 +430,7 @@ export function AppShell() {
           <main>
             {screen === 'programs' ? (
               <>
+                <h1 className="visually-hidden">{screenTitle(screen)}</h1>
                 {error && (
                   <div className="page-message error" role="alert">
                     <strong>{translate('Nie udało się wykonać operacji')}</strong> <span>{error}</span>
@@ -445,7 +446,10 @@ export function AppShell() {
                 )}
               </>
             ) : quietHeading ? (
-              <div className="page-heading quiet">{messages}</div>
+              <div className="page-heading quiet">
+                <h1 className="visually-hidden">{screenTitle(screen)}</h1>
+                {messages}
+              </div>
             ) : (
               <div className="page-heading">
                 {snapshot?.device && (

@@ -67,8 +67,18 @@ async function axe(where) {
   assert.deepEqual(result, [], `axe on ${where}`);
 }
 
-async function shoot(name) {
+// An open dialog or menu does not survive the reload a language change
+// needs: those are taken in the current language only.
+async function shoot(name, { reload = true } = {}) {
   if (!shots) return;
+  if (!reload) {
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.screenshot({ path: join(shots, `${name}-en-${scheme}.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+    return;
+  }
   for (const language of ['pl', 'en']) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
     await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), await page.getAttribute('.app-shell', 'data-screen'));
@@ -155,7 +165,7 @@ describe('with a logbook', () => {
     const palette = page.getByRole('dialog', { name: 'Commands' });
     await palette.waitFor();
     await axe('palette');
-    await shoot('palette');
+    await shoot('palette', { reload: false });
     const input = palette.getByRole('combobox');
     await input.fill('go de');
     assert.deepEqual(await palette.getByRole('option').allTextContents(), ['DevicesGo to', 'DecisionsGo to']);
@@ -172,7 +182,7 @@ describe('with a logbook', () => {
     const about = page.getByRole('dialog', { name: 'About korvale' });
     await about.getByText('Version 0.48.1').waitFor();
     await axe('about');
-    await shoot('about');
+    await shoot('about', { reload: false });
     await page.keyboard.press('Escape');
     assert.equal(await about.count(), 0);
   });
@@ -218,8 +228,7 @@ describe('with a logbook', () => {
     const menu = page.getByRole('dialog', { name: 'Logs on this computer' });
     await menu.getByText('Club').waitFor();
     await axe('logbook menu');
-    await shoot('logbook-menu');
-    await page.getByRole('button', { name: 'Log: Personal' }).click();
+    await shoot('logbook-menu', { reload: false });
     await menu.getByRole('button', { name: 'Rename' }).click();
     await menu.getByRole('textbox', { name: 'Log name' }).fill('  Shack log ');
     await menu.getByRole('button', { name: 'Save' }).click();
@@ -230,7 +239,7 @@ describe('with a logbook', () => {
     await menu.getByText('3 QSOs, the keys and the settings of this log will be gone from this computer.').waitFor();
     await menu.getByText(/This is the only device of this log/).waitFor();
     await axe('removal plan');
-    await shoot('removal-plan');
+    await shoot('removal-plan', { reload: false });
     await menu.getByRole('button', { name: 'Cancel' }).click();
 
     await menu.getByRole('button', { name: /^Club/ }).click();

@@ -24,13 +24,13 @@ export function StartScreen(props: { onAbout?: () => void }) {
   return (
     <section className="panel start-panel">
       <p>{translate('Dziennik pojawi się tutaj.')}</p>
-      <h3>{translate('Język')}</h3>
+      <h2>{translate('Język')}</h2>
       <div className="choices" role="group" aria-label={translate('Język')}>
         <Choice label="Polski" value="pl" current={languageChoice} onChoose={chooseLanguage} />
         <Choice label="English" value="en" current={languageChoice} onChoose={chooseLanguage} />
         <Choice label={translate('Automatycznie')} value="auto" current={languageChoice} onChoose={chooseLanguage} />
       </div>
-      <h3>{translate('Motyw')}</h3>
+      <h2>{translate('Motyw')}</h2>
       <div className="choices" role="group" aria-label={translate('Motyw')}>
         <Choice label={translate('Jasny')} value="light" current={theme} onChoose={chooseTheme} />
         <Choice label={translate('Ciemny')} value="dark" current={theme} onChoose={chooseTheme} />

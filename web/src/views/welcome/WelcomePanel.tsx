@@ -132,7 +132,7 @@ export function WelcomePanel(props: { busy: boolean; run: Run; onJoinedSetup: ()
                 </span>
               </label>
             )}
-            <h3>{translate('Co powstanie')}</h3>
+            <h2>{translate('Co powstanie')}</h2>
             <ul className="welcome-creates">
               {choice === 'join' ? (
                 <li>
