@@ -99,7 +99,9 @@ export function installStandIn() {
 
   const unserved = (command, error) =>
     typeof error === 'string' &&
-    (error === `Command ${command} not found` || error.includes('is not available in this version yet'));
+    (error === `Command ${command} not found` ||
+      error.includes('is not available in this version yet') ||
+      error.includes('nie jest jeszcze dostępne w tej wersji'));
 
   const wrap = (real) => ({
     ...real,
