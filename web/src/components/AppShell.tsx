@@ -342,7 +342,9 @@ export function AppShell() {
   const counts = snapshot?.counts;
   let main: ReactNode;
   if (!snapshot) {
-    main = error ? null : <p className="hint opening">{translate('Otwieranie lokalnego logu…')}</p>;
+    // The language and theme stay within reach when the log cannot be read.
+    if (!error) main = <p className="hint opening">{translate('Otwieranie lokalnego logu…')}</p>;
+    else if (screen === 'settings') main = <StartScreen onAbout={() => setAboutOpen(true)} />;
   } else {
     main = (
       <>
