@@ -6,6 +6,9 @@ export default defineConfig({
   plugins: [requireGeneratedRecords()],
   test: {
     environment: 'jsdom',
+    // The machine is shared with builds; role queries over a whole shell
+    // can take seconds there.
+    testTimeout: 20_000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
   },
 });

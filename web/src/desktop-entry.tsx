@@ -1,21 +1,11 @@
-// The views' chunk: the application shell around the current screen. The
-// other screens plug in here; until they exist every screen shows the start
-// screen with the language and theme choices, which start-up already honours.
-import { useState } from 'react';
-
+// The views' chunk: the application shell and the screens inside it.
 import './styles/fonts.css';
 import './styles/tokens.css';
 import './styles/base.css';
+import './styles/shell.css';
 
 import { AppShell } from './components/AppShell';
-import { takeReopenScreen } from './i18n';
-import { StartScreen } from './views/start/StartScreen';
 
 export default function DesktopEntry() {
-  const [screen] = useState(() => takeReopenScreen() ?? 'work');
-  return (
-    <AppShell screen={screen}>
-      <StartScreen />
-    </AppShell>
-  );
+  return <AppShell />;
 }

@@ -13,7 +13,7 @@ type Request = { command: string } & Args;
 
 // ---- active logbook ------------------------------------------------------
 
-interface LogbookEntry {
+export interface LogbookEntry {
   id: string;
   name: string | null;
   active: boolean;
@@ -181,7 +181,15 @@ export const listLogbooks = (): Promise<LogbookEntry[]> =>
     const list = await invokeCommand<unknown>('logbooks');
     return Array.isArray(list) ? (list as LogbookEntry[]) : [];
   });
-export const removeLogbookPlan = (id: string) => invokeWithLogbook('logbook_removal', { id });
+export interface LogbookSummary {
+  name: string;
+  contacts: number;
+  devices: number;
+  elsewhere: boolean;
+  holds_key: boolean;
+}
+
+export const removeLogbookPlan = (id: string) => invokeWithLogbook<LogbookSummary>('logbook_removal', { id });
 export const deleteLogbook = (id: string, name: string) => invokeWithLogbook('delete_logbook', { id, name });
 export const switchLogbook = async (id: string) => {
   await invokeWithLogbook('switch_logbook', { id });

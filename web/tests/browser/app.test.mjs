@@ -76,7 +76,7 @@ describe('start-up', () => {
 
   test('resolves the language from the browser and tells the back end', async () => {
     assert.equal(await page.getAttribute('html', 'lang'), 'en');
-    await page.getByText('The log will appear here.').waitFor();
+    await page.getByRole('navigation', { name: 'Main navigation' }).waitFor();
     assert.equal(await backEndLanguage(), 'en');
 
     await page.evaluate(() => localStorage.setItem('korvale.language', 'de'));
@@ -87,6 +87,7 @@ describe('start-up', () => {
   });
 
   test('a language change reloads the page on the settings screen', async () => {
+    await page.keyboard.press('Control+Comma');
     await page.getByRole('button', { name: 'Polski' }).click();
     await page.waitForFunction(() => document.documentElement.lang === 'pl');
     await page.locator('.app-shell[data-screen="settings"]').waitFor();
@@ -94,7 +95,7 @@ describe('start-up', () => {
     assert.equal(await page.evaluate(() => sessionStorage.getItem('korvale.language.reopen')), null);
     assert.equal(await backEndLanguage(), 'pl');
     await open();
-    assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'work');
+    assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
   });
 
   test('the theme follows storage, and the system when nothing is stored', async () => {
@@ -103,6 +104,7 @@ describe('start-up', () => {
     assert.equal(await background(), BLACK);
     assert.equal(await token('--row-bar'), '0px');
 
+    await page.keyboard.press('Control+Comma');
     await page.getByRole('button', { name: 'Light', exact: true }).click();
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     assert.equal(await background(), LIGHT_PAGE);
@@ -110,6 +112,7 @@ describe('start-up', () => {
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     assert.equal(await background(), LIGHT_PAGE);
 
+    await page.keyboard.press('Control+Comma');
     await page.getByRole('button', { name: 'As the system' }).click();
     assert.equal(await page.getAttribute('html', 'data-theme'), null);
     assert.equal(await page.evaluate(() => localStorage.getItem('korvale.theme')), null);

@@ -8,7 +8,7 @@ import { Choice } from '../../components/Choice';
 import { setLanguage, storedLanguageChoice, translate, type LanguageChoice } from '../../i18n';
 import { applyTheme, storedTheme, type ThemeChoice } from '../../theme';
 
-export function StartScreen() {
+export function StartScreen(props: { onAbout?: () => void }) {
   const [theme, setTheme] = useState<ThemeChoice>(storedTheme);
   const languageChoice = storedLanguageChoice();
 
@@ -24,18 +24,25 @@ export function StartScreen() {
   return (
     <section className="panel start-panel">
       <p>{translate('Dziennik pojawi się tutaj.')}</p>
-      <h3>{translate('Język')}</h3>
+      <h2>{translate('Język')}</h2>
       <div className="choices" role="group" aria-label={translate('Język')}>
         <Choice label="Polski" value="pl" current={languageChoice} onChoose={chooseLanguage} />
         <Choice label="English" value="en" current={languageChoice} onChoose={chooseLanguage} />
         <Choice label={translate('Automatycznie')} value="auto" current={languageChoice} onChoose={chooseLanguage} />
       </div>
-      <h3>{translate('Motyw')}</h3>
+      <h2>{translate('Motyw')}</h2>
       <div className="choices" role="group" aria-label={translate('Motyw')}>
         <Choice label={translate('Jasny')} value="light" current={theme} onChoose={chooseTheme} />
         <Choice label={translate('Ciemny')} value="dark" current={theme} onChoose={chooseTheme} />
         <Choice label={translate('Jak w systemie')} value="system" current={theme} onChoose={chooseTheme} />
       </div>
+      {props.onAbout && (
+        <div id="settings-about">
+          <button type="button" onClick={props.onAbout}>
+            {translate('O korvalecie')}
+          </button>
+        </div>
+      )}
     </section>
   );
 }

@@ -1,0 +1,80 @@
+// The snapshot reply as the views read it. Only the members some view reads
+// are declared; the back end sends more.
+import type { Device, Operating } from '../generated/records';
+
+export interface SyncCheck {
+  ok: boolean;
+  checked_at: number;
+  error: string | null;
+  confirmed_at: number | null;
+  pending: number;
+}
+
+export interface DeviceEntry {
+  device: Device;
+  address: string | null;
+  internet_route: boolean;
+  revoked: boolean;
+  hidden: boolean;
+  sync: SyncCheck | null;
+}
+
+export interface SyncPreferences {
+  enabled: boolean;
+  start_on_launch: boolean;
+  lan: boolean;
+  internet: boolean;
+  retry_seconds: number;
+  version: number;
+}
+
+export interface LogCounts {
+  active: number;
+  conflicts: number;
+  trash: number;
+  review?: number;
+}
+
+export interface PresetView {
+  id: string;
+  name: string;
+  operating: Operating;
+}
+
+export interface StationView {
+  preferences?: { enabled?: boolean } & Record<string, unknown>;
+  status?: { listening?: boolean; polling?: boolean } & Record<string, unknown>;
+}
+
+export interface PairingStatus {
+  open_seconds: number | null;
+  pending: unknown;
+}
+
+export interface Snapshot {
+  collection?: { collection: string } | null;
+  device?: Device | null;
+  devices?: DeviceEntry[];
+  sync_preferences?: SyncPreferences;
+  counts?: LogCounts;
+  pairing?: PairingStatus;
+  wsjtx?: StationView;
+  rig?: StationView;
+  rotor?: StationView;
+  operating?: Operating;
+  presets?: PresetView[];
+  logbook?: string;
+  listener?: boolean;
+  backup_warning?: string | null;
+}
+
+export interface UpdateStatus {
+  newer?: boolean;
+  latest?: string | null;
+}
+
+export interface SyncResult {
+  device: string;
+  ok: boolean;
+  error?: string | null;
+}

@@ -1,0 +1,76 @@
+// How the other devices of a logbook stand: which rows an entry at the same
+// address has replaced, which ones wait for a sync, and the words for that.
+import type { DeviceEntry, Snapshot, SyncCheck, SyncPreferences } from '../bridge/snapshot';
+import { defaultSyncPreferences, isDeviceRevoked } from '../bridge';
+import { plural, translate } from '../i18n';
+
+// Device id → the row that took its place: a later confirmed row at the same
+// address (a computer that was set up again).
+export function replacedDevices(rows: readonly DeviceEntry[]): Map<string, DeviceEntry> {
+  const confirmed = (r: DeviceEntry) => r.sync?.confirmed_at ?? 0;
+  const result = new Map<string, DeviceEntry>();
+  for (const row of rows) {
+    if (row.revoked || !row.address) continue;
+    const later = rows
+      .filter((o) => o !== row && !o.revoked && o.address === row.address && confirmed(o) > confirmed(row))
+      .sort((a, b) => confirmed(b) - confirmed(a));
+    if (later.length > 0) result.set(row.device.id, later[0]);
+  }
+  return result;
+}
+
+export function syncFailed(sync: SyncCheck | null | undefined): boolean {
+  return !!sync && sync.checked_at > 0 && sync.checked_at >= (sync.confirmed_at ?? 0) && !sync.ok;
+}
+
+export const isUpToDate = (sync: SyncCheck | null | undefined) => !!sync && sync.confirmed_at != null && sync.pending === 0;
+const needsSync = (sync: SyncCheck | null | undefined) => !sync || sync.confirmed_at == null || sync.pending > 0;
+
+export type Tone = 'quiet' | 'self' | 'amber' | 'ok';
+
+export function deviceStanding(sync: SyncCheck | null | undefined, self: boolean, revoked: boolean): { text: string; tone: Tone } {
+  if (revoked) return { text: translate('Odłączone'), tone: 'quiet' };
+  if (self) return { text: translate('To urządzenie'), tone: 'self' };
+  if (sync?.confirmed_at != null && sync.pending > 0) {
+    return { text: translate('{0} do przesłania', { 0: plural(sync.pending, 'wpis', 'wpisy', 'wpisów') }), tone: 'amber' };
+  }
+  if (sync?.confirmed_at != null) return { text: translate('Aktualne'), tone: 'ok' };
+  return { text: translate('Czeka'), tone: 'amber' };
+}
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+export function relativeDay(seconds: number, now = new Date()): string {
+  const then = new Date(seconds * 1000);
+  const midnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+  const days = Math.round((midnight(now) - midnight(then)) / 86_400_000);
+  if (days <= 0) return translate('dziś {0}', { 0: `${two(then.getHours())}:${two(then.getMinutes())}` });
+  if (days === 1) return translate('wczoraj');
+  if (days <= 60) return translate('{0} dni temu', { 0: days });
+  return `${then.getFullYear()}-${two(then.getMonth() + 1)}-${two(then.getDate())}`;
+}
+
+export function lastSyncText(sync: SyncCheck | null | undefined): string {
+  return sync?.confirmed_at != null
+    ? translate('Ostatnia synchronizacja: {0}', { 0: relativeDay(sync.confirmed_at) })
+    : translate('Jeszcze nie zsynchronizowane');
+}
+
+export function syncPreferencesOf(snapshot: Snapshot | null | undefined): SyncPreferences {
+  return snapshot?.sync_preferences ?? { ...defaultSyncPreferences };
+}
+
+// The rows of the other devices of this logbook that are still members.
+export function peersOf(snapshot: Snapshot | null | undefined): DeviceEntry[] {
+  const own = snapshot?.device?.id;
+  return (snapshot?.devices ?? []).filter((d) => !d.revoked && d.device.id !== own);
+}
+
+// Whether a peer is waiting for an exchange that automatic sync should start.
+export function automaticSyncDue(snapshot: Snapshot | null | undefined): boolean {
+  if (!snapshot?.collection) return false;
+  const prefs = syncPreferencesOf(snapshot);
+  if (!prefs.enabled || !(prefs.lan || prefs.internet) || isDeviceRevoked(snapshot)) return false;
+  const replaced = replacedDevices(snapshot.devices ?? []);
+  return peersOf(snapshot).some((p) => !replaced.has(p.device.id) && !!p.address && needsSync(p.sync));
+}

@@ -1,0 +1,315 @@
+// The first tile of the station belt: names the open logbook and lists the
+// logbooks of this computer, to switch, rename, add and remove them.
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+
+import './logbooks.css';
+
+import {
+  addLogbook,
+  deleteLogbook,
+  errorText,
+  listLogbooks,
+  removeLogbookPlan,
+  switchLogbook,
+  type LogbookEntry,
+  type LogbookSummary,
+} from '../../bridge';
+import { Icon } from '../../components/Icon';
+import { formatNumber, translate } from '../../i18n';
+
+type Run = (request: { command: string } & Record<string, unknown>) => Promise<unknown>;
+
+type Mode =
+  | { kind: 'list' }
+  | { kind: 'rename'; value: string }
+  | { kind: 'remove'; logbook: LogbookEntry; cost: LogbookSummary | null; typed: string };
+
+export interface LogbookMenuProps {
+  name: string;
+  listener: boolean;
+  busy: boolean;
+  run: Run;
+  unsaved: boolean;
+  list?: () => Promise<LogbookEntry[]>;
+  choose?: (id: string) => Promise<void>;
+  add?: () => Promise<void>;
+  removal?: (id: string) => Promise<LogbookSummary>;
+  remove?: (id: string, name: string) => Promise<unknown>;
+}
+
+export function LogbookMenu(props: LogbookMenuProps) {
+  const list = props.list ?? listLogbooks;
+  const choose = props.choose ?? switchLogbook;
+  const add = props.add ?? addLogbook;
+  const removal = props.removal ?? removeLogbookPlan;
+  const remove = props.remove ?? deleteLogbook;
+
+  const [open, setOpen] = useState(false);
+  const [mode, setMode] = useState<Mode>({ kind: 'list' });
+  const [logbooks, setLogbooks] = useState<LogbookEntry[]>([]);
+  const [working, setWorking] = useState(false);
+  const [error, setError] = useState('');
+  const box = useRef<HTMLDivElement>(null);
+  const tile = useRef<HTMLButtonElement>(null);
+  const modeRef = useRef(mode);
+  modeRef.current = mode;
+
+  const readList = () =>
+    list().then(
+      (l) => setLogbooks(l),
+      () => setLogbooks([]),
+    );
+
+  const close = () => {
+    setOpen(false);
+    setMode({ kind: 'list' });
+  };
+
+  useEffect(() => {
+    if (!open) return;
+    const press = (e: PointerEvent) => {
+      if (box.current && !box.current.contains(e.target as Node)) close();
+    };
+    const key = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        close();
+        tile.current?.focus();
+      }
+    };
+    document.addEventListener('pointerdown', press);
+    document.addEventListener('keydown', key);
+    return () => {
+      document.removeEventListener('pointerdown', press);
+      document.removeEventListener('keydown', key);
+    };
+  }, [open]);
+
+  const toggle = () => {
+    if (open) return close();
+    setOpen(true);
+    setMode({ kind: 'list' });
+    setError('');
+    void readList();
+  };
+
+  const runWorking = async (action: () => Promise<unknown>) => {
+    setWorking(true);
+    setError('');
+    try {
+      await action();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setWorking(false);
+    }
+  };
+
+  const startRemove = (logbook: LogbookEntry) => {
+    setError('');
+    setMode({ kind: 'remove', logbook, cost: null, typed: '' });
+    removal(logbook.id).then(
+      (cost) => {
+        const now = modeRef.current;
+        if (now.kind === 'remove' && now.logbook.id === logbook.id) setMode({ ...now, cost });
+      },
+      (e) => {
+        const now = modeRef.current;
+        if (now.kind === 'remove' && now.logbook.id === logbook.id) setError(errorText(e));
+      },
+    );
+  };
+
+  const rename = (e: FormEvent) => {
+    e.preventDefault();
+    if (mode.kind !== 'rename' || !mode.value.trim()) return;
+    props.run({ command: 'rename_logbook', name: mode.value.trim() }).catch(() => {});
+    close();
+  };
+
+  const confirmRemove = (e: FormEvent) => {
+    e.preventDefault();
+    if (mode.kind !== 'remove' || !mode.cost || mode.typed.trim() !== (mode.logbook.name ?? '')) return;
+    const { logbook, typed } = mode;
+    void runWorking(async () => {
+      await remove(logbook.id, typed);
+      await readList();
+      setMode({ kind: 'list' });
+    });
+  };
+
+  const label = translate('Dziennik: {0}', { 0: props.name });
+  const others = logbooks.filter((l) => !l.active);
+
+  return (
+    <div className="logbook-menu" ref={box} onBlur={(e) => {
+      if (open && e.relatedTarget && box.current && !box.current.contains(e.relatedTarget as Node)) close();
+    }}>
+      <button
+        ref={tile}
+        type="button"
+        className={props.listener ? 'logbook-button listener' : 'logbook-button'}
+        aria-label={label}
+        title={label}
+        aria-expanded={open}
+        onClick={toggle}
+      >
+        <Icon name="book" />
+        <span className="logbook-kind">{props.listener ? translate('Dziennik nasłuchowy') : translate('Dziennik')}</span>
+        <span className="logbook-name">{props.name}</span>
+        <Icon name="chevron" />
+      </button>
+      {open && (
+        <div className="logbook-popup" role="dialog" aria-label={translate('Dzienniki na tym komputerze')}>
+          {mode.kind === 'list' && (
+            <>
+              <h2>{translate('Dzienniki na tym komputerze')}</h2>
+              <ul className="logbook-list">
+                <li className="current">
+                  <Icon name="check" /> <span>{props.name}</span> <span className="hint">{translate('otwarty')}</span>
+                </li>
+                {others.map((l) => {
+                  const nameless = !l.name;
+                  return (
+                    <li key={l.id}>
+                      <button
+                        type="button"
+                        className="quiet choose"
+                        disabled={props.busy || working || props.unsaved || nameless || !!l.unreadable}
+                        onClick={() => void runWorking(() => choose(l.id))}
+                      >
+                        <span>{l.name ?? translate('Dziennik nieczytelny')}</span> <span className="hint">{translate('Otwórz')}</span>
+                      </button>
+                      <button
+                        type="button"
+                        className="quiet remove"
+                        aria-label={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
+                        title={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
+                        disabled={props.busy || working || nameless}
+                        onClick={() => startRemove(l)}
+                      >
+                        <Icon name="trash" />
+                      </button>
+                    </li>
+                  );
+                })}
+              </ul>
+              {props.unsaved && (
+                <p className="hint warning">
+                  {translate(
+                    'Najpierw zapisz albo wyczyść wpis na ekranie Praca i zamknij edycję łączności lub profilu — przejście do innego dziennika by je porzuciło.',
+                  )}
+                </p>
+              )}
+              <div className="modal-actions">
+                <button type="button" disabled={props.busy || working} onClick={() => setMode({ kind: 'rename', value: props.name })}>
+                  {translate('Zmień nazwę')}
+                </button>
+                <button type="button" disabled={props.busy || working || props.unsaved} onClick={() => void runWorking(add)}>
+                  {translate('Dodaj dziennik…')}
+                </button>
+              </div>
+              <p className="hint">
+                {others.length > 0
+                  ? translate('Każdy dziennik ma własne urządzenia i synchronizację. Nic nie przechodzi między nimi.')
+                  : translate(
+                      'Masz jeden dziennik. Kolejny zakłada się wtedy, gdy dane należą do kogoś innego — na przykład dla stacji klubowej.',
+                    )}
+              </p>
+            </>
+          )}
+          {mode.kind === 'rename' && (
+            <form onSubmit={rename}>
+              <label className="field">
+                <span>{translate('Nazwa dziennika')}</span>
+                <input
+                  autoFocus
+                  type="text"
+                  maxLength={64}
+                  value={mode.value}
+                  onChange={(e) => setMode({ kind: 'rename', value: e.target.value })}
+                />
+              </label>
+              <p className="hint">{translate('Zmieni się na wszystkich urządzeniach tego dziennika.')}</p>
+              <div className="modal-actions">
+                <button type="button" onClick={() => setMode({ kind: 'list' })}>
+                  {translate('Anuluj')}
+                </button>
+                <button type="submit" className="primary" disabled={props.busy || !mode.value.trim()}>
+                  {translate('Zapisz')}
+                </button>
+              </div>
+            </form>
+          )}
+          {mode.kind === 'remove' && (
+            <form className="logbook-removal" onSubmit={confirmRemove}>
+              <h2>{translate('Usunięcie z tego komputera')}</h2>
+              <p>
+                <strong>{mode.logbook.name}</strong>
+              </p>
+              {!mode.cost && !error && <p className="hint">{translate('Sprawdzanie…')}</p>}
+              {mode.cost && <RemovalCost cost={mode.cost} />}
+              <label className="field">
+                <span>{translate('Wpisz nazwę dziennika, aby potwierdzić')}</span>
+                <input
+                  autoFocus
+                  type="text"
+                  maxLength={64}
+                  value={mode.typed}
+                  onChange={(e) => setMode({ ...mode, typed: e.target.value })}
+                />
+              </label>
+              <div className="modal-actions">
+                <button type="button" onClick={() => setMode({ kind: 'list' })}>
+                  {translate('Anuluj')}
+                </button>
+                <button
+                  type="submit"
+                  className="danger"
+                  disabled={props.busy || working || !mode.cost || mode.typed.trim() !== (mode.logbook.name ?? '')}
+                >
+                  {translate('Usuń z tego komputera')}
+                </button>
+              </div>
+            </form>
+          )}
+          <p className="logbook-error" role="alert">
+            {error}
+          </p>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function RemovalCost(props: { cost: LogbookSummary }) {
+  const { cost } = props;
+  return (
+    <ul className="removal-cost">
+      <li>
+        {translate('{0} QSO, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: formatNumber(cost.contacts) })}
+      </li>
+      {cost.devices === 0 ? (
+        <li className="warning">
+          {translate(
+            'To jedyne urządzenie tego dziennika: łączności przepadną bezpowrotnie. Jeśli chcesz je zachować, najpierw otwórz ten dziennik i wyeksportuj ADIF.',
+          )}
+        </li>
+      ) : cost.elsewhere ? (
+        <li>{translate('Dziennik zostaje na innych urządzeniach ({0}).', { 0: formatNumber(cost.devices) })}</li>
+      ) : (
+        <li className="warning">
+          {translate(
+            'Żadne inne urządzenie nie potwierdziło, że ma wszystko — część łączności może istnieć tylko tutaj. Najpierw otwórz ten dziennik i go zsynchronizuj.',
+          )}
+        </li>
+      )}
+      {cost.holds_key && cost.devices > 0 && (
+        <li className="warning">
+          {translate(
+            'Ten komputer wpuszcza nowe urządzenia do tego dziennika. Po usunięciu zrobi to tylko komputer odtworzony z pakietu odzyskiwania.',
+          )}
+        </li>
+      )}
+    </ul>
+  );
+}

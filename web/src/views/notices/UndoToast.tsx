@@ -1,0 +1,50 @@
+// The transient notice at the bottom of the window, with an optional undo.
+import { useEffect, useState } from 'react';
+
+import { translate } from '../../i18n';
+
+export interface UndoValue {
+  text: string;
+  undo?: () => Promise<unknown>;
+}
+
+export function UndoToast(props: { undo: UndoValue | null; onClose: () => void }) {
+  const [shown, setShown] = useState<UndoValue | null>(props.undo);
+  const [running, setRunning] = useState(false);
+  const { onClose } = props;
+
+  useEffect(() => setShown(props.undo), [props.undo]);
+
+  useEffect(() => {
+    if (!shown || running) return;
+    const timer = setTimeout(onClose, shown.undo ? 8000 : 3500);
+    return () => clearTimeout(timer);
+  }, [shown, running, onClose]);
+
+  if (!shown) return null;
+  const undo = async () => {
+    if (!shown.undo) return;
+    setRunning(true);
+    try {
+      await shown.undo();
+      setShown({ text: translate('Przywrócono.') });
+    } catch {
+      onClose();
+    } finally {
+      setRunning(false);
+    }
+  };
+  return (
+    <div className="undo-toast" role="status">
+      <span>{shown.text}</span>
+      {shown.undo && (
+        <button type="button" disabled={running} onClick={() => void undo()}>
+          {translate('Cofnij')}
+        </button>
+      )}
+      <button type="button" className="quiet" aria-label={translate('Zamknij')} onClick={onClose}>
+        ×
+      </button>
+    </div>
+  );
+}
