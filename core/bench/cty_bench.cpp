@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cty/callsign_country.hpp"
@@ -56,6 +57,20 @@ void BM_EntityForCall100k(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(calls.size()));
 }
 BENCHMARK(BM_EntityForCall100k)->Unit(benchmark::kMillisecond);
+
+// The floor beside it: one hash probe per callsign, as if every call were
+// an exact entry of a prepared table.
+void BM_HashProbeFloor100k(benchmark::State& state) {
+    const std::vector<std::string> calls = generated_calls();
+    const std::unordered_set<std::string> table(calls.begin(), calls.end());
+    for (auto _ : state) {
+        std::size_t placed = 0;
+        for (const std::string& c : calls) placed += table.contains(c);
+        benchmark::DoNotOptimize(placed);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(calls.size()));
+}
+BENCHMARK(BM_HashProbeFloor100k)->Unit(benchmark::kMillisecond);
 
 // The survey walk of a 100,000-contact log without country fields.
 void BM_SurveyContacts100k(benchmark::State& state) {
