@@ -4,39 +4,21 @@
 #include <cstdint>
 #include <mutex>
 
-#include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "model/bands.hpp"
+#include "model/contact_keys.hpp"
 #include "model/view.hpp"
 
 namespace korvale::handlers {
 
 namespace {
 
-constexpr std::uint64_t kGridBandFloor_hz = 50'000'000;
-
 const std::string* field_of(const model::Qso& qso, const char* name) {
     const auto it = qso.fields.find(name);
     return it == qso.fields.end() ? nullptr : &it->second;
 }
 
-// An optional '+' and digits fitting in N, within [1, high], in decimal
-// without leading zeros.
-template <class N>
-std::optional<std::string> number_key(const std::string* value, unsigned high) {
-    if (!value) return std::nullopt;
-    const auto n = numbers::parse_unsigned<N>(text::trim(*value));
-    if (!n || *n < 1 || *n > high) return std::nullopt;
-    return std::to_string(*n);
-}
-
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool vhf_band(std::string_view band) {
-    const auto it = std::find_if(model::BandTable.begin(), model::BandTable.end(),
-                                 [&](const model::Band& b) { return text::ascii_iequals(b.name, band); });
-    return it != model::BandTable.end() && it->low_hz >= kGridBandFloor_hz;
-}
 
 template <class F>
 void for_remote_reference_keys(const model::Qso& qso, F&& f) {
@@ -60,11 +42,11 @@ bool same_reference_program(std::string_view a, std::string_view b) noexcept {
 }
 
 std::optional<std::string> dxcc_of_contact(const model::Qso& qso) {
-    return number_key<std::uint16_t>(field_of(qso, "DXCC"), 999);
+    return model::qso_dxcc(qso);
 }
 
 std::optional<std::string> cq_zone_of_contact(const model::Qso& qso) {
-    return number_key<std::uint8_t>(field_of(qso, "CQZ"), 40);
+    return model::field_number_key(qso, "CQZ", 40);
 }
 
 std::optional<std::string> grid_square_of_contact(const model::Qso& qso) {
@@ -119,7 +101,7 @@ std::vector<std::string> reference_band_marks(const WorkedSoFar& worked, const m
     if (const auto grid = grid_square_of_contact(qso)) {
         if (!worked.grids.contains(*grid)) {
             marks.emplace_back(kMarkGrid);
-        } else if (vhf_band(band) && !worked.grid_bands.contains({*grid, band})) {
+        } else if (model::is_vhf_band(band) && !worked.grid_bands.contains({*grid, band})) {
             marks.emplace_back(kMarkGridBand);
         }
     }

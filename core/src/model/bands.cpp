@@ -6,6 +6,31 @@
 
 namespace korvale::model {
 
+const Band* band_named(std::string_view name) noexcept {
+    for (const Band& band : BandTable)
+        if (text::ascii_iequals(band.name, name)) return &band;
+    return nullptr;
+}
+
+std::size_t band_position(std::string_view name) noexcept {
+    const Band* band = band_named(name);
+    return band ? static_cast<std::size_t>(band - BandTable.data()) : BandTable.size();
+}
+
+bool band_position_less(std::string_view a, std::string_view b) noexcept {
+    return band_position(a) < band_position(b);
+}
+
+bool band_position_then_text_less(std::string_view a, std::string_view b) noexcept {
+    const std::size_t pa = band_position(a), pb = band_position(b);
+    return pa != pb ? pa < pb : a < b;
+}
+
+bool is_vhf_band(std::string_view name) noexcept {
+    const Band* band = band_named(name);
+    return band != nullptr && band->low_hz >= 50'000'000;
+}
+
 std::optional<std::string_view> band_for_frequency(std::uint64_t hz) noexcept {
     for (const Band& band : BandTable)
         if (band.low_hz <= hz && hz <= band.high_hz) return band.name;
@@ -15,9 +40,8 @@ std::optional<std::string_view> band_for_frequency(std::uint64_t hz) noexcept {
 std::string_view default_sideband(std::string_view mode, std::string_view band) {
     if (!text::ascii_iequals(text::trim(mode), "SSB")) return {};
     const std::string_view wanted = text::trim(band);
-    const auto row = std::find_if(BandTable.begin(), BandTable.end(),
-                                  [&](const Band& b) { return text::ascii_iequals(b.name, wanted); });
-    if (row == BandTable.end()) return {};
+    const Band* row = band_named(wanted);
+    if (row == nullptr) return {};
     // 60m is channelised and worked on USB everywhere, unlike its neighbours.
     if (row->high_hz > 9'999'999 || row->name == "60m") return "USB";
     return "LSB";

@@ -1,6 +1,7 @@
 #pragma once
 // The band plan with ADIF band names, SSB sidebands, submodes and mode groups.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -75,6 +76,20 @@ inline constexpr std::array<SubmodeRow, 6> SubmodeTable{{
     {"OLIVIA", detail::kOlivia},
     {"DIGITALVOICE", detail::kDigitalVoice},
 }};
+
+// The row of the band table with this name, ignoring ASCII case; none when
+// the table has no such band.
+const Band* band_named(std::string_view name) noexcept;
+// The position of the named band's row; names the table does not hold all
+// get BandTable.size(), after every band.
+std::size_t band_position(std::string_view name) noexcept;
+// Band names by their position; names of equal position compare equal.
+bool band_position_less(std::string_view a, std::string_view b) noexcept;
+// The same, equal positions then in byte order.
+bool band_position_then_text_less(std::string_view a, std::string_view b) noexcept;
+// 6 m and every band above it: a table band whose lower edge is at least
+// 50 MHz.
+bool is_vhf_band(std::string_view name) noexcept;
 
 // The band whose edges enclose the frequency; none in the gaps between rows.
 std::optional<std::string_view> band_for_frequency(std::uint64_t hz) noexcept;

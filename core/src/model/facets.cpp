@@ -15,13 +15,6 @@ bool admits(std::span<const std::string> entries, std::string_view value) {
            });
 }
 
-// The band's row in the band table; unknown names after every row.
-std::size_t band_position(std::string_view name) {
-    for (std::size_t i = 0; i < BandTable.size(); ++i)
-        if (text::ascii_iequals(BandTable[i].name, name)) return i;
-    return BandTable.size();
-}
-
 }  // namespace
 
 FacetCounter::FacetCounter(const LogFilter& filter, const std::map<Uuid, Qso>* remembered)
@@ -72,7 +65,7 @@ FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && 
 
     for (auto& [name, count] : bands_) out.bands.push_back({name, count, std::nullopt});
     std::stable_sort(out.bands.begin(), out.bands.end(), [](const FilterFacet& a, const FilterFacet& b) {
-        return band_position(a.name) < band_position(b.name);
+        return band_position_less(a.name, b.name);
     });
 
     for (auto& [name, count] : modes_) out.modes.push_back({name, count, std::nullopt});

@@ -159,10 +159,7 @@ bool valid_locator(std::string_view grid) {
     return true;
 }
 
-bool known_band(std::string_view band) {
-    return std::any_of(BandTable.begin(), BandTable.end(),
-                       [&](const Band& b) { return text::ascii_iequals(b.name, band); });
-}
+bool known_band(std::string_view band) { return band_named(band) != nullptr; }
 
 constexpr std::array<std::string_view, 8> kStationMarks{"home",   "club",    "park",    "summit",
                                                         "island", "station", "contest", "portable"};

@@ -83,5 +83,31 @@ TEST(ModeGroupOf, Groups) {
     for (const auto& [mode, group] : cases) EXPECT_EQ(mode_group_of(mode), group) << "'" << mode << "'";
 }
 
+TEST(BandPosition, TableOrderIgnoringAsciiCaseWithUnknownNamesLast) {
+    EXPECT_EQ(band_position("2190M"), 0u);
+    EXPECT_EQ(band_position("submm"), BandTable.size() - 1);
+    EXPECT_EQ(band_position("11m"), BandTable.size());
+    EXPECT_EQ(band_position(" 20m"), BandTable.size());
+    const struct {
+        const char* a;
+        const char* b;
+        bool less, then_text_less;
+    } rows[] = {
+        {"160m", "10m", true, true},   {"10m", "160m", false, false}, {"2m", "70CM", true, true},
+        {"submm", "11m", true, true},  {"11m", "aa", false, true},    {"aa", "11m", false, false},
+        {"20M", "20m", false, true},   {"20m", "20M", false, false},  {"x", "xy", false, true},
+        {"20m", "20m", false, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(band_position_less(row.a, row.b), row.less) << row.a << " " << row.b;
+        EXPECT_EQ(band_position_then_text_less(row.a, row.b), row.then_text_less) << row.a << " " << row.b;
+    }
+}
+
+TEST(BandPosition, VhfBandsStartAtSixMetres) {
+    for (const char* band : {"6m", "6M", "5m", "2m", "70cm", "submm"}) EXPECT_TRUE(is_vhf_band(band)) << band;
+    for (const char* band : {"8m", "10m", "160m", "11m", "", " 6m"}) EXPECT_FALSE(is_vhf_band(band)) << band;
+}
+
 }  // namespace
 }  // namespace korvale::model

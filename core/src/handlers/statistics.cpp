@@ -1,0 +1,29 @@
+#include "handlers/statistics.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "handlers/contact_cache.hpp"
+#include "handlers/marks.hpp"
+#include "logbooks/view_queries.hpp"
+#include "store/presets.hpp"
+
+namespace korvale::handlers {
+
+statistics::LogStatistics handle_statistics(Session& session, store::Store& store, const model::LogFilter& filter,
+                                            const Clock& clock) {
+    const auto cache = cached_contacts(session, store);
+    const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    // The new-ones index is built (once per cache) only for a filter that
+    // asks for new ones; without that criterion nothing reads it.
+    static const std::map<Uuid, std::vector<std::string>> kNoNewOnes;
+    const std::shared_ptr<const MarkIndex> marks = filter.only_new ? mark_index_of(*cache) : nullptr;
+    const Date today = date_of(clock.now());
+    const model::Operating operating = store::load_operating(store.connection);
+    return statistics::statistics(*cache->contacts, filter, marks ? marks->marks : kNoNewOnes, labels,
+                                  operating.my_gridsquare, today);
+}
+
+}  // namespace korvale::handlers

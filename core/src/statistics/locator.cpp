@@ -1,0 +1,64 @@
+#include "statistics/locator.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/text.hpp"
+
+namespace korvale::statistics {
+
+namespace {
+
+bool in_range(char c, char low, char high) { return c >= low && c <= high; }
+
+}  // namespace
+
+std::optional<LatLon> locator_center(std::string_view locator) {
+    const std::string s = text::ascii_upper(text::trim(locator));
+    const std::size_t n = s.size();
+    if (n != 2 && n != 4 && n != 6 && n != 8) return std::nullopt;
+    const char low[] = {'A', 'A', '0', '0', 'A', 'A', '0', '0'};
+    const char high[] = {'R', 'R', '9', '9', 'X', 'X', '9', '9'};
+    for (std::size_t i = 0; i < n; ++i)
+        if (!in_range(s[i], low[i], high[i])) return std::nullopt;
+    const auto at = [&](std::size_t i) { return static_cast<double>(s[i] - low[i]); };
+
+    double longitude = 20 * at(0) - 180, latitude = 10 * at(1) - 90;
+    // half of the last cell, so that the point is its centre
+    double half_lon = 10, half_lat = 5;
+    if (n >= 4) {
+        longitude += 2 * at(2);
+        latitude += at(3);
+        half_lon = 1, half_lat = 0.5;
+    }
+    if (n >= 6) {
+        longitude += at(4) / 12;
+        latitude += at(5) / 24;
+        half_lon = 1.0 / 24, half_lat = 1.0 / 48;
+    }
+    if (n == 8) {
+        longitude += at(6) / 120;
+        latitude += at(7) / 240;
+        half_lon = 1.0 / 240, half_lat = 1.0 / 480;
+    }
+    return LatLon{latitude + half_lat, longitude + half_lon};
+}
+
+std::uint32_t distance_km(LatLon a, LatLon b) {
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    constexpr double kEarthDiameterKm = 12742;
+    const double phi1 = a.latitude * kRadiansPerDegree, phi2 = b.latitude * kRadiansPerDegree;
+    const double dphi = phi2 - phi1;
+    const double dlambda = (b.longitude - a.longitude) * kRadiansPerDegree;
+    const double sin_dphi = std::sin(dphi / 2), sin_dlambda = std::sin(dlambda / 2);
+    const double h = sin_dphi * sin_dphi + std::cos(phi1) * std::cos(phi2) * sin_dlambda * sin_dlambda;
+    const double km = std::round(kEarthDiameterKm * std::asin(std::min(1.0, std::sqrt(h))));
+    // clamped before the conversion, which would be undefined out of range
+    constexpr double kMax = std::numeric_limits<std::uint32_t>::max();
+    if (!(km > 0)) return 0;
+    return km >= kMax ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(km);
+}
+
+}  // namespace korvale::statistics

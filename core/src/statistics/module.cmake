@@ -1,0 +1,1 @@
+korvale_module(statistics DEPS base json model)
