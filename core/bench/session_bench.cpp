@@ -19,12 +19,14 @@
 #include "adif/support/generated_contacts.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/contact_cache.hpp"
+#include "handlers/marks.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
+#include "projection/feed.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
 
@@ -70,6 +72,14 @@ struct Logbook {
         dispatch::run_request(*session, std::move(save));
     }
 
+    // One new contact logged through the save request.
+    void log_one() {
+        requests::Save save;
+        save.qso = fresh.next();
+        dispatch::run_request(*session, std::move(save));
+    }
+    adif::testing::ContactGenerator fresh{7, {.long_texts = false}};
+
     std::shared_ptr<const handlers::ContactCache> cache() {
         store::Store s = handlers::open_joined_store(*session);
         return handlers::cached_contacts(*session, s);
@@ -108,6 +118,21 @@ void BM_SnapshotAfterChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapshotAfterChange)->Unit(benchmark::kMillisecond);
+
+// The same with no contact cache in the session (the log never shown since
+// the logbook was opened): the counts come from the views table.
+void BM_SnapshotAfterChange_NoCache(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    handlers::Session bare(book.session->folder(), book.storage.store);
+    dispatch::run_request(bare, requests::Snapshot{});
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.change_one();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dispatch::run_request(bare, requests::Snapshot{}));
+    }
+}
+BENCHMARK(BM_SnapshotAfterChange_NoCache)->Unit(benchmark::kMillisecond);
 
 // Floor: the same snapshot of a founded logbook without contacts.
 void BM_SnapshotFloor_EmptyLogbook(benchmark::State& state) {
@@ -160,6 +185,21 @@ void BM_RowsTextQueryAfterChange(benchmark::State& state, const char* query) {
 BENCHMARK_CAPTURE(BM_RowsTextQueryAfterChange, unicode, "łódź")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowsTextQueryAfterChange, ascii_few, "xq7")->Unit(benchmark::kMillisecond);
 
+// The same page after a new contact is logged: the new-marks index is
+// built again for the new record.
+void BM_RowsTextQueryAfterLogging(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    const requests::Rows r = rows_request("xq7");
+    rows(book, r);
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.log_one();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rows(book, r));
+    }
+}
+BENCHMARK(BM_RowsTextQueryAfterLogging)->Unit(benchmark::kMillisecond);
+
 // The first page without a query, as the log screen opens.
 void BM_RowsPage(benchmark::State& state, requests::RowsSort sort) {
     Logbook& book = logbook_100k();
@@ -183,6 +223,52 @@ void BM_RowsFloor_ScanCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RowsFloor_ScanCalls)->Unit(benchmark::kMillisecond);
+
+// The text criterion alone over the cached views: each contact's texts
+// lower-cased and searched one by one, as every request did before the
+// cache kept their searched text, beside one search of the kept text.
+void BM_TextCriterion(benchmark::State& state, const char* query, bool kept) {
+    const auto cache = logbook_100k().cache();
+    model::LogFilter f;
+    f.query = query;
+    const model::LogFilterMatcher m(f);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (std::size_t i = 0; i < cache->contacts->size(); ++i)
+            if (const model::Qso* q = model::current_qso(*(*cache->contacts)[i]))
+                hits += m.text_matches(q, kept ? handlers::searched_text_at(*cache, i) : nullptr);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK_CAPTURE(BM_TextCriterion, unicode_per_field, "łódź", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextCriterion, unicode_kept, "łódź", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextCriterion, ascii_few_per_field, "xq7", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextCriterion, ascii_few_kept, "xq7", true)->Unit(benchmark::kMillisecond);
+
+// The new-marks index of the whole log: what a rows request after any
+// change paid before the index carried over edits that leave its keys.
+void BM_MarkIndexBuild(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) benchmark::DoNotOptimize(handlers::band_mark_table(*cache->contacts));
+}
+BENCHMARK(BM_MarkIndexBuild)->Unit(benchmark::kMillisecond);
+
+// The snapshot's contact counts from the views table, as it took them
+// before, beside the same counts from the cache.
+void BM_ViewStateCounts_Table(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    store::Store s = handlers::open_joined_store(*book.session);
+    for (auto _ : state) benchmark::DoNotOptimize(projection::view_state_counts(s.connection));
+}
+BENCHMARK(BM_ViewStateCounts_Table)->Unit(benchmark::kMillisecond);
+
+void BM_ViewStateCounts_Cache(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) benchmark::DoNotOptimize(handlers::view_state_counts(*cache));
+}
+BENCHMARK(BM_ViewStateCounts_Cache)->Unit(benchmark::kMillisecond);
 
 // The facet counts over every live contact with a band chosen, as the
 // rows request takes them.

@@ -36,7 +36,7 @@ std::expected<void, Error> apply_swl_with_field(std::map<std::string, std::strin
         fields.erase(with_key);
         return {};
     }
-    fields[std::string(kSwlField)] = "Y";
+    fields.insert_or_assign(std::string(kSwlField), std::string("Y"));
     const auto it = fields.find(with_key);
     if (it == fields.end()) return {};
     std::string call = text::ascii_upper(text::trim(it->second));
