@@ -1,26 +1,17 @@
 // The log screen on a generated log of 100,000 contact views: the filter
 // with a text query (the rows request), the facet counts over the views
-// that passed it, and the map's station cells. Then the requests on a real
-// logbook of 100,000 contacts: the snapshot (goal 30 ms) and one rows page
-// from the warm contact cache (goal 20 ms).
+// that passed it, and the map's station cells. The requests on a real
+// logbook are in session_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "handlers/rows.hpp"
-#include "handlers/session.hpp"
-#include "handlers/snapshot.hpp"
-#include "logbooks/batches.hpp"
-#include "logbooks/store.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
-#include "store/support/identity_store.hpp"
-#include "store/support/temp_folder.hpp"
 
 namespace {
 
@@ -105,51 +96,5 @@ void BM_MapStations(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(collect_map_stations(views, m, std::set<Uuid>{}, labels).total);
 }
 BENCHMARK(BM_MapStations)->Unit(benchmark::kMillisecond);
-
-// A logbook of the generated contacts, written once through the import path.
-struct Book {
-    store::testing::TempFolder dir;
-    store::testing::MemoryIdentities storage;
-    std::shared_ptr<handlers::Session> session;
-
-    Book() {
-        const auto folder = dir.path() / "book";
-        {
-            store::Store s = logbooks::init_store(folder, "shack", true, storage.store);
-            std::vector<Qso> contacts;
-            contacts.reserve(generated_views().size());
-            for (const SharedView& v : generated_views()) contacts.push_back(*v->variants.front().change.contact());
-            logbooks::import_qsos_batch(s, std::move(contacts), nullptr);
-        }
-        session = std::make_shared<handlers::Session>(folder, storage.store);
-    }
-};
-
-Book& book() {
-    static Book b;
-    return b;
-}
-
-void BM_Snapshot(benchmark::State& state) {
-    Book& b = book();
-    for (auto _ : state) benchmark::DoNotOptimize(handlers::snapshot_to_value(handlers::handle_snapshot(*b.session)));
-    state.counters["contacts"] = static_cast<double>(generated_views().size());
-}
-BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
-
-// The first page of the active list, newest first, as the log screen opens.
-void BM_RowsPage(benchmark::State& state, requests::RowsSort sort) {
-    Book& b = book();
-    requests::Rows r;
-    r.sort = sort;
-    r.descending = true;
-    r.limit = 100;
-    for (auto _ : state) {
-        store::Store s = handlers::open_joined_store(*b.session);
-        benchmark::DoNotOptimize(json::to_value(handlers::handle_rows(*b.session, s, r)));
-    }
-}
-BENCHMARK_CAPTURE(BM_RowsPage, time, requests::RowsSort::time)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RowsPage, band, requests::RowsSort::band)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,10 +2,12 @@
 // The current view of every contact of one logbook, shared and immutable
 // once published, refreshed from the store's change marks so that an
 // unchanged log costs one small query per request.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,8 +18,39 @@
 namespace korvale::handlers {
 
 class Session;
+struct MarkIndex;  // handlers/marks.hpp
 
 using SharedView = std::shared_ptr<const model::QsoView>;
+
+// What the filters read of one view's current contact again and again,
+// worked out once when the view is read.
+struct ViewText {
+    std::string searched;  // model::searched_text of the current contact
+};
+
+// The new-marks index of one cache record, built by the first reader that
+// asks for it; readers asking meanwhile wait for that one.
+class MarkIndexCell {
+public:
+    // A cell holding an index already, or none.
+    explicit MarkIndexCell(std::shared_ptr<const MarkIndex> index = nullptr) : index_(std::move(index)) {}
+    // The index, built with build() when there is none yet.
+    template <class Build>
+    std::shared_ptr<const MarkIndex> get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!index_) index_ = build();
+        return index_;
+    }
+    // The index if built already.
+    std::shared_ptr<const MarkIndex> peek() {
+        std::lock_guard lock(mutex_);
+        return index_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const MarkIndex> index_;
+};
 
 struct ContactCache {
     // Every view, live, in the trash or in conflict, in the order read;
@@ -26,12 +59,33 @@ struct ContactCache {
     std::shared_ptr<const std::unordered_map<Uuid, std::size_t, model::UuidHash>> index;
     std::optional<Uuid> views_version;
     std::int64_t changed = 0;
+    // Beside each contact, at the same position; none for a view without a
+    // current contact. A record may come without them (null, or another
+    // length): the filters then read the contacts themselves.
+    std::shared_ptr<const std::vector<std::shared_ptr<const ViewText>>> texts = nullptr;
+    std::shared_ptr<MarkIndexCell> marks = std::make_shared<MarkIndexCell>();
 };
+
+// The searched text kept beside the contact at position i, if the record
+// has it.
+inline const std::string* searched_text_at(const ContactCache& cache, std::size_t i) noexcept {
+    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return nullptr;
+    const auto& text = (*cache.texts)[i];
+    return text ? &text->searched : nullptr;
+}
 
 // The session's cache brought up to date through the caller's store (one
 // handle per thread). A cache read without a views_version is handed to
 // this caller only.
 std::shared_ptr<const ContactCache> cached_contacts(Session& session, store::Store& store);
+
+// The session's cache brought up to date when it holds one that can be
+// without reading every view again; none otherwise.
+std::shared_ptr<const ContactCache> refreshed_contacts(Session& session, store::Store& store);
+
+// The views by the state the views table gives them: [0] live, [1] in the
+// trash, [2] in conflict.
+std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
 
 // The slot the session keeps its cache in.
 class ContactCacheSlot {

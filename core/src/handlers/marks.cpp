@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 #include "base/text.hpp"
 #include "model/bands.hpp"
@@ -66,50 +65,70 @@ std::optional<std::string> us_state_of_contact(const model::Qso& qso) {
     return state;
 }
 
-void note_worked(WorkedSoFar& worked, const model::Qso& qso) {
-    for_remote_reference_keys(qso, [&](KeyPair key) { worked.references.insert(std::move(key)); });
-    const std::string band = text::ascii_lower(qso.band);
-    if (auto entity = dxcc_of_contact(qso)) {
-        worked.dxcc_bands.emplace(*entity, band);
-        worked.dxcc_modes.emplace(*entity, text::ascii_upper(qso.mode));
-        worked.dxcc.insert(std::move(*entity));
-    }
-    if (auto grid = grid_square_of_contact(qso)) {
-        worked.grid_bands.emplace(*grid, band);
-        worked.grids.insert(std::move(*grid));
-    }
-    if (auto zone = cq_zone_of_contact(qso)) worked.cq_zones.insert(std::move(*zone));
-    if (auto state = us_state_of_contact(qso)) worked.us_states.insert(std::move(*state));
+namespace {
+
+// Everything of one contact that the marks read, each key read once.
+struct MarkInputs {
+    std::vector<KeyPair> references;
+    std::string band, mode;
+    std::optional<std::string> dxcc, grid, zone, state;
+    bool operator==(const MarkInputs&) const = default;
+};
+
+MarkInputs mark_inputs(const model::Qso& qso) {
+    MarkInputs in{{}, text::ascii_lower(qso.band), text::ascii_upper(qso.mode), dxcc_of_contact(qso),
+                  grid_square_of_contact(qso), cq_zone_of_contact(qso), us_state_of_contact(qso)};
+    for_remote_reference_keys(qso, [&](KeyPair key) { in.references.push_back(std::move(key)); });
+    return in;
 }
 
-std::vector<std::string> reference_band_marks(const WorkedSoFar& worked, const model::Qso& qso) {
+void note_inputs(WorkedSoFar& worked, MarkInputs in) {
+    for (KeyPair& key : in.references) worked.references.insert(std::move(key));
+    if (in.dxcc) {
+        worked.dxcc_bands.emplace(*in.dxcc, in.band);
+        worked.dxcc_modes.emplace(*in.dxcc, in.mode);
+        worked.dxcc.insert(std::move(*in.dxcc));
+    }
+    if (in.grid) {
+        worked.grid_bands.emplace(*in.grid, in.band);
+        worked.grids.insert(std::move(*in.grid));
+    }
+    if (in.zone) worked.cq_zones.insert(std::move(*in.zone));
+    if (in.state) worked.us_states.insert(std::move(*in.state));
+}
+
+std::vector<std::string> marks_of(const WorkedSoFar& worked, const MarkInputs& in) {
     std::vector<std::string> marks;
-    for_remote_reference_keys(qso, [&](KeyPair key) {
-        if (worked.references.contains(key)) return;
-        if (std::find(marks.begin(), marks.end(), key.first) == marks.end()) marks.push_back(std::move(key.first));
-    });
-    const std::string band = text::ascii_lower(qso.band);
-    if (const auto entity = dxcc_of_contact(qso)) {
-        if (!worked.dxcc.contains(*entity)) {
+    for (const KeyPair& key : in.references) {
+        if (worked.references.contains(key)) continue;
+        if (std::find(marks.begin(), marks.end(), key.first) == marks.end()) marks.push_back(key.first);
+    }
+    if (in.dxcc) {
+        if (!worked.dxcc.contains(*in.dxcc)) {
             marks.emplace_back(kMarkDxcc);
         } else {
-            const std::string mode = text::ascii_upper(qso.mode);
-            if (!band.empty() && !worked.dxcc_bands.contains({*entity, band})) marks.emplace_back(kMarkBand);
-            if (!mode.empty() && !worked.dxcc_modes.contains({*entity, mode})) marks.emplace_back(kMarkMode);
+            if (!in.band.empty() && !worked.dxcc_bands.contains({*in.dxcc, in.band})) marks.emplace_back(kMarkBand);
+            if (!in.mode.empty() && !worked.dxcc_modes.contains({*in.dxcc, in.mode})) marks.emplace_back(kMarkMode);
         }
     }
-    if (const auto grid = grid_square_of_contact(qso)) {
-        if (!worked.grids.contains(*grid)) {
+    if (in.grid) {
+        if (!worked.grids.contains(*in.grid)) {
             marks.emplace_back(kMarkGrid);
-        } else if (model::is_vhf_band(band) && !worked.grid_bands.contains({*grid, band})) {
+        } else if (model::is_vhf_band(in.band) && !worked.grid_bands.contains({*in.grid, in.band})) {
             marks.emplace_back(kMarkGridBand);
         }
     }
-    if (const auto zone = cq_zone_of_contact(qso); zone && !worked.cq_zones.contains(*zone))
-        marks.emplace_back(kMarkZone);
-    if (const auto state = us_state_of_contact(qso); state && !worked.us_states.contains(*state))
-        marks.emplace_back(kMarkState);
+    if (in.zone && !worked.cq_zones.contains(*in.zone)) marks.emplace_back(kMarkZone);
+    if (in.state && !worked.us_states.contains(*in.state)) marks.emplace_back(kMarkState);
     return marks;
+}
+
+}  // namespace
+
+void note_worked(WorkedSoFar& worked, const model::Qso& qso) { note_inputs(worked, mark_inputs(qso)); }
+
+std::vector<std::string> reference_band_marks(const WorkedSoFar& worked, const model::Qso& qso) {
+    return marks_of(worked, mark_inputs(qso));
 }
 
 MarkIndex band_mark_table(std::span<const SharedView> contacts) {
@@ -118,30 +137,29 @@ MarkIndex band_mark_table(std::span<const SharedView> contacts) {
     for (const SharedView& view : contacts)
         if (const model::Qso* qso = model::current_qso(*view)) current.emplace_back(&view->id, qso);
     std::sort(current.begin(), current.end(), [](const auto& a, const auto& b) {
-        if (a.second->start_utc != b.second->start_utc) return a.second->start_utc < b.second->start_utc;
+        if (const int c = a.second->start_utc.compare(b.second->start_utc); c != 0) return c < 0;
         return *a.first < *b.first;
     });
     MarkIndex index;
     for (const auto& [id, qso] : current) {
-        auto marks = reference_band_marks(index.worked, *qso);
+        MarkInputs in = mark_inputs(*qso);
+        auto marks = marks_of(index.worked, in);
         if (!marks.empty()) index.marks.insert_or_assign(*id, std::move(marks));
-        note_worked(index.worked, *qso);
+        note_inputs(index.worked, std::move(in));
     }
     return index;
 }
 
+bool same_mark_inputs(const model::QsoView& before, const model::QsoView& after) {
+    const model::Qso* a = model::current_qso(before);
+    const model::Qso* b = model::current_qso(after);
+    if (a == nullptr || b == nullptr) return a == b;
+    return a->start_utc == b->start_utc && mark_inputs(*a) == mark_inputs(*b);
+}
+
 std::shared_ptr<const MarkIndex> mark_index_of(const ContactCache& cache) {
-    // One slot for the whole process: the record asked about last. Readers
-    // of the same record wait for the first builder instead of building again.
-    static std::mutex mutex;
-    static std::weak_ptr<const std::vector<SharedView>> built_from;
-    static std::shared_ptr<const MarkIndex> built;
-    std::lock_guard lock(mutex);
-    if (built && built_from.lock() == cache.contacts) return built;
-    auto index = std::make_shared<const MarkIndex>(band_mark_table(*cache.contacts));
-    built_from = cache.contacts;
-    built = index;
-    return index;
+    const auto build = [&] { return std::make_shared<const MarkIndex>(band_mark_table(*cache.contacts)); };
+    return cache.marks ? cache.marks->get(build) : build();
 }
 
 }  // namespace korvale::handlers

@@ -78,8 +78,13 @@ struct MarkIndex {
 // marks against those before it.
 MarkIndex band_mark_table(std::span<const SharedView> contacts);
 
-// The index of one cache record's contacts, built by the first caller and
-// shared while that record is the latest one asked about.
+// The index of one cache record's contacts, kept in the record: built by
+// the first caller, the others wait for it and share it.
 std::shared_ptr<const MarkIndex> mark_index_of(const ContactCache& cache);
+
+// Whether the two forms of one view give band_mark_table the same input:
+// both without a current contact, or both with contacts alike in start and
+// in every key. A record refreshed with such changes only keeps the index.
+bool same_mark_inputs(const model::QsoView& before, const model::QsoView& after);
 
 }  // namespace korvale::handlers

@@ -21,8 +21,6 @@ using model::SharedView;
 using requests::RowsPage;
 using requests::RowsSort;
 
-// The new-marks index is not built in this version; no contact is a new one.
-
 std::vector<model::WorkProfileName> work_profiles(store::Connection& connection) {
     std::vector<model::WorkProfileName> out;
     for (model::Preset& preset : store::list_presets(connection))
@@ -129,10 +127,14 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
 
     const model::LogFilterMatcher matcher(filter);
     std::vector<SharedView> candidates;
-    for (const SharedView& v : *cache->contacts)
-        if (page_admits(request.page, *v) &&
-            matcher.variant_matches(*v, matching_content(*v, remembered), new_ones, labels))
-            candidates.push_back(v);
+    const std::vector<SharedView>& contacts = *cache->contacts;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const QsoView& v = *contacts[i];
+        if (!page_admits(request.page, v)) continue;
+        const Qso* content = matching_content(v, remembered);
+        const std::string* searched = content == model::current_qso(v) ? searched_text_at(*cache, i) : nullptr;
+        if (matcher.variant_matches(v, content, new_ones, labels, searched)) candidates.push_back(contacts[i]);
+    }
 
     RowsReply reply;
     model::FilterFacets facets =
@@ -166,9 +168,13 @@ json::Value handle_map_rows(Session& session, store::Store& store, const model::
     const auto& new_ones = mark_index_of(*cache)->marks;
     const model::LogFilterMatcher matcher(filter);
     std::vector<SharedView> candidates;
-    for (const SharedView& v : *cache->contacts)
-        if (model::is_live(*v) && matcher.variant_matches(*v, model::current_qso(*v), new_ones, labels))
-            candidates.push_back(v);
+    const std::vector<SharedView>& contacts = *cache->contacts;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const QsoView& v = *contacts[i];
+        if (model::is_live(v) &&
+            matcher.variant_matches(v, model::current_qso(v), new_ones, labels, searched_text_at(*cache, i)))
+            candidates.push_back(contacts[i]);
+    }
     model::FilterFacets facets = model::count_filter_facets(candidates, filter, work_profiles(store.connection));
 
     model::MapStations stations;

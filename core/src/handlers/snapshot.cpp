@@ -1,6 +1,7 @@
 #include "handlers/snapshot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -9,6 +10,7 @@
 #include "base/text.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
+#include "handlers/contact_cache.hpp"
 #include "handlers/reviews.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/lookup_accounts.hpp"
@@ -173,8 +175,15 @@ std::vector<DeviceStatus> device_list(store::Store& store, const std::map<Uuid, 
     return out;
 }
 
-LogCounts log_counts(store::Connection& c) {
-    const auto states = projection::view_state_counts(c);
+// Counted in the session's cache when it holds the log.
+std::array<std::int64_t, 3> view_states(Session& session, store::Store& store) {
+    const auto cache = refreshed_contacts(session, store);
+    return cache ? view_state_counts(*cache) : projection::view_state_counts(store.connection);
+}
+
+LogCounts log_counts(Session& session, store::Store& store) {
+    store::Connection& c = store.connection;
+    const auto states = view_states(session, store);
     LogCounts counts{static_cast<std::uint64_t>(states[0]), static_cast<std::uint64_t>(states[2]),
                      static_cast<std::uint64_t>(states[1]), 0};
     for (std::string_view service : kReviewServices) {
@@ -236,7 +245,7 @@ void from_store(Snapshot& out, Session& session, const std::map<Uuid, PeerSyncSt
     const auto names = store::device_names(c);
     out.device = identity.device;
     if (const auto name = names.find(identity.device.id); name != names.end()) out.device->name = name->second;
-    out.counts = log_counts(c);
+    out.counts = log_counts(session, store);
     out.devices = device_list(store, names, outcomes);
     txn.commit();
 }

@@ -31,26 +31,31 @@ void FacetCounter::add(const QsoView& view) {
     const bool activity_ok = admits(filter_.activities, activity);
     const bool mode_ok = admits(filter_.modes, qso->mode);
     const bool band_ok = admits(filter_.bands, qso->band);
-    if (mode_ok && activity_ok && !qso->band.empty()) ++bands_[text::ascii_lower(qso->band)];
-    if (band_ok && activity_ok && !qso->mode.empty()) ++modes_[text::ascii_upper(qso->mode)];
+    if (mode_ok && activity_ok && !qso->band.empty()) ++bands_[qso->band];
+    if (band_ok && activity_ok && !qso->mode.empty()) ++modes_[qso->mode];
     if (band_ok && mode_ok) {
-        std::string key(activity);
-        ++activities_[key];
+        ++activities_[activity];
         static const std::string name_field(kActivityNameField);
-        if (const auto it = qso->fields.find(name_field); it != qso->fields.end()) labels_[key] = it->second;
+        if (const auto it = qso->fields.find(name_field); it != qso->fields.end()) labels_[activity] = it->second;
     }
 }
 
 FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && {
+    std::map<std::string, std::uint64_t> bands, modes, activities;
+    for (const auto& [band, count] : bands_) bands[text::ascii_lower(band)] += count;
+    for (const auto& [mode, count] : modes_) modes[text::ascii_upper(mode)] += count;
+    for (const auto& [activity, count] : activities_) activities.emplace(activity, count);
+    std::map<std::string, std::string> labels;
+    for (const auto& [activity, label] : labels_) labels.emplace(activity, label);
     for (const WorkProfileName& p : profiles) {
         std::string key = p.id.to_string();
-        activities_.try_emplace(key, 0);
-        labels_[std::move(key)] = p.name;
+        activities.try_emplace(key, 0);
+        labels[std::move(key)] = p.name;
     }
     FilterFacets out;
-    for (auto& [name, count] : activities_) {
+    for (auto& [name, count] : activities) {
         std::optional<std::string> label;
-        if (auto it = labels_.find(name); it != labels_.end()) label = it->second;
+        if (auto it = labels.find(name); it != labels.end()) label = it->second;
         out.activities.push_back({name, count, std::move(label)});
     }
     std::stable_sort(out.activities.begin(), out.activities.end(), [](const FilterFacet& a, const FilterFacet& b) {
@@ -63,12 +68,12 @@ FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && 
                                        [](const FilterFacet& f) { return !f.name.empty(); });
     if (profiles.empty() && !any_named) out.activities.clear();
 
-    for (auto& [name, count] : bands_) out.bands.push_back({name, count, std::nullopt});
+    for (auto& [name, count] : bands) out.bands.push_back({name, count, std::nullopt});
     std::stable_sort(out.bands.begin(), out.bands.end(), [](const FilterFacet& a, const FilterFacet& b) {
         return band_position_less(a.name, b.name);
     });
 
-    for (auto& [name, count] : modes_) out.modes.push_back({name, count, std::nullopt});
+    for (auto& [name, count] : modes) out.modes.push_back({name, count, std::nullopt});
     std::stable_sort(out.modes.begin(), out.modes.end(), [](const FilterFacet& a, const FilterFacet& b) {
         return a.count > b.count;  // the names came in byte order
     });

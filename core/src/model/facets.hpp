@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json/json.hpp"
@@ -44,7 +46,9 @@ struct WorkProfileName {
 
 // One pass over the views that passed the filter's other criteria. A view
 // without a current contact is counted with its remembered content when the
-// map is given and holds it, and is skipped otherwise.
+// map is given and holds it, and is skipped otherwise. The views and the map
+// outlive the counter: it counts the texts where the contacts hold them and
+// folds them into names once, at the end.
 class FacetCounter {
 public:
     FacetCounter(const LogFilter& filter, const std::map<Uuid, Qso>* remembered);
@@ -56,8 +60,8 @@ public:
 private:
     const LogFilter& filter_;
     const std::map<Uuid, Qso>* remembered_;
-    std::map<std::string, std::uint64_t> bands_, modes_, activities_;
-    std::map<std::string, std::string> labels_;
+    std::unordered_map<std::string_view, std::uint64_t> bands_, modes_, activities_;
+    std::unordered_map<std::string_view, std::string_view> labels_;  // the last one read wins
 };
 
 template <class Views>

@@ -43,6 +43,21 @@ bool grid_begins_with(std::string_view grid, std::string_view prefix) noexcept {
     return text::ascii_iequals(grid.substr(0, prefix.size()), prefix);
 }
 
+template <class F>
+bool any_searched(const Qso& q, F&& hit) {
+    for (const std::string* s : {&q.call, &q.station_callsign, &q.operator_, &q.comment, &q.band, &q.mode,
+                                 &q.gridsquare, &q.start_utc})
+        if (hit(std::string_view(*s))) return true;
+    for (const auto& [name, value] : q.fields)
+        if (hit(std::string_view(value))) return true;
+    std::string written;
+    for (const Reference& r : q.references) {
+        written.assign(r.program).append(1, ':').append(r.code);
+        if (hit(std::string_view(written))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string_view activity_of(const Qso& qso) noexcept {
@@ -64,25 +79,31 @@ LogFilterMatcher::LogFilterMatcher(const LogFilter& filter)
     std::sort(ids_.begin(), ids_.end());
 }
 
-bool LogFilterMatcher::text_matches(const Qso* qso) const {
-    if (needle_.empty()) return true;
-    if (qso == nullptr) return false;
-    const Qso& q = *qso;
-    for (const std::string* s : {&q.call, &q.station_callsign, &q.operator_, &q.comment, &q.band, &q.mode,
-                                 &q.gridsquare, &q.start_utc})
-        if (contains_lowered(*s, needle_)) return true;
-    for (const auto& [name, value] : q.fields)
-        if (contains_lowered(value, needle_)) return true;
-    std::string written;
-    for (const Reference& r : q.references) {
-        written.assign(r.program).append(1, ':').append(r.code);
-        if (contains_lowered(written, needle_)) return true;
-    }
-    return false;
+std::string searched_text(const Qso& qso) {
+    std::string out;
+    any_searched(qso, [&](std::string_view s) {
+        if (!out.empty()) out.push_back('\0');
+        if (is_ascii(s)) {
+            for (char c : s) out.push_back(lower_ascii(c));
+        } else {
+            out += text::to_lower(s);
+        }
+        return false;
+    });
+    return out;
 }
 
-bool LogFilterMatcher::matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels) const {
-    if (!text_matches(qso)) return false;
+bool LogFilterMatcher::text_matches(const Qso* qso, const std::string* searched) const {
+    if (needle_.empty()) return true;
+    if (qso == nullptr) return false;
+    if (searched != nullptr && needle_.find('\0') == std::string::npos)
+        return searched->find(needle_) != std::string::npos;
+    return any_searched(*qso, [&](std::string_view s) { return contains_lowered(s, needle_); });
+}
+
+bool LogFilterMatcher::matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels,
+                                          const std::string* searched) const {
+    if (!text_matches(qso, searched)) return false;
     if (filter_.unconfirmed || filter_.confirmed) {
         const bool labelled = labels.contains(view.id);
         const bool own = qso != nullptr && any_qsl_received(*qso);

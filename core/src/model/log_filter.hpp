@@ -51,6 +51,12 @@ std::string_view activity_of(const Qso& qso) noexcept;
 bool facets_admit(std::span<const std::string> bands, std::span<const std::string> modes,
                   std::span<const std::string> activities, const Qso& qso) noexcept;
 
+// What the free-text criterion searches in a contact, each text in full
+// lower case on its own, joined by NUL bytes: a needle without one finds in
+// it what it finds in the texts one by one. Worth keeping beside a contact
+// that is searched again and again.
+std::string searched_text(const Qso& qso);
+
 // A filter prepared for matching many views: the query trimmed and
 // lower-cased once, the ids sorted. The new-one ids are any set-like
 // container of contact ids with contains() (a std::set, or the keys of an
@@ -63,12 +69,13 @@ public:
 
     // Every criterion except the facets, for this contact judged on behalf
     // of the view (the view gives the id). Without a contact the text,
-    // unconfirmed, day and locator criteria fail.
+    // unconfirmed, day and locator criteria fail. `searched`, when given, is
+    // the contact's searched_text.
     template <class NewOnes>
     bool variant_matches(const QsoView& view, const Qso* qso, const NewOnes& new_one_ids,
-                         const ConfirmationLabels& labels) const {
+                         const ConfirmationLabels& labels, const std::string* searched = nullptr) const {
         if (filter_.only_new && !new_one_ids.contains(view.id)) return false;
-        return matches_except_new(view, qso, labels);
+        return matches_except_new(view, qso, labels, searched);
     }
 
     // The whole filter on the view's current contact. A view in the trash or
@@ -84,11 +91,12 @@ public:
         return model::facets_admit(filter_.bands, filter_.modes, filter_.activities, qso);
     }
 
-    // The free-text criterion alone.
-    bool text_matches(const Qso* qso) const;
+    // The free-text criterion alone; `searched` as for variant_matches.
+    bool text_matches(const Qso* qso, const std::string* searched = nullptr) const;
 
 private:
-    bool matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels) const;
+    bool matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels,
+                            const std::string* searched) const;
 
     LogFilter filter_;
     std::string needle_;     // trimmed, full Unicode lower case

@@ -32,18 +32,7 @@ Qso contact(std::string call, std::string band, std::string start, std::string g
 
 class RowsTest : public testing::SessionTest {
 protected:
-    Uuid log(Qso q) {
-        store::Store s = open();
-        const Uuid id = new_uuid_v4();
-        logbooks::write_qso_change(s, id, model::put_change(std::move(q)), {});
-        return id;
-    }
-    void trash(const Uuid& id) {
-        store::Store s = open();
-        std::vector<std::string> heads;
-        for (const auto& v : logbooks::load_qso_view(s, id).variants) heads.push_back(v.head);
-        logbooks::write_qso_change(s, id, model::delete_change(), heads);
-    }
+    void trash(const Uuid& id) { write(id, model::delete_change()); }
     RowsReply rows(requests::Rows r) {
         store::Store s = open();
         return handle_rows(session(), s, r);

@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/messages.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
 
@@ -28,6 +32,21 @@ public:
     handlers::Session& session() { return *session_; }
     store::Store open() { return handlers::open_joined_store(*session_); }
     int changes() const { return changes_.load(); }
+
+    // A new contact under a new id.
+    Uuid log(model::Qso q) {
+        store::Store s = open();
+        const Uuid id = new_uuid_v4();
+        logbooks::write_qso_change(s, id, model::put_change(std::move(q)), {});
+        return id;
+    }
+    // A change of the contact over its current heads.
+    void write(const Uuid& id, model::Change change) {
+        store::Store s = open();
+        std::vector<std::string> heads;
+        for (const auto& v : logbooks::load_qso_view(s, id).variants) heads.push_back(v.head);
+        logbooks::write_qso_change(s, id, std::move(change), heads);
+    }
 
 protected:
     store::testing::TempFolder dir_;

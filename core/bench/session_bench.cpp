@@ -1,0 +1,339 @@
+// The requests the window sends most, on a real logbook of 100,000
+// generated contacts written once per process: the snapshot (goal 30 ms
+// after one change), a page of rows with a text query (goal 20 ms, with the
+// cache warm and after one change), the facet counts, and the resident
+// memory with the log open and the cache loaded (goal 200 MB). Each request
+// goes through run_request as the shell sends it. Beside each stands its
+// floor: the same snapshot of an empty logbook, and plain scans over the
+// cached views that do only the least work the request cannot avoid.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/support/generated_contacts.hpp"
+#include "dispatch/dispatch.hpp"
+#include "handlers/contact_cache.hpp"
+#include "handlers/marks.hpp"
+#include "handlers/session.hpp"
+#include "logbooks/batches.hpp"
+#include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/facets.hpp"
+#include "model/log_filter.hpp"
+#include "projection/feed.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/temp_folder.hpp"
+
+namespace {
+
+using namespace korvale;
+
+constexpr std::size_t kContacts = 100'000;
+
+struct Logbook {
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities storage;
+    std::shared_ptr<handlers::Session> session;
+    std::vector<Uuid> ids;
+    std::uint64_t edits = 0;
+
+    explicit Logbook(std::size_t contacts) {
+        const auto folder = dir.path() / "book";
+        {
+            store::Store s = logbooks::init_store(folder, "shack", true, storage.store);
+            if (contacts > 0) {
+                auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(contacts);
+                ids = logbooks::import_qsos_batch(s, std::move(log), nullptr);
+            }
+        }
+        // What the import held is not the open log's.
+        malloc_trim(0);
+        session = std::make_shared<handlers::Session>(folder, storage.store);
+    }
+
+    // One contact edited through the save request, a different one each time.
+    void change_one() {
+        const Uuid& id = ids[(edits * 7919) % ids.size()];
+        requests::Save save;
+        save.id = id;
+        {
+            store::Store s = handlers::open_joined_store(*session);
+            const model::QsoView view = logbooks::load_qso_view(s, id);
+            save.qso = *view.variants.front().change.contact();
+            for (const model::Variant& v : view.variants) save.expected_heads.push_back(v.head);
+        }
+        save.qso.comment = "edited " + std::to_string(++edits);
+        dispatch::run_request(*session, std::move(save));
+    }
+
+    // One new contact logged through the save request.
+    void log_one() {
+        requests::Save save;
+        save.qso = fresh.next();
+        dispatch::run_request(*session, std::move(save));
+    }
+    adif::testing::ContactGenerator fresh{7, {.long_texts = false}};
+
+    std::shared_ptr<const handlers::ContactCache> cache() {
+        store::Store s = handlers::open_joined_store(*session);
+        return handlers::cached_contacts(*session, s);
+    }
+};
+
+Logbook& logbook_100k() {
+    static Logbook book(kContacts);
+    return book;
+}
+
+Logbook& empty_logbook() {
+    static Logbook book(0);
+    return book;
+}
+
+json::Value snapshot(Logbook& book) { return dispatch::run_request(*book.session, requests::Snapshot{}); }
+
+// The snapshot with nothing changed since the last one.
+void BM_Snapshot(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    snapshot(book);
+    for (auto _ : state) benchmark::DoNotOptimize(snapshot(book));
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
+
+// The snapshot the front end asks for after the change notice of one edit.
+void BM_SnapshotAfterChange(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    snapshot(book);
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.change_one();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(snapshot(book));
+    }
+}
+BENCHMARK(BM_SnapshotAfterChange)->Unit(benchmark::kMillisecond);
+
+// The same with no contact cache in the session (the log never shown since
+// the logbook was opened): the counts come from the views table.
+void BM_SnapshotAfterChange_NoCache(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    handlers::Session bare(book.session->folder(), book.storage.store);
+    dispatch::run_request(bare, requests::Snapshot{});
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.change_one();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dispatch::run_request(bare, requests::Snapshot{}));
+    }
+}
+BENCHMARK(BM_SnapshotAfterChange_NoCache)->Unit(benchmark::kMillisecond);
+
+// Floor: the same snapshot of a founded logbook without contacts.
+void BM_SnapshotFloor_EmptyLogbook(benchmark::State& state) {
+    Logbook& book = empty_logbook();
+    snapshot(book);
+    for (auto _ : state) benchmark::DoNotOptimize(snapshot(book));
+}
+BENCHMARK(BM_SnapshotFloor_EmptyLogbook)->Unit(benchmark::kMillisecond);
+
+requests::Rows rows_request(std::string_view query) {
+    requests::Rows r;
+    r.query = query;
+    r.sort = requests::RowsSort::time;
+    r.descending = true;
+    r.limit = 100;
+    return r;
+}
+
+json::Value rows(Logbook& book, const requests::Rows& r) { return dispatch::run_request(*book.session, r); }
+
+// The first page, newest first, of the contacts the query finds: "łódź" is
+// in many texts with national letters, "xq7" in few, so nearly every
+// contact is searched through.
+void BM_RowsTextQuery(benchmark::State& state, const char* query) {
+    Logbook& book = logbook_100k();
+    const requests::Rows r = rows_request(query);
+    rows(book, r);
+    std::uint64_t total = 0;
+    for (auto _ : state) {
+        const json::Value reply = rows(book, r);
+        total = reply.find("total")->as_u64();
+    }
+    state.counters["total"] = static_cast<double>(total);
+}
+BENCHMARK_CAPTURE(BM_RowsTextQuery, unicode, "łódź")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsTextQuery, ascii_few, "xq7")->Unit(benchmark::kMillisecond);
+
+// The same page asked for after the change notice of one edit.
+void BM_RowsTextQueryAfterChange(benchmark::State& state, const char* query) {
+    Logbook& book = logbook_100k();
+    const requests::Rows r = rows_request(query);
+    rows(book, r);
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.change_one();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rows(book, r));
+    }
+}
+BENCHMARK_CAPTURE(BM_RowsTextQueryAfterChange, unicode, "łódź")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsTextQueryAfterChange, ascii_few, "xq7")->Unit(benchmark::kMillisecond);
+
+// The same page after a new contact is logged: the new-marks index is
+// built again for the new record.
+void BM_RowsTextQueryAfterLogging(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    const requests::Rows r = rows_request("xq7");
+    rows(book, r);
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.log_one();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rows(book, r));
+    }
+}
+BENCHMARK(BM_RowsTextQueryAfterLogging)->Unit(benchmark::kMillisecond);
+
+// The first page without a query, as the log screen opens.
+void BM_RowsPage(benchmark::State& state, requests::RowsSort sort) {
+    Logbook& book = logbook_100k();
+    requests::Rows r = rows_request("");
+    r.sort = sort;
+    rows(book, r);
+    for (auto _ : state) benchmark::DoNotOptimize(rows(book, r));
+}
+BENCHMARK_CAPTURE(BM_RowsPage, time, requests::RowsSort::time)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsPage, band, requests::RowsSort::band)->Unit(benchmark::kMillisecond);
+
+// Floor of a text query: one pass over the cached views, each live
+// contact's call searched for an ASCII needle in place.
+void BM_RowsFloor_ScanCalls(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const model::SharedView& v : *cache->contacts)
+            if (const model::Qso* q = model::current_qso(*v)) hits += q->call.find("XQ7") != std::string::npos;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_RowsFloor_ScanCalls)->Unit(benchmark::kMillisecond);
+
+// The text criterion alone over the cached views: each contact's texts
+// lower-cased and searched one by one, as every request did before the
+// cache kept their searched text, beside one search of the kept text.
+void BM_TextCriterion(benchmark::State& state, const char* query, bool kept) {
+    const auto cache = logbook_100k().cache();
+    model::LogFilter f;
+    f.query = query;
+    const model::LogFilterMatcher m(f);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (std::size_t i = 0; i < cache->contacts->size(); ++i)
+            if (const model::Qso* q = model::current_qso(*(*cache->contacts)[i]))
+                hits += m.text_matches(q, kept ? handlers::searched_text_at(*cache, i) : nullptr);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK_CAPTURE(BM_TextCriterion, unicode_per_field, "łódź", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextCriterion, unicode_kept, "łódź", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextCriterion, ascii_few_per_field, "xq7", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextCriterion, ascii_few_kept, "xq7", true)->Unit(benchmark::kMillisecond);
+
+// The new-marks index of the whole log: what a rows request after any
+// change paid before the index carried over edits that leave its keys.
+void BM_MarkIndexBuild(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) benchmark::DoNotOptimize(handlers::band_mark_table(*cache->contacts));
+}
+BENCHMARK(BM_MarkIndexBuild)->Unit(benchmark::kMillisecond);
+
+// The snapshot's contact counts from the views table, as it took them
+// before, beside the same counts from the cache.
+void BM_ViewStateCounts_Table(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    store::Store s = handlers::open_joined_store(*book.session);
+    for (auto _ : state) benchmark::DoNotOptimize(projection::view_state_counts(s.connection));
+}
+BENCHMARK(BM_ViewStateCounts_Table)->Unit(benchmark::kMillisecond);
+
+void BM_ViewStateCounts_Cache(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) benchmark::DoNotOptimize(handlers::view_state_counts(*cache));
+}
+BENCHMARK(BM_ViewStateCounts_Cache)->Unit(benchmark::kMillisecond);
+
+// The facet counts over every live contact with a band chosen, as the
+// rows request takes them.
+void BM_FacetCounts(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    std::vector<model::SharedView> live;
+    for (const model::SharedView& v : *cache->contacts)
+        if (model::is_live(*v)) live.push_back(v);
+    model::LogFilter f;
+    f.bands = {"20m"};
+    const std::vector<model::WorkProfileName> profiles;
+    for (auto _ : state) benchmark::DoNotOptimize(model::count_filter_facets(live, f, profiles));
+}
+BENCHMARK(BM_FacetCounts)->Unit(benchmark::kMillisecond);
+
+// Floor of the facets: one pass reading each live contact's band, mode
+// and work profile, counting nothing by name.
+void BM_FacetFloor_ScanKeys(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const model::SharedView& v : *cache->contacts)
+            if (const model::Qso* q = model::current_qso(*v))
+                bytes += q->band.size() + q->mode.size() + model::activity_of(*q).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_FacetFloor_ScanKeys)->Unit(benchmark::kMillisecond);
+
+// The map request, whose facets and station cells cover every live contact.
+void BM_MapRows(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    requests::MapRows r;
+    dispatch::run_request(*book.session, r);
+    for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
+}
+BENCHMARK(BM_MapRows)->Unit(benchmark::kMillisecond);
+
+double status_mib(std::string_view key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(key)) return std::stod(line.substr(key.size() + 1)) / 1024.0;  // kB
+    return 0;
+}
+
+// Resident memory with the log open, after a rows page, the map and a
+// snapshot have loaded the cache and its derived state. Run it alone
+// (--benchmark_filter=BM_ResidentMemory) for the process's own figure;
+// VmHWM includes the peak of writing the log.
+void BM_ResidentMemory(benchmark::State& state) {
+    malloc_trim(0);
+    const double before = status_mib("VmRSS:");
+    Logbook& book = logbook_100k();
+    const double open = status_mib("VmRSS:");
+    rows(book, rows_request("łódź"));
+    dispatch::run_request(*book.session, requests::MapRows{});
+    snapshot(book);
+    malloc_trim(0);
+    for (auto _ : state) benchmark::DoNotOptimize(book.cache());
+    state.counters["VmRSS_MiB"] = status_mib("VmRSS:");
+    state.counters["VmHWM_MiB"] = status_mib("VmHWM:");
+    state.counters["cache_MiB"] = status_mib("VmRSS:") - open;
+    state.counters["before_MiB"] = before;
+}
+BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

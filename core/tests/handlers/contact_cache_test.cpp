@@ -1,0 +1,137 @@
+#include "handlers/contact_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "handlers/marks.hpp"
+#include "handlers/rows.hpp"
+#include "handlers/snapshot.hpp"
+#include "handlers/support/session_fixture.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+
+namespace korvale::handlers {
+namespace {
+
+using model::Qso;
+
+Qso contact(std::string call, std::string band, std::string start, std::string dxcc) {
+    Qso q;
+    q.station_callsign = "SP5ABC";
+    q.operator_ = "SP5ABC";
+    q.call = std::move(call);
+    q.band = std::move(band);
+    q.mode = "CW";
+    q.start_utc = std::move(start);
+    q.fields["DXCC"] = std::move(dxcc);
+    return q;
+}
+
+class ContactCacheTest : public testing::SessionTest {
+public:
+    std::shared_ptr<const ContactCache> cache() {
+        store::Store s = open();
+        return cached_contacts(session(), s);
+    }
+    std::uint64_t found(const std::string& query) {
+        store::Store s = open();
+        requests::Rows r;
+        r.query = query;
+        r.limit = 10;
+        return handle_rows(session(), s, r).total;
+    }
+    static std::size_t at(const ContactCache& c, const Uuid& id) { return c.index->at(id); }
+    // The record's index is the one a build over its contacts gives.
+    static void expect_marks_of_a_full_build(const ContactCache& c) {
+        const MarkIndex built = band_mark_table(*c.contacts);
+        const auto kept = mark_index_of(c);
+        EXPECT_EQ(kept->marks, built.marks);
+        EXPECT_EQ(kept->worked, built.worked);
+    }
+
+    Uuid a_, b_, c_;
+    void SetUp() override {
+        testing::SessionTest::SetUp();
+        a_ = log(contact("DL1AA", "20m", "2024-05-01T10:00:00Z", "230"));
+        b_ = log(contact("DL2BB", "40m", "2024-05-02T10:00:00Z", "230"));
+        c_ = log(contact("OK1CC", "20m", "2024-05-03T10:00:00Z", "503"));
+    }
+};
+
+TEST_F(ContactCacheTest, AnEditOutsideTheMarksKeysSharesTheRestAndKeepsTheIndex) {
+    const auto first = cache();
+    const auto index = mark_index_of(*first);
+    EXPECT_EQ(cache(), first);  // nothing changed: the same record
+
+    Qso edited = contact("DL2BB", "40m", "2024-05-02T10:00:00Z", "230");
+    edited.comment = "Zielona Góra";
+    write(b_, model::put_change(edited));
+    const auto second = cache();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->index, first->index);
+    EXPECT_EQ((*second->contacts)[at(*second, a_)], (*first->contacts)[at(*first, a_)]);
+    EXPECT_EQ((*second->texts)[at(*second, a_)], (*first->texts)[at(*first, a_)]);
+    EXPECT_NE(searched_text_at(*second, at(*second, b_))->find("zielona góra"), std::string::npos);
+    EXPECT_EQ(mark_index_of(*second), index);
+    expect_marks_of_a_full_build(*second);
+    EXPECT_EQ(found("ZIELONA GÓRA"), 1u);
+}
+
+// Each change reaches what the index reads: the refreshed record builds its
+// own, equal to a full build, and the texts follow the views.
+TEST_F(ContactCacheTest, ChangesToWhatTheMarksReadBuildTheIndexAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(ContactCacheTest&)> change;
+    };
+    const auto edit = [](Uuid ContactCacheTest::*id, Qso q) {
+        return [=](ContactCacheTest& t) { t.write(t.*id, model::put_change(q)); };
+    };
+    const std::vector<Case> cases = {
+        {"band", edit(&ContactCacheTest::b_, contact("DL2BB", "15m", "2024-05-02T10:00:00Z", "230"))},
+        {"earlier start", edit(&ContactCacheTest::b_, contact("DL2BB", "40m", "2024-04-01T10:00:00Z", "230"))},
+        {"entity", edit(&ContactCacheTest::a_, contact("DL1AA", "20m", "2024-05-01T10:00:00Z", "291"))},
+        {"to the trash", [](ContactCacheTest& t) { t.write(t.a_, model::delete_change()); }},
+        {"added", [](ContactCacheTest& t) { t.log(contact("SP9XX", "20m", "2024-04-15T10:00:00Z", "269")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = cache();
+        const auto index = mark_index_of(*before);
+        c.change(*this);
+        const auto after = cache();
+        ASSERT_NE(after, before);
+        EXPECT_NE(mark_index_of(*after), index);
+        expect_marks_of_a_full_build(*after);
+        ASSERT_EQ(after->texts->size(), after->contacts->size());
+        for (std::size_t i = 0; i < after->contacts->size(); ++i) {
+            const Qso* q = model::current_qso(*(*after->contacts)[i]);
+            const std::string* text = searched_text_at(*after, i);
+            ASSERT_EQ(text != nullptr, q != nullptr);
+            if (q) {
+                EXPECT_EQ(*text, model::searched_text(*q));
+            }
+        }
+    }
+    EXPECT_EQ(found("sp9xx"), 1u);
+    EXPECT_EQ(found("dl1aa"), 0u);  // in the trash
+}
+
+TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
+    write(a_, model::delete_change());
+    const LogCounts without = handle_snapshot(session()).counts;
+    cache();
+    write(b_, model::delete_change());
+    const LogCounts with = handle_snapshot(session()).counts;
+    Session bare(folder(), identities_.store);
+    const LogCounts table = handle_snapshot(bare).counts;
+    EXPECT_EQ(without, (LogCounts{2, 0, 1, 0}));
+    EXPECT_EQ(with, (LogCounts{1, 0, 2, 0}));
+    EXPECT_EQ(table, with);
+}
+
+}  // namespace
+}  // namespace korvale::handlers
