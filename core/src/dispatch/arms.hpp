@@ -55,5 +55,6 @@ void add_contact_arms(ArmTable& table);
 void add_history_arms(ArmTable& table);
 void add_backup_arms(ArmTable& table);
 void add_lifecycle_arms(ArmTable& table);
+void add_presets_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

@@ -39,6 +39,7 @@ const ArmTable& arm_table() {
         add_history_arms(t);
         add_backup_arms(t);
         add_lifecycle_arms(t);
+        add_presets_arms(t);
         return t;
     }();
     return table;

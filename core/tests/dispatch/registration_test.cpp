@@ -23,11 +23,11 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "revoke", "hide_device", "unhide_device", "join", "remember", "sync", "peers", "open_pairing",
         "find_pairing", "close_pairing", "answer_pairing", "request_pairing",
         "lookup", "set_lookup", "clear_lookup", "move_lookup", "link_peer", "issue_claim", "export_claim",
-        "import_claim", "confirm_match", "save_preset", "save_equipment_preset", "activate_preset", "delete_preset",
-        "update_preset", "prepare_export", "programs", "sign_program", "preview_program", "install_program",
+        "import_claim", "confirm_match", "prepare_export", "programs", "sign_program", "preview_program",
+        "install_program",
         "evaluate_program", "completion_entries", "remove_program", "set_program_active", "catalogs",
         "published_programs", "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog",
-        "scan_notes", "apply_notes", "publish_export", "set_operating", "statistics", "restore_recovery"
+        "scan_notes", "apply_notes", "publish_export", "statistics", "restore_recovery"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
