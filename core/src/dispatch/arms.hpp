@@ -56,5 +56,6 @@ void add_history_arms(ArmTable& table);
 void add_backup_arms(ArmTable& table);
 void add_lifecycle_arms(ArmTable& table);
 void add_statistics_arms(ArmTable& table);
+void add_presets_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

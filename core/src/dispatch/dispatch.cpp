@@ -40,6 +40,7 @@ const ArmTable& arm_table() {
         add_backup_arms(t);
         add_lifecycle_arms(t);
         add_statistics_arms(t);
+        add_presets_arms(t);
         return t;
     }();
     return table;

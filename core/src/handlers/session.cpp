@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "handlers/lifecycle.hpp"
+#include "handlers/station_workers.hpp"
 #include "logbooks/store.hpp"
 #include "store/authorize.hpp"
 
@@ -35,7 +36,8 @@ Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store
       files_(std::move(files)),
       data_folder_(folder_),
       connection_(kConnectionUnavailable),
-      others_(std::string("registry link unavailable")) {}
+      others_(std::string("registry link unavailable")),
+      station_workers_(idle_station_workers()) {}
 
 Session::~Session() { close_logbook_session(); }
 
@@ -73,6 +75,16 @@ std::shared_ptr<logbooks::OtherLogbooks> Session::others() {
     } catch (const Error&) {
         return nullptr;
     }
+}
+
+std::shared_ptr<StationWorkers> Session::station_workers() {
+    std::lock_guard lock(station_workers_mutex_);
+    return station_workers_;
+}
+
+void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
+    std::lock_guard lock(station_workers_mutex_);
+    station_workers_ = std::move(workers);
 }
 
 std::unique_lock<std::mutex> Session::try_connection_lock() { return std::unique_lock(connection_lock_, std::try_to_lock); }

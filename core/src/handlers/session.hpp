@@ -28,6 +28,8 @@
 
 namespace korvale::handlers {
 
+class StationWorkers;
+
 // What the station workers publish, each record behind its own lock.
 struct StationStatus {
     Guarded<wsjtx::Status> wsjtx{std::string("wsjtx status unavailable")};
@@ -78,6 +80,10 @@ public:
     // is unavailable" once poisoned.
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
     StationStatus& station_status() noexcept { return station_status_; }
+    // The radio and rotator workers the station requests re-apply settings
+    // to; idle ones until radio control installs its own.
+    std::shared_ptr<StationWorkers> station_workers();
+    void set_station_workers(std::shared_ptr<StationWorkers> workers);
 
     // What the registry asks of a session.
     void set_data_folder(const std::filesystem::path& data_folder) override;
@@ -106,6 +112,8 @@ private:
     std::mutex connection_lock_;
     ContactCacheSlot contact_cache_;
     StationStatus station_status_;
+    std::mutex station_workers_mutex_;
+    std::shared_ptr<StationWorkers> station_workers_;
     // Set once, the first value found stays.
     std::mutex collection_mutex_;
     std::optional<Uuid> collection_;

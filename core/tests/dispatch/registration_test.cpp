@@ -19,15 +19,14 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "export_qsl_folder", "preview_qsl", "accept_qsl", "set_sync_preferences", "wsjtx", "rig", "hamlib_launch",
         "hamlib_models", "hamlib_folder", "serial_ports", "rig_test", "rig_identify", "rotor", "configure_rotor",
         "rotor_options", "rotor_identify", "rig_tune", "rotor_turn", "rotor_stop", "rotor_park", "check_update",
-        "set_update_check", "connect", "network", "listen", "listen_p2p", "invite", "discovery", "relay",
-        "revoke", "hide_device", "unhide_device", "join", "remember", "sync", "peers", "open_pairing",
-        "find_pairing", "close_pairing", "answer_pairing", "request_pairing",
-        "lookup", "set_lookup", "clear_lookup", "move_lookup", "link_peer", "issue_claim", "export_claim",
-        "import_claim", "confirm_match", "save_preset", "save_equipment_preset", "activate_preset", "delete_preset",
-        "update_preset", "prepare_export", "programs", "sign_program", "preview_program", "install_program",
-        "evaluate_program", "completion_entries", "remove_program", "set_program_active", "catalogs",
-        "published_programs", "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog",
-        "scan_notes", "apply_notes", "publish_export", "set_operating", "restore_recovery"
+        "set_update_check", "connect", "network", "listen", "listen_p2p", "invite", "discovery", "relay", "revoke",
+        "hide_device", "unhide_device", "join", "remember", "sync", "peers", "open_pairing", "find_pairing",
+        "close_pairing", "answer_pairing", "request_pairing", "lookup", "set_lookup", "clear_lookup", "move_lookup",
+        "link_peer", "issue_claim", "export_claim", "import_claim", "confirm_match", "prepare_export", "programs",
+        "sign_program", "preview_program", "install_program", "evaluate_program", "completion_entries",
+        "remove_program", "set_program_active", "catalogs", "published_programs", "add_published_program",
+        "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes", "apply_notes", "publish_export",
+        "restore_recovery"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
