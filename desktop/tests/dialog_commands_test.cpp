@@ -140,7 +140,7 @@ TEST(KitFileName, StripsEveryAdiEndingCaseSensitively) {
 
 // Every dialog command, with arguments that would otherwise do their work.
 const std::pair<const char*, const char*> kDialogCommands[] = {
-    {"save_adif", R"({"logbook":"main","ids":[],"filter":null})"},
+    {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})"},
     {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})"},
     {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})"},
     {"save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})"},
@@ -196,11 +196,11 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
     // The export's own name for the logbook, which the package and the kit
     // build on.
     shell.chooser->queue(ChooserAnswer::cancelled());
-    ASSERT_EQ(shell.answer("save_adif", R"({"logbook":"main","ids":[],"filter":null,"count":3})"), "null");
+    ASSERT_EQ(shell.answer("save_adif", R"({"logbook":"main","ids":[],"filter":{},"count":3})"), "null");
     const std::string adif_name = shell.last_dialog().proposed_name.value_or("");
     ASSERT_TRUE(adif_name.starts_with("Home_") && adif_name.ends_with("_3-QSO.adi")) << adif_name;
     shell.chooser->queue(ChooserAnswer::cancelled());
-    ASSERT_EQ(shell.answer("save_adif", R"({"logbook":"main","ids":[],"filter":null})"), "null");
+    ASSERT_EQ(shell.answer("save_adif", R"({"logbook":"main","ids":[],"filter":{}})"), "null");
     const std::string plain = shell.last_dialog().proposed_name.value_or("");
     ASSERT_TRUE(plain.starts_with("Home_") && plain.ends_with(".adi")) << plain;
     const std::string stem = plain.substr(0, plain.size() - 4);
@@ -217,7 +217,7 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
         {"pick_tqsl", R"({"logbook":"main","hamlib":true})", {A::open_file, {}, {}, {}, {}}},
         {"pick_recovery", R"({"logbook":"main"})", {A::open_file, {}, {{"korvale recovery kit", {"json"}}}, {}, {}}},
         {"pick_backup_folder", R"({"logbook":"main","restore":false})", {A::open_folder, {}, {}, {}, {}}},
-        {"save_adif", R"({"logbook":"main","ids":[],"filter":null})", {A::save_file, {}, {{"ADIF", {"adi"}}}, plain, {}}},
+        {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})", {A::save_file, {}, {{"ADIF", {"adi"}}}, plain, {}}},
         {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
          {A::save_file, {}, {}, stem + "_paczka", {}}},
         {"save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})",
@@ -300,7 +300,7 @@ TEST(DialogCommands, ImportThroughAPickThenSaveAdifAndCabrillo) {
 
     const fs::path adif = shell.files / "out.adi";
     shell.chooser->queue(ChooserAnswer::url("file://localhost" + adif.string()));
-    const json::Value saved = shell.value("save_adif", R"({"logbook":"main","ids":[],"filter":null,"count":2})");
+    const json::Value saved = shell.value("save_adif", R"({"logbook":"main","ids":[],"filter":{},"count":2})");
     EXPECT_EQ(saved.find("path")->as_string(), adif.string());
     EXPECT_EQ(saved.find("added")->as_u64(), 2u);
     const std::string written = read_file(adif);
@@ -320,6 +320,11 @@ TEST(DialogCommands, ImportThroughAPickThenSaveAdifAndCabrillo) {
 TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     DialogShell shell;
     shell.found();
+    const std::string source = shell.file("contest.adi", kContest);
+    ASSERT_NE(shell.request(R"({"command":"import_adif","path":")" +
+                            shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
+                  .find(R"("added":2)"),
+              std::string::npos);
     struct Case {
         const char* command;
         const char* args;
@@ -330,7 +335,7 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     const std::vector<Case> cases = {
         {"save_adif", R"({"logbook":"main","ids":[]})", std::nullopt,
          "invalid args `filter` for command `save_adif`: command save_adif missing required key filter"},
-        {"save_adif", R"({"logbook":"main","ids":[],"filter":null,"count":-1})", std::nullopt,
+        {"save_adif", R"({"logbook":"main","ids":[],"filter":{},"count":-1})", std::nullopt,
          "invalid args `count` for command `save_adif`: invalid value: integer `-1`, expected u64"},
         {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":7})",
          std::nullopt, ""},
@@ -339,9 +344,9 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
         // A filter the export cannot read is found after the dialog.
         {"save_adif", R"({"logbook":"main","ids":[],"filter":7})", ChooserAnswer::path((shell.files / "a.adi").string()),
          ""},
-        {"save_adif", R"({"logbook":"main","ids":[],"filter":null})", ChooserAnswer::url("file://nas/a.adi"),
+        {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})", ChooserAnswer::url("file://nas/a.adi"),
          "Invalid file path."},
-        {"save_adif", R"({"logbook":"main","ids":[],"filter":null})", ChooserAnswer::path(odd),
+        {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})", ChooserAnswer::path(odd),
          "Saving the file was interrupted."},
         {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})",
          ChooserAnswer::path(odd), "Saving the file was interrupted."},
@@ -362,13 +367,17 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
         if (c.answer) shell.chooser->queue(*c.answer);
         const std::string a = shell.answer(c.command, c.args);
         EXPECT_TRUE(a.starts_with("error: ")) << c.command << " " << c.args << ": " << a;
-        if (!c.expected.empty()) EXPECT_EQ(a, "error: " + c.expected) << c.command << " " << c.args;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(a, "error: " + c.expected) << c.command << " " << c.args;
+        }
         EXPECT_EQ(shell.chooser->shown().size(), before + (c.answer ? 1 : 0)) << c.command << " " << c.args;
         EXPECT_EQ(shell.chooser->queued(), 0u) << c.command;
     }
-    EXPECT_EQ(shell.grants(), 0u);
+    EXPECT_EQ(shell.grants(), 1u);
     // Nothing was written: not the refused export, not the short-passphrase kit.
-    EXPECT_TRUE(fs::is_empty(shell.files));
+    std::vector<fs::path> present;
+    for (const auto& e : fs::directory_iterator(shell.files)) present.push_back(e.path());
+    EXPECT_EQ(present, std::vector<fs::path>{source});
 }
 
 TEST(DialogCommands, APickKeepsTheExactPathAndShowsItsText) {

@@ -232,7 +232,7 @@ json::Value show_backup_folder(const Call& c, Services& s) {
         folder = start_default_folder(*ws.session);
     }
     if (!folder) throw Error(tr(kNoBackupFolder));
-    open_with_system(s.launcher, text::from_utf8_lossy(folder->native()));
+    open_folder_with_system(s.launcher, *folder);
     return nullptr;
 }
 

@@ -56,7 +56,7 @@ test('a pick, an import through its token, and an ADIF save into the chosen file
 
   const out = join(files, 'out.adi');
   await chooseNext(host, out);
-  const saved = await invoke('save_adif', { logbook: 'main', ids: [], filter: null });
+  const saved = await invoke('save_adif', { logbook: 'main', ids: [], filter: {} });
   assert.equal(saved.value?.path, out, JSON.stringify(saved));
   assert.match(readFileSync(out, 'utf8'), /DL1AB/);
 
