@@ -620,7 +620,8 @@ void smoke_check(GObject* object, GAsyncResult* result, Window* w) {
         gtk_main_quit();
     } else if (state == 2) {
         std::cout << "smoke: page rendered under its content policy, set_language reached the back end (English "
-                  << (english() ? "on" : "off") << "), desktop_request answered" << std::endl;
+                  << (english() ? "on" : "off")
+                  << "), desktop_request answered, a file dialog opened and Escape closed it" << std::endl;
         w->smoke_done = true;
         gtk_main_quit();
     }
@@ -632,17 +633,39 @@ void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
 }
 
 // The dialogs of GtkFileChooserNative without a portal are file chooser
-// dialogs of this process.
+// dialogs of this process. The key goes through GTK's own event handling,
+// as the keyboard's would.
+void press_escape(GtkWidget* top) {
+    GdkWindow* window = gtk_widget_get_window(top);
+    GdkDisplay* display = gtk_widget_get_display(top);
+    if (!window || !display) return;
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = GDK_KEY_Escape;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Escape, &keys, &count) &&
+        count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
 bool press_escape_on_file_dialogs() {
     GList* toplevels = gtk_window_list_toplevels();
-    bool sent = false;
+    std::vector<GtkWidget*> dialogs;
     for (GList* l = toplevels; l != nullptr; l = l->next) {
         GtkWidget* top = GTK_WIDGET(l->data);
-        if (GTK_IS_FILE_CHOOSER_DIALOG(top) && gtk_widget_get_mapped(top))
-            sent = gtk_test_widget_send_key(top, GDK_KEY_Escape, GdkModifierType(0)) || sent;
+        if (GTK_IS_FILE_CHOOSER_DIALOG(top) && gtk_widget_get_mapped(top)) dialogs.push_back(top);
     }
     g_list_free(toplevels);
-    return sent;
+    for (GtkWidget* d : dialogs) press_escape(d);
+    return !dialogs.empty();
 }
 
 gboolean smoke_step(Window* w) {
