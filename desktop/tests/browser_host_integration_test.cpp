@@ -154,5 +154,68 @@ TEST(BrowserHost, PushesEventsToThePagesStream) {
                   R"(,"payload":{"done":1,"stage":"save","total":2}})");
 }
 
+// The test hook stands where the person answers a dialog: answers are
+// queued under the secret and the page's origin, taken in order, and a
+// dialog with none queued fails; the dialogs shown can be read back.
+TEST(BrowserHost, TheChooserHookAnswersDialogsInOrder) {
+    Host h;
+    h.table.services().chooser = h.host.chooser();
+    // A dialog command as the table runs it, answering what was chosen.
+    h.table.add({"pick_tqsl", Runs::task, [](const Call&, Services& s) -> json::Value {
+                     ChooserRequest r;
+                     r.proposed_name = "x.adi";
+                     const ChooserAnswer a = s.chooser->choose(r);
+                     if (a.kind == ChooserAnswer::Kind::cancelled) return nullptr;
+                     return json::Value(a.text);
+                 }, std::nullopt});
+    const httplib::Headers good = {{"Origin", h.origin()}};
+    auto choose = [&](const std::string& path, const std::string& body, const httplib::Headers& headers) {
+        return h.client().Post(path.c_str(), headers, body, "application/json");
+    };
+    // Under the secret, from the page's origin only.
+    for (const auto& [path, headers] : std::vector<std::pair<std::string, httplib::Headers>>{
+             {"/test/choose", good},
+             {"/" + std::string(64, '0') + "/test/choose", good},
+             {h.path("/test/choose"), {}},
+             {h.path("/test/choose"), {{"Origin", "http://evil.example"}}}}) {
+        auto r = choose(path, R"({"path":"/a"})", headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403) << path;
+    }
+    EXPECT_EQ(h.host.chooser()->queued(), 0u);
+    for (std::string body : {"", "{}", R"({"path":7})", R"({"cancel":false})", R"({"path":"/a","cancel":true})",
+                             R"({"file":"/a"})", "[\"/a\"]"}) {
+        auto r = choose(h.path("/test/choose"), body, good);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << body;
+    }
+    EXPECT_EQ(h.host.chooser()->queued(), 0u);
+
+    for (std::string body : {R"({"path":"/home/op/a.adi"})", R"({"cancel":true})", R"({"url":"file:///b.adi"})"}) {
+        auto r = choose(h.path("/test/choose"), body, good);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << body;
+    }
+    EXPECT_EQ(h.host.chooser()->queued(), 3u);
+    for (const char* expected : {"\"/home/op/a.adi\"", "null", "\"file:///b.adi\""}) {
+        auto r = h.post("pick_tqsl", "{}", good);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, expected);
+    }
+    auto none = h.post("pick_tqsl", "{}", good);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 400);
+    EXPECT_EQ(none->body, "\"" + std::string(kNothingQueued) + "\"");
+
+    auto shown = h.client().Get(h.path("/test/dialogs").c_str());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    const json::Value dialogs = json::parse_value(as_bytes(shown->body));
+    ASSERT_EQ(dialogs.items().size(), 4u);
+    EXPECT_EQ(dialogs.items()[0].find("proposed_name")->as_string(), "x.adi");
+    EXPECT_EQ(h.client().Get(("/" + std::string(64, '0') + "/test/dialogs").c_str())->status, 403);
+}
+
 }  // namespace
 }  // namespace korvale::shell

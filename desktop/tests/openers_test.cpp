@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/encoding.hpp"
 #include "shell/openers.hpp"
 #include "support.hpp"
@@ -79,6 +81,17 @@ TEST(OpenWithSystem, HandsOnlyWebAndMailTargetsToTheHandler) {
         EXPECT_THROW(open_with_system(launcher, bad), Error) << bad;
     }
     EXPECT_EQ(launcher.opened.size(), 3u);
+}
+
+TEST(OpenWithSystem, OpensOnlyFoldersThatExistByTheirAbsolutePath) {
+    testing::FakeLauncher launcher;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    EXPECT_NO_THROW(open_folder_with_system(launcher, folder));
+    for (std::filesystem::path bad : {std::filesystem::path("tmp"), std::filesystem::path("/proc/self/status"),
+                                      folder / "korvale-no-such-folder", std::filesystem::path("--help")}) {
+        EXPECT_THROW(open_folder_with_system(launcher, bad), Error) << bad;
+    }
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{folder.native()});
 }
 
 }  // namespace

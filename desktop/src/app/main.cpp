@@ -15,6 +15,7 @@
 #include "shell/backend.hpp"
 #include "shell/browser_host.hpp"
 #include "shell/commands.hpp"
+#include "shell/dialogs.hpp"
 
 namespace {
 
@@ -61,7 +62,9 @@ int run_browser_host(bool test_events) {
     auto backend = shell::desktop_setup(platform::data_folder(), events, platform::system_identity_store());
     shell::CommandTable table(shell::Services{events, pool, launcher, shell::Sites::built_in(), {}, backend});
     shell::add_shell_commands(table);
+    table.services().chooser = host.chooser();
     shell::add_request_commands(table);
+    shell::add_dialog_commands(table);
     host.attach(table);
     std::string url = host.start();
     std::cout << url << std::endl;

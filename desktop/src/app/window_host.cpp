@@ -6,10 +6,13 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,7 +24,9 @@
 #include "platform/secure_storage.hpp"
 #include "shell/assets.hpp"
 #include "shell/backend.hpp"
+#include "shell/chooser.hpp"
 #include "shell/commands.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/window_state.hpp"
 
 namespace korvale::app {
@@ -146,6 +151,146 @@ private:
     std::string origin_;
 };
 
+// ------------------------------------------------------------ file dialogs
+
+// The system's file chooser, modal to the window. Commands ask from pool
+// threads; GTK is touched only on the main loop, where each dialog is shown
+// without a loop of its own and answers through its response signal. When
+// the main loop has ended, dialogs still open, and any asked for later,
+// answer as cancelled, so no worker waits for ever.
+class GtkChooser final : public shell::Chooser {
+public:
+    explicit GtkChooser(GtkWindow** parent) : parent_(parent) {}
+
+    shell::ChooserAnswer choose(const shell::ChooserRequest& request) override {
+        auto dialog = std::make_shared<Dialog>();
+        dialog->owner = this;
+        dialog->request = request;
+        auto answer = dialog->promise.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return shell::ChooserAnswer::cancelled();
+            open_.push_back(dialog);
+        }
+        post_to_main_loop<show>(std::make_unique<Posted>(Posted{dialog}));
+        return answer.get();
+    }
+
+    // On the main loop, once it has ended.
+    void close_all() {
+        std::vector<std::shared_ptr<Dialog>> open;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            open.swap(open_);
+        }
+        for (auto& d : open) finish(*d, shell::ChooserAnswer::cancelled());
+    }
+
+    // The dialogs on screen now (the smoke test closes them as a person
+    // would).
+    std::size_t shown() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(
+            std::count_if(open_.begin(), open_.end(), [](const auto& d) { return d->native != nullptr; }));
+    }
+
+private:
+    struct Dialog {
+        GtkChooser* owner = nullptr;
+        shell::ChooserRequest request;
+        std::promise<shell::ChooserAnswer> promise;
+        GtkFileChooserNative* native = nullptr;
+        bool answered = false;  // main loop only
+    };
+    struct Posted {
+        std::shared_ptr<Dialog> dialog;
+    };
+
+    static GtkFileChooserAction action_of(shell::ChooserAction a) {
+        switch (a) {
+            case shell::ChooserAction::open_folder:
+                return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+            case shell::ChooserAction::save_file:
+                return GTK_FILE_CHOOSER_ACTION_SAVE;
+            case shell::ChooserAction::open_file:
+                break;
+        }
+        return GTK_FILE_CHOOSER_ACTION_OPEN;
+    }
+
+    static void show(Posted& posted) {
+        Dialog& d = *posted.dialog;
+        if (d.answered) return;
+        try {
+            GtkChooser* self = d.owner;
+            const auto& r = d.request;
+            d.native = gtk_file_chooser_native_new(r.title ? r.title->c_str() : nullptr, *self->parent_,
+                                                   action_of(r.action), nullptr, nullptr);
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(d.native);
+            gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d.native), TRUE);
+            for (const auto& f : r.filters) {
+                GtkFileFilter* filter = gtk_file_filter_new();
+                gtk_file_filter_set_name(filter, f.name.c_str());
+                for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+                gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+            }
+            if (r.action == shell::ChooserAction::save_file) {
+                // The save commands write over a chosen file: ask first.
+                gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+                if (r.proposed_name) gtk_file_chooser_set_current_name(chooser, r.proposed_name->c_str());
+            }
+            if (r.start_folder) gtk_file_chooser_set_current_folder(chooser, r.start_folder->c_str());
+            g_signal_connect(d.native, "response", G_CALLBACK(on_response), &d);
+            gtk_native_dialog_show(GTK_NATIVE_DIALOG(d.native));
+        } catch (...) {
+            report("cannot show a file dialog");
+            d.owner->finish(d, shell::ChooserAnswer::cancelled());
+        }
+    }
+
+    static void on_response(GtkNativeDialog*, gint response, gpointer data) {
+        auto& d = *static_cast<Dialog*>(data);
+        guarded("cannot read the file dialog's answer", [&] {
+            shell::ChooserAnswer answer = shell::ChooserAnswer::cancelled();
+            if (response == GTK_RESPONSE_ACCEPT) {
+                GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(d.native));
+                if (file) {
+                    if (char* path = g_file_get_path(file)) {
+                        answer = shell::ChooserAnswer::path(path);
+                        g_free(path);
+                    } else if (char* uri = g_file_get_uri(file)) {
+                        answer = shell::ChooserAnswer::url(uri);
+                        g_free(uri);
+                    }
+                    g_object_unref(file);
+                }
+            }
+            d.owner->finish(d, std::move(answer));
+        });
+    }
+
+    // On the main loop: answers the command once and lets the dialog go.
+    void finish(Dialog& d, shell::ChooserAnswer answer) {
+        if (d.answered) return;
+        d.answered = true;
+        if (d.native) {
+            g_signal_handlers_disconnect_by_data(d.native, &d);
+            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(d.native));
+            g_object_unref(d.native);
+            d.native = nullptr;
+        }
+        d.promise.set_value(std::move(answer));
+        std::lock_guard lock(mutex_);
+        std::erase_if(open_, [&](const auto& p) { return p.get() == &d; });
+    }
+
+    GtkWindow** parent_;
+    mutable std::mutex mutex_;
+    bool closed_ = false;
+    std::vector<std::shared_ptr<Dialog>> open_;
+};
+
 // ------------------------------------------------------------ the window
 
 struct Window;
@@ -172,12 +317,15 @@ struct Window {
     std::unique_ptr<shell::EventHub> events;
     std::unique_ptr<shell::SystemLauncher> launcher;
     std::unique_ptr<shell::CommandTable> table;
+    GtkWindow* parent = nullptr;  // the dialogs' owner while the window exists
+    std::shared_ptr<GtkChooser> chooser;
     std::filesystem::path state_file;  // empty: the state is not kept
     shell::WindowStates states;
     std::optional<gboolean> system_prefers_dark;
     // Smoke test progress.
     bool page_loaded = false;
     std::atomic<bool> language_set{false};
+    bool dialog_closed = false;
     bool smoke_done = false;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
@@ -397,6 +545,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     w->window = nullptr;
+    w->parent = nullptr;
     w->view = nullptr;
     w->about_item = nullptr;
     gtk_main_quit();
@@ -463,9 +612,16 @@ void smoke_check(GObject* object, GAsyncResult* result, Window* w) {
     } else if (state == 4) {
         std::cerr << "smoke: failed: desktop_request gave no snapshot, or no refusal for another logbook" << std::endl;
         gtk_main_quit();
+    } else if (state == 5) {
+        std::cerr << "smoke: failed: pick_adif did not answer null when its dialog was closed" << std::endl;
+        gtk_main_quit();
+    } else if (state == 2 && !w->dialog_closed) {
+        std::cerr << "smoke: failed: pick_adif answered, but no file dialog was seen and closed" << std::endl;
+        gtk_main_quit();
     } else if (state == 2) {
         std::cout << "smoke: page rendered under its content policy, set_language reached the back end (English "
-                  << (english() ? "on" : "off") << "), desktop_request answered" << std::endl;
+                  << (english() ? "on" : "off")
+                  << "), desktop_request answered, a file dialog opened and Escape closed it" << std::endl;
         w->smoke_done = true;
         gtk_main_quit();
     }
@@ -476,6 +632,42 @@ void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
     guarded("the smoke check failed", [&] { smoke_check(object, result, static_cast<Window*>(data)); });
 }
 
+// The dialogs of GtkFileChooserNative without a portal are file chooser
+// dialogs of this process. The key goes through GTK's own event handling,
+// as the keyboard's would.
+void press_escape(GtkWidget* top) {
+    GdkWindow* window = gtk_widget_get_window(top);
+    GdkDisplay* display = gtk_widget_get_display(top);
+    if (!window || !display) return;
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = GDK_KEY_Escape;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Escape, &keys, &count) &&
+        count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+bool press_escape_on_file_dialogs() {
+    GList* toplevels = gtk_window_list_toplevels();
+    std::vector<GtkWidget*> dialogs;
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(top) && gtk_widget_get_mapped(top)) dialogs.push_back(top);
+    }
+    g_list_free(toplevels);
+    for (GtkWidget* d : dialogs) press_escape(d);
+    return !dialogs.empty();
+}
+
 gboolean smoke_step(Window* w) {
     if (w->smoke_done) return G_SOURCE_REMOVE;
     if (std::chrono::steady_clock::now() - w->started > std::chrono::seconds(60)) {
@@ -484,10 +676,13 @@ gboolean smoke_step(Window* w) {
         gtk_main_quit();
         return G_SOURCE_REMOVE;
     }
+    // A file dialog on screen is closed as a person would, with Escape.
+    if (w->chooser->shown() > 0 && press_escape_on_file_dialogs()) w->dialog_closed = true;
     if (w->page_loaded && w->language_set) {
         // Rendered views, and a content policy in force: it refuses eval.
         // Command names arrive decoded exactly once. A request reaches the
-        // logbook, and one from a view of another logbook is refused.
+        // logbook, and one from a view of another logbook is refused. A
+        // pick opens the system's file dialog, and closing it answers null.
         static constexpr const char* kCheck =
             "(() => { let policy = 0; try { new Function('return 1')(); } catch (e) { policy = 1; }"
             " if (window.__smokeName === undefined) { window.__smokeName = null;"
@@ -501,6 +696,12 @@ gboolean smoke_step(Window* w) {
             " if (window.__smokeName === null || window.__smokeRequest === null) return 0;"
             " if (window.__smokeName !== 'Command 100%41 not found') return 3;"
             " if (window.__smokeRequest !== true) return 4;"
+            " if (window.__smokePick === undefined) { window.__smokePick = null;"
+            "   window.__KORVALE_HOST__.invoke('pick_adif', { logbook: 'main' }).then("
+            "     (v) => { window.__smokePick = v === null ? 'cancelled' : JSON.stringify(v); },"
+            "     (e) => { window.__smokePick = 'error: ' + e; }); }"
+            " if (window.__smokePick === null) return 0;"
+            " if (window.__smokePick !== 'cancelled') return 5;"
             " return document.getElementById('root').childElementCount > 0 ? 1 + policy : 0; })()";
         webkit_web_view_evaluate_javascript(w->view, kCheck, -1, nullptr, nullptr, nullptr, smoke_result, w);
     }
@@ -532,8 +733,11 @@ int run_window(const WindowOptions& options) {
     w.table = std::make_unique<shell::CommandTable>(shell::Services{
         *w.events, *w.pool, *w.launcher, shell::Sites::built_in(),
         [&w](std::optional<std::string> v) { set_window_theme(&w, v); }, backend});
+    w.chooser = std::make_shared<GtkChooser>(&w.parent);
+    w.table->services().chooser = w.chooser;
     shell::add_shell_commands(*w.table);
     shell::add_request_commands(*w.table);
+    shell::add_dialog_commands(*w.table);
 
     // Storage must outlive restarts: the page keeps unsent contacts there.
     std::string web_data = (options.data_folder / "webview").string();
@@ -570,6 +774,7 @@ int run_window(const WindowOptions& options) {
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w.parent = GTK_WINDOW(w.window);
     gtk_window_set_title(GTK_WINDOW(w.window), "korvale");
     set_window_icon(GTK_WINDOW(w.window));
     GdkGeometry hints{};
@@ -619,7 +824,9 @@ int run_window(const WindowOptions& options) {
         if (w.window && gtk_widget_get_realized(w.window)) remember_geometry(&w);
         save_state(&w);
     }
-    // Stop answering before the pieces the answers use go away.
+    // Stop answering before the pieces the answers use go away; a dialog
+    // still open answers as cancelled, so its command can end.
+    w.chooser->close_all();
     w.pool->shutdown();
     backend->registry->close_logbooks();
     w.table.reset();

@@ -19,11 +19,6 @@ namespace {
 
 constexpr Message kInterrupted{"Operacja backendu została przerwana.", "The backend operation was interrupted."};
 
-Backend& backend_of(Services& s, std::string_view command) {
-    if (!s.backend) throw Error(fmt::format("state not managed for field `state` on command `{}`", command));
-    return *s.backend;
-}
-
 // The failure of a log entry: whether the back end has settled it, so the
 // page knows whether to offer the same submission again.
 json::Value entry_failure(std::string message, bool completed) {
@@ -120,6 +115,11 @@ json::Value delete_logbook(const Call& c, Services& s) {
 }
 
 }  // namespace
+
+Backend& backend_of(Services& s, std::string_view command) {
+    if (!s.backend) throw Error(fmt::format("state not managed for field `state` on command `{}`", command));
+    return *s.backend;
+}
 
 Backend::~Backend() {
     if (registry) registry->close_logbooks();

@@ -4,6 +4,7 @@
 // start-up, and the commands that carry the page's requests to it.
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "handlers/path_grants.hpp"
 #include "handlers/session.hpp"
@@ -14,12 +15,17 @@
 namespace korvale::shell {
 
 class CommandTable;
+struct Services;
 
 struct Backend {
     std::shared_ptr<logbooks::LogbookRegistry> registry;
     std::shared_ptr<handlers::PathGrants> grants = std::make_shared<handlers::PathGrants>();
     ~Backend();
 };
+
+// The back end of a logbook-bound command; fails naming the command when
+// the host has none.
+Backend& backend_of(Services& services, std::string_view command);
 
 // Opens the logbooks of the data folder, sends their change and progress
 // notices to the page as "korvale-changed" and "korvale-progress", and

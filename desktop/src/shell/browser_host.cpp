@@ -31,6 +31,17 @@ void refuse(httplib::Response& res, int status, const char* why) {
 
 }  // namespace
 
+std::optional<ChooserAnswer> parse_chooser_answer(std::string_view body) {
+    auto value = parse_call_arguments(body);
+    if (!value || !value->is_object() || value->members().size() != 1) return std::nullopt;
+    const json::Member& m = value->members().front();
+    if (m.key == "cancel" && m.value.is_bool() && m.value.as_bool()) return ChooserAnswer::cancelled();
+    if (!m.value.is_string()) return std::nullopt;
+    if (m.key == "path") return ChooserAnswer::path(m.value.as_string());
+    if (m.key == "url") return ChooserAnswer::url(m.value.as_string());
+    return std::nullopt;
+}
+
 BrowserHost::BrowserHost() : server_(std::make_unique<httplib::Server>()) {}
 
 BrowserHost::~BrowserHost() { stop(); }
@@ -168,6 +179,24 @@ void BrowserHost::routes() {
                 }
                 table_->services().events.forget_client(client);
             });
+    });
+
+    // The test hook: what the person answers the next dialog.
+    server_->Post(prefix + "/test/choose", [this](const httplib::Request& req, httplib::Response& res) {
+        auto answer = parse_chooser_answer(req.body);
+        if (!answer) {
+            refuse(res, 400, "expected {\"path\": text}, {\"url\": text} or {\"cancel\": true}");
+            return;
+        }
+        chooser_->queue(std::move(*answer));
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(json::write_compact(json::Value::object({{"queued", json::Value(chooser_->queued())}})),
+                        "application/json");
+    });
+
+    server_->Get(prefix + "/test/dialogs", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(page_json(chooser_->shown()), "application/json");
     });
 
     server_->Get(prefix + R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {

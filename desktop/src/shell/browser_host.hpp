@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "shell/chooser.hpp"
 #include "shell/commands.hpp"
 #include "shell/events.hpp"
 
@@ -22,6 +24,10 @@ class Server;
 }
 
 namespace korvale::shell {
+
+// A queued answer as the test hook takes it: exactly one member, "path" or
+// "url" with text, or "cancel" with true.
+std::optional<ChooserAnswer> parse_chooser_answer(std::string_view body);
 
 class BrowserHost {
 public:
@@ -45,6 +51,12 @@ public:
     // For the event hub: queues the event for the page's stream.
     void deliver(Delivery d);
 
+    // Where the person would answer the dialogs: the tests queue answers
+    // with POST /{secret}/test/choose ({"path": ...}, {"url": ...} or
+    // {"cancel": true}), and read the dialogs shown so far with
+    // GET /{secret}/test/dialogs.
+    const std::shared_ptr<ScriptedChooser>& chooser() const { return chooser_; }
+
 private:
     struct Stream {
         std::deque<std::string> pending;
@@ -56,6 +68,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     CommandTable* table_ = nullptr;
+    std::shared_ptr<ScriptedChooser> chooser_ = std::make_shared<ScriptedChooser>();
     std::string secret_;
     int port_ = 0;
     std::mutex main_;  // main-thread commands run one at a time, as in the window

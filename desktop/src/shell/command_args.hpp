@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "json/json.hpp"
 
@@ -109,6 +110,66 @@ constexpr auto json_record(json::type_t<DeleteLogbookArgs>) {
                                            json::field("name", &DeleteLogbookArgs::name));
 }
 
+// The dialog commands. `filter` and `options` travel on unchanged, read
+// by the export request itself; `count` serves only the proposed name.
+struct SaveAdifArgs {
+    std::string logbook;
+    std::vector<std::string> ids;
+    json::Value filter;
+    std::optional<std::uint64_t> count;
+};
+constexpr auto json_record(json::type_t<SaveAdifArgs>) {
+    return json::record<SaveAdifArgs>("SaveAdifArgs", json::field("logbook", &SaveAdifArgs::logbook),
+                                      json::field("ids", &SaveAdifArgs::ids),
+                                      json::field("filter", &SaveAdifArgs::filter),
+                                      json::optional("count", &SaveAdifArgs::count));
+}
+struct SaveCabrilloArgs {
+    std::string logbook;
+    std::string contest;
+    std::string start;
+    json::Value options;
+};
+constexpr auto json_record(json::type_t<SaveCabrilloArgs>) {
+    return json::record<SaveCabrilloArgs>("SaveCabrilloArgs", json::field("logbook", &SaveCabrilloArgs::logbook),
+                                          json::field("contest", &SaveCabrilloArgs::contest),
+                                          json::field("start", &SaveCabrilloArgs::start),
+                                          json::field("options", &SaveCabrilloArgs::options));
+}
+struct PickTqslArgs {
+    std::string logbook;
+    bool hamlib = false;
+};
+constexpr auto json_record(json::type_t<PickTqslArgs>) {
+    return json::record<PickTqslArgs>("PickTqslArgs", json::field("logbook", &PickTqslArgs::logbook),
+                                      json::field("hamlib", &PickTqslArgs::hamlib));
+}
+struct PickBackupFolderArgs {
+    std::string logbook;
+    bool restore = false;
+};
+constexpr auto json_record(json::type_t<PickBackupFolderArgs>) {
+    return json::record<PickBackupFolderArgs>("PickBackupFolderArgs",
+                                              json::field("logbook", &PickBackupFolderArgs::logbook),
+                                              json::field("restore", &PickBackupFolderArgs::restore));
+}
+struct SavePackageArgs {
+    std::string logbook;
+    std::string preview;
+};
+constexpr auto json_record(json::type_t<SavePackageArgs>) {
+    return json::record<SavePackageArgs>("SavePackageArgs", json::field("logbook", &SavePackageArgs::logbook),
+                                         json::field("preview", &SavePackageArgs::preview));
+}
+struct SaveRecoveryArgs {
+    std::string logbook;
+    std::string passphrase;
+};
+constexpr auto json_record(json::type_t<SaveRecoveryArgs>) {
+    return json::record<SaveRecoveryArgs>("SaveRecoveryArgs", json::field("logbook", &SaveRecoveryArgs::logbook),
+                                          json::field("passphrase", &SaveRecoveryArgs::passphrase));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -125,6 +186,15 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<LogbookArgs>{"add_logbook"},
     ArgumentsOf<LogbookIdArgs>{"logbook_removal"},
     ArgumentsOf<DeleteLogbookArgs>{"delete_logbook"},
+    ArgumentsOf<SaveAdifArgs>{"save_adif"},
+    ArgumentsOf<SaveCabrilloArgs>{"save_cabrillo"},
+    ArgumentsOf<LogbookArgs>{"pick_adif"},
+    ArgumentsOf<PickTqslArgs>{"pick_tqsl"},
+    ArgumentsOf<LogbookArgs>{"pick_recovery"},
+    ArgumentsOf<PickBackupFolderArgs>{"pick_backup_folder"},
+    ArgumentsOf<SavePackageArgs>{"save_package"},
+    ArgumentsOf<SaveRecoveryArgs>{"save_recovery"},
+    ArgumentsOf<LogbookArgs>{"show_backup_folder"},
     ArgumentsOf<InviteMailArgs>{"open_invite_mail"},
     ArgumentsOf<ProfileArgs>{"open_profile_page"},
     ArgumentsOf<ListenArgs>{"plugin:event|listen"},

@@ -20,6 +20,7 @@
 namespace korvale::shell {
 
 struct Backend;
+class Chooser;
 
 enum class Runs { main_thread, task };
 
@@ -34,6 +35,9 @@ struct Services {
     std::function<void(std::optional<std::string>)> set_theme;
     // The logbooks and path grants; none in tests of the shell alone.
     std::shared_ptr<Backend> backend = {};
+    // Where the file and folder dialogs are answered: the window's system
+    // dialogs, or the loopback host's stand-in.
+    std::shared_ptr<Chooser> chooser = {};
 };
 
 struct Call {

@@ -128,6 +128,12 @@ void open_with_system(Launcher& launcher, const std::string& target) {
     launcher.open(target);
 }
 
+void open_folder_with_system(Launcher& launcher, const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) throw Error(tr(kRefusedTarget));
+    launcher.open(folder.native());
+}
+
 std::string percent_encode_component(std::string_view s) {
     std::string out;
     out.reserve(s.size());

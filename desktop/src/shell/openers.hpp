@@ -3,6 +3,7 @@
 // page never opens anything itself: the back end builds every target, and
 // only web and mail targets ever reach the handler.
 #include <optional>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ public:
 
 // Refuses anything but http, https and mailto, then launches.
 void open_with_system(Launcher& launcher, const std::string& target);
+// Opens a folder in the file manager: only an absolute path that names a
+// folder now ("This address cannot be opened." otherwise).
+void open_folder_with_system(Launcher& launcher, const std::filesystem::path& folder);
 
 std::string percent_encode_component(std::string_view text);
 

@@ -1,116 +1,18 @@
 // The one place where views reach the back end. Views call these functions,
 // never the command channel itself.
-import { invokeCommand, isDesktopShell, type CommandName } from '../host';
+import { invokeCommand, isDesktopShell } from '../host';
 import { translate } from '../i18n';
+import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type Args, type LogbookEntry } from './calls';
+import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
 
 export { invokeCommand } from '../host';
 export { RequestError, errorText } from './errors';
+export * from './calls';
 export * from './contacts';
+export * from './dialogs';
 
-type Args = Record<string, unknown>;
 type Request = { command: string } & Args;
-
-// ---- active logbook ------------------------------------------------------
-
-export interface LogbookEntry {
-  id: string;
-  name: string | null;
-  active: boolean;
-  unreadable?: boolean;
-}
-
-let activeLogbook: Promise<string> | undefined;
-
-// Asked once per page load: a logbook switch reloads the page, and the back
-// end still checks the id on every logbook-bound command.
-export function activeLogbookId(): Promise<string> {
-  activeLogbook ??= invokeCommand<unknown>('logbooks').then((list) => {
-    const active = Array.isArray(list) ? (list as LogbookEntry[]).find((e) => e && e.active === true) : undefined;
-    if (!active) throw new Error(translate('Nie ma aktywnego dziennika.'));
-    return active.id;
-  });
-  return activeLogbook;
-}
-
-export async function invokeWithLogbook<T = unknown>(command: CommandName, args: Args = {}): Promise<T> {
-  const logbook = await activeLogbookId();
-  return invokeCommand<T>(command, { ...args, logbook });
-}
-
-// ---- files chosen in system dialogs --------------------------------------
-
-export type PickKind = 'adif' | 'recovery' | 'backup_file' | 'backup_search' | 'backup_folder' | 'tqsl' | 'hamlib';
-const MAX_TOKENS = 512;
-const pickerTokens = new Map<string, string>();
-
-export interface Pick {
-  path: string;
-  selection: string;
-}
-
-export function rememberPick(kind: PickKind, pick: Pick): string {
-  const key = `${kind}:${pick.path}`;
-  if (!pickerTokens.has(key) && pickerTokens.size >= MAX_TOKENS) {
-    const first = pickerTokens.keys().next().value;
-    if (first !== undefined) pickerTokens.delete(first);
-  }
-  // Map.set keeps an existing key's place and takes the new token.
-  pickerTokens.set(key, pick.selection);
-  return pick.path;
-}
-
-export function tokenForPath(kind: PickKind, path: string): string {
-  const token = pickerTokens.get(`${kind}:${path}`);
-  if (token === undefined) throw new Error(translate('Wybierz plik lub folder ponownie w oknie systemowym.'));
-  return token;
-}
-
-export async function pickPath(command: CommandName, kind: PickKind, args: Args = {}): Promise<string | null> {
-  const answer = await invokeWithLogbook<Pick | null>(command, args);
-  if (answer === null || answer === undefined) return null;
-  return rememberPick(kind, answer);
-}
-
-function stringField(request: Request, key: string): string {
-  const v = request[key];
-  return typeof v === 'string' ? v : '';
-}
-
-// A request member that carries a path chosen in a system dialog: it is
-// sent as the dialog's token for that path. A required path without a token
-// fails; an optional one, when empty, is sent as `whenEmpty` says (null, ''
-// or the value as given).
-export interface PathField {
-  field: string;
-  kind: PickKind;
-  whenEmpty?: null | '' | 'as given';
-}
-
-// The request commands whose members carry chosen paths.
-export const PATH_FIELDS: Readonly<Record<string, readonly PathField[]>> = {
-  import_adif: [{ field: 'path', kind: 'adif' }],
-  inspect_recovery: [{ field: 'path', kind: 'recovery' }],
-  restore_recovery: [
-    { field: 'path', kind: 'recovery' },
-    { field: 'backup', kind: 'backup_file', whenEmpty: 'as given' },
-  ],
-  find_backups: [{ field: 'folder', kind: 'backup_search' }],
-  set_backup_folder: [{ field: 'folder', kind: 'backup_folder', whenEmpty: null }],
-  set_tqsl: [{ field: 'path', kind: 'tqsl', whenEmpty: '' }],
-  hamlib_folder: [{ field: 'program', kind: 'hamlib', whenEmpty: null }],
-};
-
-export function withSelectionTokens(request: Request): Request {
-  if (!Object.hasOwn(PATH_FIELDS, request.command)) return request;
-  const sent: Request = { ...request };
-  for (const { field, kind, whenEmpty } of PATH_FIELDS[request.command]) {
-    const path = stringField(request, field);
-    if (path || whenEmpty === undefined) sent[field] = tokenForPath(kind, path);
-    else if (whenEmpty !== 'as given') sent[field] = whenEmpty;
-  }
-  return sent;
-}
 
 // ---- requests --------------------------------------------------------------
 
@@ -172,8 +74,6 @@ export function listenAbout(handler: () => void): Promise<Unlisten> {
 
 // ---- shell command wrappers ------------------------------------------------
 
-const shellOnly = <T>(outside: T, run: () => Promise<T>): Promise<T> =>
-  isDesktopShell() ? run() : Promise.resolve(outside);
 const reloadPage = () => window.location.reload();
 
 export const listLogbooks = (): Promise<LogbookEntry[]> =>
@@ -213,25 +113,10 @@ export const openProfilePage = (provider: string, call: string) =>
 export const sendSpot = (spot: unknown, send: boolean) => invokeCommand('spot', { spot, send });
 export const fetchHeard = (sources: string[]) => invokeCommand('heard', { sources });
 export const equipmentSources = () => shellOnly<unknown>([], () => invokeWithLogbook('equipment_sources'));
-export const saveQslFile = (ids: string[]) => invokeWithLogbook<string | null>('save_qsl', { ids });
-export const saveQslFolder = (ids: string[]) => invokeWithLogbook('save_qsl_folder', { ids });
-export const savePackage = (preview: string) => invokeWithLogbook('save_package', { preview });
 export const showBackupFolder = () => shellOnly(null, () => invokeWithLogbook('show_backup_folder'));
-export const saveRecoveryKit = (passphrase: string) => invokeWithLogbook('save_recovery', { passphrase });
-export const saveAdif = (ids: string[], filter: unknown, count?: number | null) =>
-  invokeWithLogbook('save_adif', { ids, filter, count: count ?? null });
-export const saveCabrillo = (contest: string, start: string, options: unknown) =>
-  invokeWithLogbook('save_cabrillo', { contest, start, options });
-// Outside the shell no dialog can be shown: every picker answers null.
-export const pickAdif = () => shellOnly(null, () => pickPath('pick_adif', 'adif'));
-export const pickRecoveryKit = () => shellOnly(null, () => pickPath('pick_recovery', 'recovery'));
-export const pickBackupFolder = (restore = false) =>
-  shellOnly(null, () => pickPath('pick_backup_folder', restore ? 'backup_search' : 'backup_folder', { restore }));
-export const pickTqsl = () => shellOnly(null, () => pickPath('pick_tqsl', 'tqsl', { hamlib: false }));
-export const pickHamlibFolder = () => shellOnly(null, () => pickPath('pick_tqsl', 'hamlib', { hamlib: true }));
 
 // For tests: the state a fresh page load starts with.
 export function resetBridgeForTest(): void {
-  activeLogbook = undefined;
-  pickerTokens.clear();
+  forgetActiveLogbookForTest();
+  forgetPicksForTest();
 }
