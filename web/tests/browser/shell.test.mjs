@@ -72,30 +72,37 @@ async function axeBoth(where) {
   await page.emulateMedia({ colorScheme: 'light' });
 }
 
-// An open dialog or menu does not survive the reload a language change
-// needs: those are taken in the current language only.
-async function shoot(name, { reload = true } = {}) {
+// Each screen in both languages and both themes. An open dialog or menu does
+// not survive the reload a language change needs: `reopen` opens it again.
+async function shoot(name, { reopen } = {}) {
   if (!shots) return;
-  if (!reload) {
-    for (const scheme of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      await page.screenshot({ path: join(shots, `${name}-en-${scheme}.png`) });
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    return;
-  }
+  const screen = await page.getAttribute('.app-shell', 'data-screen');
   for (const language of ['pl', 'en']) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
-    await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), await page.getAttribute('.app-shell', 'data-screen'));
+    await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
     await open();
+    await reopen?.(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(200);
       await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
     }
   }
-  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
   await page.emulateMedia({ colorScheme: 'light' });
+  await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
   await open();
+  await reopen?.('en');
+}
+
+// A passing state that no reload brings back: in the current language only.
+async function shootHere(name) {
+  if (!shots) return;
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: join(shots, `${name}-en-${scheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
 }
 
 async function setUpLogbook(logbook = 'Personal') {
@@ -177,7 +184,12 @@ describe('with a logbook', () => {
     const palette = page.getByRole('dialog', { name: 'Commands' });
     await palette.waitFor();
     await axeBoth('palette');
-    await shoot('palette', { reload: false });
+    await shoot('palette', {
+      reopen: async () => {
+        await page.keyboard.press('Control+k');
+        await page.locator('.palette').waitFor();
+      },
+    });
     const input = palette.getByRole('combobox');
     await input.fill('go de');
     assert.deepEqual(await palette.getByRole('option').allTextContents(), ['DevicesGo to', 'DecisionsGo to']);
@@ -194,7 +206,12 @@ describe('with a logbook', () => {
     const about = page.getByRole('dialog', { name: 'About korvale' });
     await about.getByText('Version 0.48.1').waitFor();
     await axeBoth('about');
-    await shoot('about', { reload: false });
+    await shoot('about', {
+      reopen: async () => {
+        host.emit('korvale-about', null);
+        await page.locator('.about').first().waitFor();
+      },
+    });
     await page.keyboard.press('Escape');
     assert.equal(await about.count(), 0);
   });
@@ -251,10 +268,11 @@ describe('with a logbook', () => {
     // The start-up operations are over when the switches are enabled.
     const lan = panel.getByRole('switch', { name: /Local network/ });
     await page.waitForFunction(() => !document.querySelector('[role="switch"][disabled]'));
-    await page.evaluate(() => window.__wire.hold('network', 1500));
+    await page.evaluate(() => window.__wire.hold('network', 3000));
     await lan.click();
     await panel.getByRole('switch', { name: /Internet/ }).click();
     await page.getByRole('alert').filter({ hasText: 'The operation is already in progress.' }).waitFor();
+    await shootHere('notice-runner');
   });
 
   test('the logbook menu adds, renames, shows the removal plan, removes and switches with a reload', async () => {
@@ -275,7 +293,12 @@ describe('with a logbook', () => {
     await menu.getByRole('button', { name: /^Personal/ }).waitFor();
     await menu.getByText('Each log has its own devices and synchronisation.', { exact: false }).waitFor();
     await axeBoth('logbook menu');
-    await shoot('logbook-menu', { reload: false });
+    await shoot('logbook-menu', {
+      reopen: async () => {
+        await page.locator('.logbook-button').click();
+        await page.locator('.logbook-list li:nth-child(2)').waitFor();
+      },
+    });
     await menu.getByRole('button', { name: 'Rename' }).click();
     await menu.getByRole('textbox', { name: 'Log name' }).fill('  Club log ');
     await menu.getByRole('button', { name: 'Save' }).click();
@@ -289,7 +312,13 @@ describe('with a logbook', () => {
     await menu.getByRole('textbox', { name: /Type the log/ }).fill('personal');
     assert.equal(await confirm.isDisabled(), true);
     await axeBoth('removal plan');
-    await shoot('removal-plan', { reload: false });
+    await shoot('removal-plan', {
+      reopen: async () => {
+        await page.locator('.logbook-button').click();
+        await page.locator('.logbook-list .remove').click();
+        await page.locator('.removal-cost').waitFor();
+      },
+    });
     await menu.getByRole('button', { name: 'Cancel' }).click();
 
     await menu.getByRole('button', { name: /^Personal/ }).click();
