@@ -232,6 +232,31 @@ describe('with a logbook', () => {
     assert.equal(await panel.count(), 0);
   });
 
+  test('after an update the notes of the new version are shown once, in Polish', async () => {
+    await page.evaluate(() => {
+      localStorage.setItem('korvale.language', 'pl');
+      localStorage.setItem('korvale.seenVersion', '0.47.0');
+    });
+    await open();
+    const notes = page.getByRole('complementary', { name: 'Co nowego' });
+    await notes.getByRole('heading', { name: 'Co nowego w 0.48.1' }).waitFor();
+    await axeBoth('what is new');
+    if (shots) {
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(200);
+        await page.screenshot({ path: join(shots, `notice-whats-new-pl-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
+    await notes.getByRole('button', { name: 'Zamknij' }).click();
+    assert.equal(await notes.count(), 0);
+    assert.equal(await page.evaluate(() => localStorage.getItem('korvale.seenVersion')), '0.48.1');
+    await open();
+    await page.getByRole('button', { name: 'Dziennik: Personal' }).waitFor();
+    assert.equal(await notes.count(), 0);
+  });
+
   test('two change events in quick succession give one snapshot refresh', async () => {
     const snapshots = async () => (await sentKinds()).filter((k) => k === 'snapshot').length;
     await page.waitForTimeout(500);
