@@ -207,9 +207,11 @@ describe('with a logbook', () => {
     await about.getByText('Version 0.48.1').waitFor();
     await axeBoth('about');
     await shoot('about', {
-      reopen: async () => {
-        host.emit('korvale-about', null);
-        await page.locator('.about').first().waitFor();
+      reopen: async (language) => {
+        await page.keyboard.press('Control+k');
+        await page.locator('.palette input').fill(language === 'pl' ? 'O korvalecie' : 'About korvale');
+        await page.keyboard.press('Enter');
+        await page.locator('dialog.about').waitFor();
       },
     });
     await page.keyboard.press('Escape');
