@@ -81,6 +81,7 @@ async function shoot(name, { reopen } = {}) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
     await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
     await open();
+    await page.locator('.opening').waitFor({ state: 'detached' });
     await reopen?.(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
