@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Starts the real window under Xvfb and passes when the page has rendered
-# and its set_language call has reached the back end, desktop_request
-# answers the snapshot, and pick_adif opens the system's file dialog, which
-# is closed with Escape as a person would and answers null.
+# Starts the real window under Xvfb twice. First with --smoke-test: it
+# passes when the page has rendered, its set_language call has reached the
+# back end, desktop_request answers the snapshot, and pick_adif opens the
+# system's file dialog, which is closed with Escape as a person would and
+# answers null. Then as the operator sees it, driven through WebKit's remote
+# inspector (window_shell.mjs): a fresh data folder opens on Welcome, shown
+# in the light and the dark theme and taken from the X screen as PNG files,
+# into KORVALE_SMOKE_SHOTS when it names a folder.
 set -euo pipefail
-binary="${1:?usage: gtk_smoke.sh path/to/korvale-desktop}"
+binary="$(realpath "${1:?usage: gtk_smoke.sh path/to/korvale-desktop}")"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 # GTK and WebKit keep process-wide caches until exit; leak reports from them
@@ -12,3 +17,9 @@ trap 'rm -rf "$scratch"' EXIT
 # own, in this process, where the check can find it.
 ASAN_OPTIONS=detect_leaks=0 KORVALE_DATA="$scratch/data" XDG_CONFIG_HOME="$scratch/config" GTK_USE_PORTAL=0 \
   timeout 120 xvfb-run -a "$binary" --smoke-test
+
+shots="${KORVALE_SMOKE_SHOTS:-$scratch/shots}"
+mkdir -p "$shots" "$scratch/screen"
+KORVALE_SCREEN="$scratch/screen/Xvfb_screen0" XDG_CONFIG_HOME="$scratch/config-window" \
+  timeout 240 xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $scratch/screen" \
+  node --experimental-websocket --no-warnings "$here/window_shell.mjs" "$binary" "$scratch/window-data" "$shots"

@@ -1,14 +1,14 @@
 // The application shell in Chromium against the back end through the
-// loopback host. Kinds the back end does not serve yet are answered by the
-// stand-in (stand-in.mjs); each test that needs one says which.
+// loopback host. Every test starts its own back end in a fresh data folder;
+// the wire (wire.mjs) only watches and holds replies, it answers nothing.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { afterEach, beforeEach, describe, test } from 'node:test';
 
 import { startHost } from './host.mjs';
-import { installStandIn } from './stand-in.mjs';
+import { installWire } from './wire.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 // Set to a folder to keep a screenshot of every screen in both themes and languages.
@@ -18,35 +18,22 @@ let host;
 let page;
 const problems = [];
 
-before(async () => {
-  host = await startHost();
-  await host.context.addInitScript(installStandIn);
-  await host.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
-});
-
-after(async () => {
-  await host?.stop();
-});
-
 beforeEach(async () => {
+  host = await startHost();
+  await host.context.addInitScript(installWire);
+  await host.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
   page = await host.context.newPage();
   problems.length = 0;
   page.on('pageerror', (e) => problems.push(String(e)));
-  await page.goto(host.url);
-  await page.evaluate(() => {
-    localStorage.clear();
-    sessionStorage.clear();
-  });
   await page.emulateMedia({ colorScheme: 'light' });
-  await open();
+  await page.goto(host.url);
+  await page.locator('.app-shell').waitFor();
 });
 
-afterEach(async () => {
-  await page?.evaluate(() => {
-    window.__standIn.stopped = true;
-    localStorage.clear();
-  });
-  await page?.close();
+afterEach(async (t) => {
+  const unbuilt = await page?.evaluate(() => [...window.__wire.unbuilt].sort()).catch(() => []);
+  if (unbuilt?.length) t.diagnostic(`refused as not built yet: ${unbuilt.join(', ')}`);
+  await host?.stop();
 });
 
 async function open() {
@@ -54,11 +41,18 @@ async function open() {
   await page.locator('.app-shell').waitFor();
 }
 
-const standInUsed = () => page.evaluate(() => [...window.__standIn.used].sort());
-const sentKinds = () => page.evaluate(() => [...window.__standIn.calls]);
+const sentKinds = () => page.evaluate(() => [...window.__wire.calls]);
+
+// The back end's own view, asked the way the page asks it.
+const backEnd = (command, args = {}) => page.evaluate(([c, a]) => window.__KORVALE_HOST__.invoke(c, a), [command, args]);
+async function currentSnapshot() {
+  const logbooks = await backEnd('logbooks');
+  const logbook = logbooks.find((l) => l.active).id;
+  return backEnd('desktop_request', { logbook, request: { command: 'snapshot' } });
+}
 
 async function axe(where) {
-  await page.evaluate(axeSource);
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   const result = await page.evaluate(() =>
     window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
       r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
@@ -67,36 +61,56 @@ async function axe(where) {
   assert.deepEqual(result, [], `axe on ${where}`);
 }
 
-// An open dialog or menu does not survive the reload a language change
-// needs: those are taken in the current language only.
-async function shoot(name, { reload = true } = {}) {
-  if (!shots) return;
-  if (!reload) {
-    for (const scheme of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      await page.screenshot({ path: join(shots, `${name}-en-${scheme}.png`) });
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
-    return;
+// axe in both themes: the dark one has its own colours. Each run starts
+// straight after the switch, so a colour still fading counts.
+async function axeBoth(where) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await axe(`${where} (${scheme})`);
   }
+  await page.emulateMedia({ colorScheme: 'light' });
+}
+
+// Each screen in both languages and both themes. An open dialog or menu does
+// not survive the reload a language change needs: `reopen` opens it again.
+async function shoot(name, { reopen } = {}) {
+  if (!shots) return;
+  const screen = await page.getAttribute('.app-shell', 'data-screen');
   for (const language of ['pl', 'en']) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
-    await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), await page.getAttribute('.app-shell', 'data-screen'));
+    await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
     await open();
+    await page.locator('.opening').waitFor({ state: 'detached' });
+    await reopen?.(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(200);
       await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
     }
   }
-  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
   await page.emulateMedia({ colorScheme: 'light' });
+  await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
   await open();
+  await reopen?.('en');
 }
 
-async function setUpLogbook() {
+// A passing state that no reload brings back: in the current language only.
+async function shootHere(name) {
+  if (!shots) return;
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: join(shots, `${name}-en-${scheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+}
+
+async function setUpLogbook(logbook = 'Personal') {
+  if (logbook !== 'Personal') await page.getByRole('textbox', { name: 'Log name' }).fill(logbook);
   await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
   await page.getByRole('button', { name: 'Create log' }).click();
-  await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
+  await page.getByRole('button', { name: `Log: ${logbook}` }).waitFor();
 }
 
 const SCREENS = [
@@ -113,14 +127,17 @@ describe('first start', () => {
   test('a fresh folder opens on Welcome; init leads to the work screen', async () => {
     await page.getByRole('heading', { name: 'Welcome to korvale' }).waitFor();
     assert.equal(await page.getByRole('radio', { name: /I am starting a log/ }).isChecked(), true);
-    await axe('welcome');
+    await axeBoth('welcome');
     await shoot('welcome');
     await setUpLogbook();
     assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
     assert.equal(await page.getByRole('heading', { name: 'Welcome to korvale' }).count(), 0);
+    await page.locator('.work-screen').waitFor();
+    const snapshot = await currentSnapshot();
+    assert.equal(snapshot.logbook, 'Personal');
+    assert.equal(snapshot.device.name, 'Shack');
+    assert.equal(snapshot.listener, false);
     assert.deepEqual(problems, []);
-    const used = await standInUsed();
-    test.diagnostic?.(`stand-in answered: ${used.join(', ')}`);
   });
 
   test('joining shows the way to pairing on the other screens', async () => {
@@ -130,6 +147,9 @@ describe('first start', () => {
     await page.getByRole('button', { name: 'Operating' }).click();
     await page.getByRole('button', { name: 'Go to pairing' }).click();
     await page.locator('.app-shell[data-screen="devices"]').waitFor();
+    const snapshot = await currentSnapshot();
+    assert.equal(snapshot.collection, null);
+    assert.equal(snapshot.device.name, 'Linux computer');
   });
 });
 
@@ -147,7 +167,7 @@ describe('with a logbook', () => {
         await page.getByRole('navigation').getByRole('button', { name: title, exact: true }).getAttribute('aria-current'),
         'page',
       );
-      await axe(id);
+      await axeBoth(id);
       await shoot(id);
     }
     for (const [id, , keys] of SCREENS.toReversed()) {
@@ -164,8 +184,13 @@ describe('with a logbook', () => {
     await page.keyboard.press('Control+k');
     const palette = page.getByRole('dialog', { name: 'Commands' });
     await palette.waitFor();
-    await axe('palette');
-    await shoot('palette', { reload: false });
+    await axeBoth('palette');
+    await shoot('palette', {
+      reopen: async () => {
+        await page.keyboard.press('Control+k');
+        await page.locator('.palette').waitFor();
+      },
+    });
     const input = palette.getByRole('combobox');
     await input.fill('go de');
     assert.deepEqual(await palette.getByRole('option').allTextContents(), ['DevicesGo to', 'DecisionsGo to']);
@@ -181,29 +206,63 @@ describe('with a logbook', () => {
     await page.keyboard.press('Enter');
     const about = page.getByRole('dialog', { name: 'About korvale' });
     await about.getByText('Version 0.48.1').waitFor();
-    await axe('about');
-    await shoot('about', { reload: false });
+    await axeBoth('about');
+    await shoot('about', {
+      reopen: async (language) => {
+        await page.keyboard.press('Control+k');
+        await page.locator('.palette input').fill(language === 'pl' ? 'O korvalecie' : 'About korvale');
+        await page.keyboard.press('Enter');
+        await page.locator('dialog.about').waitFor();
+      },
+    });
     await page.keyboard.press('Escape');
     assert.equal(await about.count(), 0);
   });
 
-  test('the status bar shows the clock, the sync state and its panel', async () => {
+  test('the status bar shows the clock, the chips, the sync state and its panel', async () => {
     const bar = page.getByRole('contentinfo', { name: 'Status bar' });
     const clock = await bar.locator('.status-clock').textContent();
     assert.match(clock, /^\d\d:\d\d:\d\d UTC$/);
+    await page.waitForTimeout(1100);
+    assert.notEqual(await bar.locator('.status-clock').textContent(), clock);
     const chip = bar.getByRole('button', { name: 'Sync: Saved on this computer' });
     await chip.click();
     const panel = page.getByRole('dialog', { name: 'Sync' });
     await panel.waitFor();
     assert.equal(await panel.getByRole('button', { name: 'Synchronise now' }).isDisabled(), true);
-    await axe('sync panel');
+    await axeBoth('sync panel');
     await page.mouse.click(600, 300);
     assert.equal(await panel.count(), 0);
   });
 
+  test('after an update the notes of the new version are shown once, in Polish', async () => {
+    await page.evaluate(() => {
+      localStorage.setItem('korvale.language', 'pl');
+      localStorage.setItem('korvale.seenVersion', '0.47.0');
+    });
+    await open();
+    const notes = page.getByRole('complementary', { name: 'Co nowego' });
+    await notes.getByRole('heading', { name: 'Co nowego w 0.48.1' }).waitFor();
+    await axeBoth('what is new');
+    if (shots) {
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(200);
+        await page.screenshot({ path: join(shots, `notice-whats-new-pl-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
+    await notes.getByRole('button', { name: 'Zamknij' }).click();
+    assert.equal(await notes.count(), 0);
+    assert.equal(await page.evaluate(() => localStorage.getItem('korvale.seenVersion')), '0.48.1');
+    await open();
+    await page.getByRole('button', { name: 'Dziennik: Personal' }).waitFor();
+    assert.equal(await notes.count(), 0);
+  });
+
   test('two change events in quick succession give one snapshot refresh', async () => {
     const snapshots = async () => (await sentKinds()).filter((k) => k === 'snapshot').length;
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(500);
     const before = await snapshots();
     host.emit('korvale-changed', null);
     host.emit('korvale-changed', null);
@@ -211,52 +270,112 @@ describe('with a logbook', () => {
     assert.equal((await snapshots()) - before, 1);
   });
 
-  test('the runner refuses a second operation with its text', async () => {
-    await page.evaluate(() => (window.__standIn.delays.network = 400));
-    await page.getByRole('button', { name: /^Sync: / }).click();
-    await page.getByRole('switch', { name: /Local network/ }).click();
-    await page.getByRole('switch', { name: /Internet/ }).click();
-    await page.getByRole('alert').filter({ hasText: 'The operation is already in progress.' }).waitFor();
-  });
-
-  test('the logbook menu renames, shows the removal plan and switches with a reload', async () => {
-    await page.evaluate(() =>
-      window.__standIn.addOther({ id: '7d9f2a52-3c1e-4b8e-9f6a-2d4c8b1e0a11', name: 'Club', contacts: 3, devices: 0, holds_key: true }),
-    );
-    const tile = page.getByRole('button', { name: 'Log: Personal' });
-    await tile.click();
+  test('a slow snapshot that a newer one overtook is dropped', async () => {
+    await page.waitForTimeout(500);
+    await page.getByRole('button', { name: 'Log: Personal' }).click();
     const menu = page.getByRole('dialog', { name: 'Logs on this computer' });
-    await menu.getByText('Club').waitFor();
-    await axe('logbook menu');
-    await shoot('logbook-menu', { reload: false });
     await menu.getByRole('button', { name: 'Rename' }).click();
-    await menu.getByRole('textbox', { name: 'Log name' }).fill('  Shack log ');
+    await menu.getByRole('textbox', { name: 'Log name' }).fill('Shack log');
+    // The refresh this change event starts reads the old name, and its reply
+    // is held until the rename's own refresh has been shown.
+    await page.evaluate(() => window.__wire.hold('snapshot', 1500));
+    host.emit('korvale-changed', null);
+    await page.waitForFunction(() => !window.__wire.holding('snapshot'));
     await menu.getByRole('button', { name: 'Save' }).click();
     await page.getByRole('button', { name: 'Log: Shack log' }).waitFor();
+    await page.waitForFunction(() => window.__wire.released === 1);
+    await page.waitForTimeout(200);
+    assert.equal(await page.getByRole('button', { name: 'Log: Shack log' }).count(), 1);
+    assert.equal((await currentSnapshot()).logbook, 'Shack log');
+  });
 
-    await page.getByRole('button', { name: 'Log: Shack log' }).click();
-    await menu.getByRole('button', { name: 'Remove log Club…' }).click();
-    await menu.getByText('3 QSOs, the keys and the settings of this log will be gone from this computer.').waitFor();
+  test('the runner refuses a second operation with its text', async () => {
+    const bar = page.getByRole('contentinfo', { name: 'Status bar' });
+    await bar.getByRole('button', { name: /^Sync: / }).click();
+    const panel = page.getByRole('dialog', { name: 'Sync' });
+    // The start-up operations are over when the switches are enabled.
+    const lan = panel.getByRole('switch', { name: /Local network/ });
+    await page.waitForFunction(() => !document.querySelector('[role="switch"][disabled]'));
+    await page.evaluate(() => window.__wire.hold('network', 3000));
+    await lan.click();
+    await panel.getByRole('switch', { name: /Internet/ }).click();
+    await page.getByRole('alert').filter({ hasText: 'The operation is already in progress.' }).waitFor();
+    await shootHere('notice-runner');
+  });
+
+  test('the logbook menu adds, renames, shows the removal plan, removes and switches with a reload', async () => {
+    const menu = page.getByRole('dialog', { name: 'Logs on this computer' });
+    await page.getByRole('button', { name: 'Log: Personal' }).click();
+    await menu.getByText('You have one log.', { exact: false }).waitFor();
+    await menu.getByRole('button', { name: 'Add a log…' }).click();
+
+    // The page reloads onto the new logbook, which is not set up yet.
+    await page.getByRole('heading', { name: 'Another log' }).waitFor();
+    await page.getByRole('button', { name: '← Back to: Personal' }).waitFor();
+    await axeBoth('welcome of another log');
+    await shoot('welcome-another');
+    await setUpLogbook('Club');
+    assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
+
+    await page.getByRole('button', { name: 'Log: Club' }).click();
+    await menu.getByRole('button', { name: /^Personal/ }).waitFor();
+    await menu.getByText('Each log has its own devices and synchronisation.', { exact: false }).waitFor();
+    await axeBoth('logbook menu');
+    await shoot('logbook-menu', {
+      reopen: async () => {
+        await page.locator('.logbook-button').click();
+        await page.locator('.logbook-list li:nth-child(2)').waitFor();
+      },
+    });
+    await menu.getByRole('button', { name: 'Rename' }).click();
+    await menu.getByRole('textbox', { name: 'Log name' }).fill('  Club log ');
+    await menu.getByRole('button', { name: 'Save' }).click();
+    await page.getByRole('button', { name: 'Log: Club log' }).waitFor();
+
+    await page.getByRole('button', { name: 'Log: Club log' }).click();
+    await menu.getByRole('button', { name: 'Remove log Personal…' }).click();
+    await menu.getByText('0 QSOs, the keys and the settings of this log will be gone from this computer.').waitFor();
     await menu.getByText(/This is the only device of this log/).waitFor();
-    await axe('removal plan');
-    await shoot('removal-plan', { reload: false });
+    const confirm = menu.getByRole('button', { name: 'Remove from this computer' });
+    await menu.getByRole('textbox', { name: /Type the log/ }).fill('personal');
+    assert.equal(await confirm.isDisabled(), true);
+    await axeBoth('removal plan');
+    await shoot('removal-plan', {
+      reopen: async () => {
+        await page.locator('.logbook-button').click();
+        await page.locator('.logbook-list .remove').click();
+        await page.locator('.removal-cost').waitFor();
+      },
+    });
     await menu.getByRole('button', { name: 'Cancel' }).click();
 
-    await menu.getByRole('button', { name: /^Club/ }).click();
-    await page.getByRole('button', { name: 'Log: Club' }).waitFor();
+    await menu.getByRole('button', { name: /^Personal/ }).click();
+    await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
     assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
+    assert.equal((await currentSnapshot()).logbook, 'Personal');
+
+    await page.getByRole('button', { name: 'Log: Personal' }).click();
+    await menu.getByRole('button', { name: 'Remove log Club log…' }).click();
+    await menu.getByText(/^0 QSOs/).waitFor();
+    await menu.getByRole('textbox', { name: /Type the log/ }).fill(' Club log  ');
+    await confirm.click();
+    await menu.getByText('You have one log.', { exact: false }).waitFor();
+    assert.deepEqual((await backEnd('logbooks')).map((l) => l.name), ['Personal']);
+    assert.deepEqual(problems, []);
   });
 
   test('a corrupt stored pending contact is shown, copied and discarded only after confirming', async () => {
+    const { collection, device } = await currentSnapshot();
     const raw = '{"id":"0b8f","entry":{"call":"SP5ABC"';
-    await page.evaluate((r) => {
-      localStorage.setItem('korvale.desktop.pending.c4e2f9a1-7b3d-4e5f-a6c8-9d0b1e2f3a45.b3c1d8e2-5f4a-4c6b-8d2e-1a9f7c3b5e60', r);
-    }, raw);
+    await page.evaluate(
+      ([key, r]) => localStorage.setItem(key, r),
+      [`korvale.desktop.pending.${collection.collection}.${device.id}`, raw],
+    );
     await open();
     const panel = page.getByRole('alert').filter({ hasText: 'This screen could not be shown' });
     await panel.getByText('Invalid pending QSO').waitFor();
     assert.equal(await panel.getByRole('textbox', { name: 'Text of the stored entry' }).inputValue(), raw);
-    await axe('stored record');
+    await axeBoth('stored record');
     await shoot('stored-record');
     await panel.getByRole('button', { name: 'Copy the text' }).click();
     await panel.getByText('Copied.').waitFor();
