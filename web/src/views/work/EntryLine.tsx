@@ -210,7 +210,7 @@ export function EntryLine(props: EntryLineProps) {
       }}
     >
       <div className={`contact-fields with-place${contest ? ' contest' : ''}${props.listener ? ' listener' : ''}`}>
-        <label
+        <div
           className={`entry-field call-field${props.mark ? ' marked' : ''}`}
           style={
             {
@@ -219,6 +219,7 @@ export function EntryLine(props: EntryLineProps) {
             } as React.CSSProperties
           }
         >
+          <label className="entry-field">
           <span className="caption">{callLabel}</span>
           <input
             ref={props.callRef}
@@ -234,6 +235,7 @@ export function EntryLine(props: EntryLineProps) {
             onFocus={onFocusInput}
             onChange={(e) => set({ call: upperCaseInput(e) }, 'call')}
           />
+          </label>
           {props.mark && (
             <span
               className={`call-mark ${props.mark.today ? 'b4 today' : props.mark.b4 ? 'b4' : 'known'}`}
@@ -242,7 +244,7 @@ export function EntryLine(props: EntryLineProps) {
               {props.mark.text}
             </span>
           )}
-        </label>
+        </div>
         {contest &&
           field(
             translate('Odebrana wymiana'),
