@@ -53,7 +53,8 @@ export function ProfileMenu(props: {
     }
     if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
     e.preventDefault();
-    const items = [...(ref.current?.querySelectorAll<HTMLElement>('[role^=menuitem]') ?? [])];
+    // The arrows walk the profiles and the add item; each edit button is a Tab away.
+    const items = [...(ref.current?.querySelectorAll<HTMLElement>('[role=menuitemradio], .profile-add') ?? [])];
     const at = items.indexOf(document.activeElement as HTMLElement);
     items[(at + (e.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length]?.focus();
   };
