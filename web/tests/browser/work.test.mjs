@@ -142,7 +142,7 @@ async function addProfile(name, call, locator) {
 }
 
 describe('the work screen', () => {
-  test('a profile, band and mode, then Enter logs the contact and it shows in the recent rows', async () => {
+  test('a profile, band and mode, then Enter logs the contact and it shows in the recent rows', async (t) => {
     await prepare();
     await page.getByText('Add a work profile to start logging.').waitFor();
     await axe('work screen without a profile');
@@ -182,9 +182,14 @@ describe('the work screen', () => {
     assert.equal(qso.frequency_hz, 7_100_000);
     assert.equal(qso.station_callsign, 'SP5ABC');
 
-    // the call is known now: the mark and the slot grid say so
-    await callField().fill('DL1AB');
+    // the call is known now: the mark and the slot grid say so; the time
+    // from the last keystroke to the mark includes the 300 ms typing pause
+    await callField().fill('DL1A');
+    const typed = await page.evaluate(() => performance.now());
+    await callField().press('B');
     await page.locator('.entry-line .call-mark').getByText('B4 ×1').waitFor();
+    const shown = await page.evaluate(() => performance.now());
+    t.diagnostic(`context shown ${Math.round(shown - typed)} ms after the keystroke`);
     await page.getByRole('button', { name: '40m Phone: 1 QSO with DL1AB, confirmed 0' }).waitFor();
     await callField().fill('');
     await page.getByText('✓ Saved DL1AB').waitFor({ state: 'detached' }).catch(() => {});

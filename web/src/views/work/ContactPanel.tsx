@@ -140,9 +140,9 @@ export function ContactPanel(props: {
 
   if (!call) {
     return (
-      <aside className="contact-context panel" aria-label={translate('Kontekst QSO')}>
+      <section className="contact-context panel" aria-label={translate('Kontekst QSO')}>
         <p className="hint">{translate('Wpisz znak — pojawi się, kto to i na jakich pasmach już była łączność.')}</p>
-      </aside>
+      </section>
     );
   }
   const name = value('NAME');
@@ -162,7 +162,7 @@ export function ContactPanel(props: {
   );
 
   return (
-    <aside className="contact-context panel" aria-label={translate('Kontekst QSO')}>
+    <section className="contact-context panel" aria-label={translate('Kontekst QSO')}>
       <header className="context-head">
         <span className="context-call mono">{call}</span>
         {props.mark && (
@@ -259,6 +259,6 @@ export function ContactPanel(props: {
         </section>
       )}
       {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
-    </aside>
+    </section>
   );
 }

@@ -386,17 +386,19 @@ export function WorkScreen(props: WorkScreenProps) {
     };
   }, []);
 
-  // Focus goes to the entry line when the screen is shown.
+  // Focus goes to the entry line when the screen is shown, and again when
+  // the entry unlocks (a disabled input cannot hold it).
   useEffect(() => {
-    if (!props.visible) return;
+    if (!props.visible || locked) return;
     const frame = requestAnimationFrame(() => {
       const active = document.activeElement;
+      if (document.querySelector('dialog[open]')) return;
       if (active && (areaRef.current?.contains(active) || document.querySelector('.station-belt')?.contains(active))) return;
       const inputs = areaRef.current?.querySelectorAll<HTMLInputElement>('form.entry-line input');
       (inputs?.[lastInput.current] ?? callRef.current)?.focus();
     });
     return () => cancelAnimationFrame(frame);
-  }, [props.visible]);
+  }, [props.visible, locked]);
 
   const onKeyDown = (e: ReactKeyboardEvent) => {
     if (e.key !== 'Escape' || e.defaultPrevented) return;

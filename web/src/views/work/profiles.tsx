@@ -61,7 +61,7 @@ export function ProfileMenu(props: {
   return (
     <div className="profile-menu" role="menu" aria-label={translate('Profile pracy')} ref={ref} onKeyDown={move}>
       {here.map((p) => (
-        <div className="profile-row" key={p.id}>
+        <div className="profile-row" role="none" key={p.id}>
           <button type="button" role="menuitemradio" aria-checked={props.activity?.id === p.id} onClick={() => props.onChoose(p)}>
             <span className="profile-name">{p.name}</span>
             <span className="profile-facts mono">{describe(p.operating)}</span>
@@ -80,7 +80,7 @@ export function ProfileMenu(props: {
       ))}
       {devices.map((d) => (
         <div key={d} role="group" aria-label={`${translate('Z innych komputerów')} · ${props.deviceNames[d] ?? ''}`}>
-          <p className="profile-group">
+          <p className="profile-group" aria-hidden="true">
             {translate('Z innych komputerów')} · {props.deviceNames[d] ?? ''}
           </p>
           {others
