@@ -244,9 +244,13 @@ describe('the work screen', () => {
     await dialog.waitFor();
     await page.keyboard.type('Park');
     await page.keyboard.press('Tab');
+    // a new profile starts from the current settings
+    await page.keyboard.press('ControlOrMeta+a');
     await page.keyboard.type('sp5abc/p');
     await page.keyboard.press('Enter');
     await dialog.waitFor({ state: 'detached' });
+    const presets = (await request({ command: 'snapshot' })).presets.map((p) => [p.name, p.operating.station_callsign]);
+    assert.deepEqual(presets.sort(), [['Home', 'SP5ABC'], ['Park', 'SP5ABC/P']]);
 
     // switch to it with an entry being typed: asked first, the entry stays
     await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));

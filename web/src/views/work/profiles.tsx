@@ -162,9 +162,12 @@ export function ProfileDialog(props: {
   const [discarding, setDiscarding] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const backRef = useRef<HTMLButtonElement>(null);
+  const firstRef = useRef<HTMLInputElement>(null);
   useEffect(() => {
     if (discarding) backRef.current?.focus();
   }, [discarding]);
+  // Runs after the dialog opened itself, which focuses its first control.
+  useEffect(() => firstRef.current?.focus(), []);
 
   const set = (patch: Partial<Operating>) => setSettings((s) => ({ ...s, ...patch }));
   const close = () => {
@@ -222,7 +225,7 @@ export function ProfileDialog(props: {
               <input
                 required
                 maxLength={64}
-                autoFocus={!preset}
+                ref={preset ? undefined : firstRef}
                 placeholder={translate('np. Dom, Klub, Park nad rzeką')}
                 value={name}
                 onChange={(e) => setName(e.currentTarget.value)}
@@ -234,7 +237,7 @@ export function ProfileDialog(props: {
                 className="mono"
                 required
                 maxLength={32}
-                autoFocus={!!preset}
+                ref={preset ? firstRef : undefined}
                 placeholder={props.listener ? 'SP-0001-WA' : 'SP5ABC/P'}
                 value={settings.station_callsign}
                 onChange={(e) => set({ station_callsign: e.currentTarget.value.toUpperCase().replace(props.listener ? LISTENER_CHARS : CALL_CHARS, '') })}
