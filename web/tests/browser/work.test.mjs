@@ -84,6 +84,8 @@ const invoke = (command, args) =>
   page.evaluate(([c, a]) => window.__KORVALE_HOST__.invoke(c, a), [command, args]);
 const request = (r) => invoke('desktop_request', { logbook: 'main', request: r });
 const callField = () => page.getByRole('textbox', { name: 'Call', exact: true });
+// The shell's start-up operations lock the entry for a moment after a load.
+const unlocked = () => page.locator('form.entry-line button.save:not([disabled])').waitFor();
 const recent = () => page.getByRole('region', { name: 'Recent contacts' });
 
 async function logged(call) {
@@ -170,8 +172,12 @@ describe('the work screen', () => {
     // the draft came back through the reloads of the screenshots
     assert.equal(await callField().inputValue(), 'DL1AB');
 
+    await unlocked();
     await callField().press('Enter');
-    await page.getByText('✓ Saved DL1AB').waitFor();
+    await page.getByText('✓ Saved DL1AB').waitFor({ timeout: 8000 }).catch(async (e) => {
+      await page.screenshot({ path: '/tmp/ws-fail.png' });
+      throw e;
+    });
     await recent().getByRole('cell', { name: 'DL1AB' }).waitFor();
     assert.equal(await callField().inputValue(), '');
     assert.equal(await logged('DL1AB'), 1);
@@ -203,6 +209,7 @@ describe('the work screen', () => {
     await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
     await page.evaluate(() => (window.__dropNextAnswer = true));
     await callField().fill('OK1XYZ');
+    await unlocked();
     await callField().press('Enter');
     await page.getByText('Saving has not been acknowledged. Check the save before logging another contact.').waitFor();
     assert.equal(await callField().isDisabled(), true);
@@ -224,6 +231,7 @@ describe('the work screen', () => {
     await prepare();
     await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
     // the call field has the focus when the screen opens
+    await unlocked();
     await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));
     await page.keyboard.type('g4aaa');
     await page.keyboard.press('Tab');
