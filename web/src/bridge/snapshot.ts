@@ -63,6 +63,9 @@ export interface Snapshot {
   rotor?: StationView;
   operating?: Operating;
   presets?: PresetView[];
+  preset_places?: Record<string, string>;
+  active_activity?: { id: string; name: string } | null;
+  station_zones?: { cq: number; itu: number } | null;
   logbook?: string;
   listener?: boolean;
   backup_warning?: string | null;

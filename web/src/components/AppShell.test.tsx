@@ -232,7 +232,8 @@ describe('station services', () => {
     const order = shell.calls
       .filter((c) => c.command === 'desktop_request')
       .map((c) => (c.args.request as { command: string }).command)
-      .filter((k) => k !== 'snapshot' && k !== 'check_update');
+      // the work screen's own reads are not station services
+      .filter((k) => !['snapshot', 'check_update', 'rows', 'vocabulary', 'contact_history'].includes(k));
     expect(order).toEqual(['wsjtx', 'rotor', 'network']);
     expect(sent('network')[0].args.request).toEqual({ command: 'network', lan: true, internet: true });
     // started without showing their failures

@@ -27,7 +27,8 @@ import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
 import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
-import { ScreenPlaceholder, WorkScreen } from '../views/placeholder/Placeholders';
+import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
+import { WorkScreen } from '../views/work/WorkScreen';
 import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
@@ -163,6 +164,17 @@ export function AppShell() {
         running.current = false;
         setBusy(false);
       }
+    },
+    [refreshSnapshot],
+  ) as Run;
+
+  // Outside the one-at-a-time lock; refreshes after.
+  const runQuiet: Run = useCallback(
+    async <T,>(request: Request): Promise<T> => {
+      const reply = await desktopRequest<T>(request);
+      setDataVersion((v) => v + 1);
+      await refreshSnapshot().catch(() => {});
+      return reply;
     },
     [refreshSnapshot],
   ) as Run;
@@ -366,7 +378,18 @@ export function AppShell() {
             visible={screen === 'praca'}
             collection={snapshot.collection.collection}
             device={snapshot.device.id}
+            operating={snapshot.operating}
+            presets={snapshot.presets ?? []}
+            places={snapshot.preset_places ?? {}}
+            activity={snapshot.active_activity ?? null}
+            deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
+            listener={!!snapshot.listener}
+            busy={busy || revoked}
+            run={runOperation}
+            quiet={runQuiet}
+            version={dataVersion}
             onDirty={setDirty}
+            onOpenLog={() => navigate('dziennik')}
           />
         )}
         {snapshot.collection && screen === 'conflicts' && (

@@ -1,0 +1,264 @@
+// The context of the call being typed: who it is, the log's contacts with
+// it, the bands and mode groups already worked, and the values the log
+// offers for the entry's fields.
+import { useEffect, useState } from 'react';
+
+import { interfaceLanguage, translate } from '../../i18n';
+import { entityName } from './countries';
+import {
+  CONTEXT_FIELDS,
+  contextFieldLabel,
+  contextValue,
+  entryValue,
+  isSlashedCall,
+  MIN_CALL,
+  type Candidates,
+  type ContextField,
+  type HistoryState,
+} from './context';
+import { formatLocator, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
+
+const GROUPS: [string, string][] = [
+  ['CW', 'CW'],
+  ['PHONE', 'Fonia'],
+  ['DATA', 'Cyfrowe'],
+  ['IMAGE', 'Obraz'],
+];
+
+function BandLabel({ band }: { band: string }) {
+  const m = /^(\d+(?:\.\d+)?)(m|cm|mm)$/i.exec(band);
+  if (!m) return <>{band}</>;
+  return (
+    <>
+      {m[1]}
+      <span className="unit">{m[2]}</span>
+    </>
+  );
+}
+
+function SlotGrid(props: {
+  call: string;
+  history: History;
+  band: string;
+  picked: { band: string; group: string } | null;
+  onPick: (slot: HistorySlot | null) => void;
+}) {
+  const slots = props.history.slots ?? [];
+  const columns = slotColumns(slots, props.band);
+  const groups = GROUPS.filter(([g]) => g !== 'IMAGE' || slots.some((s) => s.group === 'IMAGE'));
+  const current = props.history.group ?? '';
+  const countryName = entityName(props.history.dxcc ?? '');
+  const country = (band: string, group: string) =>
+    props.history.country?.find((c) => c.band.toLowerCase() === band.toLowerCase() && c.group === group);
+  return (
+    <table className="slot-grid" aria-label={translate('Pasma i emisje z tą stacją')} style={{ gridTemplateColumns: `auto repeat(${columns.length}, minmax(18px, 1fr))` }}>
+      <thead>
+        <tr>
+          <td />
+          {columns.map((b) => (
+            <th key={b} scope="col" className={b.toLowerCase() === props.band.toLowerCase() ? 'current' : undefined}>
+              <BandLabel band={b} />
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {groups.map(([group, label]) => (
+          <tr key={group}>
+            <th scope="row" className={group === current ? 'current' : undefined}>
+              {translate(label)}
+            </th>
+            {columns.map((band) => {
+              const slot = slots.find((s) => s.band.toLowerCase() === band.toLowerCase() && s.group === group);
+              const isCurrent = band.toLowerCase() === props.band.toLowerCase() && group === current;
+              const picked = !!slot && props.picked?.band === slot.band && props.picked.group === group;
+              const classes = [
+                isCurrent ? 'current' : '',
+                picked ? 'picked' : '',
+                isCurrent && slot && (props.history.b4 ?? 0) > 0 ? 'b4' : '',
+                slot ? 'worked' : '',
+                slot && slot.confirmed > 0 ? 'confirmed' : '',
+              ]
+                .filter(Boolean)
+                .join(' ');
+              const where = `${band} ${translate(label)}`;
+              if (!slot) {
+                const c = country(band, group);
+                const title = countryName
+                  ? `${where} · ${
+                      c
+                        ? translate('{0}: {1} QSO, potwierdzone {2}', { 0: countryName, 1: c.count, 2: c.confirmed })
+                        : translate('{0}: jeszcze nic', { 0: countryName })
+                    }`
+                  : where;
+                return <td key={band} className={classes || undefined} title={title} />;
+              }
+              const text = translate('{0}: {1} QSO z {2}, potwierdzone {3}', { 0: where, 1: slot.ids.length, 2: props.call, 3: slot.confirmed });
+              return (
+                <td key={band} className={classes}>
+                  <button type="button" title={text} aria-label={text} aria-pressed={picked} onClick={() => props.onPick(picked ? null : slot)}>
+                    {slot.ids.length}
+                  </button>
+                </td>
+              );
+            })}
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+export function relativeAge(date: string, now = Date.now()): string {
+  const days = Math.max(0, Math.floor((Date.UTC(...utcDay(new Date(now))) - Date.UTC(...utcDay(new Date(date)))) / 86_400_000));
+  if (days >= 365) return translate('ponad rok temu');
+  const format = new Intl.RelativeTimeFormat(interfaceLanguage(), { numeric: 'auto' });
+  if (days < 14) return format.format(-days, 'day');
+  if (days < 61) return format.format(-Math.floor(days / 7), 'week');
+  return format.format(-Math.floor(days / 30.44), 'month');
+}
+const utcDay = (d: Date): [number, number, number] => [d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate()];
+
+export function ContactPanel(props: {
+  call: string;
+  history: HistoryState | null;
+  candidates: Candidates;
+  entry: Entry;
+  band: string;
+  mark: CallMark | null;
+  disabled: boolean;
+  contest: string;
+  onUse: (field: ContextField, value: string) => void;
+}) {
+  const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
+  useEffect(() => setPicked(null), [props.call]);
+  const { call, history, candidates, entry } = props;
+  const data = history?.data;
+  const value = (f: ContextField) => contextValue(entry, candidates, f);
+  const sourceOf = (f: ContextField, v: string) =>
+    candidates[f]?.find((c) => c.value.trim().toUpperCase() === v.trim().toUpperCase())?.sources.join(' + ') ?? translate('wpis operatora');
+
+  if (!call) {
+    return (
+      <section className="contact-context panel" aria-label={translate('Kontekst QSO')}>
+        <p className="hint">{translate('Wpisz znak — pojawi się, kto to i na jakich pasmach już była łączność.')}</p>
+      </section>
+    );
+  }
+  const name = value('NAME');
+  const place = [value('QTH'), value('COUNTRY'), value('GRIDSQUARE') ? formatLocator(value('GRIDSQUARE')) : ''];
+  const contacts = (data?.contacts ?? []).filter((c) => {
+    if (!picked) return true;
+    const q = c as { band?: string; mode?: string };
+    const id = data?.ids?.[(data.contacts ?? []).indexOf(c)];
+    return !!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id)) && !!q;
+  });
+  const contestRepeats =
+    props.contest && data
+      ? (data.contacts ?? []).filter((c) => ((c as { fields?: Record<string, string> }).fields?.CONTEST_ID ?? '').toUpperCase() === props.contest.toUpperCase())
+      : [];
+  const alternatives = CONTEXT_FIELDS.flatMap((f) =>
+    (candidates[f] ?? []).filter((c) => c.value.trim().toUpperCase() !== entryValue(entry, f).trim().toUpperCase()).map((c) => ({ f, c })),
+  );
+
+  return (
+    <section className="contact-context panel" aria-label={translate('Kontekst QSO')}>
+      <header className="context-head">
+        <span className="context-call mono">{call}</span>
+        {props.mark && (
+          <span className={`pill call-mark ${props.mark.today ? 'b4 today' : props.mark.b4 ? 'b4' : 'known'}`} title={props.mark.title}>
+            {props.mark.text}
+            {props.mark.today ? ` · ${translate('dziś')}` : ''}
+          </span>
+        )}
+      </header>
+      <h2 className="context-name" title={name ? sourceOf('NAME', name) : undefined}>
+        {name || call}
+      </h2>
+      <p className="context-place">
+        {place.some(Boolean) ? (
+          place.filter(Boolean).join(' · ')
+        ) : (
+          <span className="hint">{translate('QTH nieznane')}</span>
+        )}
+        {entry.fields.CQZ ? ` · CQ ${entry.fields.CQZ}` : ''}
+        {entry.fields.ITUZ ? ` · ITU ${entry.fields.ITUZ}` : ''}
+      </p>
+      <p className="context-status" aria-live="polite">
+        {props.contest && data &&
+          (contestRepeats.length ? (
+            <span className="repeat">
+              {translate('Już w zawodach: {0}× · {1}', {
+                0: contestRepeats.length,
+                1: [...new Set(contestRepeats.map((c) => (c as { band?: string }).band ?? ''))].join(', '),
+              })}
+            </span>
+          ) : (
+            translate('Nowy w tych zawodach')
+          ))}
+        {history?.pending && !data && translate('Historia…')}
+        {history?.error}
+      </p>
+      {isSlashedCall(call) && <p className="hint">{translate('Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.')}</p>}
+      {alternatives.length > 0 && (
+        <ul className="alternatives">
+          {alternatives.map(({ f, c }) => (
+            <li key={`${f}:${c.value}`}>
+              <span className="caption">{contextFieldLabel(f)}</span> <span className="value">{c.value}</span>{' '}
+              <span className="hint">{c.sources.join(' + ')}</span>{' '}
+              <button
+                type="button"
+                className="quiet"
+                disabled={props.disabled}
+                aria-label={translate('Użyj {0}: {1}', { 0: contextFieldLabel(f), 1: c.value })}
+                onClick={() => props.onUse(f, c.value)}
+              >
+                {entryValue(entry, f).trim() ? translate('Zmień') : translate('Uzupełnij')}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      {call.length >= MIN_CALL && (
+        <section className="station-contacts" aria-label={translate('Łączności z tą stacją')}>
+          <h3>
+            {translate('Z {0}', { 0: call })}{' '}
+            <span className="hint">
+              {history?.pending && !data
+                ? translate('Historia…')
+                : data
+                  ? data.count === 0
+                    ? translate('jeszcze nie było łączności')
+                    : data.last && (data.last as { start_utc?: string }).start_utc
+                      ? translate('{0} QSO · ostatnie {1}', { 0: data.count, 1: relativeAge((data.last as { start_utc: string }).start_utc) })
+                      : translate('{0} QSO', { 0: data.count })
+                  : ''}
+            </span>
+          </h3>
+          {picked && (
+            <span className="pill">
+              {picked.band} · {translate(GROUPS.find(([g]) => g === picked.group)?.[1] ?? picked.group)}{' '}
+              <button type="button" className="quiet" aria-label={translate('Wszystkie łączności z {0}', { 0: call })} onClick={() => setPicked(null)}>
+                ×
+              </button>
+            </span>
+          )}
+          {contacts.length > 0 && (
+            <ul className="history-rows">
+              {contacts.slice(0, 3).map((c, i) => {
+                const q = c as { start_utc?: string; band?: string; mode?: string; rst_sent?: string; rst_rcvd?: string; comment?: string };
+                return (
+                  <li key={i} className="mono">
+                    {(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · {q.band} {q.mode} · {q.rst_sent || '—'}/{q.rst_rcvd || '—'}
+                    {q.comment ? ` — ${q.comment}` : ''}
+                  </li>
+                );
+              })}
+            </ul>
+          )}
+        </section>
+      )}
+      {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
+    </section>
+  );
+}

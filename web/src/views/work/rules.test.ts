@@ -1,0 +1,185 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+
+import { reloadLanguageForTest } from '../../i18n';
+import { historyCandidates } from './context';
+import { entityName } from './countries';
+import {
+  bandOfFrequency,
+  callMark,
+  contactRates,
+  defaultReport,
+  distanceAndBearing,
+  EMPTY_OPERATING,
+  entryChanged,
+  formatLocator,
+  formatMhz,
+  formatMhzDotted,
+  freshEntry,
+  locatorBounds,
+  locatorCentre,
+  newEntry,
+  operatingFromBelt,
+  parseMhz,
+  parseTypedTime,
+  readinessHint,
+  reportsForMode,
+  stationBearing,
+  withField,
+} from './rules';
+
+const BANDS = [
+  { name: '40m', low_hz: 7_000_000, high_hz: 7_300_000 },
+  { name: '20m', low_hz: 14_000_000, high_hz: 14_350_000 },
+];
+
+beforeEach(() => {
+  localStorage.setItem('korvale.language', 'en');
+  reloadLanguageForTest();
+});
+
+describe('reports and the fresh entry', () => {
+  it.each([
+    ['cw', '599'],
+    ['PSK31', '599'],
+    ['SSB', '59'],
+    ['am', '59'],
+    ['FT8', ''],
+  ])('%s reports %s', (mode, report) => expect(defaultReport(mode)).toBe(report));
+
+  it('a new mode replaces default reports but keeps a typed one', () => {
+    const entry = { ...newEntry('CW'), rst_rcvd: '579' };
+    const next = reportsForMode(entry, 'CW', 'SSB');
+    expect([next.rst_sent, next.rst_rcvd]).toEqual(['59', '579']);
+    expect(reportsForMode({ ...newEntry('FT8') }, 'FT8', 'CW').rst_sent).toBe('599');
+  });
+
+  it('propagation survives a clear; call, note and reports do not; a typed time stays', () => {
+    let entry = withField(withField({ ...newEntry('CW'), call: 'DL1AB', comment: 'x', rst_sent: '579' }, 'PROP_MODE', 'SAT'), 'SAT_NAME', 'QO-100');
+    entry = { ...entry, start_utc: '2026-09-11T14:09:58Z' };
+    const fresh = freshEntry(entry, 'CW', true);
+    expect(fresh).toEqual({ ...newEntry('CW'), fields: { PROP_MODE: 'SAT', SAT_NAME: 'QO-100' }, start_utc: '2026-09-11T14:09:58Z' });
+    expect(freshEntry(entry, 'CW', false).start_utc).toBeNull();
+    // The path alone is no unsaved work.
+    expect(entryChanged({ ...newEntry('CW'), fields: { PROP_MODE: 'SAT' } }, 'CW')).toBe(false);
+    expect(entryChanged({ ...newEntry('CW'), call: 'D' }, 'CW')).toBe(true);
+    expect(withField(entry, 'SAT_NAME', '').fields).toEqual({ PROP_MODE: 'SAT' });
+  });
+});
+
+describe('MHz texts and bands', () => {
+  it.each([
+    ['7.1', 7_100_000],
+    [' 14,074 ', 14_074_000],
+    ['14.074.5', 14_074_500],
+    ['14.0745', 14_074_500],
+    ['3.5000009', 3_500_000],
+    ['14', 14_000_000],
+    ['14.', 14_000_000],
+    ['abc', null],
+    ['', null],
+    ['-7', null],
+  ])('%j reads as %j', (text, hz) => expect(parseMhz(text)).toBe(hz));
+
+  it('formats plain and dotted', () => {
+    expect(formatMhz(14_250_000)).toBe('14.250');
+    expect(formatMhz(14_074_500)).toBe('14.0745');
+    expect(formatMhzDotted(14_074_500)).toBe('14.074.50');
+  });
+
+  it('7.1 lies in 40 m, 5.0 in no band', () => {
+    expect(bandOfFrequency(7_100_000, BANDS)).toBe('40m');
+    expect(bandOfFrequency(5_000_000, BANDS)).toBe('');
+  });
+});
+
+describe('typed time', () => {
+  it.each([
+    ['2026-09-11', '14:09:58', '2026-09-11T14:09:58Z'],
+    ['2026-09-11', '14:09', '2026-09-11T14:09:00Z'],
+    ['2026-02-30', '12:00', null],
+    ['2026-09-11', '24:00', null],
+    ['2026-9-11', '14:09', null],
+    ['2026-09-11', '1409', null],
+    ['2024-02-29', '00:00:00', '2024-02-29T00:00:00Z'],
+  ])('%s %s gives %j', (date, clock, utc) => expect(parseTypedTime({ date, clock })).toBe(utc));
+});
+
+describe('readiness and the belt', () => {
+  const operating = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000, tx_pwr: '100' };
+  const belt = { band: '40m', mode: 'CW', frequency: '7.030', power: '100' };
+
+  it('asks in order: profile, frequency, band and mode', () => {
+    expect(readinessHint({ ...operating, station_callsign: '' }, belt, BANDS)).toBe('Add a work profile to start logging.');
+    expect(readinessHint(operating, { ...belt, frequency: '5.0', band: '' }, BANDS)).toBe(
+      '5.0 MHz lies in no band — correct the frequency or choose a band.',
+    );
+    expect(readinessHint(operating, { ...belt, band: '', mode: '' }, BANDS)).toBe('Fill in the highlighted fields: band and mode.');
+    expect(readinessHint(operating, { ...belt, mode: '' }, BANDS)).toBe('Fill in the highlighted field: mode.');
+    expect(readinessHint(operating, belt, BANDS)).toBe('');
+  });
+
+  it('an unchanged belt sends nothing; a change keeps the rest of the settings', () => {
+    expect(operatingFromBelt(operating, belt)).toBeNull();
+    const next = operatingFromBelt({ ...operating, submode: 'X' }, { ...belt, band: '20m', frequency: '14.074.5', mode: 'ssb' });
+    expect(next).toEqual({ ...operating, band: '20m', mode: 'SSB', submode: '', frequency_hz: 14_074_500 });
+    expect(operatingFromBelt({ ...operating, submode: 'X' }, { ...belt, power: ' 5 ' })?.submode).toBe('X');
+    expect(() => operatingFromBelt(operating, { ...belt, frequency: '7,0,3' })).toThrow('Enter the frequency in MHz, e.g. 14.250.');
+  });
+});
+
+describe('locators', () => {
+  it('bounds and centres', () => {
+    // JO31 (51° N) lies in JO, so the field runs from 50° to 60° north.
+    expect(locatorBounds('JO')).toMatchObject({ lon: 0, lat: 50, width: 20, height: 10 });
+    expect(locatorBounds('JO31')).toMatchObject({ lon: 6, lat: 51, width: 2, height: 1 });
+    const sub = locatorBounds('jo31mb')!;
+    expect(sub.lon).toBeCloseTo(7);
+    expect(sub.lon + sub.width).toBeCloseTo(7 + 5 / 60);
+    const ext = locatorBounds('JO31MB55')!;
+    expect(ext.width).toBeCloseTo(sub.width / 10);
+    for (const bad of ['JO3', 'JO31M', 'JO31MB5', 'SZ12', '']) expect(locatorBounds(bad)).toBeNull();
+    expect(locatorCentre('JO')).toBeNull();
+    expect(formatLocator('ko02MB')).toBe('KO02mb');
+  });
+
+  it('distance and bearing: exact from locators, rough to the country', () => {
+    expect(distanceAndBearing(52.5, 21, 51.5, 7)).toEqual({ km: 963, bearing: 269 });
+    expect(stationBearing('JO31', 'JO31')).toEqual({ km: 0, bearing: 0, rough: false });
+    expect(stationBearing('KO02', 'JO31')).toEqual({ km: 963, bearing: 269, rough: false });
+    expect(stationBearing('KO02', '', { latitude: 51.5, longitude: 7 })).toEqual({ km: 963, bearing: 269, rough: true });
+    expect(stationBearing('', 'JO31', { latitude: 51.5, longitude: 7 })).toBeNull();
+  });
+});
+
+describe('history marks and candidates', () => {
+  it('today, b4 and known', () => {
+    expect(callMark({ count: 0 }, '20m')).toBeNull();
+    expect(callMark({ count: 5, b4: 2, today: 1 }, '20m')).toMatchObject({ text: 'B4 ×2', b4: true, today: true });
+    expect(callMark({ count: 5, b4: 2, today: 0 }, '20m')).toMatchObject({ text: 'B4 ×2', b4: true, today: false });
+    const known = callMark({ count: 5, b4: 0, today: 0 }, '');
+    expect(known).toMatchObject({ text: '×5', b4: false });
+    expect(known?.title).toContain('not yet on —');
+  });
+
+  it('the last contact and the prefix give candidates; the country comes from the entity code', () => {
+    const values = historyCandidates({
+      count: 1,
+      last: { gridsquare: 'KO02mb', fields: { NAME: 'Jan', COUNTRY: 'Wrong', DXCC: '269' } },
+      dxcc: '269',
+    });
+    expect(values.NAME).toEqual([{ value: 'Jan', sources: ['History'] }]);
+    expect(values.GRIDSQUARE?.[0].value).toBe('KO02mb');
+    expect(values.DXCC).toEqual([{ value: '269', sources: ['History', 'Prefix'] }]);
+    expect(values.COUNTRY).toEqual([{ value: 'Poland', sources: ['History', 'Prefix'] }]);
+    expect(entityName('0')).toBe('');
+    expect(entityName(' 230 ')).toBe('Fed. Rep. of Germany');
+  });
+
+  it('rates over the last 10 and 60 minutes', () => {
+    const now = Date.parse('2026-09-11T12:00:00Z');
+    const starts = ['2026-09-11T11:55:00Z', '2026-09-11T11:30:00Z', '2026-09-11T10:00:00Z'];
+    expect(contactRates(starts, now)).toEqual({ rate10: 6, rate60: '2' });
+    const full = Array.from({ length: 60 }, () => '2026-09-11T11:59:00Z');
+    expect(contactRates(full, now).rate60).toBe('60+');
+  });
+});

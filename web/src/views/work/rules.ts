@@ -1,0 +1,390 @@
+// The work screen's rules that need no page: the entry and its fresh form,
+// reports by mode, MHz texts and bands, typed times, readiness, the belt
+// against the operating settings, locators and bearings, the call mark and
+// the contact rates. Pinned by rules.test.ts.
+import type { Entry, Operating } from '../../generated/records';
+import { translate } from '../../i18n';
+
+export type { Entry, Operating };
+
+export interface VocabularyBand {
+  name: string;
+  low_hz: number;
+  high_hz: number;
+}
+
+export interface Vocabulary {
+  bands: VocabularyBand[];
+  modes: string[];
+  submodes?: Record<string, string[]>;
+  lower_sideband_bands?: string[];
+}
+
+// ---- the entry -------------------------------------------------------------
+
+const REPORT_599 = new Set(['CW', 'RTTY', 'PSK', 'PSK31']);
+const REPORT_59 = new Set(['SSB', 'USB', 'LSB', 'FM', 'AM']);
+
+export function defaultReport(mode: string): string {
+  const m = mode.toUpperCase();
+  if (REPORT_599.has(m)) return '599';
+  if (REPORT_59.has(m)) return '59';
+  return '';
+}
+
+export function newEntry(mode: string): Entry {
+  const report = defaultReport(mode);
+  return {
+    call: '',
+    rst_sent: report,
+    rst_rcvd: report,
+    their_reference: '',
+    remote_references: [],
+    exchange_received: '',
+    mode: null,
+    start_utc: null,
+    comment: '',
+    gridsquare: '',
+    name: '',
+    qth: '',
+    fields: {},
+  };
+}
+
+const PROPAGATION_FIELDS = ['PROP_MODE', 'SAT_NAME', 'SAT_MODE'] as const;
+
+// The path and satellite of the previous entry carry over to the next one.
+export function keepPropagation(target: Entry, source: Entry): Entry {
+  const fields = { ...target.fields };
+  for (const name of PROPAGATION_FIELDS) {
+    const value = source.fields?.[name];
+    if (value) fields[name] = value;
+  }
+  return { ...target, fields };
+}
+
+export function entryChanged(entry: Entry, mode: string): boolean {
+  return JSON.stringify(entry) !== JSON.stringify(keepPropagation(newEntry(mode), entry));
+}
+
+// The entry after a logged contact or a clear: fresh, keeping the path and,
+// while a time is typed, that time.
+export function freshEntry(entry: Entry, mode: string, typedTime: boolean): Entry {
+  const next = keepPropagation(newEntry(mode), entry);
+  return typedTime ? { ...next, start_utc: entry.start_utc } : next;
+}
+
+// Reports that still hold the old mode's default follow the new mode.
+export function reportsForMode(entry: Entry, oldMode: string, newMode: string): Entry {
+  const before = defaultReport(oldMode);
+  const after = defaultReport(newMode);
+  const follow = (r: string) => (r === '' || r === before ? after : r);
+  const rst_sent = follow(entry.rst_sent);
+  const rst_rcvd = follow(entry.rst_rcvd);
+  return rst_sent === entry.rst_sent && rst_rcvd === entry.rst_rcvd ? entry : { ...entry, rst_sent, rst_rcvd };
+}
+
+// An emptied field leaves the map.
+export function withField(entry: Entry, name: string, value: string): Entry {
+  const fields = { ...entry.fields };
+  if (value === '') delete fields[name];
+  else fields[name] = value;
+  return { ...entry, fields };
+}
+
+// ---- MHz and bands ---------------------------------------------------------
+
+export function parseMhz(text: string): number | null {
+  let t = text.trim().replace(',', '.');
+  if (/^\d+\.\d{3}\.\d{1,3}$/.test(t)) {
+    const second = t.lastIndexOf('.');
+    t = t.slice(0, second) + t.slice(second + 1);
+  }
+  const m = /^(\d+)(?:\.(\d*))?$/.exec(t);
+  if (!m) return null;
+  const decimals = (m[2] ?? '').padEnd(6, '0').slice(0, 6);
+  return Number(m[1]) * 1_000_000 + Number(decimals);
+}
+
+export function formatMhz(hz: number): string {
+  const whole = Math.floor(hz / 1_000_000);
+  let decimals = String(hz % 1_000_000).padStart(6, '0').replace(/0+$/, '');
+  decimals = decimals.padEnd(3, '0');
+  return `${whole}.${decimals}`;
+}
+
+export function formatMhzDotted(hz: number): string {
+  const whole = Math.floor(hz / 1_000_000);
+  const six = String(hz % 1_000_000).padStart(6, '0');
+  return `${whole}.${six.slice(0, 3)}.${six.slice(3, 5)}`;
+}
+
+export function bandOfFrequency(hz: number, bands: readonly VocabularyBand[]): string {
+  return bands.find((b) => b.low_hz <= hz && hz <= b.high_hz)?.name ?? '';
+}
+
+export function frequencyInBand(hz: number, band: string, bands: readonly VocabularyBand[]): boolean {
+  const b = bands.find((x) => x.name.toLowerCase() === band.toLowerCase());
+  return !!b && b.low_hz <= hz && hz <= b.high_hz;
+}
+
+// ---- typed time --------------------------------------------------------------
+
+export interface TypedTime {
+  date: string;
+  clock: string;
+}
+
+export function liveTime(now: Date = new Date()): TypedTime {
+  const iso = now.toISOString();
+  return { date: iso.slice(0, 10), clock: iso.slice(11, 19) };
+}
+
+export function parseTypedTime(time: TypedTime): string | null {
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(time.date)) return null;
+  const m = /^(\d{2}):(\d{2})(:\d{2})?$/.exec(time.clock);
+  if (!m) return null;
+  const text = `${time.date}T${m[1]}:${m[2]}${m[3] ?? ':00'}Z`;
+  const instant = new Date(text);
+  if (Number.isNaN(instant.getTime())) return null;
+  return instant.toISOString().replace('.000Z', 'Z') === text ? text : null;
+}
+
+// ---- readiness ------------------------------------------------------------
+
+export interface Belt {
+  band: string;
+  mode: string;
+  frequency: string;
+  power: string;
+}
+
+export function beltFromOperating(operating: Operating | undefined): Belt {
+  return {
+    band: operating?.band ?? '',
+    mode: operating?.mode ?? '',
+    frequency: operating?.frequency_hz != null ? formatMhz(operating.frequency_hz) : '',
+    power: operating?.tx_pwr ?? '',
+  };
+}
+
+export function readinessHint(operating: Operating | undefined, belt: Belt, bands: readonly VocabularyBand[]): string {
+  if (!operating?.station_callsign) return translate('Dodaj profil pracy, żeby zacząć logować.');
+  const hz = belt.frequency.trim() ? parseMhz(belt.frequency) : null;
+  if (bands.length > 0 && hz !== null && bandOfFrequency(hz, bands) === '')
+    return translate('{0} MHz nie leży w żadnym paśmie — popraw częstotliwość albo wybierz pasmo.', { 0: belt.frequency.trim() });
+  if (!belt.band && !belt.mode) return translate('Uzupełnij podświetlone pola: pasmo i emisja.');
+  if (!belt.band) return translate('Uzupełnij podświetlone pole: pasmo.');
+  if (!belt.mode) return translate('Uzupełnij podświetlone pole: emisja.');
+  return '';
+}
+
+export const FREQUENCY_TEXT = 'Wpisz częstotliwość w MHz, np. 14.250.';
+
+// The operating settings the belt asks for, or null when the belt says what
+// they say already. An unreadable frequency throws the frequency text.
+export function operatingFromBelt(operating: Operating, belt: Belt): Operating | null {
+  const band = belt.band.trim();
+  const mode = belt.mode.trim().toUpperCase();
+  const frequencyText = belt.frequency.trim();
+  const hz = frequencyText ? parseMhz(frequencyText) : null;
+  if (frequencyText && hz === null) throw new Error(translate(FREQUENCY_TEXT));
+  const power = belt.power.trim();
+  const differs =
+    band !== operating.band || mode !== operating.mode || hz !== (operating.frequency_hz ?? null) || power !== (operating.tx_pwr ?? '');
+  if (!differs) return null;
+  const sameBandMode = band === operating.band && mode === operating.mode;
+  return {
+    ...operating,
+    band,
+    mode,
+    submode: sameBandMode ? operating.submode : '',
+    frequency_hz: hz,
+    tx_pwr: power,
+  };
+}
+
+// ---- locators and bearings -----------------------------------------------
+
+export function formatLocator(text: string): string {
+  return [...text]
+    .map((c, i) => (i < 2 ? c.toUpperCase() : i === 4 || i === 5 ? c.toLowerCase() : c))
+    .join('');
+}
+
+export interface Bounds {
+  lon: number;
+  lat: number;
+  width: number;
+  height: number;
+}
+
+export function locatorBounds(text: string): Bounds | null {
+  const t = text.trim().toUpperCase();
+  if (!/^[A-R]{2}(\d{2}([A-X]{2}(\d{2})?)?)?$/.test(t)) return null;
+  const code = (i: number) => t.charCodeAt(i) - 65;
+  let lon = code(0) * 20 - 180;
+  let lat = code(1) * 10 - 90;
+  let width = 20;
+  let height = 10;
+  for (let i = 2; i < t.length; i += 2) {
+    const letters = i === 4;
+    width /= letters ? 24 : 10;
+    height /= letters ? 24 : 10;
+    const a = letters ? code(i) : Number(t[i]);
+    const b = letters ? code(i + 1) : Number(t[i + 1]);
+    lon += a * width;
+    lat += b * height;
+  }
+  return { lon, lat, width, height };
+}
+
+export function locatorCentre(text: string): { lat: number; lon: number } | null {
+  if (text.trim().length < 4) return null;
+  const b = locatorBounds(text);
+  return b ? { lat: b.lat + b.height / 2, lon: b.lon + b.width / 2 } : null;
+}
+
+export function distanceAndBearing(lat1: number, lon1: number, lat2: number, lon2: number): { km: number; bearing: number } {
+  const rad = Math.PI / 180;
+  const f1 = lat1 * rad;
+  const f2 = lat2 * rad;
+  const df = f2 - f1;
+  const dl = (lon2 - lon1) * rad;
+  const a = Math.sin(df / 2) ** 2 + Math.cos(f1) * Math.cos(f2) * Math.sin(dl / 2) ** 2;
+  const km = 2 * 6371 * Math.asin(Math.min(1, Math.sqrt(a)));
+  const y = Math.sin(dl) * Math.cos(f2);
+  const x = Math.cos(f1) * Math.sin(f2) - Math.sin(f1) * Math.cos(f2) * Math.cos(dl);
+  const bearing = ((Math.atan2(y, x) / rad + 360) % 360);
+  return { km: Math.round(km), bearing: Math.round(bearing) % 360 };
+}
+
+export interface StationBearing {
+  km: number;
+  bearing: number;
+  rough: boolean;
+}
+
+export function stationBearing(own: string, other: string, place?: { latitude: number; longitude: number } | null): StationBearing | null {
+  const from = locatorCentre(own);
+  if (!from) return null;
+  const to = locatorCentre(other);
+  if (to) return { ...distanceAndBearing(from.lat, from.lon, to.lat, to.lon), rough: false };
+  if (place) return { ...distanceAndBearing(from.lat, from.lon, place.latitude, place.longitude), rough: true };
+  return null;
+}
+
+// ---- history marks --------------------------------------------------------
+
+export interface HistorySlot {
+  band: string;
+  group: string;
+  ids: string[];
+  confirmed: number;
+  country?: number;
+  country_confirmed?: number;
+}
+
+export interface History {
+  count: number;
+  last?: Record<string, unknown> | null;
+  contacts?: Record<string, unknown>[];
+  ids?: string[];
+  slots?: HistorySlot[];
+  country?: { band: string; group: string; count: number; confirmed: number }[];
+  group?: string;
+  b4?: number;
+  today?: number;
+  dxcc?: string;
+  place?: { latitude: number; longitude: number } | null;
+}
+
+export function readHistory(answer: unknown): History {
+  const a = (answer ?? {}) as Partial<History>;
+  if (typeof a.count !== 'number') return { count: 0, last: null, contacts: [], slots: [] };
+  return a as History;
+}
+
+export interface CallMark {
+  text: string;
+  title: string;
+  b4: boolean;
+  today: boolean;
+}
+
+export function callMark(history: History, band: string): CallMark | null {
+  if (!history.count) return null;
+  const today = history.today ?? 0;
+  const b4 = history.b4 ?? 0;
+  if (today > 0)
+    return {
+      text: `B4 ×${b4}`,
+      title: translate(
+        'Powtórka z dzisiaj: ta stacja jest już dziś w logu na {0} w tej grupie emisji, z tego profilu pracy: {1}×',
+        { 0: band, 1: today },
+      ),
+      b4: true,
+      today: true,
+    };
+  if (b4 > 0)
+    return {
+      text: `B4 ×${b4}`,
+      title: translate('Ta stacja jest już w logu na {0} w tej grupie emisji: {1}×', { 0: band, 1: b4 }),
+      b4: true,
+      today: false,
+    };
+  return {
+    text: `×${history.count}`,
+    title: translate('Znana stacja, ale na {0} w tej grupie emisji jeszcze nie. Wszystkich łączności: {1}', {
+      0: band || '—',
+      1: history.count,
+    }),
+    b4: false,
+    today: false,
+  };
+}
+
+export const STANDARD_BANDS = ['160m', '80m', '40m', '30m', '20m', '17m', '15m', '12m', '10m', '6m', '2m', '70cm'];
+
+export function slotColumns(slots: readonly HistorySlot[], currentBand: string): string[] {
+  const columns = [...STANDARD_BANDS];
+  for (const band of [...slots.map((s) => s.band), currentBand]) {
+    if (band && !columns.some((c) => c.toLowerCase() === band.toLowerCase())) columns.push(band);
+  }
+  return columns;
+}
+
+// ---- rates -----------------------------------------------------------------
+
+export function contactRates(starts: readonly string[], now: number): { rate10: number; rate60: string } {
+  const times = starts.map((s) => Date.parse(s)).filter((t) => !Number.isNaN(t));
+  const within = (minutes: number) => times.filter((t) => now - t >= 0 && now - t <= minutes * 60_000).length;
+  const last60 = within(60);
+  const allWithin = times.length > 0 && last60 === times.length;
+  return { rate10: within(10) * 6, rate60: allWithin && times.length >= 60 ? '60+' : String(last60) };
+}
+
+// ---- input -----------------------------------------------------------------
+
+export const CALL_PATTERN = '[A-Za-z0-9/]*';
+
+export function randomId(): string {
+  return crypto.randomUUID();
+}
+
+export const EMPTY_OPERATING: Operating = {
+  station_callsign: '',
+  operator: '',
+  my_gridsquare: '',
+  band: '',
+  mode: '',
+  submode: '',
+  frequency_hz: null,
+  references: [],
+  contest_id: '',
+  serial: 0,
+  tx_pwr: '',
+  my_rig: '',
+  my_antenna: '',
+  my_city: '',
+};

@@ -1,0 +1,304 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { resetBridgeForTest } from '../../bridge';
+import type { Snapshot } from '../../bridge/snapshot';
+import { resetVocabularyForTest } from '../../bridge/work';
+import { AppShell } from '../../components/AppShell';
+import { reloadLanguageForTest } from '../../i18n';
+import { installFakeShell, type FakeShell, type Handler } from '../../test-host';
+import { EMPTY_OPERATING, newEntry } from './rules';
+
+const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
+const PENDING = 'korvale.desktop.pending.col-1.dev-1';
+const DRAFT = 'korvale.desktop.draft.col-1.dev-1';
+const OPERATING = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000, my_gridsquare: 'KO02mb' };
+const BANDS = [
+  { name: '40m', low_hz: 7_000_000, high_hz: 7_300_000 },
+  { name: '20m', low_hz: 14_000_000, high_hz: 14_350_000 },
+];
+
+let operating = OPERATING;
+const snapshot = (): Snapshot => ({
+  collection: { collection: 'col-1' },
+  device: DEVICE,
+  devices: [{ device: DEVICE, address: null, internet_route: false, revoked: false, hidden: false, sync: null }],
+  sync_preferences: { enabled: false, start_on_launch: false, lan: false, internet: false, retry_seconds: 300, version: 1 },
+  counts: { active: 0, conflicts: 0, trash: 0, review: 0 },
+  pairing: { open_seconds: null, pending: null },
+  logbook: 'Home',
+  listener: false,
+  operating,
+  presets: [{ id: 'p1', name: 'Home', operating: OPERATING }],
+  active_activity: { id: 'p1', name: 'Home' },
+});
+
+let shell: FakeShell;
+let requests: Record<string, Handler>;
+const sent = (kind: string) =>
+  shell.calls
+    .filter((c) => c.command === 'desktop_request' && (c.args.request as { command: string }).command === kind)
+    .map((c) => c.args.request as Record<string, unknown>);
+
+async function settle(ms = 0) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+beforeAll(async () => {
+  await import('../../bridge/event');
+});
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.setItem('korvale.language', 'en');
+  reloadLanguageForTest();
+  resetBridgeForTest();
+  resetVocabularyForTest();
+  operating = OPERATING;
+  requests = {
+    snapshot,
+    check_update: () => ({ newer: false }),
+    vocabulary: () => ({ bands: BANDS, modes: ['CW', 'SSB', 'FT8'] }),
+    rows: () => ({ total: 0, rows: [] }),
+    contact_history: () => ({ count: 0, slots: [] }),
+    log_entry: (r) => ({ id: r.id }),
+    set_operating: (r) => {
+      operating = r.operating as typeof OPERATING;
+      return snapshot();
+    },
+  };
+  shell = installFakeShell({
+    logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+    'plugin:event|listen': () => 7,
+    'plugin:event|unlisten': () => null,
+    desktop_request: (args) => {
+      const request = args.request as { command: string };
+      const handler = requests[request.command];
+      if (!handler) throw `The request \`${request.command}\` is not available in this version yet.`;
+      return handler(request as Record<string, unknown>);
+    },
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  shell.remove();
+  vi.useRealTimers();
+  localStorage.clear();
+});
+
+const call = () => screen.getByRole('textbox', { name: 'Call' }) as HTMLInputElement;
+const form = () => screen.getByRole('form', { name: 'Contact entry' });
+
+async function start() {
+  const view = render(<AppShell />);
+  await settle(50);
+  return view;
+}
+
+async function type(input: HTMLElement, value: string, wait = 0) {
+  fireEvent.change(input, { target: { value } });
+  await settle(wait);
+}
+
+describe('submission', () => {
+  it('stores the record before sending, logs once, then offers a fresh entry', async () => {
+    let storedWhenSent: string | null = null;
+    requests.log_entry = (r) => {
+      storedWhenSent = localStorage.getItem(PENDING);
+      return { id: r.id };
+    };
+    await start();
+    await type(call(), 'dl1ab');
+    expect(call().value).toBe('DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    const [request] = sent('log_entry');
+    expect(request.entry).toMatchObject({ call: 'DL1AB', rst_sent: '599', rst_rcvd: '599', start_utc: null, mode: null });
+    expect(request.expected_operating).toEqual(OPERATING);
+    expect(JSON.parse(storedWhenSent!)).toEqual({ id: request.id, entry: request.entry, expected_operating: OPERATING });
+    expect(sent('set_operating')).toHaveLength(0);
+    expect(localStorage.getItem(PENDING)).toBeNull();
+    expect(localStorage.getItem(DRAFT)).toBeNull();
+    expect(call().value).toBe('');
+    expect(screen.getByText('✓ Saved DL1AB')).toBeTruthy();
+  });
+
+  it('a lost answer locks the entry; checking sends the identical record again', async () => {
+    requests.log_entry = () => {
+      throw 'the command was interrupted';
+    };
+    await start();
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(call().disabled).toBe(true);
+    expect(screen.getByText('Saving has not been acknowledged. Check the save before logging another contact.')).toBeTruthy();
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    const [first, again] = sent('log_entry');
+    expect(again).toEqual(first);
+    expect(call().disabled).toBe(false);
+    expect(localStorage.getItem(PENDING)).toBeNull();
+  });
+
+  it('a settled refusal unlocks the same entry; the next try has a new id', async () => {
+    requests.log_entry = () => {
+      throw { message: 'Station settings changed before saving. Check them and save again.', completed: true };
+    };
+    await start();
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(screen.getByRole('alert').textContent).toContain('Station settings changed before saving.');
+    expect(call().disabled).toBe(false);
+    expect(call().value).toBe('DL1AB');
+    expect(localStorage.getItem(PENDING)).toBeNull();
+    fireEvent.submit(form());
+    await settle(50);
+    const [first, second] = sent('log_entry');
+    expect(second.id).not.toBe(first.id);
+  });
+
+  it('a stored submission comes back locked after a reload, and the draft is not read', async () => {
+    const record = { id: '0b8f3c2e-4d5a-4e6f-8a7b-9c0d1e2f3a4b', entry: { ...newEntry('CW'), call: 'OK1XYZ' }, expected_operating: OPERATING };
+    localStorage.setItem(PENDING, JSON.stringify(record));
+    localStorage.setItem(DRAFT, JSON.stringify({ entry: { ...newEntry('CW'), call: 'G4AAA' }, time: null, details: false }));
+    await start();
+    expect(call().value).toBe('OK1XYZ');
+    expect(call().disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    expect(sent('log_entry')).toEqual([{ command: 'log_entry', ...record }]);
+  });
+
+  it('a draft survives a reload; emptying the entry removes it', async () => {
+    const view = await start();
+    await type(call(), 'DL1AB');
+    expect(JSON.parse(localStorage.getItem(DRAFT)!).entry.call).toBe('DL1AB');
+    view.unmount();
+    await start();
+    expect(call().value).toBe('DL1AB');
+    await type(call(), '');
+    expect(localStorage.getItem(DRAFT)).toBeNull();
+  });
+
+  it('a belt change just before logging is sent by the submission, and not again by the automatic apply', async () => {
+    await start();
+    fireEvent.change(screen.getByRole('combobox', { name: 'Mode' }), { target: { value: 'SSB' } });
+    await settle(0);
+    await type(call(), 'DL1AB');
+    expect(screen.getByRole('textbox', { name: 'Report sent' })).toHaveProperty('value', '59');
+    fireEvent.submit(form());
+    await settle(600);
+    expect(sent('set_operating')).toHaveLength(1);
+    expect(sent('log_entry')[0].expected_operating).toMatchObject({ mode: 'SSB', band: '40m' });
+  });
+
+  it('7.1 selects 40 m; 5.0 asks to correct the frequency and the entry cannot be saved', async () => {
+    await start();
+    const frequency = screen.getByRole('textbox', { name: 'Frequency in MHz' });
+    const band = screen.getByRole('combobox', { name: 'Band' }) as HTMLSelectElement;
+    fireEvent.focus(frequency);
+    await type(frequency, '14.2');
+    expect(band.value).toBe('20m');
+    await type(frequency, '7.1');
+    expect(band.value).toBe('40m');
+    await type(frequency, '5.0');
+    expect(band.value).toBe('');
+    expect(screen.getByText('5.0 MHz lies in no band — correct the frequency or choose a band.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: /Save QSO/ })).toHaveProperty('disabled', true);
+  });
+
+  it('a typed time is checked, logged with, and kept for the next contact', async () => {
+    await start();
+    const clock = screen.getByRole('textbox', { name: 'Contact time' });
+    const date = screen.getByRole('textbox', { name: 'Date' });
+    await type(date, '2026-02-30');
+    expect(screen.getByText('Enter the date as 2026-09-11 and the time as 14:09:58.')).toBeTruthy();
+    await type(date, '2026-09-11');
+    await type(clock, '14:09');
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    await type(call(), 'DL2CD');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry').map((r) => (r.entry as { start_utc: string }).start_utc)).toEqual(['2026-09-11T14:09:00Z', '2026-09-11T14:09:00Z']);
+  });
+
+  it('Escape arms the clear prompt in a changed entry, disarms it, and clears an unchanged one', async () => {
+    await start();
+    await type(call(), 'DL1AB');
+    fireEvent.keyDown(call(), { key: 'Escape' });
+    expect(screen.getByRole('button', { name: 'Clear? Click again' })).toBeTruthy();
+    fireEvent.keyDown(call(), { key: 'Escape' });
+    expect(screen.getByRole('button', { name: 'Clear' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Clear? Click again' }));
+    expect(call().value).toBe('');
+  });
+});
+
+describe('contact context', () => {
+  it('waits 300 ms after typing, asks once for the whole call, and drops an answer for an older call', async () => {
+    const answers: Array<(v: unknown) => void> = [];
+    requests.contact_history = () => new Promise((resolve) => answers.push(resolve));
+    await start();
+    for (const text of ['DL1', 'DL1A', 'DL1AB', 'DL1ABC']) await type(call(), text, 100);
+    await settle(300);
+    expect(sent('contact_history').map((r) => r.call)).toEqual(['DL1ABC']);
+    expect(sent('contact_history')[0]).toMatchObject({ band: '40m', mode: 'CW', contest: '' });
+    await type(call(), 'OK1XYZ', 350);
+    answers[0]({ count: 3, b4: 1, today: 0, slots: [], dxcc: '230' });
+    await settle(0);
+    expect(screen.queryByText('B4 ×1')).toBeNull();
+    answers[1]({ count: 2, b4: 0, today: 0, slots: [{ band: '20m', group: 'CW', ids: ['a', 'b'], confirmed: 1 }], dxcc: '503' });
+    await settle(0);
+    expect(screen.getAllByText('×2').length).toBeGreaterThan(0);
+    expect(screen.getByRole('button', { name: '20m CW: 2 QSO with OK1XYZ, confirmed 1' })).toBeTruthy();
+  });
+
+  it('fills the empty fields from the history, keeps what the operator typed, and empties them for another call', async () => {
+    requests.contact_history = (r) =>
+      r.call === 'DL1AB'
+        ? { count: 1, b4: 0, today: 0, slots: [], last: { gridsquare: 'JO31', fields: { NAME: 'Hans', QTH: 'Essen' } }, dxcc: '230' }
+        : { count: 0, slots: [] };
+    await start();
+    await type(screen.getByRole('textbox', { name: 'QTH' }), 'Bochum');
+    await type(call(), 'DL1AB', 350);
+    expect(screen.getByRole('textbox', { name: 'Name' })).toHaveProperty('value', 'Hans');
+    expect(screen.getByRole('textbox', { name: 'QTH' })).toHaveProperty('value', 'Bochum');
+    expect(screen.getByRole('textbox', { name: 'Locator' })).toHaveProperty('value', 'JO31');
+    // exact, from the own locator to the filled one
+    expect(screen.getByTitle('From KO02mb to JO31').textContent).toBe('Bearing↑272° · 966 km');
+    await type(call(), 'OK1XYZ', 350);
+    expect(screen.getByRole('textbox', { name: 'Name' })).toHaveProperty('value', '');
+    expect(screen.getByRole('textbox', { name: 'QTH' })).toHaveProperty('value', 'Bochum');
+  });
+});
+
+describe('work profiles', () => {
+  it('switching with a changed entry asks first and keeps the entry', async () => {
+    requests.activate_preset = () => snapshot();
+    const presets = [
+      { id: 'p1', name: 'Home', operating: OPERATING },
+      { id: 'p2', name: 'Park', operating: { ...OPERATING, station_callsign: 'SP5ABC/P' } },
+    ];
+    requests.snapshot = () => ({ ...snapshot(), presets });
+    await start();
+    await type(call(), 'DL1AB');
+    fireEvent.keyDown(window, { key: 'S', ctrlKey: true, shiftKey: true });
+    await settle(0);
+    fireEvent.click(screen.getByRole('menuitemradio', { name: /Park/ }));
+    await settle(0);
+    expect(sent('activate_preset')).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Switch' }));
+    await settle(50);
+    expect(sent('activate_preset')).toEqual([{ command: 'activate_preset', id: 'p2' }]);
+    expect(call().value).toBe('DL1AB');
+  });
+});

@@ -1,0 +1,288 @@
+// The work screen in Chromium against the back end through the loopback
+// host: a profile made in its dialog, a contact logged with Enter and shown
+// in the recent rows, a lost answer sent again as the same contact, a
+// reload with the submission unsettled, and all of it from the keyboard.
+// Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+
+import { startHost } from './host.mjs';
+import { installStandIn } from './stand-in.mjs';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const shots = process.env.KORVALE_SCREENSHOTS;
+if (shots) mkdirSync(shots, { recursive: true });
+
+// Inside the stand-in: drops the answer of the next `log_entry` after the
+// back end has handled it, as a lost reply would.
+function installAnswerDrop() {
+  const define = Object.defineProperty;
+  Object.defineProperty = function (target, property, descriptor) {
+    if (target === window && property === '__KORVALE_HOST__') {
+      Object.defineProperty = define;
+      const real = descriptor.value;
+      const host = {
+        ...real,
+        invoke(command, args = {}) {
+          const reply = real.invoke(command, args);
+          const kind = command === 'desktop_request' ? args.request?.command : command;
+          if (kind !== 'log_entry' || !window.__dropNextAnswer) return reply;
+          window.__dropNextAnswer = false;
+          return reply.then(() => Promise.reject('the command channel closed before the answer'));
+        },
+      };
+      return define.call(Object, target, property, { ...descriptor, value: host });
+    }
+    return define.call(Object, target, property, descriptor);
+  };
+}
+
+let host;
+let page;
+const problems = [];
+
+before(async () => {
+  host = await startHost();
+  await host.context.addInitScript(installStandIn);
+  await host.context.addInitScript(installAnswerDrop);
+});
+
+after(async () => {
+  await host?.stop();
+});
+
+beforeEach(async () => {
+  page = await host.context.newPage();
+  problems.length = 0;
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.goto(host.url);
+  await page.evaluate(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+    localStorage.setItem('korvale.language', 'en');
+  });
+  await page.emulateMedia({ colorScheme: 'light' });
+  await open();
+});
+
+afterEach(async () => {
+  await page?.evaluate(() => {
+    window.__standIn.stopped = true;
+  });
+  await page?.close();
+});
+
+async function open() {
+  await page.reload();
+  await page.locator('.app-shell').waitFor();
+}
+
+const invoke = (command, args) =>
+  page.evaluate(([c, a]) => window.__KORVALE_HOST__.invoke(c, a), [command, args]);
+const request = (r) => invoke('desktop_request', { logbook: 'main', request: r });
+const callField = () => page.getByRole('textbox', { name: 'Call', exact: true });
+// The shell's start-up operations lock the entry for a moment after a load.
+const unlocked = () => page.locator('form.entry-line button.save:not([disabled])').waitFor();
+const recent = () => page.getByRole('region', { name: 'Recent contacts' });
+
+async function logged(call) {
+  const answer = await request({ command: 'rows', page: 'active', query: call, sort: 'time', descending: true, offset: 0, limit: 50 });
+  return answer.total;
+}
+
+async function axe(where) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() =>
+    window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
+      r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
+    ),
+  );
+  assert.deepEqual(result, [], `axe on ${where}`);
+}
+
+async function shoot(name) {
+  if (!shots) return;
+  for (const language of ['pl', 'en']) {
+    await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+    await open();
+    await page.locator('.work-screen').waitFor();
+    await page.waitForTimeout(400);
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.screenshot({ path: join(shots, `work-${name}-${language}-${scheme}.png`), fullPage: true });
+    }
+  }
+  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+  await page.emulateMedia({ colorScheme: 'light' });
+  await open();
+}
+
+// Made once: the back end keeps one logbook for the whole file.
+let prepared = false;
+async function prepare() {
+  if (!prepared) {
+    await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
+    await page.getByRole('button', { name: 'Create log' }).click();
+    await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
+    prepared = true;
+  }
+  await page.locator('.work-screen').waitFor();
+}
+
+async function addProfile(name, call, locator) {
+  await page.getByRole('button', { name: /^Work profile:/ }).click();
+  await page.getByRole('menuitem', { name: '＋ Add profile' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
+  await dialog.getByRole('textbox', { name: 'Profile name' }).fill(name);
+  await dialog.getByRole('textbox', { name: 'My callsign' }).fill(call);
+  await dialog.getByRole('textbox', { name: 'Station locator' }).fill(locator);
+  await dialog.getByRole('button', { name: /Save profile/ }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+describe('the work screen', () => {
+  test('a profile, band and mode, then Enter logs the contact and it shows in the recent rows', async (t) => {
+    await prepare();
+    await page.getByText('Add a work profile to start logging.').waitFor();
+    await axe('work screen without a profile');
+    await addProfile('Home', 'sp5abc', 'ko02mb');
+    await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
+    await page.getByText('Fill in the highlighted fields: band and mode.').waitFor();
+    await shoot('empty');
+
+    const frequency = page.getByRole('textbox', { name: 'Frequency in MHz' });
+    await frequency.fill('5.0');
+    await page.getByText('5.0 MHz lies in no band — correct the frequency or choose a band.').waitFor();
+    await frequency.fill('7.1');
+    assert.equal(await page.getByRole('combobox', { name: 'Band' }).inputValue(), '40m');
+    await page.getByRole('combobox', { name: 'Mode' }).selectOption('CW');
+    assert.equal(await page.getByRole('textbox', { name: 'Report sent' }).inputValue(), '599');
+    await page.getByRole('combobox', { name: 'Mode' }).selectOption('SSB');
+    assert.equal(await page.getByRole('textbox', { name: 'Report sent' }).inputValue(), '59');
+
+    await callField().fill('dl1ab');
+    assert.equal(await callField().inputValue(), 'DL1AB');
+    await page.getByRole('textbox', { name: 'Name' }).fill('Hans');
+    await page.locator('.contact-context').getByText('no contacts yet').waitFor();
+    await axe('work screen while typing');
+    await shoot('typing');
+    // the draft came back through the reloads of the screenshots
+    assert.equal(await callField().inputValue(), 'DL1AB');
+
+    await unlocked();
+    await callField().press('Enter');
+    await page.getByText('✓ Saved DL1AB').waitFor({ timeout: 8000 }).catch(async (e) => {
+      await page.screenshot({ path: '/tmp/ws-fail.png' });
+      throw e;
+    });
+    await recent().getByRole('cell', { name: 'DL1AB' }).waitFor();
+    assert.equal(await callField().inputValue(), '');
+    assert.equal(await logged('DL1AB'), 1);
+    const contact = (await request({ command: 'rows', page: 'active', query: 'DL1AB', sort: 'time', descending: true, offset: 0, limit: 1 })).rows[0];
+    const qso = contact.variants[0].change.qso;
+    assert.equal(qso.band, '40m');
+    assert.equal(qso.mode, 'SSB');
+    assert.equal(qso.frequency_hz, 7_100_000);
+    assert.equal(qso.station_callsign, 'SP5ABC');
+
+    // the call is known now: the mark and the slot grid say so; the time
+    // from the last keystroke to the mark includes the 300 ms typing pause
+    await callField().fill('DL1A');
+    const typed = await page.evaluate(() => performance.now());
+    await callField().press('B');
+    await page.locator('.entry-line .call-mark').getByText('B4 ×1').waitFor();
+    const shown = await page.evaluate(() => performance.now());
+    t.diagnostic(`context shown ${Math.round(shown - typed)} ms after the keystroke`);
+    await page.getByRole('button', { name: '40m Phone: 1 QSO with DL1AB, confirmed 0' }).waitFor();
+    await callField().fill('');
+    await page.getByText('✓ Saved DL1AB').waitFor({ state: 'detached' }).catch(() => {});
+    await axe('work screen after logging');
+    await shoot('logged');
+    assert.deepEqual(problems, []);
+  });
+
+  test('a lost answer is checked and sent again; a reload keeps the entry locked; the log holds one contact', async () => {
+    await prepare();
+    await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
+    await page.evaluate(() => (window.__dropNextAnswer = true));
+    await callField().fill('OK1XYZ');
+    await unlocked();
+    await callField().press('Enter');
+    await page.getByText('Saving has not been acknowledged. Check the save before logging another contact.').waitFor();
+    assert.equal(await callField().isDisabled(), true);
+    // the back end did log it; the page does not know
+    assert.equal(await logged('OK1XYZ'), 1);
+
+    await open();
+    await page.getByRole('button', { name: 'Check QSO save' }).waitFor();
+    assert.equal(await callField().inputValue(), 'OK1XYZ');
+    assert.equal(await callField().isDisabled(), true);
+    await page.getByRole('button', { name: 'Check QSO save' }).click();
+    await page.getByText('✓ Saved OK1XYZ').waitFor();
+    assert.equal(await callField().isDisabled(), false);
+    assert.equal(await logged('OK1XYZ'), 1);
+    assert.equal(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('korvale.desktop.pending.')).length), 0);
+  });
+
+  test('keyboard only: log, correct a field, add and switch a profile', async () => {
+    await prepare();
+    await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
+    // the call field has the focus when the screen opens
+    await unlocked();
+    await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));
+    await page.keyboard.type('g4aaa');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('ControlOrMeta+a');
+    await page.keyboard.type('57');
+    await page.keyboard.press('Enter');
+    await page.getByText('✓ Saved G4AAA').waitFor();
+    const rows = await request({ command: 'rows', page: 'active', query: 'G4AAA', sort: 'time', descending: true, offset: 0, limit: 1 });
+    assert.equal(rows.rows[0].variants[0].change.qso.rst_sent, '57');
+
+    // a second profile, through the menu and the dialog
+    await page.keyboard.press('Control+Shift+S');
+    await page.getByRole('menu', { name: 'Work profiles' }).waitFor();
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), '＋ Add profile');
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
+    await dialog.waitFor();
+    await page.keyboard.type('Park');
+    await page.keyboard.press('Tab');
+    // a new profile starts from the current settings
+    await page.keyboard.press('ControlOrMeta+a');
+    await page.keyboard.type('sp5abc/p');
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    const presets = (await request({ command: 'snapshot' })).presets.map((p) => [p.name, p.operating.station_callsign]);
+    assert.deepEqual(presets.sort(), [['Home', 'SP5ABC'], ['Park', 'SP5ABC/P']]);
+
+    // switch to it with an entry being typed: asked first, the entry stays
+    await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));
+    await page.keyboard.type('EA1ZZ');
+    await page.keyboard.press('Control+Shift+S');
+    await page.getByRole('menuitemradio', { name: /Park/ }).waitFor();
+    await page.keyboard.press('ArrowDown');
+    assert.match(await page.evaluate(() => document.activeElement?.textContent ?? ''), /Park/);
+    await page.keyboard.press('Enter');
+    await page.getByRole('alertdialog', { name: 'The entry holds an unsaved contact.' }).waitFor();
+    await page.keyboard.press('Enter');
+    await page.getByRole('button', { name: 'Work profile: Park' }).waitFor();
+    assert.equal(await callField().inputValue(), 'EA1ZZ');
+    await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));
+    await page.keyboard.press('Enter');
+    await page.getByText('✓ Saved EA1ZZ').waitFor();
+    const park = await request({ command: 'rows', page: 'active', query: 'EA1ZZ', sort: 'time', descending: true, offset: 0, limit: 1 });
+    assert.equal(park.rows[0].variants[0].change.qso.station_callsign, 'SP5ABC/P');
+    // Escape in a changed entry arms the clear prompt, a second one disarms it
+    await page.keyboard.type('F5X');
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Clear? Click again' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Clear', exact: true }).waitFor();
+    assert.deepEqual(problems, []);
+  });
+});
