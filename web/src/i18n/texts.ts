@@ -298,6 +298,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Załóż dziennik': 'Create log',
 
   // log screen: the lists, table, table settings, contact editor and panels
+  'Import ADIF / Cabrillo…': 'Import ADIF / Cabrillo…',
   'Przeniesiono do kosza: {0}.': 'Moved to the trash: {0}.',
   'Profil „{0}”: {1}.': 'Profile “{0}”: {1}.',
   'Zdjęto profil pracy: {0}.': 'Work profile taken off: {0}.',
