@@ -25,6 +25,7 @@ import type { Run } from '../../components/AppShell';
 import { formatNumber, plural, translate } from '../../i18n';
 import { loadTableLayout, shownColumns, type ProgramInfo, type TableLayout } from './layout';
 import { LogTable } from './LogTable';
+import { ImportDialog } from './ImportDialog';
 import { DropMenu, FacetMenu } from './menus';
 import { ContactPanels } from './panels';
 import {
@@ -75,7 +76,6 @@ export interface LogScreenProps {
   onConfirmations?: () => void;
   onCabrillo?: () => void;
   onPackages?: () => void;
-  onImport?: (path: string) => void;
 }
 
 const contactsCount = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
@@ -112,6 +112,7 @@ export function LogScreen(props: LogScreenProps) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [sessions, setSessions] = useState(0);
   const [opened, setOpened] = useState<QsoView | null>(null);
+  const [importPath, setImportPath] = useState<string | null>(null);
 
   // A change of list resets what belongs to one list.
   const [shownPage, setShownPage] = useState(page);
@@ -326,7 +327,7 @@ export function LogScreen(props: LogScreenProps) {
     setFeedback('');
     try {
       const path = await pickAdif();
-      if (path) props.onImport?.(path);
+      if (path) setImportPath(path);
     } catch (e) {
       setFeedback(errorText(e));
     }
@@ -696,6 +697,15 @@ export function LogScreen(props: LogScreenProps) {
           />
         )}
       </div>
+
+      {importPath && (
+        <ImportDialog
+          path={importPath}
+          presets={props.presets ?? []}
+          onDone={() => setReload((r) => r + 1)}
+          onClose={() => setImportPath(null)}
+        />
+      )}
 
       {settingsOpen && (
         <TableSettingsDialog

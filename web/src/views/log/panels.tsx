@@ -51,8 +51,10 @@ function useHistory(id: string, heads: string) {
 const when = (t: string) => `${t.slice(0, 16).replace('T', ' ')}`;
 
 function CorrectionPanel(props: PanelProps) {
-  const contact = currentContact(props.row)!;
-  const heads = variantHeads(props.row);
+  // The contact and heads as the editing began: a version that arrives
+  // meanwhile makes the save stale instead of being written over.
+  const [contact] = useState(() => currentContact(props.row)!);
+  const [heads] = useState(() => variantHeads(props.row));
   const { entries } = useHistory(props.row.id, '');
   const [asking, setAsking] = useState(false);
   const start = when(contact.start_utc ?? '');
