@@ -48,6 +48,8 @@ beforeEach(async () => {
   await page.evaluate(() => {
     for (const key of Object.keys(localStorage)) if (key.startsWith('korvale.table')) localStorage.removeItem(key);
     localStorage.setItem('korvale.language', 'en');
+    // The release notes stay closed: they are the shell's, not the log's.
+    localStorage.setItem('korvale.seenVersion', '999.0.0');
   });
   await page.emulateMedia({ colorScheme: 'light' });
   await open();
@@ -224,7 +226,7 @@ describe('the log', () => {
     });
     await shoot('log-editor', async () => {
       await page.locator('tbody tr').nth(2).locator('button.call').click();
-      await page.locator('aside.correction-panel').waitFor();
+      await page.locator('section.correction-panel').waitFor();
     });
     await shoot('log-settings', async () => {
       await page.locator('button.gear').click();
@@ -347,7 +349,7 @@ describe('the contact panels', () => {
 
   test('the correction panel saves an edit, and keeps the form and the stale-heads text when another change came first', async () => {
     await page.locator('tbody tr').first().locator('td.c-note').click();
-    const panel = page.getByRole('complementary', { name: /^QSO details / });
+    const panel = page.getByRole('region', { name: /^QSO details / });
     await panel.waitFor();
     const call = await panel.locator('h2').innerText();
     assert.equal(await panel.getByText('No changes').count(), 1);

@@ -213,7 +213,7 @@ describe('the correction panel', () => {
     show();
     await waitRange('1–25 z 60');
     fireEvent.click(screen.getByRole('button', { name: 'SP0AA' }));
-    const panel = await screen.findByRole('complementary', { name: 'Szczegóły QSO SP0AA' });
+    const panel = await screen.findByRole('region', { name: 'Szczegóły QSO SP0AA' });
     const save = within(panel).getByRole('button', { name: 'Zapisz zmiany' }) as HTMLButtonElement;
     expect(save.disabled).toBe(true);
     expect(within(panel).getByText('Brak zmian')).toBeTruthy();

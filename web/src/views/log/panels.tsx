@@ -76,7 +76,7 @@ function CorrectionPanel(props: PanelProps) {
   };
 
   return (
-    <aside className="correction-panel panel" aria-label={translate('Szczegóły QSO {0}', { 0: contact.call })}>
+    <section className="correction-panel panel" aria-label={translate('Szczegóły QSO {0}', { 0: contact.call })}>
       <header>
         <p className="eyebrow">{translate('Szczegóły QSO')}</p>
         <h2>{contact.call}</h2>
@@ -125,7 +125,7 @@ function CorrectionPanel(props: PanelProps) {
           )
         }
       />
-    </aside>
+    </section>
   );
 }
 
