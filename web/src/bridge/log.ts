@@ -113,10 +113,13 @@ export const saveRequest = (id: string | null, qso: Qso, expectedHeads: string[]
 export const deleteRequest = (id: string, expectedHeads: string[]) => ({ command: 'delete', id, expected_heads: expectedHeads });
 export const purgeRequest = (id: string, expectedHeads: string[]) => ({ command: 'purge', id, expected_heads: expectedHeads });
 
+// One contest of the log, grouped by the back end, with the categories it
+// suggests from the contacts.
 export interface ContestSession {
   contest: string;
   start: string;
-  [key: string]: unknown;
+  count: number;
+  suggested?: Partial<Record<'category_operator' | 'category_band' | 'category_mode' | 'category_power' | 'location', string>>;
 }
 
 export const loadContestSessions = () => desktopRequest<ContestSession[]>({ command: 'contest_sessions' });

@@ -152,6 +152,8 @@ async function shoot(name, prepare) {
     await prepare?.(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
+      // Colours change with a transition: let it end.
+      await page.waitForTimeout(600);
       await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
     }
   }
@@ -392,5 +394,45 @@ describe('the contact panels', () => {
     await page.getByRole('heading', { name: 'The trash is empty' }).waitFor();
     const back = await request({ command: 'rows', page: 'active', sort: 'call', limit: 1 });
     assert.equal(back.value.rows[0].variants[0].change.qso.comment, qso.comment);
+  });
+});
+
+describe('the Cabrillo export', () => {
+  test('a contest session is offered in the export menu and previewed as the back end writes it', async () => {
+    await resetLog();
+    await addContacts(0, 2);
+    const contest = Array.from({ length: 3 }, (_, i) => ({
+      ...contact(100 + i, '2025-06-07'),
+      start_utc: `2025-06-07T12:0${i}:00Z`,
+      band: '20m',
+      mode: 'CW',
+      frequency_hz: 14_020_000,
+      fields: { CONTEST_ID: 'SP-DX-CONTEST', STX: String(i + 1), SRX: String(10 + i) },
+    }));
+    for (const qso of contest) {
+      const saved = await request({ command: 'save', qso, expected_heads: [], restore: false });
+      assert.equal(saved.error, undefined, JSON.stringify(saved.error));
+    }
+    await open();
+    await waitRange('1–5 of 5');
+    await page.getByRole('button', { name: 'Export', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Contest · Cabrillo…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Contest · Cabrillo' });
+    await dialog.locator('pre.cabrillo-preview').filter({ hasText: 'START-OF-LOG' }).waitFor();
+    const text = await dialog.locator('pre.cabrillo-preview').innerText();
+    assert.match(text, /CONTEST: SP-DX-CONTEST/);
+    assert.match(text, /^QSO: /m);
+    assert.match(text, /END-OF-LOG:/);
+    await dialog.getByRole('combobox', { name: 'Operators' }).selectOption('MULTI-OP');
+    await dialog.locator('pre.cabrillo-preview').filter({ hasText: 'CATEGORY-OPERATOR: MULTI-OP' }).waitFor();
+    await dialog.getByRole('combobox', { name: 'Transmitters' }).waitFor();
+    await axe('the Cabrillo dialog');
+    if (shots) {
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(600);
+        await page.screenshot({ path: join(shots, `log-cabrillo-en-${scheme}.png`) });
+      }
+    }
   });
 });

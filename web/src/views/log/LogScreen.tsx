@@ -25,6 +25,7 @@ import type { Run } from '../../components/AppShell';
 import { formatNumber, plural, translate } from '../../i18n';
 import { loadTableLayout, shownColumns, type ProgramInfo, type TableLayout } from './layout';
 import { LogTable } from './LogTable';
+import { CabrilloDialog } from './CabrilloDialog';
 import { ImportDialog } from './ImportDialog';
 import { DropMenu, FacetMenu } from './menus';
 import { ContactPanels } from './panels';
@@ -74,7 +75,6 @@ export interface LogScreenProps {
   onTrashed?: (ids: string[]) => void;
   onConfirm?: (rows: QsoView[], what: { selection: unknown; count: number }) => void;
   onConfirmations?: () => void;
-  onCabrillo?: () => void;
   onPackages?: () => void;
 }
 
@@ -113,6 +113,7 @@ export function LogScreen(props: LogScreenProps) {
   const [sessions, setSessions] = useState(0);
   const [opened, setOpened] = useState<QsoView | null>(null);
   const [importPath, setImportPath] = useState<string | null>(null);
+  const [cabrilloOpen, setCabrilloOpen] = useState(false);
 
   // A change of list resets what belongs to one list.
   const [shownPage, setShownPage] = useState(page);
@@ -202,7 +203,7 @@ export function LogScreen(props: LogScreenProps) {
 
   // Contest sessions decide whether the Cabrillo export is offered.
   useEffect(() => {
-    if (!active || !props.onCabrillo) return;
+    if (!active || listener) return;
     let gone = false;
     loadContestSessions().then(
       (list) => !gone && setSessions(Array.isArray(list) ? list.length : 0),
@@ -211,7 +212,7 @@ export function LogScreen(props: LogScreenProps) {
     return () => {
       gone = true;
     };
-  }, [active, version, props.onCabrillo]);
+  }, [active, version, listener]);
 
   const setSelection = (s: Selection) => {
     setSelectionState(s);
@@ -392,8 +393,8 @@ export function LogScreen(props: LogScreenProps) {
                     <button type="button" role="menuitem" onClick={() => (close(), void exportAdif([], NEUTRAL_FILTER, null))}>
                       {translate('Cały dziennik · ADIF')}
                     </button>
-                    {props.onCabrillo && sessions > 0 && !listener && (
-                      <button type="button" role="menuitem" onClick={() => (close(), props.onCabrillo?.())}>
+                    {sessions > 0 && !listener && (
+                      <button type="button" role="menuitem" onClick={() => (close(), setCabrilloOpen(true))}>
                         {translate('Zawody · Cabrillo…')}
                       </button>
                     )}
@@ -697,6 +698,8 @@ export function LogScreen(props: LogScreenProps) {
           />
         )}
       </div>
+
+      {cabrilloOpen && <CabrilloDialog onClose={() => setCabrilloOpen(false)} />}
 
       {importPath && (
         <ImportDialog
