@@ -15,7 +15,7 @@ import {
   type LogbookEntry,
 } from '../bridge';
 import type { Snapshot, SyncResult, UpdateStatus } from '../bridge/snapshot';
-import { takeReopenScreen, translate } from '../i18n';
+import { plural, takeReopenScreen, translate } from '../i18n';
 import { AboutDialog } from '../views/chrome/AboutDialog';
 import { CommandPalette, type PaletteCommand } from '../views/chrome/CommandPalette';
 import { SideNav } from '../views/chrome/SideNav';
@@ -27,12 +27,13 @@ import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
 import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
+import { LogScreen } from '../views/log/LogScreen';
 import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
 import { WorkScreen } from '../views/work/WorkScreen';
 import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
-import { isScreen, navHighlight, screenShortcutKeys, screenSubtitle, screenTitle, type Screen } from './screens';
+import { isScreen, logPageOf, navHighlight, screenShortcutKeys, screenSubtitle, screenTitle, type Screen } from './screens';
 import { ModalDialog } from './ModalDialog';
 import { matchesShortcut, SHORTCUTS } from './shortcuts';
 
@@ -395,9 +396,34 @@ export function AppShell() {
         {snapshot.collection && screen === 'conflicts' && (
           <ReviewsList version={dataVersion} onOpen={() => setConfirmationsOpen(true)} />
         )}
-        {snapshot.device && screen !== 'praca' && screen !== 'settings' && (snapshot.collection || screen === 'devices') && (
-          <ScreenPlaceholder />
+        {snapshot.collection && isLogScreen(screen) && (
+          <LogScreen
+            page={logPageOf(screen)}
+            version={dataVersion}
+            run={runOperation}
+            busy={busy || revoked}
+            preferenceKey={snapshot.collection.collection}
+            listener={!!snapshot.listener}
+            myGrid={snapshot.operating?.my_gridsquare ?? ''}
+            presets={snapshot.presets}
+            trashCount={counts?.trash ?? 0}
+            devices={deviceNames(snapshot)}
+            onTrash={() => navigate('trash')}
+            onTrashed={(ids) =>
+              setUndo({
+                text: translate('Przeniesiono do kosza: {0}.', { 0: plural(ids.length, 'łączność', 'łączności', 'łączności') }),
+                undo: () => runOperation({ command: 'restore_contacts', ids }),
+              })
+            }
+            onConfirm={() => setConfirmationsOpen(true)}
+            onConfirmations={() => setConfirmationsOpen(true)}
+          />
         )}
+        {snapshot.device &&
+          screen !== 'praca' &&
+          screen !== 'settings' &&
+          !(snapshot.collection && isLogScreen(screen)) &&
+          (snapshot.collection || screen === 'devices') && <ScreenPlaceholder />}
         {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}
       </>
     );
@@ -528,3 +554,8 @@ function ConfirmationsPlaceholder(props: { onClose: () => void; busy: boolean })
     </ModalDialog>
   );
 }
+
+const isLogScreen = (screen: Screen) => screen === 'dziennik' || screen === 'trash' || screen === 'conflicts';
+
+const deviceNames = (snapshot: Snapshot): Record<string, string> =>
+  Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]));

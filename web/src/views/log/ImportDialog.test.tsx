@@ -1,0 +1,131 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { rememberPick, resetBridgeForTest } from '../../bridge';
+import { installFakeShell, type FakeShell } from '../../test-host';
+import { inPolish } from './fixtures';
+import { ImportDialog, progressValue, type ImportReport } from './ImportDialog';
+
+inPolish();
+vi.setConfig({ testTimeout: 60_000 });
+
+let shell: FakeShell;
+let progressHandler: number | null;
+let reply: (request: Record<string, unknown>) => Partial<ImportReport>;
+
+const report = (over: Partial<ImportReport> = {}): ImportReport => ({
+  added: 3,
+  duplicates: 1,
+  unowned: 0,
+  skipped: [],
+  stations: [['SP5ME', 3]],
+  completed: 0,
+  ...over,
+});
+
+const sent = () =>
+  shell.calls
+    .filter((c) => c.command === 'desktop_request')
+    .map((c) => c.args.request as Record<string, unknown>)
+    .filter((r) => r.command === 'import_adif');
+
+// The event client is a lazy chunk, loaded once here.
+beforeAll(async () => {
+  await import('../../bridge/event');
+});
+
+beforeEach(() => {
+  resetBridgeForTest();
+  progressHandler = null;
+  shell = installFakeShell({
+    logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+    'plugin:event|listen': (args) => {
+      if (args.event === 'korvale-progress') progressHandler = args.handler as number;
+      return 9;
+    },
+    'plugin:event|unlisten': () => null,
+    desktop_request: (args) => {
+      const answer = reply(args.request as Record<string, unknown>);
+      return answer instanceof Promise ? answer.then(report) : report(answer);
+    },
+  });
+  rememberPick('adif', { path: '/home/op/mixw.adi', selection: 'token-1' });
+});
+
+afterEach(() => {
+  cleanup();
+  shell.remove();
+});
+
+describe('the import dialog', () => {
+  it('a file that is not UTF-8 is read again as Windows-1250 with samples; the owner and the encoding are kept together', async () => {
+    reply = (r) => (r.encoding ? { samples: ['Łódź', 'Kraków'], unowned: r.station_callsign ? 0 : 2, skipped: r.station_callsign ? [] : [{ record: 1 }, { record: 2 }] } : { needs_encoding: true, added: 0 });
+    render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    await screen.findByText('Łódź');
+    expect(sent().map((r) => [r.encoding, r.dry_run, r.path])).toEqual([
+      ['', true, 'token-1'],
+      ['windows-1250', true, 'token-1'],
+    ]);
+    expect((screen.getByRole('combobox', { name: 'Kodowanie pliku' }) as HTMLSelectElement).value).toBe('windows-1250');
+    expect(screen.getByText('2 rekordy nie mówią, czyj to log. Podaj znak, pod którym pracowałeś.')).toBeTruthy();
+    fireEvent.change(screen.getByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' }), { target: { value: 'sp5me ' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Uwzględnij' }));
+    await waitFor(() => expect(sent()).toHaveLength(3));
+    fireEvent.change(screen.getByRole('combobox', { name: 'Kodowanie pliku' }), { target: { value: 'iso-8859-2' } });
+    await waitFor(() => expect(sent()).toHaveLength(4));
+    expect(sent().slice(2).map((r) => [r.station_callsign, r.encoding])).toEqual([
+      ['SP5ME', 'windows-1250'],
+      ['SP5ME', 'iso-8859-2'],
+    ]);
+  });
+
+  it('imports with a bar that only moves forward, then reports the result', async () => {
+    let finish: (r: Partial<ImportReport>) => void = () => {};
+    reply = (r) => (r.dry_run ? {} : (new Promise<Partial<ImportReport>>((resolve) => (finish = resolve)) as never));
+    let done = -1;
+    rememberPick('adif', { path: 'C:\\logs\\contest.LOG', selection: 'token-2' });
+    render(<ImportDialog path={'C:\\logs\\contest.LOG'} presets={[]} onDone={(n) => (done = n)} onClose={() => {}} />);
+    expect(screen.getByRole('heading', { name: 'Import Cabrillo' })).toBeTruthy();
+    expect(screen.getByText('contest.LOG')).toBeTruthy();
+    fireEvent.click(await screen.findByRole('button', { name: 'Importuj 3 łączności' }));
+    const bar = await screen.findByRole('progressbar');
+    const values: number[] = [];
+    await waitFor(() => expect(progressHandler).not.toBeNull());
+    for (const p of [
+      { stage: 'sign', done: 1, total: 2 },
+      { stage: 'sign', done: 2, total: 2 },
+      { stage: 'verify', done: 0, total: 0 },
+      { stage: 'save', done: 0, total: 3 },
+      { stage: 'sign', done: 0, total: 2 },
+      { stage: 'save', done: 3, total: 3 },
+    ]) {
+      await act(async () => shell.emit(progressHandler!, { event: 'korvale-progress', id: 1, payload: p }));
+      values.push(Math.round(Number(bar.getAttribute("value")) * 1000) / 1000);
+    }
+    expect(values).toEqual([0.275, 0.55, 0.6, 0.6, 0.6, 1]);
+    expect(screen.getByText('Zapisywanie 3 / 3')).toBeTruthy();
+    await act(async () => finish({ added: 3, completed: 2 }));
+    await screen.findByText('Zaimportowano 3 łączności. Uzupełnione z profilu: 2.');
+    expect(done).toBe(3);
+    expect(sent().at(-1)).toMatchObject({ dry_run: false, encoding: '' });
+  });
+
+  it('nothing new, or more than the log can hold, cannot be imported', async () => {
+    rememberPick('adif', { path: '/a.adi', selection: 't' });
+    reply = () => ({ added: 0 });
+    const { unmount } = render(<ImportDialog path="/a.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    const nothing = (await screen.findByRole('button', { name: 'Nic nowego do importu' })) as HTMLButtonElement;
+    expect(nothing.disabled).toBe(true);
+    unmount();
+    reply = () => ({ added: 5, room: 2 });
+    render(<ImportDialog path="/a.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    await screen.findByText('Dziennik pomieści jeszcze 2 łączności, a plik ma 5 nowych, więc tego pliku nie da się zaimportować w całości.');
+    expect((screen.getByRole('button', { name: 'Importuj 5 łączności' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('maps the stages onto one bar', () => {
+    expect(progressValue(null)).toBe(0);
+    expect(progressValue({ stage: 'save', done: 1, total: 4 })).toBe(0.7);
+    expect(progressValue({ stage: 'other' as never, done: 1, total: 1 })).toBe(0);
+  });
+});

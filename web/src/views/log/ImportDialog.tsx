@@ -1,0 +1,353 @@
+// Imports an ADIF file or a Cabrillo log chosen in the system's open
+// dialog: dry runs first (text encoding, own callsign for records without
+// one, work profile), then the import with the back end's progress.
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { desktopRequest, errorText, listenProgress, type Progress } from '../../bridge';
+import type { PresetView } from '../../bridge/snapshot';
+import { ModalDialog } from '../../components/ModalDialog';
+import { formatNumber, plural, translate } from '../../i18n';
+import { fileName } from './rules';
+
+export const IMPORT_ENCODINGS: ReadonlyArray<readonly [string, string]> = [
+  ['windows-1250', 'Windows-1250 — Europa Środkowa, polski'],
+  ['iso-8859-2', 'ISO-8859-2 — Latin-2'],
+  ['windows-1252', 'Windows-1252 — Europa Zachodnia'],
+  ['windows-1257', 'Windows-1257 — kraje bałtyckie'],
+  ['windows-1251', 'Windows-1251 — cyrylica'],
+];
+
+const STAGES: Record<string, readonly [number, number, string]> = {
+  sign: [0, 0.55, 'Podpisywanie łączności'],
+  verify: [0.55, 0.05, 'Sprawdzanie dziennika'],
+  save: [0.6, 0.4, 'Zapisywanie'],
+};
+
+// Where a progress payload puts the one bar, from 0 to 1.
+export function progressValue(p: Progress | null): number {
+  const stage = p ? STAGES[p.stage] : undefined;
+  if (!p || !stage) return 0;
+  return stage[0] + stage[1] * (p.total > 0 ? Math.min(1, p.done / p.total) : 1);
+}
+
+export interface ImportReport {
+  added: number;
+  duplicates: number;
+  unowned: number;
+  skipped: Array<{ record: number; call?: string; reason?: string }>;
+  stations: Array<[string, number]>;
+  completed: number;
+  needs_encoding?: boolean;
+  samples?: string[];
+  room?: number | null;
+}
+
+const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
+
+export function ImportDialog(props: {
+  path: string;
+  suggested?: string;
+  presets: readonly PresetView[];
+  onDone: (added: number) => void;
+  onClose: () => void;
+}) {
+  const [owner, setOwner] = useState('');
+  const [encoding, setEncoding] = useState('');
+  const [profile, setProfile] = useState('');
+  const [report, setReport] = useState<ImportReport | null>(null);
+  const [final, setFinal] = useState<ImportReport | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [importing, setImporting] = useState(false);
+  const [progress, setProgress] = useState<Progress | null>(null);
+  // The bar never moves back, even when a stage reports again from zero.
+  const [bar, setBar] = useState(0);
+  const [error, setError] = useState('');
+  const busyRef = useRef(false);
+
+  useEffect(() => {
+    let unlisten: (() => void) | undefined;
+    let gone = false;
+    listenProgress((p) => {
+      setProgress(p);
+      setBar((b) => Math.max(b, progressValue(p)));
+    }).then(
+      (u) => (gone ? u() : (unlisten = u)),
+      () => {},
+    );
+    return () => {
+      gone = true;
+      unlisten?.();
+    };
+  }, []);
+
+  const send = useCallback(
+    (dryRun: boolean, who: string, enc: string, activity: string) =>
+      desktopRequest<ImportReport>({
+        command: 'import_adif',
+        path: props.path,
+        station_callsign: who.trim(),
+        dry_run: dryRun,
+        encoding: enc,
+        ...(activity ? { activity } : {}),
+      }),
+    [props.path],
+  );
+
+  const dryRun = useCallback(
+    async (who: string, enc: string, activity: string) => {
+      busyRef.current = true;
+      setBusy(true);
+      setError('');
+      try {
+        let r = await send(true, who, enc, activity);
+        if (r.needs_encoding && !enc) {
+          setEncoding('windows-1250');
+          r = await send(true, who, 'windows-1250', activity);
+        }
+        setReport(r);
+      } catch (e) {
+        setError(errorText(e));
+      } finally {
+        busyRef.current = false;
+        setBusy(false);
+      }
+    },
+    [send],
+  );
+
+  useEffect(() => {
+    setReport(null);
+    setEncoding('');
+    void dryRun('', '', '');
+  }, [dryRun]);
+
+  const runImport = async () => {
+    busyRef.current = true;
+    setBusy(true);
+    setImporting(true);
+    setError('');
+    setProgress(null);
+    setBar(0);
+    try {
+      const r = await send(false, owner, encoding, profile);
+      setFinal(r);
+      props.onDone(r.added);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+      setImporting(false);
+    }
+  };
+
+  const cabrillo = /\.(cbr|log)$/i.test(props.path);
+  const title = cabrillo ? translate('Import Cabrillo') : translate('Import ADIF');
+  const close = () => !busyRef.current && props.onClose();
+  const skipped = report?.skipped ?? [];
+  const tooBig = report?.room != null && report.added > report.room;
+  const stage = progress ? STAGES[progress.stage] : undefined;
+
+  return (
+    <ModalDialog title={title} onClose={close} className="import-dialog">
+      <p className="mono">{fileName(props.path) || props.path}</p>
+      {final ? (
+        <>
+          <p role="status">
+            {translate('Zaimportowano')} {contacts(final.added)}.
+            {final.completed > 0 && ` ${translate('Uzupełnione z profilu: {0}.', { 0: formatNumber(final.completed) })}`}
+          </p>
+          <div className="modal-actions">
+            <button type="button" className="primary" onClick={props.onClose}>
+              {translate('Gotowe')}
+            </button>
+          </div>
+        </>
+      ) : (
+        <>
+          {!report && !error && <p className="hint">{translate('Sprawdzanie pliku…')}</p>}
+          {error && (
+            <p className="error" role="alert">
+              {error}
+            </p>
+          )}
+          {report && (
+            <>
+              {encoding && (
+                <section className="encoding-box">
+                  <p>
+                    {translate(
+                      'Plik nie jest zapisany w UTF-8. Programy pod Windows, np. MixW, zapisują go w kodowaniu narodowym — sprawdź, czy litery poniżej wyglądają dobrze.',
+                    )}
+                  </p>
+                  <label>
+                    {translate('Kodowanie pliku')}{' '}
+                    <select
+                      value={encoding}
+                      disabled={busy}
+                      onChange={(e) => {
+                        const enc = e.currentTarget.value;
+                        setEncoding(enc);
+                        void dryRun(owner, enc, profile);
+                      }}
+                    >
+                      {IMPORT_ENCODINGS.map(([value, label]) => (
+                        <option key={value} value={value}>
+                          {translate(label)}
+                        </option>
+                      ))}
+                    </select>
+                  </label>
+                  {report.samples?.length ? (
+                    <>
+                      <h3>{translate('Przykłady z pliku')}</h3>
+                      <ul className="samples">
+                        {report.samples.map((s, i) => (
+                          <li key={i}>{s}</li>
+                        ))}
+                      </ul>
+                    </>
+                  ) : (
+                    <p className="hint">{translate('W rekordach nie ma liter spoza ASCII, więc kodowanie niczego nie zmieni.')}</p>
+                  )}
+                </section>
+              )}
+              <dl className="import-summary">
+                <div>
+                  <dt>{translate('Nowe')}</dt>
+                  <dd>{formatNumber(report.added)}</dd>
+                </div>
+                <div>
+                  <dt>{translate('Już w dzienniku')}</dt>
+                  <dd>{formatNumber(report.duplicates)}</dd>
+                </div>
+                <div className={skipped.length > 0 ? 'warning' : undefined}>
+                  <dt>{translate('Do sprawdzenia')}</dt>
+                  <dd>{formatNumber(skipped.length)}</dd>
+                </div>
+              </dl>
+              {report.added > 0 && report.stations.length > 0 && (
+                <p>
+                  {translate('Własny znak')}{' '}
+                  {report.stations.map(([call, n]) => (report.stations.length > 1 ? `${call} ${formatNumber(n)}` : call)).join(' · ')}
+                </p>
+              )}
+              {report.unowned > 0 ? (
+                <form
+                  className="owner"
+                  onSubmit={(e) => {
+                    e.preventDefault();
+                    if (!busy && owner.trim()) void dryRun(owner, encoding, profile);
+                  }}
+                >
+                  <p>
+                    {plural(report.unowned, 'rekord nie mówi', 'rekordy nie mówią', 'rekordów nie mówi')}
+                    {translate(', czyj to log. Podaj znak, pod którym pracowałeś.')}
+                  </p>
+                  <input
+                    aria-label={translate('Znak stacji dla rekordów bez znaku')}
+                    maxLength={32}
+                    placeholder={props.suggested || 'SP5ABC'}
+                    value={owner}
+                    onChange={(e) => {
+                      const el = e.currentTarget;
+                      const caret = el.selectionStart;
+                      setOwner(el.value.toUpperCase());
+                      requestAnimationFrame(() => caret !== null && el.setSelectionRange(caret, caret));
+                    }}
+                  />
+                  <button type="submit" disabled={busy || !owner.trim()}>
+                    {translate('Uwzględnij')}
+                  </button>
+                </form>
+              ) : (
+                skipped.some((s) => s.reason) && (
+                  <details>
+                    <summary>
+                      {translate('Nie da się odczytać:')} {formatNumber(skipped.length)}
+                    </summary>
+                    <ul>
+                      {skipped
+                        .filter((s) => s.reason)
+                        .slice(0, 5)
+                        .map((s) => (
+                          <li key={s.record}>
+                            {translate('Rekord')} {s.record}
+                            {s.call?.trim() ? ` (${s.call.trim()})` : ''}: {s.reason}
+                          </li>
+                        ))}
+                    </ul>
+                  </details>
+                )
+              )}
+              {tooBig && (
+                <p className="error" role="alert">
+                  {translate(
+                    'Dziennik pomieści jeszcze {0}, a plik ma {1} nowych, więc tego pliku nie da się zaimportować w całości.',
+                    { 0: contacts(report.room ?? 0), 1: formatNumber(report.added) },
+                  )}
+                </p>
+              )}
+              {props.presets.length > 0 && (
+                <label className="field">
+                  {translate('Profil pracy')}{' '}
+                  <select
+                    value={profile}
+                    disabled={busy}
+                    onChange={(e) => {
+                      const id = e.currentTarget.value;
+                      setProfile(id);
+                      void dryRun(owner, encoding, id);
+                    }}
+                  >
+                    <option value="">{translate('— bez profilu —')}</option>
+                    {props.presets.map((p) => (
+                      <option key={p.id} value={p.id}>
+                        {p.name}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              )}
+              {profile && (
+                <p className="hint">
+                  {report.completed > 0
+                    ? translate(
+                        'Łączności z pliku dostaną ten profil jako etykietę, a {0} — to, czego plik nie mówi o Twojej stacji: lokator, referencje, moc, sprzęt. To, co jest w pliku, zostaje.',
+                        { 0: contacts(report.completed) },
+                      )
+                    : translate(
+                        'Łączności z pliku dostaną ten profil jako etykietę i to, czego plik nie mówi o Twojej stacji: lokator, referencje, moc, sprzęt. To, co jest w pliku, zostaje.',
+                      )}
+                </p>
+              )}
+            </>
+          )}
+          <p className="hint">
+            {translate('Łączność już zapisaną w dzienniku (ten sam znak, własny znak, pasmo, emisja i chwila rozpoczęcia) pomijamy.')}
+          </p>
+          {importing ? (
+            <div className="import-progress">
+              <progress max={1} value={bar} aria-label={stage ? translate(stage[2]) : translate('Przygotowanie…')} />
+              <span>
+                {stage ? translate(stage[2]) : translate('Przygotowanie…')}
+                {progress && progress.total > 0 && ` ${formatNumber(progress.done)} / ${formatNumber(progress.total)}`}
+              </span>
+            </div>
+          ) : (
+            <div className="modal-actions">
+              <button type="button" disabled={busy} onClick={props.onClose}>
+                {translate('Anuluj')}
+              </button>
+              <button type="button" className="primary" disabled={busy || !report || report.added === 0 || tooBig} onClick={() => void runImport()}>
+                {!report || report.added === 0
+                  ? translate('Nic nowego do importu')
+                  : translate('Importuj {0}', { 0: contacts(report.added) })}
+              </button>
+            </div>
+          )}
+        </>
+      )}
+    </ModalDialog>
+  );
+}

@@ -1,0 +1,227 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { desktopRequest, resetBridgeForTest } from '../../bridge';
+import type { Run } from '../../components/AppShell';
+import { reloadLanguageForTest } from '../../i18n';
+import { installFakeShell, type FakeShell } from '../../test-host';
+import { viewOf } from './fixtures';
+import { presetColumns } from './layout';
+import { LogScreen, type LogScreenProps } from './LogScreen';
+
+// A log of `count` contacts served by a scripted `rows`.
+interface Served {
+  total: number;
+  ids: string[];
+}
+let shell: FakeShell;
+let served: Served;
+let answers: Record<string, (request: Record<string, unknown>) => unknown>;
+
+const contactView = (id: string, i: number) =>
+  viewOf(id, {}, { call: `SP${i}AA`, start_utc: `2026-03-01T10:${String(i % 60).padStart(2, '0')}:00Z`, frequency_hz: null });
+
+function serve(total: number) {
+  served = { total, ids: Array.from({ length: total }, (_, i) => `id-${i}`) };
+}
+
+const requests = (kind: string) =>
+  shell.calls
+    .filter((c) => c.command === 'desktop_request')
+    .map((c) => c.args.request as Record<string, unknown>)
+    .filter((r) => r.command === kind);
+
+// Role queries over a whole page of rows are slow on a shared machine.
+vi.setConfig({ testTimeout: 60_000 });
+
+beforeEach(() => {
+  localStorage.setItem('korvale.language', 'pl');
+  // The minimal layout keeps the document small.
+  localStorage.setItem(
+    'korvale.table.v2:default',
+    JSON.stringify({ version: 3, density: 'compact', columns: presetColumns('minimal', false) }),
+  );
+  reloadLanguageForTest();
+  resetBridgeForTest();
+  serve(60);
+  answers = {
+    rows: (r) => {
+      const offset = r.offset as number;
+      const limit = r.limit as number;
+      const ids = served.ids.slice(offset, offset + limit);
+      return {
+        total: served.total,
+        rows: ids.map((id) => contactView(id, Number(id.slice(3)))),
+        confirmations: {},
+        bands: [{ name: '20m', count: served.total }],
+        modes: [{ name: 'CW', count: served.total }],
+        activities: [],
+      };
+    },
+    history: () => [],
+  };
+  shell = installFakeShell({
+    logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+    desktop_request: (args) => {
+      const request = args.request as Record<string, unknown>;
+      const answer = answers[request.command as string];
+      if (!answer) throw `The request \`${request.command}\` is not available in this version yet.`;
+      return answer(request);
+    },
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  shell.remove();
+  localStorage.clear();
+  reloadLanguageForTest();
+});
+
+const run: Run = ((request: { command: string }) => desktopRequest(request)) as Run;
+
+function show(over: Partial<LogScreenProps> = {}) {
+  const props: LogScreenProps = { page: 'active', version: 0, run, busy: false, ...over };
+  const view = render(<LogScreen {...props} />);
+  return { ...view, again: (more: Partial<LogScreenProps>) => view.rerender(<LogScreen {...props} {...more} />) };
+}
+
+const range = () => screen.getByRole('navigation', { name: 'Strony łączności' }).querySelector('.range')!;
+const waitRange = (text: string) => waitFor(() => expect(range().textContent).toBe(text));
+
+describe('pages of rows', () => {
+  it('a page beyond the new total moves to the last page with one extra request', async () => {
+    const { again } = show();
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'Następna' }));
+    await waitRange('26–50 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'Następna' }));
+    await waitRange('51–60 z 60');
+    serve(30);
+    const before = requests('rows').length;
+    again({ version: 1 });
+    await waitRange('26–30 z 30');
+    const after = requests('rows').slice(before);
+    expect(after.map((r) => r.offset)).toEqual([50, 25]);
+  });
+
+  it('sorting by call goes ascending, and a click again descending, each from the first page', async () => {
+    show();
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'Następna' }));
+    await waitRange('26–50 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'Znak' }));
+    await waitRange('1–25 z 60');
+    expect(requests('rows').at(-1)).toMatchObject({ sort: 'call', descending: false, offset: 0 });
+    expect(screen.getByRole('columnheader', { name: /Znak/ }).getAttribute('aria-sort')).toBe('ascending');
+    fireEvent.click(screen.getByRole('button', { name: 'Znak ↑' }));
+    await waitFor(() => expect(requests('rows').at(-1)).toMatchObject({ sort: 'call', descending: true }));
+  });
+
+  it('a failed load keeps the rows, says so in the paging bar and retries', async () => {
+    const { again } = show();
+    await waitRange('1–25 z 60');
+    const ok = answers.rows;
+    answers.rows = () => {
+      throw 'disk gone';
+    };
+    again({ version: 1 });
+    await screen.findByText('disk gone');
+    expect(screen.getByText('Nie odświeżono')).toBeTruthy();
+    expect(screen.getAllByRole('checkbox', { name: /Zaznacz QSO SP\d+AA/ })).toHaveLength(25);
+    answers.rows = ok;
+    fireEvent.click(screen.getByRole('button', { name: 'Spróbuj ponownie' }));
+    await waitRange('1–25 z 60');
+  });
+});
+
+describe('selection', () => {
+  it('a version change keeps the ids still on the page; a filter change clears them', async () => {
+    const { again } = show();
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('checkbox', { name: /Zaznacz QSO SP0AA/ }));
+    fireEvent.click(screen.getByRole('checkbox', { name: /Zaznacz QSO SP1AA/ }));
+    expect(screen.getByText('Zaznaczone: 2')).toBeTruthy();
+    served.ids = served.ids.filter((id) => id !== 'id-1');
+    served.total = served.ids.length;
+    again({ version: 1 });
+    await waitRange('1–25 z 59');
+    expect(screen.getByText('Zaznaczone: 1')).toBeTruthy();
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Szukaj w logu' }), { target: { value: 'SP' } });
+    await waitFor(() => expect(requests('rows').at(-1)).toMatchObject({ query: 'SP' }));
+    await waitFor(() => expect(screen.queryByText(/Zaznaczone:/)).toBeNull());
+  });
+
+  it('all in the filter trashes by the filter in force, with Today and a facet, and hands the ids to the shell', async () => {
+    let trashed: string[] = [];
+    answers.trash_contacts = () => ({ changed: 60, unchanged: 0, dry_run: false, ids: ['id-0', 'id-2'] });
+    show({ onTrashed: (ids) => (trashed = ids) });
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'Dziś' }));
+    fireEvent.click(within(document.querySelector<HTMLElement>('.log-filters')!).getByRole('button', { name: 'Pasmo' }));
+    fireEvent.click(await screen.findByRole('button', { name: /^20m/ }));
+    await waitFor(() => expect(requests('rows').at(-1)).toMatchObject({ bands: ['20m'] }));
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'Co zaznaczyć' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /Wszystkie w filtrze/ }));
+    expect(screen.getByText(/Zaznaczone: 60/).textContent).toContain('— wszystkie w filtrze');
+    fireEvent.click(screen.getByRole('button', { name: 'Przenieś do kosza' }));
+    expect(screen.getByText('Przenieść 60 łączności do kosza? Można je stamtąd przywrócić.')).toBeTruthy();
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Przenieś do kosza' }));
+    await waitFor(() => expect(trashed).toEqual(['id-0', 'id-2']));
+    const sent = requests('trash_contacts')[0].selection as { filter: Record<string, unknown> };
+    expect(Object.keys(sent)).toEqual(['filter']);
+    expect(sent.filter).toMatchObject({ bands: ['20m'], day: new Date().toISOString().slice(0, 10) });
+    expect(sent.filter.ids).toBeUndefined();
+    expect(screen.queryByText(/Zaznaczone:/)).toBeNull();
+  });
+});
+
+describe('the trash', () => {
+  it('restores and erases the selected ids, and empties the whole trash after asking', async () => {
+    serve(3);
+    answers.restore_contacts = (r) => ({ restored: (r.ids as string[]).length });
+    answers.purge_contacts = (r) => ({ erased: (r.ids as string[]).length });
+    answers.empty_trash = () => ({ erased: 2 });
+    show({ page: 'trash', trashCount: 3 });
+    await waitRange('1–3 z 3');
+    fireEvent.click(screen.getByRole('checkbox', { name: /Zaznacz QSO SP0AA/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Przywróć (1)' }));
+    await screen.findByText('Przywrócono: 1 łączność.');
+    expect(requests('restore_contacts')[0]).toEqual({ command: 'restore_contacts', ids: ['id-0'] });
+
+    fireEvent.click(await screen.findByRole('checkbox', { name: /Zaznacz QSO SP1AA/ }));
+    fireEvent.click(screen.getByRole('checkbox', { name: /Zaznacz QSO SP2AA/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Usuń na zawsze…' }));
+    expect(screen.getByText('Usunąć na zawsze 2 łączności? Nie da się tego cofnąć.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Usuń na zawsze' }));
+    await screen.findByText('Usunięto na zawsze: 2 łączności.');
+    expect(requests('purge_contacts')[0].ids).toEqual(['id-1', 'id-2']);
+
+    fireEvent.click(await screen.findByRole('button', { name: 'Opróżnij kosz…' }));
+    expect(screen.getByText('Usunąć na zawsze wszystko z kosza (3)? Nie da się tego cofnąć.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Tak, opróżnij kosz' }));
+    await screen.findByText('Usunięto na zawsze: 2 łączności. Zniknie też z pozostałych urządzeń.');
+  });
+});
+
+describe('the correction panel', () => {
+  it('saves an edit with the heads it saw, and keeps the form with the written-out text when they are stale', async () => {
+    answers.save = () => {
+      throw 'stale or incomplete heads for QSO id-0';
+    };
+    show();
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('button', { name: 'SP0AA' }));
+    const panel = await screen.findByRole('region', { name: 'Szczegóły QSO SP0AA' });
+    const save = within(panel).getByRole('button', { name: 'Zapisz zmiany' }) as HTMLButtonElement;
+    expect(save.disabled).toBe(true);
+    expect(within(panel).getByText('Brak zmian')).toBeTruthy();
+    fireEvent.change(within(panel).getByRole('textbox', { name: 'Notatka' }), { target: { value: 'new note' } });
+    expect(within(panel).getByText('Zmiany: Notatka')).toBeTruthy();
+    fireEvent.click(save);
+    await within(panel).findByText(/Wpis zmienił się na innym urządzeniu lub w innym oknie. Zachowaliśmy formularz./);
+    expect(requests('save')[0]).toMatchObject({ id: 'id-0', expected_heads: ['head-id-0'], restore: false, qso: { comment: 'new note' } });
+    expect((within(panel).getByRole('textbox', { name: 'Notatka' }) as HTMLTextAreaElement).value).toBe('new note');
+  });
+});

@@ -1,0 +1,413 @@
+// The two views of one contact opened from a row: the correction panel
+// beside the table for a live contact without conflict, and the record
+// dialog for a contact in the trash or in conflict. Both write through the
+// shell's runner with the heads the panel saw.
+import { useEffect, useState } from 'react';
+
+import { currentContact, errorText, variantHeads, withContactDefaults, type Contact, type QsoView } from '../../bridge';
+import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
+import type { Run } from '../../components/AppShell';
+import { ModalDialog } from '../../components/ModalDialog';
+import { translate } from '../../i18n';
+import { changeHistory, contactChanges, contactFacts, factKey, sectionTitle, type Fact, type HistoryEntry, type Section, type SignedEvent } from './facts';
+import { QsoEditor } from './QsoEditor';
+
+interface PanelProps {
+  page: LogPage;
+  row: QsoView;
+  reply: RowsReply | null;
+  run: Run;
+  busy: boolean;
+  devices: Record<string, string>;
+  onClose: () => void;
+  onTrashed?: (ids: string[]) => void;
+  onChanged: () => void;
+}
+
+export function ContactPanels(props: PanelProps) {
+  const live = !props.row.deleted && !props.row.conflict && !!currentContact(props.row);
+  if (props.page === 'active' && live) return <CorrectionPanel key={props.row.id} {...props} />;
+  return <RecordPanel key={props.row.id} {...props} />;
+}
+
+function useHistory(id: string, heads: string) {
+  const [entries, setEntries] = useState<HistoryEntry[] | null>(null);
+  const [error, setError] = useState('');
+  useEffect(() => {
+    let gone = false;
+    setEntries(null);
+    setError('');
+    loadHistory(id).then(
+      (events) => !gone && setEntries(Array.isArray(events) ? changeHistory(events as unknown as SignedEvent[]) : []),
+      (e) => !gone && setError(errorText(e)),
+    );
+    return () => {
+      gone = true;
+    };
+  }, [id, heads]);
+  return { entries, error };
+}
+
+const when = (t: string) => `${t.slice(0, 16).replace('T', ' ')}`;
+
+function CorrectionPanel(props: PanelProps) {
+  // The contact and heads as the editing began: a version that arrives
+  // meanwhile makes the save stale instead of being written over.
+  const [contact] = useState(() => currentContact(props.row)!);
+  const [heads] = useState(() => variantHeads(props.row));
+  const { entries } = useHistory(props.row.id, '');
+  const [asking, setAsking] = useState(false);
+  const start = when(contact.start_utc ?? '');
+
+  const save = async (qso: Contact) => {
+    await props.run(saveRequest(props.row.id, qso as never, heads, false), false);
+    props.onChanged();
+    props.onClose();
+  };
+  const remove = async () => {
+    await props.run(deleteRequest(props.row.id, heads), false).then(
+      () => {
+        props.onTrashed?.([props.row.id]);
+        props.onChanged();
+        props.onClose();
+      },
+      () => setAsking(false),
+    );
+  };
+
+  return (
+    <section className="correction-panel panel" aria-label={translate('Szczegóły QSO {0}', { 0: contact.call })}>
+      <header>
+        <p className="eyebrow">{translate('Szczegóły QSO')}</p>
+        <h2>{contact.call}</h2>
+        <p className="hint">{start} UTC</p>
+        <button type="button" className="quiet modal-close" aria-label={translate('Zamknij')} onClick={props.onClose}>
+          ×
+        </button>
+      </header>
+      <QsoEditor
+        compact
+        initial={contact}
+        base={contact}
+        busy={props.busy}
+        title={translate('Szczegóły QSO · {0} · {1}', { 0: contact.call, 1: start })}
+        onSave={save}
+        onCancel={props.onClose}
+        beforeFooter={
+          entries && entries.length > 0 ? (
+            <section className="history">
+              <h3>{translate('Historia zmian')}</h3>
+              <ul>
+                {entries.map((e) => (
+                  <li key={e.event.event_id}>
+                    <span className="mono">{when(e.event.timestamp)}</span> {e.what} · {props.devices[e.event.device_id] ?? e.event.device_id.slice(0, 8)}
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ) : null
+        }
+        footerStart={
+          asking ? (
+            <span className="inline-question">
+              <strong>{translate('Przenieść do kosza?')}</strong> {translate('Zmiana trafi też na inne urządzenia.')}
+              <button type="button" onClick={() => setAsking(false)}>
+                {translate('Anuluj')}
+              </button>
+              <button type="button" className="danger" disabled={props.busy} onClick={() => void remove()}>
+                {translate('Tak, przenieś do kosza')}
+              </button>
+            </span>
+          ) : (
+            <button type="button" className="danger subtle" disabled={props.busy} onClick={() => setAsking(true)}>
+              {translate('Przenieś do kosza')}
+            </button>
+          )
+        }
+      />
+    </section>
+  );
+}
+
+type Pending = 'erase' | 'remove' | null;
+
+function RecordPanel(props: PanelProps) {
+  const { row } = props;
+  const heads = variantHeads(row);
+  const { entries, error } = useHistory(row.id, heads.join(','));
+  const [pending, setPending] = useState<Pending>(null);
+  const [editing, setEditing] = useState<{ title: string; initial: Contact; heads: string[] } | null>(null);
+  const [saved, setSaved] = useState(false);
+  const [failure, setFailure] = useState('');
+  const current = currentContact(row);
+  const remembered = props.reply?.remembered?.[row.id];
+  const shown = current ?? entries?.find((e) => e.qso)?.qso ?? (remembered ? withContactDefaults(remembered) : undefined);
+  const deleted = row.deleted;
+
+  useEffect(() => {
+    if (!saved) return;
+    const timer = setTimeout(() => setSaved(false), 4000);
+    return () => clearTimeout(timer);
+  }, [saved]);
+
+  const edit = (initial: Contact) =>
+    setEditing({
+      title: row.conflict ? translate('Rozwiąż konflikt QSO') : deleted ? translate('Przywróć łączność') : translate('Edytuj łączność'),
+      initial,
+      heads,
+    });
+
+  const act = async (request: { command: string } & Record<string, unknown>, after: () => void) => {
+    setFailure('');
+    try {
+      await props.run(request, false);
+      after();
+    } catch (e) {
+      setFailure(errorText(e));
+      setPending(null);
+    }
+  };
+
+  const title = editing
+    ? `${editing.title} · ${editing.initial.call}`
+    : (shown?.call ?? translate('Usunięta łączność'));
+
+  const versions = row.variants.map((v) => {
+    const qso = v.change.kind === 'put' || v.change.kind === 'restore' ? currentContact({ ...row, variants: [v] }) : undefined;
+    return { head: v.head, author: v.author, contact: qso, facts: new Map((qso ? contactFacts(qso) : []).map((f) => [factKey(f), f])) };
+  });
+  const keys: string[] = [];
+  for (const v of versions) for (const k of v.facts.keys()) if (!keys.includes(k)) keys.push(k);
+  const differing = row.conflict ? keys.filter((k) => new Set(versions.map((v) => v.facts.get(k)?.value ?? '')).size > 1) : [];
+
+  return (
+    <ModalDialog title={title} onClose={() => (editing ? setEditing(null) : props.onClose())} className="record-panel">
+      {editing ? (
+        <QsoEditor
+          initial={editing.initial}
+          base={!deleted && !row.conflict ? current : undefined}
+          busy={props.busy}
+          title={editing.title}
+          onSave={async (qso) => {
+            await props.run(saveRequest(row.id, qso as never, editing.heads, deleted), false);
+            setEditing(null);
+            setSaved(true);
+            props.onChanged();
+          }}
+          onCancel={() => setEditing(null)}
+        />
+      ) : (
+        <>
+          <p className="record-badges">
+            {!row.conflict && shown && (
+              <>
+                <span className="badge">{shown.band}</span> <span className="badge">{shown.mode}</span>
+              </>
+            )}
+            {row.conflict ? (
+              <span className="badge amber">{translate('Konflikt')}</span>
+            ) : deleted ? (
+              <span className="badge">{translate('W koszu')}</span>
+            ) : null}
+          </p>
+          {row.conflict && (
+            <>
+              <p>{translate('Urządzenia zmieniły ten wpis niezależnie. Wybierz wersję do zachowania — żadna nie zostanie wybrana automatycznie.')}</p>
+              <table className="conflict-table">
+                <thead>
+                  <tr>
+                    <th />
+                    {versions.map((v, i) => (
+                      <th key={v.head} scope="col">
+                        {translate('Wersja')} {i + 1}
+                        <br />
+                        <span className="hint">
+                          {translate('urządzenie')} {v.author.slice(0, 8)}
+                        </span>
+                      </th>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {differing.length === 0 ? (
+                    <tr>
+                      <td colSpan={versions.length + 1}>{translate('Wersje mają tę samą treść.')}</td>
+                    </tr>
+                  ) : (
+                    differing.map((k) => (
+                      <tr key={k}>
+                        <th scope="row">{versions.find((v) => v.facts.has(k))?.facts.get(k)?.label}</th>
+                        {versions.map((v) => (
+                          <td key={v.head}>{v.facts.get(k)?.value ?? '—'}</td>
+                        ))}
+                      </tr>
+                    ))
+                  )}
+                  <tr>
+                    <td />
+                    {versions.map((v) => (
+                      <td key={v.head}>
+                        {v.contact ? (
+                          <button type="button" disabled={props.busy} onClick={() => edit(v.contact!)}>
+                            {translate('Wybierz tę wersję')}
+                          </button>
+                        ) : (
+                          translate('Usunięto wpis')
+                        )}
+                      </td>
+                    ))}
+                  </tr>
+                </tbody>
+              </table>
+            </>
+          )}
+          {deleted && !row.conflict && <p>{translate('Wpis jest w koszu. Przywróć ostatnią wersję albo wybierz starszą z historii.')}</p>}
+          {shown ? <RecordFacts facts={contactFacts(shown).filter((f) => !differing.includes(factKey(f)))} /> : <p className="hint">{translate('Wczytywanie…')}</p>}
+          <details className="history" open={deleted}>
+            <summary>
+              {translate('Historia zmian')} ({entries?.length ?? 0})
+            </summary>
+            {error && <p className="error">{error}</p>}
+            {!entries && !error && <p className="hint">{translate('Wczytywanie historii…')}</p>}
+            <ul>
+              {(entries ?? []).map((e) => {
+                const offer = e.qso && (deleted || row.conflict || !current || contactChanges(current, e.qso).length > 0);
+                return (
+                  <li key={e.event.event_id}>
+                    <span className="mono">{when(e.event.timestamp)} UTC</span> {e.what} · {translate('urządzenie')} {e.event.device_id.slice(0, 8)}
+                    {offer && (
+                      <button type="button" disabled={props.busy} onClick={() => edit(e.qso!)}>
+                        {deleted ? translate('Przywróć tę wersję') : translate('Użyj tej wersji')}
+                      </button>
+                    )}
+                  </li>
+                );
+              })}
+            </ul>
+            <p className="hint">
+              {translate('Identyfikator wpisu')} <span className="mono">{row.id}</span>
+            </p>
+          </details>
+          {failure && (
+            <p className="error" role="alert">
+              {failure}
+            </p>
+          )}
+          <footer className="modal-actions">
+            {pending ? (
+              <>
+                <span>
+                  {pending === 'erase'
+                    ? translate('Usunąć na zawsze? Łączność zniknie z kosza na wszystkich urządzeniach i nie da się jej przywrócić.')
+                    : deleted
+                      ? translate('Pozostawić wpis w koszu?')
+                      : translate('Przenieść do kosza? Zmiana trafi też na inne urządzenia.')}
+                </span>
+                <button type="button" disabled={props.busy} onClick={() => setPending(null)}>
+                  {translate('Anuluj')}
+                </button>
+                <button
+                  type="button"
+                  className="danger"
+                  disabled={props.busy}
+                  onClick={() =>
+                    void (pending === 'erase'
+                      ? act(purgeRequest(row.id, heads), () => (props.onChanged(), props.onClose()))
+                      : act(deleteRequest(row.id, heads), () => (props.onTrashed?.([row.id]), props.onChanged(), props.onClose())))
+                  }
+                >
+                  {pending === 'erase'
+                    ? translate('Tak, usuń na zawsze')
+                    : deleted
+                      ? translate('Tak, pozostaw w koszu')
+                      : translate('Tak, przenieś do kosza')}
+                </button>
+              </>
+            ) : (
+              <>
+                {(!deleted || row.conflict) && (
+                  <button type="button" className="danger subtle" disabled={props.busy} onClick={() => setPending('remove')}>
+                    {deleted ? translate('Rozwiąż: pozostaw w koszu') : translate('Przenieś do kosza')}
+                  </button>
+                )}
+                {deleted && !row.conflict && (
+                  <button type="button" className="danger subtle" disabled={props.busy} onClick={() => setPending('erase')}>
+                    {translate('Usuń na zawsze')}
+                  </button>
+                )}
+                {saved && <span role="status">{translate('✓ Zapisano zmiany')}</span>}
+                {!row.conflict && current && (
+                  <button type="button" disabled={props.busy} onClick={() => edit(current)}>
+                    {translate('Edytuj wpis')}
+                  </button>
+                )}
+                {deleted && !row.conflict && (entries?.find((e) => e.qso) || shown) && (
+                  <button type="button" className="primary" disabled={props.busy} onClick={() => edit((entries?.find((e) => e.qso)?.qso ?? shown)!)}>
+                    {translate('Przywróć łączność')}
+                  </button>
+                )}
+              </>
+            )}
+          </footer>
+        </>
+      )}
+    </ModalDialog>
+  );
+}
+
+function RecordFacts(props: { facts: Fact[] }) {
+  const shown = props.facts.filter((f) => !f.headline && !f.redundant);
+  const of = (s: Section) => shown.filter((f) => f.section === s);
+  const list = (s: Section) =>
+    of(s).length > 0 && (
+      <section className="facts">
+        <h3>{sectionTitle(s)}</h3>
+        <dl>
+          {of(s).map((f) => (
+            <div key={factKey(f)}>
+              <dt>{f.label}</dt>
+              <dd>{f.value}</dd>
+            </div>
+          ))}
+        </dl>
+      </section>
+    );
+  const note = of('note')[0];
+  const other = of('other');
+  return (
+    <div className="record-facts">
+      {list('remote')}
+      {list('contact')}
+      {note && (
+        <section className="facts">
+          <h3>{sectionTitle('note')}</h3>
+          <p>{note.value}</p>
+        </section>
+      )}
+      {of('confirmations').length > 0 ? (
+        list('confirmations')
+      ) : (
+        <section className="facts">
+          <h3>{sectionTitle('confirmations')}</h3>
+          <p className="hint">{translate('Brak zapisanych potwierdzeń')}</p>
+        </section>
+      )}
+      {list('station')}
+      {other.length > 0 && (
+        <details>
+          <summary>
+            {sectionTitle('other')} ({other.length})
+          </summary>
+          <dl>
+            {other.map((f) => (
+              <div key={factKey(f)}>
+                <dt>{f.label}</dt>
+                <dd>{f.value}</dd>
+              </div>
+            ))}
+          </dl>
+        </details>
+      )}
+    </div>
+  );
+}
