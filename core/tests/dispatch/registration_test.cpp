@@ -27,7 +27,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "update_preset", "prepare_export", "programs", "sign_program", "preview_program", "install_program",
         "evaluate_program", "completion_entries", "remove_program", "set_program_active", "catalogs",
         "published_programs", "add_published_program", "add_published_catalog", "install_catalog", "remove_catalog",
-        "scan_notes", "apply_notes", "publish_export", "set_operating", "statistics", "restore_recovery"
+        "scan_notes", "apply_notes", "publish_export", "set_operating", "statistics"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
