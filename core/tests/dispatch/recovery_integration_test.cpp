@@ -233,7 +233,9 @@ TEST_F(RecoveryRoundTrip, AFailedRestoreLeavesNoEntryInTheSecureStorage) {
         EXPECT_EQ(error.find(kPassphrase), std::string::npos);
         ASSERT_EQ(recording->created.size(), c.entries_made);
         for (const Uuid& id : recording->created) EXPECT_TRUE(entry_is_gone(id)) << id.to_string();
-        if (recording->plant.empty()) EXPECT_FALSE(fs::exists(target / "korvale.sqlite3"));
+        if (recording->plant.empty()) {
+            EXPECT_FALSE(fs::exists(target / "korvale.sqlite3"));
+        }
     }
 }
 
