@@ -9,6 +9,9 @@ json::Value export_recovery(Session& s, requests::ExportRecovery&& r) {
     return handlers::export_recovery(s, r.path, r.passphrase);
 }
 json::Value inspect_recovery(Session&, requests::InspectRecovery&& r) { return handlers::inspect_recovery(r.path); }
+json::Value restore_recovery(Session& s, requests::RestoreRecovery&& r) {
+    return then_snapshot(s, [&] { handlers::restore_recovery(s, r.path, r.passphrase, r.name, r.backup); });
+}
 json::Value backup(Session& s, requests::Backup&&) { return json::to_value(handlers::backup_status(s)); }
 json::Value set_backup_folder(Session& s, requests::SetBackupFolder&& r) {
     return json::to_value(handlers::set_backup_folder(s, r.folder));
@@ -23,11 +26,10 @@ json::Value find_backups(Session&, requests::FindBackups&& r) {
 
 }  // namespace
 
-// restore_recovery needs the store restore from a bundle and stays unbuilt
-// until that lands.
 void add_backup_arms(ArmTable& table) {
     table.set<requests::ExportRecovery, &export_recovery>();
     table.set<requests::InspectRecovery, &inspect_recovery>();
+    table.set<requests::RestoreRecovery, &restore_recovery>();
     table.set<requests::Backup, &backup>();
     table.set<requests::SetBackupFolder, &set_backup_folder>();
     table.set<requests::BackUpNow, &back_up_now>();

@@ -9,6 +9,8 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "handlers/contact_cache.hpp"
+#include "logbooks/restore.hpp"
+#include "logbooks/store.hpp"
 #include "model/view.hpp"
 #include "projection/state_buckets.hpp"
 #include "store/authorize.hpp"
@@ -176,6 +178,24 @@ json::Value export_recovery(Session& session, const std::string& path, const Sec
 
 json::Value inspect_recovery(const std::string& path) {
     return backup::kit_header_to_value(backup::read_recovery_kit(path).header);
+}
+
+void restore_recovery(Session& session, const std::string& path, const SecretBytes& passphrase,
+                      std::string_view name, const std::optional<std::string>& backup) {
+    const backup::Kit kit = backup::read_recovery_kit(path);
+    const logbooks::NewCollection collection{kit.header.collection, backup::open_recovery_kit(kit, passphrase)};
+    const std::string_view device_name = text::trim(name);
+    if (!backup) {
+        logbooks::create_store(session.folder(), device_name, collection, session.store_context());
+        return;
+    }
+    // find_backups lists the .korvale files; a path to the ADIF file names
+    // the backup beside it.
+    fs::path file(*backup);
+    if (file.extension() == ".adi") file.replace_extension(".korvale");
+    const store::Bundle bundle =
+        backup::read_verified_bundle(file, store::Context{kit.header.collection, kit.header.authority});
+    logbooks::restore_store(session.folder(), device_name, collection, bundle, session.store_context());
 }
 
 BackupStatus set_backup_folder(Session& session, const std::optional<std::string>& folder) {

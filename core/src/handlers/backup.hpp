@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backup/check.hpp"
@@ -82,6 +83,16 @@ std::shared_ptr<Session> check_backup_logbook(const std::vector<std::shared_ptr<
 json::Value export_recovery(Session& session, const std::string& path, const SecretBytes& passphrase,
                             const Clock& clock = system_clock());
 json::Value inspect_recovery(const std::string& path);
+// Makes this session's logbook again from a recovery kit: the kit is read
+// and opened with the passphrase first, so nothing is written for a wrong
+// passphrase or an altered kit. Without a backup the logbook starts empty;
+// with one (its .korvale file, or the ADIF file beside it) the backup is
+// verified against the kit's collection and authority and the logbook is
+// rebuilt from its bundle. Either way this device (named by the trimmed
+// name) holds the collection's authority again, its secrets in the
+// session's secure storage.
+void restore_recovery(Session& session, const std::string& path, const SecretBytes& passphrase,
+                      std::string_view name, const std::optional<std::string>& backup);
 BackupStatus set_backup_folder(Session& session, const std::optional<std::string>& folder);
 BackupStatus back_up_now(Session& session);
 backup::CheckReport check_backup(Session& session, const Uuid& collection);

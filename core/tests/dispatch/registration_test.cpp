@@ -25,8 +25,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
         "link_peer", "issue_claim", "export_claim", "import_claim", "confirm_match", "prepare_export", "programs",
         "sign_program", "preview_program", "install_program", "evaluate_program", "completion_entries",
         "remove_program", "set_program_active", "catalogs", "published_programs", "add_published_program",
-        "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes", "apply_notes", "publish_export",
-        "restore_recovery"
+        "add_published_catalog", "install_catalog", "remove_catalog", "scan_notes", "apply_notes", "publish_export"
     };
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
