@@ -98,9 +98,11 @@ Logbook& empty_logbook() {
 
 json::Value snapshot(Logbook& book) { return dispatch::run_request(*book.session, requests::Snapshot{}); }
 
-// The snapshot with nothing changed since the last one.
+// The snapshot with nothing changed since the last one, the log shown
+// (its contact cache loaded).
 void BM_Snapshot(benchmark::State& state) {
     Logbook& book = logbook_100k();
+    book.cache();
     snapshot(book);
     for (auto _ : state) benchmark::DoNotOptimize(snapshot(book));
 }
@@ -109,6 +111,7 @@ BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
 // The snapshot the front end asks for after the change notice of one edit.
 void BM_SnapshotAfterChange(benchmark::State& state) {
     Logbook& book = logbook_100k();
+    book.cache();
     snapshot(book);
     for (auto _ : state) {
         state.PauseTiming();
@@ -272,7 +275,7 @@ BENCHMARK(BM_ViewStateCounts_Cache)->Unit(benchmark::kMillisecond);
 
 // The facet counts over every live contact with a band chosen, as the
 // rows request takes them.
-void BM_FacetCounts(benchmark::State& state) {
+void BM_FacetCountsOfLog(benchmark::State& state) {
     const auto cache = logbook_100k().cache();
     std::vector<model::SharedView> live;
     for (const model::SharedView& v : *cache->contacts)
@@ -282,7 +285,7 @@ void BM_FacetCounts(benchmark::State& state) {
     const std::vector<model::WorkProfileName> profiles;
     for (auto _ : state) benchmark::DoNotOptimize(model::count_filter_facets(live, f, profiles));
 }
-BENCHMARK(BM_FacetCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetCountsOfLog)->Unit(benchmark::kMillisecond);
 
 // Floor of the facets: one pass reading each live contact's band, mode
 // and work profile, counting nothing by name.
