@@ -145,17 +145,12 @@ async function inTheme(theme, what, selector, name) {
 try {
   await until('Welcome', async () => ['Welcome to korvale', 'Witaj w korvalecie'].includes(await evaluate(heading)));
   for (const theme of ['light', 'dark']) await inTheme(theme, 'Welcome', '.welcome', 'window-welcome');
-  // With KORVALE_WINDOW_INIT set the log is created too, and the work screen
-  // is taken in both themes. The sanitizer build's window ends a few seconds
-  // after the first event from the back end (a fatal vptr report inside
-  // WebKit's script engine), so this step stays off by default.
-  if (process.env.KORVALE_WINDOW_INIT) {
-    await evaluate("document.querySelector('.welcome button[type=submit]').click(); true");
-    await until('the work screen', () => evaluate("!!document.querySelector('.app-shell[data-screen=\"praca\"] .logbook-button')"));
-    for (const theme of ['light', 'dark']) await inTheme(theme, 'the work screen', '.logbook-button', 'window-work');
-    const name = await evaluate("document.querySelector('.logbook-button').getAttribute('aria-label')");
-    console.log(`window: the work screen shows ${name}`);
-  }
+  // Then the log is created, and the work screen is taken in both themes.
+  await evaluate("document.querySelector('.welcome button[type=submit]').click(); true");
+  await until('the work screen', () => evaluate("!!document.querySelector('.app-shell[data-screen=\"praca\"] .logbook-button')"));
+  for (const theme of ['light', 'dark']) await inTheme(theme, 'the work screen', '.logbook-button', 'window-work');
+  const name = await evaluate("document.querySelector('.logbook-button').getAttribute('aria-label')");
+  console.log(`window: the work screen shows ${name}`);
 } finally {
   if (appExit === null) {
     app.kill('SIGTERM');
