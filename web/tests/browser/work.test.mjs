@@ -10,13 +10,12 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
 import { startHost } from './host.mjs';
-import { installStandIn } from './stand-in.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
 
-// Inside the stand-in: drops the answer of the next `log_entry` after the
+// Inside the page: drops the answer of the next `log_entry` after the
 // back end has handled it, as a lost reply would.
 function installAnswerDrop() {
   const define = Object.defineProperty;
@@ -46,7 +45,6 @@ const problems = [];
 
 before(async () => {
   host = await startHost();
-  await host.context.addInitScript(installStandIn);
   await host.context.addInitScript(installAnswerDrop);
 });
 
@@ -69,9 +67,6 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  await page?.evaluate(() => {
-    window.__standIn.stopped = true;
-  });
   await page?.close();
 });
 
