@@ -24,7 +24,10 @@ after(async () => {
 beforeEach(async () => {
   page = await host.context.newPage();
   problems.length = 0;
-  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
+  // A command's refusal is an answer the page handles; Chromium still logs
+  // it as a failed resource of the command route.
+  const refusal = (m) => m.text().startsWith('Failed to load resource') && m.location().url.includes('/ipc/');
+  page.on('console', (m) => m.type() === 'error' && !refusal(m) && problems.push(m.text()));
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.goto(host.url);
   await page.evaluate(() => {
