@@ -15,7 +15,12 @@ let vocabulary: Promise<VocabularyAnswer> | undefined;
 export function readVocabulary(): Promise<VocabularyAnswer> {
   vocabulary ??= desktopRequest<VocabularyAnswer>({ command: 'vocabulary' }).then(
     (a) => ({ ...a, bands: Array.isArray(a?.bands) ? a.bands : [], modes: Array.isArray(a?.modes) ? a.modes : [] }),
-    () => ({ bands: [], modes: [] }),
+    () => {
+      // not kept: a refusal while the logbook opens must not leave the
+      // screen without bands for the rest of the page's life
+      vocabulary = undefined;
+      return { bands: [], modes: [] };
+    },
   );
   return vocabulary;
 }

@@ -123,11 +123,20 @@ export function WorkScreen(props: WorkScreenProps) {
   const stationCall = operating?.station_callsign ?? '';
   const mode = belt.mode;
 
+  // Asked again, less and less often, until the back end answers.
   useEffect(() => {
     let gone = false;
-    readVocabulary().then((v) => !gone && setVocabulary(v));
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const ask = (wait: number) =>
+      readVocabulary().then((v) => {
+        if (gone) return;
+        setVocabulary(v);
+        if (v.bands.length === 0) timer = setTimeout(() => ask(Math.min(wait * 2, 8000)), wait);
+      });
+    ask(500);
     return () => {
       gone = true;
+      clearTimeout(timer);
     };
   }, []);
 

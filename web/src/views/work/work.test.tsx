@@ -213,6 +213,23 @@ describe('submission', () => {
     expect(screen.getByRole('button', { name: /Save QSO/ })).toHaveProperty('disabled', true);
   });
 
+  it('a refused vocabulary is asked again, and the frequency then selects its band', async () => {
+    let refusals = 1;
+    requests.vocabulary = () => {
+      if (refusals-- > 0) throw 'The logbook is still opening.';
+      return { bands: BANDS, modes: ['CW', 'SSB', 'FT8'] };
+    };
+    await start();
+    const frequency = screen.getByRole('textbox', { name: 'Frequency in MHz' });
+    fireEvent.focus(frequency);
+    await type(frequency, '7.1');
+    expect((screen.getByRole('combobox', { name: 'Band' }) as HTMLSelectElement).value).toBe('');
+    await settle(600);
+    await type(frequency, '7.15');
+    expect((screen.getByRole('combobox', { name: 'Band' }) as HTMLSelectElement).value).toBe('40m');
+    expect(sent('vocabulary')).toHaveLength(2);
+  });
+
   it('a typed time is checked, logged with, and kept for the next contact', async () => {
     await start();
     const clock = screen.getByRole('textbox', { name: 'Contact time' });
