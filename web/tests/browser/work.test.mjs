@@ -42,6 +42,7 @@ function installAnswerDrop() {
 let host;
 let page;
 const problems = [];
+const messages = [];
 
 before(async () => {
   host = await startHost();
@@ -56,6 +57,8 @@ beforeEach(async () => {
   page = await host.context.newPage();
   problems.length = 0;
   page.on('pageerror', (e) => problems.push(String(e)));
+  messages.length = 0;
+  page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
   await page.goto(host.url);
   await page.evaluate(() => {
     localStorage.clear();
@@ -148,9 +151,22 @@ describe('the work screen', () => {
     await page.getByText('Fill in the highlighted fields: band and mode.').waitFor();
     await shoot('empty');
 
+    // the band list comes from the back end; typing before it is there
+    // would test nothing
+    await page.getByRole('combobox', { name: 'Band' }).locator('option', { hasText: '40m' }).waitFor({ state: 'attached' });
     const frequency = page.getByRole('textbox', { name: 'Frequency in MHz' });
     await frequency.fill('5.0');
-    await page.getByText('5.0 MHz lies in no band — correct the frequency or choose a band.').waitFor();
+    await page
+      .getByText('5.0 MHz lies in no band — correct the frequency or choose a band.')
+      .waitFor()
+      .catch(async (e) => {
+        const seen = await page.evaluate(() => ({
+          hint: document.querySelector('.entry-line .readiness')?.textContent,
+          frequency: document.querySelector('.belt-frequency input')?.value,
+          alerts: [...document.querySelectorAll('[role=alert]')].map((a) => a.textContent),
+        }));
+        throw new Error(`${e.message}\nseen: ${JSON.stringify(seen)}\nconsole: ${JSON.stringify(messages)}`);
+      });
     await frequency.fill('7.1');
     assert.equal(await page.getByRole('combobox', { name: 'Band' }).inputValue(), '40m');
     await page.getByRole('combobox', { name: 'Mode' }).selectOption('CW');
