@@ -54,3 +54,45 @@ export async function startHost() {
     },
   };
 }
+
+// A new page of the host whose uncaught errors go to `problems`.
+export async function openPage(host, problems) {
+  const page = await host.context.newPage();
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.goto(host.url);
+  return page;
+}
+
+// Creates the first log ("Personal") through the welcome screen in English
+// and answers its id.
+export async function createFirstLog(host, problems) {
+  const page = await openPage(host, problems);
+  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+  await page.reload();
+  await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
+  await page.getByRole('button', { name: 'Create log' }).click();
+  await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
+  const id = await page.evaluate(() =>
+    window.__KORVALE_HOST__.invoke('logbooks').then((list) => list.find((l) => l.active).id),
+  );
+  await page.close();
+  return id;
+}
+
+// Reloads the page onto `screen`, as the shell reopens it after a language change.
+export async function showScreen(page, screen) {
+  await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
+  await page.reload();
+  await page.locator(`.app-shell[data-screen="${screen}"]`).waitFor();
+}
+
+// One request to the back end through the page's bridge: {value} or {error}.
+export const logbookRequest = (page, logbook, request) =>
+  page.evaluate(
+    ([r, l]) =>
+      window.__KORVALE_HOST__.invoke('desktop_request', { logbook: l, request: r }).then(
+        (value) => ({ value }),
+        (error) => ({ error }),
+      ),
+    [request, logbook],
+  );

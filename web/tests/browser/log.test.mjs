@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
-import { startHost } from './host.mjs';
+import { createFirstLog, logbookRequest, openPage, showScreen, startHost } from './host.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 // Set to a folder to keep screenshots of the log in both themes and languages.
@@ -22,18 +22,7 @@ const TODAY = new Date().toISOString().slice(0, 10);
 
 before(async () => {
   host = await startHost();
-  page = await host.context.newPage();
-  page.on('pageerror', (e) => problems.push(String(e)));
-  await page.goto(host.url);
-  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
-  await page.reload();
-  await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
-  await page.getByRole('button', { name: 'Create log' }).click();
-  await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
-  logbook = await page.evaluate(() =>
-    window.__KORVALE_HOST__.invoke('logbooks').then((list) => list.find((l) => l.active).id),
-  );
-  await page.close();
+  logbook = await createFirstLog(host, problems);
 });
 
 after(async () => {
@@ -41,10 +30,8 @@ after(async () => {
 });
 
 beforeEach(async () => {
-  page = await host.context.newPage();
   problems.length = 0;
-  page.on('pageerror', (e) => problems.push(String(e)));
-  await page.goto(host.url);
+  page = await openPage(host, problems);
   await page.evaluate(() => {
     for (const key of Object.keys(localStorage)) if (key.startsWith('korvale.table')) localStorage.removeItem(key);
     localStorage.setItem('korvale.language', 'en');
@@ -60,21 +47,8 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function open(screen = 'dziennik') {
-  await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
-  await page.reload();
-  await page.locator(`.app-shell[data-screen="${screen}"]`).waitFor();
-}
-
-const request = (req) =>
-  page.evaluate(
-    ([r, l]) =>
-      window.__KORVALE_HOST__.invoke('desktop_request', { logbook: l, request: r }).then(
-        (value) => ({ value }),
-        (error) => ({ error }),
-      ),
-    [req, logbook],
-  );
+const open = (screen = 'dziennik') => showScreen(page, screen);
+const request = (req) => logbookRequest(page, logbook, req);
 
 const BANDS = [
   ['20m', 14_074_000],
