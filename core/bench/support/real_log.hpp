@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time.hpp"
 #include "cty/callsign_country.hpp"
 #include "model/qso.hpp"
 
@@ -193,20 +194,7 @@ private:
         return s;
     }
 
-    static std::string utc(std::int64_t seconds) {
-        const std::int64_t days = seconds / 86'400, rest = seconds % 86'400;
-        // Civil date from days since 1970 (proleptic Gregorian).
-        const std::int64_t z = days + 719'468, era = z / 146'097, doe = z - era * 146'097;
-        const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
-        const std::int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
-        const std::int64_t y = yoe + era * 400 + (m <= 2);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(y), static_cast<int>(m),
-                      static_cast<int>(d), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                      static_cast<int>(rest % 60));
-        return buf;
-    }
+    static std::string utc(std::int64_t seconds) { return format_rfc3339_seconds_z(UtcTime{seconds, 0}); }
 
     // A station by a power law over the pool: a few are worked hundreds of
     // times, most once or twice.
@@ -253,7 +241,7 @@ private:
         } else if (m < 0.9) {
             q.mode = chance(0.85) ? "FT8" : "FT4";
             khz = band.ft8_khz;
-            char report[8];
+            char report[16];
             std::snprintf(report, sizeof report, "%+03d", static_cast<int>(between(0, 34)) - 24);
             q.rst_sent = report;
             std::snprintf(report, sizeof report, "%+03d", static_cast<int>(between(0, 34)) - 24);

@@ -253,10 +253,11 @@ async function logScreen(page, log) {
   const perPage = page.locator('nav.paging > label select');
   const big = [];
   for (let i = 0; i < RUNS; ++i) {
-    await measure(page, 'rows', {}, () => perPage.selectOption('25'));
     big.push(split(await measure(page, 'rows', {}, () => perPage.selectOption('1000')), 'rows'));
+    await measure(page, 'rows', {}, () => perPage.selectOption('25'));
   }
   record('log: 1000 rows per page', big);
+  await measure(page, 'rows', {}, () => perPage.selectOption('1000'));
 
   // Scrolling the 1000-row page from top to bottom with the wheel: the
   // longest gap between frames, and the long tasks meanwhile.
@@ -288,6 +289,7 @@ async function logScreen(page, log) {
       return { gaps: window.__frames.gaps, tasks, at: document.querySelector('.log-table-scroll').scrollTop };
     }, started);
     const longest = Math.max(...result.gaps);
+    if (result.at === 0) console.error('the table did not scroll: its own box is not the scroller');
     frames.push({
       total: longest,
       blocking: result.tasks.reduce((s, t) => s + Math.max(0, t.duration - 50), 0),
