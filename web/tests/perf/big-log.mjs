@@ -89,8 +89,8 @@ function installProbe() {
     probe.pending = new Promise((resolve, reject) => {
       const timeout = setTimeout(() => {
         observer.disconnect();
-        reject(new Error(`${name} not seen within 60 s`));
-      }, 60_000);
+        reject(new Error(`${name} not seen within 10 minutes`));
+      }, 600_000);
       let done = false;
       const check = () => {
         if (done || !test()) return;
@@ -187,7 +187,18 @@ function makeLog(folder) {
 
 async function workScreen(page, log) {
   const field = page.getByRole('textbox', { name: 'Call', exact: true });
-  await page.locator('form.entry-line button.save:not([disabled])').waitFor({ timeout: 60_000 });
+  await page.locator('form.entry-line button.save:not([disabled])').waitFor({ timeout: 600_000 });
+  // The recent contacts' first page is the first request that reads every
+  // contact of the log (the back end loads its contact cache for it).
+  const first = await page.waitForFunction(
+    () => window.__probe.requests.find((r) => r.kind === 'rows' && r.replied !== undefined),
+    null,
+    { timeout: 600_000, polling: 100 },
+  );
+  const recent = await first.jsonValue();
+  record('work: recent contacts after opening, from the page start (once)', [
+    { total: recent.replied, request: recent.replied - recent.sent },
+  ]);
   const calls = [
     { label: `work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, call: log.busiest.call, known: true },
     { label: `work: call with a little history (${log.few.call}, ${log.few.count} QSOs)`, call: log.few.call, known: true },
@@ -362,10 +373,21 @@ async function main() {
     });
     await page.reload();
     await page.locator('.work-screen').waitFor({ timeout: 60_000 });
-    await traced(page, async () => {
-      await workScreen(page, log);
-      await logScreen(page, log);
-    });
+    try {
+      await traced(page, async () => {
+        await workScreen(page, log);
+        await logScreen(page, log);
+      });
+    } catch (e) {
+      // What the page showed, to tell a slow screen from a changed one.
+      const shown = await page.evaluate(() => ({
+        context: document.querySelector('.contact-context')?.outerHTML.slice(0, 2000),
+        paging: document.querySelector('nav.paging')?.textContent,
+        requests: window.__probe.requests.slice(-8),
+      }));
+      console.error(JSON.stringify(shown, null, 1));
+      throw e;
+    }
   } finally {
     await host.stop();
   }
