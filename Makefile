@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench run install clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench bench-browser run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 
@@ -49,6 +49,16 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target korvale_bench
 	./build/release/core/korvale_bench
+
+# The work and log screens in Chromium on a generated logbook of 100,000
+# contacts, against the optimised back end; prints a table of medians. The
+# logbook's key lives in the Secret Service, so the tool that makes it runs
+# inside the same private session as the host.
+RELEASE := $(CURDIR)/build/release
+bench-browser: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target korvale-desktop korvale_make_log
+	cd web && KORVALE_DESKTOP_BIN=$(RELEASE)/desktop/korvale-desktop KORVALE_MAKE_LOG_BIN=$(RELEASE)/core/korvale_make_log ../scripts/with-secret-service node tests/perf/big-log.mjs
 
 # The program, its icon, desktop entry and AppStream metadata under PREFIX.
 PREFIX ?= /usr/local

@@ -19,10 +19,18 @@ const FLAGS = [
   '--disable-sync',
 ];
 
-export async function startHost() {
+// `prepare(dataFolder)`, when given, runs before the host starts, on the data
+// folder the host will use (the measurements put a logbook there).
+export async function startHost({ prepare } = {}) {
   const binary = process.env.KORVALE_DESKTOP_BIN;
   if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
   const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
+  try {
+    await prepare?.(join(data, 'data'));
+  } catch (e) {
+    rmSync(data, { recursive: true, force: true });
+    throw e;
+  }
   const child = spawn(binary, ['--browser-host', '--test-events'], {
     stdio: ['pipe', 'pipe', 'inherit'],
     env: { ...process.env, KORVALE_DATA: join(data, 'data'), ASAN_OPTIONS: 'detect_leaks=0' },
