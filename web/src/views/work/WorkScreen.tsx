@@ -325,7 +325,7 @@ export function WorkScreen(props: WorkScreenProps) {
   };
 
   const onEntryChange = (next: Entry, field?: string) => {
-    if (field && (['NAME', 'QTH', 'GRIDSQUARE', 'COUNTRY', 'DXCC', 'CQZ', 'ITUZ', 'IOTA'] as string[]).includes(field)) handSet.current.add(field);
+    if (field && (CONTEXT_FIELDS as readonly string[]).includes(field)) handSet.current.add(field);
     if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') setSaved('');
     setClearArmed(false);
     setEntryState(next);

@@ -6,7 +6,9 @@
 import { desktopRequest } from '../../../bridge';
 import type { Operating, Reference } from '../../../generated/records';
 import { translate } from '../../../i18n';
-import { formatLocator } from '../rules';
+import { formatLocator, withFieldValue } from '../rules';
+
+export { withFieldValue };
 
 // ---- programs --------------------------------------------------------------
 
@@ -296,13 +298,6 @@ export function withPropagation(fields: Record<string, string>, mode: string): R
   return next;
 }
 
-// An emptied value leaves the map.
-export function withFieldValue(fields: Record<string, string>, name: string, value: string): Record<string, string> {
-  const next = { ...fields };
-  if (value === '') delete next[name];
-  else next[name] = value;
-  return next;
-}
 
 // ---- catalog code widths ---------------------------------------------------
 
