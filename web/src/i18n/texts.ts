@@ -750,4 +750,9 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'czeka': 'waiting',
   'ta łączność': 'this contact',
   'nie dotyczy tej łączności': "not this contact's",
+  'Następny nr': 'Next no.',
+  'Tempo 10 min': 'Rate 10 min',
+  'Tempo 60 min': 'Rate 60 min',
+  '1 referencja park to park': '1 park-to-park reference',
+  '{0} referencje park to park': '{0} park-to-park references',
 };

@@ -24,10 +24,10 @@ import { ContactPanel } from './ContactPanel';
 import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValue, type ContextField } from './context';
 import { entityName } from './countries';
 import { EntryLine } from './EntryLine';
-import type { Program } from './fields/fields';
+import { sendsSerial, type Program } from './fields/fields';
 import { useReferenceMarks } from './fields/marks';
 import { ProfileDialog, ProfileMenu, SwitchConfirm } from './profiles';
-import { RecentContacts } from './RecentContacts';
+import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
 import {
   beltFromOperating,
   callMark,
@@ -446,6 +446,15 @@ export function WorkScreen(props: WorkScreenProps) {
     fields: entry.fields,
   });
 
+  const recent = useRecentRows(props.visible, props.version);
+  const facts = {
+    contest: !!operating?.contest_id,
+    serial: operating?.serial ?? 0,
+    sendsSerial: sendsSerial(programs, operating?.contest_id ?? ''),
+    activation: ownReferences.length > 0,
+    starts: recentStarts(recent.rows),
+  };
+
   const history = context.history;
   const mark = history?.data ? callMark(history.data, belt.band) : null;
   const bearing = useMemo(
@@ -573,8 +582,9 @@ export function WorkScreen(props: WorkScreenProps) {
               onUse={takeCandidate}
               marks={marks}
               references={entry.remote_references ?? []}
+              facts={facts}
             />
-            <RecentContacts visible={props.visible} version={props.version} listener={props.listener} onOpenLog={props.onOpenLog} />
+            <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} />
           </div>
           {error && (
             <div className="page-message error work-error" role="alert">

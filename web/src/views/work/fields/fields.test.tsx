@@ -9,6 +9,7 @@ import { DetailsPanel, type DetailsPanelProps } from './DetailsPanel';
 import type { CountedField, Program } from './fields';
 import type { ReferenceMark } from './marks';
 import { ReferenceFields } from './ReferenceFields';
+import { WorkFacts, type WorkFactsInput } from './WorkFacts';
 
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'en');
@@ -161,5 +162,32 @@ describe('counted fields', () => {
   ])('value %j', (value, hint) => {
     render(<CountedFields fields={value ? { CNTY: value } : {}} counted={[districts]} onChange={() => {}} />);
     expect(screen.queryByText(/Does not count/)?.textContent ?? null).toBe(hint);
+  });
+});
+
+describe('work facts', () => {
+  const NOW = Date.parse('2026-09-11T12:00:00Z');
+  const minutesAgo = (...m: number[]) => m.map((n) => new Date(NOW - n * 60_000).toISOString());
+  const base: WorkFactsInput = { contest: false, serial: 0, sendsSerial: true, activation: false, starts: [] };
+  const marks = {
+    marks: [
+      { program: 'POTA', code: 'PL-0001', count: 0, new: true, p2p: true, catalog: null },
+      { program: 'POTA', code: 'PL-0002', count: 0, new: true, p2p: true, catalog: null },
+    ],
+    programs: [],
+    activation: [
+      { program: 'POTA', code: 'PL-0100', count: 9, target: 10 },
+      { program: 'SOTA', code: 'SP/BZ-001', count: 2, target: null },
+    ],
+  };
+  it.each([
+    ['nothing to say', base, []],
+    ['a contest: next serial and rates', { ...base, contest: true, serial: 42, starts: minutesAgo(1, 5, 30, 90) }, ['Next no. 42', 'Rate 10 min 12/h', 'Rate 60 min 3/h']],
+    ['a contest that sends no serial', { ...base, contest: true, sendsSerial: false }, ['Rate 10 min 0/h', 'Rate 60 min 0/h']],
+    ['an activation: counts with this contact, and the park-to-park references', { ...base, activation: true }, ['POTA PL-0100 10/10', 'SOTA SP/BZ-001 3', '2 park-to-park references']],
+  ])('%s', (_name, facts, expected) => {
+    const { container } = render(<WorkFacts facts={facts} marks={marks} now={NOW} />);
+    expect([...container.querySelectorAll('.work-facts > div')].map((d) => [...d.children].map((c) => c.textContent).join(' '))).toEqual(expected);
+    expect([...container.querySelectorAll('.work-facts .done dt')].map((d) => d.textContent)).toEqual(facts.activation ? ['POTA PL-0100'] : []);
   });
 });

@@ -254,6 +254,13 @@ export function sentParts(
     .filter((p) => p.value !== '');
 }
 
+// Whether the contest's exchange holds the serial: without a program, or
+// one that lists nothing, it does.
+export function sendsSerial(programs: readonly Program[], contestId: string): boolean {
+  const sent = contestLogging(programs, contestId)?.sent;
+  return !sent?.length || sent.includes('serial');
+}
+
 // The field a contest receives as a zone: the entry line then leaves it to
 // the exchange and offers no input of its own.
 export function receivedZoneField(logging: Logging | null): string {
