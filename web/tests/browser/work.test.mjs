@@ -301,8 +301,9 @@ describe('the work screen', () => {
     const details = page.locator('#contact-details');
     await callField().fill('ok2abc');
     await page.getByRole('textbox', { name: 'Received exchange' }).fill('599 015');
-    await details.getByRole('textbox', { name: 'CQ zone' }).fill('15');
-    await details.getByRole('textbox', { name: 'ITU zone' }).fill('28');
+    // not the zones of the call's country, which the log could fill in itself
+    await details.getByRole('textbox', { name: 'CQ zone' }).fill('14');
+    await details.getByRole('textbox', { name: 'ITU zone' }).fill('27');
     await details.getByRole('combobox', { name: 'Propagation' }).selectOption('SAT');
     await details.getByRole('textbox', { name: 'Satellite', exact: true }).fill('qo-100');
     await details.getByRole('textbox', { name: 'Satellite mode' }).fill('s/x');
@@ -333,13 +334,13 @@ describe('the work screen', () => {
       CONTEST_ID: 'SPDX',
       STX: '1',
       SRX_STRING: '599 015',
-      CQZ: '15',
-      ITUZ: '28',
+      CQZ: '14',
+      ITUZ: '27',
       PROP_MODE: 'SAT',
       SAT_NAME: 'QO-100',
       SAT_MODE: 'S/X',
     });
-    assert.deepEqual(pick(second.fields, names), { CONTEST_ID: 'SPDX', STX: '2', PROP_MODE: 'TR' });
+    assert.deepEqual(pick(second.fields, ['CONTEST_ID', 'STX', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE']), { CONTEST_ID: 'SPDX', STX: '2', PROP_MODE: 'TR' });
     await axe('work screen with the details panel');
     assert.deepEqual(problems, []);
   });
