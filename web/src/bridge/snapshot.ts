@@ -66,6 +66,8 @@ export interface Snapshot {
   preset_places?: Record<string, string>;
   active_activity?: { id: string; name: string } | null;
   station_zones?: { cq: number; itu: number } | null;
+  // installed award programs, as the entry line reads them
+  programs?: { active?: boolean; signed?: { signer: string } | null; station_callsign?: string; digest?: string; rules: { name: string } }[];
   logbook?: string;
   listener?: boolean;
   backup_warning?: string | null;

@@ -385,6 +385,8 @@ export function AppShell() {
             activity={snapshot.active_activity ?? null}
             deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
             listener={!!snapshot.listener}
+            programs={snapshot.programs ?? []}
+            stationZones={snapshot.station_zones ?? null}
             busy={busy || revoked}
             run={runOperation}
             quiet={runQuiet}

@@ -1,7 +1,9 @@
 // The work screen in Chromium against the back end through the loopback
 // host: a profile made in its dialog, a contact logged with Enter and shown
 // in the recent rows, a lost answer sent again as the same contact, a
-// reload with the submission unsettled, and all of it from the keyboard.
+// reload with the submission unsettled, all of it from the keyboard, and a
+// contest profile whose serial counts up while the details panel's
+// propagation and zones reach the logged contacts.
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -294,6 +296,68 @@ describe('the work screen', () => {
     await page.getByRole('button', { name: 'Clear? Click again' }).waitFor();
     await page.keyboard.press('Escape');
     await page.getByRole('button', { name: 'Clear', exact: true }).waitFor();
+    assert.deepEqual(problems, []);
+  });
+
+  test('a contest profile: the serial sent goes up; propagation and zones reach the contact', async () => {
+    await prepare();
+    const before = (await request({ command: 'snapshot' })).operating;
+    const operating = { ...before, station_callsign: 'SP5CST', my_gridsquare: 'KO02mb', band: '40m', mode: 'CW', frequency_hz: 7_025_000, contest_id: 'SPDX', serial: 1 };
+    await request({ command: 'save_preset', name: 'Contest', operating });
+    const id = (await request({ command: 'snapshot' })).presets.find((p) => p.name === 'Contest').id;
+    await request({ command: 'activate_preset', id });
+    await open();
+    await page.getByRole('button', { name: 'Work profile: Contest' }).waitFor();
+    const sent = page.locator('form.entry-line .sent-facts');
+    await sent.getByText('no. 1').waitFor();
+    assert.equal(await sent.textContent(), 'no. 1 KO02mb');
+    assert.equal(await sent.getAttribute('title'), 'You send: the next serial, locator — as the contest rules say.');
+
+    await page.getByRole('button', { name: 'More fields' }).click();
+    const details = page.locator('#contact-details');
+    await callField().fill('ok2abc');
+    await page.getByRole('textbox', { name: 'Received exchange' }).fill('599 015');
+    // not the zones of the call's country, which the log could fill in itself
+    await details.getByRole('textbox', { name: 'CQ zone' }).fill('14');
+    await details.getByRole('textbox', { name: 'ITU zone' }).fill('27');
+    await details.getByRole('combobox', { name: 'Propagation' }).selectOption('SAT');
+    await details.getByRole('textbox', { name: 'Satellite', exact: true }).fill('qo-100');
+    await details.getByRole('textbox', { name: 'Satellite mode' }).fill('s/x');
+    await details.getByText('PROP SAT').waitFor();
+    await shoot('details');
+
+    await unlocked();
+    await callField().press('Enter');
+    await page.getByText('✓ Saved OK2ABC').waitFor();
+    await sent.getByText('no. 2').waitFor();
+    // the path stays for the next contact; the zones belong to this one
+    assert.equal(await details.getByRole('textbox', { name: 'Satellite', exact: true }).inputValue(), 'QO-100');
+    assert.equal(await details.getByRole('textbox', { name: 'CQ zone' }).inputValue(), '');
+    await callField().fill('ok2xyz');
+    await details.getByRole('combobox', { name: 'Propagation' }).selectOption('TR');
+    await details.getByRole('textbox', { name: 'Satellite', exact: true }).waitFor({ state: 'detached' });
+    await callField().press('Enter');
+    await page.getByText('✓ Saved OK2XYZ').waitFor();
+    await sent.getByText('no. 3').waitFor();
+
+    const qso = async (call) =>
+      (await request({ command: 'rows', page: 'active', query: call, sort: 'time', descending: true, offset: 0, limit: 1 })).rows[0].variants[0].change.qso;
+    const first = await qso('OK2ABC');
+    const second = await qso('OK2XYZ');
+    const pick = (fields, names) => Object.fromEntries(names.filter((n) => n in fields).map((n) => [n, fields[n]]));
+    const names = ['CONTEST_ID', 'STX', 'SRX_STRING', 'CQZ', 'ITUZ', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE'];
+    assert.deepEqual(pick(first.fields, names), {
+      CONTEST_ID: 'SPDX',
+      STX: '1',
+      SRX_STRING: '599 015',
+      CQZ: '14',
+      ITUZ: '27',
+      PROP_MODE: 'SAT',
+      SAT_NAME: 'QO-100',
+      SAT_MODE: 'S/X',
+    });
+    assert.deepEqual(pick(second.fields, ['CONTEST_ID', 'STX', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE']), { CONTEST_ID: 'SPDX', STX: '2', PROP_MODE: 'TR' });
+    await axe('work screen with the details panel');
     assert.deepEqual(problems, []);
   });
 });

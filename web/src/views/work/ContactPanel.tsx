@@ -16,6 +16,10 @@ import {
   type ContextField,
   type HistoryState,
 } from './context';
+import type { Reference } from '../../generated/records';
+import type { MarksAnswer } from './fields/marks';
+import { ProgramGains } from './fields/ProgramGains';
+import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
 import { formatLocator, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
 
 const GROUPS: [string, string][] = [
@@ -129,6 +133,9 @@ export function ContactPanel(props: {
   disabled: boolean;
   contest: string;
   onUse: (field: ContextField, value: string) => void;
+  marks?: MarksAnswer;
+  references?: readonly Reference[];
+  facts?: WorkFactsInput;
 }) {
   const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
   useEffect(() => setPicked(null), [props.call]);
@@ -258,6 +265,8 @@ export function ContactPanel(props: {
           )}
         </section>
       )}
+      {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
+      {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} />}
       {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
     </section>
   );

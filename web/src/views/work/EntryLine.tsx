@@ -1,43 +1,24 @@
 // The entry line: the contact fields, the note, the time, the details panel
 // and the save controls. It edits the entry that the work screen owns.
-import { useEffect, useState, type ChangeEvent, type ReactNode, type RefObject } from 'react';
+import { useEffect, useState, type ReactNode, type RefObject } from 'react';
 
+import type { Reference } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
-import { entityName } from './countries';
+import { CountedFields } from './fields/CountedFields';
+import { DetailsPanel } from './fields/DetailsPanel';
+import {
+  contestLogging,
+  countedFields,
+  receivedZoneField,
+  referencePrograms,
+  sentPartName,
+  sentParts,
+  type Program,
+} from './fields/fields';
+import type { ReferenceMark } from './fields/marks';
+import { ReferenceFields } from './fields/ReferenceFields';
+import { upperCaseInput } from './fields/upperCase';
 import { formatLocator, liveTime, withField, type CallMark, type Entry, type StationBearing, type TypedTime } from './rules';
-
-// Upper-cases an input in place, keeping the caret where it was.
-function upperCaseInput(e: ChangeEvent<HTMLInputElement>): string {
-  const input = e.currentTarget;
-  const value = input.value;
-  const upper = value.toUpperCase();
-  if (upper !== value && document.activeElement === input) {
-    const start = input.selectionStart ?? upper.length;
-    const end = input.selectionEnd ?? upper.length;
-    const at = (p: number) => value.slice(0, p).toUpperCase().length;
-    requestAnimationFrame(() => input.setSelectionRange(at(start), at(end)));
-  }
-  return upper;
-}
-
-export const PROPAGATION_MODES: readonly [string, string][] = [
-  ['ES', 'Es — sporadyczna E'],
-  ['TR', 'Tropo'],
-  ['MS', 'Meteor scatter'],
-  ['AUR', 'Zorza (Aurora)'],
-  ['AUE', 'Aurora-E'],
-  ['EME', 'EME — odbicie od Księżyca'],
-  ['F2', 'F2'],
-  ['TEP', 'TEP — transekwatorialna'],
-  ['FAI', 'FAI'],
-  ['AS', 'Rozproszenie na samolotach'],
-  ['RS', 'Rozproszenie deszczowe'],
-  ['BS', 'Rozproszenie wsteczne'],
-  ['SAT', 'Satelita'],
-  ['RPT', 'Przemiennik'],
-  ['LOS', 'Bezpośrednio (LOS)'],
-];
-const SHORT: Record<string, string> = { ES: 'Es', TR: 'Tropo', AUR: 'Aurora' };
 
 function TimeField(props: {
   time: TypedTime | null;
@@ -45,7 +26,6 @@ function TimeField(props: {
   disabled: boolean;
   onType: (part: keyof TypedTime, value: string, live: TypedTime) => void;
   onLive: () => void;
-  onFocusInput: (e: React.FocusEvent<HTMLInputElement>) => void;
 }) {
   const [live, setLive] = useState(liveTime);
   const typed = props.time !== null;
@@ -76,7 +56,6 @@ function TimeField(props: {
           maxLength={10}
           value={shown.date}
           disabled={props.disabled}
-          onFocus={props.onFocusInput}
           onChange={(e) => props.onType('date', e.currentTarget.value, liveTime())}
         />
       </label>
@@ -88,7 +67,6 @@ function TimeField(props: {
           maxLength={8}
           value={shown.clock}
           disabled={props.disabled}
-          onFocus={props.onFocusInput}
           onChange={(e) => props.onType('clock', e.currentTarget.value, liveTime())}
         />
       </label>
@@ -167,8 +145,14 @@ export interface EntryLineProps {
   mode: string;
   hint: string;
   contest: string;
+  programs: readonly Program[];
+  stationCall: string;
+  ownReferences: boolean;
   serial: number;
   ownLocatorSent: string;
+  stationZones: { cq: number; itu: number } | null;
+  marks: readonly ReferenceMark[];
+  referencesRef?: RefObject<HTMLDivElement | null>;
   onSubmit: () => void;
   onInputFocus: (index: number) => void;
   unsettled: boolean;
@@ -180,30 +164,42 @@ export function EntryLine(props: EntryLineProps) {
   const set = (patch: Partial<Entry>, field: string) => props.onChange({ ...entry, ...patch }, field);
   const setField = (name: string, value: string) => props.onChange(withField(entry, name, value), name);
   const contest = props.contest.trim() !== '';
-  const callLabel = props.listener ? translate('Słyszana stacja') : translate('Znak');
-  const onFocusInput = (e: React.FocusEvent<HTMLInputElement>) => {
-    const inputs = [...(e.currentTarget.form?.querySelectorAll('input') ?? [])];
-    props.onInputFocus(inputs.indexOf(e.currentTarget));
+  const callLabel = props.listener ? translate('Słyszana stacja') : props.ownReferences ? translate('Znak łowcy') : translate('Znak');
+  const onFocusInput = (e: React.FocusEvent<HTMLFormElement>) => {
+    if (!(e.target instanceof HTMLInputElement)) return;
+    const inputs = [...e.currentTarget.querySelectorAll('input')];
+    props.onInputFocus(inputs.indexOf(e.target));
   };
+  const logging = contest ? contestLogging(props.programs, props.contest) : null;
+  const sent = contest ? sentParts(logging, { serial: props.serial, my_gridsquare: props.ownLocatorSent }, props.stationZones) : [];
+  const receivedZone = receivedZoneField(logging);
+  const counted = countedFields(props.programs, props.stationCall).filter((f) => f.adif !== receivedZone);
+  const remotePrograms = referencePrograms(props.programs, entry.remote_references ?? [], 'remote', props.stationCall);
+  const referencesRow =
+    referencePrograms(props.programs, [], 'remote', props.stationCall).length > 0 ||
+    (entry.remote_references ?? []).length > 0 ||
+    counted.length > 0;
+  const elsewhere = [...counted.map((f) => f.adif), ...(receivedZone ? [receivedZone] : [])];
+  const onDetailsFields = (fields: Record<string, string>, name: string) => props.onChange({ ...entry, fields }, name);
   const field = (label: string, node: ReactNode, className = '') => (
     <label className={`entry-field ${className}`}>
       <span className="caption">{label}</span>
       {node}
     </label>
   );
-  const prop = entry.fields.PROP_MODE ?? '';
   const saveLabel =
     props.busy && !props.unsettled
       ? translate('Zapisywanie…')
       : props.band && props.mode
         ? `${translate('Zapisz')} ${props.band} ${props.mode}`
         : translate('Zapisz QSO');
-  const sentParts = [props.serial ? translate('nr {0}', { 0: props.serial }) : '', formatLocator(props.ownLocatorSent)].filter(Boolean);
+  const sentText = (p: (typeof sent)[number]) => (p.part === 'serial' ? translate('nr {0}', { 0: p.value }) : p.value);
 
   return (
     <form
       className={`entry-line${contest ? ' contest' : ''}`}
       aria-label={translate('Wpis łączności')}
+      onFocus={onFocusInput}
       onSubmit={(e) => {
         e.preventDefault();
         props.onSubmit();
@@ -232,7 +228,6 @@ export function EntryLine(props: EntryLineProps) {
             spellCheck={false}
             value={entry.call}
             disabled={locked}
-            onFocus={onFocusInput}
             onChange={(e) => set({ call: upperCaseInput(e) }, 'call')}
           />
           </label>
@@ -247,13 +242,12 @@ export function EntryLine(props: EntryLineProps) {
         </div>
         {contest &&
           field(
-            translate('Odebrana wymiana'),
+            logging?.exchange_label || translate('Odebrana wymiana'),
             <input
               className="mono"
               maxLength={128}
               value={entry.exchange_received}
               disabled={locked}
-              onFocus={onFocusInput}
               onChange={(e) => set({ exchange_received: e.currentTarget.value }, 'exchange_received')}
             />,
           )}
@@ -268,7 +262,6 @@ export function EntryLine(props: EntryLineProps) {
               aria-label={translate('Korespondent słyszanej stacji')}
               value={entry.fields.APP_KORVALE_SWL_WITH ?? ''}
               disabled={locked}
-              onFocus={onFocusInput}
               onChange={(e) => setField('APP_KORVALE_SWL_WITH', upperCaseInput(e))}
             />,
           )}
@@ -280,18 +273,15 @@ export function EntryLine(props: EntryLineProps) {
             aria-label={props.listener ? translate('Raport') : translate('Raport wysłany')}
             value={entry.rst_sent}
             disabled={locked}
-            onFocus={onFocusInput}
             onChange={(e) => set({ rst_sent: e.currentTarget.value }, 'rst_sent')}
           />
         </label>
-        {contest && !props.listener && sentParts.length > 0 && (
+        {contest && !props.listener && sent.length > 0 && (
           <span
             className="sent-facts"
-            title={translate('Nadajesz: {0} — według regulaminu zawodów.', {
-              0: [props.serial ? translate('kolejny numer') : '', props.ownLocatorSent ? translate('lokator') : ''].filter(Boolean).join(', '),
-            })}
+            title={translate('Nadajesz: {0} — według regulaminu zawodów.', { 0: sent.map((p) => sentPartName(p.part)).join(', ') })}
           >
-            <strong>{sentParts[0]}</strong> {sentParts.slice(1).join(' ')}
+            <strong>{sentText(sent[0])}</strong> {sent.slice(1).map(sentText).join(' ')}
           </span>
         )}
         {!props.listener && (
@@ -303,14 +293,13 @@ export function EntryLine(props: EntryLineProps) {
               aria-label={translate('Raport odebrany')}
               value={entry.rst_rcvd}
               disabled={locked}
-              onFocus={onFocusInput}
               onChange={(e) => set({ rst_rcvd: e.currentTarget.value }, 'rst_rcvd')}
             />
           </label>
         )}
         {field(
           translate('Imię'),
-          <input maxLength={128} value={entry.name} disabled={locked} onFocus={onFocusInput} onChange={(e) => set({ name: e.currentTarget.value }, 'NAME')} />,
+          <input maxLength={128} value={entry.name} disabled={locked} onChange={(e) => set({ name: e.currentTarget.value }, 'NAME')} />,
         )}
         {field(
           'QTH',
@@ -319,7 +308,6 @@ export function EntryLine(props: EntryLineProps) {
             placeholder={translate('Miejscowość')}
             value={entry.qth}
             disabled={locked}
-            onFocus={onFocusInput}
             onChange={(e) => set({ qth: e.currentTarget.value }, 'QTH')}
           />,
         )}
@@ -331,7 +319,6 @@ export function EntryLine(props: EntryLineProps) {
             placeholder="JO31"
             value={entry.gridsquare}
             disabled={locked}
-            onFocus={onFocusInput}
             onChange={(e) => set({ gridsquare: formatLocator(e.currentTarget.value) }, 'GRIDSQUARE')}
           />,
           'locator',
@@ -346,12 +333,32 @@ export function EntryLine(props: EntryLineProps) {
             placeholder={translate('Opcjonalnie')}
             value={entry.comment}
             disabled={locked}
-            onFocus={onFocusInput}
             onChange={(e) => set({ comment: e.currentTarget.value }, 'comment')}
           />,
           'note',
         )}
       </div>
+      {referencesRow && (
+        <div className="references-row" ref={props.referencesRef}>
+          <ReferenceFields
+            programs={props.programs}
+            references={entry.remote_references ?? []}
+            side="remote"
+            stationCall={props.stationCall}
+            marks={props.marks}
+            compact
+            disabled={locked}
+            onChange={(references: Reference[]) => props.onChange({ ...entry, remote_references: references }, 'references')}
+          >
+            <CountedFields
+              fields={entry.fields}
+              counted={counted}
+              disabled={locked}
+              onChange={(adif, value) => setField(adif, value)}
+            />
+          </ReferenceFields>
+        </div>
+      )}
       <div className="entry-bottom">
         <TimeField
           time={props.time}
@@ -359,7 +366,6 @@ export function EntryLine(props: EntryLineProps) {
           disabled={locked}
           onType={props.onTimeType}
           onLive={props.onTimeLive}
-          onFocusInput={onFocusInput}
         />
         <span className="saved" role="status">
           {props.saved}
@@ -405,114 +411,7 @@ export function EntryLine(props: EntryLineProps) {
         </div>
       )}
       {props.details && (
-        <div id="contact-details" className="details-panel">
-          {(['CQZ', 'ITUZ'] as const).map((zone) =>
-            field(
-              zone === 'CQZ' ? translate('Strefa CQ') : translate('Strefa ITU'),
-              <input
-                className="mono zone"
-                inputMode="numeric"
-                maxLength={2}
-                value={entry.fields[zone] ?? ''}
-                disabled={locked}
-                onFocus={onFocusInput}
-                onChange={(e) => setField(zone, upperCaseInput(e))}
-              />,
-            ),
-          )}
-          <label className="entry-field propagation">
-            <span className="caption">PROP {SHORT[prop] ?? (prop || '—')}</span>
-            <select
-              aria-label={translate('Propagacja')}
-              value={prop}
-              disabled={locked}
-              onChange={(e) => {
-                const value = e.currentTarget.value;
-                let next = withField(entry, 'PROP_MODE', value);
-                if (value !== 'SAT') next = withField(withField(next, 'SAT_NAME', ''), 'SAT_MODE', '');
-                props.onChange(next, 'PROP_MODE');
-              }}
-            >
-              <option value="">—</option>
-              {prop && !PROPAGATION_MODES.some(([c]) => c === prop) && <option value={prop}>{prop}</option>}
-              {PROPAGATION_MODES.map(([code, label]) => (
-                <option key={code} value={code}>
-                  {translate(label)}
-                </option>
-              ))}
-            </select>
-          </label>
-          {prop === 'SAT' && (
-            <>
-              {field(
-                translate('Satelita'),
-                <input
-                  className="mono"
-                  placeholder="QO-100"
-                  value={entry.fields.SAT_NAME ?? ''}
-                  disabled={locked}
-                  onFocus={onFocusInput}
-                  onChange={(e) => setField('SAT_NAME', upperCaseInput(e))}
-                />,
-              )}
-              {field(
-                translate('Tryb satelity'),
-                <input
-                  className="mono"
-                  maxLength={8}
-                  placeholder="S/X"
-                  value={entry.fields.SAT_MODE ?? ''}
-                  disabled={locked}
-                  onFocus={onFocusInput}
-                  onChange={(e) => setField('SAT_MODE', upperCaseInput(e))}
-                />,
-              )}
-            </>
-          )}
-          {field(
-            translate('Kraj / podmiot DXCC'),
-            <input
-              maxLength={128}
-              placeholder={translate('Szukaj, np. Poland / Polska')}
-              value={entry.fields.COUNTRY ?? ''}
-              disabled={locked}
-              onFocus={onFocusInput}
-              onChange={(e) => setField('COUNTRY', e.currentTarget.value)}
-            />,
-            'country',
-          )}
-          {field(
-            translate('Kod DXCC'),
-            <input
-              className="mono"
-              inputMode="numeric"
-              maxLength={3}
-              pattern="[0-9]{1,3}"
-              placeholder={translate('np. 269')}
-              value={entry.fields.DXCC ?? ''}
-              disabled={locked}
-              onFocus={onFocusInput}
-              onChange={(e) => {
-                const code = e.currentTarget.value;
-                let next = withField(entry, 'DXCC', code);
-                const name = code ? entityName(code) : '';
-                if (name) next = withField(next, 'COUNTRY', name.toUpperCase());
-                props.onChange(next, 'DXCC');
-              }}
-            />,
-          )}
-          {field(
-            'IOTA',
-            <input
-              className="mono"
-              maxLength={6}
-              value={entry.fields.IOTA ?? ''}
-              disabled={locked}
-              onFocus={onFocusInput}
-              onChange={(e) => setField('IOTA', upperCaseInput(e))}
-            />,
-          )}
-        </div>
+        <DetailsPanel fields={entry.fields} onChange={onDetailsFields} elsewhere={elsewhere} remotePrograms={remotePrograms} disabled={locked} />
       )}
     </form>
   );

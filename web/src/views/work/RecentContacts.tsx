@@ -18,12 +18,19 @@ function rowTime(start: string, now: Date): string {
   return `${d}.${m}.${y}`;
 }
 
-export function RecentContacts(props: { visible: boolean; version: number; listener: boolean; onOpenLog?: () => void }) {
+export interface RecentRows {
+  rows: RowsAnswer | null;
+  today: number;
+}
+
+// Read while visible and again on every change the shell announces; the
+// contact rates of the work facts come from the same rows.
+export function useRecentRows(visible: boolean, version: number): RecentRows {
   const [rows, setRows] = useState<RowsAnswer | null>(null);
   const [today, setToday] = useState(0);
   const asked = useRef(0);
   useEffect(() => {
-    if (!props.visible) return;
+    if (!visible) return;
     const mine = ++asked.current;
     recentRows(LIMIT).then(
       (a) => mine === asked.current && setRows(a),
@@ -33,8 +40,15 @@ export function RecentContacts(props: { visible: boolean; version: number; liste
       (a) => mine === asked.current && setToday(a.total ?? 0),
       () => {},
     );
-  }, [props.visible, props.version]);
+  }, [visible, version]);
+  return { rows, today };
+}
 
+export const recentStarts = (rows: RowsAnswer | null) =>
+  (rows?.rows ?? []).map((view) => currentContact(view)?.start_utc ?? '').filter(Boolean);
+
+export function RecentContacts(props: { recent: RecentRows; listener: boolean; onOpenLog?: () => void }) {
+  const { rows, today } = props.recent;
   const now = new Date();
   const contacts = (rows?.rows ?? []).map((view) => ({ id: view.id, qso: currentContact(view) })).filter((r) => r.qso);
   const rates = contactRates(

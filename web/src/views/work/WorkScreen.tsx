@@ -24,8 +24,10 @@ import { ContactPanel } from './ContactPanel';
 import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValue, type ContextField } from './context';
 import { entityName } from './countries';
 import { EntryLine } from './EntryLine';
+import { sendsSerial, type Program } from './fields/fields';
+import { useReferenceMarks } from './fields/marks';
 import { ProfileDialog, ProfileMenu, SwitchConfirm } from './profiles';
-import { RecentContacts } from './RecentContacts';
+import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
 import {
   beltFromOperating,
   callMark,
@@ -61,6 +63,8 @@ export interface WorkScreenProps {
   activity: { id: string; name: string } | null;
   deviceNames: Record<string, string>;
   listener: boolean;
+  programs?: readonly Program[];
+  stationZones?: { cq: number; itu: number } | null;
   busy: boolean;
   run: Run;
   quiet: Run;
@@ -110,6 +114,7 @@ export function WorkScreen(props: WorkScreenProps) {
 
   const inFlight = useRef(false);
   const callRef = useRef<HTMLInputElement>(null);
+  const referencesRef = useRef<HTMLDivElement>(null);
   const areaRef = useRef<HTMLElement>(null);
   const lastInput = useRef(0);
   const entryRef = useRef(entry);
@@ -320,7 +325,7 @@ export function WorkScreen(props: WorkScreenProps) {
   };
 
   const onEntryChange = (next: Entry, field?: string) => {
-    if (field && (['NAME', 'QTH', 'GRIDSQUARE', 'COUNTRY', 'DXCC', 'CQZ', 'ITUZ', 'IOTA'] as string[]).includes(field)) handSet.current.add(field);
+    if (field && (CONTEXT_FIELDS as readonly string[]).includes(field)) handSet.current.add(field);
     if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') setSaved('');
     setClearArmed(false);
     setEntryState(next);
@@ -366,14 +371,20 @@ export function WorkScreen(props: WorkScreenProps) {
   );
 
   // Shortcuts and page events that work on every screen.
-  const state = useRef({ chooseProfile, presets: props.presets, busy: props.busy, dialog });
-  state.current = { chooseProfile, presets: props.presets, busy: props.busy, dialog };
+  const state = useRef({ chooseProfile, presets: props.presets, busy: props.busy, dialog, visible: props.visible });
+  state.current = { chooseProfile, presets: props.presets, busy: props.busy, dialog, visible: props.visible };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
       if (matchesShortcut(e, SHORTCUTS.station)) {
         e.preventDefault();
         if (!state.current.busy && !state.current.dialog) setMenuOpen((o) => !o);
+      } else if (matchesShortcut(e, SHORTCUTS.references) && state.current.visible) {
+        const first = referencesRef.current?.querySelector('input');
+        if (first) {
+          e.preventDefault();
+          first.focus();
+        }
       }
     };
     const onChoose = (e: Event) => {
@@ -420,6 +431,28 @@ export function WorkScreen(props: WorkScreenProps) {
     } else return;
     e.preventDefault();
     e.stopPropagation();
+  };
+
+  const programs = props.programs ?? [];
+  const ownReferences = useMemo(() => (operating?.references ?? []).filter((r) => r.side === 'local'), [operating?.references]);
+  const marks = useReferenceMarks(props.visible, entry.remote_references ?? [], ownReferences, {
+    call: entry.call.trim().toUpperCase(),
+    band: belt.band,
+    mode: belt.mode,
+    gridsquare: entry.gridsquare,
+    dxcc: entry.fields.DXCC ?? '',
+    cqz: entry.fields.CQZ ?? '',
+    state: entry.fields.STATE ?? '',
+    fields: entry.fields,
+  });
+
+  const recent = useRecentRows(props.visible, props.version);
+  const facts = {
+    contest: !!operating?.contest_id,
+    serial: operating?.serial ?? 0,
+    sendsSerial: sendsSerial(programs, operating?.contest_id ?? ''),
+    activation: ownReferences.length > 0,
+    starts: recentStarts(recent.rows),
   };
 
   const history = context.history;
@@ -524,8 +557,14 @@ export function WorkScreen(props: WorkScreenProps) {
               mode={belt.mode}
               hint={hint}
               contest={operating?.contest_id ?? ''}
+              programs={programs}
+              stationCall={stationCall}
+              ownReferences={ownReferences.length > 0}
               serial={operating?.serial ?? 0}
               ownLocatorSent={operating?.my_gridsquare ?? ''}
+              stationZones={props.stationZones ?? null}
+              marks={marks.marks}
+              referencesRef={referencesRef}
               onSubmit={() => void submit()}
               onInputFocus={(i) => (lastInput.current = i)}
               unsettled={pending !== null && !submitting}
@@ -541,8 +580,11 @@ export function WorkScreen(props: WorkScreenProps) {
               disabled={locked}
               contest={operating?.contest_id ?? ''}
               onUse={takeCandidate}
+              marks={marks}
+              references={entry.remote_references ?? []}
+              facts={facts}
             />
-            <RecentContacts visible={props.visible} version={props.version} listener={props.listener} onOpenLog={props.onOpenLog} />
+            <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} />
           </div>
           {error && (
             <div className="page-message error work-error" role="alert">

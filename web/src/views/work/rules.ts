@@ -85,11 +85,15 @@ export function reportsForMode(entry: Entry, oldMode: string, newMode: string): 
 }
 
 // An emptied field leaves the map.
+export function withFieldValue(fields: Record<string, string>, name: string, value: string): Record<string, string> {
+  const next = { ...fields };
+  if (value === '') delete next[name];
+  else next[name] = value;
+  return next;
+}
+
 export function withField(entry: Entry, name: string, value: string): Entry {
-  const fields = { ...entry.fields };
-  if (value === '') delete fields[name];
-  else fields[name] = value;
-  return { ...entry, fields };
+  return { ...entry, fields: withFieldValue(entry.fields, name, value) };
 }
 
 // ---- MHz and bands ---------------------------------------------------------

@@ -1,0 +1,19 @@
+// A CQ or ITU zone: two characters on a numeric keyboard.
+import { upperCaseInput } from './upperCase';
+
+export function ZoneField(props: { label: string; value: string; onChange: (value: string) => void; disabled?: boolean }) {
+  return (
+    <label className="entry-field zone-field">
+      <span className="caption">{props.label}</span>
+      <input
+        className="mono zone"
+        inputMode="numeric"
+        maxLength={2}
+        autoComplete="off"
+        value={props.value}
+        disabled={props.disabled}
+        onChange={(e) => props.onChange(upperCaseInput(e))}
+      />
+    </label>
+  );
+}

@@ -1,0 +1,345 @@
+// The entry-line fields' rules that need no page: programs and what they ask
+// of the entry (references, counted fields, the contest exchange), the code
+// texts of a reference input, propagation, and the catalog code widths.
+// Shared with the contact editor and the profile dialog. Pinned by
+// fields.test.ts.
+import { desktopRequest } from '../../../bridge';
+import type { Operating, Reference } from '../../../generated/records';
+import { translate } from '../../../i18n';
+import { formatLocator, withFieldValue } from '../rules';
+
+export { withFieldValue };
+
+// ---- programs --------------------------------------------------------------
+
+export type ExchangePart = 'serial' | 'cq_zone' | 'itu_zone' | 'locator';
+
+export interface FieldValues {
+  range?: [number, number];
+  list?: string[];
+  pattern?: string;
+}
+
+export interface CountedDefinition {
+  adif: string;
+  label: string;
+  values?: FieldValues;
+  example?: string;
+}
+
+export interface Logging {
+  contest_id: string;
+  exchange_label?: string;
+  sent?: ExchangePart[];
+  received?: ExchangePart;
+}
+
+export interface ProgramRules {
+  name: string;
+  role?: string;
+  reference_program?: string | null;
+  reference_format?: { example: string; pattern?: string };
+  logging?: Logging;
+  field?: CountedDefinition;
+  filter?: { confirmed_only?: boolean; credit?: string[] };
+}
+
+// An installed program as the snapshot and `programs` give it.
+export interface Program {
+  digest?: string;
+  station_callsign?: string;
+  active?: boolean;
+  signed?: { signer: string } | null;
+  rules: ProgramRules;
+  last_result?: unknown;
+}
+
+const sameCall = (a: string, b: string) => a.trim().toUpperCase() === b.trim().toUpperCase();
+
+// Active, signed, and for every station or for this one.
+export function programApplies(program: Program, stationCall: string): boolean {
+  return !!program.active && !!program.signed && (!program.station_callsign || sameCall(program.station_callsign, stationCall));
+}
+
+const activeSigned = (program: Program) => !!program.active && !!program.signed;
+
+// ---- counted fields --------------------------------------------------------
+
+export interface CountedField {
+  adif: string;
+  label: string;
+  example: string;
+  accepts: CountedDefinition[];
+}
+
+export function countedFields(programs: readonly Program[], stationCall: string): CountedField[] {
+  const out: CountedField[] = [];
+  for (const program of programs) {
+    const field = program.rules?.field;
+    if (!field || !programApplies(program, stationCall)) continue;
+    const known = out.find((f) => f.adif === field.adif);
+    if (known) known.accepts.push(field);
+    else out.push({ adif: field.adif, label: field.label, example: field.example ?? '', accepts: [field] });
+  }
+  return out;
+}
+
+// A pattern that does not compile accepts everything: the program's rules
+// are the back end's to check, and the hint must not block a contact.
+function patternMatches(pattern: string, value: string): boolean {
+  try {
+    return new RegExp(pattern, 'u').test(value);
+  } catch {
+    return true;
+  }
+}
+
+export function acceptsValue(definition: CountedDefinition, value: string): boolean {
+  const values = definition.values ?? {};
+  if (values.range) {
+    if (!/^\d+$/.test(value)) return false;
+    const n = Number(value);
+    return values.range[0] <= n && n <= values.range[1];
+  }
+  if (values.list && values.list.length > 0) return values.list.includes(value);
+  if (values.pattern) return patternMatches(values.pattern, value);
+  return true;
+}
+
+export const countedValue = (value: string | undefined) => (value ?? '').trim().toUpperCase();
+
+// The label each counted field of the contact's station goes by: the first
+// definition that accepts its value; absent when none does.
+export function countedLabels(
+  programs: readonly Program[],
+  contact: { station_callsign: string; fields: Record<string, string> },
+): Record<string, string | undefined> {
+  const out: Record<string, string | undefined> = {};
+  for (const field of countedFields(programs, contact.station_callsign)) {
+    const value = countedValue(contact.fields?.[field.adif]);
+    out[field.adif] = value ? field.accepts.find((d) => acceptsValue(d, value))?.label : field.label;
+  }
+  return out;
+}
+
+// ---- references ------------------------------------------------------------
+
+type Side = Reference['side'];
+
+export function referencePrograms(
+  programs: readonly Program[],
+  references: readonly Reference[],
+  side: Side,
+  stationCall: string,
+): string[] {
+  const out: string[] = [];
+  const add = (name: string | null | undefined) => {
+    if (name && !out.includes(name)) out.push(name);
+  };
+  for (const program of programs) if (programApplies(program, stationCall)) add(program.rules?.reference_program);
+  for (const reference of references) if (reference.side === side) add(reference.program);
+  return out;
+}
+
+// Codes of a reference text: split at commas, trimmed, empties dropped.
+export function splitCodes(text: string): string[] {
+  return text
+    .split(',')
+    .map((c) => c.trim())
+    .filter(Boolean);
+}
+
+// The code still being typed: the last one, while the input has the focus
+// and no comma closes it.
+export function typingCode(text: string, focused: boolean): string {
+  if (!focused || text.trimEnd().endsWith(',')) return '';
+  const codes = splitCodes(text);
+  return codes[codes.length - 1] ?? '';
+}
+
+export function codesText(references: readonly Reference[], program: string, side: Side): string {
+  return references
+    .filter((r) => r.program === program && r.side === side)
+    .map((r) => r.code)
+    .join(', ');
+}
+
+// The list after a change of one program's text: the other references as
+// they were, then one reference for each distinct code of the new text.
+export function withCodes(references: readonly Reference[], program: string, side: Side, text: string): Reference[] {
+  const others = references.filter((r) => !(r.program === program && r.side === side));
+  const codes = [...new Set(splitCodes(text))];
+  return [...others, ...codes.map((code) => ({ program, code, side }))];
+}
+
+export interface ReferenceFormat {
+  example: string;
+  pattern: RegExp | null;
+  source: string;
+}
+
+// The format of a program's codes: from the first program naming it that has
+// one. A pattern that does not compile, or refuses its own example, is not
+// used.
+export function referenceFormat(programs: readonly Program[], program: string): ReferenceFormat | null {
+  const owner = programs.find((p) => p.rules?.reference_program === program && p.rules.reference_format);
+  const format = owner?.rules.reference_format;
+  if (!format) return null;
+  let pattern: RegExp | null = null;
+  if (format.pattern) {
+    try {
+      pattern = new RegExp(format.pattern, 'u');
+      if (!pattern.test(format.example)) pattern = null;
+    } catch {
+      pattern = null;
+    }
+  }
+  return { example: format.example, pattern, source: pattern ? format.pattern ?? '' : '' };
+}
+
+// Codes that do not look like the program's codes; the one being typed is
+// not judged yet.
+export function unusualCodes(codes: readonly string[], typing: string, pattern: RegExp | null): string[] {
+  if (!pattern) return [];
+  return codes.filter((c, i) => !(c === typing && i === codes.length - 1) && !pattern.test(c));
+}
+
+// ---- contest ---------------------------------------------------------------
+
+export function contestLogging(programs: readonly Program[], contestId: string): Logging | null {
+  if (!contestId.trim()) return null;
+  return programs.find((p) => activeSigned(p) && p.rules?.logging?.contest_id === contestId)?.rules.logging ?? null;
+}
+
+const PART_ORDER: readonly ExchangePart[] = ['serial', 'cq_zone', 'itu_zone', 'locator'];
+
+export const SENT_PART_NAMES: Record<ExchangePart, string> = {
+  serial: 'kolejny numer',
+  cq_zone: 'strefa CQ',
+  itu_zone: 'strefa ITU',
+  locator: 'lokator',
+};
+
+export const sentPartName = (part: ExchangePart) => translate(SENT_PART_NAMES[part]);
+
+export interface SentPart {
+  part: ExchangePart;
+  value: string;
+}
+
+const zone = (n: number | null | undefined) => (n == null || !Number.isFinite(n) || n <= 0 ? '' : String(n).padStart(2, '0'));
+
+// What the station sends in a contest, in the fixed order; parts without a
+// value are left out.
+export function sentParts(
+  logging: Logging | null,
+  operating: Pick<Operating, 'serial' | 'my_gridsquare'> | undefined,
+  zones: { cq: number; itu: number } | null | undefined,
+): SentPart[] {
+  const listed = logging?.sent?.length ? logging.sent : (['serial', 'locator'] as ExchangePart[]);
+  const value = (part: ExchangePart): string => {
+    switch (part) {
+      case 'serial':
+        return operating?.serial != null ? String(operating.serial) : '';
+      case 'cq_zone':
+        return zone(zones?.cq);
+      case 'itu_zone':
+        return zone(zones?.itu);
+      case 'locator':
+        return formatLocator(operating?.my_gridsquare ?? '');
+    }
+  };
+  return PART_ORDER.filter((p) => listed.includes(p))
+    .map((part) => ({ part, value: value(part) }))
+    .filter((p) => p.value !== '');
+}
+
+// Whether the contest's exchange holds the serial: without a program, or
+// one that lists nothing, it does.
+export function sendsSerial(programs: readonly Program[], contestId: string): boolean {
+  const sent = contestLogging(programs, contestId)?.sent;
+  return !sent?.length || sent.includes('serial');
+}
+
+// The field a contest receives as a zone: the entry line then leaves it to
+// the exchange and offers no input of its own.
+export function receivedZoneField(logging: Logging | null): string {
+  if (logging?.received === 'cq_zone') return 'CQZ';
+  if (logging?.received === 'itu_zone') return 'ITUZ';
+  return '';
+}
+
+// ---- propagation -----------------------------------------------------------
+
+export const PROPAGATION_MODES: readonly (readonly [string, string])[] = [
+  ['ES', 'Es — sporadyczna E'],
+  ['TR', 'Tropo'],
+  ['MS', 'Meteor scatter'],
+  ['AUR', 'Zorza (Aurora)'],
+  ['AUE', 'Aurora-E'],
+  ['EME', 'EME — odbicie od Księżyca'],
+  ['F2', 'F2'],
+  ['TEP', 'TEP — transekwatorialna'],
+  ['FAI', 'FAI'],
+  ['AS', 'Rozproszenie na samolotach'],
+  ['RS', 'Rozproszenie deszczowe'],
+  ['BS', 'Rozproszenie wsteczne'],
+  ['SAT', 'Satelita'],
+  ['RPT', 'Przemiennik'],
+  ['LOS', 'Bezpośrednio (LOS)'],
+];
+
+const PROPAGATION_SHORT: Record<string, string> = { ES: 'Es', TR: 'Tropo', AUR: 'Aurora' };
+
+export const propagationShort = (mode: string) => (mode ? (PROPAGATION_SHORT[mode] ?? mode) : '—');
+
+// A new path: only a satellite keeps the satellite and its mode.
+export function withPropagation(fields: Record<string, string>, mode: string): Record<string, string> {
+  const next = { ...fields };
+  if (mode) next.PROP_MODE = mode;
+  else delete next.PROP_MODE;
+  if (mode !== 'SAT') {
+    delete next.SAT_NAME;
+    delete next.SAT_MODE;
+  }
+  return next;
+}
+
+
+// ---- catalog code widths ---------------------------------------------------
+
+export type CodeLengths = Map<string, { chars: number; sample: string }>;
+
+interface CatalogRow {
+  program?: string;
+  longest?: number;
+  sample?: string;
+}
+
+let lengths: Promise<CodeLengths> | undefined;
+const resetListeners = new Set<() => void>();
+
+// Asked once per page; a failed request reads as no catalogs at all.
+export function catalogCodeLengths(): Promise<CodeLengths> {
+  lengths ??= desktopRequest<CatalogRow[]>({ command: 'catalogs' }).then(
+    (rows) => {
+      const map: CodeLengths = new Map();
+      for (const row of Array.isArray(rows) ? rows : []) {
+        if (row?.program && row.longest) map.set(row.program.toUpperCase(), { chars: row.longest, sample: row.sample ?? '' });
+      }
+      return map;
+    },
+    () => new Map(),
+  );
+  return lengths;
+}
+
+export function resetCatalogCodeLengths(): void {
+  lengths = undefined;
+  for (const listener of resetListeners) listener();
+}
+
+export function onCatalogReset(listener: () => void): () => void {
+  resetListeners.add(listener);
+  return () => resetListeners.delete(listener);
+}

@@ -1,0 +1,15 @@
+// Upper-cases an input in place, keeping the caret where it was.
+import type { ChangeEvent } from 'react';
+
+export function upperCaseInput(e: ChangeEvent<HTMLInputElement>): string {
+  const input = e.currentTarget;
+  const value = input.value;
+  const upper = value.toUpperCase();
+  if (upper !== value && document.activeElement === input) {
+    const start = input.selectionStart ?? upper.length;
+    const end = input.selectionEnd ?? upper.length;
+    const at = (p: number) => value.slice(0, p).toUpperCase().length;
+    requestAnimationFrame(() => input.setSelectionRange(at(start), at(end)));
+  }
+  return upper;
+}
