@@ -265,7 +265,8 @@ export function settingsForSave(o: Operating): Operating {
     power: r.power.trim(),
     antennas: r.antennas.map((a) => ({ name: a.name.trim(), bands: a.bands })),
   }));
-  if (equipment.length) return { ...o, equipment };
+  // the radio in use and the list follow the trimmed names
+  if (equipment.length) return { ...o, equipment, rig_choices: equipment.map((r) => r.name), my_rig: equipment[0].name, tx_pwr: equipment[0].power };
   return { ...o, equipment, rig_choices: [], antenna_choices: [] };
 }
 
