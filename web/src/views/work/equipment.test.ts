@@ -204,6 +204,19 @@ describe('the belt with equipment', () => {
     expect(equipmentKey(next)).toBe(JSON.stringify(['IC-7610', 'B', false, true, false, '100']));
   });
 
+  it('a remembered antenna among several is sent as manual, so that it is kept, and reads back as automatic', () => {
+    rememberAntenna('IC-7610', '20m', 'A');
+    const b = belt();
+    expect([b.antenna, b.antennaManual]).toEqual(['A', false]);
+    const next = operatingFromBelt(EQUIPPED, b)!;
+    expect(next).toMatchObject({ my_antenna: 'A', antenna_manual: true });
+    const back = beltFromOperating(next);
+    expect([back.antenna, back.antennaManual]).toEqual(['A', false]);
+    expect(operatingFromBelt(next, back)).toBeNull();
+    // a manual choice that is not the remembered one stays manual
+    expect(beltFromOperating({ ...next, my_antenna: 'B' }).antennaManual).toBe(true);
+  });
+
   it('without equipment the belt takes the first listed rig and antenna, and sends the lists', () => {
     const o = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', my_rig: 'IC-7300, FT-817', my_antenna: 'Dipole' };
     const b = beltFromOperating(o);

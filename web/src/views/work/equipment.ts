@@ -127,6 +127,21 @@ export interface BeltEquipment {
   rigCustom: boolean;
 }
 
+// The belt's equipment as the settings hold it. The back end keeps an
+// antenna among several only when it is marked manual, so a remembered one
+// is sent that way (`settingsManual`); read back it is automatic again.
+export function beltEquipmentOf(o: Operating | undefined): Omit<BeltEquipment, 'band' | 'power'> {
+  const rig = o?.rig_custom ? o.my_rig : (splitChoices(o?.my_rig ?? '')[0] ?? '');
+  const antenna = o?.antenna_custom ? o.my_antenna : (splitChoices(o?.my_antenna ?? '')[0] ?? '');
+  const remembered =
+    hasEquipment(o) && !!o!.antenna_manual && !o!.antenna_custom && antenna !== '' && antenna === rememberedAntenna(rig, o!.band);
+  return { rig, antenna, antennaManual: !!o?.antenna_manual && !remembered, antennaCustom: !!o?.antenna_custom, rigCustom: !!o?.rig_custom };
+}
+
+// The manual flag the settings need: the back end picks an antenna by
+// itself only when one serves the band.
+export const settingsManual = (r: AntennaResolution) => r.manual || (r.value !== '' && r.matches.length > 1);
+
 export function rigList(o: Operating | undefined): string[] {
   if (!o) return [];
   if (o.equipment?.length) return o.equipment.map((r) => r.name);

@@ -4,7 +4,16 @@
 // the contact rates. Pinned by rules.test.ts.
 import type { Entry, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
-import { antennaInEffect, antennaList, beltResolution, resolveBelt, rigList, splitChoices, type BeltEquipment } from './equipment';
+import {
+  antennaInEffect,
+  antennaList,
+  beltEquipmentOf,
+  beltResolution,
+  resolveBelt,
+  rigList,
+  settingsManual,
+  type BeltEquipment,
+} from './equipment';
 
 export type { Entry, Operating };
 
@@ -186,11 +195,7 @@ export function beltFromOperating(operating: Operating | undefined): Belt {
     mode: o?.mode ?? '',
     frequency: o?.frequency_hz != null ? formatMhz(o.frequency_hz) : '',
     power: o?.tx_pwr ?? '',
-    rig: o?.rig_custom ? o.my_rig : (splitChoices(o?.my_rig ?? '')[0] ?? ''),
-    antenna: o?.antenna_custom ? o.my_antenna : (splitChoices(o?.my_antenna ?? '')[0] ?? ''),
-    antennaManual: !!o?.antenna_manual,
-    antennaCustom: !!o?.antenna_custom,
-    rigCustom: !!o?.rig_custom,
+    ...beltEquipmentOf(o),
   });
 }
 
@@ -218,7 +223,7 @@ export function operatingFromBelt(operating: Operating, belt: Belt): Operating |
   const power = belt.power.trim();
   const resolution = beltResolution(operating, belt);
   const antenna = antennaInEffect(belt, resolution);
-  const manual = resolution ? resolution.manual : belt.antennaManual;
+  const manual = resolution ? settingsManual(resolution) : belt.antennaManual;
   const differs =
     band !== operating.band ||
     mode !== operating.mode ||
