@@ -146,185 +146,195 @@ export function StationBelt(props: {
         {props.confirm}
       </div>
       <div
-        className={`belt-vfo${split ? ' split-room' : ''}${stale ? ' stale' : ''}`}
+        className={`belt-tile belt-vfo${split ? ' split-room' : ''}${stale ? ' stale' : ''}`}
         role="group"
         aria-label={translate('Pasmo i częstotliwość')}
         onFocus={touch}
       >
-        <span className={`caption${needsBand ? ' needs' : ''}`} title={translate('QRG — częstotliwość pracy')}>
-          VFO A
-        </span>
-        <select
-          aria-label={translate('Pasmo')}
-          className={needsBand ? 'needs' : undefined}
-          aria-invalid={needsBand || undefined}
-          value={belt.band}
-          disabled={props.disabled}
-          onChange={(e) => {
-            const band = e.currentTarget.value;
-            const keep = hz !== null && frequencyInBand(hz, band, vocabulary.bands);
-            update({ ...belt, band, frequency: keep ? belt.frequency : '' });
-          }}
-        >
-          <option value="">—</option>
-          {belt.band && !vocabulary.bands.some((b) => b.name === belt.band) && <option value={belt.band}>{belt.band}</option>}
-          {vocabulary.bands.map((b) => (
-            <option key={b.name} value={b.name}>
-              {b.name}
-            </option>
-          ))}
-        </select>
-        <label className="belt-frequency">
-          <input
-            className={`mono${outOfBand ? ' needs' : ''}`}
-            aria-label={translate('Częstotliwość w MHz')}
-            aria-invalid={outOfBand || undefined}
-            inputMode="decimal"
-            placeholder="14.250"
-            value={shownFrequency}
+        <div className="belt-tile-head">
+          <span className={`caption${needsBand ? ' needs' : ''}`} title={translate('QRG — częstotliwość pracy')}>
+            VFO A
+          </span>
+          {split && (
+            <span
+              className="split"
+              title={
+                splitTx !== null
+                  ? translate('Split: odbiór na VFO A, nadawanie na VFO B. Łączność zapisze obie częstotliwości.')
+                  : translate('Split: radio nadaje na innej częstotliwości.')
+              }
+            >
+              SPLIT{splitTx !== null ? ` · TX ${(splitTx / 1_000_000).toFixed(3)}` : ''}
+            </span>
+          )}
+        </div>
+        <div className="belt-controls">
+          <select
+            aria-label={translate('Pasmo')}
+            className={needsBand ? 'needs' : undefined}
+            aria-invalid={needsBand || undefined}
+            value={belt.band}
             disabled={props.disabled}
-            onFocus={() => {
-              remembered.current = { band: belt.band, frequency: belt.frequency };
-              setEditing(true);
+            onChange={(e) => {
+              const band = e.currentTarget.value;
+              const keep = hz !== null && frequencyInBand(hz, band, vocabulary.bands);
+              update({ ...belt, band, frequency: keep ? belt.frequency : '' });
             }}
-            onChange={(e) => setFrequency(e.currentTarget.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Escape') {
-                e.preventDefault();
-                e.stopPropagation();
-                update({ ...belt, ...remembered.current });
-                escaped.current = true;
+          >
+            <option value="">—</option>
+            {belt.band && !vocabulary.bands.some((b) => b.name === belt.band) && <option value={belt.band}>{belt.band}</option>}
+            {vocabulary.bands.map((b) => (
+              <option key={b.name} value={b.name}>
+                {b.name}
+              </option>
+            ))}
+          </select>
+          <label className="belt-frequency">
+            <input
+              className={`mono${outOfBand ? ' needs' : ''}`}
+              aria-label={translate('Częstotliwość w MHz')}
+              aria-invalid={outOfBand || undefined}
+              inputMode="decimal"
+              placeholder="14.250"
+              value={shownFrequency}
+              disabled={props.disabled}
+              onFocus={() => {
+                remembered.current = { band: belt.band, frequency: belt.frequency };
+                setEditing(true);
+              }}
+              onChange={(e) => setFrequency(e.currentTarget.value)}
+              onKeyDown={(e) => {
+                if (e.key === 'Escape') {
+                  e.preventDefault();
+                  e.stopPropagation();
+                  update({ ...belt, ...remembered.current });
+                  escaped.current = true;
+                  setEditing(false);
+                  e.currentTarget.blur();
+                } else if (e.key === 'Enter' && radio.canTune && hz !== null) {
+                  e.preventDefault();
+                  props.onTune({ frequency_hz: hz });
+                  e.currentTarget.blur();
+                }
+              }}
+              onBlur={() => {
                 setEditing(false);
-                e.currentTarget.blur();
-              } else if (e.key === 'Enter' && radio.canTune && hz !== null) {
-                e.preventDefault();
-                props.onTune({ frequency_hz: hz });
-                e.currentTarget.blur();
-              }
-            }}
-            onBlur={() => {
-              setEditing(false);
-              // Escape has put the remembered text back: nothing to rewrite.
-              if (escaped.current) {
-                escaped.current = false;
-                return;
-              }
-              if (hz !== null && belt.frequency !== formatMhz(hz)) props.onBelt({ ...belt, frequency: formatMhz(hz) });
-            }}
-          />
-          <span className="unit">MHz</span>
-        </label>
-        {split && (
-          <span
-            className="split"
-            title={
-              splitTx !== null
-                ? translate('Split: odbiór na VFO A, nadawanie na VFO B. Łączność zapisze obie częstotliwości.')
-                : translate('Split: radio nadaje na innej częstotliwości.')
-            }
-          >
-            SPLIT{splitTx !== null ? ` · TX ${(splitTx / 1_000_000).toFixed(3)}` : ''}
-          </span>
-        )}
-        <select
-          aria-label={translate('Emisja')}
-          className={needsMode ? 'needs' : undefined}
-          aria-invalid={needsMode || undefined}
-          value={belt.mode}
-          disabled={props.disabled}
-          onChange={(e) => {
-            const mode = e.currentTarget.value;
-            props.onBelt({ ...belt, mode });
-            if (radio.canTune && mode) props.onTune({ mode });
-          }}
-        >
-          <option value="">—</option>
-          {belt.mode && !vocabulary.modes.includes(belt.mode) && <option value={belt.mode}>{belt.mode}</option>}
-          {vocabulary.modes.map((m) => (
-            <option key={m} value={m}>
-              {m}
-            </option>
-          ))}
-        </select>
-      </div>
-      <div className="belt-rig" role="group" aria-label="TRX">
-        <span className="caption">
-          TRX
-          {props.rig?.preferences?.enabled && status.polling && <RigLink view={props.rig} />}
-        </span>
-        {differsFromRadio && (
-          <span
-            className="badge"
-            title={translate('Wpisana częstotliwość różni się od radia ({0} MHz). Łączność zapisze się z wpisaną.', {
-              0: status.frequency_hz != null ? formatMhzDotted(status.frequency_hz) : '—',
-            })}
-          >
-            {translate('ręcznie')}
-          </span>
-        )}
-        {byHand && (
-          <span
-            className={`badge${stale ? ' stale' : ''}`}
-            title={
-              stale
-                ? translate('Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.', {
-                    0: formatAge(age),
-                  })
-                : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
-            }
-          >
-            {translate('ręcznie')}
-            {stale ? ` · ${formatAge(age)}` : ''}
-          </span>
-        )}
-        <EquipmentCombo
-          label={translate('Transceiver')}
-          chooseLabel={translate('Wybierz transceiver')}
-          value={belt.rig}
-          choices={rigList(op)}
-          disabled={props.disabled}
-          field="rig"
-          onType={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
-          onChoose={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
-        />
-        <label className="belt-power">
-          <input
-            className="mono"
-            aria-label={translate('Moc')}
-            maxLength={8}
-            inputMode="decimal"
-            placeholder="100"
-            value={belt.power}
+                // Escape has put the remembered text back: nothing to rewrite.
+                if (escaped.current) {
+                  escaped.current = false;
+                  return;
+                }
+                if (hz !== null && belt.frequency !== formatMhz(hz)) props.onBelt({ ...belt, frequency: formatMhz(hz) });
+              }}
+            />
+            <span className="unit">MHz</span>
+          </label>
+          <select
+            aria-label={translate('Emisja')}
+            className={needsMode ? 'needs' : undefined}
+            aria-invalid={needsMode || undefined}
+            value={belt.mode}
             disabled={props.disabled}
-            data-equipment-edit="power"
-            onChange={(e) => props.onBelt({ ...belt, power: e.currentTarget.value })}
-          />
-          <span className="unit">W</span>
-        </label>
+            onChange={(e) => {
+              const mode = e.currentTarget.value;
+              props.onBelt({ ...belt, mode });
+              if (radio.canTune && mode) props.onTune({ mode });
+            }}
+          >
+            <option value="">—</option>
+            {belt.mode && !vocabulary.modes.includes(belt.mode) && <option value={belt.mode}>{belt.mode}</option>}
+            {vocabulary.modes.map((m) => (
+              <option key={m} value={m}>
+                {m}
+              </option>
+            ))}
+          </select>
+        </div>
       </div>
-      <div className="belt-antenna" role="group" aria-label={translate('Antena')}>
-        <span className="caption">
-          {translate('Antena')}
-          {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
-        </span>
-        <EquipmentCombo
-          label={translate('Antena')}
-          chooseLabel={translate('Wybierz antenę')}
-          title={resolution ? antennaTitle(resolution) : undefined}
-          value={antenna}
-          choices={antennaList(op, resolution)}
-          selection={resolution && !resolution.manual ? AUTO : antenna}
-          autoLabel={resolution ? autoLabel(resolution) : undefined}
-          disabled={props.disabled}
-          field="antenna"
-          onType={(text) => props.onBelt(beltWithTypedAntenna(op, belt, text))}
-          onChoose={(choice) => props.onBelt(beltWithChosenAntenna(op, belt, choice))}
-        />
-        {resolution && !antenna && !resolution.manual && (
-          <span className="belt-note">
-            {resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}
+      <div className="belt-tile belt-rig" role="group" aria-label="TRX">
+        <div className="belt-tile-head">
+          <span className="caption">TRX</span>
+          {props.rig?.preferences?.enabled && status.polling && <RigLink view={props.rig} />}
+          {differsFromRadio && (
+            <span
+              className="badge"
+              title={translate('Wpisana częstotliwość różni się od radia ({0} MHz). Łączność zapisze się z wpisaną.', {
+                0: status.frequency_hz != null ? formatMhzDotted(status.frequency_hz) : '—',
+              })}
+            >
+              {translate('ręcznie')}
+            </span>
+          )}
+          {byHand && (
+            <span
+              className={`badge${stale ? ' stale' : ''}`}
+              title={
+                stale
+                  ? translate('Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.', {
+                      0: formatAge(age),
+                    })
+                  : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
+              }
+            >
+              {translate('ręcznie')}
+              {stale ? ` · ${formatAge(age)}` : ''}
+            </span>
+          )}
+        </div>
+        <div className="belt-controls">
+          <EquipmentCombo
+            label={translate('Transceiver')}
+            chooseLabel={translate('Wybierz transceiver')}
+            value={belt.rig}
+            choices={rigList(op)}
+            disabled={props.disabled}
+            field="rig"
+            onType={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
+            onChoose={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
+          />
+          <label className="belt-power">
+            <input
+              className="mono"
+              aria-label={translate('Moc')}
+              maxLength={8}
+              inputMode="decimal"
+              placeholder="100"
+              value={belt.power}
+              disabled={props.disabled}
+              data-equipment-edit="power"
+              onChange={(e) => props.onBelt({ ...belt, power: e.currentTarget.value })}
+            />
+            <span className="unit">W</span>
+          </label>
+        </div>
+      </div>
+      <div className="belt-tile belt-antenna" role="group" aria-label={translate('Antena')}>
+        <div className="belt-tile-head">
+          <span className="caption">
+            {translate('Antena')}
+            {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
           </span>
-        )}
+          {resolution && !antenna && !resolution.manual && (
+            <span className="belt-note">
+              {resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}
+            </span>
+          )}
+        </div>
+        <div className="belt-controls">
+          <EquipmentCombo
+            label={translate('Antena')}
+            chooseLabel={translate('Wybierz antenę')}
+            title={resolution ? antennaTitle(resolution) : undefined}
+            value={antenna}
+            choices={antennaList(op, resolution)}
+            selection={resolution && !resolution.manual ? AUTO : antenna}
+            autoLabel={resolution ? autoLabel(resolution) : undefined}
+            disabled={props.disabled}
+            field="antenna"
+            onType={(text) => props.onBelt(beltWithTypedAntenna(op, belt, text))}
+            onChoose={(choice) => props.onBelt(beltWithChosenAntenna(op, belt, choice))}
+          />
+        </div>
       </div>
     </div>
   );
