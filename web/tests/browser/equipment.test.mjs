@@ -81,6 +81,8 @@ async function openEditor() {
 
 async function shoot() {
   if (!shots) return;
+  // tall enough for the editor with a radio open
+  await page.setViewportSize({ width: 1400, height: 1000 });
   for (const language of ['pl', 'en']) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
     await open();
@@ -115,12 +117,12 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   await dialog.getByRole('textbox', { name: 'My callsign' }).fill('sp5abc');
 
   await dialog.getByRole('button', { name: '+ Add transceiver' }).click();
-  await dialog.getByRole('textbox', { name: 'Transceiver 1' }).fill('IC-7610');
+  await dialog.getByRole('textbox', { name: 'Transceiver 1', exact: true }).fill('IC-7610');
   await dialog.getByRole('textbox', { name: 'Power of transceiver 1' }).fill('100');
   await addAntenna(dialog, 1, 1, 'Yagi', ['20m', '15m']);
   await addAntenna(dialog, 1, 2, 'Dipole', ['40m', '80m']);
   await dialog.getByRole('button', { name: '+ Add transceiver' }).click();
-  await dialog.getByRole('textbox', { name: 'Transceiver 2' }).fill('FT-817');
+  await dialog.getByRole('textbox', { name: 'Transceiver 2', exact: true }).fill('FT-817');
   await dialog.getByRole('textbox', { name: 'Power of transceiver 2' }).fill('5');
   await addAntenna(dialog, 2, 1, 'Whip', []);
   await axe('the equipment editor');
