@@ -157,7 +157,7 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   assert.equal(await value('textbox', 'Antenna'), 'Whip');
   await waitFor(async () => (await operating()).my_rig === 'FT-817');
   assert.deepEqual(
-    (({ my_rig, tx_pwr, my_antenna, antenna_manual }) => ({ my_rig, tx_pwr, my_antenna, antenna_manual }))(await operating()),
+    (({ my_rig, tx_pwr, my_antenna, antenna_manual }) => ({ my_rig, tx_pwr, my_antenna, antenna_manual: !!antenna_manual }))(await operating()),
     { my_rig: 'FT-817', tx_pwr: '5', my_antenna: 'Whip', antenna_manual: false },
   );
 
@@ -171,6 +171,14 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   assert.equal(await value('textbox', 'Antenna'), 'Dipole');
   assert.equal(await page.locator('.belt-antenna .caption').textContent(), 'Antenna');
   await axe('the belt with equipment');
+
+  // the copy panel leaves out the profile being edited
+  const editor = await openEditor();
+  await editor.getByRole('button', { name: 'Copy configuration' }).click();
+  await editor.getByText('No other profiles on this computer.').waitFor();
+  assert.equal(await editor.getByRole('button', { name: 'Use in profile' }).isDisabled(), true);
+  await page.keyboard.press('Escape');
+  await editor.waitFor({ state: 'detached' });
   await shoot();
   assert.deepEqual(problems, []);
 });
