@@ -46,6 +46,22 @@ export interface StationView {
   status?: { listening?: boolean; polling?: boolean } & Record<string, unknown>;
 }
 
+// The radio as the rig worker reports it; the belt shows it.
+export interface RigView {
+  preferences?: { enabled?: boolean; tune?: boolean; host?: string; port?: number } & Record<string, unknown>;
+  status?: {
+    polling?: boolean;
+    connected?: boolean;
+    error?: string | null;
+    frequency_hz?: number | null;
+    rig_mode?: string | null;
+    split?: boolean | null;
+    split_tx_hz?: number | null;
+    address?: string | null;
+  };
+  daemon?: { message?: string | null } | null;
+}
+
 export interface PairingStatus {
   open_seconds: number | null;
   pending: unknown;
@@ -59,7 +75,7 @@ export interface Snapshot {
   counts?: LogCounts;
   pairing?: PairingStatus;
   wsjtx?: StationView;
-  rig?: StationView;
+  rig?: RigView;
   rotor?: StationView;
   operating?: Operating;
   presets?: PresetView[];

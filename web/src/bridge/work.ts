@@ -72,5 +72,15 @@ export const updatePresetRequest = (id: string, name: string, operating: Operati
   operating,
   ...(here === undefined ? {} : { here }),
 });
+// `hardware` is another profile's radio and rotator connections, copied
+// into this device's settings as the profile is saved.
+export const saveEquipmentPresetRequest = (id: string | null, name: string, operating: Operating, hardware: unknown, here?: boolean) => ({
+  command: 'save_equipment_preset',
+  id,
+  name,
+  operating,
+  hardware,
+  ...(here === undefined ? {} : { here }),
+});
 export const activatePresetRequest = (id: string) => ({ command: 'activate_preset', id });
 export const deletePresetRequest = (id: string) => ({ command: 'delete_preset', id });

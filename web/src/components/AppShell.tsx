@@ -384,6 +384,7 @@ export function AppShell() {
             places={snapshot.preset_places ?? {}}
             activity={snapshot.active_activity ?? null}
             deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
+            rig={snapshot.rig}
             listener={!!snapshot.listener}
             programs={snapshot.programs ?? []}
             stationZones={snapshot.station_zones ?? null}

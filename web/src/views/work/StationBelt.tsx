@@ -1,13 +1,61 @@
 // The station controls in the header strip: the work-profile card, the VFO
-// (band, frequency, mode) and the power. No radio is read here: the belt
-// follows the operating settings, which the radio worker would write.
-import { useRef, useState, type ReactNode } from 'react';
+// (band, frequency, mode), the radio with its power, and the antenna. The
+// belt never asks the radio: the radio worker writes what the radio reports
+// into the operating settings, and the belt follows them; only tuning goes
+// the other way.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import type { PresetView } from '../../bridge/snapshot';
 import type { VocabularyAnswer } from '../../bridge/work';
 import { shortcutLabel, SHORTCUTS } from '../../components/shortcuts';
 import { translate } from '../../i18n';
+import {
+  antennaInEffect,
+  antennaList,
+  antennaTitle,
+  AUTO,
+  autoLabel,
+  beltResolution,
+  beltWithChosenAntenna,
+  beltWithRig,
+  beltWithTypedAntenna,
+  formatAge,
+  resolveBelt,
+  rigAddress,
+  rigList,
+  rigState,
+  STALE_MINUTES,
+  type RigView,
+} from './equipment.ts';
+import { EquipmentCombo } from './equipment.tsx';
 import { bandOfFrequency, formatLocator, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
+
+export interface TuneRequest {
+  frequency_hz?: number;
+  mode?: string;
+}
+
+const MINUTE_MS = 60_000;
+
+function RigLink({ view }: { view: RigView }) {
+  const status = view.status ?? {};
+  const ok = !!status.connected && !status.error;
+  const address = rigAddress(view);
+  const tip = ok
+    ? translate('Radio przez rigctld ({0}): {1}. Pasmo, częstotliwość i emisja idą z radia.', {
+        0: address,
+        1: `${status.frequency_hz != null ? `${formatMhzDotted(status.frequency_hz)} MHz` : '—'}${status.rig_mode ? ` ${status.rig_mode}` : ''}`,
+      })
+    : view.daemon?.message || status.error || translate('Łączenie z rigctld ({0})…', { 0: address });
+  return (
+    <span
+      className={`rig-link ${ok ? 'ok' : status.error ? 'lost error' : 'lost'}`}
+      role="img"
+      aria-label={ok ? translate('Radio połączone') : translate('Radio niepołączone')}
+      title={tip}
+    />
+  );
+}
 
 export function StationBelt(props: {
   belt: Belt;
@@ -16,6 +64,8 @@ export function StationBelt(props: {
   disabled: boolean;
   hasStation: boolean;
   operating: Operating | undefined;
+  rig: RigView | undefined;
+  onTune: (request: TuneRequest) => void;
   activity: { id: string; name: string } | null;
   presets: PresetView[];
   menuOpen: boolean;
@@ -25,19 +75,47 @@ export function StationBelt(props: {
   confirm: ReactNode;
 }) {
   const { belt, vocabulary } = props;
+  const op = props.operating;
   const [editing, setEditing] = useState(false);
   const remembered = useRef({ band: belt.band, frequency: belt.frequency });
+  const escaped = useRef(false);
   const hz = belt.frequency.trim() ? parseMhz(belt.frequency) : null;
   const outOfBand = vocabulary.bands.length > 0 && hz !== null && bandOfFrequency(hz, vocabulary.bands) === '';
   const shownFrequency = editing || hz === null ? belt.frequency : formatMhzDotted(hz);
-  const op = props.operating;
   const activeName = props.activity?.name ?? '';
   const needsBand = props.hasStation && !belt.band;
   const needsMode = props.hasStation && !belt.mode;
+  const radio = rigState(props.rig);
+  const status = props.rig?.status ?? {};
+  const withEquipment = !!op?.equipment?.length;
+  const resolution = beltResolution(op, belt);
+  const antenna = antennaInEffect(belt, resolution);
+  const update = (next: Belt) => props.onBelt(resolveBelt(op, next));
+
+  // By hand, the band and frequency age: the operator is reminded to check
+  // the radio still sits there.
+  const [touched, setTouched] = useState(() => Date.now());
+  const [now, setNow] = useState(() => Date.now());
+  const touch = () => {
+    const t = Date.now();
+    setTouched(t);
+    setNow(t);
+  };
+  useEffect(touch, [belt.band, belt.frequency]);
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), MINUTE_MS);
+    return () => clearInterval(timer);
+  }, []);
+  const age = Math.max(0, Math.floor((now - touched) / MINUTE_MS));
+  const byHand = !radio.inUse && props.hasStation;
+  const stale = byHand && age >= STALE_MINUTES;
+  const differsFromRadio = radio.inUse && !editing && hz !== null && hz !== (status.frequency_hz ?? null);
+  const split = radio.inUse && !!status.split;
+  const splitTx = status.split_tx_hz ?? null;
 
   const setFrequency = (text: string) => {
     const read = text.trim() ? parseMhz(text) : null;
-    props.onBelt({ ...belt, frequency: text, band: read !== null ? bandOfFrequency(read, vocabulary.bands) : belt.band });
+    update({ ...belt, frequency: text, band: read !== null ? bandOfFrequency(read, vocabulary.bands) : belt.band });
   };
 
   return (
@@ -67,98 +145,196 @@ export function StationBelt(props: {
         {props.menu}
         {props.confirm}
       </div>
-      <div className="belt-vfo" role="group" aria-label={translate('Pasmo i częstotliwość')}>
-        <span className={`caption${needsBand ? ' needs' : ''}`} title={translate('QRG — częstotliwość pracy')}>
-          VFO A
-        </span>
-        <select
-          aria-label={translate('Pasmo')}
-          className={needsBand ? 'needs' : undefined}
-          aria-invalid={needsBand || undefined}
-          value={belt.band}
-          disabled={props.disabled}
-          onChange={(e) => {
-            const band = e.currentTarget.value;
-            const keep = hz !== null && frequencyInBand(hz, band, vocabulary.bands);
-            props.onBelt({ ...belt, band, frequency: keep ? belt.frequency : '' });
-          }}
-        >
-          <option value="">—</option>
-          {belt.band && !vocabulary.bands.some((b) => b.name === belt.band) && <option value={belt.band}>{belt.band}</option>}
-          {vocabulary.bands.map((b) => (
-            <option key={b.name} value={b.name}>
-              {b.name}
-            </option>
-          ))}
-        </select>
-        <label className="belt-frequency">
-          <input
-            className={`mono${outOfBand ? ' needs' : ''}`}
-            aria-label={translate('Częstotliwość w MHz')}
-            aria-invalid={outOfBand || undefined}
-            inputMode="decimal"
-            placeholder="14.250"
-            value={shownFrequency}
-            disabled={props.disabled}
-            onFocus={() => {
-              remembered.current = { band: belt.band, frequency: belt.frequency };
-              setEditing(true);
-            }}
-            onChange={(e) => setFrequency(e.currentTarget.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Escape') {
-                e.preventDefault();
-                e.stopPropagation();
-                props.onBelt({ ...belt, ...remembered.current });
-                setEditing(false);
-                e.currentTarget.blur();
-              }
-            }}
-            onBlur={() => {
-              setEditing(false);
-              if (hz !== null && belt.frequency !== formatMhz(hz)) props.onBelt({ ...belt, frequency: formatMhz(hz) });
-            }}
-          />
-          <span className="unit">MHz</span>
-        </label>
-        <select
-          aria-label={translate('Emisja')}
-          className={needsMode ? 'needs' : undefined}
-          aria-invalid={needsMode || undefined}
-          value={belt.mode}
-          disabled={props.disabled}
-          onChange={(e) => props.onBelt({ ...belt, mode: e.currentTarget.value })}
-        >
-          <option value="">—</option>
-          {belt.mode && !vocabulary.modes.includes(belt.mode) && <option value={belt.mode}>{belt.mode}</option>}
-          {vocabulary.modes.map((m) => (
-            <option key={m} value={m}>
-              {m}
-            </option>
-          ))}
-        </select>
-      </div>
-      <div className="belt-rig">
-        <span className="caption">TRX</span>
-        {props.hasStation && (
-          <span className="badge" title={translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')}>
-            {translate('ręcznie')}
+      <div
+        className={`belt-tile belt-vfo${split ? ' split-room' : ''}${stale ? ' stale' : ''}`}
+        role="group"
+        aria-label={translate('Pasmo i częstotliwość')}
+        onFocus={touch}
+      >
+        <div className="belt-tile-head">
+          <span className={`caption${needsBand ? ' needs' : ''}`} title={translate('QRG — częstotliwość pracy')}>
+            VFO A
           </span>
-        )}
-        <label className="belt-power">
-          <input
-            className="mono"
-            aria-label={translate('Moc')}
-            maxLength={8}
-            inputMode="decimal"
-            placeholder="100"
-            value={belt.power}
+          {split && (
+            <span
+              className="split"
+              title={
+                splitTx !== null
+                  ? translate('Split: odbiór na VFO A, nadawanie na VFO B. Łączność zapisze obie częstotliwości.')
+                  : translate('Split: radio nadaje na innej częstotliwości.')
+              }
+            >
+              SPLIT{splitTx !== null ? ` · TX ${(splitTx / 1_000_000).toFixed(3)}` : ''}
+            </span>
+          )}
+        </div>
+        <div className="belt-controls">
+          <select
+            aria-label={translate('Pasmo')}
+            className={needsBand ? 'needs' : undefined}
+            aria-invalid={needsBand || undefined}
+            value={belt.band}
             disabled={props.disabled}
-            data-equipment-edit="power"
-            onChange={(e) => props.onBelt({ ...belt, power: e.currentTarget.value })}
+            onChange={(e) => {
+              const band = e.currentTarget.value;
+              const keep = hz !== null && frequencyInBand(hz, band, vocabulary.bands);
+              update({ ...belt, band, frequency: keep ? belt.frequency : '' });
+            }}
+          >
+            <option value="">—</option>
+            {belt.band && !vocabulary.bands.some((b) => b.name === belt.band) && <option value={belt.band}>{belt.band}</option>}
+            {vocabulary.bands.map((b) => (
+              <option key={b.name} value={b.name}>
+                {b.name}
+              </option>
+            ))}
+          </select>
+          <label className="belt-frequency">
+            <input
+              className={`mono${outOfBand ? ' needs' : ''}`}
+              aria-label={translate('Częstotliwość w MHz')}
+              aria-invalid={outOfBand || undefined}
+              inputMode="decimal"
+              placeholder="14.250"
+              value={shownFrequency}
+              disabled={props.disabled}
+              onFocus={() => {
+                remembered.current = { band: belt.band, frequency: belt.frequency };
+                setEditing(true);
+              }}
+              onChange={(e) => setFrequency(e.currentTarget.value)}
+              onKeyDown={(e) => {
+                if (e.key === 'Escape') {
+                  e.preventDefault();
+                  e.stopPropagation();
+                  update({ ...belt, ...remembered.current });
+                  escaped.current = true;
+                  setEditing(false);
+                  e.currentTarget.blur();
+                } else if (e.key === 'Enter' && radio.canTune && hz !== null) {
+                  e.preventDefault();
+                  props.onTune({ frequency_hz: hz });
+                  e.currentTarget.blur();
+                }
+              }}
+              onBlur={() => {
+                setEditing(false);
+                // Escape has put the remembered text back: nothing to rewrite.
+                if (escaped.current) {
+                  escaped.current = false;
+                  return;
+                }
+                if (hz !== null && belt.frequency !== formatMhz(hz)) props.onBelt({ ...belt, frequency: formatMhz(hz) });
+              }}
+            />
+            <span className="unit">MHz</span>
+          </label>
+          <select
+            aria-label={translate('Emisja')}
+            className={needsMode ? 'needs' : undefined}
+            aria-invalid={needsMode || undefined}
+            value={belt.mode}
+            disabled={props.disabled}
+            onChange={(e) => {
+              const mode = e.currentTarget.value;
+              props.onBelt({ ...belt, mode });
+              if (radio.canTune && mode) props.onTune({ mode });
+            }}
+          >
+            <option value="">—</option>
+            {belt.mode && !vocabulary.modes.includes(belt.mode) && <option value={belt.mode}>{belt.mode}</option>}
+            {vocabulary.modes.map((m) => (
+              <option key={m} value={m}>
+                {m}
+              </option>
+            ))}
+          </select>
+        </div>
+      </div>
+      <div className="belt-tile belt-rig" role="group" aria-label="TRX">
+        <div className="belt-tile-head">
+          <span className="caption">TRX</span>
+          {props.rig?.preferences?.enabled && status.polling && <RigLink view={props.rig} />}
+          {differsFromRadio && (
+            <span
+              className="badge"
+              title={translate('Wpisana częstotliwość różni się od radia ({0} MHz). Łączność zapisze się z wpisaną.', {
+                0: status.frequency_hz != null ? formatMhzDotted(status.frequency_hz) : '—',
+              })}
+            >
+              {translate('ręcznie')}
+            </span>
+          )}
+          {byHand && (
+            <span
+              className={`badge${stale ? ' stale' : ''}`}
+              title={
+                stale
+                  ? translate('Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.', {
+                      0: formatAge(age),
+                    })
+                  : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
+              }
+            >
+              {translate('ręcznie')}
+              {stale ? ` · ${formatAge(age)}` : ''}
+            </span>
+          )}
+        </div>
+        <div className="belt-controls">
+          <EquipmentCombo
+            label={translate('Transceiver')}
+            chooseLabel={translate('Wybierz transceiver')}
+            value={belt.rig}
+            choices={rigList(op)}
+            disabled={props.disabled}
+            field="rig"
+            onType={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
+            onChoose={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
           />
-          <span className="unit">W</span>
-        </label>
+          <label className="belt-power">
+            <input
+              className="mono"
+              aria-label={translate('Moc')}
+              maxLength={8}
+              inputMode="decimal"
+              placeholder="100"
+              value={belt.power}
+              disabled={props.disabled}
+              data-equipment-edit="power"
+              onChange={(e) => props.onBelt({ ...belt, power: e.currentTarget.value })}
+            />
+            <span className="unit">W</span>
+          </label>
+        </div>
+      </div>
+      <div className="belt-tile belt-antenna" role="group" aria-label={translate('Antena')}>
+        <div className="belt-tile-head">
+          <span className="caption">
+            {translate('Antena')}
+            {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
+          </span>
+          {resolution && !antenna && !resolution.manual && (
+            <span className="belt-note">
+              {resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}
+            </span>
+          )}
+        </div>
+        <div className="belt-controls">
+          <EquipmentCombo
+            label={translate('Antena')}
+            chooseLabel={translate('Wybierz antenę')}
+            title={resolution ? antennaTitle(resolution) : undefined}
+            value={antenna}
+            choices={antennaList(op, resolution)}
+            selection={resolution && !resolution.manual ? AUTO : antenna}
+            autoLabel={resolution ? autoLabel(resolution) : undefined}
+            disabled={props.disabled}
+            field="antenna"
+            onType={(text) => props.onBelt(beltWithTypedAntenna(op, belt, text))}
+            onChoose={(choice) => props.onBelt(beltWithChosenAntenna(op, belt, choice))}
+          />
+        </div>
       </div>
     </div>
   );

@@ -26,12 +26,14 @@ import { entityName } from './countries';
 import { EntryLine } from './EntryLine';
 import { sendsSerial, type Program } from './fields/fields';
 import { useReferenceMarks } from './fields/marks';
+import { resolveBelt, type RigView } from './equipment';
 import { ProfileDialog, ProfileMenu, SwitchConfirm } from './profiles';
 import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
 import {
   beltFromOperating,
   callMark,
   entryChanged,
+  equipmentKey,
   freshEntry,
   newEntry,
   operatingFromBelt,
@@ -46,7 +48,7 @@ import {
   type Operating,
   type TypedTime,
 } from './rules';
-import { StationBelt } from './StationBelt';
+import { StationBelt, type TuneRequest } from './StationBelt';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
 import './work.css';
 
@@ -62,6 +64,7 @@ export interface WorkScreenProps {
   places: Record<string, string>;
   activity: { id: string; name: string } | null;
   deviceNames: Record<string, string>;
+  rig?: RigView;
   listener: boolean;
   programs?: readonly Program[];
   stationZones?: { cq: number; itu: number } | null;
@@ -92,7 +95,20 @@ function startState(props: WorkScreenProps): Start {
   return { entry: newEntry(props.operating?.mode ?? ''), time: null, details: false, pending: null };
 }
 
-const operatingKey = (o: Operating | undefined) => JSON.stringify([o?.band, o?.mode, o?.frequency_hz, o?.tx_pwr]);
+const operatingKey = (o: Operating | undefined) =>
+  JSON.stringify([
+    o?.band,
+    o?.mode,
+    o?.frequency_hz,
+    o?.tx_pwr,
+    o?.my_rig,
+    o?.my_antenna,
+    o?.antenna_manual,
+    o?.antenna_custom,
+    o?.rig_custom,
+    o?.equipment,
+  ]);
+const ECHOES_KEPT = 16;
 
 export function WorkScreen(props: WorkScreenProps) {
   const [start] = useState(() => startState(props));
@@ -123,6 +139,9 @@ export function WorkScreen(props: WorkScreenProps) {
   beltRef.current = belt;
   const operatingRef = useRef(props.operating);
   operatingRef.current = props.operating;
+  // Equipment keys of the settings this screen sent: their echo in the
+  // snapshot must not undo what the operator typed meanwhile.
+  const stationEchoes = useRef<string[]>([]);
 
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
@@ -149,16 +168,26 @@ export function WorkScreen(props: WorkScreenProps) {
     setBeltHost(document.getElementById('station-belt'));
   }, []);
 
-  // The belt follows the operating settings; a typed frequency that reads as
-  // the new one stays as typed.
+  // The belt follows the operating settings. It keeps its equipment when
+  // the settings are the echo of its own or the operator is typing
+  // equipment, and a typed frequency that reads as the new one stays.
   const opKey = operatingKey(operating);
   const seenKey = useRef(opKey);
   useEffect(() => {
     if (seenKey.current === opKey) return;
     seenKey.current = opKey;
-    const next = beltFromOperating(operatingRef.current);
+    const current = operatingRef.current;
+    let next = beltFromOperating(current);
+    const echo = current ? stationEchoes.current.indexOf(equipmentKey(current)) : -1;
+    if (echo >= 0) stationEchoes.current.splice(echo, 1);
+    const typing = (document.activeElement as HTMLElement | null)?.closest?.('[data-equipment-edit]');
+    const inScreen = typing && (areaRef.current?.contains(typing) || document.querySelector('.station-belt')?.contains(typing));
+    if (echo >= 0 || inScreen) {
+      const { rig, rigCustom, power, antenna, antennaManual, antennaCustom } = beltRef.current;
+      next = resolveBelt(current, { ...next, rig, rigCustom, power, antenna, antennaManual, antennaCustom });
+    }
     const typed = beltRef.current.frequency;
-    if (typed.trim() && parseMhz(typed) === (operatingRef.current?.frequency_hz ?? null)) next.frequency = typed;
+    if (typed.trim() && parseMhz(typed) === (current?.frequency_hz ?? null)) next.frequency = typed;
     setBelt(next);
   }, [opKey]);
 
@@ -198,9 +227,27 @@ export function WorkScreen(props: WorkScreenProps) {
     if (!current) throw new Error(translate('Dodaj profil pracy, żeby zacząć logować.'));
     const next = operatingFromBelt(current, beltRef.current);
     if (!next) return current;
-    await send(setOperatingRequest(next), false);
+    const key = equipmentKey(next);
+    stationEchoes.current.push(key);
+    try {
+      await send(setOperatingRequest(next), false);
+    } catch (e) {
+      const at = stationEchoes.current.lastIndexOf(key);
+      if (at >= 0) stationEchoes.current.splice(at, 1);
+      throw e;
+    }
+    stationEchoes.current.splice(0, Math.max(0, stationEchoes.current.length - ECHOES_KEPT));
     return next;
   }, []);
+
+  // The radio's refusal shows here; the belt stays as it is.
+  const tune = useCallback(
+    (request: TuneRequest) => {
+      setError('');
+      props.quiet({ command: 'rig_tune', ...request }, false).catch((e) => setError(errorText(e)));
+    },
+    [props.quiet],
+  );
 
   // Automatic apply after a pause in belt changes.
   const beltDiffers = (() => {
@@ -360,6 +407,7 @@ export function WorkScreen(props: WorkScreenProps) {
       setError('');
       try {
         await applyStation(props.run);
+        stationEchoes.current = [];
         await props.run(activatePresetRequest(preset.id), false);
         setSwitchTo(null);
         focusCall();
@@ -470,6 +518,8 @@ export function WorkScreen(props: WorkScreenProps) {
       disabled={props.busy || !stationCall}
       hasStation={!!stationCall}
       operating={operating}
+      rig={props.rig}
+      onTune={tune}
       activity={props.activity}
       presets={props.presets}
       menuOpen={menuOpen}

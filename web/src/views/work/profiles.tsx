@@ -4,10 +4,18 @@ import { useEffect, useRef, useState } from 'react';
 
 import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
-import { activatePresetRequest, deletePresetRequest, savePresetRequest, updatePresetRequest } from '../../bridge/work';
+import {
+  activatePresetRequest,
+  deletePresetRequest,
+  saveEquipmentPresetRequest,
+  savePresetRequest,
+  updatePresetRequest,
+} from '../../bridge/work';
 import type { Run } from '../../components/AppShell';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
+import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
+import { ProfileEquipment } from './equipment.tsx';
 import { EMPTY_OPERATING, formatLocator, type Operating } from './rules';
 import { readPresetOrder, sortByOrder } from './storage';
 
@@ -151,13 +159,15 @@ export function ProfileDialog(props: {
   const preset = props.presets.find((p) => p.id === props.id) ?? null;
   const [start] = useState(() => {
     const base = (!preset || props.activity?.id === preset.id ? props.operating : preset.operating) ?? preset?.operating;
-    const settings: Operating = { ...EMPTY_OPERATING, ...base };
+    const settings: Operating = settingsForDialog({ ...EMPTY_OPERATING, ...base });
     const pinned = preset ? !!props.places[preset.id] : false;
     return { settings, name: preset?.name ?? '', pinned, text: JSON.stringify([settings, preset?.name ?? '', pinned]) };
   });
   const [settings, setSettings] = useState<Operating>(start.settings);
   const [name, setName] = useState(start.name);
   const [pinned, setPinned] = useState(start.pinned);
+  // Another profile's radio and rotator connections, copied to be saved with this one.
+  const [hardware, setHardware] = useState<Hardware | null>(null);
   const [error, setError] = useState('');
   const [discarding, setDiscarding] = useState(false);
   const [deleting, setDeleting] = useState(false);
@@ -171,23 +181,25 @@ export function ProfileDialog(props: {
 
   const set = (patch: Partial<Operating>) => setSettings((s) => ({ ...s, ...patch }));
   const close = () => {
-    if (JSON.stringify([settings, name, pinned]) !== start.text) setDiscarding(true);
+    if (hardware || JSON.stringify([settings, name, pinned]) !== start.text) setDiscarding(true);
     else props.onClose();
   };
 
   const save = async () => {
     setError('');
-    const cleaned: Operating = { ...settings, rig_choices: settings.equipment?.length ? settings.rig_choices : [], antenna_choices: settings.equipment?.length ? settings.antenna_choices : [] };
+    const cleaned = settingsForSave(settings);
     const here = pinned !== start.pinned ? pinned : undefined;
+    const known = new Set(props.presets.map((p) => p.id));
+    const request = hardware
+      ? saveEquipmentPresetRequest(preset?.id ?? null, name.trim(), cleaned, hardware, here)
+      : preset
+        ? updatePresetRequest(preset.id, name.trim(), cleaned, here)
+        : savePresetRequest(name.trim(), cleaned, here);
     try {
-      if (preset) await props.run(updatePresetRequest(preset.id, name.trim(), cleaned, here), false);
-      else {
-        const known = new Set(props.presets.map((p) => p.id));
-        const answer = await props.run<{ presets?: PresetView[] }>(savePresetRequest(name.trim(), cleaned, here), false);
-        // The first profile of a logbook is the one to log with.
-        const made = answer?.presets?.find((p) => !known.has(p.id));
-        if (made && !props.operating?.station_callsign) await props.run(activatePresetRequest(made.id), false);
-      }
+      const answer = await props.run<{ presets?: PresetView[] }>(request, false);
+      // The first profile of a logbook is the one to log with.
+      const made = preset ? undefined : answer?.presets?.find((p) => !known.has(p.id));
+      if (made && !props.operating?.station_callsign) await props.run(activatePresetRequest(made.id), false);
       props.onClose();
     } catch (e) {
       setError(errorText(e));
@@ -276,14 +288,7 @@ export function ProfileDialog(props: {
               <span className="caption">{translate('QTH stacji')}</span>
               <input maxLength={128} placeholder={translate('Warszawa')} value={settings.my_city} onChange={(e) => set({ my_city: e.currentTarget.value })} />
             </label>
-            <label>
-              <span className="caption">{translate('Moc [W]')}</span>
-              <input className="mono" inputMode="decimal" value={settings.tx_pwr} onChange={(e) => set({ tx_pwr: e.currentTarget.value.replace(',', '.') })} />
-            </label>
-            <label>
-              <span className="caption">{translate('Moja antena')}</span>
-              <input maxLength={128} value={settings.my_antenna} onChange={(e) => set({ my_antenna: e.currentTarget.value })} />
-            </label>
+            <ProfileEquipment value={settings} onChange={setSettings} hardware={hardware} onHardware={setHardware} currentProfile={preset?.id ?? null} />
             <label>
               <span className="caption">{translate('Zawody')}</span>
               <select value={settings.contest_id} onChange={(e) => set({ contest_id: e.currentTarget.value })}>

@@ -106,7 +106,7 @@ describe('typed time', () => {
 
 describe('readiness and the belt', () => {
   const operating = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000, tx_pwr: '100' };
-  const belt = { band: '40m', mode: 'CW', frequency: '7.030', power: '100' };
+  const belt = { band: '40m', mode: 'CW', frequency: '7.030', power: '100', rig: '', antenna: '', antennaManual: false, antennaCustom: false, rigCustom: false };
 
   it('asks in order: profile, frequency, band and mode', () => {
     expect(readinessHint({ ...operating, station_callsign: '' }, belt, BANDS)).toBe('Add a work profile to start logging.');
@@ -121,7 +121,18 @@ describe('readiness and the belt', () => {
   it('an unchanged belt sends nothing; a change keeps the rest of the settings', () => {
     expect(operatingFromBelt(operating, belt)).toBeNull();
     const next = operatingFromBelt({ ...operating, submode: 'X' }, { ...belt, band: '20m', frequency: '14.074.5', mode: 'ssb' });
-    expect(next).toEqual({ ...operating, band: '20m', mode: 'SSB', submode: '', frequency_hz: 14_074_500 });
+    expect(next).toEqual({
+      ...operating,
+      band: '20m',
+      mode: 'SSB',
+      submode: '',
+      frequency_hz: 14_074_500,
+      antenna_manual: false,
+      antenna_custom: false,
+      rig_custom: false,
+      rig_choices: [],
+      antenna_choices: [],
+    });
     expect(operatingFromBelt({ ...operating, submode: 'X' }, { ...belt, power: ' 5 ' })?.submode).toBe('X');
     expect(() => operatingFromBelt(operating, { ...belt, frequency: '7,0,3' })).toThrow('Enter the frequency in MHz, e.g. 14.250.');
   });

@@ -4,6 +4,16 @@
 // the contact rates. Pinned by rules.test.ts.
 import type { Entry, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
+import {
+  antennaInEffect,
+  antennaList,
+  beltEquipmentOf,
+  beltResolution,
+  resolveBelt,
+  rigList,
+  settingsManual,
+  type BeltEquipment,
+} from './equipment';
 
 export type { Entry, Operating };
 
@@ -132,6 +142,27 @@ export function frequencyInBand(hz: number, band: string, bands: readonly Vocabu
   return !!b && b.low_hz <= hz && hz <= b.high_hz;
 }
 
+const sameName = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
+
+// SSB on a known band: the sideband that band uses by custom.
+export function automaticSideband(mode: string, band: string, vocabulary: Vocabulary): string {
+  if (mode.trim().toUpperCase() !== 'SSB' || !vocabulary.bands.some((b) => sameName(b.name, band))) return '';
+  return (vocabulary.lower_sideband_bands ?? []).some((b) => sameName(b, band)) ? 'LSB' : 'USB';
+}
+
+// A submode the operator chose stays while the new mode has it; one that
+// only followed the band is worked out again for the new band and mode.
+export function submodeAfter(
+  submode: string,
+  before: { band: string; mode: string },
+  after: { band: string; mode: string },
+  vocabulary: Vocabulary,
+): string {
+  const listed = vocabulary.submodes?.[after.mode.trim().toUpperCase()] ?? [];
+  const chosen = submode !== '' && submode !== automaticSideband(before.mode, before.band, vocabulary);
+  return chosen && listed.includes(submode) ? submode : automaticSideband(after.mode, after.band, vocabulary);
+}
+
 // ---- typed time --------------------------------------------------------------
 
 export interface TypedTime {
@@ -156,20 +187,20 @@ export function parseTypedTime(time: TypedTime): string | null {
 
 // ---- readiness ------------------------------------------------------------
 
-export interface Belt {
-  band: string;
+export interface Belt extends BeltEquipment {
   mode: string;
   frequency: string;
-  power: string;
 }
 
 export function beltFromOperating(operating: Operating | undefined): Belt {
-  return {
-    band: operating?.band ?? '',
-    mode: operating?.mode ?? '',
-    frequency: operating?.frequency_hz != null ? formatMhz(operating.frequency_hz) : '',
-    power: operating?.tx_pwr ?? '',
-  };
+  const o = operating;
+  return resolveBelt(o, {
+    band: o?.band ?? '',
+    mode: o?.mode ?? '',
+    frequency: o?.frequency_hz != null ? formatMhz(o.frequency_hz) : '',
+    power: o?.tx_pwr ?? '',
+    ...beltEquipmentOf(o),
+  });
 }
 
 export function readinessHint(operating: Operating | undefined, belt: Belt, bands: readonly VocabularyBand[]): string {
@@ -194,8 +225,19 @@ export function operatingFromBelt(operating: Operating, belt: Belt): Operating |
   const hz = frequencyText ? parseMhz(frequencyText) : null;
   if (frequencyText && hz === null) throw new Error(translate(FREQUENCY_TEXT));
   const power = belt.power.trim();
+  const resolution = beltResolution(operating, belt);
+  const antenna = antennaInEffect(belt, resolution);
+  const manual = resolution ? settingsManual(resolution) : belt.antennaManual;
   const differs =
-    band !== operating.band || mode !== operating.mode || hz !== (operating.frequency_hz ?? null) || power !== (operating.tx_pwr ?? '');
+    band !== operating.band ||
+    mode !== operating.mode ||
+    hz !== (operating.frequency_hz ?? null) ||
+    power !== (operating.tx_pwr ?? '') ||
+    belt.rig !== operating.my_rig ||
+    antenna !== operating.my_antenna ||
+    (resolution !== null && manual !== !!operating.antenna_manual) ||
+    belt.rigCustom !== !!operating.rig_custom ||
+    belt.antennaCustom !== !!operating.antenna_custom;
   if (!differs) return null;
   const sameBandMode = band === operating.band && mode === operating.mode;
   return {
@@ -205,8 +247,19 @@ export function operatingFromBelt(operating: Operating, belt: Belt): Operating |
     submode: sameBandMode ? operating.submode : '',
     frequency_hz: hz,
     tx_pwr: power,
+    my_rig: belt.rig,
+    my_antenna: antenna,
+    antenna_manual: manual,
+    antenna_custom: belt.antennaCustom,
+    rig_custom: belt.rigCustom,
+    rig_choices: rigList(operating),
+    antenna_choices: antennaList(operating, resolution),
   };
 }
+
+// What the belt keeps when the settings come back as it sent them.
+export const equipmentKey = (o: Operating) =>
+  JSON.stringify([o.my_rig, o.my_antenna, !!o.rig_custom, !!o.antenna_manual, !!o.antenna_custom, o.tx_pwr]);
 
 // ---- locators and bearings -----------------------------------------------
 

@@ -1,0 +1,428 @@
+// The belt's radio and antenna tiles on the work screen, fed with snapshot
+// values, and the equipment editor in the profile dialog, against a
+// scripted shell.
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { desktopRequest, resetBridgeForTest } from '../../bridge';
+import type { PresetView, RigView } from '../../bridge/snapshot';
+import { resetVocabularyForTest } from '../../bridge/work';
+import type { Run } from '../../components/AppShell';
+import { reloadLanguageForTest } from '../../i18n';
+import { installFakeShell, type FakeShell, type Handler } from '../../test-host';
+import { withEquipment, type EquipmentSource, type Hardware } from './equipment';
+import { ProfileDialog } from './profiles';
+import { EMPTY_OPERATING, type Operating } from './rules';
+import { WorkScreen } from './WorkScreen';
+
+const BANDS = [
+  { name: '80m', low_hz: 3_500_000, high_hz: 3_800_000 },
+  { name: '40m', low_hz: 7_000_000, high_hz: 7_300_000 },
+  { name: '20m', low_hz: 14_000_000, high_hz: 14_350_000 },
+];
+const RADIOS = [
+  { name: 'IC-7610', power: '100', antennas: [{ name: 'A', bands: ['20m', '40m'] }, { name: 'B', bands: [] }] },
+  { name: 'FT-817', power: '5', antennas: [{ name: 'Whip', bands: ['20m'] }] },
+];
+const STATION = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '20m', mode: 'USB', frequency_hz: 14_074_000 };
+const CONNECTED: RigView = {
+  preferences: { enabled: true, tune: true, host: '127.0.0.1', port: 4532 },
+  status: { polling: true, connected: true, frequency_hz: 14_074_000, rig_mode: 'USB', address: '192.168.1.9:4532' },
+  daemon: null,
+};
+
+let shell: FakeShell;
+let requests: Record<string, Handler>;
+let sources: unknown;
+const sent = (kind: string) =>
+  shell.calls
+    .filter((c) => c.command === 'desktop_request' && (c.args.request as { command: string }).command === kind)
+    .map((c) => c.args.request as Record<string, unknown>);
+const run: Run = (request) => desktopRequest(request);
+
+async function settle(ms = 0) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+beforeAll(async () => {
+  await import('../../bridge/event');
+});
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.setItem('korvale.language', 'en');
+  reloadLanguageForTest();
+  resetBridgeForTest();
+  resetVocabularyForTest();
+  sources = [];
+  requests = {
+    vocabulary: () => ({ bands: BANDS, modes: ['CW', 'SSB', 'USB'] }),
+    rows: () => ({ total: 0, rows: [] }),
+    contact_history: () => ({ count: 0, slots: [] }),
+    set_operating: () => ({}),
+    rig_tune: () => null,
+    update_preset: () => ({}),
+    save_equipment_preset: () => ({}),
+  };
+  shell = installFakeShell({
+    logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+    equipment_sources: () => (typeof sources === 'function' ? (sources as () => unknown)() : sources),
+    desktop_request: (args) => {
+      const request = args.request as { command: string };
+      const handler = requests[request.command];
+      if (!handler) throw `The request \`${request.command}\` is not available in this version yet.`;
+      return handler(request as Record<string, unknown>);
+    },
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  shell.remove();
+  vi.useRealTimers();
+  localStorage.clear();
+});
+
+async function showBelt(operating: Operating, rig?: RigView) {
+  const props = {
+    visible: true,
+    collection: 'col-1',
+    device: 'dev-1',
+    presets: [{ id: 'p1', name: 'Home', operating }],
+    places: {},
+    activity: { id: 'p1', name: 'Home' },
+    deviceNames: {},
+    listener: false,
+    busy: false,
+    run,
+    quiet: run,
+    version: 0,
+    onDirty: () => {},
+  };
+  const view = render(
+    <>
+      <header className="station-belt" id="station-belt" />
+      <WorkScreen {...props} operating={operating} rig={rig} />
+    </>,
+  );
+  await settle(50);
+  return {
+    rerender: async (next: Operating, nextRig?: RigView) => {
+      view.rerender(
+        <>
+          <header className="station-belt" id="station-belt" />
+          <WorkScreen {...props} operating={next} rig={nextRig} />
+        </>,
+      );
+      await settle(0);
+    },
+  };
+}
+
+const byName = (role: string, name: string | RegExp) => screen.getByRole(role, { name });
+const frequency = () => byName('textbox', 'Frequency in MHz') as HTMLInputElement;
+const optionTexts = (name: string) => [...(byName('combobox', name) as HTMLSelectElement).options].map((o) => o.textContent);
+
+describe('the radio tile', () => {
+  it('a connected radio: its link, split, a typed frequency marked by hand, tuning by Enter and by mode', async () => {
+    await showBelt(STATION, { ...CONNECTED, status: { ...CONNECTED.status, split: true, split_tx_hz: 14_079_000 } });
+    expect(byName('img', 'Radio connected').getAttribute('title')).toBe(
+      'Radio through rigctld (192.168.1.9:4532): 14.074.00 MHz USB. Band, frequency and mode come from the radio.',
+    );
+    expect(screen.getByText('SPLIT · TX 14.079').getAttribute('title')).toBe(
+      'Split: receive on VFO A, transmit on VFO B. The contact keeps both frequencies.',
+    );
+    expect(screen.queryByText('by hand')).toBeNull();
+
+    fireEvent.focus(frequency());
+    fireEvent.change(frequency(), { target: { value: '14.2' } });
+    // not while typing
+    expect(screen.queryByText('by hand')).toBeNull();
+    fireEvent.keyDown(frequency(), { key: 'Enter' });
+    fireEvent.blur(frequency());
+    await settle(0);
+    expect(sent('rig_tune')).toEqual([{ command: 'rig_tune', frequency_hz: 14_200_000 }]);
+    expect(frequency().value).toBe('14.200.00');
+    expect(screen.getByText('by hand').getAttribute('title')).toBe(
+      'The typed frequency differs from the radio (14.074.00 MHz). The contact is saved with the typed one.',
+    );
+
+    fireEvent.change(byName('combobox', 'Mode'), { target: { value: 'CW' } });
+    await settle(0);
+    expect(sent('rig_tune')[1]).toEqual({ command: 'rig_tune', mode: 'CW' });
+  });
+
+  it('a refused tune shows its text on the screen and leaves the belt as it is', async () => {
+    requests.rig_tune = () => {
+      throw 'Radio not connected.';
+    };
+    await showBelt(STATION, CONNECTED);
+    fireEvent.focus(frequency());
+    fireEvent.change(frequency(), { target: { value: '14.1' } });
+    fireEvent.keyDown(frequency(), { key: 'Enter' });
+    fireEvent.blur(frequency());
+    await settle(0);
+    expect(screen.getByRole('alert').textContent).toContain('Radio not connected.');
+    expect(frequency().value).toBe('14.100.00');
+  });
+
+  it.each([
+    ['the daemon’s message', { message: 'rigctld ended with code 1' }, {}, 'rigctld ended with code 1', 'rig-link lost'],
+    ['the status error', null, { error: 'Connection refused' }, 'Connection refused', 'rig-link lost error'],
+    ['connecting', null, {}, 'Connecting to rigctld (127.0.0.1:4532)…', 'rig-link lost'],
+  ])('a radio not connected shows %s and is not tuned', async (_, daemon, status, tip, classes) => {
+    await showBelt(STATION, { ...CONNECTED, daemon, status: { polling: true, connected: false, ...status } });
+    const link = byName('img', 'Radio not connected');
+    expect([link.getAttribute('title'), link.className]).toEqual([tip, classes]);
+    fireEvent.focus(frequency());
+    fireEvent.change(frequency(), { target: { value: '14.1' } });
+    fireEvent.keyDown(frequency(), { key: 'Enter' });
+    await settle(0);
+    expect(sent('rig_tune')).toEqual([]);
+    expect(screen.getByText('by hand').getAttribute('title')).toBe('You type the band and frequency by hand: the radio does not give them over CAT.');
+  });
+
+  it('by hand the badge shows the age from 30 minutes on, and taking the band controls clears it', async () => {
+    await showBelt(STATION);
+    await settle(29 * 60_000);
+    expect(screen.getByText('by hand').className).toBe('badge');
+    await settle(2 * 60_000);
+    const badge = screen.getByText(/^by hand · /);
+    expect(badge.textContent).toBe('by hand · 31 min');
+    expect(badge.getAttribute('title')).toBe(
+      'Band and frequency typed by hand 31 min ago. Check the radio is still there — clicking into the field clears the reminder.',
+    );
+    expect(byName('group', 'Band and frequency').classList.contains('stale')).toBe(true);
+    await settle(120 * 60_000);
+    expect(screen.getByText(/^by hand · /).textContent).toBe('by hand · 2 h');
+    fireEvent.focus(byName('combobox', 'Band'));
+    await settle(0);
+    expect(screen.getByText('by hand').className).toBe('badge');
+    expect(byName('group', 'Band and frequency').classList.contains('stale')).toBe(false);
+  });
+});
+
+describe('the equipment on the belt', () => {
+  const equipped = withEquipment({ ...STATION, mode: 'CW', frequency_hz: 14_030_000 }, RADIOS);
+
+  it('lists the radios; another radio brings its power and antenna, and the settings follow', async () => {
+    await showBelt(equipped);
+    expect(optionTexts('Choose transceiver')).toEqual(['IC-7610', 'FT-817']);
+    // two antennas serve 20 m and none was chosen yet
+    expect(optionTexts('Choose an antenna')).toEqual(['Auto · ?', 'A', 'B']);
+    expect(screen.getByText('Choose an antenna', { selector: '.belt-note' })).toBeTruthy();
+    expect(byName('textbox', 'Antenna').closest('[title]')?.getAttribute('title')).toBe('Several antennas match this band. Select one manually.');
+
+    fireEvent.change(byName('combobox', 'Choose transceiver'), { target: { value: 'FT-817' } });
+    await settle(0);
+    expect((byName('textbox', 'Power') as HTMLInputElement).value).toBe('5');
+    expect((byName('textbox', 'Antenna') as HTMLInputElement).value).toBe('Whip');
+    expect(optionTexts('Choose an antenna')).toEqual(['Auto · Whip', 'Whip']);
+    await settle(450);
+    expect(sent('set_operating').at(-1)?.operating).toMatchObject({ my_rig: 'FT-817', tx_pwr: '5', my_antenna: 'Whip', antenna_manual: false });
+  });
+
+  it('the antenna follows the band; a manual choice is marked and remembered for the radio and band', async () => {
+    await showBelt(equipped);
+    fireEvent.change(byName('combobox', 'Band'), { target: { value: '80m' } });
+    await settle(0);
+    expect((byName('textbox', 'Antenna') as HTMLInputElement).value).toBe('B');
+    fireEvent.change(byName('combobox', 'Band'), { target: { value: '20m' } });
+    await settle(0);
+    expect((byName('textbox', 'Antenna') as HTMLInputElement).value).toBe('');
+
+    fireEvent.change(byName('combobox', 'Choose an antenna'), { target: { value: 'A' } });
+    await settle(0);
+    expect(byName('group', 'Antenna').querySelector('.caption')?.textContent).toBe('Antenna · by hand');
+    expect(JSON.parse(localStorage.getItem('korvale.bandAntennas')!)).toEqual({ 'ic-7610|20m': 'A' });
+    fireEvent.change(byName('combobox', 'Choose an antenna'), { target: { value: '__auto__' } });
+    await settle(0);
+    expect(optionTexts('Choose an antenna')[0]).toBe('Auto · ?');
+    expect(localStorage.getItem('korvale.bandAntennas')).toBe('{}');
+  });
+
+  it('the echo of its own settings does not undo a power typed since', async () => {
+    requests.set_operating = (r) => r.operating;
+    const view = await showBelt(equipped);
+    const power = byName('textbox', 'Power') as HTMLInputElement;
+    fireEvent.change(power, { target: { value: '50' } });
+    await settle(450);
+    const echoed = sent('set_operating')[0].operating as Operating;
+    fireEvent.change(power, { target: { value: '500' } });
+    power.blur();
+    await view.rerender(echoed);
+    expect(power.value).toBe('500');
+    // a change from elsewhere is taken
+    await view.rerender({ ...echoed, tx_pwr: '10' });
+    expect(power.value).toBe('10');
+  });
+});
+
+describe('the profile equipment editor', () => {
+  const HARDWARE: Hardware = {
+    rig: { enabled: true, host: '127.0.0.1', port: 4532 },
+    rig_launch: [],
+    rotor: { enabled: false, host: '127.0.0.1', port: 4533 },
+    rotor_launch: null,
+  };
+  const source = (logbook: string, profile: string, name: string, more: Partial<EquipmentSource> = {}): EquipmentSource => ({
+    logbook,
+    logbook_name: logbook === 'main' ? 'Home' : 'Club',
+    profile,
+    profile_name: name,
+    equipment: [],
+    tx_pwr: '',
+    my_antenna: '',
+    hardware: HARDWARE,
+    ...more,
+  });
+
+  async function showDialog(operating: Operating = { ...STATION, tx_pwr: '100', my_antenna: 'Dipole' }) {
+    const preset: PresetView = { id: 'p1', name: 'Home', operating };
+    const onClose = vi.fn();
+    render(
+      <ProfileDialog
+        id="p1"
+        presets={[preset]}
+        operating={operating}
+        activity={{ id: 'p1', name: 'Home' }}
+        places={{}}
+        device="dev-1"
+        deviceNames={{}}
+        listener={false}
+        busy={false}
+        run={run}
+        onClose={onClose}
+      />,
+    );
+    await settle(0);
+    const dialog = within(screen.getByRole('region', { name: 'Profile equipment' }));
+    return { dialog, onClose, save: () => fireEvent.click(screen.getByRole('button', { name: /Save changes/ })) };
+  }
+
+  it('two radios with antennas by band, saved with the first as the default', async () => {
+    const { dialog, save } = await showDialog();
+    // without radios the plain fields stand
+    expect((dialog.getByRole('textbox', { name: 'My antenna' }) as HTMLInputElement).value).toBe('Dipole');
+    fireEvent.click(dialog.getByRole('button', { name: '+ Add transceiver' }));
+    fireEvent.change(dialog.getByRole('textbox', { name: 'Transceiver 1' }), { target: { value: 'IC-7610 ' } });
+    expect((dialog.getByRole('textbox', { name: 'Power of transceiver 1' }) as HTMLInputElement).value).toBe('100');
+    fireEvent.change(dialog.getByRole('textbox', { name: 'Power of transceiver 1' }), { target: { value: '1x' } });
+    expect((dialog.getByRole('textbox', { name: 'Power of transceiver 1' }) as HTMLInputElement).value).toBe('100');
+    fireEvent.click(dialog.getByRole('button', { name: '+ Add antenna' }));
+    fireEvent.change(dialog.getByRole('combobox', { name: 'Antenna 1 of transceiver 1' }), { target: { value: 'A' } });
+    fireEvent.click(dialog.getByRole('button', { name: 'Bands of antenna A' }));
+    const picker = within(dialog.getByRole('group', { name: 'Bands of antenna A' }));
+    fireEvent.click(picker.getByRole('button', { name: '20m' }));
+    fireEvent.click(picker.getByRole('button', { name: '40m' }));
+    fireEvent.click(picker.getByRole('button', { name: '40m' }));
+    expect(picker.getByRole('button', { name: '20m' }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(dialog.getByRole('button', { name: '+ Add antenna' }));
+    fireEvent.change(dialog.getByRole('combobox', { name: 'Antenna 2 of transceiver 1' }), { target: { value: 'B' } });
+    fireEvent.click(dialog.getByRole('button', { name: '+ Add antenna' }));
+    fireEvent.click(dialog.getByRole('button', { name: 'Remove antenna 3 of transceiver 1' }));
+    expect(dialog.getByText('A · B')).toBeTruthy();
+
+    fireEvent.click(dialog.getByRole('button', { name: '+ Add transceiver' }));
+    // adding opens the new radio and closes the other one
+    expect(dialog.queryByRole('combobox', { name: 'Antenna 1 of transceiver 1' })).toBeNull();
+    fireEvent.change(dialog.getByRole('textbox', { name: 'Transceiver 2' }), { target: { value: 'FT-817' } });
+    fireEvent.change(dialog.getByRole('textbox', { name: 'Power of transceiver 2' }), { target: { value: '5,5' } });
+    save();
+    await settle(0);
+    const [request] = sent('update_preset');
+    expect(request.operating).toMatchObject({
+      equipment: [
+        { name: 'IC-7610', power: '100', antennas: [{ name: 'A', bands: ['20m'] }, { name: 'B', bands: [] }] },
+        { name: 'FT-817', power: '5.5', antennas: [] },
+      ],
+      rig_choices: ['IC-7610', 'FT-817'],
+      my_rig: 'IC-7610',
+      tx_pwr: '100',
+      my_antenna: '',
+    });
+    expect(sent('save_equipment_preset')).toEqual([]);
+  });
+
+  it('copies another profile’s equipment and connections, and saves them together', async () => {
+    sources = [
+      source('main', 'p1', 'Home'),
+      source('main', 'p2', 'Park', { equipment: [RADIOS[1]] }),
+      source('club', 'p9', 'Contest', { tx_pwr: '400', my_antenna: 'Yagi' }),
+    ];
+    const { dialog, save } = await showDialog();
+    fireEvent.click(dialog.getByRole('button', { name: 'Copy configuration' }));
+    expect(dialog.getByText('Loading…')).toBeTruthy();
+    await settle(0);
+    const select = dialog.getByRole('combobox', { name: 'From logbook and profile' }) as HTMLSelectElement;
+    expect([...select.querySelectorAll('optgroup')].map((g) => [g.label, [...g.children].map((o) => o.textContent)])).toEqual([
+      ['Home', ['Park']],
+      ['Club', ['Contest']],
+    ]);
+    expect(select.value).toBe('main:p2');
+    expect(dialog.getByText('FT-817 · 5 W · Whip (20m)')).toBeTruthy();
+    fireEvent.change(select, { target: { value: 'club:p9' } });
+    expect(dialog.getByText('400 W · Yagi')).toBeTruthy();
+    fireEvent.change(select, { target: { value: 'main:p2' } });
+    fireEvent.click(dialog.getByRole('checkbox', { name: 'Also replace local CAT and rotator settings' }));
+    expect(dialog.getByText('CAT: on · 127.0.0.1:4532')).toBeTruthy();
+    fireEvent.click(dialog.getByRole('button', { name: 'Use in profile' }));
+
+    expect((dialog.getByRole('textbox', { name: 'Transceiver 1' }) as HTMLInputElement).value).toBe('FT-817');
+    expect(dialog.getByText('CAT and rotator settings will be copied when the profile is saved.')).toBeTruthy();
+    save();
+    await settle(0);
+    expect(sent('update_preset')).toEqual([]);
+    const [request] = sent('save_equipment_preset');
+    expect(request).toMatchObject({ id: 'p1', name: 'Home', hardware: HARDWARE });
+    expect(request.operating).toMatchObject({ equipment: [RADIOS[1]], my_rig: 'FT-817', tx_pwr: '5' });
+  });
+
+  it('skipping the connections saves the copied equipment alone; cancelling with them held asks first', async () => {
+    sources = [source('main', 'p2', 'Park', { equipment: [RADIOS[0]] })];
+    const { dialog, save } = await showDialog();
+    fireEvent.click(dialog.getByRole('button', { name: 'Copy configuration' }));
+    await settle(0);
+    fireEvent.click(dialog.getByRole('checkbox', { name: 'Also replace local CAT and rotator settings' }));
+    fireEvent.click(dialog.getByRole('button', { name: 'Use in profile' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Cancel/ }));
+    expect(screen.getByRole('group', { name: 'Discard changes?' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Back to the entry' }));
+    fireEvent.click(dialog.getByRole('button', { name: 'Skip connections' }));
+    save();
+    await settle(0);
+    expect(sent('save_equipment_preset')).toEqual([]);
+    expect(sent('update_preset')[0].operating).toMatchObject({ equipment: [RADIOS[0]] });
+  });
+
+  it.each([
+    ['no other profile', () => [source('main', 'p1', 'Home')], 'No other profiles on this computer.'],
+    [
+      'a refusal',
+      () => {
+        throw 'logbooks unavailable';
+      },
+      'logbooks unavailable',
+    ],
+  ])('with %s the panel says so and offers nothing to use', async (_, answer, text) => {
+    sources = answer;
+    const { dialog } = await showDialog();
+    fireEvent.click(dialog.getByRole('button', { name: 'Copy configuration' }));
+    await settle(0);
+    expect(dialog.getByText(text)).toBeTruthy();
+    expect(dialog.getByRole('button', { name: 'Use in profile' })).toHaveProperty('disabled', true);
+    fireEvent.click(dialog.getByRole('button', { name: 'Cancel' }));
+    expect(dialog.queryByRole('group', { name: 'Copy configuration' })).toBeNull();
+  });
+
+  it('a profile with equipment opens with its first radio in use', async () => {
+    const { dialog, save } = await showDialog({ ...withEquipment(STATION, RADIOS), my_rig: 'FT-817', tx_pwr: '5', antenna_manual: true });
+    expect((dialog.getByRole('textbox', { name: 'Transceiver 2' }) as HTMLInputElement).value).toBe('FT-817');
+    expect(dialog.getByText('A · B')).toBeTruthy();
+    save();
+    await settle(0);
+    expect(sent('update_preset')[0].operating).toMatchObject({ my_rig: 'IC-7610', tx_pwr: '100', antenna_manual: false });
+  });
+});
