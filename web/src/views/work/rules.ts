@@ -4,21 +4,14 @@
 // the contact rates. Pinned by rules.test.ts.
 import type { Entry, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
+import { bandOfFrequency, formatMhz, parseMhz, type VocabularyBand } from '../shared/vocabulary';
+
+// The MHz and band functions live with the vocabulary; the work screen
+// reaches them here as before.
+export { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz } from '../shared/vocabulary';
+export type { Vocabulary, VocabularyBand } from '../shared/vocabulary';
 
 export type { Entry, Operating };
-
-export interface VocabularyBand {
-  name: string;
-  low_hz: number;
-  high_hz: number;
-}
-
-export interface Vocabulary {
-  bands: VocabularyBand[];
-  modes: string[];
-  submodes?: Record<string, string[]>;
-  lower_sideband_bands?: string[];
-}
 
 // ---- the entry -------------------------------------------------------------
 
@@ -75,7 +68,7 @@ export function freshEntry(entry: Entry, mode: string, typedTime: boolean): Entr
 }
 
 // Reports that still hold the old mode's default follow the new mode.
-export function reportsForMode(entry: Entry, oldMode: string, newMode: string): Entry {
+export function reportsForMode<T extends { rst_sent: string; rst_rcvd: string }>(entry: T, oldMode: string, newMode: string): T {
   const before = defaultReport(oldMode);
   const after = defaultReport(newMode);
   const follow = (r: string) => (r === '' || r === before ? after : r);
@@ -90,42 +83,6 @@ export function withField(entry: Entry, name: string, value: string): Entry {
   if (value === '') delete fields[name];
   else fields[name] = value;
   return { ...entry, fields };
-}
-
-// ---- MHz and bands ---------------------------------------------------------
-
-export function parseMhz(text: string): number | null {
-  let t = text.trim().replace(',', '.');
-  if (/^\d+\.\d{3}\.\d{1,3}$/.test(t)) {
-    const second = t.lastIndexOf('.');
-    t = t.slice(0, second) + t.slice(second + 1);
-  }
-  const m = /^(\d+)(?:\.(\d*))?$/.exec(t);
-  if (!m) return null;
-  const decimals = (m[2] ?? '').padEnd(6, '0').slice(0, 6);
-  return Number(m[1]) * 1_000_000 + Number(decimals);
-}
-
-export function formatMhz(hz: number): string {
-  const whole = Math.floor(hz / 1_000_000);
-  let decimals = String(hz % 1_000_000).padStart(6, '0').replace(/0+$/, '');
-  decimals = decimals.padEnd(3, '0');
-  return `${whole}.${decimals}`;
-}
-
-export function formatMhzDotted(hz: number): string {
-  const whole = Math.floor(hz / 1_000_000);
-  const six = String(hz % 1_000_000).padStart(6, '0');
-  return `${whole}.${six.slice(0, 3)}.${six.slice(3, 5)}`;
-}
-
-export function bandOfFrequency(hz: number, bands: readonly VocabularyBand[]): string {
-  return bands.find((b) => b.low_hz <= hz && hz <= b.high_hz)?.name ?? '';
-}
-
-export function frequencyInBand(hz: number, band: string, bands: readonly VocabularyBand[]): boolean {
-  const b = bands.find((x) => x.name.toLowerCase() === band.toLowerCase());
-  return !!b && b.low_hz <= hz && hz <= b.high_hz;
 }
 
 // ---- typed time --------------------------------------------------------------
