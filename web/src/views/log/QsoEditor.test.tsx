@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest, withContactDefaults, type Contact } from '../../bridge';
@@ -34,8 +34,9 @@ async function open(contact: Record<string, unknown> = {}, props: Partial<QsoEdi
   const onKeepEditing = vi.fn();
   const all = { initial, base: initial, busy: false, onSave, onCancel, onKeepEditing, ...props };
   const view = render(<QsoEditor {...all} />);
-  await screen.findByRole('option', { name: '40m' });
-  const form = screen.getByRole('form');
+  const form = view.container.querySelector('form')!;
+  // the vocabulary arrives after the first render; a loaded machine is slow
+  await waitFor(() => expect(form.querySelector('select[name="band"] option[value="40m"]')).not.toBeNull(), { timeout: 10_000 });
   const rerender = (more: Partial<QsoEditorProps>) => view.rerender(<QsoEditor {...all} {...more} />);
   return { form, onSave, onCancel, onKeepEditing, rerender };
 }

@@ -300,7 +300,9 @@ export function QsoEditor(props: QsoEditorProps) {
       }}>
       <option value="">—</option>
       {choicesWith(copy.mode, vocabulary.modes).map((m) => (
-        <option key={m}>{m}</option>
+        <option key={m} value={m}>
+          {m}
+        </option>
       ))}
     </select>,
   );
@@ -345,7 +347,9 @@ export function QsoEditor(props: QsoEditorProps) {
         copy.band,
         vocabulary.bands.map((b) => b.name),
       ).map((b) => (
-        <option key={b}>{b}</option>
+        <option key={b} value={b}>
+          {b}
+        </option>
       ))}
     </select>,
   );
@@ -381,7 +385,9 @@ export function QsoEditor(props: QsoEditorProps) {
     <select name="submode" value={copy.submode} disabled={submodes.length === 0} onChange={(e) => set({ submode: e.currentTarget.value })}>
       <option value="">—</option>
       {submodes.map((s) => (
-        <option key={s}>{s}</option>
+        <option key={s} value={s}>
+          {s}
+        </option>
       ))}
     </select>,
   );
