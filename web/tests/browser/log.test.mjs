@@ -462,6 +462,24 @@ describe('the contact editor', () => {
         await page.waitForTimeout(600);
         await panel.screenshot({ path: join(folder, `editor-${language}-${scheme}.png`) });
       }
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
+    // The full form: a version of a contact in the trash, edited in the record panel.
+    await request({ command: 'trash_contacts', selection: { ids: [row.id] } });
+    for (const language of ['pl', 'en']) {
+      await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+      await open('trash');
+      await page.locator('tbody tr').first().waitFor();
+      await page.getByRole('button', { name: language === 'pl' ? 'Przywróć…' : 'Restore…' }).click();
+      await page.getByRole('button', { name: language === 'pl' ? 'Przywróć łączność' : 'Restore contact' }).click();
+      const dialog = page.locator('dialog.record-panel');
+      await dialog.locator('form').waitFor();
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(600);
+        await dialog.screenshot({ path: join(folder, `editor-full-${language}-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
     }
     await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
     await page.setViewportSize({ width: 1280, height: 720 });

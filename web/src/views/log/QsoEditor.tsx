@@ -5,7 +5,7 @@ import { Fragment, useEffect, useId, useMemo, useRef, useState, type FormEvent, 
 import { flushSync } from 'react-dom';
 
 import { errorText, withContactDefaults, type Contact } from '../../bridge';
-import { translate } from '../../i18n';
+import { readStorage, translate, writeStorage } from '../../i18n';
 import { formatMhz, formatMhzDotted, parseMhz, useVocabulary } from '../shared/vocabulary';
 import { entityName } from '../work/countries';
 import { formatLocator } from '../work/rules';
@@ -26,20 +26,13 @@ import type { ProgramInfo } from './layout';
 export const SECTIONS_KEY = 'korvale.sections.v1';
 type Collapsible = 'more-fields' | 'station' | 'kept-fields';
 
+// Unreadable content reads as all closed; a refused write only forgets.
 function readSections(): Record<string, boolean> {
   try {
-    const value: unknown = JSON.parse(localStorage.getItem(SECTIONS_KEY) ?? '{}');
+    const value: unknown = JSON.parse(readStorage('local', SECTIONS_KEY) ?? '{}');
     return value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, boolean>) : {};
   } catch {
     return {};
-  }
-}
-
-function storeSections(sections: Record<string, boolean>) {
-  try {
-    localStorage.setItem(SECTIONS_KEY, JSON.stringify(sections));
-  } catch {
-    // the open state is a convenience; a full or refused storage only forgets it
   }
 }
 
@@ -47,6 +40,7 @@ function storeSections(sections: Record<string, boolean>) {
 const MORE_LABELS = ['Kraj', 'DXCC', 'Strefa CQ', 'Strefa ITU', 'IOTA', 'Stan / prowincja', 'Powiat / hrabstwo', 'Podemisja', 'Propagacja', 'Satelita'];
 
 const CALL_PATTERN = '[A-Za-z0-9\\/]+';
+const NO_PROGRAMS: readonly ProgramInfo[] = [];
 const upper = (v: string) => v.toUpperCase();
 
 export interface QsoEditorProps {
@@ -72,7 +66,7 @@ export interface QsoEditorProps {
 
 export function QsoEditor(props: QsoEditorProps) {
   const { compact = false, focusField = true } = props;
-  const programs = props.programs ?? [];
+  const programs = props.programs ?? NO_PROGRAMS;
   const vocabulary = useVocabulary();
   const start = useMemo(() => withContactDefaults(props.initial), [props.initial]);
   const [copy, setCopy] = useState<Contact>(() => structuredClone(start));
@@ -132,7 +126,7 @@ export function QsoEditor(props: QsoEditorProps) {
   const toggle = (name: Collapsible) => {
     const next = { ...stored, [name]: !isOpen(name) };
     setStored(next);
-    storeSections(next);
+    writeStorage('local', SECTIONS_KEY, JSON.stringify(next));
     setForced((f) => {
       const rest = new Set(f);
       rest.delete(name);
