@@ -544,13 +544,17 @@ export function QsoEditor(props: QsoEditorProps) {
       <fieldset className="editor-body" disabled={props.busy}>
         {compact ? (
           <>
-            <div className="edit-grid">
+            <div className="edit-row first">
               {callInput}
               {reports}
               {modeSelect}
+            </div>
+            <div className="edit-row when">
               {timeField}
               {bandSelect}
               {frequencyInput}
+            </div>
+            <div className="edit-row">
               {textField('QTH', 'remote', 'QTH')}
               {gridInput}
               {textField('Imię', 'remote', 'NAME')}
