@@ -426,8 +426,10 @@ describe('the contact editor', () => {
     await panel.waitFor({ state: 'detached' });
     const rows = await request({ command: 'rows', page: 'active', sort: 'time', limit: 1 });
     const fields = rows.value.rows[0].variants[0].change.qso.fields;
+    // the back end adds the country data of the call on its own
+    const names = ['QSL_RCVD', 'QSL_RCVD_VIA', 'QSL_SENT', 'QSL_SENT_VIA', 'MY_ANTENNA', 'LOTW_QSL_RCVD'];
     assert.deepEqual(
-      { ...fields },
+      Object.fromEntries(names.filter((n) => n in fields).map((n) => [n, fields[n]])),
       { QSL_RCVD: 'Y', QSL_RCVD_VIA: 'D', QSL_SENT: 'Y', QSL_SENT_VIA: 'B', MY_ANTENNA: 'Dipole 40' },
     );
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('korvale.sections.v1'))), {
@@ -445,7 +447,7 @@ describe('the contact editor', () => {
     const qso = row.variants[0].change.qso;
     const fields = { NAME: 'Hans', QTH: 'Bonn', COUNTRY: 'FEDERAL REPUBLIC OF GERMANY', DXCC: '230', CQZ: '14', QSL_RCVD: 'Y', QSL_RCVD_VIA: 'B', LOTW_QSL_RCVD: 'V', QSL_SENT: 'Q', CONTEST_ID: 'SP-DX-CW', STX: '12', SRX: '345', TX_PWR: '100' };
     await request({ command: 'save', id: row.id, qso: { ...qso, gridsquare: 'JO30', my_gridsquare: 'KO02md', fields }, expected_heads: [row.variants[0].head], restore: false });
-    await page.setViewportSize({ width: 1280, height: 1500 });
+    await page.setViewportSize({ width: 1280, height: 2400 });
     for (const language of ['pl', 'en']) {
       await page.evaluate((l) => {
         localStorage.setItem('korvale.language', l);
@@ -474,6 +476,7 @@ describe('the contact editor', () => {
       await page.getByRole('button', { name: language === 'pl' ? 'Przywróć łączność' : 'Restore contact' }).click();
       const dialog = page.locator('dialog.record-panel');
       await dialog.locator('form').waitFor();
+      await dialog.evaluate((d) => (d.style.maxHeight = 'none'));
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
         await page.waitForTimeout(600);
