@@ -503,7 +503,7 @@ export function QsoEditor(props: QsoEditorProps) {
         {kept.length})
       </>,
       <>
-        <dl className="kept-fields">
+        <dl className="kept-list">
           {kept.map(([name, value]) => (
             <div key={name}>
               <dt>{fieldLabel(name)}</dt>
