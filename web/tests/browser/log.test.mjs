@@ -371,6 +371,98 @@ describe('the contact panels', () => {
   });
 });
 
+describe('the contact editor', () => {
+  beforeEach(async () => {
+    await resetLog();
+    await addContacts(0, 1);
+    await open();
+    await waitRange('1–1 of 1');
+  });
+
+  test('the correction panel saves a confirmation and a field of a folded section, which the saved contact carries', async () => {
+    await page.evaluate(() => localStorage.removeItem('korvale.sections.v1'));
+    await page.locator('tbody tr').first().locator('button.call').click();
+    const panel = page.getByRole('region', { name: /^QSO details / });
+    const editor = panel.getByRole('form');
+    await editor.waitFor();
+    assert.equal(await editor.getByRole('checkbox', { name: 'QSL card: received' }).isVisible(), false);
+    await editor.getByText('More fields').click();
+    await editor.getByRole('checkbox', { name: 'QSL card: received' }).check();
+    await editor.getByRole('combobox', { name: 'Card received via' }).selectOption('D');
+    await editor.getByRole('combobox', { name: 'My QSL card' }).selectOption('YB');
+    await editor.locator('details[data-section="station"] > summary').click();
+    await editor.getByRole('combobox', { name: 'My antenna' }).fill('Dipole 40');
+    // Folding a section again keeps what was typed in it.
+    await editor.locator('details[data-section="station"] > summary').click();
+    assert.match(await editor.getByRole('status').innerText(), /^Zmiany: QSL card, My QSL card, My antenna$/);
+    await axe('the contact editor with its sections open');
+    await editor.getByRole('button', { name: 'Save changes' }).click();
+    await panel.waitFor({ state: 'detached' });
+    const rows = await request({ command: 'rows', page: 'active', sort: 'time', limit: 1 });
+    const fields = rows.value.rows[0].variants[0].change.qso.fields;
+    // the back end adds the country data of the call on its own
+    const names = ['QSL_RCVD', 'QSL_RCVD_VIA', 'QSL_SENT', 'QSL_SENT_VIA', 'MY_ANTENNA', 'LOTW_QSL_RCVD'];
+    assert.deepEqual(
+      Object.fromEntries(names.filter((n) => n in fields).map((n) => [n, fields[n]])),
+      { QSL_RCVD: 'Y', QSL_RCVD_VIA: 'D', QSL_SENT: 'Y', QSL_SENT_VIA: 'B', MY_ANTENNA: 'Dipole 40' },
+    );
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('korvale.sections.v1'))), {
+      'more-fields': true,
+      station: false,
+    });
+  });
+
+  test('screenshots: the editor with every section open', async () => {
+    const folder = process.env.KORVALE_EDITOR_SCREENSHOTS;
+    if (!folder) return;
+    mkdirSync(folder, { recursive: true });
+    const rows = await request({ command: 'rows', page: 'active', sort: 'time', limit: 1 });
+    const row = rows.value.rows[0];
+    const qso = row.variants[0].change.qso;
+    const fields = { NAME: 'Hans', QTH: 'Bonn', COUNTRY: 'FEDERAL REPUBLIC OF GERMANY', DXCC: '230', CQZ: '14', QSL_RCVD: 'Y', QSL_RCVD_VIA: 'B', LOTW_QSL_RCVD: 'V', QSL_SENT: 'Q', CONTEST_ID: 'SP-DX-CW', STX: '12', SRX: '345', TX_PWR: '100' };
+    await request({ command: 'save', id: row.id, qso: { ...qso, gridsquare: 'JO30', my_gridsquare: 'KO02md', fields }, expected_heads: [row.variants[0].head], restore: false });
+    await page.setViewportSize({ width: 1280, height: 2400 });
+    for (const language of ['pl', 'en']) {
+      await page.evaluate((l) => {
+        localStorage.setItem('korvale.language', l);
+        localStorage.setItem('korvale.sections.v1', JSON.stringify({ 'more-fields': true, station: true, 'kept-fields': true }));
+      }, language);
+      await open();
+      await page.locator('tbody tr').first().locator('button.call').click();
+      const panel = page.locator('section.correction-panel');
+      await panel.locator('form').waitFor();
+      await panel.evaluate((p) => (p.style.maxHeight = 'none'));
+      await panel.getByRole('textbox', { name: /^(Notatka|Note)$/ }).fill('QSB, 2 el. yagi');
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(600);
+        await panel.screenshot({ path: join(folder, `editor-${language}-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
+    // The full form: a version of a contact in the trash, edited in the record panel.
+    await request({ command: 'trash_contacts', selection: { ids: [row.id] } });
+    for (const language of ['pl', 'en']) {
+      await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+      await open('trash');
+      await page.locator('tbody tr').first().waitFor();
+      await page.getByRole('button', { name: language === 'pl' ? 'Przywróć…' : 'Restore…' }).click();
+      await page.getByRole('button', { name: language === 'pl' ? 'Przywróć łączność' : 'Restore contact' }).click();
+      const dialog = page.locator('dialog.record-panel');
+      await dialog.locator('form').waitFor();
+      await dialog.evaluate((d) => (d.style.maxHeight = 'none'));
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForTimeout(600);
+        await dialog.screenshot({ path: join(folder, `editor-full-${language}-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
+    await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+    await page.setViewportSize({ width: 1280, height: 720 });
+  });
+});
+
 describe('the Cabrillo export', () => {
   test('a contest session is offered in the export menu and previewed as the back end writes it', async () => {
     await resetLog();

@@ -2,8 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { withContactDefaults } from '../../bridge';
 import { inPolish, qsoRecord } from './fixtures';
-import { changeHistory, changeSummary, contactChanges, contactFacts, factKey, type SignedEvent } from './facts';
-import { bandOf, readMhz, readStart } from './QsoEditor';
+import { changeHistory, changeSummary, contactChanges, contactFacts, factKey, FIELD_CATALOG, keptFields, type SignedEvent } from './facts';
 
 inPolish();
 
@@ -67,30 +66,47 @@ describe('facts', () => {
   });
 });
 
-describe('editor inputs', () => {
-  it.each([
-    ['14.074', 14.074],
-    ['7,0305', 7.0305],
-    ['14.074.5', 14.0745],
-    ['14.074.50', 14.07450],
-    ['14.07.5', null],
-    ['abc', null],
-  ])('frequency %s reads %s MHz', (text, mhz) => {
-    expect(readMhz(text)).toBe(mhz);
-  });
-
-  it('a frequency gives its band; none outside the bands', () => {
-    expect(bandOf(7.074)).toBe('40m');
-    expect(bandOf(13)).toBe('');
+describe('the catalog', () => {
+  it('lists every catalog field in its section under its label, the sections in order', () => {
+    const fields = Object.fromEntries(FIELD_CATALOG.map(([name]) => [name, `v-${name}`]));
+    const facts = contactFacts(contact({ call: '', band: '', mode: '', start_utc: '', frequency_hz: null, station_callsign: '', operator: '', fields }));
+    expect(facts.map((f) => [f.value.slice(2), f.section, f.label])).toEqual(FIELD_CATALOG.map(([n, s, l]) => [n, s, l]).sort(
+      (a, b) => ['remote', 'contact', 'note', 'confirmations', 'station'].indexOf(a[1]) - ['remote', 'contact', 'note', 'confirmations', 'station'].indexOf(b[1]),
+    ));
   });
 
   it.each([
-    ['2026-09-17 21:01', '2026-09-17T21:01:00Z'],
-    ['2026-09-17T21:01:05', '2026-09-17T21:01:05Z'],
-    ['2026-02-30 10:00', null],
-    ['2026-09-17 25:00', null],
-    ['17.09.2026 21:01', null],
-  ])('time %s reads %s', (text, expected) => {
-    expect(readStart(text)).toBe(expected);
+    ['QSL_RCVD', { QSL_RCVD: ' v ', QSL_RCVD_VIA: 'd' }, 'Karta QSL', 'potwierdzona (zweryfikowana) · direct'],
+    ['LOTW_QSL_RCVD', { LOTW_QSL_RCVD: 'R' }, 'LoTW', 'niepotwierdzona — zażądano'],
+    ['EQSL_QSL_RCVD', { EQSL_QSL_RCVD: 'I' }, 'eQSL', 'niepotwierdzona — nieważna'],
+    ['an unknown status, shown as stored', { EQSL_QSL_RCVD: 'x?' }, 'eQSL', 'x?'],
+    ['QSL_SENT', { QSL_SENT: 'R', QSL_SENT_VIA: 'M' }, 'Moja karta QSL', 'Do wysłania (prosi korespondent) · przez managera'],
+    ['QSL_SENT I', { QSL_SENT: 'I' }, 'Moja karta QSL', 'Nie wysyłam'],
+    ['a route without a status', { QSL_SENT_VIA: 'E' }, 'Moja karta QSL', 'elektronicznie'],
+  ])('confirmation %s', (_, fields, label, value) => {
+    const facts = contactFacts(contact({ fields })).filter((f) => f.section === 'confirmations');
+    expect(facts).toEqual([{ section: 'confirmations', label, value }]);
+  });
+
+  it('a listener report has one report; the hidden fields are never listed, neither as facts nor as kept fields', () => {
+    const c = contact({
+      rst_sent: '57',
+      rst_rcvd: '55',
+      fields: { SWL: 'Y', APP_KORVALE_SWL_WITH: 'DL2XX', APP_KORVALE_ACTIVITY_ID: 'a', APP_KORVALE_QRZ_QSL_RCVD: 'Y', APP_KORVALE_QRZ_QSLRDATE: '20260101' },
+    });
+    const facts = contactFacts(c);
+    expect(facts.filter((f) => f.label.startsWith('Raport')).map((f) => [f.label, f.value])).toEqual([['Raport', '57']]);
+    expect(facts.map((f) => f.value).join()).not.toMatch(/20260101|^a$/);
+    expect(facts.some((f) => f.label.startsWith('APP_KORVALE'))).toBe(false);
+    expect(keptFields(c)).toEqual([['SWL', 'Y']]);
+  });
+
+  it('kept fields are those without an input: catalog fields like the contest ones and unknown ones', () => {
+    const c = contact({ fields: { NAME: 'Hans', CONTEST_ID: 'SP-DX', STX: '12', QSL_SENT: 'Y', XYZ: '1' } });
+    expect(keptFields(c)).toEqual([
+      ['CONTEST_ID', 'SP-DX'],
+      ['STX', '12'],
+      ['XYZ', '1'],
+    ]);
   });
 });

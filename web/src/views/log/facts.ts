@@ -1,11 +1,15 @@
-// A contact as a list of labelled facts by section, the changes between two
+// The field catalog: a contact as a list of labelled facts by section, the
+// fields the editor edits and those it keeps, the changes between two
 // contacts, and a contact's history built from its signed events.
 // Cases: facts.test.ts.
 import { withContactDefaults, type Contact, type Qso } from '../../bridge';
 import { translate } from '../../i18n';
-import { gridDisplay } from './locator';
+import { formatLocator } from '../work/rules';
+import type { ProgramInfo } from './layout';
 
 export type Section = 'remote' | 'contact' | 'note' | 'confirmations' | 'station' | 'other';
+
+export const FIELD_SECTIONS: readonly Section[] = ['remote', 'contact', 'note', 'confirmations', 'station', 'other'];
 
 export const sectionTitle = (s: Section) =>
   ({
@@ -17,7 +21,7 @@ export const sectionTitle = (s: Section) =>
     other: translate('Pozostałe pola z pliku'),
   })[s];
 
-const CATALOG: ReadonlyArray<readonly [string, Section, string]> = [
+export const FIELD_CATALOG: ReadonlyArray<readonly [string, Section, string]> = [
   ['NAME', 'remote', 'Imię'],
   ['QTH', 'remote', 'QTH'],
   ['COUNTRY', 'remote', 'Kraj'],
@@ -51,15 +55,40 @@ const CATALOG: ReadonlyArray<readonly [string, Section, string]> = [
   ['NOTES', 'note', 'Notatka z pliku'],
   ['QSL_VIA', 'confirmations', 'QSL via'],
 ];
-const CATALOG_FIELDS = new Set(CATALOG.map((c) => c[0]));
+const CATALOG_FIELDS = new Set(FIELD_CATALOG.map((c) => c[0]));
 export const HIDDEN_FIELDS = new Set(['APP_KORVALE_ACTIVITY_ID', 'APP_KORVALE_QRZ_QSL_RCVD', 'APP_KORVALE_QRZ_QSLRDATE']);
-const CONFIRMATION_FIELDS: ReadonlyArray<readonly [string, string]> = [
+export const CONFIRMATION_FIELDS: ReadonlyArray<readonly [string, string]> = [
   ['QSL_RCVD', 'Karta QSL'],
   ['LOTW_QSL_RCVD', 'LoTW'],
   ['EQSL_QSL_RCVD', 'eQSL'],
   ['QSL_SENT', 'Moja karta QSL'],
 ];
+const CONFIRMATION_NAMES = new Set(CONFIRMATION_FIELDS.map((f) => f[0]));
 const ROUTE_FIELDS = new Set(['QSL_RCVD_VIA', 'QSL_SENT_VIA']);
+
+// The fields the editor has inputs for; every other field but the hidden
+// ones is kept: shown, not editable, saved unchanged.
+export const EDITABLE_FIELDS: ReadonlySet<string> = new Set([
+  'NAME', 'QTH', 'COUNTRY', 'DXCC', 'CQZ', 'ITUZ', 'IOTA', 'STATE', 'CNTY', 'EMAIL', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE',
+  'TX_PWR', 'MY_RIG', 'MY_ANTENNA', 'MY_CITY', 'MY_NAME', 'MY_COUNTRY', 'MY_DXCC', 'NOTES', 'QSL_VIA', 'QSL_SENT_VIA',
+  'QSL_RCVD_VIA', 'APP_KORVALE_SWL_WITH', 'QSL_RCVD', 'LOTW_QSL_RCVD', 'EQSL_QSL_RCVD', 'QSL_SENT',
+]);
+
+const CATALOG_LABELS = new Map(FIELD_CATALOG.map(([name, , label]) => [name, label]));
+
+// The label a field is listed under: the catalog's, else its ADIF name.
+// Counted-field labels of the programs are not known here yet.
+export function fieldLabel(name: string): string {
+  const label = CATALOG_LABELS.get(name);
+  return label ? translate(label) : name;
+}
+
+export function keptFields(contact: Partial<Contact>): Array<[string, string]> {
+  return Object.entries(contact.fields ?? {}).filter(([name]) => !EDITABLE_FIELDS.has(name) && !HIDDEN_FIELDS.has(name));
+}
+
+const status = (v: string | undefined) => (v ?? '').trim().toUpperCase();
+export const isConfirmed = (v: string | undefined) => status(v) === 'Y' || status(v) === 'V';
 
 export interface Fact {
   section: Section;
@@ -71,8 +100,8 @@ export interface Fact {
 
 export const factKey = (f: Fact) => `${f.section}:${f.label}`;
 
-function receivedText(v: string): string {
-  switch (v) {
+export function receivedText(value: string): string {
+  switch (status(value)) {
     case 'Y':
       return translate('potwierdzona');
     case 'V':
@@ -84,11 +113,11 @@ function receivedText(v: string): string {
     case 'I':
       return translate('niepotwierdzona — nieważna');
     default:
-      return v;
+      return value;
   }
 }
-function sentText(v: string): string {
-  switch (v) {
+export function sentText(value: string): string {
+  switch (status(value)) {
     case 'N':
       return translate('Nie wysłana');
     case 'Q':
@@ -100,11 +129,11 @@ function sentText(v: string): string {
     case 'I':
       return translate('Nie wysyłam');
     default:
-      return v;
+      return value;
   }
 }
-function routeText(v: string): string {
-  switch (v) {
+export function routeText(value: string): string {
+  switch (status(value)) {
     case 'B':
       return translate('przez biuro');
     case 'D':
@@ -114,7 +143,7 @@ function routeText(v: string): string {
     case 'M':
       return translate('przez managera');
     default:
-      return v;
+      return value;
   }
 }
 
@@ -135,7 +164,9 @@ function groupReferences(c: Contact, side: 'local' | 'remote'): Array<[string, s
   return [...groups].map(([p, codes]) => [p, codes.join(', ')]);
 }
 
-export function contactFacts(contact: Partial<Contact>): Fact[] {
+// Programs name reference groups; until their answer is known a group is
+// labelled by its program as the reference gives it.
+export function contactFacts(contact: Partial<Contact>, _programs: readonly ProgramInfo[] = []): Fact[] {
   const c = withContactDefaults(contact);
   const fields = c.fields ?? {};
   const out: Fact[] = [];
@@ -143,13 +174,13 @@ export function contactFacts(contact: Partial<Contact>): Fact[] {
     if (value && value.trim()) out.push({ section, label, value, ...extra });
   };
   const catalog = (section: Section, skip: readonly string[] = []) => {
-    for (const [name, s, label] of CATALOG) if (s === section && !skip.includes(name)) add(section, translate(label), fields[name]);
+    for (const [name, s, label] of FIELD_CATALOG) if (s === section && !skip.includes(name)) add(section, translate(label), fields[name]);
   };
   const swl = fields.SWL === 'Y';
   add('remote', translate('Znak'), c.call, { headline: true });
   add('remote', translate('Imię'), fields.NAME);
   add('remote', 'QTH', fields.QTH);
-  add('remote', translate('Lokator'), gridDisplay(c.gridsquare) || c.gridsquare);
+  add('remote', translate('Lokator'), formatLocator(c.gridsquare.trim()));
   catalog('remote', ['NAME', 'QTH']);
   for (const [p, codes] of groupReferences(c, 'remote')) add('remote', p, codes);
   add('contact', translate('Pasmo'), c.band, { headline: true });
@@ -167,30 +198,27 @@ export function contactFacts(contact: Partial<Contact>): Fact[] {
   add('note', translate('Notatka'), c.comment);
   catalog('note');
   for (const [name, label] of CONFIRMATION_FIELDS) {
-    const v = (fields[name] ?? '').trim().toUpperCase();
-    if (!v) continue;
-    const status = name === 'QSL_SENT' ? sentText(v) : receivedText(v);
+    const value = fields[name] ?? '';
     const via = name === 'QSL_RCVD' ? fields.QSL_RCVD_VIA : name === 'QSL_SENT' ? fields.QSL_SENT_VIA : '';
-    const route = (via ?? '').trim().toUpperCase();
-    add('confirmations', translate(label), route ? `${status} · ${routeText(route)}` : status);
+    const parts = [status(value) ? (name === 'QSL_SENT' ? sentText(value) : receivedText(value)) : '', status(via) ? routeText(via ?? '') : ''];
+    add('confirmations', translate(label), parts.filter(Boolean).join(' · '));
   }
   catalog('confirmations');
   add('station', translate('Mój znak'), c.station_callsign);
   add('station', 'Operator', c.operator, { redundant: c.operator === c.station_callsign });
-  add('station', translate('Mój lokator'), gridDisplay(c.my_gridsquare) || c.my_gridsquare);
+  add('station', translate('Mój lokator'), formatLocator(c.my_gridsquare.trim()));
   catalog('station');
   for (const [p, codes] of groupReferences(c, 'local')) add('station', `Moje ${p}`, codes);
-  const confirmationNames = new Set(CONFIRMATION_FIELDS.map((f) => f[0]));
   for (const [name, value] of Object.entries(fields)) {
-    if (CATALOG_FIELDS.has(name) || confirmationNames.has(name) || ROUTE_FIELDS.has(name) || HIDDEN_FIELDS.has(name) || name === 'SWL') continue;
+    if (CATALOG_FIELDS.has(name) || CONFIRMATION_NAMES.has(name) || ROUTE_FIELDS.has(name) || HIDDEN_FIELDS.has(name)) continue;
     add('other', name, value);
   }
   return out;
 }
 
-export function contactChanges(before: Partial<Contact>, after: Partial<Contact>): Fact[] {
-  const a = contactFacts(before);
-  const b = contactFacts(after);
+export function contactChanges(before: Partial<Contact>, after: Partial<Contact>, programs: readonly ProgramInfo[] = []): Fact[] {
+  const a = contactFacts(before, programs);
+  const b = contactFacts(after, programs);
   const old = new Map(a.map((f) => [factKey(f), f.value]));
   const now = new Set(b.map(factKey));
   return [...b.filter((f) => old.get(factKey(f)) !== f.value), ...a.filter((f) => !now.has(factKey(f)))];
@@ -218,7 +246,7 @@ export interface HistoryEntry {
   qso?: Contact;
 }
 
-export function changeHistory(events: readonly SignedEvent[]): HistoryEntry[] {
+export function changeHistory(events: readonly SignedEvent[], programs: readonly ProgramInfo[] = []): HistoryEntry[] {
   const sorted = [...events].sort((x, y) =>
     x.body.timestamp < y.body.timestamp ? -1 : x.body.timestamp > y.body.timestamp ? 1 : x.body.sequence - y.body.sequence,
   );
@@ -230,13 +258,12 @@ export function changeHistory(events: readonly SignedEvent[]): HistoryEntry[] {
       out.push({ event: e.body, what: translate('Przeniesiono do kosza') });
       continue;
     }
-    if (p.kind !== 'put' && p.kind !== 'restore') continue;
     const qso = withContactDefaults((p.qso ?? {}) as Qso);
     let what: string;
     if (!previous) what = translate('Utworzono wpis');
     else if (p.kind === 'restore') what = translate('Przywrócono z kosza');
     else {
-      const changes = contactChanges(previous, qso);
+      const changes = contactChanges(previous, qso, programs);
       what = changes.length ? `Zmieniono: ${changeSummary(changes)}` : translate('Zapisano bez zmian treści');
     }
     out.push({ event: e.body, what, qso });

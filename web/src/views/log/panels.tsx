@@ -89,6 +89,8 @@ function CorrectionPanel(props: PanelProps) {
         compact
         initial={contact}
         base={contact}
+        beside={props.reply?.confirmations?.[props.row.id] ?? []}
+        focusField={false}
         busy={props.busy}
         title={translate('Szczegóły QSO · {0} · {1}', { 0: contact.call, 1: start })}
         onSave={save}
@@ -137,6 +139,8 @@ function RecordPanel(props: PanelProps) {
   const { entries, error } = useHistory(row.id, heads.join(','));
   const [pending, setPending] = useState<Pending>(null);
   const [editing, setEditing] = useState<{ title: string; initial: Contact; heads: string[] } | null>(null);
+  // Closing the dialog while a version is edited asks the editor first.
+  const [closeAsked, setCloseAsked] = useState(false);
   const [saved, setSaved] = useState(false);
   const [failure, setFailure] = useState('');
   const current = currentContact(row);
@@ -181,7 +185,7 @@ function RecordPanel(props: PanelProps) {
   const differing = row.conflict ? keys.filter((k) => new Set(versions.map((v) => v.facts.get(k)?.value ?? '')).size > 1) : [];
 
   return (
-    <ModalDialog title={title} onClose={() => (editing ? setEditing(null) : props.onClose())} className="record-panel">
+    <ModalDialog title={title} onClose={() => (editing ? setCloseAsked(true) : props.onClose())} className="record-panel">
       {editing ? (
         <QsoEditor
           initial={editing.initial}
@@ -194,7 +198,12 @@ function RecordPanel(props: PanelProps) {
             setSaved(true);
             props.onChanged();
           }}
-          onCancel={() => setEditing(null)}
+          onCancel={() => {
+            setCloseAsked(false);
+            setEditing(null);
+          }}
+          closeRequested={closeAsked}
+          onKeepEditing={() => setCloseAsked(false)}
         />
       ) : (
         <>

@@ -14,21 +14,22 @@ import {
   settingsManual,
   type BeltEquipment,
 } from './equipment';
+import { bandOfFrequency, formatMhz, parseMhz, type VocabularyBand } from '../shared/vocabulary';
+
+// The MHz and band functions live with the vocabulary; the work screen
+// reaches them here as before.
+export {
+  automaticSideband,
+  bandOfFrequency,
+  formatMhz,
+  formatMhzDotted,
+  frequencyInBand,
+  parseMhz,
+  submodeAfter,
+} from '../shared/vocabulary';
+export type { Vocabulary, VocabularyBand } from '../shared/vocabulary';
 
 export type { Entry, Operating };
-
-export interface VocabularyBand {
-  name: string;
-  low_hz: number;
-  high_hz: number;
-}
-
-export interface Vocabulary {
-  bands: VocabularyBand[];
-  modes: string[];
-  submodes?: Record<string, string[]>;
-  lower_sideband_bands?: string[];
-}
 
 // ---- the entry -------------------------------------------------------------
 
@@ -85,7 +86,7 @@ export function freshEntry(entry: Entry, mode: string, typedTime: boolean): Entr
 }
 
 // Reports that still hold the old mode's default follow the new mode.
-export function reportsForMode(entry: Entry, oldMode: string, newMode: string): Entry {
+export function reportsForMode<T extends { rst_sent: string; rst_rcvd: string }>(entry: T, oldMode: string, newMode: string): T {
   const before = defaultReport(oldMode);
   const after = defaultReport(newMode);
   const follow = (r: string) => (r === '' || r === before ? after : r);
@@ -104,63 +105,6 @@ export function withFieldValue(fields: Record<string, string>, name: string, val
 
 export function withField(entry: Entry, name: string, value: string): Entry {
   return { ...entry, fields: withFieldValue(entry.fields, name, value) };
-}
-
-// ---- MHz and bands ---------------------------------------------------------
-
-export function parseMhz(text: string): number | null {
-  let t = text.trim().replace(',', '.');
-  if (/^\d+\.\d{3}\.\d{1,3}$/.test(t)) {
-    const second = t.lastIndexOf('.');
-    t = t.slice(0, second) + t.slice(second + 1);
-  }
-  const m = /^(\d+)(?:\.(\d*))?$/.exec(t);
-  if (!m) return null;
-  const decimals = (m[2] ?? '').padEnd(6, '0').slice(0, 6);
-  return Number(m[1]) * 1_000_000 + Number(decimals);
-}
-
-export function formatMhz(hz: number): string {
-  const whole = Math.floor(hz / 1_000_000);
-  let decimals = String(hz % 1_000_000).padStart(6, '0').replace(/0+$/, '');
-  decimals = decimals.padEnd(3, '0');
-  return `${whole}.${decimals}`;
-}
-
-export function formatMhzDotted(hz: number): string {
-  const whole = Math.floor(hz / 1_000_000);
-  const six = String(hz % 1_000_000).padStart(6, '0');
-  return `${whole}.${six.slice(0, 3)}.${six.slice(3, 5)}`;
-}
-
-export function bandOfFrequency(hz: number, bands: readonly VocabularyBand[]): string {
-  return bands.find((b) => b.low_hz <= hz && hz <= b.high_hz)?.name ?? '';
-}
-
-export function frequencyInBand(hz: number, band: string, bands: readonly VocabularyBand[]): boolean {
-  const b = bands.find((x) => x.name.toLowerCase() === band.toLowerCase());
-  return !!b && b.low_hz <= hz && hz <= b.high_hz;
-}
-
-const sameName = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
-
-// SSB on a known band: the sideband that band uses by custom.
-export function automaticSideband(mode: string, band: string, vocabulary: Vocabulary): string {
-  if (mode.trim().toUpperCase() !== 'SSB' || !vocabulary.bands.some((b) => sameName(b.name, band))) return '';
-  return (vocabulary.lower_sideband_bands ?? []).some((b) => sameName(b, band)) ? 'LSB' : 'USB';
-}
-
-// A submode the operator chose stays while the new mode has it; one that
-// only followed the band is worked out again for the new band and mode.
-export function submodeAfter(
-  submode: string,
-  before: { band: string; mode: string },
-  after: { band: string; mode: string },
-  vocabulary: Vocabulary,
-): string {
-  const listed = vocabulary.submodes?.[after.mode.trim().toUpperCase()] ?? [];
-  const chosen = submode !== '' && submode !== automaticSideband(before.mode, before.band, vocabulary);
-  return chosen && listed.includes(submode) ? submode : automaticSideband(after.mode, after.band, vocabulary);
 }
 
 // ---- typed time --------------------------------------------------------------
