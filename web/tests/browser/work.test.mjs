@@ -129,7 +129,7 @@ async function prepare() {
 
 async function addProfile(name, call, locator) {
   await page.getByRole('button', { name: /^Work profile:/ }).click();
-  await page.getByRole('menuitem', { name: '＋ Add profile' }).click();
+  await page.getByRole('menuitem', { name: 'Add profile', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
   await dialog.getByRole('textbox', { name: 'Profile name' }).fill(name);
   await dialog.getByRole('textbox', { name: 'My callsign' }).fill(call);
@@ -241,7 +241,7 @@ describe('the work screen', () => {
     await page.keyboard.press('Control+Shift+S');
     await page.getByRole('menu', { name: 'Work profiles' }).waitFor();
     await page.keyboard.press('ArrowUp');
-    assert.equal(await page.evaluate(() => document.activeElement?.textContent), '＋ Add profile');
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Add profile');
     await page.keyboard.press('Enter');
     const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
     await dialog.waitFor();

@@ -6,6 +6,7 @@ import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest, deletePresetRequest, savePresetRequest, updatePresetRequest } from '../../bridge/work';
 import type { Run } from '../../components/AppShell';
+import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
 import { EMPTY_OPERATING, formatLocator, type Operating } from './rules';
@@ -97,7 +98,7 @@ export function ProfileMenu(props: {
         </div>
       ))}
       <button type="button" role="menuitem" className="profile-add" onClick={() => props.onEdit(null)}>
-        {translate('＋ Dodaj profil')}
+        <PlusLabel text={translate('＋ Dodaj profil')} />
       </button>
     </div>
   );
