@@ -192,6 +192,15 @@ describe('the work screen', () => {
     const shown = await page.evaluate(() => performance.now());
     t.diagnostic(`context shown ${Math.round(shown - typed)} ms after the keystroke`);
     await page.getByRole('button', { name: '40m Phone: 1 QSO with DL1AB, confirmed 0' }).waitFor();
+    // no band caption runs into the next one, on a wide and a narrower screen
+    for (const width of [1280, 1024]) {
+      await page.setViewportSize({ width, height: 800 });
+      const overflowing = await page
+        .locator('.slot-grid thead th')
+        .evaluateAll((cells) => cells.filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.textContent));
+      assert.deepEqual(overflowing, [], `band captions wider than their columns at ${width} px`);
+    }
+    await page.setViewportSize({ width: 1280, height: 720 });
     await callField().fill('');
     await page.getByText('✓ Saved DL1AB').waitFor({ state: 'detached' }).catch(() => {});
     await axe('work screen after logging');
