@@ -31,10 +31,11 @@ export function Icon(props: { name: string; className?: string }) {
 export function PlusLabel(props: { text: string }) {
   const sign = /^＋\s*/.exec(props.text);
   if (!sign) return <>{props.text}</>;
+  // One inline box, so a grid or flex parent keeps the sign beside the text.
   return (
-    <>
+    <span>
       <Icon name="plus" className="icon inline" />
       {props.text.slice(sign[0].length)}
-    </>
+    </span>
   );
 }
