@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/ids.hpp"
-#include "platform/secure_storage.hpp"
 #include "shell/backend.hpp"
 #include "shell/chooser.hpp"
 #include "shell/dialogs.hpp"
@@ -26,33 +24,20 @@ constexpr std::string_view kContest =
     "<CALL:4>OK1A<QSO_DATE:8>20240601<TIME_ON:6>130000<BAND:3>40M<MODE:2>CW<RST_SENT:3>599"
     "<RST_RCVD:3>599<STX:1>2<CONTEST_ID:7>TEST-CW<STATION_CALLSIGN:8>SP5ZZZ/P<EOR>";
 
-struct DialogShell : testing::Shell {
-    fs::path data = fs::temp_directory_path() / ("korvale-dialogs-" + new_uuid_v4_text());
+struct DialogShell : testing::BackendShell {
     fs::path files = data.parent_path() / (data.filename().string() + "-files");
     std::shared_ptr<ScriptedChooser> chooser = std::make_shared<ScriptedChooser>();
 
     DialogShell() {
         fs::create_directories(files);
-        table.services().backend = desktop_setup(
-            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()));
         table.services().chooser = chooser;
-        add_request_commands(table);
         add_dialog_commands(table);
-        set_message_language(1);
     }
     ~DialogShell() {
-        pool.shutdown();
-        table.services().backend.reset();
         std::error_code ec;
-        fs::remove_all(data, ec);
         fs::remove_all(files, ec);
     }
 
-    // The answer's JSON text, "error: <text>" for a failure.
-    std::string answer(const std::string& command, const std::string& args) {
-        const Reply r = call(command, args);
-        return r.ok ? r.body() : "error: " + (r.value.is_string() ? r.value.as_string() : r.body());
-    }
     json::Value value(const std::string& command, const std::string& args) {
         const Reply r = call(command, args);
         EXPECT_TRUE(r.ok) << command << " " << args << ": " << r.body();

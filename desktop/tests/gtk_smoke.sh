@@ -4,9 +4,10 @@
 # back end, desktop_request answers the snapshot, and pick_adif opens the
 # system's file dialog, which is closed with Escape as a person would and
 # answers null. Then as the operator sees it, driven through WebKit's remote
-# inspector (window_shell.mjs): a fresh data folder opens on Welcome, shown
-# in the light and the dark theme and taken from the X screen as PNG files,
-# into KORVALE_SMOKE_SHOTS when it names a folder.
+# inspector (window_shell.mjs): a fresh data folder opens on Welcome, a log
+# is created, and the screens are taken from the X screen as PNG files, into
+# KORVALE_SMOKE_SHOTS when it names a folder; the window must fit the
+# 1280x800 screen with its navigation reachable.
 set -euo pipefail
 binary="$(realpath "${1:?usage: gtk_smoke.sh path/to/korvale-desktop}")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,5 +22,5 @@ ASAN_OPTIONS=detect_leaks=0 KORVALE_DATA="$scratch/data" XDG_CONFIG_HOME="$scrat
 shots="${KORVALE_SMOKE_SHOTS:-$scratch/shots}"
 mkdir -p "$shots" "$scratch/screen"
 KORVALE_SCREEN="$scratch/screen/Xvfb_screen0" XDG_CONFIG_HOME="$scratch/config-window" \
-  timeout 240 xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $scratch/screen" \
+  timeout 420 xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $scratch/screen" \
   node --experimental-websocket --no-warnings "$here/window_shell.mjs" "$binary" "$scratch/window-data" "$shots"

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <filesystem>
 
-#include "base/ids.hpp"
-#include "platform/secure_storage.hpp"
 #include "shell/backend.hpp"
 #include "support.hpp"
 
@@ -29,27 +27,10 @@ private:
     std::shared_ptr<handlers::LogbookFiles> real_ = handlers::real_logbook_files();
 };
 
-struct LogbookShell : testing::Shell {
-    fs::path data = fs::temp_directory_path() / ("korvale-logbooks-" + new_uuid_v4_text());
-    std::shared_ptr<FailingMove> files = std::make_shared<FailingMove>();
-    LogbookShell() {
-        table.services().backend = desktop_setup(
-            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()),
-            files);
-        add_request_commands(table);
-        set_message_language(1);
-    }
-    ~LogbookShell() {
-        pool.shutdown();
-        table.services().backend.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    // The answer's JSON text, "error: <text>" for a failure.
-    std::string answer(const std::string& command, const std::string& args = "{}") {
-        const Reply r = call(command, args);
-        return r.ok ? r.body() : "error: " + (r.value.is_string() ? r.value.as_string() : r.body());
-    }
+struct LogbookShell : testing::BackendShell {
+    std::shared_ptr<FailingMove> files;
+    explicit LogbookShell(std::shared_ptr<FailingMove> moves = std::make_shared<FailingMove>())
+        : BackendShell(moves), files(std::move(moves)) {}
     std::string init(const std::string& active, const std::string& name) {
         return answer("desktop_request", R"({"logbook":")" + active +
                                              R"(","request":{"command":"init","name":"shack","join_device":false,)"

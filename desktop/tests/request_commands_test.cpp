@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "base/ids.hpp"
 #include "platform/secure_storage.hpp"
 #include "shell/backend.hpp"
 #include "support.hpp"
@@ -15,21 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct BackendShell : testing::Shell {
-    fs::path data = fs::temp_directory_path() / ("korvale-commands-" + new_uuid_v4_text());
-    BackendShell() {
-        table.services().backend = desktop_setup(
-            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()));
-        add_request_commands(table);
-        set_message_language(1);
-    }
-    ~BackendShell() {
-        pool.shutdown();
-        table.services().backend.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-};
+using testing::BackendShell;
 
 std::string failure_body(const Reply& r) {
     EXPECT_FALSE(r.ok);

@@ -1,6 +1,8 @@
 #pragma once
 // A command table over fakes: the launcher records targets instead of
 // starting a program, and events are collected instead of reaching a page.
+// BackendShell adds the request commands over a real back end.
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -9,7 +11,10 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/ids.hpp"
 #include "base/messages.hpp"
+#include "platform/secure_storage.hpp"
+#include "shell/backend.hpp"
 #include "shell/commands.hpp"
 
 namespace korvale::shell::testing {
@@ -57,6 +62,33 @@ struct Shell {
         auto answer = done->get_future();
         table.invoke(Call{command, std::move(*parsed), client}, [done](Reply r) { done->set_value(std::move(r)); });
         return answer.get();
+    }
+};
+
+// The request commands over a real back end in a temporary data folder,
+// removed afterwards, with the messages in English and the identities in
+// memory.
+struct BackendShell : Shell {
+    std::filesystem::path data = std::filesystem::temp_directory_path() / ("korvale-shell-" + new_uuid_v4_text());
+
+    explicit BackendShell(std::shared_ptr<handlers::LogbookFiles> files = handlers::real_logbook_files()) {
+        table.services().backend = desktop_setup(
+            data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()),
+            std::move(files));
+        add_request_commands(table);
+        set_message_language(1);
+    }
+    ~BackendShell() {
+        pool.shutdown();
+        table.services().backend.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    }
+
+    // The answer's JSON text, "error: <text>" for a failure.
+    std::string answer(const std::string& command, const std::string& args = "{}") {
+        const Reply r = call(command, args);
+        return r.ok ? r.body() : "error: " + (r.value.is_string() ? r.value.as_string() : r.body());
     }
 };
 

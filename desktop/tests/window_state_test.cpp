@@ -69,5 +69,23 @@ TEST(WindowState, RestoredStateStaysUsable) {
     EXPECT_EQ(usable(WindowState{}, 840, 640), WindowState{});
 }
 
+TEST(WindowState, AWindowFitsTheWorkArea) {
+    const WindowSize least{840, 640};
+    struct Case {
+        WindowSize wanted, area, opened;
+    };
+    const Case cases[] = {
+        {{1280, 850}, {1920, 1080}, {1280, 850}},  // room enough: as wanted
+        {{1280, 850}, {1280, 800}, {1280, 800}},   // a short screen: the height fits it
+        {{1280, 850}, {1024, 768}, {1024, 768}},
+        {{1280, 850}, {800, 600}, {840, 640}},     // never below the least size
+        {{1280, 850}, {0, 0}, {1280, 850}},        // no work area known
+    };
+    for (const Case& c : cases) {
+        const WindowSize got = fitted(c.wanted, c.area, least);
+        EXPECT_EQ(got, c.opened) << c.area.width << "x" << c.area.height << " gave " << got.width << "x" << got.height;
+    }
+}
+
 }  // namespace
 }  // namespace korvale::shell

@@ -69,6 +69,16 @@ def dxcc_entities(config):
     return out
 
 
+def write_file(path, text, encoding):
+    """Writes through a temporary name beside PATH, so a stopped build never
+    leaves half a file."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding=encoding, newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
 def literal(data):
     """C++ string literal pieces, one per input line; octal escapes of three
     digits never swallow a following digit."""
@@ -130,11 +140,7 @@ std::string_view dxcc_entity_list_text() noexcept {{ return {{kDxccEntities, siz
 
 }}  // namespace korvale::cty::embedded
 """
-    os.makedirs(os.path.dirname(os.path.abspath(a.output)), exist_ok=True)
-    tmp = a.output + ".tmp"
-    with open(tmp, "w", encoding="ascii", newline="\n") as f:
-        f.write(source)
-    os.replace(tmp, a.output)
+    write_file(a.output, source, "ascii")
 
 
 if __name__ == "__main__":

@@ -30,3 +30,5 @@ target_sources(korvale_cty PRIVATE ${cty_generated})
 # The generator's own checks run with the module's unit tests.
 add_test(NAME cty.embed_tables COMMAND ${Python3_EXECUTABLE} ${KORVALE_CORE_DIR}/tests/cty/embed_tables_test.py)
 set_tests_properties(cty.embed_tables PROPERTIES LABELS "unit;cty")
+add_test(NAME cty.dxcc_ts COMMAND ${Python3_EXECUTABLE} ${KORVALE_CORE_DIR}/tests/cty/dxcc_ts_test.py)
+set_tests_properties(cty.dxcc_ts PROPERTIES LABELS "unit;cty")

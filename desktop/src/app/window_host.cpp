@@ -491,6 +491,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// The work area of the primary monitor (the first where none is primary);
+// zero when the display has none.
+shell::WindowSize work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {};
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return {};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {static_cast<std::uint32_t>(std::max(area.width, 0)), static_cast<std::uint32_t>(std::max(area.height, 0))};
+}
+
 void remember_geometry(Window* w) {
     auto& s = w->states[kLabel];
     GdkWindow* gdk = gtk_widget_get_window(w->window);
@@ -789,16 +802,20 @@ int run_window(const WindowOptions& options) {
         // Without a config folder the window opens as new and keeps nothing.
         report("cannot find the window state");
     }
+    const shell::WindowSize area = work_area();
+    const shell::WindowSize least{static_cast<std::uint32_t>(kMinWidth), static_cast<std::uint32_t>(kMinHeight)};
     if (auto it = w.states.find(kLabel); it != w.states.end()) {
         shell::WindowState s = shell::usable(it->second, kMinWidth, kMinHeight);
         it->second = s;
-        gtk_window_set_default_size(GTK_WINDOW(w.window), static_cast<int>(s.width), static_cast<int>(s.height));
+        const shell::WindowSize size = shell::fitted({s.width, s.height}, area, least);
+        gtk_window_set_default_size(GTK_WINDOW(w.window), static_cast<int>(size.width), static_cast<int>(size.height));
         gtk_window_move(GTK_WINDOW(w.window), s.x, s.y);
         gtk_window_set_decorated(GTK_WINDOW(w.window), s.decorated);
         if (s.maximized) gtk_window_maximize(GTK_WINDOW(w.window));
         if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(w.window));
     } else {
-        gtk_window_set_default_size(GTK_WINDOW(w.window), kWidth, kHeight);
+        const shell::WindowSize size = shell::fitted({static_cast<std::uint32_t>(kWidth), static_cast<std::uint32_t>(kHeight)}, area, least);
+        gtk_window_set_default_size(GTK_WINDOW(w.window), static_cast<int>(size.width), static_cast<int>(size.height));
     }
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

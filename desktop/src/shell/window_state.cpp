@@ -56,4 +56,11 @@ WindowState usable(WindowState s, std::uint32_t min_width, std::uint32_t min_hei
     return s;
 }
 
+WindowSize fitted(WindowSize wanted, WindowSize area, WindowSize least) {
+    const auto fit = [](std::uint32_t w, std::uint32_t a, std::uint32_t l) {
+        return std::max(a > 0 ? std::min(w, a) : w, l);
+    };
+    return {fit(wanted.width, area.width, least.width), fit(wanted.height, area.height, least.height)};
+}
+
 }  // namespace korvale::shell

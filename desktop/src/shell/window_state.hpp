@@ -57,4 +57,14 @@ void save_window_states(const std::filesystem::path& file, const WindowStates& s
 // must leave the only window usable.
 WindowState usable(WindowState s, std::uint32_t min_width, std::uint32_t min_height);
 
+struct WindowSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+// The size a window opens with on a screen whose work area may be smaller:
+// no larger than the area, so that its bottom edge (the navigation's last
+// item, the status bar) stays on the screen, and never below the least size.
+WindowSize fitted(WindowSize wanted, WindowSize area, WindowSize least);
+
 }  // namespace korvale::shell

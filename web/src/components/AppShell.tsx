@@ -35,6 +35,7 @@ import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
 import { isScreen, logPageOf, navHighlight, screenShortcutKeys, screenSubtitle, screenTitle, type Screen } from './screens';
 import { ModalDialog } from './ModalDialog';
+import { PageMessage } from './PageMessage';
 import { matchesShortcut, SHORTCUTS } from './shortcuts';
 
 type Request = { command: string } & Record<string, unknown>;
@@ -437,29 +438,28 @@ export function AppShell() {
   const messages = (
     <>
       {error && (
-        <div className="page-message error" role="alert">
+        <PageMessage
+          tone="error"
+          action={
+            <button
+              type="button"
+              onClick={() => {
+                setError('');
+                refreshSnapshot().catch((e) => setError(errorText(e)));
+              }}
+            >
+              {translate('Sprawdź ponownie')}
+            </button>
+          }
+          onClose={() => setError('')}
+        >
           <span>{error}</span>
-          <button
-            type="button"
-            onClick={() => {
-              setError('');
-              refreshSnapshot().catch((e) => setError(errorText(e)));
-            }}
-          >
-            {translate('Sprawdź ponownie')}
-          </button>
-          <button type="button" className="quiet" aria-label={translate('Zamknij komunikat o błędzie')} onClick={() => setError('')}>
-            ×
-          </button>
-        </div>
+        </PageMessage>
       )}
       {success && (
-        <div className="page-message success" role="status">
+        <PageMessage tone="success" onClose={() => setSuccess('')}>
           <span>{success}</span>
-          <button type="button" className="quiet" aria-label={translate('Zamknij komunikat')} onClick={() => setSuccess('')}>
-            ×
-          </button>
-        </div>
+        </PageMessage>
       )}
     </>
   );
@@ -486,18 +486,18 @@ export function AppShell() {
               <>
                 <h1 className="visually-hidden">{screenTitle(screen)}</h1>
                 {error && (
-                  <div className="page-message error" role="alert">
+                  <PageMessage
+                    tone="error"
+                    action={
+                      <button type="button" onClick={() => refreshSnapshot().catch((e) => setError(errorText(e)))}>
+                        {translate('Sprawdź ponownie')}
+                      </button>
+                    }
+                  >
                     <strong>{translate('Nie udało się wykonać operacji')}</strong> <span>{error}</span>
-                    <button type="button" onClick={() => refreshSnapshot().catch((e) => setError(errorText(e)))}>
-                      {translate('Sprawdź ponownie')}
-                    </button>
-                  </div>
+                  </PageMessage>
                 )}
-                {success && (
-                  <div className="page-message success" role="status">
-                    {success}
-                  </div>
-                )}
+                {success && <PageMessage tone="success">{success}</PageMessage>}
               </>
             ) : quietHeading ? (
               <div className="page-heading quiet">

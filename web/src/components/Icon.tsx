@@ -14,6 +14,7 @@ const PATHS: Record<string, string> = {
   sync: 'M4 12a8 8 0 0 1 14-5M20 12a8 8 0 0 1-14 5M18 3v4h-4M6 21v-4h4',
   heart: 'M12 20s-7-4.4-7-10a4 4 0 0 1 7-2.6A4 4 0 0 1 19 10c0 5.6-7 10-7 10z',
   check: 'M5 12l4 4 10-10',
+  plus: 'M12 5v14M5 12h14',
 };
 
 export function Icon(props: { name: string; className?: string }) {
@@ -21,5 +22,20 @@ export function Icon(props: { name: string; className?: string }) {
     <svg className={props.className ?? 'icon'} width="18" height="18" viewBox="0 0 24 24" aria-hidden="true" focusable="false">
       <path d={PATHS[props.name] ?? ''} fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" />
     </svg>
+  );
+}
+
+// Some labels open with "＋" (U+FF0B), which neither the bundled fonts nor
+// the fonts the window falls back to can draw: the sign is drawn as an
+// icon, the rest of the label stays text.
+export function PlusLabel(props: { text: string }) {
+  const sign = /^＋\s*/.exec(props.text);
+  if (!sign) return <>{props.text}</>;
+  // One inline box, so a grid or flex parent keeps the sign beside the text.
+  return (
+    <span>
+      <Icon name="plus" className="icon inline" />
+      {props.text.slice(sign[0].length)}
+    </span>
   );
 }

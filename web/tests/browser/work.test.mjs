@@ -134,7 +134,7 @@ async function prepare() {
 
 async function addProfile(name, call, locator) {
   await page.getByRole('button', { name: /^Work profile:/ }).click();
-  await page.getByRole('menuitem', { name: '＋ Add profile' }).click();
+  await page.getByRole('menuitem', { name: 'Add profile', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
   await dialog.getByRole('textbox', { name: 'Profile name' }).fill(name);
   await dialog.getByRole('textbox', { name: 'My callsign' }).fill(call);
@@ -210,6 +210,15 @@ describe('the work screen', () => {
     const shown = await page.evaluate(() => performance.now());
     t.diagnostic(`context shown ${Math.round(shown - typed)} ms after the keystroke`);
     await page.getByRole('button', { name: '40m Phone: 1 QSO with DL1AB, confirmed 0' }).waitFor();
+    // no band caption runs into the next one, on a wide and a narrower screen
+    for (const width of [1280, 1024]) {
+      await page.setViewportSize({ width, height: 800 });
+      const overflowing = await page
+        .locator('.slot-grid thead th')
+        .evaluateAll((cells) => cells.filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.textContent));
+      assert.deepEqual(overflowing, [], `band captions wider than their columns at ${width} px`);
+    }
+    await page.setViewportSize({ width: 1280, height: 720 });
     await callField().fill('');
     await page.getByText('✓ Saved DL1AB').waitFor({ state: 'detached' }).catch(() => {});
     await axe('work screen after logging');
@@ -259,7 +268,7 @@ describe('the work screen', () => {
     await page.keyboard.press('Control+Shift+S');
     await page.getByRole('menu', { name: 'Work profiles' }).waitFor();
     await page.keyboard.press('ArrowUp');
-    assert.equal(await page.evaluate(() => document.activeElement?.textContent), '＋ Add profile');
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Add profile');
     await page.keyboard.press('Enter');
     const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
     await dialog.waitFor();

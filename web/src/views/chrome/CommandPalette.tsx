@@ -2,6 +2,7 @@
 // by typing words of their names.
 import { useEffect, useRef, useState } from 'react';
 
+import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { numberLocale, translate } from '../../i18n';
 
@@ -80,7 +81,9 @@ export function CommandPalette(props: { commands: readonly PaletteCommand[]; onC
               onMouseMove={() => setIndex(i)}
               onClick={() => run(c)}
             >
-              <span className="palette-label">{c.label}</span>
+              <span className="palette-label">
+                <PlusLabel text={c.label} />
+              </span>
               {c.hint && <span className="hint">{c.hint}</span>}
             </li>
           ))}

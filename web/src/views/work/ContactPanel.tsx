@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 
 import { interfaceLanguage, translate } from '../../i18n';
-import { entityName } from './countries';
+import { countryName as displayName } from './countries';
 import {
   CONTEXT_FIELDS,
   contextFieldLabel,
@@ -51,7 +51,7 @@ function SlotGrid(props: {
   const columns = slotColumns(slots, props.band);
   const groups = GROUPS.filter(([g]) => g !== 'IMAGE' || slots.some((s) => s.group === 'IMAGE'));
   const current = props.history.group ?? '';
-  const countryName = entityName(props.history.dxcc ?? '');
+  const countryName = displayName(props.history.dxcc ?? '');
   const country = (band: string, group: string) =>
     props.history.country?.find((c) => c.band.toLowerCase() === band.toLowerCase() && c.group === group);
   return (
@@ -153,7 +153,7 @@ export function ContactPanel(props: {
     );
   }
   const name = value('NAME');
-  const place = [value('QTH'), value('COUNTRY'), value('GRIDSQUARE') ? formatLocator(value('GRIDSQUARE')) : ''];
+  const place = [value('QTH'), displayName(value('DXCC')) || value('COUNTRY'), value('GRIDSQUARE') ? formatLocator(value('GRIDSQUARE')) : ''];
   const contacts = (data?.contacts ?? []).filter((c) => {
     if (!picked) return true;
     const q = c as { band?: string; mode?: string };

@@ -17,6 +17,7 @@ import {
   type VocabularyAnswer,
 } from '../../bridge/work';
 import type { Run } from '../../components/AppShell';
+import { PageMessage } from '../../components/PageMessage';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../notices/storedRecords';
@@ -637,12 +638,9 @@ export function WorkScreen(props: WorkScreenProps) {
             <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} />
           </div>
           {error && (
-            <div className="page-message error work-error" role="alert">
+            <PageMessage tone="error" className="work-error" onClose={() => setError('')}>
               <span>{error}</span>
-              <button type="button" className="quiet" aria-label={translate('Zamknij komunikat o błędzie')} onClick={() => setError('')}>
-                ×
-              </button>
-            </div>
+            </PageMessage>
           )}
         </section>
       )}

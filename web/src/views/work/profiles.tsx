@@ -12,6 +12,7 @@ import {
   updatePresetRequest,
 } from '../../bridge/work';
 import type { Run } from '../../components/AppShell';
+import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
@@ -105,7 +106,7 @@ export function ProfileMenu(props: {
         </div>
       ))}
       <button type="button" role="menuitem" className="profile-add" onClick={() => props.onEdit(null)}>
-        {translate('＋ Dodaj profil')}
+        <PlusLabel text={translate('＋ Dodaj profil')} />
       </button>
     </div>
   );

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
 import { historyCandidates } from './context';
-import { entityName } from './countries';
+import { countryName, DXCC_ENTITIES, entityName } from './countries';
 import {
   bandOfFrequency,
   callMark,
@@ -181,9 +181,28 @@ describe('history marks and candidates', () => {
     expect(values.NAME).toEqual([{ value: 'Jan', sources: ['History'] }]);
     expect(values.GRIDSQUARE?.[0].value).toBe('KO02mb');
     expect(values.DXCC).toEqual([{ value: '269', sources: ['History', 'Prefix'] }]);
-    expect(values.COUNTRY).toEqual([{ value: 'Poland', sources: ['History', 'Prefix'] }]);
-    expect(entityName('0')).toBe('');
-    expect(entityName(' 230 ')).toBe('Fed. Rep. of Germany');
+    expect(values.COUNTRY).toEqual([{ value: 'POLAND', sources: ['History', 'Prefix'] }]);
+  });
+
+  it('names an entity as the back end stores it and as a person reads it', () => {
+    const cases: [string, string, string][] = [
+      // code, the COUNTRY text, the shown name
+      [' 230 ', 'FEDERAL REPUBLIC OF GERMANY', 'Germany'],
+      ['0269', 'POLAND', 'Poland'],
+      ['5', 'ALAND ISLANDS', 'Åland Islands'],
+      ['15', 'ASIATIC RUSSIA', 'Asiatic Russia'],
+      ['117', 'ITU HQ', 'International Telecommunication Union Headquarters'],
+      ['2', 'ABU AIL ISLANDS', 'Abu Ail Islands'],
+      ['0', '', ''],
+      ['', '', ''],
+      ['999', '', ''],
+      ['x', '', ''],
+    ];
+    for (const [code, stored, shown] of cases) {
+      expect([code, entityName(code), countryName(code)]).toEqual([code, stored, shown]);
+    }
+    expect(DXCC_ENTITIES.length).toBe(403);
+    expect(DXCC_ENTITIES.filter((e) => e.deleted).length).toBe(62);
   });
 
   it('rates over the last 10 and 60 minutes', () => {
