@@ -8,6 +8,7 @@ import { errorText, withContactDefaults, type Contact } from '../../bridge';
 import { readStorage, translate, writeStorage } from '../../i18n';
 import { formatMhz, formatMhzDotted, parseMhz, useVocabulary } from '../shared/vocabulary';
 import { entityName } from '../work/countries';
+import { PropagationField } from '../work/fields/PropagationField';
 import { formatLocator } from '../work/rules';
 import {
   changeSummary,
@@ -386,13 +387,19 @@ export function QsoEditor(props: QsoEditorProps) {
     </select>,
   );
 
-  // Propagation takes the entry line's shared input once it lands; until
-  // then its three fields are typed as they are.
+  // The shared field hands back the whole map; only what it changed is
+  // merged, so that a cleared satellite is removed.
+  const replaceFields = (next: Record<string, string>) => {
+    const patch: Record<string, string> = {};
+    for (const name of new Set([...Object.keys(fields), ...Object.keys(next)])) {
+      if ((fields[name] ?? '') !== (next[name] ?? '')) patch[name] = next[name] ?? '';
+    }
+    setFields(patch);
+  };
+  const propagationFacts = [key('contact', 'Propagacja'), key('contact', 'Satelita'), key('contact', 'Tryb satelity')];
   const propagation = (
-    <div className="propagation-slot" data-slot="propagation">
-      {textField('Propagacja', 'contact', 'PROP_MODE', { maxLength: 16, transform: upper, mono: true })}
-      {textField('Satelita', 'contact', 'SAT_NAME', { maxLength: 32, transform: upper, mono: true, placeholder: 'QO-100' })}
-      {textField('Tryb satelity', 'contact', 'SAT_MODE', { maxLength: 8, transform: upper, mono: true, placeholder: 'S/X' })}
+    <div className={`propagation-slot${marked(propagationFacts) ? ' is-changed' : ''}`}>
+      <PropagationField fields={fields} labelled disabled={props.busy} onChange={replaceFields} />
     </div>
   );
 

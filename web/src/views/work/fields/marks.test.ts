@@ -78,7 +78,7 @@ describe('program gains', () => {
   const answer: MarksAnswer = {
     marks: [],
     programs: [prog('dxcc', {}), prog('wab', {}), prog('pota-act', { role: 'activator' }), prog('iota', {}), prog('zone', {})],
-    gains: [
+    gain: [
       { digest: 'dxcc', station: '', gain: 'new' },
       { digest: 'wab', station: '', gain: 'none' },
       { digest: 'pota-act', station: '', gain: 'new' },

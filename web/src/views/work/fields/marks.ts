@@ -33,7 +33,8 @@ export interface MarksProgram extends Program {
 export interface MarksAnswer {
   marks: ReferenceMark[];
   programs: MarksProgram[];
-  gains?: { digest: string; station: string; gain: Gain }[];
+  // what a contact made now would add to each program
+  gain?: { digest: string; station: string; gain: Gain }[];
   new_ones?: string[];
   activation?: { program: string; code: string; count: number; target?: number | null }[];
   in_activation?: number;
@@ -129,7 +130,7 @@ export function markSummary(marks: readonly ReferenceMark[], severalCodes: boole
 
 export function programGain(answer: MarksAnswer, program: MarksProgram, call: string): Gain | null {
   if (call.trim().length < 3) return null;
-  const entry = answer.gains?.find((g) => g.digest === program.digest && g.station === (program.station_callsign ?? ''));
+  const entry = answer.gain?.find((g) => g.digest === program.digest && g.station === (program.station_callsign ?? ''));
   return entry?.gain ?? null;
 }
 
