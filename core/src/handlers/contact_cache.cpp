@@ -17,7 +17,9 @@ using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
 std::shared_ptr<const ViewText> text_of(const model::QsoView& view) {
     const model::Qso* qso = model::current_qso(view);
     if (qso == nullptr) return nullptr;
-    return std::make_shared<const ViewText>(ViewText{model::searched_text(*qso)});
+    std::string searched = model::searched_text(*qso);
+    searched.shrink_to_fit();  // built by appending: kept for the log's life, so without the slack
+    return std::make_shared<const ViewText>(ViewText{std::move(searched)});
 }
 
 std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts) {
