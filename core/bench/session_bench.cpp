@@ -8,10 +8,14 @@
 // cached views that do only the least work the request cannot avoid.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,16 +49,47 @@ struct Logbook {
 
     explicit Logbook(std::size_t contacts) {
         const auto folder = dir.path() / "book";
-        {
-            store::Store s = logbooks::init_store(folder, "shack", true, storage.store);
-            if (contacts > 0) {
-                auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(contacts);
-                ids = logbooks::import_qsos_batch(s, std::move(log), nullptr);
-            }
-        }
-        // What the import held is not the open log's.
-        malloc_trim(0);
+        { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
+        if (contacts > 0) ids = imported_elsewhere(folder, contacts);
         session = std::make_shared<handlers::Session>(folder, storage.store);
+    }
+
+    // The generated log written by a child process, so that what writing
+    // it took (and the heap it left in pieces) is not counted as the open
+    // log's; the child sends back the ids.
+    std::vector<Uuid> imported_elsewhere(const std::filesystem::path& folder, std::size_t contacts) {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+        const pid_t child = fork();
+        if (child < 0) throw std::runtime_error("fork");
+        if (child == 0) {
+            close(pipe_ends[0]);
+            int status = 0;
+            try {
+                store::Store s = logbooks::open_store(folder, storage.store);
+                auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(contacts);
+                for (const Uuid& id : logbooks::import_qsos_batch(s, std::move(log), nullptr))
+                    if (write(pipe_ends[1], id.bytes.data(), id.bytes.size()) != 16) status = 1;
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+        close(pipe_ends[1]);
+        std::vector<Uuid> out;
+        Uuid id;
+        std::size_t filled = 0;
+        for (ssize_t n; (n = read(pipe_ends[0], id.bytes.data() + filled, id.bytes.size() - filled)) > 0;)
+            if ((filled += static_cast<std::size_t>(n)) == id.bytes.size()) {
+                out.push_back(id);
+                filled = 0;
+            }
+        close(pipe_ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() != contacts)
+            throw std::runtime_error("writing the generated log failed");
+        return out;
     }
 
     // One contact edited through the save request, a different one each time.
@@ -320,8 +355,8 @@ double status_mib(std::string_view key) {
 
 // Resident memory with the log open, after a rows page, the map and a
 // snapshot have loaded the cache and its derived state. Run it alone
-// (--benchmark_filter=BM_ResidentMemory) for the process's own figure;
-// VmHWM includes the peak of writing the log.
+// (--benchmark_filter=BM_ResidentMemory) for the process's own figure; the
+// log is written by a child process, so VmHWM is the open log's peak.
 void BM_ResidentMemory(benchmark::State& state) {
     malloc_trim(0);
     const double before = status_mib("VmRSS:");

@@ -1,10 +1,12 @@
 #include "handlers/contact_cache.hpp"
 
 #include <limits>
+#include <unordered_set>
 
 #include "handlers/marks.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/view_queries.hpp"
+#include "model/callsign.hpp"
 #include "model/log_filter.hpp"
 
 namespace korvale::handlers {
@@ -17,7 +19,9 @@ using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
 std::shared_ptr<const ViewText> text_of(const model::QsoView& view) {
     const model::Qso* qso = model::current_qso(view);
     if (qso == nullptr) return nullptr;
-    return std::make_shared<const ViewText>(ViewText{model::searched_text(*qso)});
+    std::string searched = model::searched_text(*qso);
+    searched.shrink_to_fit();  // built by appending: kept for the log's life, so without the slack
+    return std::make_shared<const ViewText>(ViewText{std::move(searched)});
 }
 
 std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts) {
@@ -27,38 +31,60 @@ std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts) {
     return texts;
 }
 
+// The labels of one view read afresh, put in place of what it had.
+void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received) {
+    labels.erase(view.id);
+    if (model::current_qso(view) != nullptr && qrz_received.contains(view.id))
+        labels[view.id].push_back(std::string(model::kQrzSource));
+}
+
 std::shared_ptr<const ContactCache> full_load(store::Store& store) {
-    auto changes = logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min());
+    model::UuidSet qrz_received;
+    auto changes = logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
     auto contacts = std::make_shared<std::vector<SharedView>>();
     auto index = std::make_shared<ViewIndex>();
+    auto labels = std::make_shared<model::ConfirmationLabels>();
     contacts->reserve(changes.views.size());
     index->reserve(changes.views.size());
     for (auto& view : changes.views) {
+        relabel(*labels, view, qrz_received);
         index->emplace(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
     auto texts = texts_of(*contacts);
-    return std::make_shared<const ContactCache>(ContactCache{std::move(contacts), std::move(index), changes.version,
-                                                              changes.cursor, std::move(texts)});
+    ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
+    loaded.labels = std::move(labels);
+    return std::make_shared<const ContactCache>(std::move(loaded));
 }
+
+// Past this many changes since an index was built, building a new one
+// costs about as much as extending it.
+constexpr std::size_t kMaxMarkChanges = 4096;
 
 // The current record with the changed views put in: unchanged views, their
 // texts and, while no view is added, the id index are shared with it. Its
-// marks index carries over when no change touches what the index reads.
+// marks cell starts from the current record's index, or from where that
+// one was to start, with these changes added.
 std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::vector<model::QsoView> changed,
-                                              std::int64_t cursor) {
+                                              std::int64_t cursor, const model::UuidSet& qrz_received) {
+    auto labels = std::make_shared<model::ConfirmationLabels>(confirmation_labels(current));
     auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
     auto texts = current.texts && current.texts->size() == contacts->size()
                      ? std::make_shared<ViewTexts>(*current.texts)
                      : texts_of(*contacts);
     std::shared_ptr<const ViewIndex> index = current.index;
     std::shared_ptr<ViewIndex> grown;  // the index copied once a view is added
-    bool marks_hold = true;
+    MarkIndexCell::Start marks = current.marks ? current.marks->start() : MarkIndexCell::Start{};
+    std::unordered_set<std::size_t> noted;  // positions in marks.changes: their first form counts
+    if (marks.base)
+        for (const MarkChange& c : marks.changes) noted.insert(c.position);
     for (auto& view : changed) {
+        relabel(*labels, view, qrz_received);
         auto shared = std::make_shared<const model::QsoView>(std::move(view));
         const ViewIndex& ids = grown ? *grown : *index;
         if (const auto at = ids.find(shared->id); at != ids.end()) {
-            marks_hold = marks_hold && same_mark_inputs(*(*contacts)[at->second], *shared);
+            if (marks.base && noted.insert(at->second).second)
+                marks.changes.push_back({at->second, (*contacts)[at->second]});
             (*texts)[at->second] = text_of(*shared);
             (*contacts)[at->second] = std::move(shared);
             continue;
@@ -67,18 +93,24 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
             grown = std::make_shared<ViewIndex>(*index);
             index = grown;
         }
-        marks_hold = false;
+        if (marks.base) marks.changes.push_back({contacts->size(), nullptr});
         grown->emplace(shared->id, contacts->size());
         texts->push_back(text_of(*shared));
         contacts->push_back(std::move(shared));
     }
+    if (marks.changes.size() > kMaxMarkChanges) marks = {};
     ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
-    if (marks_hold && current.marks)
-        if (auto marks = current.marks->peek()) fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
+    fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
+    fresh.labels = std::move(labels);
     return std::make_shared<const ContactCache>(std::move(fresh));
 }
 
 }  // namespace
+
+const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept {
+    static const model::ConfirmationLabels none;
+    return cache.labels ? *cache.labels : none;
+}
 
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
     std::array<std::int64_t, 3> counts{};
@@ -100,10 +132,11 @@ std::shared_ptr<const ContactCache> refreshed_contacts(Session& session, store::
     ContactCacheSlot& slot = session.contact_cache();
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
-    auto changes = logbooks::changed_qso_views(store, current->changed);
+    model::UuidSet qrz_received;
+    auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
     if (!changes.version || changes.version != current->views_version) return nullptr;
     if (changes.views.empty()) return current;
-    auto fresh = refreshed(*current, std::move(changes.views), changes.cursor);
+    auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received);
     slot.publish(fresh);
     return fresh;
 }

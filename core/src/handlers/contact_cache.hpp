@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ids.hpp"
+#include "model/log_filter.hpp"
 #include "model/view.hpp"
 #include "store/store.hpp"
 
@@ -28,28 +29,47 @@ struct ViewText {
     std::string searched;  // model::searched_text of the current contact
 };
 
+// A view of a refreshed record at its position, with its form in the
+// record an index was built for; none for a view added since.
+struct MarkChange {
+    std::size_t position;
+    SharedView before;
+};
+
 // The new-marks index of one cache record, built by the first reader that
-// asks for it; readers asking meanwhile wait for that one.
+// asks for it; readers asking meanwhile wait for that one. A refreshed
+// record's cell starts from the index of an earlier record and the changes
+// since, so that the first reader can extend that index.
 class MarkIndexCell {
 public:
-    // A cell holding an index already, or none.
-    explicit MarkIndexCell(std::shared_ptr<const MarkIndex> index = nullptr) : index_(std::move(index)) {}
-    // The index, built with build() when there is none yet.
+    struct Start {
+        std::shared_ptr<const MarkIndex> base;  // none: a full build
+        std::vector<MarkChange> changes;
+    };
+    MarkIndexCell() = default;
+    explicit MarkIndexCell(Start start) : start_(std::move(start)) {}
+    // The index, made with build(start) when there is none yet.
     template <class Build>
     std::shared_ptr<const MarkIndex> get(Build&& build) {
         std::lock_guard lock(mutex_);
-        if (!index_) index_ = build();
+        if (!index_) {
+            index_ = build(start_);
+            start_ = {};
+        }
         return index_;
     }
-    // The index if built already.
-    std::shared_ptr<const MarkIndex> peek() {
+    // Where an index of this record comes from: the index itself once
+    // built, else the start it is to be made from.
+    Start start() {
         std::lock_guard lock(mutex_);
-        return index_;
+        if (index_) return {index_, {}};
+        return start_;
     }
 
 private:
     std::mutex mutex_;
     std::shared_ptr<const MarkIndex> index_;
+    Start start_;
 };
 
 struct ContactCache {
@@ -64,7 +84,14 @@ struct ContactCache {
     // length): the filters then read the contacts themselves.
     std::shared_ptr<const std::vector<std::shared_ptr<const ViewText>>> texts = nullptr;
     std::shared_ptr<MarkIndexCell> marks = std::make_shared<MarkIndexCell>();
+    // The confirmation labels of the contacts (a QRZ logbook confirmation
+    // on a view with a current contact), read with the views they belong
+    // to; none in a record made without them.
+    std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
 };
+
+// The record's confirmation labels; none when it came without them.
+const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept;
 
 // The searched text kept beside the contact at position i, if the record
 // has it.

@@ -34,7 +34,7 @@ ImportReport export_adif(Session& session, const requests::ExportAdif& request, 
         const auto cache = cached_contacts(session, store);
         const model::UuidSet ids(request.ids.begin(), request.ids.end());
         const auto& new_ones = mark_index_of(*cache)->marks;
-        const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+        const model::ConfirmationLabels& labels = confirmation_labels(*cache);
         contacts = model::select_qsos(*cache->contacts, ids, request.filter, new_ones, labels);
     }
     if (contacts.empty()) throw Error(messages::nothing_to_export());

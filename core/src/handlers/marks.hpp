@@ -4,10 +4,11 @@
 // known square (6 m and up), a CQ zone, a US state, or a reference of an
 // award program. The index over a whole log tells, for each contact, what
 // was new when it was made, in time order.
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,20 +49,28 @@ inline constexpr std::string_view kMarkDxcc = "DXCC", kMarkBand = "BAND", kMarkM
 
 using KeyPair = std::pair<std::string, std::string>;
 
-// What the contacts added so far have worked.
+// The position, in the list an index was built over, of the first contact
+// in time order to work a key; kNoHolder for keys noted from elsewhere.
+using Holder = std::uint32_t;
+inline constexpr Holder kNoHolder = std::numeric_limits<Holder>::max();
+
+// What the contacts added so far have worked, each key with its first
+// holder: knowing who was first lets an index take in a contact logged
+// later without going through the whole log again.
 struct WorkedSoFar {
-    std::set<KeyPair> references;  // (program, code) of remote references, upper-cased
-    std::set<std::string> dxcc;
-    std::set<KeyPair> dxcc_bands;  // (entity, band lower-cased)
-    std::set<KeyPair> dxcc_modes;  // (entity, mode upper-cased)
-    std::set<std::string> grids;
-    std::set<KeyPair> grid_bands;
-    std::set<std::string> cq_zones;
-    std::set<std::string> us_states;
+    std::map<KeyPair, Holder> references;  // (program, code) of remote references, upper-cased
+    std::map<std::string, Holder> dxcc;
+    std::map<KeyPair, Holder> dxcc_bands;  // (entity, band lower-cased)
+    std::map<KeyPair, Holder> dxcc_modes;  // (entity, mode upper-cased)
+    std::map<std::string, Holder> grids;
+    std::map<KeyPair, Holder> grid_bands;
+    std::map<std::string, Holder> cq_zones;
+    std::map<std::string, Holder> us_states;
     bool operator==(const WorkedSoFar&) const = default;
 };
 
-// Adds the contact's keys (an empty band or mode is a key like any other).
+// Adds the contact's keys, held by kNoHolder where no one holds them yet
+// (an empty band or mode is a key like any other).
 void note_worked(WorkedSoFar& worked, const model::Qso& qso);
 
 // The marks the contact earns against what was worked: new reference
@@ -78,13 +87,21 @@ struct MarkIndex {
 // marks against those before it.
 MarkIndex band_mark_table(std::span<const SharedView> contacts);
 
+// The index of contacts from base, the index of the same list (same
+// positions, views added at the end) before the changes: base itself when
+// no change reaches what the index reads; none when a change takes a key
+// from its first holder, since only a full build finds the next one.
+std::shared_ptr<const MarkIndex> extended_mark_index(const std::shared_ptr<const MarkIndex>& base,
+                                                     std::span<const SharedView> contacts,
+                                                     std::span<const MarkChange> changes);
+
 // The index of one cache record's contacts, kept in the record: built by
 // the first caller, the others wait for it and share it.
 std::shared_ptr<const MarkIndex> mark_index_of(const ContactCache& cache);
 
 // Whether the two forms of one view give band_mark_table the same input:
 // both without a current contact, or both with contacts alike in start and
-// in every key. A record refreshed with such changes only keeps the index.
+// in every key.
 bool same_mark_inputs(const model::QsoView& before, const model::QsoView& after);
 
 }  // namespace korvale::handlers

@@ -44,6 +44,12 @@ const Qso* matching_content(const QsoView& view, const std::map<Uuid, Qso>& reme
     return it == remembered.end() ? nullptr : &it->second;
 }
 
+// A candidate of the page: the view and its matching content, if any.
+struct Candidate {
+    const QsoView* view;
+    const Qso* content;
+};
+
 struct SortKey {
     bool without_content;
     std::string_view text;
@@ -58,17 +64,17 @@ bool operator<(const SortKey& a, const SortKey& b) noexcept {
 
 // The page of the kept views: the count views from position first of the
 // sorted order (reversed when descending). Only the page is put in order.
-std::vector<const QsoView*> page_rows(const std::vector<SharedView>& kept, const std::map<Uuid, Qso>& remembered,
-                                      RowsSort sort, bool descending, std::size_t first, std::size_t count) {
+std::vector<const QsoView*> page_rows(const std::vector<Candidate>& kept, RowsSort sort, bool descending,
+                                      std::size_t first, std::size_t count) {
     if (count == 0) return {};
     std::vector<std::string> bands;  // owns the band keys; never grows past its reserve
     if (sort == RowsSort::band) bands.reserve(kept.size());
     std::vector<SortKey> keys;
     keys.reserve(kept.size());
-    for (const SharedView& v : kept) {
-        const Qso* qso = matching_content(*v, remembered);
+    for (const Candidate& c : kept) {
+        const Qso* qso = c.content;
         if (qso == nullptr) {
-            keys.push_back(SortKey{true, {}, v.get()});
+            keys.push_back(SortKey{true, {}, c.view});
             continue;
         }
         std::string_view text;
@@ -77,11 +83,11 @@ std::vector<const QsoView*> page_rows(const std::vector<SharedView>& kept, const
             case RowsSort::call: text = qso->call; break;
             case RowsSort::mode: text = qso->mode; break;
             case RowsSort::band:
-                bands.push_back(text::ascii_lower(model::band_sort_key(*v, remembered)));
+                bands.push_back(text::ascii_lower(qso->band));
                 text = bands.back();
                 break;
         }
-        keys.push_back(SortKey{false, text, v.get()});
+        keys.push_back(SortKey{false, text, c.view});
     }
     // The page's positions in ascending order.
     const std::size_t lo = descending ? keys.size() - first - count : first;
@@ -120,36 +126,39 @@ model::LogFilter rows_filter(const requests::Rows& r) {
 RowsReply handle_rows(Session& session, store::Store& store, const requests::Rows& request) {
     const model::LogFilter filter = rows_filter(request);
     const auto cache = cached_contacts(session, store);
-    const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const auto& new_ones = mark_index_of(*cache)->marks;
     std::map<Uuid, Qso> remembered;
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
 
     const model::LogFilterMatcher matcher(filter);
-    std::vector<SharedView> candidates;
+    std::vector<Candidate> candidates;
     const std::vector<SharedView>& contacts = *cache->contacts;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const QsoView& v = *contacts[i];
         if (!page_admits(request.page, v)) continue;
         const Qso* content = matching_content(v, remembered);
         const std::string* searched = content == model::current_qso(v) ? searched_text_at(*cache, i) : nullptr;
-        if (matcher.variant_matches(v, content, new_ones, labels, searched)) candidates.push_back(contacts[i]);
+        if (matcher.variant_matches(v, content, new_ones, labels, searched)) candidates.push_back({&v, content});
     }
 
     RowsReply reply;
-    model::FilterFacets facets =
-        model::count_filter_facets(candidates, filter, work_profiles(store.connection), &remembered);
+    model::FacetCounter counter(filter, nullptr);
+    for (const Candidate& c : candidates)
+        if (c.content != nullptr) counter.add(*c.content);
+    model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
     reply.bands = std::move(facets.bands);
     reply.modes = std::move(facets.modes);
     reply.activities = std::move(facets.activities);
 
-    const std::vector<SharedView> kept =
-        model::filter_rows_views(candidates, filter.bands, filter.modes, filter.activities, remembered);
+    // The facets narrow the contacts with content; the others stay.
+    std::erase_if(candidates, [&](const Candidate& c) { return c.content != nullptr && !matcher.facets_admit(*c.content); });
+    const std::vector<Candidate>& kept = candidates;
     reply.total = kept.size();
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, kept.size()));
     const std::size_t count = static_cast<std::size_t>(
         std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), kept.size() - first));
-    const auto page = page_rows(kept, remembered, request.sort, request.descending, first, count);
+    const auto page = page_rows(kept, request.sort, request.descending, first, count);
     reply.rows.reserve(count);
     for (const QsoView* row : page) {
         const QsoView& view = *row;
@@ -164,24 +173,26 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
 
 json::Value handle_map_rows(Session& session, store::Store& store, const model::LogFilter& filter) {
     const auto cache = cached_contacts(session, store);
-    const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const auto& new_ones = mark_index_of(*cache)->marks;
     const model::LogFilterMatcher matcher(filter);
-    std::vector<SharedView> candidates;
+    std::vector<Candidate> candidates;
     const std::vector<SharedView>& contacts = *cache->contacts;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const QsoView& v = *contacts[i];
-        if (model::is_live(v) &&
-            matcher.variant_matches(v, model::current_qso(v), new_ones, labels, searched_text_at(*cache, i)))
-            candidates.push_back(contacts[i]);
+        const Qso* qso = model::current_qso(v);
+        if (model::is_live(v) && matcher.variant_matches(v, qso, new_ones, labels, searched_text_at(*cache, i)))
+            candidates.push_back({&v, qso});
     }
-    model::FilterFacets facets = model::count_filter_facets(candidates, filter, work_profiles(store.connection));
+    model::FacetCounter counter(filter, nullptr);
+    for (const Candidate& c : candidates)
+        if (c.content != nullptr) counter.add(*c.content);
+    model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
 
     model::MapStations stations;
-    for (const SharedView& v : candidates) {
-        const Qso* qso = model::current_qso(*v);
-        if (qso == nullptr || !matcher.facets_admit(*qso)) continue;
-        model::add_map_contact(stations, *v, *qso, labels);
+    for (const Candidate& c : candidates) {
+        if (c.content == nullptr || !matcher.facets_admit(*c.content)) continue;
+        model::add_map_contact(stations, *c.view, *c.content, labels);
     }
     json::Value entries = json::Value::array();
     for (auto& [key, cell] : stations.points) entries.push_back(model::map_station_entry(key, std::move(cell)));

@@ -92,7 +92,7 @@ std::vector<SharedView> resolve_selection(Session& session, store::Store& store,
         return model::views_with_ids(views, wanted);
     }
     const auto& new_ones = mark_index_of(*cache)->marks;
-    const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const model::LogFilterMatcher matcher(std::get<requests::SelectedByFilter>(selection.value).filter);
     std::vector<SharedView> out;
     for (const SharedView& view : views)

@@ -15,7 +15,7 @@ namespace korvale::handlers {
 statistics::LogStatistics handle_statistics(Session& session, store::Store& store, const model::LogFilter& filter,
                                             const Clock& clock) {
     const auto cache = cached_contacts(session, store);
-    const model::ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store);
+    const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     // The new-ones index is built (once per cache) only for a filter that
     // asks for new ones; without that criterion nothing reads it.
     static const std::map<Uuid, std::vector<std::string>> kNoNewOnes;

@@ -39,6 +39,17 @@ const States* state_of(const projection::ContactConfirmations& all, const Uuid& 
     return it == all.end() ? nullptr : &it->second;
 }
 
+// The channel and field of a QRZ logbook confirmation.
+constexpr std::string_view kQrzChannel = "qrz_rcvd", kQrzFlag = "APP_KORVALE_QRZ_QSL_RCVD";
+
+// Whether the channel's current record carries the flag field with exactly "Y".
+bool has_flag(const States& states, std::string_view channel, std::string_view flag) {
+    const auto state = states.find(std::string(channel));
+    if (state == states.end()) return false;
+    const auto value = state->second.fields.find(std::string(flag));
+    return value != state->second.fields.end() && value->second == "Y";
+}
+
 std::vector<model::QsoView> all_views(store::Connection& c) {
     return store::load_table_json(c, store::Table::views,
                                   [](std::string_view t) { return json::from_text<model::QsoView>(t); });
@@ -58,7 +69,7 @@ void overlay_view_confirmations(model::QsoView& view, const States* state) {
         if (model::Qso* qso = carried(v.change)) overlay_fields(*qso, *state);
 }
 
-void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views) {
+void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views, model::UuidSet* qrz_received) {
     projection::ContactConfirmations all;
     if (views.size() > kPerViewReads) {
         all = projection::qso_confirmations(store.connection, std::nullopt);
@@ -67,6 +78,9 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
             all.merge(projection::qso_confirmations(store.connection, v.id));
     }
     for (model::QsoView& v : views) overlay_view_confirmations(v, state_of(all, v.id));
+    if (qrz_received)
+        for (const auto& [id, states] : all)
+            if (has_flag(states, kQrzChannel, kQrzFlag)) qrz_received->insert(id);
 }
 
 std::vector<model::QsoView> current_qso_views(store::Store& store) {
@@ -75,9 +89,9 @@ std::vector<model::QsoView> current_qso_views(store::Store& store) {
     return views;
 }
 
-projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor) {
+projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor, model::UuidSet* qrz_received) {
     projection::ViewChanges changes = projection::views_changed_since(store.connection, cursor);
-    overlay_confirmations(store, changes.views);
+    overlay_confirmations(store, changes.views, qrz_received);
     return changes;
 }
 
@@ -123,10 +137,7 @@ std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::option
     std::set<Uuid> out;
     for (const auto& [id, states] : all) {
         if (ids && !ids->contains(id)) continue;
-        const auto state = states.find(std::string(channel));
-        if (state == states.end()) continue;
-        const auto value = state->second.fields.find(std::string(flag));
-        if (value == state->second.fields.end() || value->second != "Y") continue;
+        if (!has_flag(states, channel, flag)) continue;
         std::optional<model::QsoView> view;
         try {
             view = load_qso_view(store, id);
@@ -140,7 +151,7 @@ std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::option
 
 model::ConfirmationLabels overlay_qrz_confirmations(store::Store& store, const std::optional<model::UuidSet>& ids) {
     model::ConfirmationLabels labels;
-    for (const Uuid& id : contacts_with_channel_flag(store, ids, "qrz_rcvd", "APP_KORVALE_QRZ_QSL_RCVD"))
+    for (const Uuid& id : contacts_with_channel_flag(store, ids, kQrzChannel, kQrzFlag))
         labels[id].push_back(std::string(model::kQrzSource));
     return labels;
 }

@@ -29,14 +29,18 @@ void overlay_view_confirmations(model::QsoView& view,
                                 const std::map<std::string, projection::ChannelState>* state);
 
 // The overlay for a list of views; above 64 views the confirmation records
-// are read once for all contacts, else once per view.
-void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views);
+// are read once for all contacts, else once per view. With qrz_received,
+// the ids of the views whose current QRZ record carries the received flag
+// are added to it.
+void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views,
+                           model::UuidSet* qrz_received = nullptr);
 
 // Every view in id order, overlaid (all states; callers filter).
 std::vector<model::QsoView> current_qso_views(store::Store& store);
 
-// The change feed, overlaid.
-projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor);
+// The change feed, overlaid; qrz_received as for overlay_confirmations.
+projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor,
+                                          model::UuidSet* qrz_received = nullptr);
 
 // One contact's view, overlaid; "QSO not found" without one.
 model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);

@@ -15,7 +15,51 @@ bool admits(std::span<const std::string> entries, std::string_view value) {
            });
 }
 
+// FNV-1a: the facet texts are a few bytes long.
+std::uint64_t hash_of(std::string_view key) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return h;
+}
+
+// The activity of a contact and the name it carries: the two fields sort
+// next to each other, so one search finds both.
+std::pair<std::string_view, const std::string*> activity_and_name(const Qso& qso) {
+    static const std::string id_field(kActivityIdField), name_field(kActivityNameField);
+    static_assert(kActivityIdField < kActivityNameField);
+    std::pair<std::string_view, const std::string*> out{{}, nullptr};
+    auto it = qso.fields.lower_bound(id_field);
+    if (it != qso.fields.end() && it->first == id_field) out.first = (it++)->second;
+    while (it != qso.fields.end() && it->first < name_field) ++it;
+    if (it != qso.fields.end() && it->first == name_field) out.second = &it->second;
+    return out;
+}
+
 }  // namespace
+
+TextTally::Slot& TextTally::slot(std::string_view key) noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash_of(key) & mask;; i = (i + 1) & mask)
+        if (slots_[i].count == 0 || slots_[i].key == key) return slots_[i];
+}
+
+void TextTally::add(std::string_view key) {
+    Slot& s = slot(key);
+    if (s.count != 0) {
+        ++s.count;
+        return;
+    }
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& o : old)
+            if (o.count != 0) slot(o.key) = o;
+        slot(key) = Slot{key, 1};
+    } else {
+        s = Slot{key, 1};
+    }
+    ++used_;
+}
 
 FacetCounter::FacetCounter(const LogFilter& filter, const std::map<Uuid, Qso>* remembered)
     : filter_(filter), remembered_(remembered) {}
@@ -26,25 +70,27 @@ void FacetCounter::add(const QsoView& view) {
         const auto it = remembered_->find(view.id);
         if (it != remembered_->end()) qso = &it->second;
     }
-    if (qso == nullptr) return;
-    const std::string_view activity = activity_of(*qso);
+    if (qso != nullptr) add(*qso);
+}
+
+void FacetCounter::add(const Qso& qso) {
+    const auto [activity, name] = activity_and_name(qso);
     const bool activity_ok = admits(filter_.activities, activity);
-    const bool mode_ok = admits(filter_.modes, qso->mode);
-    const bool band_ok = admits(filter_.bands, qso->band);
-    if (mode_ok && activity_ok && !qso->band.empty()) ++bands_[qso->band];
-    if (band_ok && activity_ok && !qso->mode.empty()) ++modes_[qso->mode];
+    const bool mode_ok = admits(filter_.modes, qso.mode);
+    const bool band_ok = admits(filter_.bands, qso.band);
+    if (mode_ok && activity_ok && !qso.band.empty()) bands_.add(qso.band);
+    if (band_ok && activity_ok && !qso.mode.empty()) modes_.add(qso.mode);
     if (band_ok && mode_ok) {
-        ++activities_[activity];
-        static const std::string name_field(kActivityNameField);
-        if (const auto it = qso->fields.find(name_field); it != qso->fields.end()) labels_[activity] = it->second;
+        activities_.add(activity);
+        if (name != nullptr) labels_[activity] = *name;
     }
 }
 
 FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && {
     std::map<std::string, std::uint64_t> bands, modes, activities;
-    for (const auto& [band, count] : bands_) bands[text::ascii_lower(band)] += count;
-    for (const auto& [mode, count] : modes_) modes[text::ascii_upper(mode)] += count;
-    for (const auto& [activity, count] : activities_) activities.emplace(activity, count);
+    bands_.for_each([&](std::string_view band, std::uint64_t count) { bands[text::ascii_lower(band)] += count; });
+    modes_.for_each([&](std::string_view mode, std::uint64_t count) { modes[text::ascii_upper(mode)] += count; });
+    activities_.for_each([&](std::string_view activity, std::uint64_t count) { activities.emplace(activity, count); });
     std::map<std::string, std::string> labels;
     for (const auto& [activity, label] : labels_) labels.emplace(activity, label);
     for (const WorkProfileName& p : profiles) {

@@ -44,6 +44,29 @@ struct WorkProfileName {
     std::string name;
 };
 
+// Counts by text, for the few distinct texts a facet meets again and again:
+// open addressing over a table of a power of two, never more than half full.
+// The texts outlive the tally.
+class TextTally {
+public:
+    TextTally() : slots_(16) {}
+    void add(std::string_view key);
+    template <class F>
+    void for_each(F&& f) const {
+        for (const Slot& s : slots_)
+            if (s.count != 0) f(s.key, s.count);
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::uint64_t count = 0;  // 0: a free slot
+    };
+    Slot& slot(std::string_view key) noexcept;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // One pass over the views that passed the filter's other criteria. A view
 // without a current contact is counted with its remembered content when the
 // map is given and holds it, and is skipped otherwise. The views and the map
@@ -53,6 +76,8 @@ class FacetCounter {
 public:
     FacetCounter(const LogFilter& filter, const std::map<Uuid, Qso>* remembered);
     void add(const QsoView& view);
+    // A contact judged already to be counted (a view's own or remembered).
+    void add(const Qso& qso);
     // The three lists; every work profile of the logbook is listed, with
     // count 0 when no contact carries it, under its current name.
     FilterFacets finish(std::span<const WorkProfileName> profiles) &&;
@@ -60,7 +85,7 @@ public:
 private:
     const LogFilter& filter_;
     const std::map<Uuid, Qso>* remembered_;
-    std::unordered_map<std::string_view, std::uint64_t> bands_, modes_, activities_;
+    TextTally bands_, modes_, activities_;
     std::unordered_map<std::string_view, std::string_view> labels_;  // the last one read wins
 };
 

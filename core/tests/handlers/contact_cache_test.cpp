@@ -120,6 +120,21 @@ TEST_F(ContactCacheTest, ChangesToWhatTheMarksReadBuildTheIndexAgain) {
     EXPECT_EQ(found("dl1aa"), 0u);  // in the trash
 }
 
+// Records refreshed one after another while no one reads the index: the
+// first reader's index still covers every change since the last one built.
+TEST_F(ContactCacheTest, AnIndexReadAfterSeveralRefreshesCoversThemAll) {
+    mark_index_of(*cache());
+    const Uuid d = log(contact("SP9XX", "20m", "2024-06-01T10:00:00Z", "269"));
+    cache();
+    log(contact("SP8YY", "15m", "2024-04-01T10:00:00Z", "230"));  // takes entity 230 from a
+    cache();
+    write(d, model::put_change(contact("SP9XX", "10m", "2024-06-01T10:00:00Z", "269")));
+    write(c_, model::delete_change());
+    expect_marks_of_a_full_build(*cache());
+    log(contact("SP7ZZ", "20m", "2024-07-01T10:00:00Z", "503"));
+    expect_marks_of_a_full_build(*cache());
+}
+
 TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
     write(a_, model::delete_change());
     const LogCounts without = handle_snapshot(session()).counts;

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,7 @@ TEST(BandMarkTable, MarksWhatWasNewWhenEachContactWasMadeInTimeOrder) {
     EXPECT_EQ(index.marks.at(views[1]->id), Marks{"DXCC"});
     EXPECT_EQ(index.marks.at(views[0]->id), Marks{"BAND"});
     EXPECT_FALSE(index.marks.contains(views[2]->id));
-    EXPECT_EQ(index.worked.dxcc, (std::set<std::string>{"230"}));
+    EXPECT_EQ(index.worked.dxcc, (std::map<std::string, Holder>{{"230", 1}}));  // held by the earliest
 }
 
 TEST(BandMarkTable, ContactsWithTheSameStartAreTakenInIdOrder) {
@@ -179,6 +180,78 @@ TEST(BandMarkTable, ContactsWithTheSameStartAreTakenInIdOrder) {
         ASSERT_EQ(index.marks.size(), 1u);
         EXPECT_EQ(index.marks.begin()->first, a->id);
     }
+}
+
+// The view with the same id, its contact changed or taken to the trash.
+SharedView edited(const SharedView& view, const std::function<void(model::Qso&)>& change, bool deleted = false) {
+    model::QsoView v = *view;
+    v.deleted = deleted;
+    model::Qso q = *v.variants.front().change.contact();
+    change(q);
+    v.variants.front().change = model::put_change(std::move(q));
+    return std::make_shared<const model::QsoView>(std::move(v));
+}
+
+// An index extended by changes is the one a full build of the changed list
+// gives, or there is none when a change takes a key from its first holder.
+TEST(BandMarkTable, AnExtendedIndexEqualsAFullBuildOfTheChangedList) {
+    const std::vector<SharedView> base = {
+        view_of(contact("20m", "CW", "230"), "2024-05-02T10:00:00Z"),
+        view_of(contact("40m", "CW", "230"), "2024-05-03T10:00:00Z"),
+        view_of(contact("2m", "FM", "291", "JO91"), "2024-05-04T10:00:00Z"),
+        view_of(contact("20m", "CW", "230"), "2024-05-06T10:00:00Z"),  // holds no key
+    };
+    const auto built = std::make_shared<const MarkIndex>(band_mark_table(base));
+    const auto start = [](const char* at) { return [=](model::Qso& q) { q.start_utc = at; }; };
+    const auto band = [](const char* b) { return [=](model::Qso& q) { q.band = b; }; };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, SharedView>> put;  // position (the end: added), view
+        bool absorbed;
+    };
+    const std::vector<Case> cases = {
+        {"a later contact", {{4, view_of(contact("15m", "SSB", "230"), "2024-05-05T10:00:00Z")}}, true},
+        {"an earlier contact takes the firsts",
+         {{4, view_of(contact("2m", "CW", "230", "JO91"), "2024-05-01T10:00:00Z")}},
+         true},
+        {"two added, the second before the first",
+         {{4, view_of(contact("6m", "FM", "291", "JO91"), "2024-05-08T10:00:00Z")},
+          {5, view_of(contact("6m", "FM", "291", "JO91"), "2024-05-07T10:00:00Z")}},
+         true},
+        {"a contact holding no key edited", {{3, edited(base[3], band("2m"))}}, true},
+        {"a contact holding no key moved first", {{3, edited(base[3], start("2024-04-01T10:00:00Z"))}}, true},
+        {"a contact holding no key to the trash", {{3, edited(base[3], band("20m"), true)}}, true},
+        {"a holder moved earlier", {{0, edited(base[0], start("2024-04-01T10:00:00Z"))}}, true},
+        {"a holder moved later", {{0, edited(base[0], start("2024-05-10T10:00:00Z"))}}, false},
+        {"a holder changes its band", {{1, edited(base[1], band("15m"))}}, false},
+        {"a holder to the trash", {{2, edited(base[2], band("2m"), true)}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SharedView> now = base;
+        std::vector<MarkChange> changes;
+        for (const auto& [at, view] : c.put) {
+            if (at == now.size()) {
+                now.push_back(view);
+                changes.push_back({at, nullptr});
+            } else {
+                changes.push_back({at, now[at]});
+                now[at] = view;
+            }
+        }
+        const auto extended = extended_mark_index(built, now, changes);
+        ASSERT_EQ(extended != nullptr, c.absorbed);
+        if (extended) {
+            const MarkIndex full = band_mark_table(now);
+            EXPECT_EQ(extended->marks, full.marks);
+            EXPECT_EQ(extended->worked, full.worked);
+        }
+    }
+    // A change the index does not read keeps the index itself.
+    std::vector<SharedView> now = base;
+    now[1] = edited(base[1], [](model::Qso& q) { q.comment = "Łódź"; });
+    const std::vector<MarkChange> changes = {{1, base[1]}};
+    EXPECT_EQ(extended_mark_index(built, now, changes), built);
 }
 
 TEST(BandMarkTable, TheIndexOfACacheRecordIsBuiltOnceAndRebuiltForAnother) {
