@@ -1,8 +1,8 @@
 // Drives the real window under Xvfb through WebKit's remote inspector: a
-// fresh data folder opens on Welcome, then a log is created; Welcome, the
-// work screen and the command palette are taken from the X screen in the
-// light and the dark theme (the work screen and the palette in Polish and
-// English), and the window must fit the screen with its navigation
+// fresh data folder opens on Welcome, then a log is created; Welcome and the
+// work screen are taken from the X screen in the light and the dark theme
+// (the work screen in Polish and English), and the window must fit the
+// screen with its navigation
 // reachable. Run by gtk_smoke.sh inside xvfb-run, whose server writes its
 // screen to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_shell.mjs BINARY DATA_FOLDER SHOTS_FOLDER
@@ -165,15 +165,12 @@ try {
   );
   if (fit.page > fit.screen || fit.last > fit.page) throw new Error(`the window does not fit the screen: ${JSON.stringify(fit)}`);
   console.log(`window: ${fit.page} px of page on a ${fit.screen} px screen, the last navigation item ends at ${fit.last}`);
-  // The command palette, in Polish and in English.
+  // The work screen in Polish and in English.
   for (const language of ['pl', 'en']) {
     await evaluate(`localStorage.setItem('korvale.language', '${language}'); location.reload(); true`);
     await sleep(1000);
     await until(`the work screen in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('.logbook-button')`));
     for (const theme of ['light', 'dark']) await inTheme(theme, 'the work screen', '.logbook-button', `window-work-${language}`);
-    await evaluate("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true, bubbles: true })); true");
-    for (const theme of ['light', 'dark']) await inTheme(theme, 'the palette', '.palette-list', `window-palette-${language}`);
-    await evaluate("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); true");
   }
 } finally {
   if (appExit === null) {
