@@ -4,7 +4,7 @@ import type { Reference } from '../../../generated/records';
 import { translate } from '../../../i18n';
 import { gainBar, gainRows, programLabel, type Gain, type MarksAnswer, type MarksProgram } from './marks';
 
-const GAIN_ICON: Record<Exclude<Gain, 'none'>, string> = { new: '🏆', wait: '🕓', done: '✓' };
+const GAIN_ICON: Record<Exclude<Gain, 'none'>, string> = { new: '★', wait: '◷', done: '✓' };
 const GAIN_TEXT: Record<Exclude<Gain, 'none'>, string> = {
   new: 'Nowe w tym programie',
   wait: 'Program ma już to w logu; liczy się po potwierdzeniu',
@@ -44,7 +44,7 @@ export function ProgramGains(props: {
     <section className="program-gains" aria-label={heading}>
       <h3>
         {heading}
-        {fresh > 0 && <span className="gain-count"> 🏆 {fresh === 1 ? translate('1 nowe') : translate('{0} nowe', { 0: fresh })}</span>}
+        {fresh > 0 && <span className="gain-count"> ★ {fresh === 1 ? translate('1 nowe') : translate('{0} nowe', { 0: fresh })}</span>}
       </h3>
       {withCall && (props.answer.new_ones ?? []).length > 0 && (
         <ul className="new-ones">
