@@ -111,7 +111,7 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   await page.locator('.work-screen').waitFor();
 
   await page.getByRole('button', { name: /^Work profile:/ }).click();
-  await page.getByRole('menuitem', { name: '＋ Add profile' }).click();
+  await page.getByRole('menuitem', { name: 'Add profile' }).click();
   const dialog = page.getByRole('dialog', { name: 'Prepare a setup' });
   await dialog.getByRole('textbox', { name: 'Profile name' }).fill('Home');
   await dialog.getByRole('textbox', { name: 'My callsign' }).fill('sp5abc');
