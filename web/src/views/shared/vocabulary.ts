@@ -76,14 +76,23 @@ export function submodeAfter(
   return automaticSideband(after.mode, after.band, vocabulary);
 }
 
-// Empty lists until the answer arrives; the bridge asks once per page.
+// Empty lists until the answer arrives. A refusal (the logbook may still be
+// opening) is asked again, less and less often, until bands arrive.
 export function useVocabulary(): Vocabulary {
   const [vocabulary, setVocabulary] = useState<Vocabulary>({ bands: [], modes: [] });
   useEffect(() => {
     let gone = false;
-    void readVocabulary().then((v) => !gone && setVocabulary(v));
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const ask = (wait: number) =>
+      readVocabulary().then((v) => {
+        if (gone) return;
+        setVocabulary(v);
+        if (v.bands.length === 0) timer = setTimeout(() => ask(Math.min(wait * 2, 8000)), wait);
+      });
+    void ask(500);
     return () => {
       gone = true;
+      clearTimeout(timer);
     };
   }, []);
   return vocabulary;

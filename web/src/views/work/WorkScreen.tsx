@@ -11,16 +11,15 @@ import type { PresetView } from '../../bridge/snapshot';
 import {
   activatePresetRequest,
   logEntryRequest,
-  readVocabulary,
   setOperatingRequest,
   type Submission,
-  type VocabularyAnswer,
 } from '../../bridge/work';
 import type { Run } from '../../components/AppShell';
 import { PageMessage } from '../../components/PageMessage';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../notices/storedRecords';
+import { useVocabulary } from '../shared/vocabulary';
 import { ContactPanel } from './ContactPanel';
 import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValue, type ContextField } from './context';
 import { entityName } from './countries';
@@ -123,7 +122,7 @@ export function WorkScreen(props: WorkScreenProps) {
   const [clearArmed, setClearArmed] = useState(false);
   const [draftError, setDraftError] = useState('');
   const [belt, setBelt] = useState<Belt>(() => beltFromOperating(props.operating));
-  const [vocabulary, setVocabulary] = useState<VocabularyAnswer>({ bands: [], modes: [] });
+  const vocabulary = useVocabulary();
   const [menuOpen, setMenuOpen] = useState(false);
   const [dialog, setDialog] = useState<{ id: string | null } | null>(null);
   const [switchTo, setSwitchTo] = useState<PresetView | null>(null);
@@ -148,22 +147,6 @@ export function WorkScreen(props: WorkScreenProps) {
   const stationCall = operating?.station_callsign ?? '';
   const mode = belt.mode;
 
-  // Asked again, less and less often, until the back end answers.
-  useEffect(() => {
-    let gone = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const ask = (wait: number) =>
-      readVocabulary().then((v) => {
-        if (gone) return;
-        setVocabulary(v);
-        if (v.bands.length === 0) timer = setTimeout(() => ask(Math.min(wait * 2, 8000)), wait);
-      });
-    ask(500);
-    return () => {
-      gone = true;
-      clearTimeout(timer);
-    };
-  }, []);
 
   useEffect(() => {
     setBeltHost(document.getElementById('station-belt'));

@@ -3,8 +3,8 @@
 import { useEffect, useState } from 'react';
 
 import { equipmentSources, errorText } from '../../bridge';
-import { readVocabulary, type VocabularyAnswer } from '../../bridge/work';
 import { translate } from '../../i18n';
+import { useVocabulary } from '../shared/vocabulary';
 import {
   AUTO,
   connectionsPreview,
@@ -71,19 +71,6 @@ export function EquipmentCombo(props: {
       </select>
     </span>
   );
-}
-
-// The vocabulary once it arrived; empty lists before.
-export function useVocabulary(): VocabularyAnswer {
-  const [vocabulary, setVocabulary] = useState<VocabularyAnswer>({ bands: [], modes: [] });
-  useEffect(() => {
-    let gone = false;
-    void readVocabulary().then((v) => !gone && setVocabulary(v));
-    return () => {
-      gone = true;
-    };
-  }, []);
-  return vocabulary;
 }
 
 const bandsText = (bands: string[]) => (bands.length ? bands.join(' · ') : translate('Wszystkie pasma'));
