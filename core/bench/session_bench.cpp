@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
@@ -344,6 +345,46 @@ void BM_MapRows(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
 }
 BENCHMARK(BM_MapRows)->Unit(benchmark::kMillisecond);
+
+// The context of a call as the work screen asks for it when typing
+// stops: a station worked before, and a call never worked from the
+// country with the most contacts (its slots count all of them).
+void BM_ContactHistory(benchmark::State& state, bool worked) {
+    Logbook& book = logbook_100k();
+    requests::ContactHistory r;
+    r.call = worked ? model::current_qso(*book.cache()->contacts->front())->call : "DL9ZZZ";
+    r.band = "20m";
+    r.mode = "CW";
+    dispatch::run_request(*book.session, r);
+    for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
+}
+BENCHMARK_CAPTURE(BM_ContactHistory, worked, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactHistory, never_worked, false)->Unit(benchmark::kMillisecond);
+
+// The first requests after the log is opened, sent together as the
+// window sends them (a page of rows, the context, the recent rows, the
+// map): until all are answered. Each iteration opens a fresh session, so
+// the cache starts empty.
+void BM_FirstRequestsTogether(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    const auto folder = book.dir.path() / "book";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_shared<handlers::Session>(folder, book.storage.store);
+        state.ResumeTiming();
+        std::vector<std::thread> senders;
+        senders.emplace_back([&] { dispatch::run_request(*session, rows_request("")); });
+        senders.emplace_back([&] { dispatch::run_request(*session, rows_request("xq7")); });
+        senders.emplace_back([&] {
+            requests::ContactHistory r;
+            r.call = "DL9ZZZ";
+            dispatch::run_request(*session, r);
+        });
+        senders.emplace_back([&] { dispatch::run_request(*session, requests::MapRows{}); });
+        for (std::thread& t : senders) t.join();
+    }
+}
+BENCHMARK(BM_FirstRequestsTogether)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double status_mib(std::string_view key) {
     std::ifstream in("/proc/self/status");

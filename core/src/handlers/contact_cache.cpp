@@ -1,8 +1,11 @@
 #include "handlers/contact_cache.hpp"
 
+#include <charconv>
 #include <limits>
 #include <unordered_set>
 
+#include "base/text.hpp"
+#include "cty/callsign_country.hpp"
 #include "handlers/marks.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/view_queries.hpp"
@@ -21,7 +24,7 @@ std::shared_ptr<const ViewText> text_of(const model::QsoView& view) {
     if (qso == nullptr) return nullptr;
     std::string searched = model::searched_text(*qso);
     searched.shrink_to_fit();  // built by appending: kept for the log's life, so without the slack
-    return std::make_shared<const ViewText>(ViewText{std::move(searched)});
+    return std::make_shared<const ViewText>(ViewText{std::move(searched), counted_entity(*qso)});
 }
 
 std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts) {
@@ -107,6 +110,19 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
 
 }  // namespace
 
+std::uint32_t counted_entity(const model::Qso& qso) {
+    if (const auto it = qso.fields.find("DXCC"); it != qso.fields.end()) {
+        const std::string_view code = text::trim(it->second);
+        if (!code.empty()) {
+            std::uint32_t value = 0;
+            const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), value);
+            return ec == std::errc{} && end == code.data() + code.size() ? value : 0;
+        }
+    }
+    const auto country = cty::cty_entity_for_call(qso.call);
+    return country ? static_cast<std::uint32_t>(country->dxcc) : 0;
+}
+
 const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept {
     static const model::ConfirmationLabels none;
     return cache.labels ? *cache.labels : none;
@@ -143,6 +159,8 @@ std::shared_ptr<const ContactCache> refreshed_contacts(Session& session, store::
 
 std::shared_ptr<const ContactCache> cached_contacts(Session& session, store::Store& store) {
     if (auto current = refreshed_contacts(session, store)) return current;
+    std::lock_guard loading(session.contact_cache().loading());
+    if (auto current = refreshed_contacts(session, store)) return current;  // loaded while this one waited
     auto loaded = full_load(store);
     if (loaded->views_version) session.contact_cache().publish(loaded);
     return loaded;

@@ -27,7 +27,13 @@ using SharedView = std::shared_ptr<const model::QsoView>;
 // worked out once when the view is read.
 struct ViewText {
     std::string searched;  // model::searched_text of the current contact
+    std::uint32_t entity = 0;  // counted_entity of the current contact
 };
+
+// The country entity a contact counts for: its DXCC field when that holds
+// only digits (blanks around them and leading zeros allowed), else, the
+// field absent or blank, the entity of its call; 0 for none.
+std::uint32_t counted_entity(const model::Qso& qso);
 
 // A view of a refreshed record at its position, with its form in the
 // record an index was built for; none for a view added since.
@@ -93,11 +99,16 @@ struct ContactCache {
 // The record's confirmation labels; none when it came without them.
 const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept;
 
+// What is kept beside the contact at position i, if the record has it.
+inline const ViewText* view_text_at(const ContactCache& cache, std::size_t i) noexcept {
+    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return nullptr;
+    return (*cache.texts)[i].get();
+}
+
 // The searched text kept beside the contact at position i, if the record
 // has it.
 inline const std::string* searched_text_at(const ContactCache& cache, std::size_t i) noexcept {
-    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return nullptr;
-    const auto& text = (*cache.texts)[i];
+    const ViewText* text = view_text_at(cache, i);
     return text ? &text->searched : nullptr;
 }
 
@@ -119,10 +130,14 @@ class ContactCacheSlot {
 public:
     std::shared_ptr<const ContactCache> current() const;
     void publish(std::shared_ptr<const ContactCache> cache);
+    // Held while every view is read: the requests that arrive meanwhile
+    // wait for that reading instead of each starting their own.
+    std::mutex& loading() noexcept { return loading_; }
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const ContactCache> cache_;
+    std::mutex loading_;
 };
 
 }  // namespace korvale::handlers

@@ -53,24 +53,44 @@ std::vector<Contact> current_contacts(const ContactCache& cache, Keep&& keep) {
     return out;
 }
 
-std::optional<model::UuidSet> ids_of(const std::vector<Contact>& contacts) {
+// The labels of the contacts: those the cache read with its views, else
+// read for these contacts into the caller's `read`.
+const ConfirmationLabels& confirmation_labels_of(const ContactCache& cache, store::Store& store,
+                                                 const std::vector<Contact>& contacts, ConfirmationLabels& read) {
+    if (cache.labels) return *cache.labels;
     model::UuidSet ids;
     for (const Contact& c : contacts) ids.insert(c.id);
-    return ids;
+    read = logbooks::overlay_qrz_confirmations(store, ids);
+    return read;
 }
 
 std::string today_of(const Clock& clock) { return format_date(clock.now()); }
 
-// The entity a contact counts for: its DXCC field without leading zeros,
-// else (the field absent or blank) the country of its call.
-bool counts_for_entity(const model::Qso& qso, const std::string& entity) {
-    if (const auto it = qso.fields.find("DXCC"); it != qso.fields.end() && !text::trim(it->second).empty()) {
-        std::string_view code = text::trim(it->second);
-        while (!code.empty() && code.front() == '0') code.remove_prefix(1);
-        return code == entity;
+// The current contacts that count for the entity, in cache order.
+std::vector<Contact> contacts_of_entity(const ContactCache& cache, std::uint32_t entity) {
+    std::vector<Contact> out;
+    for (std::size_t i = 0; i < cache.contacts->size(); ++i) {
+        const model::QsoView& view = *(*cache.contacts)[i];
+        const model::Qso* qso = model::current_qso(view);
+        if (qso == nullptr) continue;
+        const ViewText* kept = view_text_at(cache, i);
+        if ((kept ? kept->entity : counted_entity(*qso)) == entity) out.push_back({view.id, qso});
     }
-    const auto country = cty::cty_entity_for_call(qso.call);
-    return country && std::to_string(country->dxcc) == entity;
+    return out;
+}
+
+// Whether the call's base callsign is `base` (upper case): a cheap test
+// for the calls that cannot be first, since the base is a piece of the call.
+bool has_base_callsign(std::string_view call, std::string_view base) {
+    const auto piece = std::search(call.begin(), call.end(), base.begin(), base.end(), [](char a, char b) {
+        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+    });
+    return (piece != call.end() || base.empty()) && model::base_callsign(call) == base;
+}
+
+bool confirmed_through_any(const model::Qso& qso, const std::vector<std::string>& labels) {
+    return std::ranges::any_of(model::kAllChannels,
+                               [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
 }
 
 // The channels the contact is confirmed through, in channel order.
@@ -167,10 +187,11 @@ json::Value contact_history(Session& session, store::Store& store, const request
 
     const std::string base = model::base_callsign(call);
     std::vector<Contact> station =
-        current_contacts(*cache, [&](const model::Qso& q) { return model::base_callsign(q.call) == base; });
+        current_contacts(*cache, [&](const model::Qso& q) { return has_base_callsign(q.call, base); });
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
-    const ConfirmationLabels labels = logbooks::overlay_qrz_confirmations(store, ids_of(station));
+    ConfirmationLabels station_read;
+    const ConfirmationLabels& labels = confirmation_labels_of(*cache, store, station, station_read);
 
     std::vector<std::vector<std::string_view>> channels;
     std::map<SlotKey, Slot> slots;
@@ -203,14 +224,13 @@ json::Value contact_history(Session& session, store::Store& store, const request
     const auto entity = cty::cty_entity_for_call(call);
     std::map<SlotKey, CountrySlot> country;
     if (entity) {
-        const std::string code = std::to_string(entity->dxcc);
-        const std::vector<Contact> of_country =
-            current_contacts(*cache, [&](const model::Qso& q) { return counts_for_entity(q, code); });
-        const ConfirmationLabels country_labels = logbooks::overlay_qrz_confirmations(store, ids_of(of_country));
+        const std::vector<Contact> of_country = contacts_of_entity(*cache, entity->dxcc);
+        ConfirmationLabels country_read;
+        const ConfirmationLabels& country_labels = confirmation_labels_of(*cache, store, of_country, country_read);
         for (const Contact& c : of_country) {
             CountrySlot& slot = country[slot_key(*c.qso)];
             ++slot.count;
-            if (!received_channels(*c.qso, labels_of(country_labels, c.id)).empty()) ++slot.confirmed;
+            if (confirmed_through_any(*c.qso, labels_of(country_labels, c.id))) ++slot.confirmed;
         }
     }
 

@@ -15,7 +15,7 @@ MapPointKey map_point_key(const Qso& qso) { return {qso.call, normalize_grid_cas
 
 MapStationCell& map_cell_entry(MapPoints& points, MapPointKey key, const QsoView& view) {
     auto it = points.find(key);
-    if (it == points.end()) it = points.emplace(std::move(key), MapStationCell{view, 0, {}}).first;
+    if (it == points.end()) it = points.emplace(std::move(key), MapStationCell{&view, 0, {}}).first;
     return it->second;
 }
 
@@ -36,8 +36,8 @@ void add_map_contact(MapStations& stations, const QsoView& view, const Qso& qso,
     static const std::vector<std::string> no_labels;
     const auto it = labels.find(view.id);
     received_channels(kAllChannels, qso, it == labels.end() ? no_labels : it->second, cell.channels);
-    const Qso* shown = current_qso(cell.view);
-    if (shown != nullptr && shown->start_utc < qso.start_utc) cell.view = view;
+    const Qso* shown = current_qso(*cell.view);
+    if (shown != nullptr && shown->start_utc < qso.start_utc) cell.view = &view;
 }
 
 json::Value map_station_entry(const MapPointKey& key, MapStationCell&& cell) {
@@ -47,7 +47,7 @@ json::Value map_station_entry(const MapPointKey& key, MapStationCell&& cell) {
     entry.set("call", json::Value(key.first));
     entry.set("grid", json::Value(key.second));
     entry.set("count", json::Value(cell.count));
-    entry.set("row", json::to_value(cell.view));
+    entry.set("row", json::to_value(*cell.view));
     entry.set("channels", std::move(channels));
     return entry;
 }

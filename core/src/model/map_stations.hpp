@@ -23,7 +23,9 @@ namespace korvale::model {
 using MapPointKey = std::pair<std::string, std::string>;
 
 struct MapStationCell {
-    QsoView view;  // the point's contact with the greatest start_utc, the first met on ties
+    // The point's contact with the greatest start_utc, the first met on
+    // ties; it points into the views gathered from, which outlive the cell.
+    const QsoView* view = nullptr;
     std::uint64_t count = 0;
     std::set<Channel> channels;
     bool operator==(const MapStationCell&) const = default;
@@ -37,8 +39,8 @@ inline constexpr std::array<Channel, 5> kAllChannels{Channel::card, Channel::lot
 // The point key of a contact with a locator.
 MapPointKey map_point_key(const Qso& qso);
 
-// The cell under the key; a vacant key gets a new cell holding a copy of the
-// view, count 0 and no channels.
+// The cell under the key; a vacant key gets a new cell showing the view,
+// count 0 and no channels.
 MapStationCell& map_cell_entry(MapPoints& points, MapPointKey key, const QsoView& view);
 
 // Adds each of the channels through which the contact counts as confirmed

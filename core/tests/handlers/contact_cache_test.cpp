@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "handlers/marks.hpp"
@@ -146,6 +148,44 @@ TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
     EXPECT_EQ(without, (LogCounts{2, 0, 1, 0}));
     EXPECT_EQ(with, (LogCounts{1, 0, 2, 0}));
     EXPECT_EQ(table, with);
+}
+
+TEST(CountedEntity, FieldDigitsElseTheCall) {
+    struct Case {
+        std::optional<std::string> dxcc;
+        std::string call;
+        std::uint32_t entity;
+    };
+    const Case cases[] = {
+        {"230", "OK1AB", 230},  {" 0230 ", "OK1AB", 230}, {"abc", "DL1AB", 0},  {"+230", "DL1AB", 0},
+        {"23a", "DL1AB", 0},    {"", "DL1AB", 230},       {"  ", "SP5ABC", 269}, {std::nullopt, "SP5ABC", 269},
+        {std::nullopt, "", 0},  {"99999999999", "DL1AB", 0},
+    };
+    for (const Case& c : cases) {
+        Qso q = contact(c.call, "20m", "2024-05-01T10:00:00Z", "");
+        q.fields.erase("DXCC");
+        if (c.dxcc) q.fields["DXCC"] = *c.dxcc;
+        EXPECT_EQ(counted_entity(q), c.entity) << (c.dxcc ? *c.dxcc : "(none)") << " " << c.call;
+    }
+}
+
+// Requests that arrive together on a fresh session share one reading of
+// the views: each gets the record the first one published.
+TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneLoad) {
+    for (int i = 0; i < 200; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
+    Session fresh(folder(), identities_.store);
+    std::vector<std::shared_ptr<const ContactCache>> got(8);
+    std::vector<std::thread> readers;
+    for (auto& slot : got)
+        readers.emplace_back([&] {
+            store::Store s = open_joined_store(fresh);
+            slot = cached_contacts(fresh, s);
+        });
+    for (std::thread& t : readers) t.join();
+    for (const auto& c : got) {
+        EXPECT_EQ(c, got.front());
+        EXPECT_EQ(c->contacts->size(), 203u);
+    }
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ TEST(MapStations, OnePointPerCallAndLocator) {
     const MapStationCell& ab = m.points.at({"SP5ABC", "JO91ab"});
     EXPECT_EQ(ab.count, 3u);
     EXPECT_EQ(ab.channels, (std::set<Channel>{Channel::card, Channel::lotw}));
-    EXPECT_EQ(ab.view.id, id_of(2));  // the latest, though it records nothing
+    EXPECT_EQ(ab.view->id, id_of(2));  // the latest, though it records nothing
     const MapStationCell& dl = m.points.at({"DL1AA", "JO62"});
-    EXPECT_EQ(dl.view.id, id_of(6));
+    EXPECT_EQ(dl.view->id, id_of(6));
     EXPECT_EQ(dl.channels, (std::set<Channel>{Channel::qrz, Channel::qsl_file}));
     EXPECT_TRUE(m.points.at({"SP5ABC", "JO91"}).channels.empty());
 
     const MapPointKey key{"SP5ABC", "JO91ab"};
-    const json::Value row = json::to_value(ab.view);
+    const json::Value row = json::to_value(*ab.view);
     const json::Value entry = map_station_entry(key, std::move(m.points.at(key)));
     EXPECT_EQ(json::write_compact(entry),
               R"({"call":"SP5ABC","channels":["card","lotw"],"count":3,"grid":"JO91ab","row":)" +
@@ -90,11 +90,11 @@ TEST(MapStations, CellEntryKeepsAPresentCell) {
     const QsoView first = view_with(1, put_change(at("A", "JO91", "2024-01-01T00:00:00Z")));
     MapStationCell& made = map_cell_entry(points, {"A", "JO91"}, first);
     EXPECT_EQ(made.count, 0u);
-    EXPECT_EQ(made.view, first);
+    EXPECT_EQ(made.view, &first);
     made.count = 5;
     MapStationCell& again = map_cell_entry(points, {"A", "JO91"}, view_with(2, delete_change()));
     EXPECT_EQ(&again, &made);
-    EXPECT_EQ(again.view, first);
+    EXPECT_EQ(again.view, &first);
     // a channel met twice stays once; only the channels asked for are tried
     std::set<Channel> channels{Channel::lotw};
     const Qso q = at("A", "JO91", "2024-01-01T00:00:00Z", {{"LOTW_QSL_RCVD", "V"}, {"QSL_RCVD", "Y"}});
