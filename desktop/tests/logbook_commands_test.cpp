@@ -1,6 +1,7 @@
 // The logbook commands over a real back end in a temporary data folder: a
 // new logbook is added, set up, switched away from (a fresh one is
-// discarded), summarised and deleted, with the refusals on the way.
+// discarded), summarised and deleted, with the refusals on the way; and the
+// equipment sources of all of them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,6 +87,37 @@ TEST(LogbookCommands, AddSwitchSummariseAndDelete) {
     EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", R"("Home")", true) + "]");
     EXPECT_FALSE(fs::exists(shell.data / "logbooks" / other));
     EXPECT_EQ(shell.answer("equipment_sources", R"({"logbook":"main"})"), "[]");
+}
+
+// Every logbook's presets, main's first, the active one included; a
+// logbook that is not ready yet adds none.
+TEST(LogbookCommands, EquipmentSourcesOfEveryLogbookInRegistryOrder) {
+    LogbookShell shell;
+    const auto save_preset = [&](const std::string& logbook, const std::string& name, const std::string& power) {
+        return shell.answer("desktop_request", R"({"logbook":")" + logbook +
+                                                   R"(","request":{"command":"save_preset","name":")" + name +
+                                                   R"(","operating":{"station_callsign":"SP5ABC","band":"20m",)"
+                                                   R"("mode":"SSB","tx_pwr":")" + power + R"("}}})");
+    };
+    ASSERT_FALSE(shell.init("main", "Home").starts_with("error"));
+    ASSERT_FALSE(save_preset("main", "Shack", "100").starts_with("error"));
+    ASSERT_FALSE(save_preset("main", "Attic", "50").starts_with("error"));
+    const std::string other = shell.answer("add_logbook", R"({"logbook":"main"})").substr(1, 36);
+    ASSERT_FALSE(shell.init(other, "Contest").starts_with("error"));
+    ASSERT_FALSE(save_preset(other, "Portable", "5").starts_with("error"));
+    const std::string fresh = shell.answer("add_logbook", R"({"logbook":")" + other + R"("})").substr(1, 36);
+
+    const Reply reply = shell.call("equipment_sources", R"({"logbook":")" + fresh + R"("})");
+    ASSERT_TRUE(reply.ok) << reply.body();
+    std::vector<std::string> rows;
+    for (const auto& source : reply.value.items()) {
+        rows.push_back(source.find("logbook")->as_string() + " " + source.find("logbook_name")->as_string() + " " +
+                       source.find("profile_name")->as_string() + " " + source.find("tx_pwr")->as_string());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"main Home Attic 50", "main Home Shack 100",
+                                              other + " Contest Portable 5"}));
+    EXPECT_TRUE(reply.body().starts_with(R"([{"logbook":"main","logbook_name":"Home","profile":")")) << reply.body();
+    EXPECT_EQ(shell.answer("equipment_sources", R"({"logbook":"main"})"), "error: logbook changed; reopen this view");
 }
 
 TEST(LogbookCommands, ArgumentsAreReadInOrder) {

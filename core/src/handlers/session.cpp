@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "handlers/equipment_sources.hpp"
 #include "handlers/lifecycle.hpp"
 #include "handlers/station_workers.hpp"
 #include "logbooks/store.hpp"
@@ -124,7 +125,11 @@ std::optional<std::string> Session::read_logbook_name() { return handlers::read_
 void Session::discard_unjoined_logbook() { handlers::discard_unjoined_logbook(*this); }
 void Session::remove_logbook_files() { handlers::remove_logbook_files(*this); }
 logbooks::LogbookSummary Session::removal_summary_snapshot() { return removal_summary(handle_snapshot(*this)); }
-std::vector<logbooks::EquipmentSource> Session::equipment_sources_of(std::string_view) { return {}; }
+std::vector<logbooks::EquipmentSource> Session::equipment_sources_of(std::string_view logbook_id) {
+    std::vector<logbooks::EquipmentSource> out;
+    for (const auto& source : handlers::equipment_sources_of(*this, logbook_id)) out.push_back(json::to_tree(source));
+    return out;
+}
 
 void Session::stop_session_workers() {}
 

@@ -71,7 +71,8 @@ constexpr auto json_record(json::type_t<LogbookSummary>) {
         json::field("holds_key", &LogbookSummary::holds_key));
 }
 
-// One record of the equipment_sources reply, as the session builds it.
+// One record of the equipment_sources reply, as the session builds it (its
+// members in the order the page receives them).
 using EquipmentSource = json::Value;
 
 using ChangeCallback = std::function<void()>;
