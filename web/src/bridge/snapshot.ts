@@ -86,6 +86,8 @@ export interface Snapshot {
   programs?: { active?: boolean; signed?: { signer: string } | null; station_callsign?: string; digest?: string; rules: { name: string } }[];
   logbook?: string;
   listener?: boolean;
+  // the first callbook account, which the work screen looks calls up with
+  lookup?: { provider: string; username: string } | null;
   backup_warning?: string | null;
 }
 

@@ -31,6 +31,7 @@ export function resetVocabularyForTest(): void {
 
 export const contactHistory = (call: string, band: string, mode: string, contest: string) =>
   desktopRequest<unknown>({ command: 'contact_history', call, band, mode, contest });
+export const lookupCall = (call: string) => desktopRequest<unknown>({ command: 'lookup', call });
 
 export interface RowsAnswer {
   total: number;

@@ -389,6 +389,7 @@ export function AppShell() {
             listener={!!snapshot.listener}
             programs={snapshot.programs ?? []}
             stationZones={snapshot.station_zones ?? null}
+            lookup={snapshot.lookup ?? null}
             busy={busy || revoked}
             run={runOperation}
             quiet={runQuiet}

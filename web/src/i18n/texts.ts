@@ -832,4 +832,11 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'ustala korvale z pliku QSL': 'korvale learns it from a QSL file',
   'Potwierdzenia…': 'Confirmations…',
   'Najpierw zapisz zmiany.': 'Save the changes first.',
+  // work screen: the callbook half of the contact context
+  'pamięć lokalna': 'local cache',
+  'odczyt katalogu': 'directory lookup',
+  'Katalog…': 'Directory…',
+  'Katalog niedostępny. Możesz logować ręcznie.': 'Directory unavailable. You can log by hand.',
+  'Profil {0} na {1}': '{0} on {1}',
+  'QRZ: część danych wymaga subskrypcji XML.': 'QRZ: some data requires an XML subscription.',
 };

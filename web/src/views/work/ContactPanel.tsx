@@ -1,20 +1,26 @@
 // The context of the call being typed: who it is, the log's contacts with
-// it, the bands and mode groups already worked, and the values the log
-// offers for the entry's fields.
-import { useEffect, useState } from 'react';
+// it, the bands and mode groups already worked, and the values the log and
+// the callbook offer for the entry's fields.
+import { Fragment, useEffect, useState } from 'react';
 
+import { openProfilePage } from '../../bridge';
 import { interfaceLanguage, translate } from '../../i18n';
 import { countryName as displayName } from './countries';
 import {
   CONTEXT_FIELDS,
   contextFieldLabel,
+  CACHE_SOURCE,
   contextValue,
   entryValue,
   isSlashedCall,
   MIN_CALL,
+  profileCallbooks,
+  profileDisplayName,
   type Candidates,
   type ContextField,
   type HistoryState,
+  type LookupAnswer,
+  type OnlineState,
 } from './context';
 import type { Reference } from '../../generated/records';
 import type { MarksAnswer } from './fields/marks';
@@ -123,9 +129,67 @@ export function relativeAge(date: string, now = Date.now()): string {
 }
 const utcDay = (d: Date): [number, number, number] => [d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate()];
 
+const utcText = (time: string) => `${time.slice(0, 16).replace('T', ' ')} UTC`;
+const OTHER_FIELDS: ContextField[] = ['DXCC', 'CQZ', 'ITUZ', 'EMAIL', 'STATE', 'CNTY', 'IOTA'];
+const ignore = () => {};
+
+// The entry's other context values, where all the values came from, how
+// fresh the callbook's answer is and the callbook's own pages of the call.
+function OtherFields(props: {
+  call: string;
+  entry: Entry;
+  candidates: Candidates;
+  answer: LookupAnswer | undefined;
+  sourceOf: (f: ContextField, v: string) => string;
+}) {
+  const { entry, candidates, answer } = props;
+  const profile = answer?.profile ?? null;
+  const items = OTHER_FIELDS.flatMap((f) => {
+    const v = entryValue(entry, f).trim();
+    if (!v) return [];
+    const text = f === 'CQZ' ? `CQ ${v}` : f === 'ITUZ' ? `ITU ${v}` : f === 'DXCC' ? `DXCC ${v}` : v;
+    return [{ f, text, title: `${contextFieldLabel(f)} · ${props.sourceOf(f, v)}` }];
+  });
+  const sources = [...new Set(CONTEXT_FIELDS.flatMap((f) => (candidates[f] ?? []).flatMap((c) => c.sources)))];
+  let freshness = '';
+  if (answer?.profile) {
+    const observed = answer.profile.observed_at ? ` ${utcText(answer.profile.observed_at)}` : '';
+    freshness = `${answer.cached ? CACHE_SOURCE() : translate('odczyt katalogu')}${observed}`;
+    if (!answer.cached && answer.cache_observed_at) freshness += ` · ${CACHE_SOURCE()} ${utcText(answer.cache_observed_at)}`;
+  }
+  const pageCall = profile?.call.trim() || props.call;
+  const callbooks = profile ? profileCallbooks(profile.provider) : [];
+  if (!items.length && !sources.length && !profile) return null;
+  return (
+    <div className="context-other">
+      {items.map((i, n) => (
+        <Fragment key={i.f}>
+          {n > 0 && ' · '}
+          <span title={i.title}>{i.text}</span>
+        </Fragment>
+      ))}
+      {sources.length > 0 && <span className="hint"> {sources.join(' + ')}</span>}
+      {freshness && <span className="hint"> · {freshness}</span>}
+      {callbooks.map((c) => (
+        <button
+          key={c.provider}
+          type="button"
+          className="link profile-link"
+          title={translate('Profil {0} na {1}', { 0: pageCall, 1: c.name })}
+          onClick={() => openProfilePage(c.provider, pageCall).catch(ignore)}
+        >
+          {c.name}
+        </button>
+      ))}
+      {profile?.incomplete && <p className="warning">{translate('QRZ: część danych wymaga subskrypcji XML.')}</p>}
+    </div>
+  );
+}
+
 export function ContactPanel(props: {
   call: string;
   history: HistoryState | null;
+  online?: OnlineState | null;
   candidates: Candidates;
   entry: Entry;
   band: string;
@@ -153,6 +217,8 @@ export function ContactPanel(props: {
     );
   }
   const name = value('NAME');
+  const answer = props.online?.data;
+  const shownName = profileDisplayName(answer, name);
   const place = [value('QTH'), displayName(value('DXCC')) || value('COUNTRY'), value('GRIDSQUARE') ? formatLocator(value('GRIDSQUARE')) : ''];
   const contacts = (data?.contacts ?? []).filter((c) => {
     if (!picked) return true;
@@ -179,8 +245,8 @@ export function ContactPanel(props: {
           </span>
         )}
       </header>
-      <h2 className="context-name" title={name ? sourceOf('NAME', name) : undefined}>
-        {name || call}
+      <h2 className="context-name" title={shownName ? shownName.source : name ? sourceOf('NAME', name) : undefined}>
+        {shownName?.text || name || call}
       </h2>
       <p className="context-place">
         {place.some(Boolean) ? (
@@ -204,8 +270,12 @@ export function ContactPanel(props: {
             translate('Nowy w tych zawodach')
           ))}
         {history?.pending && !data && translate('Historia…')}
-        {history?.error}
+        {props.online?.pending && <span> {translate('Katalog…')}</span>}
       </p>
+      <div className="context-errors" aria-live="polite">
+        {history?.error && <p>{history.error}</p>}
+        {props.online?.error && <p>{props.online.error}</p>}
+      </div>
       {isSlashedCall(call) && <p className="hint">{translate('Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.')}</p>}
       {alternatives.length > 0 && (
         <ul className="alternatives">
@@ -226,6 +296,7 @@ export function ContactPanel(props: {
           ))}
         </ul>
       )}
+      <OtherFields call={call} entry={entry} candidates={candidates} answer={answer} sourceOf={sourceOf} />
       {call.length >= MIN_CALL && (
         <section className="station-contacts" aria-label={translate('Łączności z tą stacją')}>
           <h3>

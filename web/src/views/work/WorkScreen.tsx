@@ -21,7 +21,7 @@ import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../notices/storedRecords';
 import { useVocabulary } from '../shared/vocabulary';
 import { ContactPanel } from './ContactPanel';
-import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValue, type ContextField } from './context';
+import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValue, type ContextField, type LookupAccount } from './context';
 import { entityName } from './countries';
 import { EntryLine } from './EntryLine';
 import { sendsSerial, type Program } from './fields/fields';
@@ -68,6 +68,7 @@ export interface WorkScreenProps {
   listener: boolean;
   programs?: readonly Program[];
   stationZones?: { cq: number; itu: number } | null;
+  lookup?: LookupAccount | null;
   busy: boolean;
   run: Run;
   quiet: Run;
@@ -308,7 +309,7 @@ export function WorkScreen(props: WorkScreenProps) {
   }, [time, focusCall]);
 
   // Context of the call being typed, and filling the entry's empty fields.
-  const context = useContactContext(entry.call, saved, props.visible, belt.band, belt.mode, operating?.contest_id ?? '');
+  const context = useContactContext(entry.call, saved, props.lookup ?? null, props.visible, belt.band, belt.mode, operating?.contest_id ?? '');
   const filled = useRef<Partial<Record<ContextField, string>>>({});
   const handSet = useRef<Set<string>>(new Set());
   const contextCall = useRef(context.call);
@@ -607,6 +608,7 @@ export function WorkScreen(props: WorkScreenProps) {
             <ContactPanel
               call={context.call}
               history={history}
+              online={context.online}
               candidates={context.values}
               entry={entry}
               band={belt.band}

@@ -1,9 +1,9 @@
-// What the log knows about the call being typed: the history request after
-// a pause in typing, answers for an older call dropped, and the candidate
-// values for the entry's empty fields.
+// What the log and the callbook know about the call being typed: the history
+// and callbook requests after a pause in typing, answers for an older call
+// dropped, and the candidate values for the entry's empty fields.
 import { useEffect, useMemo, useRef, useState } from 'react';
 
-import { contactHistory } from '../../bridge/work';
+import { contactHistory, lookupCall } from '../../bridge/work';
 import { translate } from '../../i18n';
 import { entityName } from './countries';
 import { readHistory, type Entry, type History } from './rules';
@@ -11,11 +11,95 @@ import { readHistory, type Entry, type History } from './rules';
 export const HISTORY_WAIT_MS = 300;
 export const MIN_CALL = 3;
 
-export interface HistoryState {
+interface RequestState<T> {
   call: string;
   pending?: boolean;
-  data?: History;
+  data?: T;
   error?: string;
+}
+export type HistoryState = RequestState<History>;
+export type OnlineState = RequestState<LookupAnswer>;
+
+// The callbook account of the snapshot; its password never reaches the page.
+export interface LookupAccount {
+  provider: string;
+  username: string;
+}
+
+export interface LookupProfile {
+  call: string;
+  provider: string;
+  name: string;
+  display_name: string;
+  qth: string;
+  gridsquare: string;
+  dxcc: string;
+  cq_zone: string;
+  itu_zone: string;
+  email: string;
+  state: string;
+  county: string;
+  iota: string;
+  observed_at: string;
+  incomplete: boolean;
+}
+
+export interface LookupAnswer {
+  profile: LookupProfile | null;
+  cached: boolean;
+  cached_fields: string[];
+  sources: Record<string, string>;
+  cache_observed_at: string | null;
+}
+
+const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
+
+// Members of another type read as absent, so a partial answer still shows
+// what it has.
+export function readLookup(answer: unknown): LookupAnswer {
+  const a = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const p = a.profile && typeof a.profile === 'object' ? (a.profile as Record<string, unknown>) : null;
+  const profile: LookupProfile | null = p && {
+    call: text(p.call),
+    provider: text(p.provider),
+    name: text(p.name),
+    display_name: text(p.display_name),
+    qth: text(p.qth),
+    gridsquare: text(p.gridsquare),
+    dxcc: text(p.dxcc),
+    cq_zone: text(p.cq_zone),
+    itu_zone: text(p.itu_zone),
+    email: text(p.email),
+    state: text(p.state),
+    county: text(p.county),
+    iota: text(p.iota),
+    observed_at: text(p.observed_at),
+    incomplete: p.incomplete === true,
+  };
+  const sources: Record<string, string> = {};
+  if (a.sources && typeof a.sources === 'object') {
+    for (const [k, v] of Object.entries(a.sources as Record<string, unknown>)) if (typeof v === 'string') sources[k] = v;
+  }
+  return {
+    profile,
+    cached: a.cached === true,
+    cached_fields: Array.isArray(a.cached_fields) ? a.cached_fields.filter((f): f is string => typeof f === 'string') : [],
+    sources,
+    cache_observed_at: typeof a.cache_observed_at === 'string' && a.cache_observed_at ? a.cache_observed_at : null,
+  };
+}
+
+// The provider texts of the two callbooks, as profiles carry them and as the
+// shell's profile-page opener takes them, with their display names.
+export const CALLBOOKS: readonly { provider: string; name: string }[] = [
+  { provider: 'qrz.com', name: 'QRZ.com' },
+  { provider: 'hamqth.com', name: 'HamQTH' },
+];
+
+// The known callbooks named in a profile's provider text, in its order.
+export function profileCallbooks(provider: string): { provider: string; name: string }[] {
+  const named = provider.split(' + ').map((p) => p.trim());
+  return named.flatMap((p) => CALLBOOKS.filter((c) => c.provider === p.toLowerCase()));
 }
 
 export const CONTEXT_FIELDS = ['NAME', 'QTH', 'GRIDSQUARE', 'COUNTRY', 'DXCC', 'CQZ', 'ITUZ', 'EMAIL', 'STATE', 'CNTY', 'IOTA'] as const;
@@ -29,6 +113,7 @@ export interface Candidate {
 export type Candidates = Partial<Record<ContextField, Candidate[]>>;
 
 export const PREFIX_SOURCE = () => translate('Prefiks');
+export const CACHE_SOURCE = () => translate('pamięć lokalna');
 
 export function contextFieldLabel(field: ContextField): string {
   switch (field) {
@@ -64,18 +149,57 @@ function add(candidates: Candidates, field: string, value: unknown, source: stri
   } else list.push({ value, sources: [source] });
 }
 
-// The history's candidates: the last contact's fields (not its country), its
-// locator, and the prefix's entity; countries are the DXCC candidates' names.
-export function historyCandidates(history: History | undefined): Candidates {
+const PROFILE_FIELDS: [ContextField, keyof LookupProfile][] = [
+  ['NAME', 'name'],
+  ['QTH', 'qth'],
+  ['GRIDSQUARE', 'gridsquare'],
+  ['DXCC', 'dxcc'],
+  ['CQZ', 'cq_zone'],
+  ['ITUZ', 'itu_zone'],
+  ['EMAIL', 'email'],
+  ['STATE', 'state'],
+  ['CNTY', 'county'],
+  ['IOTA', 'iota'],
+];
+
+// The source a callbook field is shown with: the provider that gave it, and
+// the local cache when it came from there.
+export function lookupSource(answer: LookupAnswer, field: string): string {
+  const provider = answer.sources[field] || answer.profile?.provider || '';
+  return answer.cached || answer.cached_fields.includes(field) ? `${provider} · ${CACHE_SOURCE()}` : provider;
+}
+
+// The callbook's display name stands in for the name when the name is empty
+// or the callbook's own; any other name is shown as it is.
+export function profileDisplayName(answer: LookupAnswer | undefined, name: string): { text: string; source: string } | null {
+  const profile = answer?.profile;
+  const shown = profile?.display_name.trim();
+  if (!answer || !profile || !shown) return null;
+  if (name.trim() && name.trim().toUpperCase() !== profile.name.trim().toUpperCase()) return null;
+  return { text: shown, source: lookupSource(answer, 'DISPLAY_NAME') };
+}
+
+// The candidates of both sources. The callbook comes first; the history's last
+// contact only once no callbook answer is awaited, and for each field only
+// where the callbook gave nothing or agrees; the prefix always gives DXCC.
+// Countries are the DXCC candidates' entity names. Pinned by the table in
+// context.test.ts.
+export function contextCandidates(history: History | undefined, callbook: { pending?: boolean; data?: LookupAnswer } | null = null): Candidates {
   const candidates: Candidates = {};
-  if (!history) return candidates;
-  const last = history.last as { gridsquare?: string; fields?: Record<string, string> } | null | undefined;
-  const source = translate('Historia');
-  if (last) {
-    for (const [name, value] of Object.entries(last.fields ?? {})) if (name !== 'COUNTRY') add(candidates, name, value, source);
-    add(candidates, 'GRIDSQUARE', last.gridsquare, source);
+  const answer = callbook?.data;
+  if (answer?.profile) for (const [field, key] of PROFILE_FIELDS) add(candidates, field, answer.profile[key], lookupSource(answer, field));
+  const fromCallbook = new Map(Object.entries(candidates).map(([f, list]) => [f, list.map((c) => c.value)]));
+  const last = history?.last as { gridsquare?: string; fields?: Record<string, string> } | null | undefined;
+  if (last && !callbook?.pending) {
+    const source = translate('Historia');
+    const agrees = (field: string, value: unknown) => {
+      const given = fromCallbook.get(field);
+      return !given?.length || (typeof value === 'string' && given.some((v) => same(v, value)));
+    };
+    for (const [name, value] of Object.entries(last.fields ?? {})) if (name !== 'COUNTRY' && agrees(name, value)) add(candidates, name, value, source);
+    if (agrees('GRIDSQUARE', last.gridsquare)) add(candidates, 'GRIDSQUARE', last.gridsquare, source);
   }
-  if (history.dxcc) add(candidates, 'DXCC', String(history.dxcc), PREFIX_SOURCE());
+  if (history?.dxcc) add(candidates, 'DXCC', String(history.dxcc), PREFIX_SOURCE());
   const countries: Candidate[] = [];
   for (const c of candidates.DXCC ?? []) {
     const name = entityName(c.value);
@@ -121,15 +245,20 @@ export function contextValue(entry: Entry, candidates: Candidates, field: Contex
 export function useContactContext(
   rawCall: string,
   refreshKey: string,
+  account: LookupAccount | null,
   visible: boolean,
   band: string,
   mode: string,
   contest: string,
-): { call: string; history: HistoryState | null; values: Candidates } {
+): { call: string; history: HistoryState | null; online: OnlineState | null; values: Candidates } {
   const call = rawCall.trim().toUpperCase();
   const [history, setHistory] = useState<HistoryState | null>(null);
+  const [lookup, setLookup] = useState<OnlineState | null>(null);
   const current = useRef(call);
   current.current = call;
+  const accountKey = account ? `${account.provider}\n${account.username}` : '';
+  const accountRef = useRef(accountKey);
+  accountRef.current = accountKey;
 
   useEffect(() => {
     if (!visible || call.length < MIN_CALL) return;
@@ -143,8 +272,37 @@ export function useContactContext(
     return () => clearTimeout(timer);
   }, [call, band, mode, contest, visible, refreshKey]);
 
-  const shown = history && history.call === call && call.length >= MIN_CALL ? history : null;
+  // The callbook is asked per call and account only; an answer is kept
+  // with the account it was asked under, so a changed account asks again.
+  const lookupKey = `${accountKey}\n${call}`;
+  const lookupRef = useRef(lookup);
+  lookupRef.current = lookup;
+  useEffect(() => {
+    if (!visible || !accountKey || call.length < MIN_CALL) return;
+    // coming back to the screen keeps an answer already had
+    if (lookupRef.current?.call === lookupKey && !lookupRef.current.pending) return;
+    setLookup({ call: lookupKey, pending: true });
+    const timer = setTimeout(() => {
+      const still = () => current.current === call && accountRef.current === accountKey;
+      lookupCall(call).then(
+        (answer) => still() && setLookup({ call: lookupKey, data: readLookup(answer) }),
+        () => still() && setLookup({ call: lookupKey, error: translate('Katalog niedostępny. Możesz logować ręcznie.') }),
+      );
+    }, HISTORY_WAIT_MS);
+    return () => clearTimeout(timer);
+  }, [call, accountKey, visible, lookupKey]);
+
+  const long = call.length >= MIN_CALL;
+  const shown = history && history.call === call && long ? history : null;
+  // Until the pending state is set, a new call's answer counts as awaited.
+  let online: OnlineState | null = null;
+  if (accountKey && long) {
+    if (lookup?.call === lookupKey) online = { ...lookup, call };
+    else if (visible) online = { call, pending: true };
+  }
   const data = shown?.data;
-  const values = useMemo(() => historyCandidates(data), [data]);
-  return { call, history: shown, values };
+  const onlinePending = !!online?.pending;
+  const onlineData = online?.data;
+  const values = useMemo(() => contextCandidates(data, { pending: onlinePending, data: onlineData }), [data, onlinePending, onlineData]);
+  return { call, history: shown, online, values };
 }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
-import { historyCandidates } from './context';
+import { contextCandidates } from './context';
 import { countryName, DXCC_ENTITIES, entityName } from './countries';
 import {
   bandOfFrequency,
@@ -173,7 +173,7 @@ describe('history marks and candidates', () => {
   });
 
   it('the last contact and the prefix give candidates; the country comes from the entity code', () => {
-    const values = historyCandidates({
+    const values = contextCandidates({
       count: 1,
       last: { gridsquare: 'KO02mb', fields: { NAME: 'Jan', COUNTRY: 'Wrong', DXCC: '269' } },
       dxcc: '269',

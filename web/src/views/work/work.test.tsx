@@ -71,6 +71,7 @@ beforeEach(() => {
   };
   shell = installFakeShell({
     logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+    open_profile_page: () => null,
     'plugin:event|listen': () => 7,
     'plugin:event|unlisten': () => null,
     desktop_request: (args) => {
@@ -295,6 +296,78 @@ describe('contact context', () => {
     await type(call(), 'OK1XYZ', 350);
     expect(screen.getByRole('textbox', { name: 'Name' })).toHaveProperty('value', '');
     expect(screen.getByRole('textbox', { name: 'QTH' })).toHaveProperty('value', 'Bochum');
+  });
+});
+
+describe('callbook in the contact context', () => {
+  const ACCOUNT = { provider: 'qrz', username: 'sp5abc' };
+  const withAccount = () => {
+    const plain = requests.snapshot;
+    requests.snapshot = () => ({ ...(plain({}) as Snapshot), lookup: ACCOUNT });
+  };
+  const KRAKOW = { count: 1, b4: 0, today: 0, slots: [], last: { gridsquare: 'KN09', fields: { NAME: 'Jan', QTH: 'Krakow' } }, dxcc: '269' };
+  const name = () => screen.getByRole('textbox', { name: 'Name' }) as HTMLInputElement;
+  const qth = () => screen.getByRole('textbox', { name: 'QTH' }) as HTMLInputElement;
+
+  it('keeps the history out while the callbook is asked, and lets it in when the callbook fails', async () => {
+    withAccount();
+    let refuse: (reason: unknown) => void = () => {};
+    requests.contact_history = () => KRAKOW;
+    requests.lookup = () => new Promise((_, reject) => (refuse = reject));
+    await start();
+    await type(call(), 'SP1ABC');
+    expect(screen.getByText('Directory…')).toBeTruthy();
+    await settle(350);
+    expect(sent('lookup')).toEqual([{ command: 'lookup', call: 'SP1ABC' }]);
+    expect([name().value, qth().value]).toEqual(['', '']);
+    // as the back end answers today: the request is not served yet
+    refuse('The request `lookup` is not available in this version yet.');
+    await settle(0);
+    expect(screen.getByText('Directory unavailable. You can log by hand.')).toBeTruthy();
+    expect(screen.queryByText('Directory…')).toBeNull();
+    expect([name().value, qth().value]).toEqual(['Jan', 'Krakow']);
+    // band and mode changes do not ask the callbook again
+    fireEvent.change(screen.getByRole('combobox', { name: 'Mode' }), { target: { value: 'SSB' } });
+    await settle(350);
+    expect(sent('lookup')).toHaveLength(1);
+  });
+
+  it('fills from the callbook over the history, keeps a typed name, and opens the callbook page', async () => {
+    withAccount();
+    requests.contact_history = () => KRAKOW;
+    requests.lookup = () => ({
+      profile: {
+        call: 'SP1ABC',
+        provider: 'qrz.com',
+        name: 'Jan',
+        display_name: 'Jan Kowalski',
+        qth: 'Warsaw',
+        gridsquare: 'KO02mb',
+        dxcc: '269',
+        cq_zone: '15',
+        observed_at: '2026-09-11T14:09:58Z',
+        incomplete: true,
+      },
+      cached: false,
+      sources: {},
+      cached_fields: [],
+      cache_observed_at: '2026-08-01T10:00:00Z',
+    });
+    await start();
+    await type(name(), 'Johnny');
+    await type(call(), 'SP1ABC', 350);
+    expect([name().value, qth().value]).toEqual(['Johnny', 'Warsaw']);
+    expect(screen.getByRole('textbox', { name: 'Locator' })).toHaveProperty('value', 'KO02mb');
+    expect(screen.getByRole('heading', { name: 'Johnny' }).getAttribute('title')).toBe("operator's entry");
+    expect(screen.queryByRole('button', { name: 'Use QTH: Krakow' })).toBeNull();
+    expect(screen.getByTitle('CQ zone · qrz.com').textContent).toBe('CQ 15');
+    expect(screen.getByText(/directory lookup 2026-09-11 14:09 UTC · local cache 2026-08-01 10:00 UTC/)).toBeTruthy();
+    expect(screen.getByText('QRZ: some data requires an XML subscription.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Use Name: Jan' }));
+    expect(screen.getByRole('heading', { name: 'Jan Kowalski' }).getAttribute('title')).toBe('qrz.com');
+    fireEvent.click(screen.getByTitle('SP1ABC on QRZ.com'));
+    await settle(0);
+    expect(shell.calls.filter((c) => c.command === 'open_profile_page').map((c) => c.args)).toEqual([{ provider: 'qrz.com', call: 'SP1ABC' }]);
   });
 });
 
