@@ -23,6 +23,7 @@
 
 #include "adif/support/generated_contacts.hpp"
 #include "dispatch/dispatch.hpp"
+#include "json/write.hpp"
 #include "handlers/contact_cache.hpp"
 #include "handlers/marks.hpp"
 #include "handlers/session.hpp"
@@ -249,6 +250,19 @@ void BM_RowsPage(benchmark::State& state, requests::RowsSort sort) {
 }
 BENCHMARK_CAPTURE(BM_RowsPage, time, requests::RowsSort::time)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowsPage, band, requests::RowsSort::band)->Unit(benchmark::kMillisecond);
+
+// A page of 1,000 rows, as the log screen asks for at its largest page
+// size, written as the text the window sends.
+void BM_RowsPageOf1000(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    requests::Rows r = rows_request("");
+    r.limit = 1000;
+    rows(book, r);
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = json::write_compact(rows(book, r)).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RowsPageOf1000)->Unit(benchmark::kMillisecond);
 
 // Floor of a text query: one pass over the cached views, each live
 // contact's call searched for an ASCII needle in place.
