@@ -6,7 +6,9 @@
 // KORVALE_DESKTOP_BIN and KORVALE_MAKE_LOG_BIN and a Secret Service
 // (scripts/with-secret-service), since the logbook's key lives there.
 // KORVALE_PERF_TRACE names a file for Chromium's performance trace of the
-// whole run (open it in the browser's Performance panel).
+// whole run (open it in the browser's Performance panel); with
+// KORVALE_PERF_REQUESTS set, the requests sent while the log opens are
+// listed with their times.
 //
 // Each number runs from the operator's last input (the keydown or click as
 // the page saw it) to the first frame drawn with the answer in it (a task
@@ -196,6 +198,12 @@ async function workScreen(page, log) {
     { timeout: 600_000, polling: 100 },
   );
   const recent = await first.jsonValue();
+  if (process.env.KORVALE_PERF_REQUESTS) {
+    // Every request the page sent until then, to see what the first rows
+    // waited behind.
+    const sent = await page.evaluate(() => window.__probe.requests.map((r) => ({ kind: r.kind, sent: r.sent, replied: r.replied })));
+    for (const r of sent) console.log(`${r.kind.padEnd(20)} sent ${Math.round(r.sent)} ms, replied ${r.replied === undefined ? '-' : Math.round(r.replied)} ms`);
+  }
   record('work: recent contacts after opening, from the page start (once)', [
     { total: recent.replied, request: recent.replied - recent.sent },
   ]);
