@@ -349,20 +349,25 @@ describe('the contact panels', () => {
     await axe('the correction panel');
   });
 
-  test('the compact editor shows the start whole, seconds included, at 1280 pixels', async () => {
+  test('the compact editor shows the start, seconds included, and the frequency whole at 1280 pixels', async () => {
     await page.setViewportSize({ width: 1280, height: 720 });
     await page.locator('tbody tr').first().locator('button.call').click();
-    const input = page.getByRole('region', { name: /^QSO details / }).locator('input[name="start_utc"]');
-    await input.waitFor();
-    const { value, text, room } = await input.evaluate((el) => {
-      const style = getComputedStyle(el);
-      const context = document.createElement('canvas').getContext('2d');
-      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
-      const inside = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-      return { value: el.value, text: context.measureText(el.value).width, room: inside };
-    });
-    assert.match(value, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
-    assert.ok(text <= room, `"${value}" needs ${text} px, the input has ${room} px`);
+    const panel = page.getByRole('region', { name: /^QSO details / });
+    await panel.locator('form').waitFor();
+    for (const [name, form] of [
+      ['start_utc', /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/],
+      ['frequency', /^\d+\.\d{3}\.\d{3}$/],
+    ]) {
+      const { value, text, room } = await panel.locator(`input[name="${name}"]`).evaluate((el) => {
+        const style = getComputedStyle(el);
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        const inside = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        return { value: el.value, text: context.measureText(el.value).width, room: inside };
+      });
+      assert.match(value, form);
+      assert.ok(text <= room, `"${value}" needs ${text} px, the input has ${room} px`);
+    }
   });
 
   test('the record panel of a trashed contact restores a version from its history', async () => {

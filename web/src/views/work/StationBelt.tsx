@@ -145,10 +145,10 @@ export function StationBelt(props: {
             </span>
           )}
         </button>
+        <ActivationBar entries={props.activation ?? []} />
         {props.menu}
         {props.confirm}
       </div>
-      <ActivationBar entries={props.activation ?? []} />
       <div
         className={`belt-tile belt-vfo${split ? ' split-room' : ''}${stale ? ' stale' : ''}`}
         role="group"
