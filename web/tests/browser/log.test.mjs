@@ -356,7 +356,7 @@ describe('the contact panels', () => {
     await panel.locator('form').waitFor();
     for (const [name, form] of [
       ['start_utc', /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/],
-      ['frequency', /^\d+\.\d{3}\.\d{3}$/],
+      ['frequency', /^\d+\.\d{3}\.\d{2}$/],
     ]) {
       const { value, text, room } = await panel.locator(`input[name="${name}"]`).evaluate((el) => {
         const style = getComputedStyle(el);
