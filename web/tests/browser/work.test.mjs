@@ -402,12 +402,14 @@ describe('the work screen', () => {
     assert.equal((await counters.innerText()).replace(/\s+/g, ' ').trim(), 'POTA SP-0001 24 QSOs today');
     assert.equal(await counters.locator('.activation').getAttribute('title'), 'Contacts from this reference today (UTC)');
 
+    // Tall enough for the rows of the earlier tests' contacts above these.
+    await page.setViewportSize({ width: 1280, height: 1000 });
     const block = recent();
     await block.getByRole('cell', { name: 'SQ0PA' }).waitFor();
     assert.deepEqual(await block.getByRole('columnheader').allInnerTexts(), [
       'UTC time', 'Call', 'Band', 'Mode', 'Frequency', 'RST', 'Name · QTH', 'References · new one', 'Locator', 'QSL',
     ]);
-    const first = block.getByRole('row').nth(1);
+    const first = block.getByRole('row').filter({ hasText: 'SQ0PA' });
     assert.match(await first.innerText(), /POTA DL-0002/);
     const marks = first.getByRole('img', { name: `Confirmations of the QSO on ${new Date(now - 60_000).toISOString().slice(0, 10)}` });
     assert.equal(await marks.innerText(), 'Q');
