@@ -29,6 +29,7 @@ import { WhatsNew } from '../views/notices/WhatsNew';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
 import { LogScreen } from '../views/log/LogScreen';
 import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
+import { equipmentSuggestions } from '../views/work/equipment';
 import { WorkScreen } from '../views/work/WorkScreen';
 import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
@@ -313,6 +314,11 @@ export function AppShell() {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  const equipment = useMemo(
+    () => equipmentSuggestions([snapshot?.operating, ...(snapshot?.presets ?? []).map((p) => p.operating)]),
+    [snapshot?.operating, snapshot?.presets],
+  );
+
   const commands: PaletteCommand[] = useMemo(() => {
     const goTo = translate('Przejdź');
     const list: PaletteCommand[] = [];
@@ -422,6 +428,7 @@ export function AppShell() {
             }
             onConfirm={() => setConfirmationsOpen(true)}
             onConfirmations={() => setConfirmationsOpen(true)}
+            equipment={equipment}
           />
         )}
         {snapshot.device &&

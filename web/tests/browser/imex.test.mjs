@@ -184,6 +184,13 @@ describe('import and export', () => {
     const summary = async () => (await dialog.locator('.import-summary').innerText()).replace(/\s+/g, ' ');
     assert.equal(await summary(), 'New 3 Already in the log 0 To check 1');
     await dialog.getByText('1 record does not say whose log it is. Enter the callsign you operated under.').waitFor();
+    // The question is in sight, clear of the sticky actions, without scrolling by hand.
+    await page.waitForFunction(() => {
+      const input = document.querySelector('dialog.import-dialog form.owner input');
+      const box = input?.getBoundingClientRect();
+      if (!box || box.bottom > innerHeight) return false;
+      return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === input && document.activeElement === input;
+    }, null, { timeout: 5_000 });
     // The owned records could be imported as they are.
     assert.equal(await dialog.getByRole('button', { name: 'Import 3 contacts' }).isEnabled(), true);
 

@@ -349,11 +349,41 @@ describe('the contact panels', () => {
     await axe('the correction panel');
   });
 
+  test('the compact editor shows the start, seconds included, and the frequency whole at 1280 pixels', async () => {
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.locator('tbody tr').first().locator('button.call').click();
+    const panel = page.getByRole('region', { name: /^QSO details / });
+    await panel.locator('form').waitFor();
+    for (const [name, form] of [
+      ['start_utc', /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/],
+      ['frequency', /^\d+\.\d{3}\.\d{2}$/],
+    ]) {
+      const { value, text, room } = await panel.locator(`input[name="${name}"]`).evaluate((el) => {
+        const style = getComputedStyle(el);
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        const inside = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        return { value: el.value, text: context.measureText(el.value).width, room: inside };
+      });
+      assert.match(value, form);
+      assert.ok(text <= room, `"${value}" needs ${text} px, the input has ${room} px`);
+    }
+  });
+
   test('the record panel of a trashed contact restores a version from its history', async () => {
     const rows = await request({ command: 'rows', page: 'active', sort: 'call', limit: 1 });
     const row = rows.value.rows[0];
     const qso = row.variants[0].change.qso;
-    await request({ command: 'save', id: row.id, qso: { ...qso, comment: 'changed once' }, expected_heads: [row.variants[0].head], restore: false });
+    // The confirmations go into the contact's confirmation records, never into its versions.
+    const confirmations = { QSL_RCVD: 'Y', QSL_RCVD_VIA: 'B', LOTW_QSL_RCVD: 'Y' };
+    const changed = await request({
+      command: 'save',
+      id: row.id,
+      qso: { ...qso, comment: 'changed once', fields: { ...qso.fields, ...confirmations } },
+      expected_heads: [row.variants[0].head],
+      restore: false,
+    });
+    assert.equal(changed.error, undefined, JSON.stringify(changed.error));
     await request({ command: 'trash_contacts', selection: { ids: [row.id] } });
     await open('trash');
     await waitRange('1–1 of 1');
@@ -367,7 +397,13 @@ describe('the contact panels', () => {
     await page.getByRole('dialog', { name: `Restore contact · ${qso.call}` }).getByRole('button', { name: 'Save changes' }).click();
     await page.getByRole('heading', { name: 'The trash is empty' }).waitFor();
     const back = await request({ command: 'rows', page: 'active', sort: 'call', limit: 1 });
-    assert.equal(back.value.rows[0].variants[0].change.qso.comment, qso.comment);
+    const restored = back.value.rows[0].variants[0].change.qso;
+    assert.equal(restored.comment, qso.comment);
+    // The older version came back with the confirmations the contact held.
+    assert.deepEqual(
+      Object.fromEntries(Object.entries(restored.fields).filter(([k]) => k in confirmations)),
+      confirmations,
+    );
   });
 });
 

@@ -369,4 +369,78 @@ describe('the work screen', () => {
     await axe('work screen with the details panel');
     assert.deepEqual(problems, []);
   });
+
+  test('an activation profile: counters in the belt; the recent rows show references and confirmations, as many as fit', async () => {
+    await prepare();
+    const park = { program: 'POTA', code: 'SP-0001', side: 'local' };
+    const before = (await request({ command: 'snapshot' })).operating;
+    const operating = { ...before, station_callsign: 'SP5POT', my_gridsquare: 'KO02mb', band: '20m', mode: 'SSB', frequency_hz: 14_250_000, contest_id: '', references: [park] };
+    await request({ command: 'save_preset', name: 'Park', operating });
+    const id = (await request({ command: 'snapshot' })).presets.find((p) => p.name === 'Park').id;
+    await request({ command: 'activate_preset', id });
+    const now = Date.now();
+    for (let i = 0; i < 24; i++) {
+      const qso = {
+        station_callsign: 'SP5POT',
+        operator: 'SP5POT',
+        call: `SQ${i}PA`,
+        start_utc: new Date(now - (i + 1) * 60_000).toISOString().slice(0, 19) + 'Z',
+        band: '20m',
+        mode: 'SSB',
+        frequency_hz: 14_250_000,
+        comment: '',
+        references: i === 0 ? [park, { program: 'POTA', code: 'DL-0002', side: 'remote' }] : [park],
+        fields: i === 0 ? { QSL_RCVD: 'Y' } : {},
+      };
+      const saved = await invoke('desktop_request', { logbook: 'main', request: { command: 'save', qso, expected_heads: [], restore: false } }).catch((e) => ({ error: e }));
+      assert.equal(saved?.error, undefined, JSON.stringify(saved?.error));
+    }
+    await open();
+    await page.getByRole('button', { name: 'Work profile: Park' }).waitFor();
+    const counters = page.getByRole('group', { name: 'Activation counters' });
+    await counters.getByText('24', { exact: true }).waitFor();
+    assert.equal((await counters.innerText()).replace(/\s+/g, ' ').trim(), 'POTA SP-0001 24 QSOs today');
+    assert.equal(await counters.locator('.activation').getAttribute('title'), 'Contacts from this reference today (UTC)');
+
+    // Tall enough for the rows of the earlier tests' contacts above these.
+    await page.setViewportSize({ width: 1280, height: 1000 });
+    const block = recent();
+    await block.getByRole('cell', { name: 'SQ0PA' }).waitFor();
+    assert.deepEqual(await block.getByRole('columnheader').allInnerTexts(), [
+      'UTC time', 'Call', 'Band', 'Mode', 'Frequency', 'RST', 'Name · QTH', 'References · new one', 'Locator', 'QSL',
+    ]);
+    const first = block.getByRole('row').filter({ hasText: 'SQ0PA' });
+    assert.match(await first.innerText(), /POTA DL-0002/);
+    const marks = first.getByRole('img', { name: `Confirmations of the QSO on ${new Date(now - 60_000).toISOString().slice(0, 10)}` });
+    assert.equal(await marks.innerText(), 'Q');
+    assert.match(await marks.getAttribute('title'), /^Q · QSL card: confirmed\nL · LoTW: none\n/);
+
+    // The rows follow the block's height, which follows the window's.
+    const fitted = () =>
+      block.evaluate((el) => {
+        const style = getComputedStyle(el);
+        const inner = el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+        const h = (s) => el.querySelector(s).getBoundingClientRect().height;
+        return {
+          shown: el.querySelectorAll('tbody tr').length,
+          fits: Math.max(3, Math.floor((inner - h('.recent-head') - h('thead')) / h('tbody tr'))),
+        };
+      });
+    const counts = [];
+    for (const height of [720, 1000, 620]) {
+      await page.setViewportSize({ width: 1280, height });
+      await page.waitForFunction(() => {
+        const el = document.querySelector('section.recent');
+        return el && el.querySelector('tbody tr');
+      });
+      await page.waitForTimeout(200);
+      const { shown, fits } = await fitted();
+      assert.equal(shown, fits, `at ${height} px`);
+      counts.push(shown);
+    }
+    assert.ok(counts[1] > counts[0] && counts[0] >= counts[2] && counts[2] >= 3, JSON.stringify(counts));
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await shoot('activation');
+    assert.deepEqual(problems, []);
+  });
 });

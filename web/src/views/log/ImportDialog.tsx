@@ -63,6 +63,7 @@ export function ImportDialog(props: {
   const [bar, setBar] = useState(0);
   const [error, setError] = useState('');
   const busyRef = useRef(false);
+  const ownerInput = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     let unlisten: (() => void) | undefined;
@@ -140,6 +141,16 @@ export function ImportDialog(props: {
       setImporting(false);
     }
   };
+
+  // The question sits low in a long report, under the sticky actions: when
+  // it appears it is brought into view and takes the focus.
+  const asksOwner = !final && (report?.unowned ?? 0) > 0;
+  useEffect(() => {
+    const input = ownerInput.current;
+    if (!asksOwner || !input) return;
+    input.focus({ preventScroll: true });
+    input.form?.scrollIntoView?.({ block: 'nearest' });
+  }, [asksOwner]);
 
   const cabrillo = /\.(cbr|log)$/i.test(props.path);
   const title = cabrillo ? translate('Import Cabrillo') : translate('Import ADIF');
@@ -245,6 +256,7 @@ export function ImportDialog(props: {
                     {translate(', czyj to log. Podaj znak, pod którym pracowałeś.')}
                   </p>
                   <input
+                    ref={ownerInput}
                     aria-label={translate('Znak stacji dla rekordów bez znaku')}
                     maxLength={32}
                     placeholder={props.suggested || 'SP5ABC'}

@@ -76,6 +76,7 @@ export interface LogScreenProps {
   onConfirm?: (rows: QsoView[], what: { selection: unknown; count: number }) => void;
   onConfirmations?: () => void;
   onPackages?: () => void;
+  equipment?: { rigs: readonly string[]; antennas: readonly string[] };
 }
 
 const contactsCount = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
@@ -695,6 +696,8 @@ export function LogScreen(props: LogScreenProps) {
             onClose={() => setOpened(null)}
             onTrashed={props.onTrashed}
             onChanged={() => setReload((r) => r + 1)}
+            equipment={props.equipment}
+            onConfirm={props.onConfirm}
           />
         )}
       </div>

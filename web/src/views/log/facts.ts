@@ -63,6 +63,31 @@ export const CONFIRMATION_FIELDS: ReadonlyArray<readonly [string, string]> = [
   ['EQSL_QSL_RCVD', 'eQSL'],
   ['QSL_SENT', 'Moja karta QSL'],
 ];
+// The fields of the ten confirmation channels. A contact's events never
+// carry them: the back end keeps them as the contact's confirmation records
+// and lays them over its current versions only.
+export const CHANNEL_FIELDS: readonly string[] = [
+  'QSL_RCVD', 'QSLRDATE', 'QSL_RCVD_VIA', 'QSL_SENT', 'QSLSDATE', 'QSL_SENT_VIA',
+  'LOTW_QSL_RCVD', 'LOTW_QSLRDATE', 'LOTW_QSL_SENT', 'LOTW_QSLSDATE',
+  'EQSL_QSL_RCVD', 'EQSL_QSLRDATE', 'EQSL_QSL_SENT', 'EQSL_QSLSDATE',
+  'APP_KORVALE_QRZ_QSL_RCVD', 'APP_KORVALE_QRZ_QSLRDATE', 'QRZCOM_QSO_UPLOAD_STATUS', 'QRZCOM_QSO_UPLOAD_DATE',
+  'DCL_QSL_RCVD', 'DCL_QSLRDATE', 'DCL_QSL_SENT', 'DCL_QSLSDATE',
+];
+
+// A version read from the history with the confirmations the contact holds
+// now (from `standing`, a version that carries them). Saved without them,
+// the version would clear every channel of the contact.
+export function withStandingConfirmations(version: Contact, standing: Partial<Contact> | undefined): Contact {
+  if (!standing) return version;
+  const fields = { ...(version.fields ?? {}) };
+  for (const name of CHANNEL_FIELDS) {
+    const value = standing.fields?.[name];
+    if (value === undefined) delete fields[name];
+    else fields[name] = value;
+  }
+  return { ...version, fields };
+}
+
 const CONFIRMATION_NAMES = new Set(CONFIRMATION_FIELDS.map((f) => f[0]));
 const ROUTE_FIELDS = new Set(['QSL_RCVD_VIA', 'QSL_SENT_VIA']);
 

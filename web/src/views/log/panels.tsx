@@ -2,14 +2,25 @@
 // beside the table for a live contact without conflict, and the record
 // dialog for a contact in the trash or in conflict. Both write through the
 // shell's runner with the heads the panel saw.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 
 import { currentContact, errorText, variantHeads, withContactDefaults, type Contact, type QsoView } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
 import type { Run } from '../../components/AppShell';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
-import { changeHistory, contactChanges, contactFacts, factKey, sectionTitle, type Fact, type HistoryEntry, type Section, type SignedEvent } from './facts';
+import {
+  changeHistory,
+  contactChanges,
+  contactFacts,
+  factKey,
+  sectionTitle,
+  withStandingConfirmations,
+  type Fact,
+  type HistoryEntry,
+  type Section,
+  type SignedEvent,
+} from './facts';
 import { QsoEditor } from './QsoEditor';
 
 interface PanelProps {
@@ -22,6 +33,8 @@ interface PanelProps {
   onClose: () => void;
   onTrashed?: (ids: string[]) => void;
   onChanged: () => void;
+  equipment?: { rigs: readonly string[]; antennas: readonly string[] };
+  onConfirm?: (rows: QsoView[], what: { selection: { ids: string[] }; count: number }) => void;
 }
 
 export function ContactPanels(props: PanelProps) {
@@ -90,6 +103,8 @@ function CorrectionPanel(props: PanelProps) {
         initial={contact}
         base={contact}
         beside={props.reply?.confirmations?.[props.row.id] ?? []}
+        equipment={props.equipment}
+        onConfirm={props.onConfirm && (() => props.onConfirm!([props.row], { selection: { ids: [props.row.id] }, count: 1 }))}
         focusField={false}
         busy={props.busy}
         title={translate('Szczegóły QSO · {0} · {1}', { 0: contact.call, 1: start })}
@@ -136,7 +151,7 @@ type Pending = 'erase' | 'remove' | null;
 function RecordPanel(props: PanelProps) {
   const { row } = props;
   const heads = variantHeads(row);
-  const { entries, error } = useHistory(row.id, heads.join(','));
+  const { entries: read, error } = useHistory(row.id, heads.join(','));
   const [pending, setPending] = useState<Pending>(null);
   const [editing, setEditing] = useState<{ title: string; initial: Contact; heads: string[] } | null>(null);
   // Closing the dialog while a version is edited asks the editor first.
@@ -145,7 +160,14 @@ function RecordPanel(props: PanelProps) {
   const [failure, setFailure] = useState('');
   const current = currentContact(row);
   const remembered = props.reply?.remembered?.[row.id];
-  const shown = current ?? entries?.find((e) => e.qso)?.qso ?? (remembered ? withContactDefaults(remembered) : undefined);
+  const last = remembered ? withContactDefaults(remembered) : undefined;
+  // The confirmations in force come with the current contact or the trashed
+  // contact's last content; history versions take them from there.
+  const entries = useMemo(() => {
+    const standing = currentContact(row) ?? remembered;
+    return read?.map((e) => (e.qso ? { ...e, qso: withStandingConfirmations(e.qso, standing) } : e)) ?? null;
+  }, [read, row, remembered]);
+  const shown = current ?? entries?.find((e) => e.qso)?.qso ?? last;
   const deleted = row.deleted;
 
   useEffect(() => {

@@ -1,8 +1,8 @@
-// The station controls in the header strip: the work-profile card, the VFO
-// (band, frequency, mode), the radio with its power, and the antenna. The
-// belt never asks the radio: the radio worker writes what the radio reports
-// into the operating settings, and the belt follows them; only tuning goes
-// the other way.
+// The station controls in the header strip: the work-profile card, the
+// activation counters, the VFO (band, frequency, mode), the radio with its
+// power, and the antenna. The belt never asks the radio: the radio worker
+// writes what the radio reports into the operating settings, and the belt
+// follows them; only tuning goes the other way.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import type { PresetView } from '../../bridge/snapshot';
@@ -28,6 +28,8 @@ import {
   type RigView,
 } from './equipment.ts';
 import { EquipmentCombo } from './equipment.tsx';
+import { ActivationBar } from './fields/ActivationBar';
+import type { ActivationEntry } from './fields/marks';
 import { bandOfFrequency, formatLocator, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
 
 export interface TuneRequest {
@@ -73,6 +75,7 @@ export function StationBelt(props: {
   busy: boolean;
   menu: ReactNode;
   confirm: ReactNode;
+  activation?: readonly ActivationEntry[];
 }) {
   const { belt, vocabulary } = props;
   const op = props.operating;
@@ -142,6 +145,7 @@ export function StationBelt(props: {
             </span>
           )}
         </button>
+        <ActivationBar entries={props.activation ?? []} />
         {props.menu}
         {props.confirm}
       </div>

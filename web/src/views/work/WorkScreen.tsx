@@ -25,7 +25,7 @@ import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValu
 import { entityName } from './countries';
 import { EntryLine } from './EntryLine';
 import { sendsSerial, type Program } from './fields/fields';
-import { useReferenceMarks } from './fields/marks';
+import { activationEntries, useReferenceMarks } from './fields/marks';
 import { resolveBelt, type RigView } from './equipment';
 import { ProfileDialog, ProfileMenu, SwitchConfirm } from './profiles';
 import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
@@ -479,6 +479,8 @@ export function WorkScreen(props: WorkScreenProps) {
     fields: entry.fields,
   });
 
+  const activation = useMemo(() => activationEntries(ownReferences, marks), [ownReferences, marks]);
+
   const recent = useRecentRows(props.visible, props.version);
   const facts = {
     contest: !!operating?.contest_id,
@@ -507,6 +509,7 @@ export function WorkScreen(props: WorkScreenProps) {
       onTune={tune}
       activity={props.activity}
       presets={props.presets}
+      activation={activation}
       menuOpen={menuOpen}
       onMenu={() => !props.busy && !dialog && setMenuOpen((o) => !o)}
       busy={props.busy || dialog !== null}

@@ -426,3 +426,37 @@ describe('the profile equipment editor', () => {
     expect(sent('update_preset')[0].operating).toMatchObject({ my_rig: 'IC-7610', tx_pwr: '100', antenna_manual: false });
   });
 });
+
+describe('the activation counters', () => {
+  it('count today’s contacts of each own reference, with a bar towards a target; a profile without references has none', async () => {
+    requests.reference_marks = () => ({
+      marks: [],
+      programs: [],
+      activation: [
+        { program: 'POTA', code: 'SP-0001', count: 4, target: 10 },
+        { program: 'SOTA', code: 'SOTA-SP/BZ-001', count: 12, target: 10 },
+        { program: 'WWFF', code: 'SPFF-0002', count: 3, target: null },
+      ],
+    });
+    const own = (program: string, code: string) => ({ program, code, side: 'local' as const });
+    const view = await showBelt({
+      ...STATION,
+      references: [own('POTA', 'SP-0001'), own('SOTA', 'SOTA-SP/BZ-001'), own('WWFF', 'SPFF-0002'), own('WCA', 'SP-00123'), { program: 'POTA', code: 'DL-0002', side: 'remote' }],
+    });
+    await settle(300);
+    expect(sent('reference_marks').at(-1)).toMatchObject({ own: [own('POTA', 'SP-0001'), own('SOTA', 'SOTA-SP/BZ-001'), own('WWFF', 'SPFF-0002'), own('WCA', 'SP-00123')] });
+    const group = byName('group', 'Activation counters');
+    const entries = [...group.querySelectorAll<HTMLElement>('.activation')];
+    expect(entries.map((e) => e.textContent)).toEqual([
+      'POTA SP-00014/10 QSOs today',
+      'SOTA-SP/BZ-00112/10 QSOs today',
+      'WWFF SPFF-00023 QSOs today',
+      'WCA SP-001230 QSOs today',
+    ]);
+    expect(entries.map((e) => e.classList.contains('done'))).toEqual([false, true, false, false]);
+    expect(entries.map((e) => e.querySelector<HTMLElement>('.activation-fill')?.style.width ?? null)).toEqual(['40%', '100%', null, null]);
+    expect(entries[0].title).toBe('Contacts from this reference today (UTC)');
+    await view.rerender({ ...STATION, references: [] });
+    expect(screen.queryByRole('group', { name: 'Activation counters' })).toBeNull();
+  });
+});

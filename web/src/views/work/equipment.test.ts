@@ -11,6 +11,7 @@ import {
   copySources,
   equipmentOf,
   equipmentPreview,
+  equipmentSuggestions,
   formatAge,
   rememberAntenna,
   rememberedAntenna,
@@ -46,6 +47,16 @@ beforeEach(() => {
 });
 
 describe('lists and the equipment record', () => {
+  it('the editor suggests the choice lists, the equipment names and the typed names of the station and every profile, each once', () => {
+    const station = { ...EMPTY_OPERATING, rig_choices: ['IC-7300 '], my_rig: 'ic-7300, Yaesu FT-991', antenna_choices: ['Dipol'], my_antenna: 'GP; dipol' };
+    const profile = { ...EQUIPPED, my_rig: 'IC-7610', my_antenna: 'Loop' };
+    expect(equipmentSuggestions([station, undefined, profile])).toEqual({
+      rigs: ['IC-7300', 'IC-7610', 'FT-817', 'Yaesu FT-991'],
+      antennas: ['Dipol', 'A', 'B', 'Whip', 'GP', 'Loop'],
+    });
+    expect(equipmentSuggestions([undefined])).toEqual({ rigs: [], antennas: [] });
+  });
+
   it.each([
     ['IC-7300, FT-817; ic-7300 ;;', ['IC-7300', 'FT-817']],
     [' Dipole ', ['Dipole']],

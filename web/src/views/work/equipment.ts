@@ -17,10 +17,14 @@ const lower = (s: string) => s.toLowerCase();
 
 // Split at "," and ";", trimmed, empties dropped, a later item equal to an
 // earlier one but for letter case dropped.
-export function splitChoices(text: string): string[] {
+export const splitChoices = (text: string): string[] => uniqueNames(text.split(/[,;]/));
+
+// Trimmed, empties dropped, a later name equal to an earlier one but for
+// letter case dropped.
+function uniqueNames(names: readonly string[]): string[] {
   const out: string[] = [];
-  for (const part of text.split(/[,;]/)) {
-    const item = part.trim();
+  for (const name of names) {
+    const item = name.trim();
     if (item && !out.some((o) => lower(o) === lower(item))) out.push(item);
   }
   return out;
@@ -35,6 +39,27 @@ export function equipmentOf(o: Operating): RadioEquipment[] {
   const rigs = o.rig_choices?.length ? o.rig_choices : splitChoices(o.my_rig);
   const antennas = o.antenna_choices?.length ? o.antenna_choices : splitChoices(o.my_antenna);
   return rigs.map((name) => ({ name, power: o.tx_pwr, antennas: antennas.map((a) => ({ name: a, bands: [] })) }));
+}
+
+// The names the contact editor suggests for its radio and antenna: the
+// choice lists of the station settings and of every profile, the names in
+// their equipment, then every name in `my_rig` / `my_antenna`; each name
+// once whatever its letter case (the first form kept).
+export function equipmentSuggestions(settings: readonly (Operating | undefined)[]): { rigs: string[]; antennas: string[] } {
+  const all = settings.filter((o): o is Operating => !!o);
+  const collect = (lists: string[][]) => uniqueNames(lists.flat());
+  return {
+    rigs: collect([
+      ...all.map((o) => o.rig_choices ?? []),
+      ...all.map((o) => (o.equipment ?? []).map((r) => r.name)),
+      ...all.map((o) => splitChoices(o.my_rig ?? '')),
+    ]),
+    antennas: collect([
+      ...all.map((o) => o.antenna_choices ?? []),
+      ...all.map((o) => (o.equipment ?? []).flatMap((r) => r.antennas.map((a) => a.name))),
+      ...all.map((o) => splitChoices(o.my_antenna ?? '')),
+    ]),
+  };
 }
 
 export const copyRadio = (r: RadioEquipment): RadioEquipment => ({

@@ -126,6 +126,39 @@ export function markSummary(marks: readonly ReferenceMark[], severalCodes: boole
   return out;
 }
 
+// ---- activation counters -----------------------------------------------------
+
+export interface ActivationEntry {
+  key: string;
+  label: string;
+  count: number;
+  target: number | null;
+  // the bar's fill in percent, only with a target
+  fill: number | null;
+  done: boolean;
+}
+
+// One counter per own reference, with today's count from the answer (none
+// yet counts as 0); the label is the code, preceded by the program when the
+// code does not start with the program's name.
+export function activationEntries(own: readonly Pick<Reference, 'program' | 'code'>[], answer: MarksAnswer): ActivationEntry[] {
+  return own.map((r) => {
+    const a = (answer.activation ?? []).find(
+      (x) => x.program.toUpperCase() === r.program.toUpperCase() && x.code.toUpperCase() === r.code.toUpperCase(),
+    );
+    const count = a?.count ?? 0;
+    const target = a?.target ? a.target : null;
+    return {
+      key: `${r.program}:${r.code}`,
+      label: r.code.toUpperCase().startsWith(r.program.toUpperCase()) ? r.code : `${r.program} ${r.code}`,
+      count,
+      target,
+      fill: target ? Math.min(100, (count / target) * 100) : null,
+      done: target !== null && count >= target,
+    };
+  });
+}
+
 // ---- program gains ---------------------------------------------------------
 
 export function programGain(answer: MarksAnswer, program: MarksProgram, call: string): Gain | null {

@@ -1,0 +1,92 @@
+import { act, cleanup, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import type { QsoView } from '../../bridge';
+import { inPolish, qsoRecord } from '../log/fixtures';
+import { confirmationChannels, fittingRows, RecentContacts, referencesCell } from './RecentContacts';
+
+inPolish();
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+const contact = (fields: Record<string, string> = {}, references: ReturnType<typeof qsoRecord>['references'] = []) =>
+  qsoRecord({ fields, references }) as never;
+
+const view = (id: string, start: string, fields: Record<string, string> = {}): QsoView => ({
+  id,
+  deleted: false,
+  conflict: false,
+  variants: [{ head: `h-${id}`, author: 'd', change: { kind: 'put', qso: qsoRecord({ call: `SP${id}`, start_utc: start, fields }) as never } }],
+});
+
+describe('the recent rows', () => {
+  it.each([
+    [{}, [], []],
+    [{ QSL_RCVD: 'v', LOTW_QSL_RCVD: 'Y', EQSL_QSL_RCVD: 'N' }, [], ['card', 'lotw']],
+    [{ QSL_RCVD: 'R', EQSL_QSL_RCVD: 'Y' }, ['Plik', 'QRZ'], ['eqsl', 'qrz', 'qsl_file']],
+  ])('confirmationChannels(%j, %j)', (fields, learned, channels) =>
+    expect(confirmationChannels(contact(fields), learned)).toEqual(channels),
+  );
+
+  it('the references cell gives the new-one tags, then the other station’s references', () => {
+    const refs = [
+      { program: 'POTA', code: 'SP-0001', side: 'remote' as const },
+      { program: 'SOTA', code: 'SP/BZ-001', side: 'local' as const },
+      { program: 'WWFF', code: 'SPFF-0002', side: 'remote' as const },
+    ];
+    expect(referencesCell(contact({}, refs), ['DXCC', 'GRID_BAND'])).toBe('★ DXCC, GRID/PASMO, POTA SP-0001, WWFF SPFF-0002');
+    expect(referencesCell(contact(), [])).toBe('');
+  });
+
+  it.each([
+    // block, heading, table head, row → rows shown
+    [400, 30, 28, 31, 11],
+    [400, 30, 28, 0, 11],
+    [120, 30, 28, 31, 3],
+    [0, 0, 0, 0, 3],
+    [1000, 30, 28, 40, 23],
+  ])('fittingRows(%i, %i, %i, %i) = %i', (block, heading, head, row, rows) => expect(fittingRows(block, heading, head, row)).toBe(rows));
+
+  it('shows the rows that fit the block and follows its resizing; marks only the confirming channels', () => {
+    let resized = () => {};
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: () => void) {
+          resized = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    let height = 400;
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('recent') ? height : 0;
+    });
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const h = this.tagName === 'TR' ? 40 : this.tagName === 'THEAD' ? 30 : this.classList.contains('recent-head') ? 50 : 0;
+      return { height: h } as DOMRect;
+    });
+    const rows = Array.from({ length: 20 }, (_, i) =>
+      view(String(i), `2025-05-04T10:${String(59 - i).padStart(2, '0')}:00Z`, i === 0 ? { QSL_RCVD: 'Y' } : {}),
+    );
+    render(<RecentContacts recent={{ rows: { total: 20, rows, confirmations: { '0': ['QRZ'] } }, today: 0 }} listener={false} />);
+    const block = screen.getByRole('region', { name: 'Ostatnie łączności' });
+    const body = () => within(block).getAllByRole('row').slice(1);
+    // (400 − 50 − 30) / 40
+    expect(body()).toHaveLength(8);
+    const heads = within(block).getAllByRole('columnheader').map((h) => h.textContent);
+    expect(heads).toEqual(['Czas UTC', 'Znak', 'Pasmo', 'Emisja', 'Częstotliwość', 'RST', 'Imię · QTH', 'Referencje · new one', 'Lokator', 'QSL']);
+    expect(within(block).getByRole('columnheader', { name: 'QSL' }).title).toBe(
+      'Q · karta QSL\nL · LoTW\ne · eQSL\nR · QRZ\nP · plik QSL z korvalea',
+    );
+    const marks = within(body()[0]).getByRole('img', { name: 'Potwierdzenia QSO 2025-05-04' });
+    expect(marks.textContent).toBe('QR');
+    expect(marks.title).toBe('Q · karta QSL: potwierdzone\nL · LoTW: brak\ne · eQSL: brak\nR · QRZ: potwierdzone\nP · plik QSL z korvalea: brak');
+    height = 200;
+    act(() => resized());
+    expect(body()).toHaveLength(3);
+  });
+});
