@@ -171,8 +171,12 @@ export function WorkScreen(props: WorkScreenProps) {
       const { rig, rigCustom, power, antenna, antennaManual, antennaCustom } = beltRef.current;
       next = resolveBelt(current, { ...next, rig, rigCustom, power, antenna, antennaManual, antennaCustom });
     }
+    // Settings read before the operator's latest frequency was sent do not
+    // take the field from under the typing hand; the band goes with it.
     const typed = beltRef.current.frequency;
-    if (typed.trim() && parseMhz(typed) === (current?.frequency_hz ?? null)) next.frequency = typed;
+    const typingFrequency = !!(document.activeElement as HTMLElement | null)?.closest?.('.belt-frequency');
+    if (typed.trim() && typingFrequency) next = { ...next, frequency: typed, band: beltRef.current.band };
+    else if (typed.trim() && parseMhz(typed) === (current?.frequency_hz ?? null)) next.frequency = typed;
     setBelt(next);
   }, [opKey]);
 

@@ -214,6 +214,22 @@ describe('submission', () => {
     expect(screen.getByRole('button', { name: /Save QSO/ })).toHaveProperty('disabled', true);
   });
 
+  it('settings read before a typed frequency was sent leave the field being typed in', async () => {
+    await start();
+    const listeners = shell.calls.filter((c) => c.command === 'plugin:event|listen').map((c) => c.args.handler as number);
+    const frequency = screen.getByRole('textbox', { name: 'Frequency in MHz' }) as HTMLInputElement;
+    const band = screen.getByRole('combobox', { name: 'Band' }) as HTMLSelectElement;
+    frequency.focus();
+    await type(frequency, '5.0');
+    // another change's snapshot, answered before this belt was sent
+    operating = { ...OPERATING, mode: 'SSB' };
+    for (const l of listeners) shell.emit(l, { event: 'korvale-changed', id: 7, payload: null });
+    await settle(150);
+    expect(frequency.value).toBe('5.0');
+    expect(band.value).toBe('');
+    expect(screen.getByText('5.0 MHz lies in no band — correct the frequency or choose a band.')).toBeTruthy();
+  });
+
   it('a refused vocabulary is asked again, and the frequency then selects its band', async () => {
     let refusals = 1;
     requests.vocabulary = () => {
