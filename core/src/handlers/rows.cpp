@@ -1,6 +1,7 @@
 #include "handlers/rows.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string_view>
 
@@ -50,31 +51,107 @@ struct Candidate {
     const Qso* content;
 };
 
+// The views of the cache that `admits` lets in and the filter's criteria
+// (all but the facets) pass, in cache order, each with the content
+// `content_of` gives it. A contact kept with its searched text is live and
+// is matched on its own content, so when that text lacks the query the
+// contact is left out without reading its view: most contacts of a log
+// searched for a few letters go no further.
+template <class NewOnes, class Admits, class ContentOf>
+std::vector<Candidate> candidates_of(const ContactCache& cache, const model::LogFilterMatcher& matcher,
+                                     const NewOnes& new_ones, const model::ConfirmationLabels& labels, Admits&& admits,
+                                     ContentOf&& content_of) {
+    std::vector<Candidate> out;
+    const std::vector<SharedView>& contacts = *cache.contacts;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const std::string* searched = searched_text_at(cache, i);
+        if (searched != nullptr && matcher.text_rules_out(*searched)) continue;
+        const QsoView& v = *contacts[i];
+        if (!admits(v)) continue;
+        const Qso* content = content_of(v);
+        if (content != model::current_qso(v)) searched = nullptr;
+        if (matcher.variant_matches(v, content, new_ones, labels, searched)) out.push_back({&v, content});
+    }
+    return out;
+}
+
+// The facets narrow the candidates with content; the others stay.
+void keep_facet_matches(std::vector<Candidate>& candidates, const model::LogFilterMatcher& matcher) {
+    const model::LogFilter& f = matcher.filter();
+    if (f.bands.empty() && f.modes.empty() && f.activities.empty()) return;
+    std::erase_if(candidates,
+                  [&](const Candidate& c) { return c.content != nullptr && !matcher.facets_admit(*c.content); });
+}
+
+// The sort key of a kept contact with the first bytes of its text packed
+// into words, so that most comparisons read neither the contact nor its
+// texts; the rest of the text is read only when the packed bytes tie.
+constexpr std::size_t kHeadBytes = 24;
+
 struct SortKey {
-    bool without_content;
-    std::string_view text;
-    const QsoView* view;
+    std::array<std::uint64_t, kHeadBytes / 8> head{};  // big-endian, zero past the text's end
+    bool without_content = false;
+    std::uint32_t size = 0;
+    const char* text = nullptr;
+    Uuid id;
+    const QsoView* view = nullptr;
 };
 
-bool operator<(const SortKey& a, const SortKey& b) noexcept {
-    if (a.without_content != b.without_content) return !a.without_content;
-    if (const int c = a.text.compare(b.text); c != 0) return c < 0;
-    return a.view->id.bytes < b.view->id.bytes;
+char lower_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+SortKey sort_key(const QsoView& view, std::string_view text, bool lowered) {
+    SortKey key;
+    key.size = static_cast<std::uint32_t>(text.size());
+    key.text = text.data();
+    key.id = view.id;
+    key.view = &view;
+    for (std::size_t i = 0; i < kHeadBytes; ++i) {
+        const char c = i < text.size() ? (lowered ? lower_ascii(text[i]) : text[i]) : '\0';
+        key.head[i / 8] = (key.head[i / 8] << 8) | static_cast<unsigned char>(c);
+    }
+    return key;
 }
+
+// Contacts with content first, then the texts byte by byte (the band
+// lower-cased; a prefix first), then the ids.
+struct SortKeyLess {
+    bool lowered;
+
+    // The texts past their equal packed bytes. Zero padding ties only
+    // with zero bytes, so a text that ends within them is a prefix of the
+    // other's bytes so far.
+    int tail_compare(const SortKey& a, const SortKey& b) const noexcept {
+        if (a.size <= kHeadBytes || b.size <= kHeadBytes) return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+        const std::size_t n = std::min(a.size, b.size);
+        for (std::size_t i = kHeadBytes; i < n; ++i) {
+            const auto x = static_cast<unsigned char>(lowered ? lower_ascii(a.text[i]) : a.text[i]);
+            const auto y = static_cast<unsigned char>(lowered ? lower_ascii(b.text[i]) : b.text[i]);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+    }
+
+    bool operator()(const SortKey& a, const SortKey& b) const noexcept {
+        if (a.without_content != b.without_content) return !a.without_content;
+        if (a.head != b.head) return a.head < b.head;
+        if (const int c = tail_compare(a, b); c != 0) return c < 0;
+        return a.id.bytes < b.id.bytes;
+    }
+};
 
 // The page of the kept views: the count views from position first of the
 // sorted order (reversed when descending). Only the page is put in order.
 std::vector<const QsoView*> page_rows(const std::vector<Candidate>& kept, RowsSort sort, bool descending,
                                       std::size_t first, std::size_t count) {
     if (count == 0) return {};
-    std::vector<std::string> bands;  // owns the band keys; never grows past its reserve
-    if (sort == RowsSort::band) bands.reserve(kept.size());
+    const bool lowered = sort == RowsSort::band;
     std::vector<SortKey> keys;
     keys.reserve(kept.size());
     for (const Candidate& c : kept) {
         const Qso* qso = c.content;
         if (qso == nullptr) {
-            keys.push_back(SortKey{true, {}, c.view});
+            keys.push_back(sort_key(*c.view, {}, false));
+            keys.back().without_content = true;
             continue;
         }
         std::string_view text;
@@ -82,19 +159,17 @@ std::vector<const QsoView*> page_rows(const std::vector<Candidate>& kept, RowsSo
             case RowsSort::time: text = qso->start_utc; break;
             case RowsSort::call: text = qso->call; break;
             case RowsSort::mode: text = qso->mode; break;
-            case RowsSort::band:
-                bands.push_back(text::ascii_lower(qso->band));
-                text = bands.back();
-                break;
+            case RowsSort::band: text = qso->band; break;
         }
-        keys.push_back(SortKey{false, text, c.view});
+        keys.push_back(sort_key(*c.view, text, lowered));
     }
     // The page's positions in ascending order.
+    const SortKeyLess less{lowered};
     const std::size_t lo = descending ? keys.size() - first - count : first;
     const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(lo);
     const auto end = begin + static_cast<std::ptrdiff_t>(count);
-    std::nth_element(keys.begin(), begin, keys.end());
-    std::partial_sort(begin, end, keys.end());
+    std::nth_element(keys.begin(), begin, keys.end(), less);
+    std::partial_sort(begin, end, keys.end(), less);
     std::vector<const QsoView*> out;
     out.reserve(count);
     for (auto it = begin; it != end; ++it) out.push_back(it->view);
@@ -132,15 +207,9 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
 
     const model::LogFilterMatcher matcher(filter);
-    std::vector<Candidate> candidates;
-    const std::vector<SharedView>& contacts = *cache->contacts;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const QsoView& v = *contacts[i];
-        if (!page_admits(request.page, v)) continue;
-        const Qso* content = matching_content(v, remembered);
-        const std::string* searched = content == model::current_qso(v) ? searched_text_at(*cache, i) : nullptr;
-        if (matcher.variant_matches(v, content, new_ones, labels, searched)) candidates.push_back({&v, content});
-    }
+    std::vector<Candidate> candidates = candidates_of(
+        *cache, matcher, new_ones, labels, [&](const QsoView& v) { return page_admits(request.page, v); },
+        [&](const QsoView& v) { return matching_content(v, remembered); });
 
     RowsReply reply;
     model::FacetCounter counter(filter, nullptr);
@@ -151,8 +220,7 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
     reply.modes = std::move(facets.modes);
     reply.activities = std::move(facets.activities);
 
-    // The facets narrow the contacts with content; the others stay.
-    std::erase_if(candidates, [&](const Candidate& c) { return c.content != nullptr && !matcher.facets_admit(*c.content); });
+    keep_facet_matches(candidates, matcher);
     const std::vector<Candidate>& kept = candidates;
     reply.total = kept.size();
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, kept.size()));
@@ -176,14 +244,9 @@ json::Value handle_map_rows(Session& session, store::Store& store, const model::
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const auto& new_ones = mark_index_of(*cache)->marks;
     const model::LogFilterMatcher matcher(filter);
-    std::vector<Candidate> candidates;
-    const std::vector<SharedView>& contacts = *cache->contacts;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const QsoView& v = *contacts[i];
-        const Qso* qso = model::current_qso(v);
-        if (model::is_live(v) && matcher.variant_matches(v, qso, new_ones, labels, searched_text_at(*cache, i)))
-            candidates.push_back({&v, qso});
-    }
+    const std::vector<Candidate> candidates = candidates_of(
+        *cache, matcher, new_ones, labels, [](const QsoView& v) { return model::is_live(v); },
+        [](const QsoView& v) { return model::current_qso(v); });
     model::FacetCounter counter(filter, nullptr);
     for (const Candidate& c : candidates)
         if (c.content != nullptr) counter.add(*c.content);
