@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -75,14 +77,6 @@ std::vector<Candidate> candidates_of(const ContactCache& cache, const model::Log
     return out;
 }
 
-// The facets narrow the candidates with content; the others stay.
-void keep_facet_matches(std::vector<Candidate>& candidates, const model::LogFilterMatcher& matcher) {
-    const model::LogFilter& f = matcher.filter();
-    if (f.bands.empty() && f.modes.empty() && f.activities.empty()) return;
-    std::erase_if(candidates,
-                  [&](const Candidate& c) { return c.content != nullptr && !matcher.facets_admit(*c.content); });
-}
-
 // The sort key of a kept contact with the first bytes of its text packed
 // into words, so that most comparisons read neither the contact nor its
 // texts; the rest of the text is read only when the packed bytes tie.
@@ -105,9 +99,14 @@ SortKey sort_key(const QsoView& view, std::string_view text, bool lowered) {
     key.text = text.data();
     key.id = view.id;
     key.view = &view;
-    for (std::size_t i = 0; i < kHeadBytes; ++i) {
-        const char c = i < text.size() ? (lowered ? lower_ascii(text[i]) : text[i]) : '\0';
-        key.head[i / 8] = (key.head[i / 8] << 8) | static_cast<unsigned char>(c);
+    std::array<char, kHeadBytes> bytes{};
+    const std::size_t n = std::min(text.size(), kHeadBytes);
+    if (n > 0) std::memcpy(bytes.data(), text.data(), n);
+    if (lowered) std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin(), lower_ascii);
+    for (std::size_t w = 0; w < key.head.size(); ++w) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + 8 * w, 8);
+        key.head[w] = std::endian::native == std::endian::little ? std::byteswap(word) : word;
     }
     return key;
 }
@@ -139,32 +138,50 @@ struct SortKeyLess {
     }
 };
 
-// The page of the kept views: the count views from position first of the
-// sorted order (reversed when descending). Only the page is put in order.
-std::vector<const QsoView*> page_rows(const std::vector<Candidate>& kept, RowsSort sort, bool descending,
+// Asks the memory for what counting and keying the candidate at position
+// at will read, a few candidates ahead: the contacts lie apart on the heap,
+// and the pass waits on each of them otherwise.
+void prefetch_content(const std::vector<Candidate>& candidates, std::size_t at, RowsSort sort) {
+    if (at < candidates.size() && candidates[at].content != nullptr) {
+        const Qso& q = *candidates[at].content;
+        __builtin_prefetch(&q.band);
+        __builtin_prefetch(&q.mode);
+        __builtin_prefetch(&q.fields);
+        __builtin_prefetch(sort == RowsSort::time ? &q.start_utc : &q.call);
+    }
+    const std::size_t near = at - 8;
+    if (near < candidates.size() && candidates[near].content != nullptr) {
+        const Qso& q = *candidates[near].content;
+        if (!q.fields.empty()) __builtin_prefetch(&*q.fields.begin());
+        if (sort == RowsSort::time) __builtin_prefetch(q.start_utc.data());
+    }
+}
+
+// The key of a kept contact: the text `sort` chooses from its content.
+SortKey row_sort_key(const Candidate& c, RowsSort sort) {
+    const Qso* qso = c.content;
+    if (qso == nullptr) {
+        SortKey key = sort_key(*c.view, {}, false);
+        key.without_content = true;
+        return key;
+    }
+    switch (sort) {
+        case RowsSort::time: return sort_key(*c.view, qso->start_utc, false);
+        case RowsSort::call: return sort_key(*c.view, qso->call, false);
+        case RowsSort::mode: return sort_key(*c.view, qso->mode, false);
+        case RowsSort::band: return sort_key(*c.view, qso->band, true);
+    }
+    return sort_key(*c.view, {}, false);
+}
+
+// The page of the kept contacts: the count views from position first of
+// the sorted order (reversed when descending). Only the page is put in
+// order.
+std::vector<const QsoView*> page_rows(std::vector<SortKey>& keys, RowsSort sort, bool descending,
                                       std::size_t first, std::size_t count) {
     if (count == 0) return {};
-    const bool lowered = sort == RowsSort::band;
-    std::vector<SortKey> keys;
-    keys.reserve(kept.size());
-    for (const Candidate& c : kept) {
-        const Qso* qso = c.content;
-        if (qso == nullptr) {
-            keys.push_back(sort_key(*c.view, {}, false));
-            keys.back().without_content = true;
-            continue;
-        }
-        std::string_view text;
-        switch (sort) {
-            case RowsSort::time: text = qso->start_utc; break;
-            case RowsSort::call: text = qso->call; break;
-            case RowsSort::mode: text = qso->mode; break;
-            case RowsSort::band: text = qso->band; break;
-        }
-        keys.push_back(sort_key(*c.view, text, lowered));
-    }
     // The page's positions in ascending order.
-    const SortKeyLess less{lowered};
+    const SortKeyLess less{sort == RowsSort::band};
     const std::size_t lo = descending ? keys.size() - first - count : first;
     const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(lo);
     const auto end = begin + static_cast<std::ptrdiff_t>(count);
@@ -211,22 +228,34 @@ RowsReply handle_rows(Session& session, store::Store& store, const requests::Row
         *cache, matcher, new_ones, labels, [&](const QsoView& v) { return page_admits(request.page, v); },
         [&](const QsoView& v) { return matching_content(v, remembered); });
 
+    // One pass over the candidates while their contents are at hand: the
+    // facet counts over all of them, and the sort keys of those the facets
+    // keep (a candidate without content is always kept).
     RowsReply reply;
     model::FacetCounter counter(filter, nullptr);
-    for (const Candidate& c : candidates)
-        if (c.content != nullptr) counter.add(*c.content);
+    std::vector<SortKey> keys;
+    if (request.limit > 0) keys.reserve(candidates.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        prefetch_content(candidates, i + 16, request.sort);
+        const Candidate& c = candidates[i];
+        if (c.content != nullptr) {
+            counter.add(*c.content);
+            if (!matcher.facets_admit(*c.content)) continue;
+        }
+        ++total;
+        if (request.limit > 0) keys.push_back(row_sort_key(c, request.sort));
+    }
     model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
     reply.bands = std::move(facets.bands);
     reply.modes = std::move(facets.modes);
     reply.activities = std::move(facets.activities);
 
-    keep_facet_matches(candidates, matcher);
-    const std::vector<Candidate>& kept = candidates;
-    reply.total = kept.size();
-    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, kept.size()));
-    const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), kept.size() - first));
-    const auto page = page_rows(kept, request.sort, request.descending, first, count);
+    reply.total = total;
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, total));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), total - first));
+    const auto page = page_rows(keys, request.sort, request.descending, first, count);
     reply.rows.reserve(count);
     for (const QsoView* row : page) {
         const QsoView& view = *row;
