@@ -102,7 +102,8 @@ SortKey sort_key(const QsoView& view, std::string_view text, bool lowered) {
     std::array<char, kHeadBytes> bytes{};
     const std::size_t n = std::min(text.size(), kHeadBytes);
     if (n > 0) std::memcpy(bytes.data(), text.data(), n);
-    if (lowered) std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin(), lower_ascii);
+    if (lowered)
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = lower_ascii(bytes[i]);
     for (std::size_t w = 0; w < key.head.size(); ++w) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + 8 * w, 8);
@@ -138,9 +139,11 @@ struct SortKeyLess {
     }
 };
 
-// Asks the memory for what counting and keying the candidate at position
-// at will read, a few candidates ahead: the contacts lie apart on the heap,
-// and the pass waits on each of them otherwise.
+// Asks the memory, some candidates ahead, for what counting and keying
+// will read of the candidate at position `at`, and of the one eight places
+// nearer for what its fields point to (the first extra field, the start
+// time's bytes): the contents lie apart on the heap, and the pass would wait
+// on each of them in turn.
 void prefetch_content(const std::vector<Candidate>& candidates, std::size_t at, RowsSort sort) {
     if (at < candidates.size() && candidates[at].content != nullptr) {
         const Qso& q = *candidates[at].content;
