@@ -23,12 +23,21 @@ std::uint64_t hash_of(std::string_view key) noexcept {
 }
 
 // The activity of a contact and the name it carries: the two fields sort
-// next to each other, so one search finds both.
+// next to each other, so one search finds both. Few field names sort
+// before them (A_INDEX, ADDRESS, AGE and the like), so the search walks
+// from the first field, which costs fewer reads than a descent of the tree;
+// past a few such names it descends after all.
 std::pair<std::string_view, const std::string*> activity_and_name(const Qso& qso) {
     static const std::string id_field(kActivityIdField), name_field(kActivityNameField);
     static_assert(kActivityIdField < kActivityNameField);
+    constexpr int kWalk = 4;
     std::pair<std::string_view, const std::string*> out{{}, nullptr};
-    auto it = qso.fields.lower_bound(id_field);
+    auto it = qso.fields.begin();
+    for (int step = 0; it != qso.fields.end() && it->first < id_field; ++it)
+        if (++step == kWalk) {
+            it = qso.fields.lower_bound(id_field);
+            break;
+        }
     if (it != qso.fields.end() && it->first == id_field) out.first = (it++)->second;
     while (it != qso.fields.end() && it->first < name_field) ++it;
     if (it != qso.fields.end() && it->first == name_field) out.second = &it->second;

@@ -75,7 +75,10 @@ bool facets_admit(std::span<const std::string> bands, std::span<const std::strin
 }
 
 LogFilterMatcher::LogFilterMatcher(const LogFilter& filter)
-    : filter_(filter), needle_(text::to_lower(text::trim(filter.query))), ids_(filter.ids) {
+    : filter_(filter),
+      needle_(text::to_lower(text::trim(filter.query))),
+      kept_searchable_(!needle_.empty() && needle_.find('\0') == std::string::npos),
+      ids_(filter.ids) {
     std::sort(ids_.begin(), ids_.end());
 }
 
@@ -96,8 +99,7 @@ std::string searched_text(const Qso& qso) {
 bool LogFilterMatcher::text_matches(const Qso* qso, const std::string* searched) const {
     if (needle_.empty()) return true;
     if (qso == nullptr) return false;
-    if (searched != nullptr && needle_.find('\0') == std::string::npos)
-        return searched->find(needle_) != std::string::npos;
+    if (searched != nullptr && kept_searchable_) return !text_rules_out(*searched);
     return any_searched(*qso, [&](std::string_view s) { return contains_lowered(s, needle_); });
 }
 

@@ -94,12 +94,21 @@ public:
     // The free-text criterion alone; `searched` as for variant_matches.
     bool text_matches(const Qso* qso, const std::string* searched = nullptr) const;
 
+    // Whether the free-text criterion fails a contact whose searched_text
+    // this is: a list can leave the contact out before reading its view.
+    // False when no query is set, when the text holds it, or when the kept
+    // text cannot tell (a query holding a NUL byte).
+    bool text_rules_out(const std::string& searched) const noexcept {
+        return kept_searchable_ && searched.find(needle_) == std::string::npos;
+    }
+
 private:
     bool matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels,
                             const std::string* searched) const;
 
     LogFilter filter_;
     std::string needle_;     // trimmed, full Unicode lower case
+    bool kept_searchable_;   // a query that one search of a searched_text answers
     std::vector<Uuid> ids_;  // sorted
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
@@ -114,6 +115,65 @@ TEST_F(RowsTest, BandSortIsTextOrderAndDescendingReversesEverything) {
         EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 2, whole.begin() + 5)) << descending;
         r.offset = 7;
         EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 7, whole.end())) << descending;
+    }
+}
+
+// The page keys compare a packed head of each text first: texts that tie
+// there, that end at its edge or differ only past it (modes), bands equal
+// but for case, and equal keys broken by id, in every window of either
+// order, against one full sort by the plain rule.
+TEST_F(RowsTest, EveryWindowIsTheStretchOfTheFullOrder) {
+    const std::string head(24, 'M');
+    struct Row {
+        const char *band, *mode_tail, *start;
+    };
+    const Row fixture[] = {
+        {"20M", "", "2024-05-01T10:00:00Z"},   {"20m", "A", "2024-05-01T10:00:00Z"},
+        {"2m", "B", "2024-05-01T10:00:00Z"},   {"20m", "A", "2024-05-01T09:59:59Z"},
+        {"160M", "", "2024-05-01T10:00:00Z"},  {"2M", "AA", "2024-04-30T10:00:00Z"},
+        {"160m", "B", "2024-05-01T10:00:00Z"}, {"20m", "A", "2024-05-02T00:00:00Z"},
+        {"20M", "", "2024-05-01T10:00:00Z"},
+    };
+    struct Expected {
+        std::string key;
+        Uuid id;
+    };
+    std::vector<Expected> by_time, by_call, by_band, by_mode;
+    int n = 0;
+    for (const Row& row : fixture) {
+        Qso q = contact(n % 2 ? "SP1AA" : "SP1AAB", row.band, row.start);
+        q.mode = head + row.mode_tail;
+        ++n;
+        const Uuid id = log(q);
+        by_time.push_back({q.start_utc, id});
+        by_call.push_back({q.call, id});
+        by_band.push_back({text::ascii_lower(q.band), id});
+        by_mode.push_back({q.mode, id});
+    }
+    struct Case {
+        RowsSort sort;
+        std::vector<Expected>* order;
+    };
+    for (const Case& c : {Case{RowsSort::time, &by_time}, Case{RowsSort::call, &by_call},
+                          Case{RowsSort::band, &by_band}, Case{RowsSort::mode, &by_mode}}) {
+        std::sort(c.order->begin(), c.order->end(), [](const Expected& a, const Expected& b) {
+            return a.key != b.key ? a.key < b.key : a.id < b.id;
+        });
+        for (const bool descending : {false, true}) {
+            std::vector<Uuid> whole;
+            for (const Expected& e : *c.order) whole.push_back(e.id);
+            if (descending) std::reverse(whole.begin(), whole.end());
+            requests::Rows r = page(RowsPage::active, c.sort, descending);
+            EXPECT_EQ(ids(rows(r)), whole) << static_cast<int>(c.sort) << descending;
+            for (std::size_t offset = 0; offset <= whole.size(); ++offset)
+                for (std::size_t limit = 1; offset + limit <= whole.size(); ++limit) {
+                    r.offset = offset;
+                    r.limit = limit;
+                    const auto from = whole.begin() + static_cast<std::ptrdiff_t>(offset);
+                    ASSERT_EQ(ids(rows(r)), std::vector<Uuid>(from, from + static_cast<std::ptrdiff_t>(limit)))
+                        << static_cast<int>(c.sort) << descending << " " << offset << "+" << limit;
+                }
+        }
     }
 }
 

@@ -69,6 +69,20 @@ TEST(FilterFacets, CountsSortsAndLabels) {
     EXPECT_EQ(f.activities, activities);
 }
 
+// The work profile fields are found whatever sorts before them: none, a
+// few names, or more names than the short walk from the first field takes.
+TEST(FilterFacets, ProfileFoundPastFieldsThatSortBefore) {
+    const std::string live = kLive.to_string();
+    for (const std::size_t before : {0, 1, 3, 4, 5, 9}) {
+        Qso q = contact("20m", "CW", live, "Named here");
+        for (std::size_t i = 0; i < before; ++i) q.fields["A" + std::to_string(i)] = "x";
+        q.fields["ZZZ"] = "after";
+        const std::vector<QsoView> views{view_with(1, put_change(q))};
+        const FilterFacets f = count_filter_facets(views, LogFilter{}, {});
+        EXPECT_EQ(f.activities, (std::vector<FilterFacet>{{live, 1, "Named here"}})) << before;
+    }
+}
+
 TEST(FilterFacets, EachFacetIgnoresItsOwnChoice) {
     const Log log;
     LogFilter filter;
