@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 #include "handlers/marks.hpp"
@@ -56,9 +57,37 @@ void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, cons
         labels[view.id].push_back(std::string(model::kQrzSource));
 }
 
+// A full read passes each page of the views once, so the connection's page
+// cache gains nothing from growing; grown, it would leave its pages as holes
+// between the views kept once the connection closes. Its size is put back
+// afterwards for whatever the caller reads next.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(store::Connection& connection) : connection_(connection) {
+        store::Statement size(connection_, "PRAGMA cache_size");
+        if (size.step()) kept_ = size.integer(0);
+        connection_.execute_batch("PRAGMA cache_size=-1024");
+    }
+    ~SmallPageCache() {
+        try {
+            connection_.execute_batch("PRAGMA cache_size=" + std::to_string(kept_));
+        } catch (...) {  // the cache keeps the small size: only slower
+        }
+    }
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    store::Connection& connection_;
+    std::int64_t kept_ = -2000;
+};
+
 std::shared_ptr<const ContactCache> full_load(store::Store& store) {
     model::UuidSet qrz_received;
-    auto changes = logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
+    auto changes = [&] {
+        const SmallPageCache small(store.connection);
+        return logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
+    }();
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
     auto labels = std::make_shared<model::ConfirmationLabels>();

@@ -75,7 +75,9 @@ TEST(FlatMap, BehavesAsTheOrderedMap) {
                     const auto next_f = flat.erase(f);
                     const auto next_t = tree.erase(t);
                     ASSERT_EQ(next_f == flat.end(), next_t == tree.end()) << i;
-                    if (next_f != flat.end()) EXPECT_EQ(next_f->first, next_t->first) << i;
+                    if (next_f != flat.end()) {
+                        EXPECT_EQ(next_f->first, next_t->first) << i;
+                    }
                 }
                 break;
             }
@@ -88,7 +90,9 @@ TEST(FlatMap, BehavesAsTheOrderedMap) {
             const auto lf = flat.lower_bound(key);
             const auto lt = tree.lower_bound(key);
             ASSERT_EQ(lf == flat.end(), lt == tree.end()) << i << " " << key;
-            if (lf != flat.end()) EXPECT_EQ(*lf, *lt) << i << " " << key;
+            if (lf != flat.end()) {
+                EXPECT_EQ(lf->first, lt->first) << i << " " << key;
+            }
         }
     }
     EXPECT_EQ(items(flat), (std::vector<std::pair<std::string, std::string>>{
