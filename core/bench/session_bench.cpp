@@ -426,6 +426,10 @@ void BM_ResidentMemory(benchmark::State& state) {
     state.counters["VmHWM_MiB"] = status_mib("VmHWM:");
     state.counters["cache_MiB"] = status_mib("VmRSS:") - open;
     state.counters["before_MiB"] = before;
+    // What the allocator holds: in use, and free but kept in the heap.
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_used_MiB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["heap_free_MiB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

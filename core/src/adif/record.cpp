@@ -64,7 +64,7 @@ void add_codes(std::vector<Reference>& out, const std::string& program, std::str
 
 // Takes the locator out of the contact field; what the check refuses is
 // kept under the _GIVEN name so that nothing the file said is lost.
-void read_locator(std::string& locator, std::map<std::string, std::string>& fields, const char* given_name) {
+void read_locator(std::string& locator, model::ExtraFields& fields, const char* given_name) {
     const std::string taken = std::move(locator);
     locator.clear();
     std::string packed;
@@ -205,9 +205,8 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
         } else if (examined.size() > 4 && examined.ends_with("_REF")) {
             add_codes(from_fields, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
         } else if (is_clean(it->second)) {
-            // Most values need no cleaning: the record's node moves over whole.
-            q.fields.insert(record.extract(it++));
-            continue;
+            // Most values need no cleaning: the record's texts move over whole.
+            q.fields.emplace(name, std::move(it->second));
         } else if (auto kept = clean_adif_text(it->second)) {
             q.fields.emplace(name, std::move(*kept));
         }

@@ -1,7 +1,9 @@
 #include "handlers/contact_cache.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 #include "base/text.hpp"
@@ -9,6 +11,7 @@
 #include "handlers/marks.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/view_queries.hpp"
+#include "store/page_cache.hpp"
 #include "model/callsign.hpp"
 #include "model/log_filter.hpp"
 
@@ -16,7 +19,24 @@ namespace korvale::handlers {
 
 namespace {
 
-using ViewIndex = std::unordered_map<Uuid, std::size_t, model::UuidHash>;
+using ViewIndex = FlatMap<Uuid, std::size_t>;
+using IndexEntries = std::vector<std::pair<Uuid, std::size_t>>;
+
+// The index with the entries put in, built in one ordered pass; of two
+// entries for one id the first (the index's, else the earlier position)
+// stays.
+std::shared_ptr<ViewIndex> index_with(const ViewIndex& index, IndexEntries entries) {
+    std::sort(entries.begin(), entries.end());
+    auto out = std::make_shared<ViewIndex>();
+    out->reserve(index.size() + entries.size());
+    auto from = index.begin();
+    for (auto& entry : entries) {
+        for (; from != index.end() && from->first <= entry.first; ++from) out->emplace(from->first, from->second);
+        out->emplace(entry.first, entry.second);
+    }
+    for (; from != index.end(); ++from) out->emplace(from->first, from->second);
+    return out;
+}
 using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
 
 std::shared_ptr<const ViewText> text_of(const model::QsoView& view) {
@@ -41,19 +61,25 @@ void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, cons
         labels[view.id].push_back(std::string(model::kQrzSource));
 }
 
+
 std::shared_ptr<const ContactCache> full_load(store::Store& store) {
     model::UuidSet qrz_received;
-    auto changes = logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
+    auto changes = [&] {
+        const store::SmallPageCache small(store.connection);
+        return logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
+    }();
     auto contacts = std::make_shared<std::vector<SharedView>>();
-    auto index = std::make_shared<ViewIndex>();
+    IndexEntries positions;
     auto labels = std::make_shared<model::ConfirmationLabels>();
     contacts->reserve(changes.views.size());
-    index->reserve(changes.views.size());
+    positions.reserve(changes.views.size());
     for (auto& view : changes.views) {
         relabel(*labels, view, qrz_received);
-        index->emplace(view.id, contacts->size());
+        positions.emplace_back(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
+    changes.views = {};  // the moved-from views, before the texts are made
+    auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
     loaded.labels = std::move(labels);
@@ -76,7 +102,8 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
                      ? std::make_shared<ViewTexts>(*current.texts)
                      : texts_of(*contacts);
     std::shared_ptr<const ViewIndex> index = current.index;
-    std::shared_ptr<ViewIndex> grown;  // the index copied once a view is added
+    // Views added since: put in the index once all are known.
+    std::unordered_map<Uuid, std::size_t, model::UuidHash> added;
     MarkIndexCell::Start marks = current.marks ? current.marks->start() : MarkIndexCell::Start{};
     std::unordered_set<std::size_t> noted;  // positions in marks.changes: their first form counts
     if (marks.base)
@@ -84,23 +111,21 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     for (auto& view : changed) {
         relabel(*labels, view, qrz_received);
         auto shared = std::make_shared<const model::QsoView>(std::move(view));
-        const ViewIndex& ids = grown ? *grown : *index;
-        if (const auto at = ids.find(shared->id); at != ids.end()) {
-            if (marks.base && noted.insert(at->second).second)
-                marks.changes.push_back({at->second, (*contacts)[at->second]});
-            (*texts)[at->second] = text_of(*shared);
-            (*contacts)[at->second] = std::move(shared);
+        std::optional<std::size_t> at;
+        if (const auto known = index->find(shared->id); known != index->end()) at = known->second;
+        if (const auto again = added.find(shared->id); again != added.end()) at = again->second;
+        if (at) {
+            if (marks.base && noted.insert(*at).second) marks.changes.push_back({*at, (*contacts)[*at]});
+            (*texts)[*at] = text_of(*shared);
+            (*contacts)[*at] = std::move(shared);
             continue;
         }
-        if (!grown) {
-            grown = std::make_shared<ViewIndex>(*index);
-            index = grown;
-        }
         if (marks.base) marks.changes.push_back({contacts->size(), nullptr});
-        grown->emplace(shared->id, contacts->size());
+        added.emplace(shared->id, contacts->size());
         texts->push_back(text_of(*shared));
         contacts->push_back(std::move(shared));
     }
+    if (!added.empty()) index = index_with(*index, IndexEntries(added.begin(), added.end()));
     if (marks.changes.size() > kMaxMarkChanges) marks = {};
     ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
     fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/flat_map.hpp"
 #include "base/ids.hpp"
 #include "model/log_filter.hpp"
 #include "model/view.hpp"
@@ -82,7 +83,7 @@ struct ContactCache {
     // Every view, live, in the trash or in conflict, in the order read;
     // unchanged views are shared with the cache this one was refreshed from.
     std::shared_ptr<const std::vector<SharedView>> contacts;
-    std::shared_ptr<const std::unordered_map<Uuid, std::size_t, model::UuidHash>> index;
+    std::shared_ptr<const FlatMap<Uuid, std::size_t>> index;  // position of each id in contacts
     std::optional<Uuid> views_version;
     std::int64_t changed = 0;
     // Beside each contact, at the same position; none for a view without a

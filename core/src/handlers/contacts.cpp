@@ -29,7 +29,7 @@ void apply_listener_rules(model::Qso& qso, bool listener) {
 
 }  // namespace
 
-std::expected<void, Error> apply_swl_with_field(std::map<std::string, std::string>& fields, bool listener) {
+std::expected<void, Error> apply_swl_with_field(model::ExtraFields& fields, bool listener) {
     const std::string with_key(kSwlWithField);
     if (!listener) {
         fields.erase(std::string(kSwlField));

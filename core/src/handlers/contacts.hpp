@@ -31,7 +31,7 @@ inline constexpr std::string_view kSwlWithField = "APP_KORVALE_SWL_WITH";
 // is trimmed and ASCII upper-cased, dropped when blank, refused beyond 32
 // bytes or with a byte outside A-Z, 0-9 and '/'. In an ordinary logbook both
 // fields go.
-std::expected<void, Error> apply_swl_with_field(std::map<std::string, std::string>& fields, bool listener);
+std::expected<void, Error> apply_swl_with_field(model::ExtraFields& fields, bool listener);
 
 // A contact whose SWL is exactly "Y" or "y" has no received report.
 void clear_swl_rst_rcvd(model::Qso& qso);

@@ -76,7 +76,7 @@ model::Qso draft_contact(const requests::MarkDraft& draft) {
     qso.band = draft.band;
     qso.mode = draft.mode;
     qso.gridsquare = draft.gridsquare;
-    qso.fields = draft.fields;
+    qso.fields = model::ExtraFields(draft.fields.begin(), draft.fields.end());
     const std::pair<const char*, const std::string*> given[] = {
         {"DXCC", &draft.dxcc}, {"CQZ", &draft.cqz}, {"STATE", &draft.state}};
     for (const auto& [name, value] : given)

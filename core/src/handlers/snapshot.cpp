@@ -21,6 +21,7 @@
 #include "projection/feed.hpp"
 #include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
+#include "store/page_cache.hpp"
 #include "store/presets.hpp"
 #include "store/radio_connections.hpp"
 #include "store/replicated.hpp"
@@ -177,8 +178,9 @@ std::vector<DeviceStatus> device_list(store::Store& store, const std::map<Uuid, 
 
 // Counted in the session's cache when it holds the log.
 std::array<std::int64_t, 3> view_states(Session& session, store::Store& store) {
-    const auto cache = refreshed_contacts(session, store);
-    return cache ? view_state_counts(*cache) : projection::view_state_counts(store.connection);
+    if (const auto cache = refreshed_contacts(session, store)) return view_state_counts(*cache);
+    const store::SmallPageCache small(store.connection);
+    return projection::view_state_counts(store.connection);
 }
 
 LogCounts log_counts(Session& session, store::Store& store) {

@@ -21,7 +21,8 @@
 // Field kinds: std::string, bool, every integer width, double, float, Uuid,
 // std::filesystem::path (a string, "path string" in type errors),
 // std::pair and std::tuple (arrays of fixed length), std::map<Uuid, T>,
-// std::optional, std::vector, std::map<std::string, T>, Value (any JSON),
+// std::optional, std::vector, std::map<std::string, T> and
+// FlatMap<std::string, T> (both objects), Value (any JSON),
 // records (json_record), enumerations (json_enum), tagged variants
 // (json_variants, see json/variant.hpp), wrappers of one member
 // (json_transparent) and custom types (Codec<T>).

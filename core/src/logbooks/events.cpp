@@ -125,7 +125,7 @@ namespace {
 // out of its field map.
 ChannelFields take_confirmation_fields(model::Qso& qso) {
     ChannelFields out = projection::merge_confirmation_fields(qso.fields);
-    std::erase_if(qso.fields, [](const auto& entry) { return projection::channel_of_field(entry.first).has_value(); });
+    erase_if(qso.fields, [](const auto& entry) { return projection::channel_of_field(entry.first).has_value(); });
     return out;
 }
 

@@ -23,7 +23,7 @@ struct Entry {
     std::string gridsquare;
     std::string name;
     std::string qth;
-    std::map<std::string, std::string> fields;
+    ExtraFields fields;
     bool operator==(const Entry&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/flat_map.hpp"
 
 namespace korvale::model {
 
@@ -25,6 +26,10 @@ struct Reference {
 // Canonical order of references: program, then code (bytewise), then side
 // with remote first.
 bool reference_less(const Reference& a, const Reference& b) noexcept;
+
+// A contact's extra ADIF fields by name, ordered bytewise. Every stored
+// contact carries one, so it is kept in one allocation.
+using ExtraFields = FlatMap<std::string, std::string>;
 
 struct Qso {
     std::string station_callsign;
@@ -42,7 +47,7 @@ struct Qso {
     std::string my_gridsquare;
     std::vector<Reference> references;
     std::string comment;
-    std::map<std::string, std::string> fields;  // ordered bytewise by name
+    ExtraFields fields;
     bool operator==(const Qso&) const = default;
 };
 

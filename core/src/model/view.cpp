@@ -1,6 +1,54 @@
 #include "model/view.hpp"
 
+#include "base/encoding.hpp"
+
 namespace korvale::model {
+
+namespace {
+
+constexpr std::size_t kPackedDigits = 64;
+
+// Upper-case digits are not the digest's own form: such a text stays text.
+int lower_hex_value(char c) noexcept { return c >= 'A' && c <= 'F' ? -1 : hex_digit_value(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+HeadDigest::HeadDigest(std::string_view text) {
+    std::array<std::uint8_t, 32> bytes{};
+    bool packed = text.size() == kPackedDigits;
+    for (std::size_t i = 0; packed && i < bytes.size(); ++i) {
+        const int hi = lower_hex_value(text[2 * i]), lo = lower_hex_value(text[2 * i + 1]);
+        packed = hi >= 0 && lo >= 0;
+        bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    if (packed)
+        value_ = bytes;
+    else
+        value_ = std::string(text);
+}
+
+std::string HeadDigest::text() const {
+    if (const auto* s = std::get_if<std::string>(&value_)) return *s;
+    std::string out(kPackedDigits, '0');
+    hex_encode_to(std::get<1>(value_), out.data());
+    return out;
+}
+
+bool HeadDigest::empty() const noexcept {
+    const auto* s = std::get_if<std::string>(&value_);
+    return s != nullptr && s->empty();
+}
+
+bool HeadDigest::equals(std::string_view text) const noexcept {
+    if (const auto* s = std::get_if<std::string>(&value_)) return *s == text;
+    if (text.size() != kPackedDigits) return false;
+    const auto& bytes = std::get<1>(value_);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int hi = lower_hex_value(text[2 * i]), lo = lower_hex_value(text[2 * i + 1]);
+        if (hi < 0 || lo < 0 || bytes[i] != hi * 16 + lo) return false;
+    }
+    return true;
+}
 
 std::vector<SharedView> views_with_ids(std::span<const SharedView> views, const UuidSet& ids) {
     std::vector<SharedView> out;

@@ -1,6 +1,7 @@
 #pragma once
 // The projected view of one contact, and which contact a view currently
 // holds. Every selection over views uses current_qso as its one test.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -17,8 +20,31 @@
 
 namespace korvale::model {
 
+// The digest of a variant's head event as text. Every view of a log holds
+// one, so the usual form, 64 lower-case hex digits, is kept as its 32 bytes;
+// any other text is kept as given. Reads, compares and converts as the text.
+class HeadDigest {
+public:
+    HeadDigest() = default;
+    HeadDigest(std::string_view text);
+    HeadDigest(const std::string& text) : HeadDigest(std::string_view(text)) {}
+    HeadDigest(const char* text) : HeadDigest(std::string_view(text)) {}
+    std::string text() const;
+    operator std::string() const { return text(); }
+    bool empty() const noexcept;
+
+    bool operator==(const HeadDigest&) const = default;
+    friend bool operator==(const HeadDigest& a, std::string_view b) noexcept { return a.equals(b); }
+    friend bool operator==(const HeadDigest& a, const std::string& b) noexcept { return a.equals(b); }
+    friend bool operator==(const HeadDigest& a, const char* b) noexcept { return a.equals(b); }
+
+private:
+    bool equals(std::string_view text) const noexcept;
+    std::variant<std::string, std::array<std::uint8_t, 32>> value_;
+};
+
 struct Variant {
-    std::string head;  // digest of one current head event
+    HeadDigest head;  // digest of one current head event
     Uuid author;
     Change change;
     bool operator==(const Variant&) const = default;

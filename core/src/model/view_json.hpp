@@ -1,6 +1,7 @@
 #pragma once
 // JSON forms of contact views and their variants, band rows for the front
 // end, and the stored row of a view.
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,17 @@
 #include "model/bands.hpp"
 #include "model/change_json.hpp"
 #include "model/view.hpp"
+
+namespace korvale::json {
+template <>
+struct Codec<model::HeadDigest> {
+    using Wire = std::string;
+    static std::expected<model::HeadDigest, std::string> decode(std::string&& text) {
+        return model::HeadDigest(text);
+    }
+    static std::string encode(const model::HeadDigest& head) { return head.text(); }
+};
+}  // namespace korvale::json
 
 namespace korvale::model {
 

@@ -132,7 +132,7 @@ std::optional<std::string_view> channel_of_field(std::string_view name) {
 }
 
 std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(
-    const std::map<std::string, std::string>& fields) {
+    const model::ExtraFields& fields) {
     std::map<std::string, std::map<std::string, std::string>> out;
     for (const auto& [name, value] : fields) {
         const auto channel = channel_of_field(name);

@@ -56,7 +56,7 @@ std::optional<std::string_view> channel_of_field(std::string_view name);
 // The channel fields of `fields` grouped by channel, values trimmed; blank
 // values and channels left without values are dropped.
 std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(
-    const std::map<std::string, std::string>& fields);
+    const model::ExtraFields& fields);
 
 // base_callsign(station_callsign) | base_callsign(call) | band trimmed and
 // ASCII-lower-cased | mode_group_of(mode) | start_utc trimmed.

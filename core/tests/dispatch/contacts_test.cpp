@@ -15,7 +15,7 @@ namespace {
 
 using namespace requests;
 using korvale::testing_support::error_of;
-using Fields = std::map<std::string, std::string>;
+using Fields = model::ExtraFields;
 
 constexpr const char* kBadSwlWith = "The other station's call: letters, digits and /.";
 

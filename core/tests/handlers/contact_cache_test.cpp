@@ -137,6 +137,29 @@ TEST_F(ContactCacheTest, AnIndexReadAfterSeveralRefreshesCoversThemAll) {
     expect_marks_of_a_full_build(*cache());
 }
 
+// Views added and edited in one refresh, then another: every id finds its
+// own view, whichever end of the index its id falls in.
+TEST_F(ContactCacheTest, TheIndexFindsEveryViewAfterRefreshesThatAdd) {
+    const auto expect_index_of_its_views = [](const ContactCache& c) {
+        ASSERT_EQ(c.index->size(), c.contacts->size());
+        for (std::size_t i = 0; i < c.contacts->size(); ++i) EXPECT_EQ(at(c, (*c.contacts)[i]->id), i);
+    };
+    expect_index_of_its_views(*cache());
+    std::vector<Uuid> added;
+    for (int i = 0; i < 12; ++i)
+        added.push_back(log(contact("SP" + std::to_string(i) + "AA", "20m", "2024-06-01T10:00:00Z", "269")));
+    write(b_, model::put_change(contact("DL2BB", "15m", "2024-05-02T10:00:00Z", "230")));
+    const auto first = cache();
+    expect_index_of_its_views(*first);
+    EXPECT_EQ(first->contacts->size(), 15u);
+    write(added[3], model::delete_change());
+    log(contact("SP9ZZ", "20m", "2024-06-02T10:00:00Z", "269"));
+    const auto second = cache();
+    expect_index_of_its_views(*second);
+    EXPECT_EQ(second->contacts->size(), 16u);
+    EXPECT_TRUE((*second->contacts)[at(*second, added[3])]->deleted);
+}
+
 TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
     write(a_, model::delete_change());
     const LogCounts without = handle_snapshot(session()).counts;

@@ -248,6 +248,37 @@ TEST(ViewRow, StableAcrossInputFormsAndStates) {
     }
 }
 
+// A head reads back as the very text it was given, whether it is kept as
+// digest bytes (64 lower-case hex digits) or as the text itself.
+TEST(HeadDigest, KeepsEveryTextAsGiven) {
+    const std::string digest = sha256_hex("head");
+    std::string upper = digest;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+    const std::vector<std::string> texts{digest, upper,           digest.substr(0, 63), digest + "0",
+                                         "",     std::string(64, 'z'), "h1",         std::string(64, '0')};
+    for (const std::string& text : texts) {
+        const HeadDigest head(text);
+        EXPECT_EQ(head.text(), text);
+        EXPECT_EQ(std::string(head), text);
+        EXPECT_TRUE(head == text) << text;
+        EXPECT_TRUE(head == std::string_view(text)) << text;
+        EXPECT_EQ(head.empty(), text.empty());
+        EXPECT_EQ(head, HeadDigest(text));
+        const std::string wire = R"({"head":")" + text + R"(","author":")" + kId + R"(","change":{"kind":"delete"}})";
+        const Variant v = json::from_text<Variant>(wire);
+        EXPECT_EQ(v.head, text);
+        EXPECT_NE(json::write_compact(json::to_value(v)).find(R"("head":")" + text + '"'), std::string::npos) << text;
+        for (const std::string& other : texts)
+            if (other != text) {
+                EXPECT_FALSE(head == other) << text << " " << other;
+                EXPECT_NE(head, HeadDigest(other)) << text << " " << other;
+            }
+    }
+    EXPECT_TRUE(HeadDigest(digest) == digest.c_str());
+    EXPECT_EQ(error_of([&] { json::from_text<Variant>(R"({"head":1,"author":")" + kId + R"(","change":{"kind":"delete"}})"); }),
+              "invalid type: integer `1`, expected a string at line 1 column 9");
+}
+
 TEST(BandJson, VocabularyRows) {
     const json::Value bands = bands_to_value();
     ASSERT_EQ(bands.size(), 33u);

@@ -201,7 +201,7 @@ TEST(ConfirmationChannels, ChannelOfFieldIsExact) {
 }
 
 TEST(ConfirmationChannels, MergeGroupsTrimmedValuesAndDropsBlankChannels) {
-    const std::map<std::string, std::string> fields{
+    const model::ExtraFields fields{
         {"QSL_RCVD", " Y "},
         {"QSLRDATE", "20240501"},
         {"EQSL_QSL_RCVD", "  "},

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/flat_map.hpp"
 #include "base/ids.hpp"
 
 namespace korvale::json::detail {
@@ -45,6 +46,8 @@ template <class T, class C, class A>
 struct is_string_map<std::map<std::string, T, C, A>> : std::true_type {};
 template <class T, class C, class A>
 struct is_string_map<std::map<Uuid, T, C, A>> : std::true_type {};
+template <class T, class C>
+struct is_string_map<FlatMap<std::string, T, C>> : std::true_type {};
 template <class T>
 struct is_tuple : std::false_type {};
 template <class... T>

@@ -118,6 +118,9 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
             throw;
         }
         s.end(c);
+        // What is read is mostly kept as read (views of a whole log), so
+        // without the room left from growing.
+        out.shrink_to_fit();
     } else if constexpr (is_string_map<X>::value) {
         out.clear();
         auto c = s.begin_map("a map");
@@ -142,6 +145,7 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
             throw;
         }
         s.end(c);
+        if constexpr (requires { out.shrink_to_fit(); }) out.shrink_to_fit();
     } else if constexpr (is_tuple<X>::value) {
         constexpr std::size_t n = std::tuple_size_v<X>;
         const std::string expected = tuple_text(n);
