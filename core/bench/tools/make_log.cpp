@@ -9,6 +9,10 @@
 // Prints one JSON line for the measurement script: the count, the seconds
 // it took, and calls to type: the busiest station, one worked a few
 // times, and one never worked.
+//
+// korvale_make_log <folder> --open: opens the logbook made so and reads
+// every contact into a fresh session's cache, three times, printing the
+// seconds each took (run it under a profiler to see where they go).
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -17,10 +21,12 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
+#include "handlers/contact_cache.hpp"
 #include "handlers/session.hpp"
 #include "logbooks/batches.hpp"
 #include "platform/secure_storage.hpp"
@@ -33,7 +39,7 @@ using namespace korvale;
 constexpr std::size_t kBatch = 5'000;
 
 int usage() {
-    std::cerr << "usage: korvale_make_log <folder> <count>\n";
+    std::cerr << "usage: korvale_make_log <folder> <count>\n       korvale_make_log <folder> --open\n";
     return 2;
 }
 
@@ -89,8 +95,28 @@ int run(const std::filesystem::path& folder, std::size_t count) {
 
 }  // namespace
 
+int open_log(const std::filesystem::path& folder) {
+    for (int round = 0; round < 3; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        auto session = std::make_shared<handlers::Session>(folder, platform::system_identity_store());
+        store::Store s = handlers::open_joined_store(*session);
+        const auto cache = handlers::cached_contacts(*session, s);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cout << cache->contacts->size() << " contacts read in " << seconds << " s" << std::endl;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) return usage();
+    if (std::string_view(argv[2]) == "--open") {
+        try {
+            return open_log(argv[1]);
+        } catch (const korvale::Error& e) {
+            std::cerr << "korvale: " << e.full_text() << "\n";
+        }
+        return 1;
+    }
     char* end = nullptr;
     const unsigned long long count = std::strtoull(argv[2], &end, 10);
     if (end == argv[2] || *end != '\0') return usage();
