@@ -72,6 +72,11 @@ export function AppShell() {
   const [otherLogbooks, setOtherLogbooks] = useState<LogbookEntry[]>([]);
   const [releases, setReleases] = useState<Release[]>([]);
   const [whatsNewOpen, setWhatsNewOpen] = useState(false);
+  // A contact or a set of contacts the work screen opened in the log, and
+  // the way back to it.
+  const [selected, setSelected] = useState<string | null>(null);
+  const [logFocus, setLogFocus] = useState<{ ids: string[]; label: string } | null>(null);
+  const [returnContext, setReturnContext] = useState<{ call: string; search: string } | null>(null);
 
   const running = useRef(false);
   const syncRunning = useRef(false);
@@ -283,7 +288,37 @@ export function AppShell() {
     setWhatsNewOpen(decision.open);
   }, [snapshot]);
 
-  const navigate = useCallback((target: Screen) => setScreen(target), []);
+  const navigate = useCallback((target: Screen) => {
+    setScreen(target);
+    setSelected(null);
+    setReturnContext(null);
+  }, []);
+
+  // The focus belongs to the log list alone.
+  useEffect(() => {
+    if (screen !== 'dziennik') setLogFocus(null);
+  }, [screen]);
+
+  const openContact = useCallback((id: string, call: string, search: string) => {
+    setReturnContext({ call, search });
+    setSelected(id);
+    setScreen('dziennik');
+  }, []);
+
+  const showContacts = useCallback((ids: string[], label: string, call: string) => {
+    setLogFocus({ ids, label });
+    setReturnContext({ call, search: '' });
+    setSelected(null);
+    setScreen('dziennik');
+  }, []);
+
+  const panelClosed = useCallback(() => {
+    setSelected(null);
+    if (returnContext) {
+      setReturnContext(null);
+      setScreen('praca');
+    }
+  }, [returnContext]);
 
   const openAndScroll = useCallback((target: Screen, element: string) => {
     setScreen(target);
@@ -402,6 +437,8 @@ export function AppShell() {
             version={dataVersion}
             onDirty={setDirty}
             onOpenLog={() => navigate('dziennik')}
+            onOpen={openContact}
+            onShow={showContacts}
           />
         )}
         {snapshot.collection && screen === 'conflicts' && (
@@ -410,6 +447,13 @@ export function AppShell() {
         {snapshot.collection && isLogScreen(screen) && (
           <LogScreen
             page={logPageOf(screen)}
+            initialSearch={returnContext?.search ?? ''}
+            focus={screen === 'dziennik' ? logFocus : null}
+            onFocusClear={() => setLogFocus(null)}
+            selected={screen === 'dziennik' ? selected : null}
+            back={screen === 'dziennik' ? returnContext : null}
+            onPanelClosed={panelClosed}
+            onOtherRow={() => setReturnContext(null)}
             version={dataVersion}
             run={runOperation}
             busy={busy || revoked}

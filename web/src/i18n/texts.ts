@@ -844,4 +844,11 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Katalog niedostępny. Możesz logować ręcznie.': 'Directory unavailable. You can log by hand.',
   'Profil {0} na {1}': '{0} on {1}',
   'QRZ: część danych wymaga subskrypcji XML.': 'QRZ: some data requires an XML subscription.',
+  // opening contacts in the log from the work screen, and the way back
+  'Otwórz w Dzienniku': 'Open in the log',
+  'Wszystkie z tym znakiem →': 'All with this call →',
+  '← Praca': '← Operating',
+  'Otwarte z Pracy · po zapisie wrócisz do wpisu {0}': 'Opened from Operating · after saving you return to entry {0}',
+  'Otwarte z Pracy · po zapisie wrócisz do Pracy': 'Opened from Operating · after saving you return to Operating',
+  'Esc wraca bez zmian': 'Esc returns without changes',
 };

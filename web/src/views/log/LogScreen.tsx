@@ -71,6 +71,16 @@ export interface LogScreenProps {
   trashCount?: number;
   devices?: Record<string, string>;
   initialSearch?: string;
+  focus?: { ids: string[]; label: string } | null;
+  onFocusClear?: () => void;
+  // A contact to open, asked for by another screen; found by its id even
+  // when it is not on the page the table shows.
+  selected?: string | null;
+  // Where closing the correction panel leads back to, shown in its banner.
+  back?: { call: string; search: string } | null;
+  onPanelClosed?: () => void;
+  // Another row chosen while a panel is open: the way back no longer holds.
+  onOtherRow?: () => void;
   onTrash?: () => void;
   onTrashed?: (ids: string[]) => void;
   onConfirm?: (rows: QsoView[], what: { selection: unknown; count: number }) => void;
@@ -161,6 +171,7 @@ export function LogScreen(props: LogScreenProps) {
     modes: active ? modes : [],
     activities: active ? activities : [],
     day: active && today ? day : null,
+    focusIds: active && props.focus ? props.focus.ids : undefined,
   };
   const filter = filterInForce(filterState);
   const key = JSON.stringify([page, filter, sort, offset, pageSize, reload]);
@@ -201,6 +212,26 @@ export function LogScreen(props: LogScreenProps) {
     // The key names everything the load reads.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key, version]);
+
+  useEffect(() => {
+    const id = props.selected;
+    if (!id) return;
+    let gone = false;
+    loadRows({ page, filter: { ...NEUTRAL_FILTER, ids: [id] }, sort: 'time', descending: true, offset: 0, limit: 1 }).then(
+      (r) => !gone && r.rows[0] && setOpened(r.rows[0]),
+      () => {},
+    );
+    return () => {
+      gone = true;
+    };
+    // Only a new request to open a contact reads again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [props.selected]);
+
+  const closePanel = () => {
+    setOpened(null);
+    props.onPanelClosed?.();
+  };
 
   // Contest sessions decide whether the Cabrillo export is offered.
   useEffect(() => {
@@ -436,6 +467,22 @@ export function LogScreen(props: LogScreenProps) {
 
       {active && (
         <div className="log-filters">
+          {props.focus && (
+            <span className="filter-pill active focus-pill">
+              {props.focus.label}{' '}
+              <button
+                type="button"
+                className="quiet pill-clear"
+                aria-label={translate('Wyczyść filtr: {0}', { 0: props.focus.label })}
+                onClick={() => {
+                  setOffset(0);
+                  props.onFocusClear?.();
+                }}
+              >
+                ×
+              </button>
+            </span>
+          )}
           <button
             type="button"
             className="filter-pill toggle"
@@ -633,7 +680,11 @@ export function LogScreen(props: LogScreenProps) {
               total={total}
               inert={inert}
               selectedId={opened?.id}
-              onOpen={(row) => !inert && setOpened(row)}
+              onOpen={(row) => {
+                if (inert) return;
+                if (opened && opened.id !== row.id) props.onOtherRow?.();
+                setOpened(row);
+              }}
               onConfirm={props.onConfirm}
               scrollKey={JSON.stringify([offset, query, sort, pageSize])}
             />
@@ -693,7 +744,8 @@ export function LogScreen(props: LogScreenProps) {
             run={props.run}
             busy={props.busy}
             devices={props.devices ?? {}}
-            onClose={() => setOpened(null)}
+            onClose={closePanel}
+            back={props.back}
             onTrashed={props.onTrashed}
             onChanged={() => setReload((r) => r + 1)}
             equipment={props.equipment}

@@ -35,6 +35,7 @@ interface PanelProps {
   onChanged: () => void;
   equipment?: { rigs: readonly string[]; antennas: readonly string[] };
   onConfirm?: (rows: QsoView[], what: { selection: { ids: string[] }; count: number }) => void;
+  back?: { call: string; search: string } | null;
 }
 
 export function ContactPanels(props: PanelProps) {
@@ -90,6 +91,19 @@ function CorrectionPanel(props: PanelProps) {
 
   return (
     <section className="correction-panel panel" aria-label={translate('Szczegóły QSO {0}', { 0: contact.call })}>
+      {props.back && (
+        <div className="return-banner" role="note">
+          <button type="button" className="quiet back" onClick={props.onClose}>
+            {translate('← Praca')}
+          </button>
+          <span>
+            {props.back.call
+              ? translate('Otwarte z Pracy · po zapisie wrócisz do wpisu {0}', { 0: props.back.call })
+              : translate('Otwarte z Pracy · po zapisie wrócisz do Pracy')}
+          </span>
+          <span className="hint">{translate('Esc wraca bez zmian')}</span>
+        </div>
+      )}
       <header>
         <p className="eyebrow">{translate('Szczegóły QSO')}</p>
         <h2>{contact.call}</h2>

@@ -200,6 +200,8 @@ export function ContactPanel(props: {
   marks?: MarksAnswer;
   references?: readonly Reference[];
   facts?: WorkFactsInput;
+  onOpen?: (id: string, call: string, search: string) => void;
+  onShow?: (ids: string[], label: string, call: string) => void;
 }) {
   const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
   useEffect(() => setPicked(null), [props.call]);
@@ -220,12 +222,11 @@ export function ContactPanel(props: {
   const answer = props.online?.data;
   const shownName = profileDisplayName(answer, name);
   const place = [value('QTH'), displayName(value('DXCC')) || value('COUNTRY'), value('GRIDSQUARE') ? formatLocator(value('GRIDSQUARE')) : ''];
-  const contacts = (data?.contacts ?? []).filter((c) => {
-    if (!picked) return true;
-    const q = c as { band?: string; mode?: string };
-    const id = data?.ids?.[(data.contacts ?? []).indexOf(c)];
-    return !!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id)) && !!q;
-  });
+  // Each history contact with its id; a picked slot keeps only its own.
+  const contacts = (data?.contacts ?? [])
+    .map((c, i) => ({ c, id: data?.ids?.[i] ?? '' }))
+    .filter(({ id }) => !picked || (!!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id))));
+  const pickedGroup = picked ? translate(GROUPS.find(([g]) => g === picked.group)?.[1] ?? picked.group) : '';
   const contestRepeats =
     props.contest && data
       ? (data.contacts ?? []).filter((c) => ((c as { fields?: Record<string, string> }).fields?.CONTEST_ID ?? '').toUpperCase() === props.contest.toUpperCase())
@@ -315,20 +316,41 @@ export function ContactPanel(props: {
           </h3>
           {picked && (
             <span className="pill">
-              {picked.band} · {translate(GROUPS.find(([g]) => g === picked.group)?.[1] ?? picked.group)}{' '}
+              {picked.band} · {pickedGroup}{' '}
               <button type="button" className="quiet" aria-label={translate('Wszystkie łączności z {0}', { 0: call })} onClick={() => setPicked(null)}>
                 ×
               </button>
             </span>
           )}
+          {contacts.length > 0 && props.onShow && (
+            <button
+              type="button"
+              className="quiet link"
+              onClick={() =>
+                props.onShow?.(
+                  contacts.map((r) => r.id).filter(Boolean),
+                  picked ? `${call} · ${picked.band} · ${pickedGroup}` : call,
+                  call,
+                )
+              }
+            >
+              {translate('Wszystkie z tym znakiem →')}
+            </button>
+          )}
           {contacts.length > 0 && (
             <ul className="history-rows">
-              {contacts.slice(0, 3).map((c, i) => {
-                const q = c as { start_utc?: string; band?: string; mode?: string; rst_sent?: string; rst_rcvd?: string; comment?: string };
+              {contacts.slice(0, 3).map(({ c, id }, i) => {
+                const q = c as { call?: string; start_utc?: string; band?: string; mode?: string; rst_sent?: string; rst_rcvd?: string; comment?: string };
+                const text = `${(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · ${q.band} ${q.mode} · ${q.rst_sent || '—'}/${q.rst_rcvd || '—'}${q.comment ? ` — ${q.comment}` : ''}`;
                 return (
-                  <li key={i} className="mono">
-                    {(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · {q.band} {q.mode} · {q.rst_sent || '—'}/{q.rst_rcvd || '—'}
-                    {q.comment ? ` — ${q.comment}` : ''}
+                  <li key={id || i} className="mono">
+                    {props.onOpen && id ? (
+                      <button type="button" className="quiet link" title={translate('Otwórz w Dzienniku')} onClick={() => props.onOpen?.(id, q.call ?? call, call)}>
+                        {text}
+                      </button>
+                    ) : (
+                      text
+                    )}
                   </li>
                 );
               })}

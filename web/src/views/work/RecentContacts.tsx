@@ -125,7 +125,12 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
 export const recentStarts = (rows: RowsAnswer | null) =>
   (rows?.rows ?? []).map((view) => currentContact(view)?.start_utc ?? '').filter(Boolean);
 
-export function RecentContacts(props: { recent: RecentRows; listener: boolean; onOpenLog?: () => void }) {
+export function RecentContacts(props: {
+  recent: RecentRows;
+  listener: boolean;
+  onOpenLog?: () => void;
+  onOpen?: (id: string, call: string, search: string) => void;
+}) {
   const { rows, today } = props.recent;
   const now = new Date();
   const contacts = (rows?.rows ?? []).map((view) => ({ id: view.id, qso: currentContact(view) })).filter((r) => r.qso);
@@ -181,11 +186,28 @@ export function RecentContacts(props: { recent: RecentRows; listener: boolean; o
               const rst = props.listener ? q.rst_sent || '—' : q.rst_sent || q.rst_rcvd ? `${q.rst_sent}/${q.rst_rcvd}` : '—';
               const who = [f.NAME, f.QTH].filter(Boolean).join(' · ') + (q.comment ? ` — ${q.comment}` : '');
               return (
-                <tr key={id}>
+                <tr key={id} className={props.onOpen ? 'opens' : undefined} onClick={() => props.onOpen?.(id, q.call, '')}>
                   <td className="mono" title={(q.start_utc ?? '').replace('T', ' ')}>
                     {rowTime(q.start_utc ?? '', now)}
                   </td>
-                  <td className="mono call">{q.call}</td>
+                  <td className="mono call">
+                    {props.onOpen ? (
+                      <button
+                        type="button"
+                        className="quiet link mono"
+                        title={translate('Otwórz w Dzienniku')}
+                        aria-label={`${q.call} · ${translate('Otwórz w Dzienniku')}`}
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          props.onOpen?.(id, q.call, '');
+                        }}
+                      >
+                        {q.call}
+                      </button>
+                    ) : (
+                      q.call
+                    )}
+                  </td>
                   <td>{q.band}</td>
                   <td title={q.submode || undefined}>{q.mode}</td>
                   <td className="mono wide">{q.frequency_hz ? formatMhz(q.frequency_hz).replace(/^(\d+\.\d{3}).*$/, '$1') : '—'}</td>

@@ -76,6 +76,8 @@ export interface WorkScreenProps {
   onDirty: (dirty: boolean) => void;
   onLogged?: (call: string) => void;
   onOpenLog?: () => void;
+  onOpen?: (id: string, call: string, search: string) => void;
+  onShow?: (ids: string[], label: string, call: string) => void;
 }
 
 interface Start {
@@ -626,8 +628,10 @@ export function WorkScreen(props: WorkScreenProps) {
               marks={marks}
               references={entry.remote_references ?? []}
               facts={facts}
+              onOpen={props.onOpen}
+              onShow={props.onShow}
             />
-            <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} />
+            <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} onOpen={props.onOpen} />
           </div>
           {error && (
             <PageMessage tone="error" className="work-error" onClose={() => setError('')}>

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest } from '../../bridge';
@@ -7,6 +7,7 @@ import { resetVocabularyForTest } from '../../bridge/work';
 import { AppShell } from '../../components/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
 import { installFakeShell, type FakeShell, type Handler } from '../../test-host';
+import { qsoRecord, viewOf } from '../log/fixtures';
 import { EMPTY_OPERATING, newEntry } from './rules';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
@@ -406,5 +407,107 @@ describe('work profiles', () => {
     await settle(50);
     expect(sent('activate_preset')).toEqual([{ command: 'activate_preset', id: 'p2' }]);
     expect(call().value).toBe('DL1AB');
+  });
+});
+
+describe('opening contacts in the log', () => {
+  const TODAY = new Date().toISOString().slice(0, 10);
+  const ROWS = [
+    viewOf('c1', {}, { call: 'DL1AB', start_utc: `${TODAY}T10:00:00Z` }),
+    viewOf('c2', {}, { call: 'OK1XYZ', start_utc: `${TODAY}T09:00:00Z` }),
+  ];
+  // The log answers by the ids it is asked for, else with every row.
+  const rowsFor = (r: Record<string, unknown>) => {
+    const ids = r.ids as string[] | undefined;
+    const rows = ids ? ROWS.filter((v) => ids.includes(v.id)) : ROWS;
+    return { total: rows.length, rows };
+  };
+  beforeEach(() => {
+    requests.rows = rowsFor;
+    requests.history = () => [];
+    requests.contest_sessions = () => [];
+    requests.save = () => ({});
+  });
+  // Two contacts with DL1AB, one of them not on any page the test lists.
+  const historyOfDL1AB = (r: Record<string, unknown>) =>
+    r.call === 'DL1AB'
+      ? {
+          count: 2,
+          b4: 1,
+          today: 0,
+          ids: ['c1', 'c3'],
+          contacts: [qsoRecord({ band: '40m' }), qsoRecord()],
+          slots: [
+            { band: '40m', group: 'CW', ids: ['c1'], confirmed: 0 },
+            { band: '20m', group: 'CW', ids: ['c3'], confirmed: 0 },
+          ],
+        }
+      : { count: 0, slots: [] };
+  const onLog = () => document.querySelector('.app-shell')?.getAttribute('data-screen');
+
+  it('a recent row opens its contact with the way back; saving returns to the work screen', async () => {
+    await start();
+    fireEvent.click(screen.getByRole('button', { name: 'OK1XYZ · Open in the log' }));
+    await settle(50);
+    expect(onLog()).toBe('dziennik');
+    const panel = screen.getByRole('region', { name: 'QSO details OK1XYZ' });
+    expect(panel.textContent).toContain('Opened from Operating · after saving you return to entry OK1XYZ');
+    expect(panel.textContent).toContain('Esc returns without changes');
+    expect(sent('rows').some((r) => JSON.stringify(r.ids) === '["c2"]')).toBe(true);
+    const editor = within(panel).getByRole('form', { name: /OK1XYZ/ });
+    fireEvent.change(within(editor).getByRole('textbox', { name: 'Call' }), { target: { value: 'OK1XYA' } });
+    fireEvent.click(within(editor).getByRole('button', { name: 'Save changes' }));
+    await settle(50);
+    expect(sent('save').map((r) => r.id)).toEqual(['c2']);
+    expect(onLog()).toBe('praca');
+  });
+
+  it('the whole row opens too, and the way back without saving leads to the work screen', async () => {
+    await start();
+    fireEvent.click(screen.getByText('DL1AB').closest('tr')!);
+    await settle(50);
+    expect(screen.getByRole('region', { name: 'QSO details DL1AB' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '← Operating' }));
+    await settle(50);
+    expect(onLog()).toBe('praca');
+    expect(sent('save')).toEqual([]);
+  });
+
+  it('"All with this call" shows the focus pill; the rows request carries the ids until the pill is cleared', async () => {
+    requests.contact_history = historyOfDL1AB;
+    await start();
+    await type(call(), 'DL1AB', 350);
+    const block = screen.getByRole('region', { name: 'Contacts with this station' });
+    fireEvent.click(within(block).getByRole('button', { name: 'All with this call →' }));
+    await settle(50);
+    expect(onLog()).toBe('dziennik');
+    expect(document.querySelector('.focus-pill')?.textContent).toContain('DL1AB');
+    const lastIds = () => sent('rows').at(-1)!.ids;
+    expect(lastIds()).toEqual(['c1', 'c3']);
+    fireEvent.click(screen.getByRole('button', { name: 'Clear filter: DL1AB' }));
+    await settle(50);
+    expect(lastIds()).toBeUndefined();
+    expect(document.querySelector('.focus-pill')).toBeNull();
+  });
+
+  it('a picked slot narrows the ids and names the slot; a station row opens with the call as search', async () => {
+    requests.contact_history = historyOfDL1AB;
+    await start();
+    await type(call(), 'DL1AB', 350);
+    fireEvent.click(screen.getByRole('button', { name: '20m CW: 1 QSO with DL1AB, confirmed 0' }));
+    const block = screen.getByRole('region', { name: 'Contacts with this station' });
+    expect(within(block).getAllByTitle('Open in the log')).toHaveLength(1);
+    fireEvent.click(within(block).getByRole('button', { name: 'All with this call →' }));
+    await settle(50);
+    expect(sent('rows').at(-1)!.ids).toEqual(['c3']);
+    expect(document.querySelector('.focus-pill')?.textContent).toContain('DL1AB · 20m · CW');
+    fireEvent.click(screen.getByRole('button', { name: 'Operating' }));
+    await settle(50);
+    fireEvent.click(within(screen.getByRole('region', { name: 'Contacts with this station' })).getAllByTitle('Open in the log').at(-1)!);
+    await settle(300);
+    expect(document.querySelector('.focus-pill')).toBeNull();
+    expect(screen.getByRole('searchbox', { name: 'Search the log' })).toHaveProperty('value', 'DL1AB');
+    expect(sent('rows').some((r) => r.query === 'DL1AB' && r.ids === undefined)).toBe(true);
+    expect(sent('rows').some((r) => JSON.stringify(r.ids) === '["c3"]' && r.limit === 1)).toBe(true);
   });
 });
