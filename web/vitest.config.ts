@@ -10,5 +10,6 @@ export default defineConfig({
     // can take seconds there.
     testTimeout: 20_000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    setupFiles: ['src/test-setup.ts'],
   },
 });
