@@ -226,6 +226,28 @@ describe('the work screen', () => {
     assert.deepEqual(problems, []);
   });
 
+  test('a recent row opens its contact in the log with the way back; saving there returns to the work screen', async () => {
+    await prepare();
+    await recent().getByRole('button', { name: 'DL1AB · Open in the log' }).first().click();
+    const panel = page.getByRole('region', { name: 'QSO details DL1AB' });
+    await panel.getByText('Opened from Operating · after saving you return to entry DL1AB').waitFor();
+    assert.equal(await page.locator('.app-shell').getAttribute('data-screen'), 'dziennik');
+    await axe('a contact opened from the work screen');
+    if (shots)
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.screenshot({ path: join(shots, `work-opened-in-log-en-${scheme}.png`), fullPage: true });
+      }
+    await page.emulateMedia({ colorScheme: 'light' });
+    const editor = panel.getByRole('form', { name: /DL1AB/ });
+    await editor.getByRole('textbox', { name: 'Name' }).fill('Hans');
+    await editor.getByRole('button', { name: 'Save changes' }).click();
+    await page.locator('.work-screen').waitFor();
+    await page.locator('.app-shell[data-screen="praca"]').waitFor();
+    const contact = (await request({ command: 'rows', page: 'active', query: 'DL1AB', sort: 'time', descending: true, offset: 0, limit: 1 })).rows[0];
+    assert.equal(contact.variants[0].change.qso.fields.NAME, 'Hans');
+  });
+
   test('a lost answer is checked and sent again; a reload keeps the entry locked; the log holds one contact', async () => {
     await prepare();
     await page.getByRole('button', { name: 'Work profile: Home' }).waitFor();
