@@ -240,12 +240,12 @@ describe('the work screen', () => {
       }
     await page.emulateMedia({ colorScheme: 'light' });
     const editor = panel.getByRole('form', { name: /DL1AB/ });
-    await editor.getByRole('textbox', { name: 'Name' }).fill('Hans');
+    await editor.getByRole('textbox', { name: 'Note' }).fill('Hans at the key');
     await editor.getByRole('button', { name: 'Save changes' }).click();
     await page.locator('.work-screen').waitFor();
     await page.locator('.app-shell[data-screen="praca"]').waitFor();
     const contact = (await request({ command: 'rows', page: 'active', query: 'DL1AB', sort: 'time', descending: true, offset: 0, limit: 1 })).rows[0];
-    assert.equal(contact.variants[0].change.qso.fields.NAME, 'Hans');
+    assert.equal(contact.variants[0].change.qso.comment, 'Hans at the key');
   });
 
   test('a lost answer is checked and sent again; a reload keeps the entry locked; the log holds one contact', async () => {
