@@ -1,5 +1,8 @@
 // A scripted desktop shell for tests: records every command and answers
 // from a table of handlers.
+import { act } from '@testing-library/react';
+import { vi } from 'vitest';
+
 import type { EventMessage, ShellHost } from './host';
 
 export type Handler = (args: Record<string, unknown>) => unknown;
@@ -38,4 +41,30 @@ export function installFakeShell(handlers: Record<string, Handler>): FakeShell {
       delete window.__KORVALE_HOST__;
     },
   };
+}
+
+// The shell's desktop_request answered from a table of handlers by request
+// kind, read at each call so that a test may change it as it goes; a kind
+// without a handler is refused with the back end's own text.
+export function byRequestKind(table: () => Record<string, Handler>): Handler {
+  return (args) => {
+    const request = args.request as Record<string, unknown>;
+    const handler = table()[request.command as string];
+    if (!handler) throw `The request \`${String(request.command)}\` is not available in this version yet.`;
+    return handler(request);
+  };
+}
+
+// The desktop requests of one kind that the page sent, in order.
+export function requestsSent(shell: FakeShell, kind: string): Record<string, unknown>[] {
+  return shell.calls
+    .filter((c) => c.command === 'desktop_request' && (c.args.request as { command: string }).command === kind)
+    .map((c) => c.args.request as Record<string, unknown>);
+}
+
+// Fake time moved on, and what React does meanwhile let settle.
+export async function settle(ms = 0): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
 }

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { resetBridgeForTest } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
 import { reloadLanguageForTest } from '../i18n';
-import { installFakeShell, type FakeShell, type Handler } from '../test-host';
+import { byRequestKind, installFakeShell, settle, type FakeShell, type Handler } from '../test-host';
 import { AppShell } from './AppShell';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
@@ -40,20 +40,10 @@ function install() {
       return 7;
     },
     'plugin:event|unlisten': () => null,
-    desktop_request: (args) => {
-      const request = args.request as { command: string };
-      const handler = requests[request.command];
-      if (!handler) throw `The request \`${request.command}\` is not available in this version yet.`;
-      return handler(request as Record<string, unknown>);
-    },
+    desktop_request: byRequestKind(() => requests),
   });
 }
 
-async function settle(ms = 0) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-  });
-}
 
 // The event client is a lazy chunk; loaded once here so that fake timers
 // never wait on the module loader.

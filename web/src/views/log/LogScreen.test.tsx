@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { desktopRequest, resetBridgeForTest } from '../../bridge';
 import type { Run } from '../../components/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
-import { installFakeShell, type FakeShell } from '../../test-host';
+import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host';
 import { viewOf } from './fixtures';
 import { presetColumns } from './layout';
 import { LogScreen, type LogScreenProps } from './LogScreen';
@@ -62,12 +62,7 @@ beforeEach(() => {
   };
   shell = installFakeShell({
     logbooks: () => [{ id: 'main', name: 'Home', active: true }],
-    desktop_request: (args) => {
-      const request = args.request as Record<string, unknown>;
-      const answer = answers[request.command as string];
-      if (!answer) throw `The request \`${request.command}\` is not available in this version yet.`;
-      return answer(request);
-    },
+    desktop_request: byRequestKind(() => answers),
   });
 });
 

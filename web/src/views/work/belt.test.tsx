@@ -1,7 +1,7 @@
 // The belt's radio and antenna tiles on the work screen, fed with snapshot
 // values, and the equipment editor in the profile dialog, against a
 // scripted shell.
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest } from '../../bridge';
@@ -9,7 +9,7 @@ import type { PresetView, RigView } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
 import type { Run } from '../../components/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
-import { installFakeShell, type FakeShell, type Handler } from '../../test-host';
+import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';
 import { ProfileDialog } from './profiles';
 import { EMPTY_OPERATING, type Operating } from './rules';
@@ -34,17 +34,9 @@ const CONNECTED: RigView = {
 let shell: FakeShell;
 let requests: Record<string, Handler>;
 let sources: unknown;
-const sent = (kind: string) =>
-  shell.calls
-    .filter((c) => c.command === 'desktop_request' && (c.args.request as { command: string }).command === kind)
-    .map((c) => c.args.request as Record<string, unknown>);
+const sent = (kind: string) => requestsSent(shell, kind);
 const run: Run = (request) => desktopRequest(request);
 
-async function settle(ms = 0) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-  });
-}
 
 beforeAll(async () => {
   await import('../../bridge/event');
@@ -69,12 +61,7 @@ beforeEach(() => {
   shell = installFakeShell({
     logbooks: () => [{ id: 'main', name: 'Home', active: true }],
     equipment_sources: () => (typeof sources === 'function' ? (sources as () => unknown)() : sources),
-    desktop_request: (args) => {
-      const request = args.request as { command: string };
-      const handler = requests[request.command];
-      if (!handler) throw `The request \`${request.command}\` is not available in this version yet.`;
-      return handler(request as Record<string, unknown>);
-    },
+    desktop_request: byRequestKind(() => requests),
   });
 });
 

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest } from '../../bridge';
@@ -6,7 +6,7 @@ import type { Snapshot } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
 import { AppShell } from '../../components/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
-import { installFakeShell, type FakeShell, type Handler } from '../../test-host';
+import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { qsoRecord, viewOf } from '../log/fixtures';
 import { EMPTY_OPERATING, newEntry } from './rules';
 
@@ -36,16 +36,8 @@ const snapshot = (): Snapshot => ({
 
 let shell: FakeShell;
 let requests: Record<string, Handler>;
-const sent = (kind: string) =>
-  shell.calls
-    .filter((c) => c.command === 'desktop_request' && (c.args.request as { command: string }).command === kind)
-    .map((c) => c.args.request as Record<string, unknown>);
+const sent = (kind: string) => requestsSent(shell, kind);
 
-async function settle(ms = 0) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-  });
-}
 
 beforeAll(async () => {
   await import('../../bridge/event');
@@ -75,12 +67,7 @@ beforeEach(() => {
     open_profile_page: () => null,
     'plugin:event|listen': () => 7,
     'plugin:event|unlisten': () => null,
-    desktop_request: (args) => {
-      const request = args.request as { command: string };
-      const handler = requests[request.command];
-      if (!handler) throw `The request \`${request.command}\` is not available in this version yet.`;
-      return handler(request as Record<string, unknown>);
-    },
+    desktop_request: byRequestKind(() => requests),
   });
 });
 
