@@ -228,17 +228,29 @@ describe('the work screen', () => {
 
   test('a recent row opens its contact in the log with the way back; saving there returns to the work screen', async () => {
     await prepare();
+    if (shots) {
+      const words = { pl: ['DL1AB · Otwórz w Dzienniku', 'Szczegóły QSO DL1AB'], en: ['DL1AB · Open in the log', 'QSO details DL1AB'] };
+      for (const [language, [button, region]] of Object.entries(words)) {
+        await page.evaluate((l) => {
+          localStorage.setItem('korvale.language', l);
+          localStorage.setItem('korvale.seenVersion', '999.0.0');
+        }, language);
+        await open();
+        await page.getByRole('region', { name: language === 'pl' ? 'Ostatnie łączności' : 'Recent contacts' }).getByRole('button', { name: button }).first().click();
+        await page.getByRole('region', { name: region }).locator('.return-banner').waitFor();
+        for (const scheme of ['light', 'dark']) {
+          await page.emulateMedia({ colorScheme: scheme });
+          await page.screenshot({ path: join(shots, `work-opened-in-log-${language}-${scheme}.png`), fullPage: true });
+        }
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await open();
+    }
     await recent().getByRole('button', { name: 'DL1AB · Open in the log' }).first().click();
     const panel = page.getByRole('region', { name: 'QSO details DL1AB' });
     await panel.getByText('Opened from Operating · after saving you return to entry DL1AB').waitFor();
     assert.equal(await page.locator('.app-shell').getAttribute('data-screen'), 'dziennik');
     await axe('a contact opened from the work screen');
-    if (shots)
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await page.screenshot({ path: join(shots, `work-opened-in-log-en-${scheme}.png`), fullPage: true });
-      }
-    await page.emulateMedia({ colorScheme: 'light' });
     const editor = panel.getByRole('form', { name: /DL1AB/ });
     await editor.getByRole('textbox', { name: 'Note' }).fill('Hans at the key');
     await editor.getByRole('button', { name: 'Save changes' }).click();
