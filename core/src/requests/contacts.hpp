@@ -1,0 +1,267 @@
+#pragma once
+// The contacts: logging, editing, the trash, the list and its map, history,
+// marks, selections, notes and statistics.
+// The request forms of this area; requests/request.hpp puts every kind in
+// the variant, in kind order (the numbers below).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "json/json.hpp"
+#include "json/variant.hpp"
+#include "model/entry_json.hpp"
+#include "model/operating_json.hpp"
+#include "model/qso_json.hpp"
+#include "requests/arguments.hpp"
+
+namespace korvale::requests {
+
+// 28 restore_contacts
+struct RestoreContacts {
+    std::vector<Uuid> ids;
+    bool operator==(const RestoreContacts&) const = default;
+};
+constexpr auto json_record(json::type_t<RestoreContacts>) {
+    return json::struct_variant<RestoreContacts>("Request::RestoreContacts", json::field("ids", &RestoreContacts::ids));
+}
+
+// 29 purge_contacts
+struct PurgeContacts {
+    std::vector<Uuid> ids;
+    bool operator==(const PurgeContacts&) const = default;
+};
+constexpr auto json_record(json::type_t<PurgeContacts>) {
+    return json::struct_variant<PurgeContacts>("Request::PurgeContacts", json::field("ids", &PurgeContacts::ids));
+}
+
+// 54 save
+struct Save {
+    std::optional<Uuid> id;
+    model::Qso qso;
+    std::vector<std::string> expected_heads;
+    bool restore = false;
+    bool operator==(const Save&) const = default;
+};
+constexpr auto json_record(json::type_t<Save>) {
+    return json::struct_variant<Save>("Request::Save", json::optional("id", &Save::id), json::field("qso", &Save::qso),
+                                      json::field("expected_heads", &Save::expected_heads),
+                                      json::field("restore", &Save::restore));
+}
+
+// 55 delete
+struct Delete {
+    Uuid id{};
+    std::vector<std::string> expected_heads;
+    bool operator==(const Delete&) const = default;
+};
+constexpr auto json_record(json::type_t<Delete>) {
+    return json::struct_variant<Delete>("Request::Delete", json::field("id", &Delete::id),
+                                        json::field("expected_heads", &Delete::expected_heads));
+}
+
+// 56 purge
+struct Purge {
+    Uuid id{};
+    std::vector<std::string> expected_heads;
+    bool operator==(const Purge&) const = default;
+};
+constexpr auto json_record(json::type_t<Purge>) {
+    return json::struct_variant<Purge>("Request::Purge", json::field("id", &Purge::id),
+                                       json::field("expected_heads", &Purge::expected_heads));
+}
+
+// 57 empty_trash
+struct EmptyTrash {
+    bool operator==(const EmptyTrash&) const = default;
+};
+
+// 58 history
+struct History {
+    Uuid id{};
+    bool operator==(const History&) const = default;
+};
+constexpr auto json_record(json::type_t<History>) {
+    return json::struct_variant<History>("Request::History", json::field("id", &History::id));
+}
+
+// 71 vocabulary
+struct Vocabulary {
+    bool operator==(const Vocabulary&) const = default;
+};
+
+// 72 contact_history
+struct ContactHistory {
+    std::string call;
+    std::string band;
+    std::string mode;
+    std::string contest;
+    bool operator==(const ContactHistory&) const = default;
+};
+constexpr auto json_record(json::type_t<ContactHistory>) {
+    return json::struct_variant<ContactHistory>("Request::ContactHistory", json::field("call", &ContactHistory::call),
+                                                json::defaulted("band", &ContactHistory::band),
+                                                json::defaulted("mode", &ContactHistory::mode),
+                                                json::defaulted("contest", &ContactHistory::contest));
+}
+
+// 73 log_stats
+struct LogStats {
+    bool operator==(const LogStats&) const = default;
+};
+
+// 74 reference_marks
+struct ReferenceMarks {
+    std::vector<model::Reference> references;
+    std::vector<model::Reference> own;
+    std::optional<MarkDraft> draft;
+    bool operator==(const ReferenceMarks&) const = default;
+};
+constexpr auto json_record(json::type_t<ReferenceMarks>) {
+    return json::struct_variant<ReferenceMarks>(
+        "Request::ReferenceMarks", json::field("references", &ReferenceMarks::references),
+        json::field("own", &ReferenceMarks::own), json::defaulted("draft", &ReferenceMarks::draft));
+}
+
+// 75 spot_marks
+struct SpotMarks {
+    std::vector<SpotProbe> spots;
+    bool operator==(const SpotMarks&) const = default;
+};
+constexpr auto json_record(json::type_t<SpotMarks>) {
+    return json::struct_variant<SpotMarks>("Request::SpotMarks", json::field("spots", &SpotMarks::spots));
+}
+
+// 106 map_rows
+struct MapRows {
+    LogFilter filter;
+    bool operator==(const MapRows&) const = default;
+};
+constexpr auto json_record(json::type_t<MapRows>) {
+    return json::struct_variant<MapRows>("Request::MapRows", json::defaulted("filter", &MapRows::filter));
+}
+
+// 113 scan_notes
+struct ScanNotes {
+    std::string program;
+    bool operator==(const ScanNotes&) const = default;
+};
+constexpr auto json_record(json::type_t<ScanNotes>) {
+    return json::struct_variant<ScanNotes>("Request::ScanNotes", json::field("program", &ScanNotes::program));
+}
+
+// 114 apply_notes
+struct ApplyNotes {
+    std::string program;
+    std::vector<std::pair<Uuid, std::string>> picks;
+    bool operator==(const ApplyNotes&) const = default;
+};
+constexpr auto json_record(json::type_t<ApplyNotes>) {
+    return json::struct_variant<ApplyNotes>("Request::ApplyNotes", json::field("program", &ApplyNotes::program),
+                                            json::field("picks", &ApplyNotes::picks));
+}
+
+// 117 log_entry
+struct LogEntry {
+    Uuid id{};
+    model::Entry entry;
+    std::optional<model::Operating> expected_operating;
+    bool operator==(const LogEntry&) const = default;
+};
+constexpr auto json_record(json::type_t<LogEntry>) {
+    return json::struct_variant<LogEntry>("Request::LogEntry", json::field("id", &LogEntry::id),
+                                          json::field("entry", &LogEntry::entry),
+                                          json::defaulted("expected_operating", &LogEntry::expected_operating));
+}
+
+// 119 mark_confirmation
+struct MarkConfirmation {
+    ContactSelection selection;
+    std::vector<MarkChannel> channels;
+    std::string date;
+    std::optional<QslRoute> via;
+    bool dry_run = false;
+    bool operator==(const MarkConfirmation&) const = default;
+};
+constexpr auto json_record(json::type_t<MarkConfirmation>) {
+    return json::struct_variant<MarkConfirmation>(
+        "Request::MarkConfirmation", json::field("selection", &MarkConfirmation::selection),
+        json::field("channels", &MarkConfirmation::channels), json::field("date", &MarkConfirmation::date),
+        json::defaulted("via", &MarkConfirmation::via), json::defaulted("dry_run", &MarkConfirmation::dry_run));
+}
+
+// 120 assign_activity
+struct AssignActivity {
+    ContactSelection selection;
+    std::optional<Uuid> activity;
+    bool dry_run = false;
+    bool operator==(const AssignActivity&) const = default;
+};
+constexpr auto json_record(json::type_t<AssignActivity>) {
+    return json::struct_variant<AssignActivity>(
+        "Request::AssignActivity", json::field("selection", &AssignActivity::selection),
+        json::optional("activity", &AssignActivity::activity), json::defaulted("dry_run", &AssignActivity::dry_run));
+}
+
+// 121 trash_contacts
+struct TrashContacts {
+    ContactSelection selection;
+    bool operator==(const TrashContacts&) const = default;
+};
+constexpr auto json_record(json::type_t<TrashContacts>) {
+    return json::struct_variant<TrashContacts>("Request::TrashContacts",
+                                               json::field("selection", &TrashContacts::selection));
+}
+
+// 122 callsign_survey
+struct CallsignSurvey {
+    bool operator==(const CallsignSurvey&) const = default;
+};
+
+// 123 fill_from_callsigns
+struct FillFromCallsigns {
+    bool operator==(const FillFromCallsigns&) const = default;
+};
+
+// 128 rows
+struct Rows {
+    RowsPage page{};
+    std::string query;
+    RowsSort sort{};
+    bool descending = false;
+    std::uint64_t offset = 0;
+    std::uint64_t limit = 0;
+    bool only_new = false;
+    bool unconfirmed = false;
+    bool confirmed = false;
+    std::vector<std::string> bands;
+    std::vector<std::string> modes;
+    std::vector<std::string> activities;
+    std::string grid;
+    std::vector<Uuid> ids;
+    std::string day;
+    bool operator==(const Rows&) const = default;
+};
+constexpr auto json_record(json::type_t<Rows>) {
+    return json::struct_variant<Rows>(
+        "Request::Rows", json::field("page", &Rows::page), json::defaulted("query", &Rows::query),
+        json::field("sort", &Rows::sort), json::defaulted("descending", &Rows::descending),
+        json::defaulted("offset", &Rows::offset).expect("usize"), json::field("limit", &Rows::limit).expect("usize"),
+        json::defaulted("only_new", &Rows::only_new), json::defaulted("unconfirmed", &Rows::unconfirmed),
+        json::defaulted("confirmed", &Rows::confirmed), json::defaulted("bands", &Rows::bands),
+        json::defaulted("modes", &Rows::modes), json::defaulted("activities", &Rows::activities),
+        json::defaulted("grid", &Rows::grid), json::defaulted("ids", &Rows::ids), json::defaulted("day", &Rows::day));
+}
+
+// 129 statistics
+struct Statistics {
+    LogFilter filter;
+    bool operator==(const Statistics&) const = default;
+};
+constexpr auto json_record(json::type_t<Statistics>) {
+    return json::struct_variant<Statistics>("Request::Statistics", json::defaulted("filter", &Statistics::filter));
+}
+
+}  // namespace korvale::requests
