@@ -3,8 +3,9 @@
 #
 #   korvale_module(NAME DEPS <modules...> LIBS <link libraries...>)
 #
-# Sources are every .cpp in core/src/<NAME>.
-# Test files named *_integration_test.cpp go to the integration program.
+# Sources are every .cpp in core/src/<NAME> and its sub folders (the areas of
+# a module that has them); tests likewise under core/tests/<NAME>. Test files
+# named *_integration_test.cpp go to the integration program.
 
 function(korvale_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS;LIBS" ${ARGN})
@@ -12,7 +13,7 @@ function(korvale_module name)
     set(M_DIR ${name})
   endif()
   set(src_dir ${KORVALE_CORE_DIR}/src/${M_DIR})
-  file(GLOB sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
   set(target korvale_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -36,7 +37,7 @@ endfunction()
 function(korvale_module_tests name)
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
   set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
-  file(GLOB all_tests CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${test_dir}/*_test.cpp)
   set(unit_tests "")
   set(integration_tests "")
   foreach(f IN LISTS all_tests)

@@ -24,9 +24,10 @@
 #include "adif/support/generated_contacts.hpp"
 #include "dispatch/dispatch.hpp"
 #include "json/write.hpp"
-#include "handlers/contact_cache.hpp"
-#include "handlers/marks.hpp"
-#include "handlers/session.hpp"
+#include "session/contact_cache.hpp"
+#include "session/marks.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "session/session.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
@@ -45,7 +46,7 @@ constexpr std::size_t kContacts = 100'000;
 struct Logbook {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities storage;
-    std::shared_ptr<handlers::Session> session;
+    std::shared_ptr<session::Session> session;
     std::vector<Uuid> ids;
     std::uint64_t edits = 0;
 
@@ -53,7 +54,7 @@ struct Logbook {
         const auto folder = dir.path() / "book";
         { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
         if (contacts > 0) ids = imported_elsewhere(folder, contacts);
-        session = std::make_shared<handlers::Session>(folder, storage.store);
+        session = std::make_shared<handlers::HandledSession>(folder, storage.store);
     }
 
     // The generated log written by a child process, so that what writing
@@ -100,7 +101,7 @@ struct Logbook {
         requests::Save save;
         save.id = id;
         {
-            store::Store s = handlers::open_joined_store(*session);
+            store::Store s = session::open_joined_store(*session);
             const model::QsoView view = logbooks::load_qso_view(s, id);
             save.qso = *view.variants.front().change.contact();
             for (const model::Variant& v : view.variants) save.expected_heads.push_back(v.head);
@@ -117,9 +118,9 @@ struct Logbook {
     }
     adif::testing::ContactGenerator fresh{7, {.long_texts = false}};
 
-    std::shared_ptr<const handlers::ContactCache> cache() {
-        store::Store s = handlers::open_joined_store(*session);
-        return handlers::cached_contacts(*session, s);
+    std::shared_ptr<const session::ContactCache> cache() {
+        store::Store s = session::open_joined_store(*session);
+        return session::cached_contacts(session->contact_cache(), s);
     }
 };
 
@@ -163,7 +164,7 @@ BENCHMARK(BM_SnapshotAfterChange)->Unit(benchmark::kMillisecond);
 // the logbook was opened): the counts come from the views table.
 void BM_SnapshotAfterChange_NoCache(benchmark::State& state) {
     Logbook& book = logbook_100k();
-    handlers::Session bare(book.session->folder(), book.storage.store);
+    handlers::HandledSession bare(book.session->folder(), book.storage.store);
     dispatch::run_request(bare, requests::Snapshot{});
     for (auto _ : state) {
         state.PauseTiming();
@@ -290,7 +291,7 @@ void BM_TextCriterion(benchmark::State& state, const char* query, bool kept) {
         hits = 0;
         for (std::size_t i = 0; i < cache->contacts->size(); ++i)
             if (const model::Qso* q = model::current_qso(*(*cache->contacts)[i]))
-                hits += m.text_matches(q, kept ? handlers::searched_text_at(*cache, i) : nullptr);
+                hits += m.text_matches(q, kept ? session::searched_text_at(*cache, i) : nullptr);
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits"] = static_cast<double>(hits);
@@ -304,7 +305,7 @@ BENCHMARK_CAPTURE(BM_TextCriterion, ascii_few_kept, "xq7", true)->Unit(benchmark
 // change paid before the index carried over edits that leave its keys.
 void BM_MarkIndexBuild(benchmark::State& state) {
     const auto cache = logbook_100k().cache();
-    for (auto _ : state) benchmark::DoNotOptimize(handlers::band_mark_table(*cache->contacts));
+    for (auto _ : state) benchmark::DoNotOptimize(session::band_mark_table(*cache->contacts));
 }
 BENCHMARK(BM_MarkIndexBuild)->Unit(benchmark::kMillisecond);
 
@@ -312,14 +313,14 @@ BENCHMARK(BM_MarkIndexBuild)->Unit(benchmark::kMillisecond);
 // before, beside the same counts from the cache.
 void BM_ViewStateCounts_Table(benchmark::State& state) {
     Logbook& book = logbook_100k();
-    store::Store s = handlers::open_joined_store(*book.session);
+    store::Store s = session::open_joined_store(*book.session);
     for (auto _ : state) benchmark::DoNotOptimize(projection::view_state_counts(s.connection));
 }
 BENCHMARK(BM_ViewStateCounts_Table)->Unit(benchmark::kMillisecond);
 
 void BM_ViewStateCounts_Cache(benchmark::State& state) {
     const auto cache = logbook_100k().cache();
-    for (auto _ : state) benchmark::DoNotOptimize(handlers::view_state_counts(*cache));
+    for (auto _ : state) benchmark::DoNotOptimize(session::view_state_counts(*cache));
 }
 BENCHMARK(BM_ViewStateCounts_Cache)->Unit(benchmark::kMillisecond);
 
@@ -384,7 +385,7 @@ void BM_FirstRequestsTogether(benchmark::State& state) {
     const auto folder = book.dir.path() / "book";
     for (auto _ : state) {
         state.PauseTiming();
-        auto session = std::make_shared<handlers::Session>(folder, book.storage.store);
+        auto session = std::make_shared<handlers::HandledSession>(folder, book.storage.store);
         state.ResumeTiming();
         std::vector<std::thread> senders;
         senders.emplace_back([&] { dispatch::run_request(*session, rows_request("")); });

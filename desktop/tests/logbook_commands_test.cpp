@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Moves files, failing while `failing` names the file.
-class FailingMove final : public handlers::LogbookFiles {
+class FailingMove final : public session::LogbookFiles {
 public:
     void move(const fs::path& from, const fs::path& to) override {
         if (failing && from.filename() == "korvale.sqlite3") throw Error("Device or resource busy");
@@ -25,7 +25,7 @@ public:
     std::atomic<bool> failing{false};
 
 private:
-    std::shared_ptr<handlers::LogbookFiles> real_ = handlers::real_logbook_files();
+    std::shared_ptr<session::LogbookFiles> real_ = session::real_logbook_files();
 };
 
 struct LogbookShell : testing::BackendShell {

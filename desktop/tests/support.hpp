@@ -71,7 +71,7 @@ struct Shell {
 struct BackendShell : Shell {
     std::filesystem::path data = std::filesystem::temp_directory_path() / ("korvale-shell-" + new_uuid_v4_text());
 
-    explicit BackendShell(std::shared_ptr<handlers::LogbookFiles> files = handlers::real_logbook_files()) {
+    explicit BackendShell(std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files()) {
         table.services().backend = desktop_setup(
             data, events, platform::make_identity_store(std::make_shared<platform::MemoryCredentialBackend>()),
             std::move(files));

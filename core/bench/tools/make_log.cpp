@@ -26,8 +26,9 @@
 
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/contact_cache.hpp"
-#include "handlers/session.hpp"
+#include "session/contact_cache.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "session/session.hpp"
 #include "logbooks/batches.hpp"
 #include "platform/secure_storage.hpp"
 #include "support/real_log.hpp"
@@ -63,10 +64,10 @@ int run(const std::filesystem::path& folder, std::size_t count) {
     std::map<std::string, std::size_t> counts;
     for (const model::Qso& q : log) ++counts[q.call];
 
-    auto session = std::make_shared<handlers::Session>(folder, platform::system_identity_store());
+    auto session = std::make_shared<handlers::HandledSession>(folder, platform::system_identity_store());
     dispatch::run_request(*session, requests::Init{"Shack", false, "Personal", false});
     {
-        store::Store s = handlers::open_joined_store(*session);
+        store::Store s = session::open_joined_store(*session);
         for (std::size_t from = 0; from < log.size(); from += kBatch) {
             const auto end = log.begin() + static_cast<std::ptrdiff_t>(std::min(log.size(), from + kBatch));
             logbooks::import_qsos_batch(s, {log.begin() + static_cast<std::ptrdiff_t>(from), end}, nullptr);
@@ -98,9 +99,9 @@ int run(const std::filesystem::path& folder, std::size_t count) {
 int open_log(const std::filesystem::path& folder) {
     for (int round = 0; round < 3; ++round) {
         const auto started = std::chrono::steady_clock::now();
-        auto session = std::make_shared<handlers::Session>(folder, platform::system_identity_store());
-        store::Store s = handlers::open_joined_store(*session);
-        const auto cache = handlers::cached_contacts(*session, s);
+        auto session = std::make_shared<handlers::HandledSession>(folder, platform::system_identity_store());
+        store::Store s = session::open_joined_store(*session);
+        const auto cache = session::cached_contacts(session->contact_cache(), s);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << cache->contacts->size() << " contacts read in " << seconds << " s" << std::endl;
     }

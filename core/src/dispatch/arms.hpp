@@ -10,13 +10,13 @@
 
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/session.hpp"
+#include "session/session.hpp"
 #include "json/json.hpp"
 #include "requests/request.hpp"
 
 namespace korvale::dispatch {
 
-using handlers::Session;
+using session::Session;
 using requests::Request;
 
 class ArmTable {
@@ -48,14 +48,9 @@ json::Value then_snapshot(Session& session, F&& handler) {
 }
 
 // The areas, each in its own arms_<area>.cpp.
-void add_snapshot_arms(ArmTable& table);
-void add_rows_arms(ArmTable& table);
-void add_logfile_arms(ArmTable& table);
-void add_contact_arms(ArmTable& table);
-void add_history_arms(ArmTable& table);
-void add_backup_arms(ArmTable& table);
-void add_lifecycle_arms(ArmTable& table);
-void add_statistics_arms(ArmTable& table);
-void add_presets_arms(ArmTable& table);
+void add_contacts_arms(ArmTable& table);
+void add_files_arms(ArmTable& table);
+void add_station_arms(ArmTable& table);
+void add_logbooks_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

@@ -1,15 +1,22 @@
-// Contact edits, the trash, a contact's history, logging from the entry form
-// and the batch changes of a selection.
+// The contacts: edits, the trash, a contact's history, logging from the entry
+// form, the batch changes of a selection, the entry form's summaries and
+// marks, the contact list with its map, and the statistics.
+#include "cty/survey_json.hpp"
 #include "dispatch/arms.hpp"
-#include "handlers/contacts.hpp"
-#include "handlers/log_entry.hpp"
-#include "handlers/import.hpp"
-#include "handlers/selections.hpp"
+#include "handlers/contacts/contacts.hpp"
+#include "handlers/contacts/history.hpp"
+#include "handlers/contacts/log_entry.hpp"
+#include "handlers/contacts/mark_requests.hpp"
+#include "handlers/contacts/rows.hpp"
+#include "handlers/contacts/selections.hpp"
+#include "handlers/contacts/statistics.hpp"
+#include "handlers/files/import.hpp"
 
 namespace korvale::dispatch {
+
 namespace {
 
-using handlers::open_joined_store;
+using session::open_joined_store;
 
 json::Value save(Session& session, requests::Save&& request) {
     handlers::check_save_request(request);
@@ -35,7 +42,7 @@ json::Value purge(Session& session, requests::Purge&& request) {
 
 json::Value empty_trash(Session& session, requests::EmptyTrash&&) {
     store::Store store = open_joined_store(session);
-    const auto cache = handlers::cached_contacts(session, store);
+    const auto cache = session::cached_contacts(session.contact_cache(), store);
     return json::to_value(handlers::empty_trash(store, *cache->contacts));
 }
 
@@ -77,9 +84,59 @@ json::Value trash_contacts(Session& session, requests::TrashContacts&& request) 
     return json::to_value(handlers::handle_trash_contacts(session, request.selection));
 }
 
+using namespace requests;
+
+json::Value vocabulary_arm(Session&, Vocabulary&&) { return handlers::vocabulary(); }
+
+json::Value contact_history_arm(Session& session, ContactHistory&& request) {
+    store::Store store = session::open_joined_store(session);
+    return handlers::contact_history(session, store, request);
+}
+
+json::Value log_stats_arm(Session& session, LogStats&&) {
+    store::Store store = session::open_joined_store(session);
+    return handlers::log_stats(session, store);
+}
+
+json::Value reference_marks_arm(Session& session, ReferenceMarks&& request) {
+    store::Store store = session::open_joined_store(session);
+    return handlers::reference_marks(session, store, request);
+}
+
+json::Value spot_marks_arm(Session& session, SpotMarks&& request) {
+    store::Store store = session::open_joined_store(session);
+    return handlers::spot_marks(session, store, request);
+}
+
+json::Value callsign_survey_arm(Session& session, CallsignSurvey&&) {
+    store::Store store = session::open_joined_store(session);
+    return json::to_value(handlers::handle_callsign_survey(store));
+}
+
+json::Value fill_from_callsigns_arm(Session& session, FillFromCallsigns&&) {
+    store::Store store = session::open_joined_store(session);
+    session::ProgressThrottle progress = session.progress_reporter();
+    return json::to_value(handlers::fill_from_callsigns(store, progress));
+}
+
+json::Value rows_arm(Session& session, requests::Rows&& request) {
+    store::Store store = session::open_joined_store(session);
+    return json::to_value(handlers::handle_rows(session, store, request));
+}
+
+json::Value map_rows_arm(Session& session, requests::MapRows&& request) {
+    store::Store store = session::open_joined_store(session);
+    return handlers::handle_map_rows(session, store, request.filter);
+}
+
+json::Value statistics_arm(Session& session, requests::Statistics&& request) {
+    store::Store store = session::open_joined_store(session);
+    return json::to_value(handlers::handle_statistics(session, store, request.filter));
+}
+
 }  // namespace
 
-void add_contact_arms(ArmTable& table) {
+void add_contacts_arms(ArmTable& table) {
     using namespace requests;
     table.set<Save, &save>();
     table.set<Delete, &delete_>();
@@ -92,6 +149,16 @@ void add_contact_arms(ArmTable& table) {
     table.set<MarkConfirmation, &mark_confirmation>();
     table.set<AssignActivity, &assign_activity>();
     table.set<TrashContacts, &trash_contacts>();
+    table.set<Vocabulary, &vocabulary_arm>();
+    table.set<ContactHistory, &contact_history_arm>();
+    table.set<LogStats, &log_stats_arm>();
+    table.set<ReferenceMarks, &reference_marks_arm>();
+    table.set<SpotMarks, &spot_marks_arm>();
+    table.set<CallsignSurvey, &callsign_survey_arm>();
+    table.set<FillFromCallsigns, &fill_from_callsigns_arm>();
+    table.set<requests::Rows, &rows_arm>();
+    table.set<requests::MapRows, &map_rows_arm>();
+    table.set<requests::Statistics, &statistics_arm>();
 }
 
 }  // namespace korvale::dispatch

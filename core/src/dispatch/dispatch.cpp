@@ -32,15 +32,10 @@ static_assert(kReadOnly.size() == 36);
 const ArmTable& arm_table() {
     static const ArmTable table = [] {
         ArmTable t;
-        add_snapshot_arms(t);
-        add_rows_arms(t);
-        add_logfile_arms(t);
-        add_contact_arms(t);
-        add_history_arms(t);
-        add_backup_arms(t);
-        add_lifecycle_arms(t);
-        add_statistics_arms(t);
-        add_presets_arms(t);
+        add_contacts_arms(t);
+        add_files_arms(t);
+        add_station_arms(t);
+        add_logbooks_arms(t);
         return t;
     }();
     return table;
@@ -75,7 +70,7 @@ std::vector<std::string_view> unbuilt_kinds() {
 Error record_log_entry_rejection(Session& session, const std::string& id, const Error& failure) {
     // Every failure in here leaves the request's own error as the answer.
     try {
-        store::Store s = handlers::open_joined_store(session);
+        store::Store s = session::open_joined_store(session);
         store::Transaction txn(s.connection, store::Transaction::Kind::immediate);
         const std::string logged = "desktop/logged/" + id;
         store::Statement open_entry(

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "handlers/session.hpp"
+#include "session/session.hpp"
 #include "json/json.hpp"
 #include "requests/field_request.hpp"
 #include "requests/request.hpp"
@@ -22,7 +22,7 @@ enum class RequestClass { read_only, changing };
 RequestClass classify(const requests::Request& request) noexcept;
 
 // Runs the kind's arm on the caller's thread; errors pass unchanged.
-json::Value dispatch_request(handlers::Session& session, requests::Request&& request);
+json::Value dispatch_request(session::Session& session, requests::Request&& request);
 
 // "The request `{kind}` is not available in this version yet." in the
 // message language: the answer of a kind whose arm is not built.
@@ -35,14 +35,14 @@ std::vector<std::string_view> unbuilt_kinds();
 // repeated submission gets the same answer, so the front end may let it go.
 inline constexpr ErrorMark kRecordedOutcome{"recorded outcome"};
 
-json::Value run_request(handlers::Session& session, requests::Request request);
+json::Value run_request(session::Session& session, requests::Request request);
 
 // The outcome guard of a failed log_entry with contact id `id`: returns
 // `failure` unchanged unless the rejection could be recorded (or was
 // already), then the recorded text carrying kRecordedOutcome on top of it.
-Error record_log_entry_rejection(handlers::Session& session, const std::string& id, const Error& failure);
+Error record_log_entry_rejection(session::Session& session, const std::string& id, const Error& failure);
 
 // The entry of the field-mode kinds.
-json::Value run_field_request(handlers::Session& session, requests::field::FieldRequest request);
+json::Value run_field_request(session::Session& session, requests::field::FieldRequest request);
 
 }  // namespace korvale::dispatch

@@ -94,11 +94,11 @@ WriteGuard write_workspace(handlers::PathGrants& grants, logbooks::LogbookRegist
     return guard;
 }
 
-std::shared_ptr<handlers::Session> active_session(logbooks::LogbookRegistry& registry) {
-    return handlers::as_session(registry.active_logbook());
+std::shared_ptr<session::Session> active_session(logbooks::LogbookRegistry& registry) {
+    return session::as_session(registry.active_logbook());
 }
 
-json::Value guarded_desktop_request(handlers::PathGrants& grants, handlers::Session& session,
+json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session,
                                     std::string_view logbook, Request request) {
     apply_path_rules(grants, logbook, request);
     const bool find_backups = std::holds_alternative<FindBackups>(request);
@@ -111,7 +111,7 @@ bool admitted_on_mobile(const Request& request) noexcept {
     return std::find(kMobileKinds.begin(), kMobileKinds.end(), request.index()) != kMobileKinds.end();
 }
 
-json::Value mobile_request_gate(handlers::Session& session, Request request) {
+json::Value mobile_request_gate(session::Session& session, Request request) {
     if (!admitted_on_mobile(request)) throw Error(std::string(kUnavailableOnMobile));
     return run_request(session, std::move(request));
 }

@@ -8,8 +8,8 @@
 #include <shared_mutex>
 #include <string_view>
 
-#include "handlers/path_grants.hpp"
-#include "handlers/session.hpp"
+#include "handlers/files/path_grants.hpp"
+#include "session/session.hpp"
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
 #include "requests/request.hpp"
@@ -28,14 +28,14 @@ WriteGuard write_workspace(handlers::PathGrants& grants, logbooks::LogbookRegist
                            std::string_view logbook);
 
 // The active logbook's session; "the active logbook is missing" when none.
-std::shared_ptr<handlers::Session> active_session(logbooks::LogbookRegistry& registry);
+std::shared_ptr<session::Session> active_session(logbooks::LogbookRegistry& registry);
 
-json::Value guarded_desktop_request(handlers::PathGrants& grants, handlers::Session& session,
+json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session,
                                     std::string_view logbook, requests::Request request);
 
 // The 15 kinds a mobile front end may send; "command is unavailable on
 // mobile" for the rest, without running them.
 bool admitted_on_mobile(const requests::Request& request) noexcept;
-json::Value mobile_request_gate(handlers::Session& session, requests::Request request);
+json::Value mobile_request_gate(session::Session& session, requests::Request request);
 
 }  // namespace korvale::dispatch

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dispatch/dispatch.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "dispatch/guarded.hpp"
 #include "store/rows.hpp"
 #include "logbooks/write.hpp"
@@ -126,7 +127,7 @@ TEST_F(Entry, NoRejectionIsRecordedForALoggedEntryAContactOrAnUnopenableStore) {
     EXPECT_FALSE(b.carries(kRecordedOutcome));
     EXPECT_FALSE(store::load_meta<std::string>(s.connection, "desktop/rejected/" + contact.to_string()));
 
-    handlers::Session nowhere(dir_.path() / "missing", identities_.store);
+    handlers::HandledSession nowhere(dir_.path() / "missing", identities_.store);
     EXPECT_FALSE(record_log_entry_rejection(nowhere, new_uuid_v4_text(), failure).carries(kRecordedOutcome));
 }
 

@@ -6,7 +6,8 @@
 #include "base/text.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
-#include "handlers/session.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "session/session.hpp"
 #include "requests/field_request.hpp"
 #include "requests/request.hpp"
 #include "shell/args.hpp"
@@ -39,7 +40,7 @@ json::Value desktop_request(const Call& c, Services& s) {
     auto request = requests::request_from_invoke(&c.args, c.command);
     const bool log_entry = std::holds_alternative<requests::LogEntry>(request);
     auto run = [&] {
-        return run_on_active_logbook(s, c, args.logbook, [&](Backend& b, handlers::Session& session) {
+        return run_on_active_logbook(s, c, args.logbook, [&](Backend& b, session::Session& session) {
             return dispatch::guarded_desktop_request(*b.grants, session, args.logbook, std::move(request));
         });
     };
@@ -57,7 +58,7 @@ json::Value mobile_request(const Call& c, Services& s) {
     backend_of(s, c.command);
     auto args = read_args<RequestArgs>(c.args, c.command);
     auto request = requests::request_from_invoke(&c.args, c.command);
-    return run_on_active_logbook(s, c, args.logbook, [&](Backend&, handlers::Session& session) {
+    return run_on_active_logbook(s, c, args.logbook, [&](Backend&, session::Session& session) {
         return dispatch::mobile_request_gate(session, std::move(request));
     });
 }
@@ -66,7 +67,7 @@ json::Value field_request(const Call& c, Services& s) {
     backend_of(s, c.command);
     auto args = read_args<RequestArgs>(c.args, c.command);
     auto request = requests::field::field_request_from_invoke(&c.args);
-    return run_on_active_logbook(s, c, args.logbook, [&](Backend&, handlers::Session& session) {
+    return run_on_active_logbook(s, c, args.logbook, [&](Backend&, session::Session& session) {
         return dispatch::run_field_request(session, std::move(request));
     });
 }
@@ -127,7 +128,7 @@ Backend::~Backend() {
 
 std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder, EventHub& events,
                                        std::shared_ptr<platform::IdentityStore> identities,
-                                       std::shared_ptr<handlers::LogbookFiles> files) {
+                                       std::shared_ptr<session::LogbookFiles> files) {
     // Every reply that carries the snapshot names the data folder as text:
     // with a path that is not UTF-8 each of them would fail after its change
     // was made. Refuse such a folder before anything is opened.

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "handlers/path_grants.hpp"
-#include "handlers/session.hpp"
+#include "handlers/files/path_grants.hpp"
+#include "session/session.hpp"
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "shell/events.hpp"
@@ -33,7 +33,7 @@ Backend& backend_of(Services& services, std::string_view command);
 // `files` moves a removed logbook's database files; tests put failures in.
 std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder, EventHub& events,
                                        std::shared_ptr<platform::IdentityStore> identities,
-                                       std::shared_ptr<handlers::LogbookFiles> files = handlers::real_logbook_files());
+                                       std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files());
 
 // desktop_request, mobile_request and field_request, and the logbook
 // commands: logbooks, equipment_sources, switch_logbook, add_logbook,

@@ -8,7 +8,7 @@
 #include "base/text.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
-#include "handlers/path_grants.hpp"
+#include "handlers/files/path_grants.hpp"
 #include "requests/request.hpp"
 #include "shell/args.hpp"
 #include "shell/backend.hpp"
@@ -42,7 +42,7 @@ Chooser& chooser_of(Services& s, std::string_view command) {
 // session.
 struct Workspace {
     dispatch::ReadGuard guard;
-    std::shared_ptr<handlers::Session> session;
+    std::shared_ptr<session::Session> session;
 };
 
 Workspace open_workspace(Backend& b, const std::string& logbook) {
@@ -50,7 +50,7 @@ Workspace open_workspace(Backend& b, const std::string& logbook) {
     return Workspace{std::move(guard), dispatch::active_session(*b.registry)};
 }
 
-json::Value run_value(handlers::Session& session, const json::Value& request) {
+json::Value run_value(session::Session& session, const json::Value& request) {
     return dispatch::run_request(session, requests::request_from_value(request));
 }
 
@@ -61,7 +61,7 @@ json::Value request_object(std::string_view command, std::vector<json::Member> m
 
 // A name request's text reply; none when it cannot run or answers
 // anything else, which is never reported.
-std::optional<std::string> name_reply(handlers::Session& session, const json::Value& request) {
+std::optional<std::string> name_reply(session::Session& session, const json::Value& request) {
     try {
         json::Value reply = run_value(session, request);
         if (reply.is_string()) return std::move(reply.as_string());
@@ -139,7 +139,7 @@ json::Value save_cabrillo(const Call& c, Services& s) {
 }
 
 // The proposal of the package and kit saves, from the logbook's export name.
-std::string kit_proposal(handlers::Session& session, std::string_view suffix, std::string_view fallback) {
+std::string kit_proposal(session::Session& session, std::string_view suffix, std::string_view fallback) {
     return kit_file_name(name_reply(session, request_object("adif_file_name", {})), suffix, fallback);
 }
 
@@ -238,7 +238,7 @@ json::Value show_backup_folder(const Call& c, Services& s) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> start_default_folder(handlers::Session& session) {
+std::optional<std::filesystem::path> start_default_folder(session::Session& session) {
     try {
         const json::Value status = run_value(session, request_object("backup", {}));
         const json::Value* folder = status.is_object() ? status.find("folder") : nullptr;

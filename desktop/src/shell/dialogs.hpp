@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "handlers/session.hpp"
+#include "session/session.hpp"
 #include "shell/chooser.hpp"
 
 namespace korvale::shell {
@@ -22,7 +22,7 @@ void add_dialog_commands(CommandTable& table);
 
 // The active logbook's backup folder when one is set and is a folder now;
 // never fails.
-std::optional<std::filesystem::path> start_default_folder(handlers::Session& session);
+std::optional<std::filesystem::path> start_default_folder(session::Session& session);
 
 // The name a package or recovery-kit save proposes: the export's file name
 // without its ".adi" endings (compared case-sensitively) and with `suffix`,

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "base/messages.hpp"
-#include "handlers/session.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "session/session.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
@@ -23,14 +24,14 @@ public:
     void SetUp() override {
         set_message_language(1);
         logbooks::init_store(folder(), "shack", true, identities_.store);
-        session_ = std::make_shared<handlers::Session>(folder(), identities_.store);
+        session_ = std::make_shared<handlers::HandledSession>(folder(), identities_.store);
         session_->install_change_callback([this] { ++changes_; });
     }
     void TearDown() override { set_message_language(0); }
 
     std::filesystem::path folder() const { return dir_.path() / "book"; }
-    handlers::Session& session() { return *session_; }
-    store::Store open() { return handlers::open_joined_store(*session_); }
+    session::Session& session() { return *session_; }
+    store::Store open() { return session::open_joined_store(*session_); }
     int changes() const { return changes_.load(); }
 
     // A new contact under a new id.
@@ -51,7 +52,7 @@ public:
 protected:
     store::testing::TempFolder dir_;
     store::testing::MemoryIdentities identities_;
-    std::shared_ptr<handlers::Session> session_;
+    std::shared_ptr<session::Session> session_;
     std::atomic<int> changes_{0};
 };
 

@@ -1,0 +1,41 @@
+// The arms that read log files in and write them out: ADIF import and
+// export, the export's file name, contest sessions and Cabrillo logs.
+#include "cabrillo/json.hpp"
+#include "dispatch/arms.hpp"
+#include "handlers/files/exports.hpp"
+#include "handlers/files/import.hpp"
+
+namespace korvale::dispatch {
+namespace {
+
+json::Value import_adif(Session& session, requests::ImportAdif&& request) {
+    return json::to_value(handlers::import_adif(session, request));
+}
+
+json::Value export_adif(Session& session, requests::ExportAdif&& request) {
+    return json::to_value(handlers::export_adif(session, request));
+}
+
+json::Value adif_file_name(Session& session, requests::AdifFileName&& request) {
+    return json::Value(handlers::adif_file_name(session, request));
+}
+
+json::Value contest_sessions(Session& session, requests::ContestSessions&&) {
+    return json::to_value(handlers::contest_sessions(session));
+}
+
+json::Value cabrillo(Session& session, requests::Cabrillo&& request) {
+    return json::to_value(handlers::cabrillo_log(session, request));
+}
+
+}  // namespace
+
+void add_files_arms(ArmTable& table) {
+    table.set<requests::ImportAdif, &import_adif>();
+    table.set<requests::ExportAdif, &export_adif>();
+    table.set<requests::AdifFileName, &adif_file_name>();
+    table.set<requests::ContestSessions, &contest_sessions>();
+    table.set<requests::Cabrillo, &cabrillo>();
+}
+
+}  // namespace korvale::dispatch

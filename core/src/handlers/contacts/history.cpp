@@ -1,0 +1,317 @@
+#include "handlers/contacts/history.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "base/messages.hpp"
+#include "base/text.hpp"
+#include "cty/callsign_country.hpp"
+#include "cty/survey_json.hpp"
+#include "session/contact_cache.hpp"
+#include "handlers/contacts/labels.hpp"
+#include "logbooks/view_queries.hpp"
+#include "handlers/reply_object.hpp"
+#include "logbooks/batches.hpp"
+#include "model/bands.hpp"
+#include "model/callsign.hpp"
+#include "model/channel_json.hpp"
+#include "model/map_stations.hpp"
+#include "model/preset.hpp"
+#include "model/qso_json.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::handlers {
+
+namespace {
+
+// The same text in both languages.
+constexpr Message kInvalidCallsign{"invalid callsign", "invalid callsign"};
+
+constexpr std::size_t kLongestCall = 32;
+
+constexpr std::array<std::string_view, 32> kModes{
+    "SSB",  "CW",    "FM",   "AM",     "FT8",    "FT4",    "RTTY", "PSK",    "JT65", "JT9",    "MFSK",
+    "JS8",  "OLIVIA", "CONTESTI", "HELL", "SSTV", "ATV",  "DIGITALVOICE", "DSTAR", "C4FM", "DMR", "PKT",
+    "MSK144", "FSK441", "Q65", "WSPR", "ARDOP", "DOMINO", "PAC", "ROS", "THROB", "VOI"};
+
+struct Contact {
+    Uuid id;
+    const model::Qso* qso;
+};
+
+// The contacts of the current views that pass the test, in cache order.
+template <class Keep>
+std::vector<Contact> current_contacts(const session::ContactCache& cache, Keep&& keep) {
+    std::vector<Contact> out;
+    for (const session::SharedView& view : *cache.contacts)
+        if (const model::Qso* qso = model::current_qso(*view); qso && keep(*qso)) out.push_back({view->id, qso});
+    return out;
+}
+
+// The labels of the contacts: those the cache read with its views, else
+// read for these contacts into the caller's `read`.
+const ConfirmationLabels& confirmation_labels_of(const session::ContactCache& cache, store::Store& store,
+                                                 const std::vector<Contact>& contacts, ConfirmationLabels& read) {
+    if (cache.labels) return *cache.labels;
+    model::UuidSet ids;
+    for (const Contact& c : contacts) ids.insert(c.id);
+    read = logbooks::overlay_qrz_confirmations(store, ids);
+    return read;
+}
+
+std::string today_of(const Clock& clock) { return format_date(clock.now()); }
+
+// The current contacts that count for the entity, in cache order.
+std::vector<Contact> contacts_of_entity(const session::ContactCache& cache, std::uint32_t entity) {
+    std::vector<Contact> out;
+    for (std::size_t i = 0; i < cache.contacts->size(); ++i) {
+        const model::QsoView& view = *(*cache.contacts)[i];
+        const model::Qso* qso = model::current_qso(view);
+        if (qso == nullptr) continue;
+        const session::ViewText* kept = view_text_at(cache, i);
+        if ((kept ? kept->entity : session::counted_entity(*qso)) == entity) out.push_back({view.id, qso});
+    }
+    return out;
+}
+
+// Whether the call's base callsign is `base` (upper case): a cheap test
+// for the calls that cannot be first, since the base is a piece of the call.
+bool has_base_callsign(std::string_view call, std::string_view base) {
+    const auto piece = std::search(call.begin(), call.end(), base.begin(), base.end(), [](char a, char b) {
+        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+    });
+    return (piece != call.end() || base.empty()) && model::base_callsign(call) == base;
+}
+
+bool confirmed_through_any(const model::Qso& qso, const std::vector<std::string>& labels) {
+    return std::ranges::any_of(model::kAllChannels,
+                               [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
+}
+
+// The channels the contact is confirmed through, in channel order.
+std::vector<std::string_view> received_channels(const model::Qso& qso, const std::vector<std::string>& labels) {
+    std::set<model::Channel> received;
+    model::received_channels(model::kAllChannels, qso, labels, received);
+    std::vector<std::string_view> out;
+    for (const model::Channel c : received) out.push_back(model::channel_name(c));
+    return out;
+}
+
+using SlotKey = std::pair<std::string, std::string>;  // band lower-cased, mode group
+
+SlotKey slot_key(const model::Qso& qso) {
+    return {text::ascii_lower(qso.band), std::string(model::mode_group_of(qso.mode))};
+}
+
+struct Slot {
+    std::vector<Uuid> ids;
+    std::uint64_t confirmed = 0;
+};
+
+struct CountrySlot {
+    std::uint64_t count = 0;
+    std::uint64_t confirmed = 0;
+};
+
+// From when to before when a contest's contacts count as duplicates.
+struct Window {
+    std::string from;
+    std::string until;
+};
+
+std::optional<std::string> active_activity(store::Store& store) {
+    const auto activity =
+        store::load_meta<std::optional<model::Activity>>(store.connection, store::meta_key::active_activity);
+    if (!activity || !*activity) return std::nullopt;
+    return (*activity)->id.to_string();
+}
+
+bool contest_duplicate(const model::Qso& qso, std::string_view call, std::string_view band, std::string_view group,
+                       std::string_view contest, const Window& window) {
+    const auto contest_id = qso.fields.find("CONTEST_ID");
+    return text::ascii_iequals(qso.call, call) && text::ascii_iequals(qso.band, band) &&
+           model::mode_group_of(qso.mode) == group && contest_id != qso.fields.end() &&
+           text::ascii_iequals(contest_id->second, contest) && qso.start_utc >= window.from &&
+           qso.start_utc < window.until;
+}
+
+json::Value position(const cty::CountryEntry& entity) {
+    return reply_object({{"latitude", entity.latitude / 100.0}, {"longitude", entity.longitude / 100.0}});
+}
+
+struct Counter {
+    std::uint64_t total = 0;
+    std::uint64_t today = 0;
+};
+
+json::Value counter_rows(const std::map<std::string, Counter>& rows, std::string_view key) {
+    json::Value out = json::Value::array();
+    for (const auto& [name, counter] : rows)
+        out.push_back(reply_object({{key, name}, {"total", counter.total}, {"today", counter.today}}));
+    return out;
+}
+
+}  // namespace
+
+json::Value vocabulary() {
+    json::Value bands = json::Value::array();
+    json::Value lower = json::Value::array();
+    for (const model::Band& band : model::BandTable) {
+        bands.push_back(reply_object({{"name", band.name}, {"low_hz", band.low_hz}, {"high_hz", band.high_hz}}));
+        if (model::default_sideband("SSB", band.name) == "LSB") lower.push_back(band.name);
+    }
+    json::Value modes = json::Value::array();
+    json::Value submodes = json::Value::object();
+    for (std::string_view mode : kModes) {
+        modes.push_back(mode);
+        const auto list = model::submodes_of(mode);
+        if (list.empty()) continue;
+        submodes.set(std::string(mode), text_array(list));
+    }
+    return reply_object({{"bands", std::move(bands)},
+                   {"modes", std::move(modes)},
+                   {"submodes", std::move(submodes)},
+                   {"lower_sideband_bands", std::move(lower)}});
+}
+
+json::Value contact_history(session::Session& session, store::Store& store, const requests::ContactHistory& request,
+                            const Clock& clock) {
+    const std::string call = text::ascii_upper(text::trim(request.call));
+    if (call.size() > kLongestCall) throw Error(tr(kInvalidCallsign));
+    const auto cache = cached_contacts(session.contact_cache(), store);
+
+    const std::string base = model::base_callsign(call);
+    std::vector<Contact> station =
+        current_contacts(*cache, [&](const model::Qso& q) { return has_base_callsign(q.call, base); });
+    std::stable_sort(station.begin(), station.end(),
+                     [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
+    ConfirmationLabels station_read;
+    const ConfirmationLabels& labels = confirmation_labels_of(*cache, store, station, station_read);
+
+    std::vector<std::vector<std::string_view>> channels;
+    std::map<SlotKey, Slot> slots;
+    for (const Contact& c : station) {
+        channels.push_back(received_channels(*c.qso, labels_of(labels, c.id)));
+        Slot& slot = slots[slot_key(*c.qso)];
+        slot.ids.push_back(c.id);
+        if (!channels.back().empty()) ++slot.confirmed;
+    }
+
+    const std::string_view group = model::mode_group_of(request.mode);
+    const std::string today = today_of(clock);
+    const std::optional<std::string> activity = active_activity(store);
+    const std::string_view contest = text::trim(request.contest);
+    std::optional<Window> window;
+    if (!contest.empty()) window = Window{today + "T00:00:00Z", today + "T23:59:59Z"};
+
+    const std::string_view band = text::trim(request.band);
+    std::uint64_t b4 = 0, on_today = 0;
+    if (!band.empty() && !group.empty())
+        for (const Contact& c : station)
+            if (window ? contest_duplicate(*c.qso, call, band, group, contest, *window)
+                       : logbooks::same_call_and_mode_group(*c.qso, call, band, request.mode))
+                ++b4;
+    if (!window)
+        for (const Contact& c : station)
+            if (logbooks::same_call_mode_day_and_activity(*c.qso, call, request.band, request.mode, today, activity))
+                ++on_today;
+
+    const auto entity = cty::cty_entity_for_call(call);
+    std::map<SlotKey, CountrySlot> country;
+    if (entity) {
+        const std::vector<Contact> of_country = contacts_of_entity(*cache, entity->dxcc);
+        ConfirmationLabels country_read;
+        const ConfirmationLabels& country_labels = confirmation_labels_of(*cache, store, of_country, country_read);
+        for (const Contact& c : of_country) {
+            CountrySlot& slot = country[slot_key(*c.qso)];
+            ++slot.count;
+            if (confirmed_through_any(*c.qso, labels_of(country_labels, c.id))) ++slot.confirmed;
+        }
+    }
+
+    json::Value contacts = json::Value::array(), ids = json::Value::array(), channel_lists = json::Value::array();
+    for (std::size_t i = 0; i < station.size(); ++i) {
+        contacts.push_back(json::to_value(*station[i].qso));
+        ids.push_back(station[i].id.to_string());
+        channel_lists.push_back(text_array(channels[i]));
+    }
+    json::Value slot_rows = json::Value::array();
+    for (const auto& [key, slot] : slots) {
+        json::Value slot_ids = json::Value::array();
+        for (const Uuid& id : slot.ids) slot_ids.push_back(id.to_string());
+        const auto same = country.find(key);
+        const CountrySlot of_country = same == country.end() ? CountrySlot{} : same->second;
+        slot_rows.push_back(reply_object({{"band", key.first},
+                                    {"group", key.second},
+                                    {"ids", slot_ids},
+                                    {"confirmed", slot.confirmed},
+                                    {"country", of_country.count},
+                                    {"country_confirmed", of_country.confirmed}}));
+    }
+    json::Value country_rows = json::Value::array();
+    for (const auto& [key, slot] : country)
+        country_rows.push_back(reply_object(
+            {{"band", key.first}, {"group", key.second}, {"count", slot.count}, {"confirmed", slot.confirmed}}));
+
+    json::Value last = station.empty() ? json::Value() : contacts.items().front();
+    json::Value reply = json::Value::object();
+    reply.set("b4", b4);
+    reply.set("today", on_today);
+    reply.set("dxcc", entity ? json::Value(std::to_string(entity->dxcc)) : json::Value());
+    reply.set("count", station.size());
+    reply.set("last", std::move(last));
+    reply.set("contacts", std::move(contacts));
+    reply.set("ids", std::move(ids));
+    reply.set("channels", std::move(channel_lists));
+    reply.set("group", group);
+    reply.set("slots", std::move(slot_rows));
+    reply.set("country", std::move(country_rows));
+    reply.set("place", entity ? position(*entity) : json::Value());
+    return reply;
+}
+
+json::Value log_stats(session::Session& session, store::Store& store, const Clock& clock) {
+    const auto cache = cached_contacts(session.contact_cache(), store);
+    const std::string today = today_of(clock);
+    Counter all;
+    std::map<std::string, Counter> bands, modes;
+    for (const session::SharedView& view : *cache->contacts) {
+        const model::Qso* qso = model::current_qso(*view);
+        if (!qso) continue;
+        const bool on_today = std::string_view(qso->start_utc).starts_with(today);
+        for (Counter* c : {&all, &bands[text::ascii_lower(qso->band)], &modes[text::to_upper(qso->mode)]}) {
+            ++c->total;
+            if (on_today) ++c->today;
+        }
+    }
+    return reply_object({{"total", all.total},
+                   {"today", all.today},
+                   {"bands", counter_rows(bands, "band")},
+                   {"modes", counter_rows(modes, "mode")}});
+}
+
+cty::CallsignSurvey handle_callsign_survey(store::Store& store) {
+    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
+    return cty::survey_contacts(views).survey;
+}
+
+cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottle& progress) {
+    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
+    cty::SurveyResult result = cty::survey_contacts(views);
+    if (result.corrections.empty()) return {};
+    std::vector<logbooks::Correction> batch;
+    batch.reserve(result.corrections.size());
+    for (cty::SurveyCorrection& c : result.corrections)
+        batch.push_back({c.id, std::move(c.heads), cty::correction_change(c)});
+    const auto written = logbooks::correct_qsos_batch(
+        store, std::move(batch),
+        [&](std::string_view stage, std::size_t done, std::size_t total) { progress.report_progress(stage, done, total); });
+    return {written};
+}
+
+}  // namespace korvale::handlers

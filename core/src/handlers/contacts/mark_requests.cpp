@@ -1,0 +1,257 @@
+#include "handlers/contacts/mark_requests.hpp"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "base/text.hpp"
+#include "cty/callsign_country.hpp"
+#include "session/contact_cache.hpp"
+#include "session/marks.hpp"
+#include "handlers/reply_object.hpp"
+#include "model/bands.hpp"
+#include "model/view.hpp"
+#include "store/presets.hpp"
+
+namespace korvale::handlers {
+
+namespace {
+
+template <class F>
+void for_current(std::span<const session::SharedView> contacts, F&& f) {
+    for (const session::SharedView& view : contacts)
+        if (const model::Qso* qso = model::current_qso(*view)) f(*qso);
+}
+
+std::vector<const model::Qso*> started_on(std::span<const session::SharedView> contacts, std::string_view day) {
+    std::vector<const model::Qso*> out;
+    for_current(contacts, [&](const model::Qso& q) {
+        if (std::string_view(q.start_utc).starts_with(day)) out.push_back(&q);
+    });
+    return out;
+}
+
+bool holds_local_reference(const model::Qso& qso, std::string_view program, std::string_view code) {
+    return std::any_of(qso.references.begin(), qso.references.end(), [&](const model::Reference& r) {
+        return r.side == model::Side::local && text::ascii_iequals(r.program, program) &&
+               text::ascii_iequals(r.code, code);
+    });
+}
+
+// Which logged contacts count as one in an activation, under the default
+// dimensions: call, band, mode (SSB for its sidebands, else the submode
+// when there is one) and the remote codes of the activated program.
+using ActivationKey = std::tuple<std::string, std::string, std::string, std::vector<std::string>>;
+
+ActivationKey activation_key(const model::Qso& qso, std::string_view program) {
+    std::string mode = text::ascii_upper(text::trim(qso.mode));
+    const std::string submode = text::ascii_upper(text::trim(qso.submode));
+    if (mode == "SSB" || mode == "USB" || mode == "LSB") {
+        mode = "SSB";
+    } else if (!submode.empty()) {
+        mode = submode;
+    }
+    std::set<std::string> codes;
+    for (const model::Reference& r : qso.references)
+        if (r.side == model::Side::remote && text::ascii_iequals(r.program, program))
+            codes.insert(text::ascii_upper(text::trim(r.code)));
+    return {text::ascii_upper(text::trim(qso.call)), text::ascii_upper(text::trim(qso.band)), std::move(mode),
+            std::vector<std::string>(codes.begin(), codes.end())};
+}
+
+json::Value activation_of(std::span<const model::Reference> own, std::span<const model::Qso* const> today) {
+    json::Value out = json::Value::array();
+    for (const model::Reference& mine : own) {
+        std::set<ActivationKey> keys;
+        for (const model::Qso* q : today)
+            if (holds_local_reference(*q, mine.program, mine.code)) keys.insert(activation_key(*q, mine.program));
+        out.push_back(reply_object(
+            {{"program", mine.program}, {"code", mine.code}, {"count", keys.size()}, {"target", json::Value()}}));
+    }
+    return out;
+}
+
+model::Qso draft_contact(const requests::MarkDraft& draft) {
+    model::Qso qso;
+    qso.band = draft.band;
+    qso.mode = draft.mode;
+    qso.gridsquare = draft.gridsquare;
+    qso.fields = model::ExtraFields(draft.fields.begin(), draft.fields.end());
+    const std::pair<const char*, const std::string*> given[] = {
+        {"DXCC", &draft.dxcc}, {"CQZ", &draft.cqz}, {"STATE", &draft.state}};
+    for (const auto& [name, value] : given)
+        if (const std::string_view trimmed = text::trim(*value); !trimmed.empty())
+            qso.fields.insert_or_assign(name, std::string(trimmed));
+    return qso;
+}
+
+std::string today_of(const Clock& clock) { return format_date(clock.now()); }
+
+// The names of the programs giving the status, repeats next to each other
+// dropped.
+json::Value programs_with_status(std::span<const ProgramVerdict> verdicts, const std::map<std::string, std::string>& names,
+                                 std::string_view status) {
+    std::vector<std::string> out;
+    for (const ProgramVerdict& v : verdicts) {
+        if (v.status != status) continue;
+        const auto name = names.find(v.program);
+        if (name == names.end()) continue;
+        if (out.empty() || out.back() != name->second) out.push_back(name->second);
+    }
+    return text_array(out);
+}
+
+}  // namespace
+
+json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
+                              std::span<const model::Reference> own) {
+    std::uint64_t count = 0;
+    for_current(contacts, [&](const model::Qso& q) {
+        const bool holds = std::any_of(q.references.begin(), q.references.end(), [&](const model::Reference& r) {
+            return r.side == model::Side::remote && session::same_reference_program(r.program, asked.program) &&
+                   text::ascii_iequals(r.code, asked.code);
+        });
+        if (holds) ++count;
+    });
+    const bool p2p = std::any_of(own.begin(), own.end(), [&](const model::Reference& r) {
+        return r.side == model::Side::local && session::same_reference_program(r.program, asked.program);
+    });
+    return reply_object({{"program", asked.program},
+                         {"code", asked.code},
+                         {"count", count},
+                         {"new", count == 0},
+                         {"p2p", p2p},
+                         {"catalog", json::Value()}});
+}
+
+json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
+                            const Clock& clock) {
+    const auto cache = cached_contacts(session.contact_cache(), store);
+    const std::span<const session::SharedView> contacts(*cache->contacts);
+
+    json::Value marks = json::Value::array();
+    for (const model::Reference& r : request.references)
+        if (r.side == model::Side::remote) marks.push_back(reference_mark_of(r, contacts, request.own));
+
+    const requests::MarkDraft draft = request.draft.value_or(requests::MarkDraft{});
+    const auto index = mark_index_of(*cache);
+    const std::vector<std::string> new_ones = session::reference_band_marks(index->worked, draft_contact(draft));
+
+    const std::vector<const model::Qso*> today = started_on(contacts, today_of(clock));
+    std::uint64_t in_activation = 0;
+    if (const std::string_view call = text::trim(draft.call); !call.empty())
+        for (const model::Qso* q : today)
+            if (text::ascii_iequals(q->call, call) &&
+                std::any_of(request.own.begin(), request.own.end(), [&](const model::Reference& mine) {
+                    return holds_local_reference(*q, mine.program, mine.code);
+                }))
+                ++in_activation;
+
+    return reply_object({{"marks", std::move(marks)},
+                         {"programs", json::Value::array()},
+                         {"gain", json::Value::array()},
+                         {"new_ones", text_array(new_ones)},
+                         {"activation", activation_of(request.own, today)},
+                         {"in_activation", in_activation}});
+}
+
+SpotReferenceIndex spot_reference_index(std::span<const session::SharedView> contacts) {
+    SpotReferenceIndex index;
+    for_current(contacts, [&](const model::Qso& q) {
+        std::set<std::pair<std::string, std::string>> taken;
+        for (const model::Reference& r : q.references) {
+            if (r.side != model::Side::remote) continue;
+            std::string code = text::ascii_upper(text::trim(r.code));
+            if (!taken.emplace(code, text::ascii_upper(r.program)).second) continue;
+            index[std::move(code)].push_back(r.program);
+        }
+    });
+    return index;
+}
+
+model::Reference spot_probe_reference(const requests::SpotProbeReference& reference) {
+    return {reference.program, text::ascii_upper(text::trim(reference.code)), model::Side::remote};
+}
+
+model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Operating& operating,
+                              const std::string& now) {
+    model::Qso qso;
+    qso.station_callsign = operating.station_callsign;
+    qso.call = text::ascii_upper(text::trim(spot.call));
+    qso.operator_ = operating.operator_;
+    qso.start_utc = now;
+    qso.band = text::ascii_lower(text::trim(spot.band));
+    if (spot.mode == "USB" || spot.mode == "LSB") {
+        qso.mode = "SSB";
+        qso.submode = spot.mode;
+    } else {
+        qso.mode = spot.mode;
+    }
+    qso.frequency_hz = spot.frequency_hz;
+    qso.my_gridsquare = operating.my_gridsquare;
+    for (const requests::SpotProbeReference& r : spot.references) qso.references.push_back(spot_probe_reference(r));
+    // the zones and the entity only: the country name is no input of a program
+    cty::cty_fill_fields(qso);
+    qso.fields.erase("COUNTRY");
+    return qso;
+}
+
+json::Value spot_reference_count(const requests::SpotProbeReference& reference, const SpotReferenceIndex& index) {
+    std::uint64_t count = 0;
+    if (const auto it = index.find(text::ascii_upper(text::trim(reference.code))); it != index.end())
+        count = static_cast<std::uint64_t>(std::count_if(it->second.begin(), it->second.end(), [&](const std::string& p) {
+            return session::same_reference_program(p, reference.program);
+        }));
+    return reply_object({{"program", reference.program}, {"code", reference.code}, {"count", count}});
+}
+
+WorkedMap spot_worked_map(std::span<const session::SharedView> contacts, std::string_view today) {
+    WorkedMap worked;
+    for_current(contacts, [&](const model::Qso& q) {
+        const std::string_view group = model::mode_group_of(q.mode);
+        std::string band = text::ascii_lower(text::trim(q.band));
+        if (group.empty() || band.empty()) return;
+        bool& on_today = worked[{text::ascii_upper(text::trim(q.call)), std::move(band), std::string(group)}];
+        on_today = on_today || std::string_view(q.start_utc).starts_with(today);
+    });
+    return worked;
+}
+
+json::Value spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVerdict> verdicts,
+                         const WorkedMap& worked, const std::map<std::string, std::string>& names,
+                         const SpotReferenceIndex& index) {
+    json::Value marks = json::Value::array();
+    for (const requests::SpotProbeReference& r : spot.references) marks.push_back(spot_reference_count(r, index));
+    const auto it = worked.find({text::ascii_upper(text::trim(spot.call)), text::ascii_lower(text::trim(spot.band)),
+                                 std::string(model::mode_group_of(spot.mode))});
+    return reply_object({{"marks", std::move(marks)},
+                         {"b4", it != worked.end()},
+                         {"today", it != worked.end() && it->second},
+                         {"new_in", programs_with_status(verdicts, names, "new")},
+                         {"wait_in", programs_with_status(verdicts, names, "wait")}});
+}
+
+json::Value spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
+                       const Clock& clock) {
+    const auto cache = cached_contacts(session.contact_cache(), store);
+    const std::span<const session::SharedView> contacts(*cache->contacts);
+    const WorkedMap worked = spot_worked_map(contacts, today_of(clock));
+    const SpotReferenceIndex index = spot_reference_index(contacts);
+
+    // The contacts the spots would make are what award programs judge; no
+    // program is installed in this version, so each gets no verdict.
+    const model::Operating operating = store::load_operating(store.connection);
+    const std::string now = format_rfc3339_seconds_z(clock.now());
+    std::vector<model::Qso> probes;
+    probes.reserve(request.spots.size());
+    for (const requests::SpotProbe& spot : request.spots) probes.push_back(spot_probe_contact(spot, operating, now));
+    const std::vector<std::vector<ProgramVerdict>> verdicts(probes.size());
+    const std::map<std::string, std::string> names;
+
+    json::Value out = json::Value::array();
+    for (std::size_t i = 0; i < std::min(request.spots.size(), verdicts.size()); ++i)
+        out.push_back(spot_mark_of(request.spots[i], verdicts[i], worked, names, index));
+    return out;
+}
+
+}  // namespace korvale::handlers

@@ -1,0 +1,70 @@
+#pragma once
+// The marks of contacts not logged yet: the entry being typed
+// (reference_marks) and the stations of a spot list (spot_marks). Award
+// programs and reference catalogs are not installed in this version, so
+// the program members come out as they do for a logbook without any:
+// `programs`, `gain`, `new_in` and `wait_in` empty, every `catalog` null,
+// every activation `target` null.
+#include <map>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "base/time.hpp"
+#include "session/session.hpp"
+#include "json/json.hpp"
+#include "model/operating.hpp"
+#include "requests/request.hpp"
+#include "store/store.hpp"
+
+namespace korvale::handlers {
+
+// {marks, programs, gain, new_ones, activation, in_activation}.
+json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
+                            const Clock& clock = system_clock());
+
+// One {marks, b4, today, new_in, wait_in} per spot, in spot order.
+json::Value spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
+                       const Clock& clock = system_clock());
+
+// The pieces, pinned by mark_requests_test.cpp.
+
+// {program, code, count, new, p2p, catalog} of a remote reference asked
+// about: count is the current contacts holding it as a remote reference.
+json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
+                              std::span<const model::Reference> own);
+
+// Trimmed, upper-cased code -> the program of each current contact holding
+// it as a remote reference, as stored (a contact once per upper-cased
+// program).
+using SpotReferenceIndex = std::unordered_map<std::string, std::vector<std::string>>;
+SpotReferenceIndex spot_reference_index(std::span<const session::SharedView> contacts);
+
+// The spot as a contact logged now with the station settings.
+model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Operating& operating,
+                              const std::string& now);
+model::Reference spot_probe_reference(const requests::SpotProbeReference& reference);
+
+// {program, code, count}: the index entries of the code that match the
+// program.
+json::Value spot_reference_count(const requests::SpotProbeReference& reference, const SpotReferenceIndex& index);
+
+// (call upper-cased, band lower-cased, both trimmed; mode group) of the
+// current contacts with a band and a mode group -> worked today.
+using WorkedKey = std::tuple<std::string, std::string, std::string>;
+using WorkedMap = std::map<WorkedKey, bool>;
+WorkedMap spot_worked_map(std::span<const session::SharedView> contacts, std::string_view today);
+
+// A program's verdict on the contact a spot would make: "new", "wait", ...
+struct ProgramVerdict {
+    std::string program;  // program id
+    std::string status;
+};
+
+json::Value spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVerdict> verdicts,
+                         const WorkedMap& worked, const std::map<std::string, std::string>& names,
+                         const SpotReferenceIndex& index);
+
+}  // namespace korvale::handlers

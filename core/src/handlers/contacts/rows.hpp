@@ -1,0 +1,64 @@
+#pragma once
+// The contact list's pages and the map of worked stations, both read from
+// the session's contact cache: the log filter's criteria first, then the
+// facet counts over what passed, then the facets themselves.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "json/json.hpp"
+#include "model/facets.hpp"
+#include "model/log_filter.hpp"
+#include "model/qso_json.hpp"
+#include "model/view.hpp"
+#include "model/view_json.hpp"
+#include "requests/request.hpp"
+#include "store/store.hpp"
+
+namespace korvale::session {
+class Session;
+}  // namespace korvale::session
+
+namespace korvale::handlers {
+
+// A page holds at most this many contacts, whatever the limit asks.
+inline constexpr std::uint64_t kRowsPageLimit = 1000;
+
+struct RowsReply {
+    std::uint64_t total = 0;  // every contact the page rule, filter and facets admit
+    std::vector<model::QsoView> rows;
+    std::map<Uuid, std::vector<std::string>> news;           // new-one marks of the page's contacts
+    std::map<Uuid, std::vector<std::string>> confirmations;  // labels of the page's contacts
+    std::map<Uuid, model::Qso> remembered;                   // trash page: last content
+    std::vector<model::FilterFacet> bands;
+    std::vector<model::FilterFacet> modes;
+    std::vector<model::FilterFacet> activities;
+    bool operator==(const RowsReply&) const = default;
+};
+
+// The filter of a rows request: grid and day trimmed of white space, the
+// rest as given.
+model::LogFilter rows_filter(const requests::Rows& request);
+
+// One page of the active list, the trash or the conflicts. Sorted by the
+// request's key (band lower-cased), contacts without content after those
+// with, ties by id; descending reverses the whole order. `news` holds the
+// new-one marks of the page's contacts.
+RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request);
+
+// The live contacts the filter admits, gathered into stations by call and
+// locator: {total, unlocated, stations, bands, modes, activities}.
+json::Value handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter);
+
+constexpr auto json_record(json::type_t<RowsReply>) {
+    return json::record<RowsReply>(
+        "RowsReply", json::field("total", &RowsReply::total), json::field("rows", &RowsReply::rows),
+        json::defaulted("news", &RowsReply::news).omit_if_empty(),
+        json::field("confirmations", &RowsReply::confirmations),
+        json::defaulted("remembered", &RowsReply::remembered).omit_if_empty(), json::field("bands", &RowsReply::bands),
+        json::field("modes", &RowsReply::modes), json::field("activities", &RowsReply::activities));
+}
+
+}  // namespace korvale::handlers

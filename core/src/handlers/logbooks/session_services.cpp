@@ -1,0 +1,37 @@
+#include "handlers/logbooks/session_services.hpp"
+
+#include "handlers/logbooks/backup.hpp"
+#include "handlers/station/equipment_sources.hpp"
+#include "handlers/logbooks/lifecycle.hpp"
+#include "handlers/logbooks/snapshot.hpp"
+
+namespace korvale::handlers {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> HandledSession::read_logbook_name() { return handlers::read_logbook_name(*this); }
+void HandledSession::discard_unjoined_logbook() { handlers::discard_unjoined_logbook(*this); }
+void HandledSession::remove_logbook_files() { handlers::remove_logbook_files(*this); }
+logbooks::LogbookSummary HandledSession::removal_summary_snapshot() { return removal_summary(handle_snapshot(*this)); }
+std::vector<logbooks::EquipmentSource> HandledSession::equipment_sources_of(std::string_view logbook_id) {
+    std::vector<logbooks::EquipmentSource> out;
+    for (const auto& source : handlers::equipment_sources_of(*this, logbook_id)) out.push_back(json::to_tree(source));
+    return out;
+}
+
+std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
+    return std::make_shared<HandledSession>(folder, store_context_, files_);
+}
+
+void SessionServices::back_up_all_logbooks(const fs::path& data_folder,
+                                           const std::shared_ptr<logbooks::LogbookSlots>& entries, BackupMode mode) {
+    std::vector<std::shared_ptr<session::Session>> sessions;
+    entries->with([&](std::vector<logbooks::LogbookSlot>& slots) {
+        for (const auto& slot : slots)
+            if (auto concrete = std::dynamic_pointer_cast<session::Session>(slot.session)) sessions.push_back(concrete);
+    });
+    if (sessions.empty()) return;
+    back_up_logbooks(data_folder, sessions, mode);
+}
+
+}  // namespace korvale::handlers

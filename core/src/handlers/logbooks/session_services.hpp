@@ -1,0 +1,49 @@
+#pragma once
+// The sessions the registry opens. A session::Session holds the runtime of
+// one logbook; what the registry asks of it that takes the request handlers
+// (the logbook's name, its removal and removal summary, its equipment
+// sources) and the backup pass over every logbook are answered here, so the
+// session module needs nothing above it.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "logbooks/registry.hpp"
+#include "platform/secure_storage.hpp"
+#include "session/session.hpp"
+
+namespace korvale::handlers {
+
+// A session as the registry gets it.
+class HandledSession final : public session::Session {
+public:
+    using session::Session::Session;
+
+    std::optional<std::string> read_logbook_name() override;
+    void discard_unjoined_logbook() override;
+    void remove_logbook_files() override;
+    logbooks::LogbookSummary removal_summary_snapshot() override;
+    std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view logbook_id) override;
+};
+
+// Builds the sessions the registry opens.
+class SessionServices : public logbooks::LogbookServices {
+public:
+    explicit SessionServices(std::shared_ptr<platform::IdentityStore> store_context,
+                             std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files())
+        : store_context_(std::move(store_context)), files_(std::move(files)) {}
+    std::shared_ptr<logbooks::LogbookSession> new_logbook_session(const std::filesystem::path& folder) override;
+    void back_up_all_logbooks(const std::filesystem::path& data_folder,
+                              const std::shared_ptr<logbooks::LogbookSlots>& entries,
+                              logbooks::BackupMode mode) override;
+
+private:
+    std::shared_ptr<platform::IdentityStore> store_context_;
+    std::shared_ptr<session::LogbookFiles> files_;
+};
+
+}  // namespace korvale::handlers

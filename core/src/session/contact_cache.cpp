@@ -1,0 +1,192 @@
+#include "session/contact_cache.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "base/text.hpp"
+#include "cty/callsign_country.hpp"
+#include "logbooks/view_queries.hpp"
+#include "model/callsign.hpp"
+#include "model/log_filter.hpp"
+#include "session/marks.hpp"
+#include "store/page_cache.hpp"
+
+namespace korvale::session {
+
+namespace {
+
+using ViewIndex = FlatMap<Uuid, std::size_t>;
+using IndexEntries = std::vector<std::pair<Uuid, std::size_t>>;
+
+// The index with the entries put in, built in one ordered pass; of two
+// entries for one id the first (the index's, else the earlier position)
+// stays.
+std::shared_ptr<ViewIndex> index_with(const ViewIndex& index, IndexEntries entries) {
+    std::sort(entries.begin(), entries.end());
+    auto out = std::make_shared<ViewIndex>();
+    out->reserve(index.size() + entries.size());
+    auto from = index.begin();
+    for (auto& entry : entries) {
+        for (; from != index.end() && from->first <= entry.first; ++from) out->emplace(from->first, from->second);
+        out->emplace(entry.first, entry.second);
+    }
+    for (; from != index.end(); ++from) out->emplace(from->first, from->second);
+    return out;
+}
+using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
+
+std::shared_ptr<const ViewText> text_of(const model::QsoView& view) {
+    const model::Qso* qso = model::current_qso(view);
+    if (qso == nullptr) return nullptr;
+    std::string searched = model::searched_text(*qso);
+    searched.shrink_to_fit();  // built by appending: kept for the log's life, so without the slack
+    return std::make_shared<const ViewText>(ViewText{std::move(searched), counted_entity(*qso)});
+}
+
+std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts) {
+    auto texts = std::make_shared<ViewTexts>();
+    texts->reserve(contacts.size());
+    for (const SharedView& view : contacts) texts->push_back(text_of(*view));
+    return texts;
+}
+
+// The labels of one view read afresh, put in place of what it had.
+void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received) {
+    labels.erase(view.id);
+    if (model::current_qso(view) != nullptr && qrz_received.contains(view.id))
+        labels[view.id].push_back(std::string(model::kQrzSource));
+}
+
+
+std::shared_ptr<const ContactCache> full_load(store::Store& store) {
+    model::UuidSet qrz_received;
+    auto changes = [&] {
+        const store::SmallPageCache small(store.connection);
+        return logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
+    }();
+    auto contacts = std::make_shared<std::vector<SharedView>>();
+    IndexEntries positions;
+    auto labels = std::make_shared<model::ConfirmationLabels>();
+    contacts->reserve(changes.views.size());
+    positions.reserve(changes.views.size());
+    for (auto& view : changes.views) {
+        relabel(*labels, view, qrz_received);
+        positions.emplace_back(view.id, contacts->size());
+        contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
+    }
+    changes.views = {};  // the moved-from views, before the texts are made
+    auto index = index_with({}, std::move(positions));
+    auto texts = texts_of(*contacts);
+    ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
+    loaded.labels = std::move(labels);
+    return std::make_shared<const ContactCache>(std::move(loaded));
+}
+
+// Past this many changes since an index was built, building a new one
+// costs about as much as extending it.
+constexpr std::size_t kMaxMarkChanges = 4096;
+
+// The current record with the changed views put in: unchanged views, their
+// texts and, while no view is added, the id index are shared with it. Its
+// marks cell starts from the current record's index, or from where that
+// one was to start, with these changes added.
+std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::vector<model::QsoView> changed,
+                                              std::int64_t cursor, const model::UuidSet& qrz_received) {
+    auto labels = std::make_shared<model::ConfirmationLabels>(confirmation_labels(current));
+    auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
+    auto texts = current.texts && current.texts->size() == contacts->size()
+                     ? std::make_shared<ViewTexts>(*current.texts)
+                     : texts_of(*contacts);
+    std::shared_ptr<const ViewIndex> index = current.index;
+    // Views added since: put in the index once all are known.
+    std::unordered_map<Uuid, std::size_t, model::UuidHash> added;
+    MarkIndexCell::Start marks = current.marks ? current.marks->start() : MarkIndexCell::Start{};
+    std::unordered_set<std::size_t> noted;  // positions in marks.changes: their first form counts
+    if (marks.base)
+        for (const MarkChange& c : marks.changes) noted.insert(c.position);
+    for (auto& view : changed) {
+        relabel(*labels, view, qrz_received);
+        auto shared = std::make_shared<const model::QsoView>(std::move(view));
+        std::optional<std::size_t> at;
+        if (const auto known = index->find(shared->id); known != index->end()) at = known->second;
+        if (const auto again = added.find(shared->id); again != added.end()) at = again->second;
+        if (at) {
+            if (marks.base && noted.insert(*at).second) marks.changes.push_back({*at, (*contacts)[*at]});
+            (*texts)[*at] = text_of(*shared);
+            (*contacts)[*at] = std::move(shared);
+            continue;
+        }
+        if (marks.base) marks.changes.push_back({contacts->size(), nullptr});
+        added.emplace(shared->id, contacts->size());
+        texts->push_back(text_of(*shared));
+        contacts->push_back(std::move(shared));
+    }
+    if (!added.empty()) index = index_with(*index, IndexEntries(added.begin(), added.end()));
+    if (marks.changes.size() > kMaxMarkChanges) marks = {};
+    ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
+    fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
+    fresh.labels = std::move(labels);
+    return std::make_shared<const ContactCache>(std::move(fresh));
+}
+
+}  // namespace
+
+std::uint32_t counted_entity(const model::Qso& qso) {
+    if (const auto it = qso.fields.find("DXCC"); it != qso.fields.end()) {
+        const std::string_view code = text::trim(it->second);
+        if (!code.empty()) {
+            std::uint32_t value = 0;
+            const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), value);
+            return ec == std::errc{} && end == code.data() + code.size() ? value : 0;
+        }
+    }
+    const auto country = cty::cty_entity_for_call(qso.call);
+    return country ? static_cast<std::uint32_t>(country->dxcc) : 0;
+}
+
+const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept {
+    static const model::ConfirmationLabels none;
+    return cache.labels ? *cache.labels : none;
+}
+
+std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
+    std::array<std::int64_t, 3> counts{};
+    for (const SharedView& v : *cache.contacts) ++counts[v->conflict ? 2 : v->deleted ? 1 : 0];
+    return counts;
+}
+
+std::shared_ptr<const ContactCache> ContactCacheSlot::current() const {
+    std::lock_guard lock(mutex_);
+    return cache_;
+}
+
+void ContactCacheSlot::publish(std::shared_ptr<const ContactCache> cache) {
+    std::lock_guard lock(mutex_);
+    cache_ = std::move(cache);
+}
+
+std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+    const auto current = slot.current();
+    if (!current || !current->contacts || !current->index) return nullptr;
+    model::UuidSet qrz_received;
+    auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
+    if (!changes.version || changes.version != current->views_version) return nullptr;
+    if (changes.views.empty()) return current;
+    auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received);
+    slot.publish(fresh);
+    return fresh;
+}
+
+std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store) {
+    if (auto current = refreshed_contacts(slot, store)) return current;
+    std::lock_guard loading(slot.loading());
+    if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
+    auto loaded = full_load(store);
+    if (loaded->views_version) slot.publish(loaded);
+    return loaded;
+}
+
+}  // namespace korvale::session

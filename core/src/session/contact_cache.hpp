@@ -1,0 +1,143 @@
+#pragma once
+// The current view of every contact of one logbook, shared and immutable
+// once published, refreshed from the store's change marks so that an
+// unchanged log costs one small query per request.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/flat_map.hpp"
+#include "base/ids.hpp"
+#include "model/log_filter.hpp"
+#include "model/view.hpp"
+#include "store/store.hpp"
+
+namespace korvale::session {
+
+struct MarkIndex;  // session/marks.hpp
+
+using SharedView = std::shared_ptr<const model::QsoView>;
+
+// What the filters read of one view's current contact again and again,
+// worked out once when the view is read.
+struct ViewText {
+    std::string searched;  // model::searched_text of the current contact
+    std::uint32_t entity = 0;  // counted_entity of the current contact
+};
+
+// The country entity a contact counts for: its DXCC field when that holds
+// only digits (blanks around them and leading zeros allowed), else, the
+// field absent or blank, the entity of its call; 0 for none.
+std::uint32_t counted_entity(const model::Qso& qso);
+
+// A view of a refreshed record at its position, with its form in the
+// record an index was built for; none for a view added since.
+struct MarkChange {
+    std::size_t position;
+    SharedView before;
+};
+
+// The new-marks index of one cache record, built by the first reader that
+// asks for it; readers asking meanwhile wait for that one. A refreshed
+// record's cell starts from the index of an earlier record and the changes
+// since, so that the first reader can extend that index.
+class MarkIndexCell {
+public:
+    struct Start {
+        std::shared_ptr<const MarkIndex> base;  // none: a full build
+        std::vector<MarkChange> changes;
+    };
+    MarkIndexCell() = default;
+    explicit MarkIndexCell(Start start) : start_(std::move(start)) {}
+    // The index, made with build(start) when there is none yet.
+    template <class Build>
+    std::shared_ptr<const MarkIndex> get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!index_) {
+            index_ = build(start_);
+            start_ = {};
+        }
+        return index_;
+    }
+    // Where an index of this record comes from: the index itself once
+    // built, else the start it is to be made from.
+    Start start() {
+        std::lock_guard lock(mutex_);
+        if (index_) return {index_, {}};
+        return start_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const MarkIndex> index_;
+    Start start_;
+};
+
+struct ContactCache {
+    // Every view, live, in the trash or in conflict, in the order read;
+    // unchanged views are shared with the cache this one was refreshed from.
+    std::shared_ptr<const std::vector<SharedView>> contacts;
+    std::shared_ptr<const FlatMap<Uuid, std::size_t>> index;  // position of each id in contacts
+    std::optional<Uuid> views_version;
+    std::int64_t changed = 0;
+    // Beside each contact, at the same position; none for a view without a
+    // current contact. A record may come without them (null, or another
+    // length): the filters then read the contacts themselves.
+    std::shared_ptr<const std::vector<std::shared_ptr<const ViewText>>> texts = nullptr;
+    std::shared_ptr<MarkIndexCell> marks = std::make_shared<MarkIndexCell>();
+    // The confirmation labels of the contacts (a QRZ logbook confirmation
+    // on a view with a current contact), read with the views they belong
+    // to; none in a record made without them.
+    std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
+};
+
+// The record's confirmation labels; none when it came without them.
+const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept;
+
+// What is kept beside the contact at position i, if the record has it.
+inline const ViewText* view_text_at(const ContactCache& cache, std::size_t i) noexcept {
+    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return nullptr;
+    return (*cache.texts)[i].get();
+}
+
+// The searched text kept beside the contact at position i, if the record
+// has it.
+inline const std::string* searched_text_at(const ContactCache& cache, std::size_t i) noexcept {
+    const ViewText* text = view_text_at(cache, i);
+    return text ? &text->searched : nullptr;
+}
+
+// The slot the session keeps its cache in.
+class ContactCacheSlot {
+public:
+    std::shared_ptr<const ContactCache> current() const;
+    void publish(std::shared_ptr<const ContactCache> cache);
+    // Held while every view is read: the requests that arrive meanwhile
+    // wait for that reading instead of each starting their own.
+    std::mutex& loading() noexcept { return loading_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const ContactCache> cache_;
+    std::mutex loading_;
+};
+
+// The slot's cache brought up to date through the caller's store (one
+// handle per thread). A cache read without a views_version is handed to
+// this caller only.
+std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store);
+
+// The slot's cache brought up to date when it holds one that can be
+// without reading every view again; none otherwise.
+std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store);
+
+// The views by the state the views table gives them: [0] live, [1] in the
+// trash, [2] in conflict.
+std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
+
+}  // namespace korvale::session

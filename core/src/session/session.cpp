@@ -1,0 +1,160 @@
+#include "session/session.hpp"
+
+#include <iostream>
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "logbooks/store.hpp"
+#include "session/station_workers.hpp"
+#include "store/authorize.hpp"
+
+namespace korvale::session {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Message kConnectionUnavailable{"stan połączeń jest niedostępny", "connection state is unavailable"};
+// Nothing to sync yet: look again in five minutes.
+constexpr std::chrono::milliseconds kIdleStep{300'000};
+
+
+class RealLogbookFiles final : public LogbookFiles {
+public:
+    void move(const fs::path& from, const fs::path& to) override { files::move_no_replace(from, to); }
+};
+
+}  // namespace
+
+std::shared_ptr<LogbookFiles> real_logbook_files() { return std::make_shared<RealLogbookFiles>(); }
+
+Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store_context,
+                 std::shared_ptr<LogbookFiles> files)
+    : folder_(std::move(folder)),
+      store_context_(std::move(store_context)),
+      files_(std::move(files)),
+      data_folder_(folder_),
+      connection_(kConnectionUnavailable),
+      others_(std::string("registry link unavailable")),
+      station_workers_(idle_station_workers()) {}
+
+Session::~Session() { close_logbook_session(); }
+
+fs::path Session::data_folder() const {
+    std::lock_guard lock(data_folder_mutex_);
+    return data_folder_;
+}
+
+void Session::set_data_folder(const fs::path& data_folder) {
+    std::lock_guard lock(data_folder_mutex_);
+    data_folder_ = data_folder;
+}
+
+void Session::notify_changed() {
+    std::optional<SessionCallbacks> callbacks;
+    try {
+        callbacks = connection_.with([](ConnectionState& s) { return s.callbacks; });
+    } catch (const Error&) {
+        return;  // a poisoned connection state reaches no one
+    }
+    callbacks->notify_changed();
+}
+
+ProgressThrottle Session::progress_reporter() {
+    try {
+        return ProgressThrottle(connection_.with([](ConnectionState& s) { return s.callbacks.progress_wrapper(); }));
+    } catch (const Error&) {
+        return ProgressThrottle(nullptr);
+    }
+}
+
+std::shared_ptr<logbooks::OtherLogbooks> Session::others() {
+    try {
+        return others_.with([](auto& held) { return held; });
+    } catch (const Error&) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<StationWorkers> Session::station_workers() {
+    std::lock_guard lock(station_workers_mutex_);
+    return station_workers_;
+}
+
+void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
+    std::lock_guard lock(station_workers_mutex_);
+    station_workers_ = std::move(workers);
+}
+
+std::unique_lock<std::mutex> Session::try_connection_lock() { return std::unique_lock(connection_lock_, std::try_to_lock); }
+
+void Session::store_session_hook(std::shared_ptr<logbooks::OtherLogbooks> others) {
+    try {
+        others_.with([&](auto& held) { held = std::move(others); });
+    } catch (const Error&) {
+        // a poisoned slot keeps what it held
+    }
+}
+
+void Session::install_change_callback(logbooks::ChangeCallback callback) {
+    auto shared = std::make_shared<const ChangedCallback>(std::move(callback));
+    try {
+        connection_.with([&](ConnectionState& s) {
+            s.callbacks.changed = shared;
+            s.callbacks.closed = closed_;
+        });
+    } catch (const Error&) {
+    }
+}
+
+void Session::install_progress_callback(logbooks::ProgressCallback callback) {
+    auto shared = std::make_shared<const ProgressCallback>(
+        [callback = std::move(callback)](const ProgressPayload& p) { callback(json::to_value(p)); });
+    try {
+        connection_.with([&](ConnectionState& s) {
+            s.callbacks.progress = shared;
+            s.callbacks.closed = closed_;
+        });
+    } catch (const Error&) {
+    }
+}
+
+void Session::stop_session_workers() {}
+
+void Session::close_logbook_session() {
+    if (closed_->exchange(true)) return;
+    stop_session_workers();
+}
+
+std::chrono::milliseconds Session::logbook_background_step() { return kIdleStep; }
+
+std::optional<Uuid> Session::cached_collection() {
+    {
+        std::lock_guard lock(collection_mutex_);
+        if (collection_) return collection_;
+    }
+    std::error_code ec;
+    if (!fs::exists(folder_ / logbooks::kDatabaseFile, ec)) return std::nullopt;
+    std::optional<Uuid> found;
+    try {
+        store::Store s = logbooks::open_store(folder_, store_context_);
+        found = store::require_context(s).collection;
+    } catch (const Error&) {
+        return std::nullopt;  // not joined, or unreadable: look again next time
+    }
+    std::lock_guard lock(collection_mutex_);
+    if (!collection_) collection_ = found;
+    return collection_;
+}
+
+store::Store open_joined_store(Session& session) {
+    return logbooks::open_store(session.folder(), session.store_context());
+}
+
+std::shared_ptr<Session> as_session(const std::shared_ptr<logbooks::LogbookSession>& session) {
+    auto concrete = std::dynamic_pointer_cast<Session>(session);
+    if (!concrete) throw Error("the active logbook is missing");
+    return concrete;
+}
+
+}  // namespace korvale::session

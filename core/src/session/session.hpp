@@ -1,0 +1,126 @@
+#pragma once
+// One open logbook's runtime: its folders, the context its stores are opened
+// with, the callbacks to the front end, the caches and worker slots that
+// outlive a request. It holds no open store: every request, worker and
+// background step opens its own with open_joined_store. Shared by the
+// registry, the requests on the logbook and its threads.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "base/threads.hpp"
+#include "hamlib/daemon_status.hpp"
+#include "hamlib_io/rig_settings.hpp"
+#include "hamlib_io/rotor_settings.hpp"
+#include "session/connection_state.hpp"
+#include "session/contact_cache.hpp"
+#include "session/progress.hpp"
+#include "logbooks/registry.hpp"
+#include "platform/secure_storage.hpp"
+#include "store/store.hpp"
+#include "wsjtx/settings.hpp"
+
+namespace korvale::session {
+
+class StationWorkers;
+
+// What the station workers publish, each record behind its own lock.
+struct StationStatus {
+    Guarded<wsjtx::Status> wsjtx{std::string("wsjtx status unavailable")};
+    Guarded<hamlib_io::rig::Status> rig{std::string("rig status unavailable")};
+    Guarded<hamlib::DaemonStatus> rig_daemon{std::string("rig daemon status unavailable")};
+    Guarded<hamlib_io::rotor::Status> rotor{std::string("rotor status unavailable")};
+    Guarded<hamlib::DaemonStatus> rotor_daemon{std::string("rotor daemon status unavailable")};
+};
+
+// The file moves of a logbook removal; tests put failures in.
+class LogbookFiles {
+public:
+    virtual ~LogbookFiles() = default;
+    // Moves from to to without replacing anything; throws korvale::Error
+    // with the system's reason.
+    virtual void move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+std::shared_ptr<LogbookFiles> real_logbook_files();
+
+class Session : public logbooks::LogbookSession {
+public:
+    Session(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
+            std::shared_ptr<LogbookFiles> files = real_logbook_files());
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::filesystem::path& folder() const noexcept { return folder_; }
+    // The data folder; the logbook folder until the registry sets it.
+    std::filesystem::path data_folder() const;
+    const std::shared_ptr<platform::IdentityStore>& store_context() const noexcept { return store_context_; }
+    LogbookFiles& files() const noexcept { return *files_; }
+    bool closed() const noexcept { return closed_->load(); }
+
+    // Tells the front end the logbook changed; silent once closed or without
+    // a callback.
+    void notify_changed();
+    // A reporter for one long job; it reports nothing once the session closes.
+    ProgressThrottle progress_reporter();
+    // The registry's view of the other open logbooks, if installed.
+    std::shared_ptr<logbooks::OtherLogbooks> others();
+
+    // Held for a whole join or sync; only ever tried. Empty (not owning)
+    // while another thread holds it.
+    std::unique_lock<std::mutex> try_connection_lock();
+    ContactCacheSlot& contact_cache() noexcept { return contact_cache_; }
+    // The network and pairing state with the callbacks; "connection state
+    // is unavailable" once poisoned.
+    Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
+    StationStatus& station_status() noexcept { return station_status_; }
+    // The radio and rotator workers the station requests re-apply settings
+    // to; idle ones until radio control installs its own.
+    std::shared_ptr<StationWorkers> station_workers();
+    void set_station_workers(std::shared_ptr<StationWorkers> workers);
+
+    // What the registry asks of a session.
+    void set_data_folder(const std::filesystem::path& data_folder) override;
+    void store_session_hook(std::shared_ptr<logbooks::OtherLogbooks> others) override;
+    void install_change_callback(logbooks::ChangeCallback callback) override;
+    void install_progress_callback(logbooks::ProgressCallback callback) override;
+    // What needs the request handlers (reading the logbook's name, removing
+    // it, its removal summary and equipment sources) is left to the class
+    // the session services build.
+    void stop_session_workers() override;
+    void close_logbook_session() override;
+    std::chrono::milliseconds logbook_background_step() override;
+    std::optional<Uuid> cached_collection() override;
+
+private:
+    const std::filesystem::path folder_;
+    const std::shared_ptr<platform::IdentityStore> store_context_;
+    const std::shared_ptr<LogbookFiles> files_;
+    mutable std::mutex data_folder_mutex_;
+    std::filesystem::path data_folder_;
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+    Guarded<ConnectionState> connection_;
+    Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
+    std::mutex connection_lock_;
+    ContactCacheSlot contact_cache_;
+    StationStatus station_status_;
+    std::mutex station_workers_mutex_;
+    std::shared_ptr<StationWorkers> station_workers_;
+    // Set once, the first value found stays.
+    std::mutex collection_mutex_;
+    std::optional<Uuid> collection_;
+};
+
+// A new store handle on the session's logbook, owned by the caller.
+store::Store open_joined_store(Session& session);
+
+// The concrete session behind one the registry hands out.
+std::shared_ptr<Session> as_session(const std::shared_ptr<logbooks::LogbookSession>& session);
+
+}  // namespace korvale::session

@@ -1,0 +1,30 @@
+#include "session/station_workers.hpp"
+
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::session {
+namespace {
+
+class IdleStationWorkers final : public StationWorkers {
+public:
+    void apply_operating(Session& session, store::Store& store) override {
+        const auto rig = store::load_meta<hamlib_io::rig::Preferences>(store.connection, store::meta_key::rig)
+                             .value_or(hamlib_io::rig::default_hamlib_settings());
+        // No worker follows a radio yet, so an enabled rig always counts as
+        // a change of radio.
+        if (rig.enabled) apply_rig_settings(session, store, rig);
+    }
+
+    void apply_rig_settings(Session&, store::Store&, const hamlib_io::rig::Preferences&) override {}
+
+    void apply_rotor_settings(Session&, const hamlib_io::rotor::Preferences& settings) override {
+        if (auto valid = hamlib_io::rotor::validate_rotor_preferences(settings); !valid) throw valid.error();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<StationWorkers> idle_station_workers() { return std::make_shared<IdleStationWorkers>(); }
+
+}  // namespace korvale::session

@@ -1,0 +1,40 @@
+#pragma once
+// Bringing a session's radio and rotator workers in line with the station
+// settings just stored. The session holds one StationWorkers; the requests
+// that change the operating context, the rig settings or the rotator
+// settings call it after their store writes, and its errors pass up
+// unchanged (what was stored stays stored).
+#include <memory>
+
+#include "hamlib_io/rig_settings.hpp"
+#include "hamlib_io/rotor_settings.hpp"
+#include "store/store.hpp"
+
+namespace korvale::session {
+
+class Session;
+
+class StationWorkers {
+public:
+    virtual ~StationWorkers() = default;
+    // After the operating context changed: with the rig switched on, the
+    // radio the context names may be another one, and then the rig settings
+    // are applied again. With the rig off nothing happens.
+    virtual void apply_operating(Session& session, store::Store& store) = 0;
+    // Restarts rig polling (and the program's own rigctld) for the given rig
+    // settings; with a store the caller opened.
+    virtual void apply_rig_settings(Session& session, store::Store& store,
+                                    const hamlib_io::rig::Preferences& settings) = 0;
+    // Restarts rotor polling (and the program's own rotctld); called with no
+    // store open.
+    virtual void apply_rotor_settings(Session& session, const hamlib_io::rotor::Preferences& settings) = 0;
+};
+
+// The workers of a session before radio control is installed: nothing polls
+// and no daemon runs, so there is nothing to restart. apply_operating still
+// reads the rig settings (their read error is its error) and hands an
+// enabled rig to apply_rig_settings, which does nothing here;
+// apply_rotor_settings refuses rotator settings that do not validate.
+std::shared_ptr<StationWorkers> idle_station_workers();
+
+}  // namespace korvale::session

@@ -1,0 +1,273 @@
+// The entry form's summaries and marks, driven through the request entry
+// (or the handler, where the day matters) on a founded logbook.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/time.hpp"
+#include "dispatch/dispatch.hpp"
+#include "handlers/contacts/history.hpp"
+#include "handlers/contacts/mark_requests.hpp"
+#include "logbooks/batches.hpp"
+#include "logbooks/write.hpp"
+#include "model/preset.hpp"
+#include "model/selections.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+#include "store/support/logbook.hpp"
+#include "dispatch/support.hpp"
+#include "support/error_of.hpp"
+
+namespace korvale::dispatch {
+namespace {
+
+using namespace requests;
+using model::Side;
+using testing_support::error_of;
+
+model::Qso qso(std::string call, std::string band, std::string mode, std::string start,
+               std::map<std::string, std::string> fields = {}) {
+    model::Qso q = store::testing::sample_qso();
+    q.call = std::move(call);
+    q.band = std::move(band);
+    q.mode = std::move(mode);
+    q.start_utc = std::move(start);
+    q.fields = std::move(fields);
+    return q;
+}
+
+std::vector<std::string> texts(const json::Value& array) {
+    std::vector<std::string> out;
+    for (const json::Value& v : array.items()) out.push_back(v.as_string());
+    return out;
+}
+
+std::string compact(const json::Value* v) { return v ? json::write_compact(*v) : "<absent>"; }
+
+UtcTime at(const char* rfc3339) { return parse_rfc3339(rfc3339).value().utc; }
+
+class History : public testing::SessionTest {
+public:
+    std::vector<Uuid> add(std::vector<model::Qso> contacts) {
+        store::Store s = open();
+        return logbooks::import_qsos_batch(s, std::move(contacts), nullptr);
+    }
+    void trash(const Uuid& id) {
+        store::Store s = open();
+        logbooks::write_qso_change(s, id, model::delete_change(), model::heads_of(logbooks::load_qso_view(s, id)));
+    }
+    void confirm_on_qrz(const Uuid& id) {
+        store::Store s = open();
+        model::Confirmation c{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}, {"APP_KORVALE_QRZ_QSLRDATE", "20240504"}},
+                              {}, std::nullopt};
+        ASSERT_EQ(logbooks::write_qso_changes_for_service(s, {{id, std::move(c)}}), 1u);
+    }
+    json::Value history(ContactHistory request, const Clock& clock = system_clock()) {
+        store::Store s = open();
+        return handlers::contact_history(session(), s, request, clock);
+    }
+};
+
+TEST_F(History, VocabularyListsTheFixedTables) {
+    const json::Value v = run_request(session(), Vocabulary{});
+    const json::Value* bands = v.find("bands");
+    ASSERT_EQ(bands->size(), 33u);
+    EXPECT_EQ(json::write_compact(bands->items().front()), R"({"high_hz":137800,"low_hz":135700,"name":"2190m"})");
+    EXPECT_EQ(bands->items().back().find("name")->as_string(), "submm");
+    const std::vector<std::string> modes = texts(*v.find("modes"));
+    ASSERT_EQ(modes.size(), 32u);
+    EXPECT_EQ(modes.front(), "SSB");
+    EXPECT_EQ(modes[13], "CONTESTI");
+    EXPECT_EQ(modes.back(), "VOI");
+    std::vector<std::string> with_submodes;
+    for (const json::Member& m : v.find("submodes")->members()) with_submodes.push_back(m.key);
+    EXPECT_EQ(with_submodes, (std::vector<std::string>{"DIGITALVOICE", "MFSK", "OLIVIA", "PSK", "RTTY", "SSB"}));
+    EXPECT_EQ(texts(*v.find("submodes")->find("SSB")), (std::vector<std::string>{"USB", "LSB"}));
+    EXPECT_EQ(texts(*v.find("lower_sideband_bands")),
+              (std::vector<std::string>{"2190m", "630m", "560m", "160m", "80m", "40m"}));
+    EXPECT_EQ(changes(), 0);
+}
+
+TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
+    const auto ids = add({
+        qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z", {{"DXCC", "269"}, {"LOTW_QSL_RCVD", "Y"}}),
+        qso("SP9XYZ/P", "20m", "CW", "2024-05-02T10:00:00Z"),
+        qso("SP9XYZ", "40m", "FT8", "2024-05-03T10:00:00Z", {{"QSL_RCVD", "Y"}}),
+        qso("SP5AAA", "20M", "CW", "2024-05-01T11:00:00Z", {{"DXCC", "0269"}, {"QSL_RCVD", "Y"}}),
+        qso("DL1AA", "20m", "CW", "2024-05-01T12:00:00Z", {{"DXCC", "230"}}),
+        qso("SP9XYZ", "20m", "CW", "2024-05-04T10:00:00Z"),
+        qso("SP5BBB", "20m", "CW", "2024-05-04T10:00:00Z", {{"DXCC", "230"}}),
+        qso("SP5CCC", "20m", "CW", "2024-05-04T10:00:00Z", {{"DXCC", "x269"}}),
+    });
+    trash(ids[5]);
+    confirm_on_qrz(ids[2]);
+
+    const json::Value v = run_request(session(), ContactHistory{" sp9xyz ", "20m", "CW", ""});
+    EXPECT_EQ(v.find("count")->as_u64(), 3u);
+    EXPECT_EQ(texts(*v.find("ids")),
+              (std::vector<std::string>{ids[2].to_string(), ids[1].to_string(), ids[0].to_string()}));
+    EXPECT_EQ(v.find("last")->find("start_utc")->as_string(), "2024-05-03T10:00:00Z");
+    EXPECT_EQ(v.find("contacts")->size(), 3u);
+    EXPECT_EQ(compact(v.find("channels")), R"([["card","qrz"],[],["lotw"]])");
+    EXPECT_EQ(v.find("group")->as_string(), "CW");
+    EXPECT_EQ(v.find("b4")->as_u64(), 1u);  // the portable call is another call
+    EXPECT_EQ(v.find("today")->as_u64(), 0u);
+    EXPECT_EQ(v.find("dxcc")->as_string(), "269");
+    EXPECT_TRUE(v.find("place")->find("latitude")->is_number());
+    EXPECT_EQ(compact(v.find("slots")),
+              R"([{"band":"20m","confirmed":1,"country":3,"country_confirmed":2,"group":"CW","ids":[")" +
+                  ids[1].to_string() + R"(",")" + ids[0].to_string() +
+                  R"("]},{"band":"40m","confirmed":1,"country":1,"country_confirmed":1,"group":"DATA","ids":[")" +
+                  ids[2].to_string() + R"("]}])");
+    EXPECT_EQ(compact(v.find("country")), R"([{"band":"20m","confirmed":2,"count":3,"group":"CW"},)"
+                                          R"({"band":"40m","confirmed":1,"count":1,"group":"DATA"}])");
+    EXPECT_EQ(changes(), 0);
+
+    // the portable call finds the same station
+    EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ/P", "", "", ""}).find("count")->as_u64(), 3u);
+}
+
+TEST_F(History, EmptyBandOrModeCountsNoDuplicatesAndAStrangerHasNoCountry) {
+    add({qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z")});
+    EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ", "", "CW", ""}).find("b4")->as_u64(), 0u);
+    EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ", "20m", "", ""}).find("b4")->as_u64(), 0u);
+    EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ", " 20M ", "CW", ""}).find("b4")->as_u64(), 1u);
+
+    const json::Value none = run_request(session(), ContactHistory{"SP9XYZ/MM", "20m", "CW", ""});
+    EXPECT_TRUE(none.find("dxcc")->is_null());
+    EXPECT_TRUE(none.find("place")->is_null());
+    EXPECT_EQ(none.find("country")->size(), 0u);
+    EXPECT_EQ(compact(none.find("slots")), R"([{"band":"20m","confirmed":0,"country":0,"country_confirmed":0,)"
+                                           R"("group":"CW","ids":[")" +
+                                               texts(*none.find("ids")).at(0) + R"("]}])");
+    EXPECT_EQ(none.find("group")->as_string(), "CW");
+    EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ", "", "", ""}).find("group")->as_string(), "");
+}
+
+TEST_F(History, ACallOfThirtyThreeBytesIsRefused) {
+    const std::string call(33, 'A');
+    EXPECT_EQ(error_of([&] { run_request(session(), ContactHistory{call, "", "", ""}); }), "invalid callsign");
+    set_message_language(0);
+    EXPECT_EQ(error_of([&] { run_request(session(), ContactHistory{call, "", "", ""}); }), "invalid callsign");
+    EXPECT_NO_THROW(run_request(session(), ContactHistory{"  " + std::string(32, 'a') + " ", "", "", ""}));
+}
+
+TEST_F(History, TodayAndTheContestCountWithinTheCurrentDay) {
+    add({qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z", {{"CONTEST_ID", "SP-DX"}}),
+         qso("SP9XYZ", "20m", "CW", "2024-04-30T10:00:00Z", {{"CONTEST_ID", "SP-DX"}}),
+         qso("SP9XYZ", "20m", "CW", "2024-05-01T11:00:00Z")});
+    const FixedClock clock(at("2024-05-01T20:00:00Z"));
+    const json::Value plain = history({"SP9XYZ", "20m", "CW", ""}, clock);
+    EXPECT_EQ(plain.find("b4")->as_u64(), 3u);
+    EXPECT_EQ(plain.find("today")->as_u64(), 2u);
+    const json::Value contest = history({"SP9XYZ", "20m", "CW", " sp-dx "}, clock);
+    EXPECT_EQ(contest.find("b4")->as_u64(), 1u);
+    EXPECT_EQ(contest.find("today")->as_u64(), 0u);
+}
+
+TEST_F(History, TodayCountsOnlyTheActiveActivitysContacts) {
+    const Uuid activity = new_uuid_v4();
+    add({qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z", {{"APP_KORVALE_ACTIVITY_ID", activity.to_string()}}),
+         qso("SP9XYZ", "20m", "CW", "2024-05-01T11:00:00Z")});
+    const FixedClock clock(at("2024-05-01T20:00:00Z"));
+    EXPECT_EQ(history({"SP9XYZ", "20m", "CW", ""}, clock).find("today")->as_u64(), 2u);
+    {
+        store::Store s = open();
+        store::put_meta(s.connection, store::meta_key::active_activity, model::Activity{activity, "Park"});
+    }
+    EXPECT_EQ(history({"SP9XYZ", "20m", "CW", ""}, clock).find("today")->as_u64(), 1u);
+}
+
+TEST_F(History, LogStatsFoldsBandAndModeCase) {
+    add({qso("SP9XYZ", "20M", "ssb", "2024-05-01T10:00:00Z"), qso("DL1AA", "20m", "SSB", "2024-04-30T10:00:00Z"),
+         qso("OK1AA", "40m", "CW", "2024-05-01T11:00:00Z")});
+    store::Store s = open();
+    const json::Value v = handlers::log_stats(session(), s, FixedClock(at("2024-05-01T20:00:00Z")));
+    EXPECT_EQ(json::write_compact(v),
+              R"({"bands":[{"band":"20m","today":1,"total":2},{"band":"40m","today":1,"total":1}],)"
+              R"("modes":[{"mode":"CW","today":1,"total":1},{"mode":"SSB","today":1,"total":2}],)"
+              R"("today":2,"total":3})");
+}
+
+TEST_F(History, TheFillCorrectsOnceAndASecondRunFindsNothing) {
+    add({qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z"), qso("DL1AA", "20m", "CW", "2024-05-01T11:00:00Z"),
+         qso("SP9XYZ/MM", "20m", "CW", "2024-05-01T12:00:00Z")});
+    std::vector<std::string> stages;
+    session().install_progress_callback(
+        [&](const json::Value& payload) { stages.push_back(payload.find("stage")->as_string()); });
+
+    const json::Value survey = run_request(session(), CallsignSurvey{});
+    EXPECT_EQ(survey.find("without_entity")->as_u64(), 3u);
+    EXPECT_EQ(survey.find("completed")->as_u64(), 2u);
+    EXPECT_EQ(survey.find("unplaced")->as_u64(), 1u);
+    EXPECT_EQ(survey.find("fields")->find("DXCC")->as_u64(), 2u);
+    EXPECT_EQ(changes(), 0);
+
+    EXPECT_EQ(json::write_compact(run_request(session(), FillFromCallsigns{})), R"({"corrected":2})");
+    EXPECT_EQ(changes(), 1);
+    EXPECT_FALSE(stages.empty());
+    EXPECT_EQ(json::write_compact(run_request(session(), FillFromCallsigns{})), R"({"corrected":0})");
+    EXPECT_EQ(run_request(session(), CallsignSurvey{}).find("completed")->as_u64(), 0u);
+
+    const json::Value filled = run_request(session(), ContactHistory{"DL1AA", "", "", ""});
+    EXPECT_EQ(filled.find("last")->find("fields")->find("DXCC")->as_string(), "230");
+}
+
+TEST_F(History, ReferenceMarksOfTheEntryBeingTyped) {
+    model::Qso hunted = qso("K1ABC", "20m", "CW", "2024-05-01T10:00:00Z", {{"DXCC", "291"}});
+    hunted.references = {{"POTA", "US-0001", Side::remote}};
+    add({hunted});
+
+    ReferenceMarks request;
+    request.references = {{"pota", "us-0001", Side::remote}, {"SOTA", "W1/AM-001", Side::local}};
+    request.own = {{"POTA", "US-0002", Side::local}};
+    request.draft = MarkDraft{"", "40m", "CW", "", " 291 ", "", "", {}};
+    const json::Value v = run_request(session(), request);
+    EXPECT_EQ(compact(v.find("marks")),
+              R"([{"catalog":null,"code":"us-0001","count":1,"new":false,"p2p":true,"program":"pota"}])");
+    EXPECT_EQ(texts(*v.find("new_ones")), std::vector<std::string>{"BAND"});
+    EXPECT_EQ(compact(v.find("programs")), "[]");
+    EXPECT_EQ(compact(v.find("gain")), "[]");
+    EXPECT_EQ(compact(v.find("activation")), R"([{"code":"US-0002","count":0,"program":"POTA","target":null}])");
+    EXPECT_EQ(v.find("in_activation")->as_u64(), 0u);
+
+    request.draft.reset();
+    EXPECT_EQ(texts(*run_request(session(), request).find("new_ones")), std::vector<std::string>{});
+    EXPECT_EQ(changes(), 0);
+}
+
+TEST_F(History, ActivationCountsTodaysDistinctContactsFromTheOwnReference) {
+    const auto activated = [](std::string call, std::string band, std::string start) {
+        model::Qso q = qso(std::move(call), std::move(band), "SSB", std::move(start));
+        q.references = {{"POTA", "US-0002", Side::local}};
+        return q;
+    };
+    add({activated("K1ABC", "20m", "2024-05-01T10:00:00Z"), activated("K1ABC", "20M", "2024-05-01T10:05:00Z"),
+         activated("K1ABC", "40m", "2024-05-01T10:10:00Z"), activated("K2ABC", "40m", "2024-04-30T10:10:00Z"),
+         qso("K1ABC", "20m", "SSB", "2024-05-01T11:00:00Z")});
+    ReferenceMarks request;
+    request.own = {{"pota", "us-0002", Side::local}};
+    request.draft = MarkDraft{" k1abc ", "20m", "SSB", "", "", "", "", {}};
+    store::Store s = open();
+    const json::Value v = handlers::reference_marks(session(), s, request, FixedClock(at("2024-05-01T20:00:00Z")));
+    EXPECT_EQ(compact(v.find("activation")), R"([{"code":"us-0002","count":2,"program":"pota","target":null}])");
+    EXPECT_EQ(v.find("in_activation")->as_u64(), 3u);
+}
+
+TEST_F(History, SpotMarksAnswerOneObjectPerSpot) {
+    model::Qso logged = qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z");
+    logged.references = {{"POTA", "PL-0001", Side::remote}};
+    add({logged});
+    SpotMarks request;
+    request.spots = {{"sp9xyz", "20M", "CW", 14'030'000, {{"pota", "pl-0001"}}}, {"DL1AA", "40m", "USB", {}, {}}};
+    const json::Value v = run_request(session(), request);
+    EXPECT_EQ(json::write_compact(v),
+              R"([{"b4":true,"marks":[{"code":"pl-0001","count":1,"program":"pota"}],"new_in":[],"today":false,)"
+              R"("wait_in":[]},{"b4":false,"marks":[],"new_in":[],"today":false,"wait_in":[]}])");
+    EXPECT_EQ(json::write_compact(run_request(session(), SpotMarks{})), "[]");
+    EXPECT_EQ(changes(), 0);
+}
+
+}  // namespace
+}  // namespace korvale::dispatch

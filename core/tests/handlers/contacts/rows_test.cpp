@@ -1,0 +1,295 @@
+#include "handlers/contacts/rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/text.hpp"
+#include "handlers/support/session_fixture.hpp"
+#include "logbooks/batches.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+
+namespace korvale::handlers {
+namespace {
+
+using model::Qso;
+using requests::RowsPage;
+using requests::RowsSort;
+
+Qso contact(std::string call, std::string band, std::string start, std::string grid = {}) {
+    Qso q;
+    q.station_callsign = "SP5ABC";
+    q.operator_ = "SP5ABC";
+    q.call = std::move(call);
+    q.band = std::move(band);
+    q.mode = "CW";
+    q.start_utc = std::move(start);
+    q.gridsquare = std::move(grid);
+    return q;
+}
+
+class RowsTest : public testing::SessionTest {
+protected:
+    void trash(const Uuid& id) { write(id, model::delete_change()); }
+    RowsReply rows(requests::Rows r) {
+        store::Store s = open();
+        return handle_rows(session(), s, r);
+    }
+    json::Value map(model::LogFilter f) {
+        store::Store s = open();
+        return handle_map_rows(session(), s, f);
+    }
+    static requests::Rows page(RowsPage p = RowsPage::active, RowsSort sort = RowsSort::time, bool descending = false) {
+        requests::Rows r;
+        r.page = p;
+        r.sort = sort;
+        r.descending = descending;
+        r.limit = 100;
+        return r;
+    }
+    static std::vector<Uuid> ids(const RowsReply& reply) {
+        std::vector<Uuid> out;
+        for (const auto& v : reply.rows) out.push_back(v.id);
+        return out;
+    }
+    static std::vector<std::string> bands(const RowsReply& reply) {
+        std::vector<std::string> out;
+        for (const auto& v : reply.rows) out.push_back(v.variants[0].change.contact()->band);
+        return out;
+    }
+};
+
+TEST_F(RowsTest, PagingKeepsTheTotalAndTheFacets) {
+    {
+        store::Store s = open();
+        std::vector<Qso> many;
+        for (int i = 0; i < 1003; ++i) many.push_back(contact("DL" + std::to_string(i), i % 2 ? "20m" : "40m",
+                                                              "2024-05-01T10:00:00Z"));
+        logbooks::import_qsos_batch(s, std::move(many), {});
+    }
+    struct Case {
+        std::uint64_t offset, limit;
+        std::size_t rows;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{0, 5000, 1000}, Case{1000, 5000, 3}, Case{1003, 10, 0},
+                         Case{2000, 10, 0}, Case{10, 7, 7}}) {
+        requests::Rows r = page();
+        r.offset = c.offset;
+        r.limit = c.limit;
+        const RowsReply reply = rows(r);
+        EXPECT_EQ(reply.rows.size(), c.rows) << c.offset << " " << c.limit;
+        EXPECT_EQ(reply.total, 1003u);
+        ASSERT_EQ(reply.bands.size(), 2u);
+        EXPECT_EQ(reply.bands[0], (model::FilterFacet{"40m", 502, std::nullopt}));
+        EXPECT_EQ(reply.bands[1], (model::FilterFacet{"20m", 501, std::nullopt}));
+    }
+}
+
+TEST_F(RowsTest, BandSortIsTextOrderAndDescendingReversesEverything) {
+    for (const char* band : {"2m", "20M", "160m", "10m", "30m", "17m", "12m", "15m", "20m"})
+        log(contact("SP1AA", band, "2024-05-01T10:00:00Z"));
+    const RowsReply up = rows(page(RowsPage::active, RowsSort::band));
+    const std::vector<std::string> expected = {"10m", "12m", "15m", "160m", "17m", "20M", "20m", "2m", "30m"};
+    std::vector<std::string> got = bands(up);
+    // 20M and 20m share a key: their order is the ids'
+    const auto twenty = std::find_if(got.begin(), got.end(), [](auto& b) { return b == "20m" || b == "20M"; });
+    ASSERT_NE(twenty, got.end());
+    EXPECT_LT(up.rows[twenty - got.begin()].id, up.rows[twenty - got.begin() + 1].id);
+    std::sort(twenty, twenty + 2);
+    EXPECT_EQ(got, expected);
+
+    const RowsReply down = rows(page(RowsPage::active, RowsSort::band, true));
+    std::vector<Uuid> reversed = ids(up);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(ids(down), reversed);
+
+    // a page is the same stretch of the whole order, either way
+    for (const bool descending : {false, true}) {
+        const std::vector<Uuid> whole = descending ? ids(down) : ids(up);
+        requests::Rows r = page(RowsPage::active, RowsSort::band, descending);
+        r.offset = 2;
+        r.limit = 3;
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 2, whole.begin() + 5)) << descending;
+        r.offset = 7;
+        EXPECT_EQ(ids(rows(r)), std::vector<Uuid>(whole.begin() + 7, whole.end())) << descending;
+    }
+}
+
+// The page keys compare a packed head of each text first: texts that tie
+// there, that end at its edge or differ only past it (modes), bands equal
+// but for case, and equal keys broken by id, in every window of either
+// order, against one full sort by the plain rule.
+TEST_F(RowsTest, EveryWindowIsTheStretchOfTheFullOrder) {
+    const std::string head(24, 'M');
+    struct Row {
+        const char *band, *mode_tail, *start;
+    };
+    const Row fixture[] = {
+        {"20M", "", "2024-05-01T10:00:00Z"},   {"20m", "A", "2024-05-01T10:00:00Z"},
+        {"2m", "B", "2024-05-01T10:00:00Z"},   {"20m", "A", "2024-05-01T09:59:59Z"},
+        {"160M", "", "2024-05-01T10:00:00Z"},  {"2M", "AA", "2024-04-30T10:00:00Z"},
+        {"160m", "B", "2024-05-01T10:00:00Z"}, {"20m", "A", "2024-05-02T00:00:00Z"},
+        {"20M", "", "2024-05-01T10:00:00Z"},
+    };
+    struct Expected {
+        std::string key;
+        Uuid id;
+    };
+    std::vector<Expected> by_time, by_call, by_band, by_mode;
+    int n = 0;
+    for (const Row& row : fixture) {
+        Qso q = contact(n % 2 ? "SP1AA" : "SP1AAB", row.band, row.start);
+        q.mode = head + row.mode_tail;
+        ++n;
+        const Uuid id = log(q);
+        by_time.push_back({q.start_utc, id});
+        by_call.push_back({q.call, id});
+        by_band.push_back({text::ascii_lower(q.band), id});
+        by_mode.push_back({q.mode, id});
+    }
+    struct Case {
+        RowsSort sort;
+        std::vector<Expected>* order;
+    };
+    for (const Case& c : {Case{RowsSort::time, &by_time}, Case{RowsSort::call, &by_call},
+                          Case{RowsSort::band, &by_band}, Case{RowsSort::mode, &by_mode}}) {
+        std::sort(c.order->begin(), c.order->end(), [](const Expected& a, const Expected& b) {
+            return a.key != b.key ? a.key < b.key : a.id < b.id;
+        });
+        for (const bool descending : {false, true}) {
+            std::vector<Uuid> whole;
+            for (const Expected& e : *c.order) whole.push_back(e.id);
+            if (descending) std::reverse(whole.begin(), whole.end());
+            requests::Rows r = page(RowsPage::active, c.sort, descending);
+            EXPECT_EQ(ids(rows(r)), whole) << static_cast<int>(c.sort) << descending;
+            for (std::size_t offset = 0; offset <= whole.size(); ++offset)
+                for (std::size_t limit = 1; offset + limit <= whole.size(); ++limit) {
+                    r.offset = offset;
+                    r.limit = limit;
+                    const auto from = whole.begin() + static_cast<std::ptrdiff_t>(offset);
+                    ASSERT_EQ(ids(rows(r)), std::vector<Uuid>(from, from + static_cast<std::ptrdiff_t>(limit)))
+                        << static_cast<int>(c.sort) << descending << " " << offset << "+" << limit;
+                }
+        }
+    }
+}
+
+TEST_F(RowsTest, TheTrashPageShowsRememberedContent) {
+    const Uuid live = log(contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid gone = log(contact("SP2BB", "40m", "2024-05-02T10:00:00Z"));
+    trash(gone);
+    // A contact in the trash of which no content is left.
+    const Uuid bare = new_uuid_v4();
+    {
+        store::Store s = open();
+        s.connection.execute_batch(fmt::format(
+            R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":true,"conflict":false,"variants":[]}}',1))",
+            bare.to_string()));
+    }
+    EXPECT_EQ(ids(rows(page())), std::vector<Uuid>{live});
+
+    requests::Rows r = page(RowsPage::trash);
+    const RowsReply trash_page = rows(r);
+    EXPECT_EQ(ids(trash_page), (std::vector<Uuid>{gone, bare}));  // without content last
+    ASSERT_EQ(trash_page.remembered.size(), 1u);
+    EXPECT_EQ(trash_page.remembered.at(gone).call, "SP2BB");
+    EXPECT_EQ(trash_page.bands, (std::vector<model::FilterFacet>{{"40m", 1, std::nullopt}}));
+    const json::Value v = json::to_value(trash_page);
+    EXPECT_NE(v.find("remembered"), nullptr);
+    EXPECT_EQ(v.find("news"), nullptr);
+
+    // the band facet narrows by remembered content; the bare view stays
+    r.bands = {"20M"};
+    EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{bare});
+}
+
+TEST_F(RowsTest, TheConflictsPageHasNoMatchingContent) {
+    const Uuid a = log(contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid b = log(contact("SP2BB", "20m", "2024-04-01T10:00:00Z"));
+    {
+        store::Store s = open();
+        s.connection.execute_batch(
+            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2)");
+    }
+    std::vector<Uuid> by_id = {a, b};
+    std::sort(by_id.begin(), by_id.end());
+    EXPECT_EQ(ids(rows(page(RowsPage::conflicts, RowsSort::time))), by_id);
+    requests::Rows r = page(RowsPage::conflicts);
+    r.query = "SP1";
+    EXPECT_EQ(rows(r).total, 0u);
+    r.query.clear();
+    r.ids = {a};
+    EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{a});
+}
+
+TEST_F(RowsTest, RowsTrimTheGridAndDayAndTheMapDoesNot) {
+    log(contact("SP1AA", "20m", "2024-05-17T23:59:00Z", "JO91ab"));
+    requests::Rows r = page();
+    r.grid = " jo91 ";
+    r.day = " 2024-05-17 ";
+    EXPECT_EQ(rows(r).total, 1u);
+    model::LogFilter f;
+    f.grid = " jo91 ";
+    EXPECT_EQ(map(f).find("total")->as_u64(), 0u);
+    f.grid = "jo91";
+    EXPECT_EQ(map(f).find("total")->as_u64(), 1u);
+}
+
+TEST_F(RowsTest, MapStationsGatherByCallAndLocator) {
+    log(contact("SP5ABC", "20m", "2024-05-01T10:00:00Z", "JO91ab"));
+    const Uuid latest = log(contact("SP5ABC", "40m", "2024-05-03T10:00:00Z", "jo91AB"));
+    log(contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91ab"));
+    log(contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91"));
+    const Uuid confirmed = log(contact("DL1XX", "20m", "2024-05-02T10:00:00Z", "JN58"));
+    log(contact("OK1ZZ", "20m", "2024-05-02T10:00:00Z"));
+    {
+        store::Store s = open();
+        logbooks::write_qso_changes_for_service(
+            s, {{confirmed, model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt}}});
+    }
+    const json::Value v = map(model::LogFilter{});
+    EXPECT_EQ(v.find("total")->as_u64(), 6u);
+    EXPECT_EQ(v.find("unlocated")->as_u64(), 1u);
+    const auto& stations = v.find("stations")->items();
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_EQ(stations[0].find("call")->as_string(), "DL1XX");
+    EXPECT_EQ(json::to_compact(*stations[0].find("channels")), R"(["qrz"])");
+    EXPECT_EQ(stations[1].find("grid")->as_string(), "JO91");
+    EXPECT_EQ(stations[2].find("grid")->as_string(), "JO91ab");
+    EXPECT_EQ(stations[2].find("count")->as_u64(), 3u);
+    EXPECT_EQ(stations[2].find("row")->find("id")->as_string(), latest.to_string());
+    const std::vector<std::string> members = {"activities", "bands", "modes", "stations", "total", "unlocated"};
+    std::vector<std::string> keys;
+    for (const auto& m : v.members()) keys.push_back(m.key);
+    EXPECT_EQ(keys, members);
+
+    // the rows page names the QRZ confirmation beside the contact
+    const RowsReply reply = rows(page());
+    ASSERT_EQ(reply.confirmations.size(), 1u);
+    EXPECT_EQ(reply.confirmations.at(confirmed), std::vector<std::string>{"QRZ"});
+    requests::Rows only = page();
+    only.confirmed = true;
+    EXPECT_EQ(ids(rows(only)), std::vector<Uuid>{confirmed});
+}
+
+TEST_F(RowsTest, NewOnesAreMarkedOnThePageAndOnlyNewKeepsThemAlone) {
+    Qso first = contact("DL1AA", "20m", "2024-05-01T10:00:00Z");
+    first.fields["DXCC"] = "230";
+    Qso again = contact("DL2BB", "20m", "2024-05-02T10:00:00Z");
+    again.fields["DXCC"] = "230";
+    const Uuid new_one = log(first);
+    const Uuid repeat = log(again);
+    requests::Rows r = page();
+    const RowsReply all = rows(r);
+    EXPECT_EQ(all.total, 2u);
+    ASSERT_TRUE(all.news.contains(new_one));
+    EXPECT_FALSE(all.news.contains(repeat));
+    r.only_new = true;
+    EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{new_one});
+}
+
+}  // namespace
+}  // namespace korvale::handlers

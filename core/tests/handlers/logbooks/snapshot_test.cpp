@@ -1,0 +1,380 @@
+#include "handlers/logbooks/snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "handlers/support/session_fixture.hpp"
+#include "handlers/services/reviews.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "session/session.hpp"
+#include "json/json.hpp"
+#include "logbooks/lookup_accounts.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "projection/chain_heads.hpp"
+#include "store/bundle.hpp"
+#include "store/meta_keys.hpp"
+#include "store/presets.hpp"
+#include "store/rows.hpp"
+#include "store/settings.hpp"
+#include "store/support/logbook.hpp"
+#include "support/error_of.hpp"
+
+namespace korvale::handlers {
+namespace {
+
+namespace meta_key = store::meta_key;
+using testing_support::error_of;
+
+// The members in the order the reply encoding declares them.
+const std::vector<std::string> kDeclared = {
+    "sync_preferences", "wsjtx", "rig", "rotor", "data_path", "device", "collection", "fingerprint", "can_invite",
+    "backup_warning", "counts", "devices", "lan_address", "p2p_address", "invite_address", "discovery", "relay",
+    "relay_locked", "network_error", "connection_diagnostic", "operating", "station_zones", "presets",
+    "preset_places", "programs", "active_activity", "pairing", "logbook", "listener", "lookup", "lookups"};
+
+std::vector<std::string> keys_of(const json::Value& object) {
+    std::vector<std::string> out;
+    for (const auto& m : object.members()) out.push_back(m.key);
+    return out;
+}
+
+std::string compact(const json::Value& v) { return json::to_compact(v); }
+
+const json::Value& member(const json::Value& v, std::string_view key) {
+    const json::Value* found = v.find(key);
+    if (found == nullptr) throw Error("no member " + std::string(key));
+    return *found;
+}
+
+// Every member in declaration order in the record's tree, and in ascending
+// key order in the reply value.
+void expect_all_members(const Snapshot& snapshot) {
+    EXPECT_EQ(keys_of(json::to_tree(snapshot)), kDeclared);
+    std::vector<std::string> sorted = kDeclared;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(keys_of(snapshot_to_value(snapshot)), sorted);
+}
+
+class SnapshotTest : public testing::SessionTest {
+protected:
+    Snapshot take() { return handle_snapshot(session(), clock_, monotonic_); }
+
+    FixedClock clock_{UtcTime{1'750'000'000, 0}};
+    FakeMonotonicClock monotonic_;
+};
+
+TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
+    handlers::HandledSession bare(dir_.path() / "empty", identities_.store);
+    const Snapshot s = handle_snapshot(bare, clock_, monotonic_);
+    expect_all_members(s);
+    const json::Value v = snapshot_to_value(s);
+    EXPECT_EQ(compact(member(v, "sync_preferences")),
+              R"({"enabled":true,"internet":false,"lan":true,"retry_seconds":300,"start_on_launch":false,"version":1})");
+    EXPECT_EQ(compact(member(v, "wsjtx")),
+              R"({"preferences":{"enabled":false,"multicast":"","port":2237},"status":{"client":null,"duplicates":0,)"
+              R"("error":null,"heard_at":null,"last":null,"listening":false,"logged":0,"version":null}})");
+    EXPECT_EQ(compact(member(v, "rig")),
+              R"({"daemon":{"message":null,"pid":null,"program":null,"state":"off"},"launches":[],)"
+              R"("preferences":{"enabled":false,"host":"127.0.0.1","port":4532},"status":{"address":null,)"
+              R"("connected":false,"error":null,"frequency_hz":null,"polling":false,"read_at":null,"rig_mode":null}})");
+    EXPECT_EQ(compact(member(v, "rotor")),
+              R"({"daemon":{"message":null,"pid":null,"program":null,"state":"off"},"launch":null,)"
+              R"("preferences":{"enabled":false,"host":"127.0.0.1","max_az":null,"min_az":null,"park_azimuth":null,)"
+              R"("park_on_exit":false,"port":4533},"status":{"address":null,"azimuth":null,"connected":false,)"
+              R"("error":null,"max_az":null,"min_az":null,"model":null,"polling":false,"target":null}})");
+    EXPECT_EQ(compact(member(v, "pairing")),
+              R"({"addresses":[],"asking":null,"attempts_remaining":5,"code":null,"failed":null,)"
+              R"("open_seconds":null,"pending":null})");
+    EXPECT_EQ(compact(member(v, "counts")), R"({"active":0,"conflicts":0,"review":0,"trash":0})");
+    for (const char* null_member : {"device", "collection", "fingerprint", "backup_warning", "lan_address",
+                                    "p2p_address", "invite_address", "discovery", "relay", "network_error",
+                                    "connection_diagnostic", "station_zones", "active_activity", "lookup"})
+        EXPECT_TRUE(member(v, null_member).is_null()) << null_member;
+    for (const char* empty_list : {"devices", "presets", "programs", "lookups"})
+        EXPECT_EQ(compact(member(v, empty_list)), "[]") << empty_list;
+    EXPECT_EQ(compact(member(v, "preset_places")), "{}");
+    EXPECT_EQ(member(v, "logbook").as_string(), "Osobisty");
+    EXPECT_FALSE(member(v, "listener").as_bool());
+    EXPECT_FALSE(member(v, "can_invite").as_bool());
+    EXPECT_EQ(member(v, "data_path").as_string(), (dir_.path() / "empty").string());
+    EXPECT_EQ(s.operating, model::Operating{});
+}
+
+TEST_F(SnapshotTest, ANewLogbookShowsItsDeviceAndCollection) {
+    const Snapshot s = take();
+    expect_all_members(s);
+    ASSERT_TRUE(s.device && s.collection && s.fingerprint);
+    EXPECT_EQ(s.device->name, "shack");
+    EXPECT_EQ(s.fingerprint->size(), 24u);
+    EXPECT_TRUE(s.can_invite);
+    EXPECT_EQ(s.logbook, "Osobisty");
+    ASSERT_EQ(s.devices.size(), 1u);  // this device's own grant
+    EXPECT_EQ(s.devices[0].device, *s.device);
+    EXPECT_FALSE(s.devices[0].sync);
+    EXPECT_EQ(s.counts, LogCounts{});
+    EXPECT_EQ(s.sync_preferences, (requests::SyncPreferences{.version = 1}));
+    EXPECT_EQ(s.data_path, folder());
+}
+
+TEST_F(SnapshotTest, RenamesShowInTheNextSnapshot) {
+    {
+        store::Store s = open();
+        store::rename_logbook(s, "  Zawody  ");
+        store::rename_device(s, "laptop");
+    }
+    const Snapshot s = take();
+    expect_all_members(s);
+    EXPECT_EQ(s.logbook, "Zawody");
+    ASSERT_TRUE(s.device);
+    EXPECT_EQ(s.device->name, "laptop");
+    ASSERT_EQ(s.devices.size(), 1u);
+    EXPECT_EQ(s.devices[0].device.name, "laptop");
+}
+
+TEST_F(SnapshotTest, StoredSettingsAndAccounts) {
+    {
+        store::Store s = open();
+        model::Operating op;
+        op.station_callsign = "SP5ABC";
+        store::save_operating(s.connection, op);
+        store::put_meta(s.connection, meta_key::relay, std::string("https://relay.example"));
+        store::put_meta(s.connection, meta_key::sync_preferences,
+                        requests::SyncPreferences{true, true, false, true, 600, 0});
+        store::put_meta(s.connection, meta_key::wsjtx, wsjtx::Preferences{true, 2238, "239.0.0.1"});
+        logbooks::store_lookup_accounts(s, {lookup::LookupAccount{lookup::Provider::ham_qth, "sp5abc", new_uuid_v4()},
+                                            lookup::LookupAccount{lookup::Provider::qrz, "SP5ABC", new_uuid_v4()}});
+        store::write_setting(s, store::kListenerKey, "yes");
+    }
+    const Snapshot s = take();
+    ASSERT_TRUE(s.station_zones);
+    EXPECT_EQ(s.station_zones->cq, 15);
+    EXPECT_EQ(s.station_zones->itu, 28);
+    EXPECT_EQ(s.relay, "https://relay.example");
+    // version 0: lan on, internet kept with start_on_launch, which goes off
+    EXPECT_EQ(s.sync_preferences, (requests::SyncPreferences{true, false, true, true, 600, 1}));
+    EXPECT_EQ(s.wsjtx.preferences, (wsjtx::Preferences{true, 2238, "239.0.0.1"}));
+    ASSERT_EQ(s.lookups.size(), 2u);
+    EXPECT_EQ(s.lookups[0], (LookupAccountView{lookup::Provider::ham_qth, "sp5abc"}));
+    EXPECT_EQ(s.lookup, s.lookups[0]);
+    EXPECT_EQ(compact(member(snapshot_to_value(s), "lookup")), R"({"provider":"ham_qth","username":"sp5abc"})");
+    EXPECT_TRUE(s.listener);
+}
+
+TEST_F(SnapshotTest, TheSolePresetIsTakenIntoUseAndTwoAreNot) {
+    model::Operating op;
+    op.station_callsign = "SP5ABC";
+    Uuid first;
+    {
+        store::Store s = open();
+        first = store::save_preset(s, std::nullopt, "Home", op);
+    }
+    const Snapshot one = take();
+    ASSERT_TRUE(one.active_activity);
+    EXPECT_EQ(one.active_activity->id, first);
+    ASSERT_EQ(one.presets.size(), 1u);
+
+    {
+        store::Store s = open();
+        store::delete_active_activity(s.connection);
+        store::save_preset(s, std::nullopt, "Portable", op);
+    }
+    const Snapshot two = take();
+    EXPECT_FALSE(two.active_activity);
+    EXPECT_EQ(two.presets.size(), 2u);
+}
+
+TEST_F(SnapshotTest, ReviewCountsAddTheStoredReports) {
+    {
+        store::Store s = open();
+        store::put_meta_json(s.connection, "review:qrz",
+                             R"({"at":5,"answer":{"not_in_log_count":2,"near":[1],"close":[1,2,3]}})");
+        store::put_meta_json(s.connection, "review:lotw", R"({"at":5,"answer":{"unpaired":[1],"loose":"x"}})");
+    }
+    EXPECT_EQ(take().counts.review, 7u);  // 6 from qrz, 1 from lotw, none stored for eqsl
+}
+
+TEST(ReviewDecisionCount, PerService) {
+    const json::Value eqsl = json::parse_value(R"({"unpaired":[1,2],"rejected":[3],"ambiguous":{}})");
+    EXPECT_EQ(review_decision_count("eqsl", eqsl), 3u);
+    EXPECT_EQ(review_decision_count("eqsl", json::parse_value(R"({"unpaired":[1]})")), 1u);
+    EXPECT_EQ(review_decision_count("qrz", json::parse_value(R"({"not_in_log_count":-2,"same_day":[1]})")), 1u);
+    EXPECT_EQ(review_decision_count("other", eqsl), 0u);
+    EXPECT_EQ(review_decision_count("lotw", json::Value(nullptr)), 0u);
+}
+
+TEST_F(SnapshotTest, StationStatusCopiesAndPoisonedLocks) {
+    session().station_status().rig.with([](hamlib_io::rig::Status& s) {
+        s.polling = true;
+        s.frequency_hz = 14'074'000;
+    });
+    const auto poison = [](auto& slot) {
+        try {
+            slot.with([](auto&) -> int { throw Error("worker failed"); });
+        } catch (const Error&) {
+        }
+    };
+    poison(session().station_status().rotor);
+    poison(session().station_status().rig_daemon);
+    const Snapshot s = take();
+    EXPECT_TRUE(s.rig.status.polling);
+    EXPECT_EQ(s.rig.status.frequency_hz, 14'074'000u);
+    EXPECT_EQ(s.rotor.status, hamlib_io::rotor::Status{});
+    EXPECT_EQ(s.rig.daemon, hamlib::DaemonStatus{});
+
+    poison(session().connection_state());
+    EXPECT_EQ(error_of([&] { take(); }), "listener state unavailable");
+}
+
+TEST_F(SnapshotTest, ConnectionStateAndSyncOutcomes) {
+    crypto::Device self;
+    {
+        store::Store s = open();
+        self = store::load_identity(s.connection).device;
+    }
+    monotonic_.advance_ns(1'000'000'000);
+    session().connection_state().with([&](session::ConnectionState& c) {
+        c.lan_address = "0.0.0.0:7355";
+        c.p2p_address = "p2p://route";
+        c.network_error = "no network";
+        c.sync_outcomes[self.id] = session::PeerSyncStatus{true, 1234, std::nullopt, 99, 7};
+    });
+    const Snapshot s = take();
+    EXPECT_EQ(s.lan_address, "0.0.0.0:7355");
+    EXPECT_EQ(s.invite_address, "p2p://route");  // the route wins over the local address
+    EXPECT_EQ(s.network_error, "no network");
+    ASSERT_EQ(s.devices.size(), 1u);
+    // no peer_sync row: the outcome as the session holds it
+    EXPECT_EQ(s.devices[0].sync, (session::PeerSyncStatus{true, 1234, std::nullopt, 99, 7}));
+}
+
+// Rows written as sync would leave them; the snapshot reads them without
+// checking signatures.
+void insert_row(store::Connection& c, std::string_view table, const Uuid& id, const std::string& json) {
+    store::Statement st(c, "INSERT INTO " + std::string(table) + "(id,json) VALUES (?1,?2)");
+    const std::string key = id.to_string();
+    st.bind(1, std::string_view(key));
+    st.bind(2, std::string_view(json));
+    st.step();
+}
+
+TEST_F(SnapshotTest, TheDeviceListJoinsGrantsPeersRevocationsAndSyncRows) {
+    const crypto::Device peer{new_uuid_v4(), "mobile", std::string(64, 'a'), std::string(64, 'b')};
+    crypto::Device self;
+    std::uint64_t own_sequence = 0;
+    {
+        store::Store s = open();
+        self = store::load_identity(s.connection).device;
+        const store::Context context = store::load_context(s.connection);
+        logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(store::testing::sample_qso()), {});
+        own_sequence = projection::device_frontiers(s.connection).at(self.id).sequence;
+        insert_row(s.connection, "grants", peer.id,
+                   json::to_compact(store::SignedGrant{crypto::Grant{context.collection, peer}, "k", "s"}));
+        insert_row(s.connection, "revocations", peer.id,
+                   json::to_compact(store::SignedRevocation{
+                       crypto::Revocation{context.collection, peer.id, 0, std::nullopt}, "k", "s"}));
+        insert_row(s.connection, "peers", peer.id, store::write_peer_json(store::Peer{peer.id, "192.168.1.5:7355"}));
+        insert_row(s.connection, "peer_sync", peer.id,
+                   store::write_peer_sync_json(store::PeerSync{peer.id, "hash", 1700, {}}));
+        store::put_meta(s.connection, meta_key::hidden_devices, std::vector<Uuid>{peer.id});
+    }
+    const Snapshot s = take();
+    ASSERT_EQ(s.devices.size(), 2u);
+    const bool peer_first = peer.id.to_string() < self.id.to_string();  // grants in id order
+    const DeviceStatus& p = s.devices[peer_first ? 0 : 1];
+    const DeviceStatus& own = s.devices[peer_first ? 1 : 0];
+    EXPECT_EQ(p.device, peer);
+    EXPECT_EQ(p.address, "192.168.1.5:7355");
+    EXPECT_FALSE(p.internet_route);
+    EXPECT_TRUE(p.revoked);
+    EXPECT_TRUE(p.hidden);
+    // known only from peer_sync: nothing it confirmed of this device's events
+    EXPECT_EQ(p.sync, (session::PeerSyncStatus{false, 0, std::nullopt, 1700, own_sequence}));
+    EXPECT_EQ(own.device, self);
+    EXPECT_FALSE(own.sync);
+    EXPECT_FALSE(own.revoked || own.hidden || own.address);
+}
+
+TEST(PairingStatus, WindowAndAttempts) {
+    session::ConnectionState state;
+    state.pairing_code = "123456";
+    state.p2p_address = "p2p://route";
+    state.pairing_deadline_ns = 10'500'000'000;
+    state.pending_pairing = session::PendingPairing{"042", crypto::Device{}};
+    state.asking = session::PairingAsking::authenticated;
+    state.pairing_failure = "refused";
+
+    const PairingStatus open = pairing_status(state, 1'000'000'000);
+    EXPECT_EQ(open.code, "123456");
+    EXPECT_EQ(open.addresses, std::vector<std::string>{"p2p://route"});
+    EXPECT_EQ(open.open_seconds, 9);
+    EXPECT_EQ(open.attempts_remaining, 5);
+
+    const PairingStatus closed = pairing_status(state, 10'500'000'000);
+    EXPECT_FALSE(closed.code);
+    EXPECT_TRUE(closed.addresses.empty());
+    EXPECT_FALSE(closed.open_seconds);
+    EXPECT_EQ(closed.pending, state.pending_pairing);
+    EXPECT_EQ(closed.asking, session::PairingAsking::authenticated);
+    EXPECT_EQ(closed.failed, "refused");
+    EXPECT_EQ(member(json::to_value(closed), "asking").as_string(), "authenticated");
+
+    for (const auto& [failed, left] : std::vector<std::pair<std::uint32_t, int>>{{0, 5}, {4, 1}, {5, 0}, {6, 0}}) {
+        state.failed_pairing_attempts = failed;
+        EXPECT_EQ(pairing_status(state, 0).attempts_remaining, left) << failed;
+    }
+}
+
+TEST(PendingCount, SumsWhatTheConfirmedVectorLacks) {
+    const Uuid a = new_uuid_v4(), b = new_uuid_v4(), c = new_uuid_v4();
+    const std::map<Uuid, store::Frontier> local{{a, {10, ""}}, {b, {3, ""}}, {c, {4, ""}}};
+    store::KnowledgeVector confirmed;
+    confirmed.devices[a] = {7, ""};   // 3 behind
+    confirmed.devices[b] = {5, ""};   // ahead: counts 0
+    EXPECT_EQ(pending_count(local, confirmed), 3u + 0u + 4u);
+}
+
+class BackupWarning : public ::testing::Test {
+protected:
+    void write(std::string_view text) {
+        std::filesystem::create_directories(dir_.path());
+        std::ofstream(dir_.path() / "backup.json") << text;
+    }
+    std::optional<std::string> warning(std::int64_t now) { return backup_warning(dir_.path(), UtcTime{now, 0}); }
+    void SetUp() override { set_message_language(1); }
+    void TearDown() override { set_message_language(0); }
+
+    store::testing::TempFolder dir_;
+};
+
+TEST_F(BackupWarning, AWeekOldBackupAndAFailedOne) {
+    EXPECT_FALSE(warning(0));  // no file
+    write("not json");
+    EXPECT_FALSE(warning(0));
+    write(R"({"logbooks":{"00000000-0000-4000-8000-000000000001":{"name":"Home","at":1000}}})");
+    EXPECT_EQ(warning(1000 + 604'800), "The logbook Home has had no backup for a week.");
+    EXPECT_FALSE(warning(1000 + 604'799));
+    // a failure wins over a stale backup listed before it
+    write(R"({"folder":"/b","logbooks":{"00000000-0000-4000-8000-000000000001":{"name":"Home","at":1000},)"
+          R"("00000000-0000-4000-8000-000000000002":{"name":"Club","error":"disk full","extra":1}}})");
+    EXPECT_EQ(warning(1000 + 604'800), "The backup of the logbook Club failed.");
+    // a failure while the folder was missing only leaves the week warning
+    write(R"({"logbooks":{"00000000-0000-4000-8000-000000000002":{"name":"Club","error":"gone","missing":true,)"
+          R"("at":0}}})");
+    EXPECT_EQ(warning(604'800), "The logbook Club has had no backup for a week.");
+    set_message_language(0);
+    EXPECT_EQ(warning(604'800), "Dziennik Club nie ma kopii zapasowej od tygodnia.");
+}
+
+TEST(SnapshotEncoding, APathThatIsNoUtf8FailsTheConversion) {
+    Snapshot s;
+    s.data_path = std::filesystem::path(std::string("/tmp/\xff"));
+    EXPECT_EQ(error_of([&] { snapshot_to_value(s); }), "path contains invalid UTF-8 characters");
+}
+
+}  // namespace
+}  // namespace korvale::handlers
