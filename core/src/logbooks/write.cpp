@@ -128,4 +128,29 @@ void LogEntryHook::operator()(store::Connection& connection) const {
     store::put_meta(connection, outcome_key, outcome);
 }
 
+std::string logged_entry_key(std::string_view submission) {
+    return store::meta_key::family(store::meta_key::desktop_logged_prefix, submission);
+}
+
+std::string rejected_entry_key(std::string_view submission) {
+    return store::meta_key::family(store::meta_key::desktop_rejected_prefix, submission);
+}
+
+std::optional<std::string> record_entry_rejection(store::Store& store, std::string_view submission,
+                                                  const std::string& refusal) {
+    store::Transaction txn(store.connection, store::Transaction::Kind::immediate);
+    const std::string logged = logged_entry_key(submission);
+    store::Statement open_entry(
+        store.connection,
+        "SELECT NOT EXISTS(SELECT 1 FROM meta WHERE id=?1) AND NOT EXISTS(SELECT 1 FROM views WHERE id=?2)");
+    open_entry.bind(1, std::string_view(logged));
+    open_entry.bind(2, submission);
+    if (!open_entry.step() || open_entry.integer(0) == 0) return std::nullopt;
+    const std::string rejected = rejected_entry_key(submission);
+    std::string kept = store::load_meta<std::string>(store.connection, rejected).value_or(refusal);
+    store::put_meta(store.connection, rejected, kept);
+    txn.commit();
+    return kept;
+}
+
 }  // namespace korvale::logbooks
