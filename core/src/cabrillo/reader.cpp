@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "cabrillo/messages.hpp"
 #include "cabrillo/writer.hpp"
+#include "model/locator.hpp"
 
 namespace korvale::cabrillo {
 namespace {
@@ -75,9 +76,7 @@ bool is_report(std::string_view t) {
 }
 
 bool is_exchange_locator(std::string_view t) {
-    if (t.size() != 4 && t.size() != 6) return false;
-    const auto field_letter = [](char c) { return (c >= 'A' && c <= 'R') || (c >= 'a' && c <= 'r'); };
-    if (!field_letter(t[0]) || !field_letter(t[1]) || !is_digit(t[2]) || !is_digit(t[3])) return false;
+    if ((t.size() != 4 && t.size() != 6) || !model::is_field_and_square(t)) return false;
     return t.size() == 4 || (is_letter(t[4]) && is_letter(t[5]));
 }
 

@@ -5,8 +5,7 @@
 
 #include "base/messages.hpp"
 #include "dispatch/arms.hpp"
-#include "store/rows.hpp"
-#include "store/sqlite.hpp"
+#include "logbooks/write.hpp"
 
 namespace korvale::dispatch {
 
@@ -71,19 +70,9 @@ Error record_log_entry_rejection(Session& session, const std::string& id, const 
     // Every failure in here leaves the request's own error as the answer.
     try {
         store::Store s = session::open_joined_store(session);
-        store::Transaction txn(s.connection, store::Transaction::Kind::immediate);
-        const std::string logged = "desktop/logged/" + id;
-        store::Statement open_entry(
-            s.connection,
-            "SELECT NOT EXISTS(SELECT 1 FROM meta WHERE id=?1) AND NOT EXISTS(SELECT 1 FROM views WHERE id=?2)");
-        open_entry.bind(1, std::string_view(logged));
-        open_entry.bind(2, std::string_view(id));
-        if (!open_entry.step() || open_entry.integer(0) == 0) return failure;
-        const std::string rejected = "desktop/rejected/" + id;
-        std::string kept = store::load_meta<std::string>(s.connection, rejected).value_or(failure.full_text());
-        store::put_meta(s.connection, rejected, kept);
-        txn.commit();
-        return Error(std::move(kept), failure, kRecordedOutcome);
+        std::optional<std::string> kept = logbooks::record_entry_rejection(s, id, failure.full_text());
+        if (!kept) return failure;
+        return Error(std::move(*kept), failure, kRecordedOutcome);
     } catch (...) {
         return failure;
     }

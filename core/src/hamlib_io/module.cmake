@@ -1,1 +1,1 @@
-korvale_module(hamlib_io DEPS base json hamlib)
+korvale_module(hamlib_io DEPS base json)

@@ -3,7 +3,6 @@
 #include "base/error.hpp"
 #include "logbooks/events.hpp"
 #include "projection/confirmations.hpp"
-#include "projection/project.hpp"
 #include "store/replicated.hpp"
 
 namespace korvale::logbooks {
@@ -31,21 +30,18 @@ void report(const store::ProgressFn& progress, std::size_t done, std::size_t tot
 template <class Entries, class Each>
 void run_batch(store::Store& store, Entries& entries, const store::ProgressFn& progress, const Clock& clock,
                Each&& each) {
-    const auto [device, context] = authorize_writer(store);
-    store::Connection& connection = store.connection;
-    store::Transaction transaction(connection, store::Transaction::Kind::immediate);
+    EventWrite write(store, clock);
+    store::Connection& connection = write.connection();
     const std::uint64_t nodes = node_count(connection);
     check_room(nodes, entries.size());
-    EventWriter writer(connection, context, device, clock);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i % kProgressEvery == 0) report(progress, i, entries.size());
-        each(connection, writer, entries[i]);
+        each(connection, write.writer(), entries[i]);
     }
-    check_room(nodes, writer.queue().size());
+    check_room(nodes, write.writer().queue().size());
     report(progress, entries.size(), entries.size());
-    const auto outcome = projection::project_events(connection, context, writer.take_queue(), true, false, progress);
-    if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
-    transaction.commit();
+    write.project(false, progress);
+    write.commit();
 }
 
 }  // namespace
@@ -99,13 +95,12 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
 std::size_t write_qso_changes_for_service(store::Store& store, std::vector<ServiceConfirmation> entries,
                                           const Clock& clock) {
     if (entries.empty()) return 0;
-    const auto [device, context] = authorize_writer(store);
-    store::Connection& connection = store.connection;
     // Immediate like the other batches: the event writer's chain head must
     // not change before the commit, and a deferred transaction that reads
     // first could not take the write lock after another handle committed.
-    store::Transaction transaction(connection, store::Transaction::Kind::immediate);
-    EventWriter writer(connection, context, device, clock);
+    EventWrite write(store, clock);
+    store::Connection& connection = write.connection();
+    EventWriter& writer = write.writer();
     for (ServiceConfirmation& entry : entries) {
         const std::optional<model::QsoView> view = read_view(connection, entry.id);
         if (!view || view->deleted || view->conflict) continue;
@@ -133,11 +128,8 @@ std::size_t write_qso_changes_for_service(store::Store& store, std::vector<Servi
         writer.push_confirmation_events(entry.id, std::move(one));
     }
     const std::size_t written = writer.queue().size();
-    if (written > 0) {
-        const auto outcome = projection::project_events(connection, context, writer.take_queue(), true, false, nullptr);
-        if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
-    }
-    transaction.commit();
+    if (written > 0) write.project(false, nullptr);
+    write.commit();
     return written;
 }
 

@@ -9,16 +9,14 @@
 #include "json/json.hpp"
 #include "logbooks/events.hpp"
 #include "projection/feed.hpp"
-#include "projection/project.hpp"
 
 namespace korvale::logbooks {
 
 std::size_t purge(store::Store& store, std::vector<PurgeEntry> entries, const Clock& clock) {
-    const auto [device, context] = authorize_writer(store);
     store::Connection& connection = store.connection;
     {
-        store::Transaction transaction(connection, store::Transaction::Kind::immediate);
-        EventWriter writer(connection, context, device, clock);
+        EventWrite write(store, clock);
+        EventWriter& writer = write.writer();
         for (PurgeEntry& entry : entries) {
             const std::optional<model::QsoView> view = read_view(connection, entry.id);
             if (!view) throw Error("cannot erase an absent QSO");
@@ -41,9 +39,8 @@ std::size_t purge(store::Store& store, std::vector<PurgeEntry> entries, const Cl
             writer.push_signed_event(entry.id, store::EventType::qso_purged, model::purge_change(std::move(erased)),
                                      entry.expected_heads);
         }
-        const auto outcome = projection::project_events(connection, context, writer.take_queue(), true, true, nullptr);
-        if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
-        transaction.commit();
+        write.project(true, nullptr);
+        write.commit();
     }
     // The erasure is committed: a checkpoint that fails now leaves the
     // content only in the write-ahead log until the next one, and is no

@@ -6,6 +6,7 @@
 #include "base/hash.hpp"
 #include "json/json.hpp"
 #include "model/view_json.hpp"
+#include "projection/project.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 
@@ -16,6 +17,18 @@ AuthorizedWriter authorize_writer(store::Store& store) {
     const store::SignedGrant grant = store::own_device_grant(store);
     store::check_device_grant(store, grant, device.device.transport_key);
     return {std::move(device), store::require_context(store)};
+}
+
+EventWrite::EventWrite(store::Store& store, const Clock& clock)
+    : authorized_(authorize_writer(store)),
+      connection_(store.connection),
+      transaction_(connection_, store::Transaction::Kind::immediate),
+      writer_(connection_, authorized_.context, authorized_.device, clock) {}
+
+void EventWrite::project(bool force, const store::ProgressFn& progress) {
+    const auto outcome =
+        projection::project_events(connection_, authorized_.context, writer_.take_queue(), true, force, progress);
+    if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
 }
 
 std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id) {

@@ -25,6 +25,7 @@
 #include "store/context.hpp"
 #include "store/event.hpp"
 #include "store/store.hpp"
+#include "store/verify.hpp"
 
 namespace korvale::logbooks {
 
@@ -78,6 +79,29 @@ private:
     Uuid device_;
     std::optional<projection::DeviceHead> head_;
     std::vector<projection::BatchEvent> queue_;
+};
+
+// The frame of every event write: the writer's authorization, BEGIN
+// IMMEDIATE, and the writer continuing this device's chain. Nothing stays
+// unless commit() is reached.
+class EventWrite {
+public:
+    EventWrite(store::Store& store, const Clock& clock);
+
+    store::Connection& connection() noexcept { return connection_; }
+    EventWriter& writer() noexcept { return writer_; }
+
+    // Hands the queue to the projection as trusted events (`force`: rebuild
+    // in full); "missing previous event; retry complete sync" when any waits
+    // for history.
+    void project(bool force, const store::ProgressFn& progress);
+    void commit() { transaction_.commit(); }
+
+private:
+    AuthorizedWriter authorized_;
+    store::Connection& connection_;
+    store::Transaction transaction_;
+    EventWriter writer_;
 };
 
 enum class PlanMode { creation, correction, restore };

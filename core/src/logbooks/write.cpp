@@ -8,10 +8,9 @@
 #include "logbooks/messages.hpp"
 #include "model/operating_json.hpp"
 #include "model/view_json.hpp"
-#include "projection/project.hpp"
-#include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
+#include "store/sqlite.hpp"
 
 namespace korvale::logbooks {
 namespace {
@@ -37,10 +36,8 @@ store::SignedEvent write_qso_change(store::Store& store, const Uuid& id, model::
     model::Qso* qso = carried_qso(change);
     if (qso) model::normalize_qso(*qso);
 
-    const auto [device, context] = authorize_writer(store);
-
-    store::Connection& connection = store.connection;
-    store::Transaction transaction(connection, store::Transaction::Kind::immediate);
+    EventWrite write(store, clock);
+    store::Connection& connection = write.connection();
 
     const std::optional<model::QsoView> view = read_view(connection, id);
     check_current_heads(view, expected_heads);
@@ -91,17 +88,15 @@ store::SignedEvent write_qso_change(store::Store& store, const Uuid& id, model::
     QsoEventPlan plan;
     if (qso) plan = plan_qso_events(connection, id, *qso, mode, previous);
 
-    EventWriter writer(connection, context, device, clock);
+    EventWriter& writer = write.writer();
     if (plan.contact_event) writer.push_signed_event(id, type, std::move(change), expected_heads);
     writer.push_confirmation_events(id, std::move(plan.records));
     if (writer.queue().empty()) throw Error("nothing to write");
     store::SignedEvent first = writer.queue().front().event;
 
-    const auto outcome =
-        projection::project_events(connection, context, writer.take_queue(), true, false, [](auto&&...) {});
-    if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
+    write.project(false, [](auto&&...) {});
     if (hook) hook(connection);
-    transaction.commit();
+    write.commit();
     return first;
 }
 
@@ -126,6 +121,31 @@ void LogEntryHook::operator()(store::Connection& connection) const {
     if (!(stored == prepared) || stored_text != captured_text) throw Error(messages::station_settings_changed());
     store::put_meta(connection, store::meta_key::operating, to_store);
     store::put_meta(connection, outcome_key, outcome);
+}
+
+std::string logged_entry_key(std::string_view submission) {
+    return store::meta_key::family(store::meta_key::desktop_logged_prefix, submission);
+}
+
+std::string rejected_entry_key(std::string_view submission) {
+    return store::meta_key::family(store::meta_key::desktop_rejected_prefix, submission);
+}
+
+std::optional<std::string> record_entry_rejection(store::Store& store, std::string_view submission,
+                                                  const std::string& refusal) {
+    store::Transaction txn(store.connection, store::Transaction::Kind::immediate);
+    const std::string logged = logged_entry_key(submission);
+    store::Statement open_entry(
+        store.connection,
+        "SELECT NOT EXISTS(SELECT 1 FROM meta WHERE id=?1) AND NOT EXISTS(SELECT 1 FROM views WHERE id=?2)");
+    open_entry.bind(1, std::string_view(logged));
+    open_entry.bind(2, submission);
+    if (!open_entry.step() || open_entry.integer(0) == 0) return std::nullopt;
+    const std::string rejected = rejected_entry_key(submission);
+    std::string kept = store::load_meta<std::string>(store.connection, rejected).value_or(refusal);
+    store::put_meta(store.connection, rejected, kept);
+    txn.commit();
+    return kept;
 }
 
 }  // namespace korvale::logbooks

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -38,13 +39,24 @@ model::QsoView load_qso_view(store::Store& store, const Uuid& id);
 // marked rejected, and settings or activity that changed since the entry was
 // prepared; stores the settings and the outcome with the contact.
 struct LogEntryHook {
-    std::string rejection_key;                 // "desktop/rejected/" + submission id
+    std::string rejection_key;                 // rejected_entry_key(submission id)
     model::Operating prepared;                 // the settings the entry was made with
     std::optional<json::Value> activity;       // the active activity it was made with
     model::Operating to_store;                 // with the contest serial advanced
-    std::string outcome_key;                   // "desktop/logged/" + submission id
+    std::string outcome_key;                   // logged_entry_key(submission id)
     std::string outcome;
     void operator()(store::Connection& connection) const;
 };
+
+// The device-local keys of one entry-form submission (its id is the id of
+// the contact it logs): the outcome once logged, the refusal once rejected.
+std::string logged_entry_key(std::string_view submission);
+std::string rejected_entry_key(std::string_view submission);
+
+// Inside BEGIN IMMEDIATE: unless the submission was logged or its id names a
+// stored contact, keeps `refusal` as its rejection (an earlier one stays) and
+// returns the kept text; none when the submission is not open.
+std::optional<std::string> record_entry_rejection(store::Store& store, std::string_view submission,
+                                                  const std::string& refusal);
 
 }  // namespace korvale::logbooks

@@ -5,6 +5,7 @@
 
 #include "base/numbers.hpp"
 #include "base/text.hpp"
+#include "model/locator.hpp"
 
 namespace korvale::model {
 
@@ -20,10 +21,7 @@ std::optional<std::string> grid_square_of(std::string_view locator) {
     std::string square = text::ascii_upper(text::trim(locator));
     if (square.size() < 4) return std::nullopt;
     square.resize(4);
-    const auto field_letter = [](char c) { return c >= 'A' && c <= 'R'; };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!field_letter(square[0]) || !field_letter(square[1]) || !digit(square[2]) || !digit(square[3]))
-        return std::nullopt;
+    if (!is_field_and_square(square)) return std::nullopt;
     return square;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "model/bands.hpp"
+#include "model/locator.hpp"
 
 namespace korvale::model {
 
@@ -147,17 +148,7 @@ bool valid_dxcc(std::string_view dxcc) {
     return dxcc.size() <= 3;
 }
 
-bool valid_locator(std::string_view grid) {
-    if (grid.empty()) return true;
-    if (grid.size() != 4 && grid.size() != 6 && grid.size() != 8) return false;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        const char c = grid[i];
-        const bool letters = (i / 2) % 2 == 0;
-        const bool ok = letters ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) : (c >= '0' && c <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
+bool valid_locator(std::string_view grid) { return grid.empty() || is_grid_locator(grid); }
 
 bool known_band(std::string_view band) { return band_named(band) != nullptr; }
 

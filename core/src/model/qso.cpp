@@ -24,7 +24,6 @@ constexpr std::uint64_t kMaxFrequencyHz = 1'000'000'000'000ULL;
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
 
 bool valid_callsign(std::string_view s, bool hyphen_allowed) {
     if (s.empty() || s.size() > 32) return false;
@@ -82,15 +81,6 @@ void move_island_field(Qso& qso, const std::string& name, Side side) {
 }
 
 }  // namespace
-
-bool is_grid_locator(std::string_view s) noexcept {
-    if (s.size() != 4 && s.size() != 6 && s.size() != 8) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool letters = (i / 2) % 2 == 0;
-        if (letters ? !is_letter(s[i]) : !is_digit(s[i])) return false;
-    }
-    return true;
-}
 
 bool reference_less(const Reference& a, const Reference& b) noexcept {
     if (const int c = a.program.compare(b.program); c != 0) return c < 0;

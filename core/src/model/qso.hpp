@@ -11,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "base/flat_map.hpp"
+#include "model/locator.hpp"
 
 namespace korvale::model {
 
@@ -50,10 +51,6 @@ struct Qso {
     ExtraFields fields;
     bool operator==(const Qso&) const = default;
 };
-
-// A Maidenhead locator of 4, 6 or 8 characters: letter and digit pairs
-// alternating from letters, letters A-Z in either case.
-bool is_grid_locator(std::string_view s) noexcept;
 
 // Moves the island fields IOTA / MY_IOTA into references and sorts the
 // references into their canonical order.

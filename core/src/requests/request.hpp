@@ -16,7 +16,7 @@
 //              the member is itself optional.
 // Kinds without fields ignore every member but `command`. Fields hold the
 // records of other subsystems where those exist (model::Qso, model::Entry,
-// model::Operating, the station settings of hamlib, hamlib_io and wsjtx,
+// model::Operating, the station settings of model and wsjtx,
 // cabrillo::CabrilloOptions); the rest are held as given for now
 // (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "hamlib/launch.hpp"
-#include "hamlib_io/hardware.hpp"
-#include "hamlib_io/rig_settings.hpp"
-#include "hamlib_io/rotor_settings.hpp"
+#include "model/launch.hpp"
+#include "model/hardware.hpp"
+#include "model/rig_settings.hpp"
+#include "model/rotor_settings.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "model/operating_json.hpp"
@@ -31,7 +31,7 @@ constexpr auto json_record(json::type_t<Wsjtx>) {
 
 // 34 rig
 struct Rig {
-    hamlib_io::rig::Preferences preferences;
+    model::rig::Preferences preferences;
     bool operator==(const Rig&) const = default;
 };
 constexpr auto json_record(json::type_t<Rig>) {
@@ -40,9 +40,9 @@ constexpr auto json_record(json::type_t<Rig>) {
 
 // 35 hamlib_launch
 struct HamlibLaunch {
-    hamlib::HamlibTool tool = hamlib::HamlibTool::rig;
+    model::HamlibTool tool = model::HamlibTool::rig;
     std::string radio;
-    std::optional<hamlib::Launch> launch;
+    std::optional<model::Launch> launch;
     bool operator==(const HamlibLaunch&) const = default;
 };
 constexpr auto json_record(json::type_t<HamlibLaunch>) {
@@ -53,7 +53,7 @@ constexpr auto json_record(json::type_t<HamlibLaunch>) {
 
 // 36 hamlib_models
 struct HamlibModels {
-    hamlib::HamlibTool tool = hamlib::HamlibTool::rig;
+    model::HamlibTool tool = model::HamlibTool::rig;
     bool operator==(const HamlibModels&) const = default;
 };
 constexpr auto json_record(json::type_t<HamlibModels>) {
@@ -77,7 +77,7 @@ struct SerialPorts {
 
 // 39 rig_test
 struct RigTest {
-    hamlib::Launch launch;
+    model::Launch launch;
     bool operator==(const RigTest&) const = default;
 };
 constexpr auto json_record(json::type_t<RigTest>) {
@@ -97,7 +97,7 @@ constexpr auto json_record(json::type_t<RigIdentify>) {
 
 // 41 rotor
 struct Rotor {
-    hamlib_io::rotor::Preferences preferences;
+    model::rotor::Preferences preferences;
     bool operator==(const Rotor&) const = default;
 };
 constexpr auto json_record(json::type_t<Rotor>) {
@@ -106,7 +106,7 @@ constexpr auto json_record(json::type_t<Rotor>) {
 
 // 42 configure_rotor
 struct ConfigureRotor {
-    hamlib_io::rotor::Configuration configuration;
+    model::rotor::Configuration configuration;
     bool operator==(const ConfigureRotor&) const = default;
 };
 constexpr auto json_record(json::type_t<ConfigureRotor>) {
@@ -117,7 +117,7 @@ constexpr auto json_record(json::type_t<ConfigureRotor>) {
 // 43 rotor_options
 struct RotorOptions {
     std::optional<bool> enabled;
-    std::optional<hamlib_io::rotor::Parking> parking;
+    std::optional<model::rotor::Parking> parking;
     std::optional<std::vector<std::string>> antennas;
     bool operator==(const RotorOptions&) const = default;
 };
@@ -188,7 +188,7 @@ struct SaveEquipmentPreset {
     std::optional<Uuid> id;
     std::string name;
     model::Operating operating;
-    hamlib_io::Hardware hardware;
+    model::Hardware hardware;
     std::optional<bool> here;
     bool operator==(const SaveEquipmentPreset&) const = default;
 };

@@ -9,17 +9,17 @@ namespace {
 class IdleStationWorkers final : public StationWorkers {
 public:
     void apply_operating(Session& session, store::Store& store) override {
-        const auto rig = store::load_meta<hamlib_io::rig::Preferences>(store.connection, store::meta_key::rig)
-                             .value_or(hamlib_io::rig::default_hamlib_settings());
+        const auto rig = store::load_meta<model::rig::Preferences>(store.connection, store::meta_key::rig)
+                             .value_or(model::rig::default_hamlib_settings());
         // No worker follows a radio yet, so an enabled rig always counts as
         // a change of radio.
         if (rig.enabled) apply_rig_settings(session, store, rig);
     }
 
-    void apply_rig_settings(Session&, store::Store&, const hamlib_io::rig::Preferences&) override {}
+    void apply_rig_settings(Session&, store::Store&, const model::rig::Preferences&) override {}
 
-    void apply_rotor_settings(Session&, const hamlib_io::rotor::Preferences& settings) override {
-        if (auto valid = hamlib_io::rotor::validate_rotor_preferences(settings); !valid) throw valid.error();
+    void apply_rotor_settings(Session&, const model::rotor::Preferences& settings) override {
+        if (auto valid = model::rotor::validate_rotor_preferences(settings); !valid) throw valid.error();
     }
 };
 

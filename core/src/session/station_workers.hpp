@@ -6,8 +6,8 @@
 // unchanged (what was stored stays stored).
 #include <memory>
 
-#include "hamlib_io/rig_settings.hpp"
-#include "hamlib_io/rotor_settings.hpp"
+#include "model/rig_settings.hpp"
+#include "model/rotor_settings.hpp"
 #include "store/store.hpp"
 
 namespace korvale::session {
@@ -24,10 +24,10 @@ public:
     // Restarts rig polling (and the program's own rigctld) for the given rig
     // settings; with a store the caller opened.
     virtual void apply_rig_settings(Session& session, store::Store& store,
-                                    const hamlib_io::rig::Preferences& settings) = 0;
+                                    const model::rig::Preferences& settings) = 0;
     // Restarts rotor polling (and the program's own rotctld); called with no
     // store open.
-    virtual void apply_rotor_settings(Session& session, const hamlib_io::rotor::Preferences& settings) = 0;
+    virtual void apply_rotor_settings(Session& session, const model::rotor::Preferences& settings) = 0;
 };
 
 // The workers of a session before radio control is installed: nothing polls

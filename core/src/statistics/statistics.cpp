@@ -53,7 +53,7 @@ bool card_sent(const model::Qso& qso) {
 }  // namespace
 
 StatisticsBuilder::StatisticsBuilder(std::string_view station_locator, Date today)
-    : station_point_(locator_center(station_locator)), today_(today), today_prefix_(format_date(today)) {}
+    : station_point_(model::locator_center(station_locator)), today_(today), today_prefix_(format_date(today)) {}
 
 void StatisticsBuilder::add(const model::Qso& qso, std::span<const std::string> labels) {
     ++out_.qsos;
@@ -111,12 +111,12 @@ void StatisticsBuilder::add(const model::Qso& qso, std::span<const std::string> 
     if (!model::is_vhf_band(band)) return;
     Vhf& vhf = vhf_[band];
     vhf.squares.insert(squares.begin(), squares.end());
-    const std::optional<LatLon> own =
-        text::trim(qso.my_gridsquare).empty() ? station_point_ : locator_center(qso.my_gridsquare);
+    const std::optional<model::LatLon> own =
+        text::trim(qso.my_gridsquare).empty() ? station_point_ : model::locator_center(qso.my_gridsquare);
     if (!own) return;
-    const std::optional<LatLon> remote = locator_center(qso.gridsquare);
+    const std::optional<model::LatLon> remote = model::locator_center(qso.gridsquare);
     if (!remote) return;
-    const std::uint32_t km = distance_km(*own, *remote);
+    const std::uint32_t km = model::distance_km(*own, *remote);
     // on equal distances the contact met first stays
     if (vhf.odx && km <= vhf.odx->km) return;
     vhf.odx = OdxContact{km, qso.call, model::normalize_grid_case(text::trim(qso.gridsquare)), qso.start_utc};

@@ -18,7 +18,7 @@
 #include "model/log_filter.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
-#include "statistics/locator.hpp"
+#include "model/locator.hpp"
 
 namespace korvale::statistics {
 
@@ -98,7 +98,7 @@ private:
         std::optional<OdxContact> odx;
     };
 
-    std::optional<LatLon> station_point_;
+    std::optional<model::LatLon> station_point_;
     Date today_;
     std::string today_prefix_;
     LogStatistics out_;

@@ -124,7 +124,7 @@ std::vector<model::Preset> list_presets(Connection& connection) {
 }
 
 Uuid save_preset(Store& store, const std::optional<Uuid>& id, std::string_view name, const model::Operating& operating,
-                 const std::optional<hamlib_io::Hardware>& hardware, const Clock& clock) {
+                 const std::optional<model::Hardware>& hardware, const Clock& clock) {
     if (!valid_preset_name(name)) throw Error("invalid preset name");
     check_writer_grant(store);
     if (auto valid = model::validate_operating(operating); !valid) throw valid.error();

@@ -10,7 +10,7 @@
 #include "base/ids.hpp"
 #include "base/time.hpp"
 #include "crypto/envelope.hpp"
-#include "hamlib_io/hardware.hpp"
+#include "model/hardware.hpp"
 #include "model/operating.hpp"
 #include "model/preset.hpp"
 #include "store/store.hpp"
@@ -43,7 +43,7 @@ void write_preset_version(Store& store, const Uuid& id, std::string_view name, c
 // becomes the current one when the preset is active. Station hardware given
 // with it is checked first and stored in the same transaction. Returns the id.
 Uuid save_preset(Store& store, const std::optional<Uuid>& id, std::string_view name, const model::Operating& operating,
-                 const std::optional<hamlib_io::Hardware>& hardware = std::nullopt, const Clock& clock = system_clock());
+                 const std::optional<model::Hardware>& hardware = std::nullopt, const Clock& clock = system_clock());
 void update_preset(Store& store, const Uuid& id, std::string_view name, const model::Operating& operating,
                    const Clock& clock = system_clock());
 // A tombstone version; clears the active preset when it was this one.

@@ -23,19 +23,19 @@ void pass(const std::expected<void, Error>& check) {
 
 }  // namespace
 
-hamlib_io::Hardware radio_connections(Connection& connection) {
-    hamlib_io::Hardware h;
-    if (auto rig = load_meta<hamlib_io::rig::Preferences>(connection, meta_key::rig)) h.rig = std::move(*rig);
-    if (auto launches = load_meta<std::vector<hamlib::RadioLaunch>>(connection, meta_key::rig_launch))
+model::Hardware radio_connections(Connection& connection) {
+    model::Hardware h;
+    if (auto rig = load_meta<model::rig::Preferences>(connection, meta_key::rig)) h.rig = std::move(*rig);
+    if (auto launches = load_meta<std::vector<model::RadioLaunch>>(connection, meta_key::rig_launch))
         h.rig_launch = std::move(*launches);
-    if (auto rotor = load_meta<hamlib_io::rotor::Preferences>(connection, meta_key::rotor)) h.rotor = std::move(*rotor);
-    if (auto launch = load_meta<std::optional<hamlib::Launch>>(connection, meta_key::rotor_launch))
+    if (auto rotor = load_meta<model::rotor::Preferences>(connection, meta_key::rotor)) h.rotor = std::move(*rotor);
+    if (auto launch = load_meta<std::optional<model::Launch>>(connection, meta_key::rotor_launch))
         h.rotor_launch = std::move(*launch);
     return h;
 }
 
-void check_radio_connections(const hamlib_io::Hardware& h) {
-    pass(hamlib_io::rotor::validate_rotor_preferences(h.rotor));
+void check_radio_connections(const model::Hardware& h) {
+    pass(model::rotor::validate_rotor_preferences(h.rotor));
     if (!valid_host(h.rig.host) || h.rig.port == 0) throw Error("invalid hardware address");
     if (h.rig.radios.size() > kRadioConnectionLimit || h.rig_launch.size() > kRadioConnectionLimit)
         throw Error("too many radio connections");
@@ -46,12 +46,12 @@ void check_radio_connections(const hamlib_io::Hardware& h) {
     }
     for (const auto& launch : h.rig_launch) {
         if (launch.radio.size() > 128 || !text::free_of_controls(launch.radio)) throw Error("invalid radio name");
-        pass(hamlib::validate_radio_launch(launch.launch));
+        pass(model::validate_radio_launch(launch.launch));
     }
-    if (h.rotor_launch) pass(hamlib::validate_radio_launch(*h.rotor_launch));
+    if (h.rotor_launch) pass(model::validate_radio_launch(*h.rotor_launch));
 }
 
-void save_radio_connections(Connection& connection, const hamlib_io::Hardware& h) {
+void save_radio_connections(Connection& connection, const model::Hardware& h) {
     check_radio_connections(h);
     put_meta(connection, meta_key::rig, h.rig);
     put_meta(connection, meta_key::rig_launch, h.rig_launch);

@@ -194,7 +194,7 @@ TEST(RequestForms, PresetsAndStationSettings) {
     op.station_callsign = "SP1ABC";
     model::Entry entry;
     entry.call = "DL1A";
-    hamlib_io::Hardware hardware;
+    model::Hardware hardware;
     hardware.rig.tune = true;
     hardware.rig_launch = {{"IC-7300", {true, 3073, "/dev/ttyUSB0", 0}}};
     hardware.rotor.enabled = true;
@@ -378,17 +378,17 @@ TEST(RequestForms, DevicesNetworkAndContext) {
 }
 
 TEST(RequestForms, RadioAndRotorControl) {
-    using hamlib::HamlibTool;
-    using hamlib_io::rotor::RotorConnection;
-    hamlib_io::rig::Preferences rig;
+    using model::HamlibTool;
+    using model::rotor::RotorConnection;
+    model::rig::Preferences rig;
     rig.host = "10.0.0.2";
     rig.radios = {{"IC-7300", "10.0.0.3", 4534}};
     rig.tune = true;
-    hamlib_io::rotor::Preferences rotor;
+    model::rotor::Preferences rotor;
     rotor.connection = RotorConnection::external;
     rotor.min_az = -180;
     rotor.antennas = {"Yagi", "Yagi"};
-    const hamlib::Launch launch{true, 1, "", 0};
+    const model::Launch launch{true, 1, "", 0};
     check_forms({
         {R"({"command":"wsjtx","preferences":{}})", Wsjtx{}},
         {R"({"command":"wsjtx","preferences":[true,80]})", Wsjtx{{true, 80, ""}}},
@@ -397,7 +397,7 @@ TEST(RequestForms, RadioAndRotorControl) {
         {R"(["hamlib_launch","rig","",null])", HamlibLaunch{HamlibTool::rig, "", std::nullopt}},
         {R"({"command":"hamlib_launch","tool":{"rotor":null}})", HamlibLaunch{HamlibTool::rotor, "", std::nullopt}},
         {R"({"command":"hamlib_launch","tool":"rig","radio":" IC-7300 ","launch":{"enabled":false,"model":3073,"device":"/dev/ttyUSB0","speed":19200}})",
-         HamlibLaunch{HamlibTool::rig, " IC-7300 ", hamlib::Launch{false, 3073, "/dev/ttyUSB0", 19200}}},
+         HamlibLaunch{HamlibTool::rig, " IC-7300 ", model::Launch{false, 3073, "/dev/ttyUSB0", 19200}}},
         {R"({"command":"hamlib_models","tool":"rotor"})", HamlibModels{HamlibTool::rotor}},
         {R"({"command":"hamlib_folder"})", HamlibFolder{}},
         {R"({"command":"rig_test","launch":{"enabled":true,"model":1,"device":""}})", RigTest{launch}},
@@ -414,8 +414,8 @@ TEST(RequestForms, RadioAndRotorControl) {
         {R"({"command":"rotor_options"})", RotorOptions{}},
         {R"(["rotor_options",false,null,["Yagi"]])", RotorOptions{false, std::nullopt, std::vector<std::string>{"Yagi"}}},
         {R"({"command":"rotor_options","parking":{"on_exit":true}})",
-         RotorOptions{std::nullopt, hamlib_io::rotor::Parking{std::nullopt, true}, std::nullopt}},
-        {R"(["rotor_options",null,[180,false]])", RotorOptions{std::nullopt, hamlib_io::rotor::Parking{180, false}, std::nullopt}},
+         RotorOptions{std::nullopt, model::rotor::Parking{std::nullopt, true}, std::nullopt}},
+        {R"(["rotor_options",null,[180,false]])", RotorOptions{std::nullopt, model::rotor::Parking{180, false}, std::nullopt}},
         {R"({"command":"rotor_identify","host":"h","port":4533})", RotorIdentify{"h", 4533}},
         {R"({"command":"rotor_turn","bearing":7})", RotorTurn{7.0}},
         {R"(["rotor_turn",-400.5])", RotorTurn{-400.5}},

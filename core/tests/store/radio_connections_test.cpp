@@ -17,9 +17,9 @@
 namespace korvale::store {
 namespace {
 
-using hamlib::Launch;
-using hamlib::RadioLaunch;
-using hamlib_io::Hardware;
+using model::Launch;
+using model::RadioLaunch;
+using model::Hardware;
 using testing::error_of;
 
 TEST(CheckRadioConnections, LimitsInOrder) {
@@ -27,7 +27,7 @@ TEST(CheckRadioConnections, LimitsInOrder) {
     using Change = std::function<void(Hardware&)>;
     const Launch good{true, 1, "/dev/ttyUSB0", 0};
     const auto radio = [](std::string name, std::string host = "127.0.0.1", std::uint16_t port = 4532) {
-        return hamlib_io::rig::Radio{std::move(name), std::move(host), port};
+        return model::rig::Radio{std::move(name), std::move(host), port};
     };
     const struct {
         const char* what;

@@ -55,11 +55,11 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     store::Store store = open_joined_store(session);
     store::Connection& connection = store.connection;
     const std::string id = request.id.to_string();
-    const std::string logged_key = store::meta_key::family(store::meta_key::desktop_logged_prefix, id);
+    const std::string logged_key = logbooks::logged_entry_key(id);
     const std::string fingerprint = entry_fingerprint(request.entry, request.expected_operating);
     if (check_log_entry_retry(connection, logged_key, fingerprint) == EntryRetry::saved) return {request.id};
 
-    const std::string rejected_key = store::meta_key::family(store::meta_key::desktop_rejected_prefix, id);
+    const std::string rejected_key = logbooks::rejected_entry_key(id);
     if (auto rejected = store::load_meta<std::string>(connection, rejected_key)) throw Error(std::move(*rejected));
 
     const model::Operating operating = store::load_operating(connection);

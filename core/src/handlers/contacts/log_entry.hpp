@@ -11,7 +11,7 @@
 #include "base/ids.hpp"
 #include "base/threads.hpp"
 #include "base/time.hpp"
-#include "hamlib_io/rig_settings.hpp"
+#include "hamlib_io/rig_status.hpp"
 #include "json/json.hpp"
 #include "model/entry.hpp"
 #include "model/operating.hpp"

@@ -224,7 +224,7 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
 
     out.wsjtx.preferences = store::load_meta<wsjtx::Preferences>(c, meta_key::wsjtx).value_or(wsjtx::Preferences{});
     out.wsjtx.status = copy_status(session.station_status().wsjtx);
-    const hamlib_io::Hardware hardware = store::radio_connections(c);
+    const model::Hardware hardware = store::radio_connections(c);
     out.rig.preferences = hardware.rig;
     out.rig.status = copy_status(session.station_status().rig);
     out.rig.launches = hardware.rig_launch;

@@ -17,15 +17,17 @@
 #include "base/time.hpp"
 #include "crypto/records.hpp"
 #include "hamlib/daemon_status.hpp"
-#include "hamlib/launch.hpp"
-#include "hamlib_io/rig_settings.hpp"
-#include "hamlib_io/rotor_settings.hpp"
+#include "hamlib_io/rig_status.hpp"
+#include "hamlib_io/rotor_status.hpp"
 #include "session/connection_state.hpp"
 #include "json/json.hpp"
 #include "lookup/records.hpp"
+#include "model/launch.hpp"
 #include "model/operating.hpp"
 #include "model/operating_json.hpp"
 #include "model/preset.hpp"
+#include "model/rig_settings.hpp"
+#include "model/rotor_settings.hpp"
 #include "requests/arguments.hpp"
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
@@ -45,17 +47,17 @@ struct WsjtxView {
 };
 
 struct RigView {
-    hamlib_io::rig::Preferences preferences;
+    model::rig::Preferences preferences;
     hamlib_io::rig::Status status;
-    std::vector<hamlib::RadioLaunch> launches;
+    std::vector<model::RadioLaunch> launches;
     hamlib::DaemonStatus daemon;
     bool operator==(const RigView&) const = default;
 };
 
 struct RotorView {
-    hamlib_io::rotor::Preferences preferences;
+    model::rotor::Preferences preferences;
     hamlib_io::rotor::Status status;
-    std::optional<hamlib::Launch> launch;
+    std::optional<model::Launch> launch;
     hamlib::DaemonStatus daemon;
     bool operator==(const RotorView&) const = default;
 };

@@ -10,7 +10,7 @@ namespace korvale::handlers {
 
 std::vector<EquipmentSource> equipment_sources_from_presets(const std::vector<model::Preset>& presets,
                                                             std::string_view logbook, std::string_view logbook_name,
-                                                            const hamlib_io::Hardware& hardware) {
+                                                            const model::Hardware& hardware) {
     std::vector<EquipmentSource> out;
     out.reserve(presets.size());
     for (const auto& preset : presets) {
@@ -24,7 +24,7 @@ std::vector<EquipmentSource> equipment_sources_from_presets(const std::vector<mo
 std::vector<EquipmentSource> equipment_sources_of(session::Session& session, std::string_view logbook_id) {
     if (!read_logbook_name(session)) return {};
     store::Store store = open_joined_store(session);
-    hamlib_io::Hardware hardware = store::radio_connections(store.connection);
+    model::Hardware hardware = store::radio_connections(store.connection);
     name_unnamed_launch(hardware.rig_launch, radio_names_in_use(store), hardware.rig);
     const std::string name = store::logbook_display_name(store.connection);
     return equipment_sources_from_presets(store::list_presets(store.connection), logbook_id, name, hardware);

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "hamlib_io/hardware.hpp"
+#include "model/hardware.hpp"
 #include "session/session.hpp"
 #include "json/json.hpp"
+#include "model/hardware.hpp"
 #include "model/operating.hpp"
 #include "model/operating_json.hpp"
 #include "model/preset.hpp"
@@ -25,7 +26,7 @@ struct EquipmentSource {
     std::vector<model::RadioEquipment> equipment;
     std::string tx_pwr;
     std::string my_antenna;
-    hamlib_io::Hardware hardware;  // the same for every preset of a logbook
+    model::Hardware hardware;  // the same for every preset of a logbook
     bool operator==(const EquipmentSource&) const = default;
 };
 
@@ -44,7 +45,7 @@ constexpr auto json_record(json::type_t<EquipmentSource>) {
 // power and antenna text, with the logbook's id, name and connections.
 std::vector<EquipmentSource> equipment_sources_from_presets(const std::vector<model::Preset>& presets,
                                                             std::string_view logbook, std::string_view logbook_name,
-                                                            const hamlib_io::Hardware& hardware);
+                                                            const model::Hardware& hardware);
 
 // The sources of the session's logbook; none while it is not ready. An
 // unnamed radio launch shows under the name the rig settings would give it

@@ -22,7 +22,7 @@ void append_radio_names(std::vector<std::string>& names, const model::Operating&
 
 }  // namespace
 
-std::optional<hamlib_io::rig::Radio> find_hamlib_radio(const hamlib_io::rig::Preferences& settings,
+std::optional<model::rig::Radio> find_hamlib_radio(const model::rig::Preferences& settings,
                                                        std::string_view radio_text) {
     const auto items = model::split_list_value(radio_text);
     const std::string_view first = items.empty() ? std::string_view() : std::string_view(items.front());
@@ -41,15 +41,15 @@ std::vector<std::string> radio_names_in_use(store::Store& store) {
     return names;
 }
 
-bool name_unnamed_launch(std::vector<hamlib::RadioLaunch>& launches, std::span<const std::string> names,
-                         const hamlib_io::rig::Preferences& settings) {
+bool name_unnamed_launch(std::vector<model::RadioLaunch>& launches, std::span<const std::string> names,
+                         const model::rig::Preferences& settings) {
     const auto unnamed = std::find_if(launches.begin(), launches.end(),
-                                      [](const hamlib::RadioLaunch& l) { return text::trim(l.radio).empty(); });
+                                      [](const model::RadioLaunch& l) { return text::trim(l.radio).empty(); });
     if (unnamed == launches.end()) return false;
     for (const std::string& candidate : names) {
         const std::string_view name = text::trim(candidate);
         if (name.empty() || find_hamlib_radio(settings, name)) continue;
-        const bool taken = std::any_of(launches.begin(), launches.end(), [&](const hamlib::RadioLaunch& l) {
+        const bool taken = std::any_of(launches.begin(), launches.end(), [&](const model::RadioLaunch& l) {
             return text::ascii_iequals(text::trim(l.radio), name);
         });
         if (taken) continue;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hamlib/launch.hpp"
-#include "hamlib_io/rig_settings.hpp"
+#include "model/launch.hpp"
+#include "model/rig_settings.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
@@ -18,7 +18,7 @@ namespace korvale::handlers {
 // The configured radio named by the first item of a radio text (cut at ','
 // and ';', trimmed): the first radio whose trimmed, non-empty name equals
 // it without regard to ASCII case.
-std::optional<hamlib_io::rig::Radio> find_hamlib_radio(const hamlib_io::rig::Preferences& settings,
+std::optional<model::rig::Radio> find_hamlib_radio(const model::rig::Preferences& settings,
                                                        std::string_view radio_text);
 
 // The radio names the station settings and then every live preset mention,
@@ -34,7 +34,7 @@ std::vector<std::string> radio_names_in_use(store::Store& store);
 // ignored). At most one launch is named; true when one was. The cases are
 // pinned by the NameUnnamedLaunch table of
 // core/tests/handlers/station/equipment_sources_test.cpp.
-bool name_unnamed_launch(std::vector<hamlib::RadioLaunch>& launches, std::span<const std::string> names,
-                         const hamlib_io::rig::Preferences& settings);
+bool name_unnamed_launch(std::vector<model::RadioLaunch>& launches, std::span<const std::string> names,
+                         const model::rig::Preferences& settings);
 
 }  // namespace korvale::handlers

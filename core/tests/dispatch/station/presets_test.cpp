@@ -35,10 +35,10 @@ public:
         const model::Operating current = store::load_operating(store.connection);
         record("operating " + current.station_callsign + " " + current.band);
     }
-    void apply_rig_settings(session::Session&, store::Store&, const hamlib_io::rig::Preferences& rig) override {
+    void apply_rig_settings(session::Session&, store::Store&, const model::rig::Preferences& rig) override {
         record("rig " + rig.host);
     }
-    void apply_rotor_settings(session::Session&, const hamlib_io::rotor::Preferences& rotor) override {
+    void apply_rotor_settings(session::Session&, const model::rotor::Preferences& rotor) override {
         record("rotor " + rotor.host);
     }
 
@@ -58,8 +58,8 @@ model::Operating station(std::string call, std::string band = "20m") {
     return o;
 }
 
-hamlib_io::Hardware hardware(std::string rig_host, std::string rotor_host) {
-    hamlib_io::Hardware h;
+model::Hardware hardware(std::string rig_host, std::string rotor_host) {
+    model::Hardware h;
     h.rig.enabled = true;
     h.rig.host = std::move(rig_host);
     h.rotor.host = std::move(rotor_host);
@@ -291,7 +291,7 @@ TEST_F(PresetArms, RefusalsPassUpUnchangedAndStoreNothing) {
         store::Store s = open();
         EXPECT_EQ(store::list_presets(s.connection).size(), 1U) << c.what;
         EXPECT_EQ(store::load_operating(s.connection).my_gridsquare, "") << c.what;
-        EXPECT_EQ(store::radio_connections(s.connection), hamlib_io::Hardware{}) << c.what;
+        EXPECT_EQ(store::radio_connections(s.connection), model::Hardware{}) << c.what;
     }
     EXPECT_TRUE(workers_->calls.empty());
 }
@@ -314,7 +314,7 @@ TEST_F(PresetArms, TheLimitOfLivePresets) {
 // still read and check what they are handed.
 TEST_F(PresetArms, IdleWorkersCheckRotorSettingsAndNothingElse) {
     session().set_station_workers(session::idle_station_workers());
-    hamlib_io::Hardware h = hardware("10.0.0.5", "127.0.0.1");
+    model::Hardware h = hardware("10.0.0.5", "127.0.0.1");
     const json::Value reply =
         run(requests::SaveEquipmentPreset{std::nullopt, "Shack", station("SP5ABC"), h, std::nullopt});
     EXPECT_EQ(names(reply), (std::vector<std::string>{"Shack"}));

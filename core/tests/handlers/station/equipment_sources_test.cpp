@@ -28,15 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 using store::testing::error_of;
 
-const hamlib::Launch kLaunch{true, 1, "/dev/ttyUSB0", 9600};
+const model::Launch kLaunch{true, 1, "/dev/ttyUSB0", 9600};
 
-std::vector<hamlib::RadioLaunch> launches(const std::vector<std::string>& radios) {
-    std::vector<hamlib::RadioLaunch> out;
+std::vector<model::RadioLaunch> launches(const std::vector<std::string>& radios) {
+    std::vector<model::RadioLaunch> out;
     for (const auto& radio : radios) out.push_back({radio, kLaunch});
     return out;
 }
 
-std::vector<std::string> radio_names(const std::vector<hamlib::RadioLaunch>& launches) {
+std::vector<std::string> radio_names(const std::vector<model::RadioLaunch>& launches) {
     std::vector<std::string> out;
     for (const auto& l : launches) out.push_back(l.radio);
     return out;
@@ -64,7 +64,7 @@ TEST(NameUnnamedLaunch, GivesTheFirstUnnamedLaunchTheFirstFreeName) {
         {"no names", {""}, {}, {}, {""}},
     };
     for (const auto& c : cases) {
-        hamlib_io::rig::Preferences settings;
+        model::rig::Preferences settings;
         for (const auto& name : c.hamlib_radios) settings.radios.push_back({name, "10.0.0.2", 4532});
         auto records = launches(c.launches);
         const bool changed = name_unnamed_launch(records, c.names, settings);
@@ -115,7 +115,7 @@ TEST_F(EquipmentSources, RadioNamesComeFromTheStationThenEveryPresetRepeatsKept)
 }
 
 TEST_F(EquipmentSources, OnePerPresetWithTheLogbookAndItsConnections) {
-    hamlib_io::Hardware hardware;
+    model::Hardware hardware;
     hardware.rig.enabled = true;
     hardware.rig.radios = {{"IC-7300", "10.0.0.2", 4533}};
     hardware.rig_launch = launches({"IC-7300", ""});
@@ -138,7 +138,7 @@ TEST_F(EquipmentSources, OnePerPresetWithTheLogbookAndItsConnections) {
     ASSERT_EQ(sources.size(), 2U);
     // The unnamed launch shows the first radio name free of a Hamlib radio
     // and of the other launch; the store keeps it unnamed.
-    hamlib_io::Hardware shown = hardware;
+    model::Hardware shown = hardware;
     shown.rig_launch[1].radio = "FT-991";
     EXPECT_EQ(sources[0], (EquipmentSource{"book-1", "Field day", home_id, "Home", home.equipment, "100", "", shown}));
     EXPECT_EQ(sources[1], (EquipmentSource{"book-1", "Field day", park_id, "Park", {}, "5", "EFHW", shown}));

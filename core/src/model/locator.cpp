@@ -1,4 +1,4 @@
-#include "statistics/locator.hpp"
+#include "model/locator.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,29 @@
 
 #include "base/text.hpp"
 
-namespace korvale::statistics {
+namespace korvale::model {
 
 namespace {
 
 bool in_range(char c, char low, char high) { return c >= low && c <= high; }
+bool is_digit(char c) { return in_range(c, '0', '9'); }
+bool is_letter(char c) { return in_range(c, 'A', 'Z') || in_range(c, 'a', 'z'); }
+bool is_field_letter(char c) { return in_range(c, 'A', 'R') || in_range(c, 'a', 'r'); }
 
 }  // namespace
+
+bool is_grid_locator(std::string_view s) noexcept {
+    if (s.size() != 4 && s.size() != 6 && s.size() != 8) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool letters = (i / 2) % 2 == 0;
+        if (letters ? !is_letter(s[i]) : !is_digit(s[i])) return false;
+    }
+    return true;
+}
+
+bool is_field_and_square(std::string_view s) noexcept {
+    return s.size() >= 4 && is_field_letter(s[0]) && is_field_letter(s[1]) && is_digit(s[2]) && is_digit(s[3]);
+}
 
 std::optional<LatLon> locator_center(std::string_view locator) {
     const std::string s = text::ascii_upper(text::trim(locator));
@@ -61,4 +77,4 @@ std::uint32_t distance_km(LatLon a, LatLon b) {
     return km >= kMax ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(km);
 }
 
-}  // namespace korvale::statistics
+}  // namespace korvale::model

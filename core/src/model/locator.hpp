@@ -1,11 +1,20 @@
 #pragma once
-// Maidenhead locators as points on the globe and the great-circle distance
-// between two of them. Pinned by core/tests/statistics/locator_test.cpp.
+// Maidenhead locators: their forms, their points on the globe and the
+// great-circle distance between two of them. Pinned by
+// core/tests/model/locator_test.cpp.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace korvale::statistics {
+namespace korvale::model {
+
+// A Maidenhead locator of 4, 6 or 8 characters: letter and digit pairs
+// alternating from letters, letters A-Z in either case.
+bool is_grid_locator(std::string_view s) noexcept;
+
+// The first four characters are a field pair (A-R, either case) and a square
+// pair of digits.
+bool is_field_and_square(std::string_view s) noexcept;
 
 struct LatLon {
     double latitude = 0;   // degrees, north positive
@@ -22,4 +31,4 @@ std::optional<LatLon> locator_center(std::string_view locator);
 // rounded to the nearest (halves away from zero).
 std::uint32_t distance_km(LatLon a, LatLon b);
 
-}  // namespace korvale::statistics
+}  // namespace korvale::model

@@ -1,12 +1,12 @@
-#include "hamlib/launch.hpp"
+#include "model/launch.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "base/text.hpp"
-#include "hamlib/messages.hpp"
+#include "model/messages.hpp"
 
-namespace korvale::hamlib {
+namespace korvale::model {
 
 std::expected<void, Error> validate_radio_launch(const Launch& launch) {
     static constexpr std::array<std::uint32_t, 11> kSpeeds{0,    300,   600,   1200,  2400,  4800,
@@ -20,4 +20,4 @@ std::expected<void, Error> validate_radio_launch(const Launch& launch) {
     return {};
 }
 
-}  // namespace korvale::hamlib
+}  // namespace korvale::model

@@ -1,10 +1,10 @@
-#include "statistics/locator.hpp"
+#include "model/locator.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace korvale::statistics {
+namespace korvale::model {
 namespace {
 
 TEST(LocatorCenter, GivesTheCentreOfTheLastCellOfTwoToEightCharacters) {
@@ -63,4 +63,4 @@ TEST(LocatorDistance, KilometresOnTheGreatCircleRoundedToTheNearest) {
 }
 
 }  // namespace
-}  // namespace korvale::statistics
+}  // namespace korvale::model

@@ -5,18 +5,18 @@
 #include <optional>
 #include <vector>
 
-#include "hamlib/launch.hpp"
-#include "hamlib_io/rig_settings.hpp"
-#include "hamlib_io/rotor_settings.hpp"
 #include "json/json.hpp"
+#include "model/launch.hpp"
+#include "model/rig_settings.hpp"
+#include "model/rotor_settings.hpp"
 
-namespace korvale::hamlib_io {
+namespace korvale::model {
 
 struct Hardware {
     rig::Preferences rig;
-    std::vector<hamlib::RadioLaunch> rig_launch;
+    std::vector<RadioLaunch> rig_launch;
     rotor::Preferences rotor;
-    std::optional<hamlib::Launch> rotor_launch;  // written as null when none
+    std::optional<Launch> rotor_launch;  // written as null when none
     bool operator==(const Hardware&) const = default;
 };
 
@@ -27,4 +27,4 @@ constexpr auto json_record(json::type_t<Hardware>) {
                                   json::optional("rotor_launch", &Hardware::rotor_launch));
 }
 
-}  // namespace korvale::hamlib_io
+}  // namespace korvale::model

@@ -1,8 +1,6 @@
 #pragma once
-// How the program starts a Hamlib daemon for a radio or the rotator, and the
-// rows that help the operator fill a launch in (the daemon's model list and
-// the computer's serial ports). The readers check JSON types only;
-// validate_radio_launch checks the content.
+// How the program starts a Hamlib daemon for a radio or the rotator. The
+// readers check JSON types only; validate_radio_launch checks the content.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -11,7 +9,7 @@
 #include "base/error.hpp"
 #include "json/json.hpp"
 
-namespace korvale::hamlib {
+namespace korvale::model {
 
 struct Launch {
     bool enabled = false;      // the program starts and watches the daemon
@@ -30,19 +28,6 @@ struct RadioLaunch {
 
 enum class HamlibTool { rig, rotor };
 
-struct HamlibModel {
-    std::uint32_t id = 0;
-    std::string maker;
-    std::string name;
-    bool operator==(const HamlibModel&) const = default;
-};
-
-struct SerialPort {
-    std::string device;
-    std::string label;
-    bool operator==(const SerialPort&) const = default;
-};
-
 // Model chosen, a usable port, a known speed; `enabled` is not looked at.
 // Messages in the current language.
 std::expected<void, Error> validate_radio_launch(const Launch& launch);
@@ -59,14 +44,4 @@ constexpr auto json_record(json::type_t<RadioLaunch>) {
 constexpr auto json_enum(json::type_t<HamlibTool>) {
     return json::enumeration<HamlibTool>({{HamlibTool::rig, "rig"}, {HamlibTool::rotor, "rotor"}});
 }
-constexpr auto json_record(json::type_t<HamlibModel>) {
-    return json::record<HamlibModel>("HamlibModel", json::field("id", &HamlibModel::id),
-                                     json::field("maker", &HamlibModel::maker),
-                                     json::field("name", &HamlibModel::name));
-}
-constexpr auto json_record(json::type_t<SerialPort>) {
-    return json::record<SerialPort>("SerialPort", json::field("device", &SerialPort::device),
-                                    json::field("label", &SerialPort::label));
-}
-
-}  // namespace korvale::hamlib
+}  // namespace korvale::model

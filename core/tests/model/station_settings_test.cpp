@@ -1,15 +1,14 @@
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "hamlib_io/hardware.hpp"
+#include "model/hardware.hpp"
+
 #include "base/messages.hpp"
 #include "support/error_of.hpp"
 
-namespace korvale::hamlib_io {
+namespace korvale::model {
 namespace {
 
 using testing_support::read_error_of;
@@ -88,7 +87,7 @@ TEST(RotorPreferencesJson, DefaultsOmissionsAndRules) {
         EXPECT_EQ(read_error_of([&] { json::from_text<rotor::Preferences>(input); }), expected) << input;
 }
 
-TEST(RotorRequestRecords, ConfigurationParkingAndStatus) {
+TEST(RotorRequestRecords, ConfigurationAndParking) {
     const auto c = buffered<rotor::Configuration>(R"({"connection":"local","host":"h","port":1,"launch":null})");
     EXPECT_EQ(c.launch, std::nullopt);
     EXPECT_EQ(c.min_az, std::nullopt);
@@ -100,17 +99,6 @@ TEST(RotorRequestRecords, ConfigurationParkingAndStatus) {
     EXPECT_EQ(read_error_of([&] { buffered<rotor::Parking>(R"({"azimuth":1})"); }), "missing field `on_exit`");
     EXPECT_EQ(read_error_of([&] { buffered<rotor::Parking>(R"({"on_exit":true,"x":1})"); }),
               "unknown field `x`, expected `azimuth` or `on_exit`");
-
-    EXPECT_EQ(json::to_compact(json::to_value(rotor::Status{})),
-              R"({"address":null,"azimuth":null,"connected":false,"error":null,"max_az":null,"min_az":null,"model":null,)"
-              R"("polling":false,"target":null})");
-    rotor::Status s;
-    s.azimuth = std::numeric_limits<double>::quiet_NaN();
-    s.target = std::numeric_limits<double>::infinity();
-    s.min_az = -180;
-    EXPECT_EQ(json::to_compact(json::to_value(s)),
-              R"({"address":null,"azimuth":null,"connected":false,"error":null,"max_az":null,"min_az":-180.0,"model":null,)"
-              R"("polling":false,"target":null})");
 }
 
 TEST(ValidateRotorPreferences, RulesInOrder) {
@@ -171,8 +159,8 @@ TEST(HardwareJson, FormsAndRules) {
     EXPECT_EQ(buffered<Hardware>(R"({"rig":{},"rig_launch":[],"rotor":{}})"), defaults);
     EXPECT_EQ(buffered<Hardware>(R"({"rig":{},"rig_launch":[],"rotor":{},"rotor_launch":null})"), defaults);
     Hardware h;
-    h.rotor_launch = hamlib::Launch{true, 202, "/dev/ttyUSB1", 9600};
-    h.rig_launch = {{"IC-7300", hamlib::Launch{true, 3073, "/dev/ttyUSB0", 0}}};
+    h.rotor_launch = model::Launch{true, 202, "/dev/ttyUSB1", 9600};
+    h.rig_launch = {{"IC-7300", model::Launch{true, 3073, "/dev/ttyUSB0", 0}}};
     EXPECT_EQ(buffered<Hardware>(json::to_compact(h)), h);
     EXPECT_EQ(read_error_of([&] { buffered<Hardware>(R"({"rig":{},"rotor":{}})"); }), "missing field `rig_launch`");
     EXPECT_EQ(read_error_of([&] { buffered<Hardware>(R"({"rig":null,"rig_launch":[],"rotor":{}})"); }),
@@ -182,4 +170,4 @@ TEST(HardwareJson, FormsAndRules) {
 }
 
 }  // namespace
-}  // namespace korvale::hamlib_io
+}  // namespace korvale::model

@@ -1,9 +1,9 @@
-#include "hamlib_io/rotor_settings.hpp"
+#include "model/rotor_settings.hpp"
 
 #include "base/text.hpp"
-#include "hamlib_io/messages.hpp"
+#include "model/messages.hpp"
 
-namespace korvale::hamlib_io::rotor {
+namespace korvale::model::rotor {
 
 bool rotor_host_is_local(const Preferences& p) {
     if (p.connection == RotorConnection::external) return false;
@@ -26,4 +26,4 @@ std::expected<void, Error> validate_rotor_preferences(const Preferences& p) {
     return {};
 }
 
-}  // namespace korvale::hamlib_io::rotor
+}  // namespace korvale::model::rotor

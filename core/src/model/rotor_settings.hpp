@@ -1,6 +1,6 @@
 #pragma once
-// The rotator's settings, the partial records the front end changes them
-// with, and its live status. The readers check JSON types and ranges only;
+// The rotator's settings and the partial records the front end changes
+// them with. The readers check JSON types and ranges only;
 // validate_rotor_preferences checks the content before settings are stored.
 #include <cstdint>
 #include <expected>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "hamlib/launch.hpp"
+#include "model/launch.hpp"
 #include "json/json.hpp"
 
-namespace korvale::hamlib_io::rotor {
+namespace korvale::model::rotor {
 
 // Where rotctld runs: on this computer (the program may launch it) or
 // elsewhere (only polled).
@@ -41,7 +41,7 @@ struct Configuration {
     std::uint16_t port = 0;
     std::optional<std::int16_t> min_az;
     std::optional<std::int16_t> max_az;
-    std::optional<hamlib::Launch> launch;
+    std::optional<Launch> launch;
     bool operator==(const Configuration&) const = default;
 };
 
@@ -49,20 +49,6 @@ struct Parking {
     std::optional<std::uint16_t> azimuth;
     bool on_exit = false;
     bool operator==(const Parking&) const = default;
-};
-
-// The worker's view of the rotator; only written.
-struct Status {
-    bool polling = false;
-    bool connected = false;
-    std::optional<double> azimuth;  // 0 to 360
-    std::optional<double> target;   // the turn under way
-    std::optional<std::string> model;
-    std::optional<std::string> error;
-    std::optional<std::string> address;  // trimmed host ":" port
-    std::optional<double> min_az;        // as rotctld reports them
-    std::optional<double> max_az;
-    bool operator==(const Status&) const = default;
 };
 
 // External rotators, and local ones at 127.0.0.1, localhost, ::1 or [::1]
@@ -98,13 +84,4 @@ constexpr auto json_record(json::type_t<Parking>) {
     return json::record<Parking>("Parking", json::optional("azimuth", &Parking::azimuth),
                                  json::field("on_exit", &Parking::on_exit));
 }
-constexpr auto json_record(json::type_t<Status>) {
-    return json::record<Status>("Status", json::field("polling", &Status::polling),
-                                json::field("connected", &Status::connected),
-                                json::optional("azimuth", &Status::azimuth), json::optional("target", &Status::target),
-                                json::optional("model", &Status::model), json::optional("error", &Status::error),
-                                json::optional("address", &Status::address), json::optional("min_az", &Status::min_az),
-                                json::optional("max_az", &Status::max_az));
-}
-
-}  // namespace korvale::hamlib_io::rotor
+}  // namespace korvale::model::rotor

@@ -1,4 +1,4 @@
-#include "hamlib/launch.hpp"
+#include "model/launch.hpp"
 
 #include <string>
 #include <vector>
@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.hpp"
-#include "hamlib/daemon_status.hpp"
 #include "support/error_of.hpp"
 
-namespace korvale::hamlib {
+namespace korvale::model {
 namespace {
 
 using testing_support::read_error_of;
@@ -84,14 +83,5 @@ TEST(ValidateRadioLaunch, RulesInOrderAndLanguages) {
     set_message_language(1);
 }
 
-TEST(ReplyRows, ValueForms) {
-    EXPECT_EQ(json::to_compact(json::to_value(DaemonStatus{})), R"({"message":null,"pid":null,"program":null,"state":"off"})");
-    EXPECT_EQ(json::to_compact(json::to_value(DaemonStatus{DaemonState::failed, "x", "/usr/bin/rigctld", 4294967295u})),
-              R"({"message":"x","pid":4294967295,"program":"/usr/bin/rigctld","state":"failed"})");
-    EXPECT_EQ(json::to_compact(json::to_value(HamlibModel{1, "Hamlib", "Dummy"})), R"({"id":1,"maker":"Hamlib","name":"Dummy"})");
-    EXPECT_EQ(json::to_compact(json::to_value(SerialPort{"/dev/ttyUSB0", "ttyUSB0"})),
-              R"({"device":"/dev/ttyUSB0","label":"ttyUSB0"})");
-}
-
 }  // namespace
-}  // namespace korvale::hamlib
+}  // namespace korvale::model
