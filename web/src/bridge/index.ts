@@ -2,17 +2,17 @@
 // never the command channel itself.
 import { invokeCommand, isDesktopShell } from '../host';
 import { translate } from '../i18n';
-import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type Args, type LogbookEntry } from './calls';
+import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type LogbookEntry } from './calls';
 import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
+import type { ReplyOf, Request, RequestKind } from './requests';
 
 export { invokeCommand } from '../host';
 export { RequestError, errorText } from './errors';
 export * from './calls';
 export * from './contacts';
 export * from './dialogs';
-
-type Request = { command: string } & Args;
+export type * from './requests';
 
 // ---- requests --------------------------------------------------------------
 
@@ -25,7 +25,7 @@ function isEntryFailure(error: unknown): error is { message: string; completed: 
   return typeof e.completed === 'boolean' && typeof e.message === 'string';
 }
 
-export async function desktopRequest<T = unknown>(request: Request): Promise<T> {
+export async function desktopRequest<K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> {
   if (!isDesktopShell()) throw new Error(translate(OUTSIDE_SHELL_TEXT));
   const sent = withSelectionTokens(request);
   let reply: unknown;
@@ -42,7 +42,7 @@ export async function desktopRequest<T = unknown>(request: Request): Promise<T> 
       }
     }
   }
-  return reply as T;
+  return reply as ReplyOf<K>;
 }
 
 // ---- events ----------------------------------------------------------------
