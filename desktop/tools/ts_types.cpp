@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "base/error.hpp"
+#include "backup/kit.hpp"
 #include "base/files.hpp"
 #include "crypto/records.hpp"
 #include "cty/survey_json.hpp"
@@ -25,6 +26,7 @@
 #include "handlers/selections.hpp"
 #include "handlers/snapshot.hpp"
 #include "handlers/statistics.hpp"
+#include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
 #include "model/entry_json.hpp"
@@ -56,7 +58,9 @@ using Roots = std::tuple<
     crypto::Grant,
     crypto::Revocation,
     crypto::RouteRecord,
-    crypto::PublicIdentity>;
+    crypto::PublicIdentity,
+    logbooks::LogbookEntry,    // the logbooks command's list
+    logbooks::LogbookSummary>; // logbook_removal
 
 // The return type of a handler: the record its kind's arm answers.
 template <auto F>
@@ -109,7 +113,9 @@ using Answers = std::tuple<
     Answer<SetBackupFolder, returned<&handlers::set_backup_folder>::type>,
     Answer<BackUpNow, returned<&handlers::back_up_now>::type>,
     Answer<CheckBackup, returned<&handlers::check_backup>::type>,
-    Answer<FindBackups, returned<&handlers::find_backups>::type>>;
+    Answer<FindBackups, returned<&handlers::find_backups>::type>,
+    Answer<ExportRecovery, backup::KitHeader>,
+    Answer<InspectRecovery, backup::KitHeader>>;
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.

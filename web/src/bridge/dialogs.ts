@@ -6,6 +6,7 @@
 import type { CommandName } from '../host';
 import { translate } from '../i18n';
 import { invokeWithLogbook, shellOnly, type Args } from './calls';
+import type { ReplyOf } from './requests';
 
 type Request = { command: string } & Args;
 
@@ -84,34 +85,12 @@ export function withSelectionTokens(request: Request): Request {
 
 // ---- the dialog commands ---------------------------------------------------
 
-// The reply of export_adif (the import report's form; the page reads
-// `added` and `path`).
-export interface AdifSaved {
-  path: string;
-  added: number;
-  [member: string]: unknown;
-}
-
-// The reply of cabrillo after its log was written.
-export interface CabrilloSaved {
-  text: string;
-  count: number;
-  unanswered: number;
-  file_name: string;
-  path: string | null;
-}
-
+// The saves answer what their requests answer once the file is written.
+export type AdifSaved = ReplyOf<'export_adif'>;
+export type CabrilloSaved = ReplyOf<'cabrillo'>;
 // The header of a recovery kit, as export_recovery and inspect_recovery
 // answer it; the page shows `fingerprint`.
-export interface RecoveryKitHeader {
-  format: string;
-  collection: string;
-  authority: string;
-  fingerprint: string;
-  created_at: string;
-  kdf: unknown;
-  nonce: string;
-}
+export type RecoveryKitHeader = ReplyOf<'export_recovery'>;
 
 export interface RecoveryKitSaved {
   path: string;

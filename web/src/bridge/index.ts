@@ -5,6 +5,7 @@ import { translate } from '../i18n';
 import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type LogbookEntry } from './calls';
 import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
+import type { LogbookSummary } from '../generated/records';
 import type { ReplyOf, Request, RequestKind } from './requests';
 
 export { invokeCommand } from '../host';
@@ -13,6 +14,7 @@ export * from './calls';
 export * from './contacts';
 export * from './dialogs';
 export type * from './requests';
+export type { LogbookSummary } from '../generated/records';
 
 // ---- requests --------------------------------------------------------------
 
@@ -81,13 +83,6 @@ export const listLogbooks = (): Promise<LogbookEntry[]> =>
     const list = await invokeCommand<unknown>('logbooks');
     return Array.isArray(list) ? (list as LogbookEntry[]) : [];
   });
-export interface LogbookSummary {
-  name: string;
-  contacts: number;
-  devices: number;
-  elsewhere: boolean;
-  holds_key: boolean;
-}
 
 export const removeLogbookPlan = (id: string) => invokeWithLogbook<LogbookSummary>('logbook_removal', { id });
 export const deleteLogbook = (id: string, name: string) => invokeWithLogbook('delete_logbook', { id, name });
