@@ -186,9 +186,9 @@ type Reply = Record<string, unknown> | unknown[] | null;
 
 export async function loadConfirmationQueues(): Promise<Queue[]> {
   const kinds = ['lotw_accounts', 'lotw_sending', 'eqsl_accounts', 'eqsl_waiting', 'qrz_accounts', 'qrz_waiting'] as const;
-  const [lotwAccounts, lotwSending, eqslAccounts, eqslWaiting, qrzAccounts, qrzWaiting] = await Promise.all(
-    kinds.map((command) => desktopRequest({ command }).then((r) => r as Reply, () => null)),
-  );
+  const [lotwAccounts, lotwSending, eqslAccounts, eqslWaiting, qrzAccounts, qrzWaiting] = (await Promise.all(
+    kinds.map((command) => desktopRequest({ command }).catch(() => null)),
+  )) as Reply[];
   const hasAccounts = (r: Reply) => Array.isArray(r) && r.length > 0;
   const waitingOf = (r: Reply) => (r && !Array.isArray(r) && typeof r.waiting === 'number' ? r.waiting : 0);
   const queues: Queue[] = [];

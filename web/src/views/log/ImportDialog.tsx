@@ -227,10 +227,11 @@ export function ImportDialog(props: {
                   <dd>{formatNumber(skipped.length)}</dd>
                 </div>
               </dl>
-              {report.added > 0 && report.stations && report.stations.length > 0 && (
+              {/* added contacts were counted under their own calls, so stations is there */}
+              {report.added > 0 && report.stations!.length > 0 && (
                 <p>
                   {translate('Własny znak')}{' '}
-                  {report.stations.map(([call, n], _, all) => (all.length > 1 ? `${call} ${formatNumber(n)}` : call)).join(' · ')}
+                  {report.stations!.map(([call, n]) => (report.stations!.length > 1 ? `${call} ${formatNumber(n)}` : call)).join(' · ')}
                 </p>
               )}
               {report.unowned > 0 ? (
