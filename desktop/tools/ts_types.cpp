@@ -22,6 +22,7 @@
 #include "handlers/history.hpp"
 #include "handlers/import.hpp"
 #include "handlers/log_entry.hpp"
+#include "handlers/path_grants.hpp"
 #include "handlers/rows.hpp"
 #include "handlers/selections.hpp"
 #include "handlers/snapshot.hpp"
@@ -60,7 +61,8 @@ using Roots = std::tuple<
     crypto::RouteRecord,
     crypto::PublicIdentity,
     logbooks::LogbookEntry,    // the logbooks command's list
-    logbooks::LogbookSummary>; // logbook_removal
+    logbooks::LogbookSummary,  // logbook_removal
+    handlers::PathChoice>;     // the pick commands
 
 // The return type of a handler: the record its kind's arm answers.
 template <auto F>

@@ -3,6 +3,7 @@
 // carry the token where the path belongs. A save runs its export with the
 // chosen path itself, so the page never names a file to be written. Every
 // dialog command answers null when the person cancels.
+import type { PathChoice } from '../generated/records';
 import type { CommandName } from '../host';
 import { translate } from '../i18n';
 import { invokeWithLogbook, shellOnly, type Args } from './calls';
@@ -14,10 +15,7 @@ export type PickKind = 'adif' | 'recovery' | 'backup_file' | 'backup_search' | '
 const MAX_TOKENS = 512;
 const pickerTokens = new Map<string, string>();
 
-export interface Pick {
-  path: string;
-  selection: string;
-}
+export type Pick = PathChoice;
 
 export function rememberPick(kind: PickKind, pick: Pick): string {
   const key = `${kind}:${pick.path}`;
