@@ -12,9 +12,14 @@ import {
   listenAbout,
   listenChanged,
   listLogbooks,
+  type AnyRequest,
   type LogbookEntry,
+  type ReplyOf,
+  type Request,
+  type RequestKind,
+  type Run,
 } from '../bridge';
-import type { Snapshot, SyncResult, UpdateStatus } from '../bridge/snapshot';
+import type { Snapshot, UpdateStatus } from '../bridge/snapshot';
 import { plural, takeReopenScreen, translate } from '../i18n';
 import { AboutDialog } from '../views/chrome/AboutDialog';
 import { CommandPalette, type PaletteCommand } from '../views/chrome/CommandPalette';
@@ -30,6 +35,7 @@ import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices
 import { LogScreen } from '../views/log/LogScreen';
 import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
 import { equipmentSuggestions } from '../views/work/equipment';
+import type { Program } from '../views/work/fields/fields';
 import { WorkScreen } from '../views/work/WorkScreen';
 import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
@@ -39,11 +45,10 @@ import { ModalDialog } from './ModalDialog';
 import { PageMessage } from './PageMessage';
 import { matchesShortcut, SHORTCUTS } from './shortcuts';
 
-type Request = { command: string } & Record<string, unknown>;
-export type Run = <T = unknown>(request: Request, showError?: boolean) => Promise<T>;
+export type { Run } from '../bridge';
 
 // Sent straight away: they change nothing the snapshot shows, and some poll.
-const BYPASS_RUNNER = new Set(['find_pairing', 'programs', 'catalogs', 'preview_program', 'evaluate_program']);
+const BYPASS_RUNNER = new Set<RequestKind>(['find_pairing', 'programs', 'catalogs', 'preview_program', 'evaluate_program']);
 
 const REFRESH_DELAY_MS = 100;
 const UPDATE_CHECK_MS = 3_600_000;
@@ -88,7 +93,7 @@ export function AppShell() {
 
   const refreshSnapshot = useCallback(async () => {
     const mine = ++sequence.current;
-    const reply = await desktopRequest<Snapshot>({ command: 'snapshot' });
+    const reply = await desktopRequest({ command: 'snapshot' });
     // Replies are ordered by when they were asked for, not by arrival.
     if (mine === sequence.current) setSnapshot(reply);
   }, []);
@@ -142,8 +147,8 @@ export function AppShell() {
   }, []);
 
   const runOperation: Run = useCallback(
-    async <T,>(request: Request, showError = true): Promise<T> => {
-      if (BYPASS_RUNNER.has(request.command)) return desktopRequest<T>(request);
+    async <K extends RequestKind>(request: Request<K>, showError = true): Promise<ReplyOf<K>> => {
+      if (BYPASS_RUNNER.has(request.command)) return desktopRequest(request);
       if (running.current) {
         const refused = new Error(translate('Operacja jest już w toku.'));
         if (showError) setError(refused.message);
@@ -154,9 +159,9 @@ export function AppShell() {
       setError('');
       setSuccess('');
       try {
-        let reply: T;
+        let reply: ReplyOf<K>;
         try {
-          reply = await desktopRequest<T>(request);
+          reply = await desktopRequest(request);
         } catch (e) {
           if (showError) setError(errorText(e));
           throw e;
@@ -178,8 +183,8 @@ export function AppShell() {
 
   // Outside the one-at-a-time lock; refreshes after.
   const runQuiet: Run = useCallback(
-    async <T,>(request: Request): Promise<T> => {
-      const reply = await desktopRequest<T>(request);
+    async <K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> => {
+      const reply = await desktopRequest(request);
       setDataVersion((v) => v + 1);
       await refreshSnapshot().catch(() => {});
       return reply;
@@ -194,7 +199,7 @@ export function AppShell() {
       setSyncing(true);
       if (!silent) setError('');
       try {
-        const reply = await desktopRequest<SyncResult[]>({ command: 'sync' });
+        const reply = await desktopRequest({ command: 'sync' });
         const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
         const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
         setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
@@ -242,7 +247,7 @@ export function AppShell() {
     stationStarted.current = true;
     const s = snapshot;
     const prefs = syncPreferencesOf(s);
-    const steps: Request[] = [];
+    const steps: AnyRequest[] = [];
     if (s.wsjtx?.preferences?.enabled && !s.wsjtx.status?.listening) steps.push({ command: 'wsjtx', preferences: s.wsjtx.preferences });
     if (s.rig?.preferences?.enabled && !s.rig.status?.polling) steps.push({ command: 'rig', preferences: s.rig.preferences });
     if (s.rotor?.preferences?.enabled && !s.rotor.status?.polling) steps.push({ command: 'rotor', preferences: s.rotor.preferences });
@@ -257,7 +262,7 @@ export function AppShell() {
   useEffect(() => {
     if (!haveSnapshot) return;
     const check = () =>
-      desktopRequest<UpdateStatus>({ command: 'check_update' }).then(
+      desktopRequest({ command: 'check_update' }).then(
         (s) => setUpdateStatus(s),
         () => {},
       );
@@ -428,7 +433,7 @@ export function AppShell() {
             deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
             rig={snapshot.rig}
             listener={!!snapshot.listener}
-            programs={snapshot.programs ?? []}
+            programs={(snapshot.programs ?? []) as Program[]}
             stationZones={snapshot.station_zones ?? null}
             lookup={snapshot.lookup ?? null}
             busy={busy || revoked}

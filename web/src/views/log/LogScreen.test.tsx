@@ -73,7 +73,7 @@ afterEach(() => {
   reloadLanguageForTest();
 });
 
-const run: Run = ((request: { command: string }) => desktopRequest(request)) as Run;
+const run: Run = (request) => desktopRequest(request);
 
 function show(over: Partial<LogScreenProps> = {}) {
   const props: LogScreenProps = { page: 'active', version: 0, run, busy: false, ...over };

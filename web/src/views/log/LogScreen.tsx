@@ -4,7 +4,7 @@
 // its view state and the table layout (local storage).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
-import { errorText, pickAdif, saveAdif, type QsoView } from '../../bridge';
+import { errorText, pickAdif, saveAdif, type AnyRequest, type QsoView } from '../../bridge';
 import {
   actionCount,
   assignActivityRequest,
@@ -263,7 +263,7 @@ export function LogScreen(props: LogScreenProps) {
   const columns = shownColumns(layout, programs);
 
   const runAction = useCallback(
-    async (request: { command: string } & Record<string, unknown>, say: (reply: unknown) => string) => {
+    async (request: AnyRequest, say: (reply: unknown) => string) => {
       setActing(true);
       setFeedback('');
       try {

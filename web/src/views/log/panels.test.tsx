@@ -12,7 +12,7 @@ vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 let history: unknown[] = [];
-const run: Run = ((request: { command: string }) => desktopRequest(request)) as Run;
+const run: Run = (request) => desktopRequest(request);
 
 beforeEach(() => {
   history = [];

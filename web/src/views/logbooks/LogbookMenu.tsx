@@ -13,11 +13,11 @@ import {
   switchLogbook,
   type LogbookEntry,
   type LogbookSummary,
+  type Run,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { formatNumber, translate } from '../../i18n';
 
-type Run = (request: { command: string } & Record<string, unknown>) => Promise<unknown>;
 
 type Mode =
   | { kind: 'list' }

@@ -197,7 +197,7 @@ export function ProfileDialog(props: {
         ? updatePresetRequest(preset.id, name.trim(), cleaned, here)
         : savePresetRequest(name.trim(), cleaned, here);
     try {
-      const answer = await props.run<{ presets?: PresetView[] }>(request, false);
+      const answer = await props.run(request, false);
       // The first profile of a logbook is the one to log with.
       const made = preset ? undefined : answer?.presets?.find((p) => !known.has(p.id));
       if (made && !props.operating?.station_callsign) await props.run(activatePresetRequest(made.id), false);

@@ -258,7 +258,7 @@ export function useReferenceMarks(
     if (!visible) return;
     const timer = setTimeout(() => {
       const { references: remote, own: mine, draft: d } = args.current;
-      desktopRequest<MarksAnswer>({ command: 'reference_marks', references: remote, own: mine, draft: d }).then(
+      desktopRequest({ command: 'reference_marks', references: remote, own: mine, draft: d }).then(
         (a) => {
           if (latest.current === key && Array.isArray(a?.marks)) setAnswer({ ...a, programs: Array.isArray(a.programs) ? a.programs : [] });
         },
