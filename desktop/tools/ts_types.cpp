@@ -16,17 +16,17 @@
 #include "base/files.hpp"
 #include "crypto/records.hpp"
 #include "cty/survey_json.hpp"
-#include "handlers/backup.hpp"
-#include "handlers/contacts.hpp"
-#include "handlers/exports.hpp"
-#include "handlers/history.hpp"
-#include "handlers/import.hpp"
-#include "handlers/log_entry.hpp"
-#include "handlers/path_grants.hpp"
-#include "handlers/rows.hpp"
-#include "handlers/selections.hpp"
-#include "handlers/snapshot.hpp"
-#include "handlers/statistics.hpp"
+#include "handlers/logbooks/backup.hpp"
+#include "handlers/contacts/contacts.hpp"
+#include "handlers/files/exports.hpp"
+#include "handlers/contacts/history.hpp"
+#include "handlers/files/import.hpp"
+#include "handlers/contacts/log_entry.hpp"
+#include "handlers/files/path_grants.hpp"
+#include "handlers/contacts/rows.hpp"
+#include "handlers/contacts/selections.hpp"
+#include "handlers/logbooks/snapshot.hpp"
+#include "handlers/contacts/statistics.hpp"
 #include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
@@ -172,9 +172,9 @@ constexpr HandBuilt kHandBuilt[] = {
 std::string declarations() {
     ts_types::Declarations d;
     // Tables of different modules that give their records one name.
-    d.rename<hamlib_io::rig::Preferences>("RigPreferences");
+    d.rename<model::rig::Preferences>("RigPreferences");
     d.rename<hamlib_io::rig::Status>("RigStatus");
-    d.rename<hamlib_io::rotor::Preferences>("RotorPreferences");
+    d.rename<model::rotor::Preferences>("RotorPreferences");
     d.rename<hamlib_io::rotor::Status>("RotorStatus");
     d.rename<wsjtx::Preferences>("WsjtxPreferences");
     d.rename<wsjtx::Status>("WsjtxStatus");
