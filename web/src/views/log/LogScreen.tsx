@@ -21,7 +21,7 @@ import {
   type SortKey,
 } from '../../bridge/log';
 import type { PresetView } from '../../bridge/snapshot';
-import type { Run } from '../../components/AppShell';
+import type { Run } from '../../hooks/run';
 import { formatNumber, plural, translate } from '../../i18n';
 import { loadTableLayout, shownColumns, type ProgramInfo, type TableLayout } from './layout';
 import { LogTable } from './LogTable';

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type QsoView } from '../../bridge';
-import type { Run } from '../../components/AppShell';
+import type { Run } from '../../hooks/run';
 import { installFakeShell, type FakeShell } from '../../test-host';
 import { inPolish, qsoRecord, viewOf } from './fixtures';
 import { ContactPanels } from './panels';

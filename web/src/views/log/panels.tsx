@@ -6,7 +6,7 @@ import { useEffect, useMemo, useState } from 'react';
 
 import { currentContact, errorText, variantHeads, withContactDefaults, type Contact, type QsoView } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
-import type { Run } from '../../components/AppShell';
+import type { Run } from '../../hooks/run';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
 import {

@@ -14,7 +14,7 @@ import {
   setOperatingRequest,
   type Submission,
 } from '../../bridge/work';
-import type { Run } from '../../components/AppShell';
+import type { Run } from '../../hooks/run';
 import { PageMessage } from '../../components/PageMessage';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { translate } from '../../i18n';

@@ -7,7 +7,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { desktopRequest, resetBridgeForTest } from '../../bridge';
 import type { PresetView, RigView } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
-import type { Run } from '../../components/AppShell';
+import type { Run } from '../../hooks/run';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';

@@ -11,7 +11,7 @@ import {
   savePresetRequest,
   updatePresetRequest,
 } from '../../bridge/work';
-import type { Run } from '../../components/AppShell';
+import type { Run } from '../../hooks/run';
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { resetBridgeForTest } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
-import { AppShell } from '../../components/AppShell';
+import { AppShell } from '../../app/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { qsoRecord, viewOf } from '../log/fixtures';

@@ -12,10 +12,10 @@ import {
   replacedDevices,
   syncFailed,
   syncPreferencesOf,
-} from '../../components/devices';
+} from '../devices';
 import { Icon } from '../../components/Icon';
 import { KeyHint } from '../../components/KeyHint';
-import type { Screen } from '../../components/screens';
+import type { Screen } from '../screens';
 import { SHORTCUTS } from '../../components/shortcuts';
 import { numberLocale, translate } from '../../i18n';
 

@@ -16,10 +16,10 @@ import {
 } from '../bridge';
 import type { Snapshot, SyncResult, UpdateStatus } from '../bridge/snapshot';
 import { plural, takeReopenScreen, translate } from '../i18n';
-import { AboutDialog } from '../views/chrome/AboutDialog';
-import { CommandPalette, type PaletteCommand } from '../views/chrome/CommandPalette';
-import { SideNav } from '../views/chrome/SideNav';
-import { StatusBar } from '../views/chrome/StatusBar';
+import { AboutDialog } from './chrome/AboutDialog';
+import { CommandPalette, type PaletteCommand } from './chrome/CommandPalette';
+import { SideNav } from './chrome/SideNav';
+import { StatusBar } from './chrome/StatusBar';
 import { LogbookMenu } from '../views/logbooks/LogbookMenu';
 import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
 import { ReviewsList } from '../views/notices/ReviewsList';
@@ -35,12 +35,11 @@ import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
 import { isScreen, logPageOf, navHighlight, screenShortcutKeys, screenSubtitle, screenTitle, type Screen } from './screens';
-import { ModalDialog } from './ModalDialog';
-import { PageMessage } from './PageMessage';
-import { matchesShortcut, SHORTCUTS } from './shortcuts';
+import { ModalDialog } from '../components/ModalDialog';
+import { PageMessage } from '../components/PageMessage';
+import type { Request, Run } from '../hooks/run';
+import { matchesShortcut, SHORTCUTS } from '../components/shortcuts';
 
-type Request = { command: string } & Record<string, unknown>;
-export type Run = <T = unknown>(request: Request, showError?: boolean) => Promise<T>;
 
 // Sent straight away: they change nothing the snapshot shows, and some poll.
 const BYPASS_RUNNER = new Set(['find_pairing', 'programs', 'catalogs', 'preview_program', 'evaluate_program']);
