@@ -28,7 +28,7 @@ import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
 import { LogScreen } from '../views/log/LogScreen';
-import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
+import { ScreenPlaceholder } from './ScreenPlaceholder';
 import { equipmentSuggestions } from '../views/work/equipment';
 import { WorkScreen } from '../views/work/WorkScreen';
 import { StartScreen } from '../views/start/StartScreen';

@@ -5,11 +5,12 @@ import { Fragment, useEffect, useId, useMemo, useRef, useState, type FormEvent, 
 import { flushSync } from 'react-dom';
 
 import { errorText, withContactDefaults, type Contact } from '../../bridge';
-import { readStorage, translate, writeStorage } from '../../i18n';
+import { formatLocator } from '../../geo/locator';
+import { translate } from '../../i18n';
+import { readStorage, writeStorage } from '../../storage';
 import { formatMhz, formatMhzDotted, parseMhz, useVocabulary } from '../shared/vocabulary';
-import { entityName } from '../work/countries';
-import { PropagationField } from '../work/fields/PropagationField';
-import { formatLocator } from '../work/rules';
+import { entityName } from '../shared/countries';
+import { PropagationField } from '../shared/PropagationField';
 import {
   changeSummary,
   contactChanges,

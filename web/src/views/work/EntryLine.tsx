@@ -17,8 +17,9 @@ import {
 } from './fields/fields';
 import type { ReferenceMark } from './fields/marks';
 import { ReferenceFields } from './fields/ReferenceFields';
-import { upperCaseInput } from './fields/upperCase';
-import { formatLocator, liveTime, withField, type CallMark, type Entry, type StationBearing, type TypedTime } from './rules';
+import { upperCaseInput } from '../shared/upperCase';
+import { formatLocator, type StationBearing } from '../../geo/locator';
+import { liveTime, withField, type CallMark, type Entry, type TypedTime } from './rules';
 
 function TimeField(props: {
   time: TypedTime | null;

@@ -17,12 +17,13 @@ import {
 import type { Run } from '../../components/AppShell';
 import { PageMessage } from '../../components/PageMessage';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
+import { stationBearing } from '../../geo/locator';
 import { translate } from '../../i18n';
-import { readDraft, readPendingEntry } from '../notices/storedRecords';
+import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import { useVocabulary } from '../shared/vocabulary';
 import { ContactPanel } from './ContactPanel';
 import { CONTEXT_FIELDS, entryValue, fillValue, useContactContext, withEntryValue, type ContextField, type LookupAccount } from './context';
-import { entityName } from './countries';
+import { entityName } from '../shared/countries';
 import { EntryLine } from './EntryLine';
 import { sendsSerial, type Program } from './fields/fields';
 import { activationEntries, useReferenceMarks } from './fields/marks';
@@ -42,7 +43,6 @@ import {
   randomId,
   readinessHint,
   reportsForMode,
-  stationBearing,
   type Belt,
   type Entry,
   type Operating,
