@@ -9,11 +9,13 @@ test: deps check build test-core test-web test-browser test-gtk
 deps:
 	./scripts/install-deps
 
-# The modules' include rules, and the checker's own tests: quick, so they
-# run before the build.
+# The modules' include rules and the front end's import direction, and the
+# checkers' own tests: quick, so they run before the build.
 check:
 	./scripts/check-layering
 	./scripts/tests/check_layering_test.py
+	./scripts/check-web-layering
+	./scripts/tests/check_web_layering_test.py
 
 configure:
 	cmake --preset dev

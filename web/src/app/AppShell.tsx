@@ -13,7 +13,7 @@ import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { LogbookMenu } from '../views/logbooks/LogbookMenu';
 import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
-import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
+import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { equipmentSuggestions } from '../views/work/equipment';
 import { AboutDialog } from './chrome/AboutDialog';
 import { CommandPalette } from './chrome/CommandPalette';

@@ -10,7 +10,7 @@ import { LogScreen } from '../views/log/LogScreen';
 import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
 import { ReviewsList } from '../views/notices/ReviewsList';
 import type { UndoValue } from '../views/notices/UndoToast';
-import { ScreenPlaceholder } from '../views/placeholder/Placeholders';
+import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { WorkScreen } from '../views/work/WorkScreen';

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetBridgeForTest } from '../../bridge';
 import { installFakeShell, type FakeShell } from '../../test-host';
 import { CabrilloDialog, cabrilloPreview, loadCabrilloOptions, saveCabrilloOptions } from './CabrilloDialog';
-import { inPolish } from './fixtures';
+import { inPolish } from '../shared/fixtures';
 
 inPolish();
 vi.setConfig({ testTimeout: 60_000 });

@@ -5,7 +5,7 @@ import { desktopRequest, resetBridgeForTest } from '../../bridge';
 import type { Run } from '../../hooks/run';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host';
-import { viewOf } from './fixtures';
+import { viewOf } from '../shared/fixtures';
 import { presetColumns } from './layout';
 import { LogScreen, type LogScreenProps } from './LogScreen';
 

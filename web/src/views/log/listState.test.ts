@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { RowsReply } from '../../bridge/log';
-import { viewOf } from './fixtures';
+import { viewOf } from '../shared/fixtures';
 import { initialList, listReducer, type ListAction, type ListState } from './listState';
 
 const row = (id: string, note = '') => viewOf(id, {}, { call: 'SP1AA', comment: note });

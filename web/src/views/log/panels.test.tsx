@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { desktopRequest, resetBridgeForTest, type QsoView } from '../../bridge';
 import type { Run } from '../../hooks/run';
 import { installFakeShell, type FakeShell } from '../../test-host';
-import { inPolish, qsoRecord, viewOf } from './fixtures';
+import { inPolish, qsoRecord, viewOf } from '../shared/fixtures';
 import { ContactPanels } from './panels';
 
 inPolish();

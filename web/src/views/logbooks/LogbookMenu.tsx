@@ -1,6 +1,6 @@
 // The first tile of the station belt: names the open logbook and lists the
 // logbooks of this computer, to switch, rename, add and remove them.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 
 import './logbooks.css';
 
@@ -15,6 +15,7 @@ import {
   type LogbookSummary,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
+import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, translate } from '../../i18n';
 
 type Run = (request: { command: string } & Record<string, unknown>) => Promise<unknown>;
@@ -65,24 +66,10 @@ export function LogbookMenu(props: LogbookMenuProps) {
     setMode({ kind: 'list' });
   };
 
-  useEffect(() => {
-    if (!open) return;
-    const press = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) close();
-    };
-    const key = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        close();
-        tile.current?.focus();
-      }
-    };
-    document.addEventListener('pointerdown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('pointerdown', press);
-      document.removeEventListener('keydown', key);
-    };
-  }, [open]);
+  useDismiss(open, box, (how) => {
+    close();
+    if (how === 'escape') tile.current?.focus();
+  });
 
   const toggle = () => {
     if (open) return close();

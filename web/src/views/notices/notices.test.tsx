@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reloadLanguageForTest } from '../../i18n';
 import { decideWhatsNew, isNewerVersion, pendingReleases, type Release } from './releases';
 import { ScreenErrorBoundary } from './ScreenErrorBoundary';
-import { readDraft, readPendingEntry, storedKey } from './storedRecords';
+import { readDraft, readPendingEntry, storedKey } from '../shared/storedRecords';
 import { UndoToast } from './UndoToast';
 import { WhatsNew } from './WhatsNew';
 

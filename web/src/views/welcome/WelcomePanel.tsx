@@ -5,7 +5,7 @@ import { useState, type FormEvent } from 'react';
 import './welcome.css';
 
 import { BrandSymbol } from '../../components/Brand';
-import { ScreenPlaceholder } from '../placeholder/Placeholders';
+import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
 import { translate } from '../../i18n';
 
 type Choice = 'new' | 'join' | 'recover';

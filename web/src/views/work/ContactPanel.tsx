@@ -5,7 +5,7 @@ import { Fragment, useEffect, useState } from 'react';
 
 import { openProfilePage } from '../../bridge';
 import { interfaceLanguage, translate } from '../../i18n';
-import { countryName as displayName } from './countries';
+import { countryName as displayName } from '../shared/countries';
 import {
   CONTEXT_FIELDS,
   contextFieldLabel,
@@ -26,7 +26,8 @@ import type { Reference } from '../../generated/records';
 import type { MarksAnswer } from './fields/marks';
 import { ProgramGains } from './fields/ProgramGains';
 import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
-import { formatLocator, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
+import { formatLocator } from '../../geo/locator';
+import { slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
 
 const GROUPS: [string, string][] = [
   ['CW', 'CW'],

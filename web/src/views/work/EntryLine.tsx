@@ -18,8 +18,9 @@ import {
 import type { ReferenceMark } from './fields/marks';
 import { ReferenceFields } from './fields/ReferenceFields';
 import { BearingField, TimeField } from './fields/TimeField';
-import { upperCaseInput } from './fields/upperCase';
-import { formatLocator, withField, type CallMark, type Entry, type StationBearing, type TypedTime } from './rules';
+import { upperCaseInput } from '../shared/upperCase';
+import { formatLocator, type StationBearing } from '../../geo/locator';
+import { withField, type CallMark, type Entry, type TypedTime } from './rules';
 
 // The entry line's inputs come in groups: the entry and its wiring, what
 // is known about the call, the station it is logged for, the typed time,

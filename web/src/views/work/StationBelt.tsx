@@ -30,7 +30,8 @@ import {
 import { EquipmentCombo } from './equipment.tsx';
 import { ActivationBar } from './fields/ActivationBar';
 import type { ActivationEntry } from './fields/marks';
-import { bandOfFrequency, formatLocator, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
+import { formatLocator } from '../../geo/locator';
+import { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
 
 export interface TuneRequest {
   frequency_hz?: number;

@@ -2,7 +2,7 @@ import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { QsoView } from '../../bridge';
-import { inPolish, qsoRecord } from '../log/fixtures';
+import { inPolish, qsoRecord } from '../shared/fixtures';
 import { confirmationChannels, fittingRows, RecentContacts, referencesCell } from './RecentContacts';
 
 inPolish();

@@ -4,7 +4,7 @@
 import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
 
 import { CONTEXT_FIELDS, entryValue, fillValue, withEntryValue, type ContextField, type useContactContext } from './context';
-import { entityName } from './countries';
+import { entityName } from '../shared/countries';
 import type { Entry } from './rules';
 
 export function useContextFill(

@@ -8,7 +8,7 @@ import { errorText, RequestError } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
 import type { Run } from '../../hooks/run';
 import { translate } from '../../i18n';
-import { readDraft, readPendingEntry } from '../notices/storedRecords';
+import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import { entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
 import type { WorkScreenProps } from './props';

@@ -7,7 +7,7 @@ import { resetVocabularyForTest } from '../../bridge/work';
 import { AppShell } from '../../app/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
-import { qsoRecord, viewOf } from '../log/fixtures';
+import { qsoRecord, viewOf } from '../shared/fixtures';
 import { EMPTY_OPERATING, newEntry } from './rules';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };

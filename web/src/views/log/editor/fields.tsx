@@ -5,7 +5,7 @@
 import type { ReactNode } from 'react';
 
 import { translate } from '../../../i18n';
-import { entityName } from '../../work/countries';
+import { entityName } from '../../shared/countries';
 import type { Section } from '../facts';
 import type { Collapsible, QsoEditorState } from './useQsoEditor';
 

@@ -2,8 +2,8 @@
 // compact or the full layout.
 import { translate } from '../../../i18n';
 import { formatMhz, formatMhzDotted, parseMhz } from '../../shared/vocabulary';
-import { PropagationField } from '../../work/fields/PropagationField';
-import { formatLocator } from '../../work/rules';
+import { PropagationField } from '../../shared/PropagationField';
+import { formatLocator } from '../../../geo/locator';
 import { choicesWith, readStart, submodeChoices, withBand, withFrequency, withMode } from '../editing';
 import { fieldLabel, keptFields } from '../facts';
 import { Confirmations } from './Confirmations';

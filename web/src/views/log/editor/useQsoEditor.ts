@@ -5,7 +5,8 @@ import { useEffect, useMemo, useReducer, useRef, useState, type FormEvent } from
 import { flushSync } from 'react-dom';
 
 import { errorText, withContactDefaults, type Contact } from '../../../bridge';
-import { readStorage, translate, writeStorage } from '../../../i18n';
+import { translate } from '../../../i18n';
+import { readStorage, writeStorage } from '../../../storage';
 import { formatMhz, useVocabulary } from '../../shared/vocabulary';
 import { readStart, startText, withFields } from '../editing';
 import { contactChanges, factKey } from '../facts';

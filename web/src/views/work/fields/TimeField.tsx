@@ -3,7 +3,8 @@
 import { useEffect, useState } from 'react';
 
 import { formatNumber, translate } from '../../../i18n';
-import { formatLocator, liveTime, type StationBearing, type TypedTime } from '../rules';
+import { formatLocator, type StationBearing } from '../../../geo/locator';
+import { liveTime, type TypedTime } from '../rules';
 
 export function TimeField(props: {
   time: TypedTime | null;
