@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -221,6 +222,37 @@ constexpr auto json_record(json::type_t<Clash>) {
     return json::record<Clash>("Clash", json::field("a", &Clash::a), json::field("b", &Clash::b));
 }
 
+// Request forms: the reader's presence, read-only arrays, a codec without a
+// writer, and records declared again in their read forms.
+struct Password {
+    std::string text;
+};
+}  // namespace korvale::ts_sample
+
+namespace korvale::json {
+template <>
+struct Codec<ts_sample::Password> {
+    using Wire = std::string;
+    static std::expected<ts_sample::Password, std::string> decode(std::string&& s) { return ts_sample::Password{s}; }
+};
+}  // namespace korvale::json
+
+namespace korvale::ts_sample {
+struct Send {
+    std::vector<Tree> trees;
+    Password password;
+    std::vector<std::vector<std::string>> rows;
+};
+constexpr auto json_record(json::type_t<Send>) {
+    return json::struct_variant<Send>("Ask::Send", json::field("trees", &Send::trees),
+                                      json::field("password", &Send::password), json::defaulted("rows", &Send::rows));
+}
+using Ask = std::variant<Ping, SetKey, Send>;
+constexpr auto json_variants(json::type_t<Ask>) {
+    return json::internally_tagged<Ask>("Ask", "kind", json::unit_kind<Ping>("ping"), json::kind<SetKey>("set_key"),
+                                        json::kind<Send>("send"));
+}
+
 namespace {
 
 template <class... T>
@@ -359,6 +391,78 @@ export interface CommandArguments {
 }
 
 export interface Nothing {}
+)");
+}
+
+TEST(TsTypes, FormsAsTheReaderTakesThem) {
+    ts_types::Declarations d;
+    d.add<Leaf>();
+    d.add_forms<Ask>("Forms");
+    EXPECT_EQ(d.form_of<std::vector<Leaf>>(), "readonly LeafForm[]");
+    EXPECT_EQ(d.text(), R"(export interface Leaf {
+  name: string;
+}
+
+export interface Forms {
+  ping: {};
+  set_key: { call: string; key?: string | null; a: string; b?: readonly string[] };
+  send: { trees: readonly TreeForm[]; password: string; rows?: readonly (readonly string[])[] };
+}
+
+export interface TreeForm {
+  leaf: LeafForm;
+  children: readonly TreeForm[];
+  spare: LeafForm | null;
+  colour: Colour;
+}
+
+export interface LeafForm {
+  name: string;
+}
+
+export type Colour =
+  | 'red'
+  | 'dark.blue';
+)");
+}
+
+TEST(TsTypes, RenamedSpelledAndHandWrittenTypes) {
+    ts_types::Declarations d;
+    d.rename<OtherLeaf>("OtherLeaf");
+    d.rename<Colour>("Hue");
+    d.spell<Secret>("Hidden", "{ text: string }");
+    d.add<Clash>();
+    d.add<Custom>();
+    d.add<Colour>();
+    d.add_type("Pair", "[number, number]");
+    EXPECT_EQ(d.text(), R"(export type Hidden = { text: string };
+
+export interface Clash {
+  a: Leaf;
+  b: OtherLeaf;
+}
+
+export interface Leaf {
+  name: string;
+}
+
+export interface OtherLeaf {
+  flag: boolean;
+}
+
+export interface Custom {
+  grid: string;
+  secret: Hidden;
+  count: string;
+  wrapped: string[];
+  'my-key.x': string;
+}
+
+export type Hue =
+  | 'red'
+  | 'dark.blue';
+
+export type Pair = [number, number];
 )");
 }
 

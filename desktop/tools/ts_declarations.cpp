@@ -34,6 +34,13 @@ bool Declarations::reserve(std::string_view name, const void* owner, std::size_t
     return true;
 }
 
+bool Declarations::declare_type(std::string_view name, const void* owner, std::string_view body) {
+    std::size_t slot = 0;
+    if (!reserve(name, owner, slot)) return false;
+    declarations_[slot].body = "type " + std::string(name) + " = " + std::string(body);
+    return true;
+}
+
 std::string Declarations::union_of(const std::vector<std::string>& forms) {
     if (forms.empty()) return " never";
     if (forms.size() == 1) return " " + forms.front();

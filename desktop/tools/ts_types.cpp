@@ -12,14 +12,29 @@
 #include <type_traits>
 
 #include "base/error.hpp"
+#include "backup/kit.hpp"
 #include "base/files.hpp"
 #include "crypto/records.hpp"
+#include "cty/survey_json.hpp"
+#include "handlers/backup.hpp"
+#include "handlers/contacts.hpp"
+#include "handlers/exports.hpp"
+#include "handlers/history.hpp"
+#include "handlers/import.hpp"
+#include "handlers/log_entry.hpp"
+#include "handlers/path_grants.hpp"
+#include "handlers/rows.hpp"
+#include "handlers/selections.hpp"
+#include "handlers/snapshot.hpp"
+#include "handlers/statistics.hpp"
+#include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
 #include "model/entry_json.hpp"
 #include "model/operating_json.hpp"
 #include "model/qso_json.hpp"
 #include "model/view_json.hpp"
+#include "requests/request.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
 #include "ts_declarations.hpp"
@@ -44,11 +59,140 @@ using Roots = std::tuple<
     crypto::Grant,
     crypto::Revocation,
     crypto::RouteRecord,
-    crypto::PublicIdentity>;
+    crypto::PublicIdentity,
+    logbooks::LogbookEntry,    // the logbooks command's list
+    logbooks::LogbookSummary,  // logbook_removal
+    handlers::PathChoice>;     // the pick commands
+
+// The return type of a handler: the record its kind's arm answers.
+template <auto F>
+struct returned;
+template <class R, class... A, R (*F)(A...)>
+struct returned<F> {
+    using type = R;
+};
+
+// What a request kind answers: the record T.
+template <class K, class T>
+struct Answer {};
+using handlers::Snapshot;
+using namespace requests;
+// The kinds whose arm answers a record, and that record; a kind that changes
+// something and answers nothing of its own answers the snapshot after it.
+using Answers = std::tuple<
+    Answer<requests::Snapshot, Snapshot>,
+    Answer<Init, Snapshot>,
+    Answer<RenameLogbook, Snapshot>,
+    Answer<RenameDevice, Snapshot>,
+    Answer<Save, Snapshot>,
+    Answer<Delete, Snapshot>,
+    Answer<Purge, Snapshot>,
+    Answer<SavePreset, Snapshot>,
+    Answer<SaveEquipmentPreset, Snapshot>,
+    Answer<ActivatePreset, Snapshot>,
+    Answer<DeletePreset, Snapshot>,
+    Answer<UpdatePreset, Snapshot>,
+    Answer<SetOperating, Snapshot>,
+    Answer<RestoreRecovery, Snapshot>,
+    Answer<Rows, handlers::RowsReply>,
+    Answer<EmptyTrash, returned<&handlers::empty_trash>::type>,
+    Answer<History, returned<&handlers::load_qso_history>::type>,
+    Answer<RestoreContacts, returned<&handlers::restore_contacts>::type>,
+    Answer<PurgeContacts, returned<&handlers::purge_contacts>::type>,
+    Answer<LogEntry, returned<&handlers::log_entry>::type>,
+    Answer<MarkConfirmation, returned<&handlers::handle_mark_confirmation>::type>,
+    Answer<AssignActivity, returned<&handlers::handle_assign_activity>::type>,
+    Answer<TrashContacts, returned<&handlers::handle_trash_contacts>::type>,
+    Answer<CallsignSurvey, returned<&handlers::handle_callsign_survey>::type>,
+    Answer<FillFromCallsigns, returned<&handlers::fill_from_callsigns>::type>,
+    Answer<ImportAdif, returned<&handlers::import_adif>::type>,
+    Answer<ExportAdif, returned<&handlers::export_adif>::type>,
+    Answer<AdifFileName, returned<&handlers::adif_file_name>::type>,
+    Answer<ContestSessions, returned<&handlers::contest_sessions>::type>,
+    Answer<Cabrillo, returned<&handlers::cabrillo_log>::type>,
+    Answer<Statistics, returned<&handlers::handle_statistics>::type>,
+    Answer<Backup, returned<&handlers::backup_status>::type>,
+    Answer<SetBackupFolder, returned<&handlers::set_backup_folder>::type>,
+    Answer<BackUpNow, returned<&handlers::back_up_now>::type>,
+    Answer<CheckBackup, returned<&handlers::check_backup>::type>,
+    Answer<FindBackups, returned<&handlers::find_backups>::type>,
+    Answer<ExportRecovery, backup::KitHeader>,
+    Answer<InspectRecovery, backup::KitHeader>>;
+
+// The answers the page reads that are built member by member instead of
+// from a table, declared here by hand: keep each in step with its handler.
+struct HandBuilt {
+    std::string_view kind;
+    std::string_view name;
+    std::string_view type;
+    std::string_view reply = {};  // in terms of name; name itself when empty
+};
+constexpr HandBuilt kHandBuilt[] = {
+    // handlers::vocabulary
+    {"vocabulary", "VocabularyReply",
+     "{\n"
+     "  bands: { name: string; low_hz: number; high_hz: number }[];\n"
+     "  modes: string[];\n"
+     "  submodes: Record<string, string[]>;\n"
+     "  lower_sideband_bands: string[];\n"
+     "}"},
+    // handlers::contact_history; `last` is the first of `contacts`
+    {"contact_history", "ContactHistoryReply",
+     "{\n"
+     "  b4: number;\n"
+     "  today: number;\n"
+     "  dxcc: string | null;\n"
+     "  count: number;\n"
+     "  last: Qso | null;\n"
+     "  contacts: Qso[];\n"
+     "  ids: string[];\n"
+     "  channels: string[][];\n"
+     "  group: string;\n"
+     "  slots: { band: string; group: string; ids: string[]; confirmed: number; country: number; country_confirmed: number }[];\n"
+     "  country: { band: string; group: string; count: number; confirmed: number }[];\n"
+     "  place: { latitude: number; longitude: number } | null;\n"
+     "}"},
+    // handlers::reference_marks; programs, gains and catalogs stay empty
+    // until award programs are installed
+    {"reference_marks", "ReferenceMarksReply",
+     "{\n"
+     "  marks: { program: string; code: string; count: number; new: boolean; p2p: boolean; catalog: null }[];\n"
+     "  programs: never[];\n"
+     "  gain: never[];\n"
+     "  new_ones: string[];\n"
+     "  activation: { program: string; code: string; count: number; target: null }[];\n"
+     "  in_activation: number;\n"
+     "}"},
+    // Not answered by this back end yet: what the page reads of the reply,
+    // until the kind's handler gives a record.
+    {"check_update", "UpdateStatus", "{\n  newer?: boolean;\n  latest?: string | null;\n}"},
+    {"sync", "SyncResult", "{\n  device: string;\n  ok: boolean;\n  error?: string | null;\n}", "SyncResult[]"},
+};
 
 std::string declarations() {
     ts_types::Declarations d;
+    // Tables of different modules that give their records one name.
+    d.rename<hamlib_io::rig::Preferences>("RigPreferences");
+    d.rename<hamlib_io::rig::Status>("RigStatus");
+    d.rename<hamlib_io::rotor::Preferences>("RotorPreferences");
+    d.rename<hamlib_io::rotor::Status>("RotorStatus");
+    d.rename<wsjtx::Preferences>("WsjtxPreferences");
+    d.rename<wsjtx::Status>("WsjtxStatus");
+    d.rename<requests::Provider>("LookupProvider");
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
+    // A selection reads either of its two forms.
+    d.spell<requests::ContactSelection>("ContactSelection",
+                                        "{ ids: readonly string[] } | { filter: " + d.form_of<model::LogFilter>() + " }");
+    d.add_forms<requests::Request>("RequestForms");
+    std::vector<std::pair<std::string, std::string>> replies;
+    [&]<class... K, class... T>(std::type_identity<std::tuple<Answer<K, T>...>>) {
+        (replies.emplace_back(requests::kind_name(requests::kind_number<K>), d.type_of<T>()), ...);
+    }(std::type_identity<Answers>{});
+    for (const HandBuilt& h : kHandBuilt) {
+        d.add_type(h.name, h.type);
+        replies.emplace_back(h.kind, h.reply.empty() ? h.name : h.reply);
+    }
+    d.add_interface("Replies", replies);
     d.add_literals("CommandName", shell::granted_commands());
     std::vector<std::pair<std::string, std::string>> arguments;
     std::apply([&](const auto&... a) { (arguments.emplace_back(a.command, d.type_of<typename std::remove_cvref_t<decltype(a)>::type>()), ...); },

@@ -68,3 +68,12 @@ export async function settle(ms = 0): Promise<void> {
     await vi.advanceTimersByTimeAsync(ms);
   });
 }
+
+// A reply or record for a test that gives only the members the code under
+// test reads; the rest stays out, as a fake back end would leave it.
+export type Fixture<T> = T extends readonly (infer E)[]
+  ? readonly Fixture<E>[]
+  : T extends object
+    ? { [K in keyof T]?: Fixture<T[K]> | null }
+    : T;
+export const fixture = <T,>(value: Fixture<T>): T => value as T;

@@ -4,14 +4,14 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { resetBridgeForTest } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
 import { reloadLanguageForTest } from '../i18n';
-import { byRequestKind, installFakeShell, settle, type FakeShell, type Handler } from '../test-host';
+import { byRequestKind, fixture, installFakeShell, settle, type FakeShell, type Fixture, type Handler } from '../test-host';
 import { AppShell } from './AppShell';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
 const PEER = { id: 'dev-2', name: 'Laptop', signing_key: 's2', transport_key: 't2' };
 
-function snapshotWith(over: Partial<Snapshot> = {}): Snapshot {
-  return {
+function snapshotWith(over: Fixture<Snapshot> = {}): Snapshot {
+  return fixture<Snapshot>({
     collection: { collection: 'col-1' },
     device: DEVICE,
     devices: [{ device: DEVICE, address: null, internet_route: false, revoked: false, hidden: false, sync: null }],
@@ -22,7 +22,7 @@ function snapshotWith(over: Partial<Snapshot> = {}): Snapshot {
     listener: false,
     presets: [],
     ...over,
-  };
+  });
 }
 
 let shell: FakeShell;

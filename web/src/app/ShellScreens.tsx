@@ -14,6 +14,7 @@ import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { StartScreen } from '../views/start/StartScreen';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { WorkScreen } from '../views/work/WorkScreen';
+import type { Program } from '../views/work/fields/fields';
 import { logPageOf, type Screen } from './screens';
 import type { Navigation } from './useNavigation';
 import type { SnapshotRunner } from './useSnapshotRunner';
@@ -69,7 +70,7 @@ export function ShellScreens(props: ShellScreensProps) {
             deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
             rig={snapshot.rig}
             listener={!!snapshot.listener}
-            programs={snapshot.programs ?? []}
+            programs={(snapshot.programs ?? []) as Program[]}
             stationZones={snapshot.station_zones ?? null}
             lookup={snapshot.lookup ?? null}
             busy={busy || revoked}

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import type { DeviceEntry, Snapshot } from '../bridge/snapshot';
 import { reloadLanguageForTest } from '../i18n';
+import { fixture, type Fixture } from '../test-host';
 import { filterCommands, type PaletteCommand } from './chrome/CommandPalette';
 import { syncLabel } from './chrome/StatusBar';
 import { automaticSyncDue, relativeDay, replacedDevices, syncFailed } from './devices';
@@ -127,7 +128,8 @@ describe('device standing', () => {
 
 describe('sync state', () => {
   const prefs = (over = {}) => ({ enabled: true, start_on_launch: false, lan: true, internet: false, retry_seconds: 300, version: 1, ...over });
-  const snap = (peers: DeviceEntry[], over: Partial<Snapshot> = {}): Snapshot => ({
+  const snap = (peers: DeviceEntry[], over: Fixture<Snapshot> = {}): Snapshot =>
+    fixture<Snapshot>({
     collection: { collection: 'c' },
     device: device('me'),
     devices: [row('me'), ...peers],

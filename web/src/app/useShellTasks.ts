@@ -4,9 +4,8 @@
 // logbooks while this one is not set up, and the "what's new" decision.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, isDeviceRevoked, listenAbout, listLogbooks, type LogbookEntry } from '../bridge';
-import type { SyncResult, UpdateStatus } from '../bridge/snapshot';
-import type { Request } from '../hooks/run';
+import { desktopRequest, errorText, isDeviceRevoked, listenAbout, listLogbooks, type AnyRequest, type LogbookEntry } from '../bridge';
+import type { UpdateStatus } from '../bridge/snapshot';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
 import type { SnapshotRunner } from './useSnapshotRunner';
@@ -47,7 +46,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
       setSyncing(true);
       if (!silent) setError('');
       try {
-        const reply = await desktopRequest<SyncResult[]>({ command: 'sync' });
+        const reply = await desktopRequest({ command: 'sync' });
         const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
         const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
         setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
@@ -95,7 +94,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     stationStarted.current = true;
     const s = snapshot;
     const prefs = syncPreferencesOf(s);
-    const steps: Request[] = [];
+    const steps: AnyRequest[] = [];
     if (s.wsjtx?.preferences?.enabled && !s.wsjtx.status?.listening) steps.push({ command: 'wsjtx', preferences: s.wsjtx.preferences });
     if (s.rig?.preferences?.enabled && !s.rig.status?.polling) steps.push({ command: 'rig', preferences: s.rig.preferences });
     if (s.rotor?.preferences?.enabled && !s.rotor.status?.polling) steps.push({ command: 'rotor', preferences: s.rotor.preferences });
@@ -110,7 +109,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   useEffect(() => {
     if (!haveSnapshot) return;
     const check = () =>
-      desktopRequest<UpdateStatus>({ command: 'check_update' }).then(
+      desktopRequest({ command: 'check_update' }).then(
         (s) => setUpdateStatus(s),
         () => {},
       );

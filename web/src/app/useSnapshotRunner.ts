@@ -3,13 +3,12 @@
 // change notices and window focus collapse into one refresh.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, listenChanged } from '../bridge';
+import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
-import type { Request, Run } from '../hooks/run';
 import { translate } from '../i18n';
 
 // Sent straight away: they change nothing the snapshot shows, and some poll.
-const BYPASS_RUNNER = new Set(['find_pairing', 'programs', 'catalogs', 'preview_program', 'evaluate_program']);
+const BYPASS_RUNNER = new Set<RequestKind>(['find_pairing', 'programs', 'catalogs', 'preview_program', 'evaluate_program']);
 
 const REFRESH_DELAY_MS = 100;
 
@@ -28,7 +27,7 @@ export function useSnapshotRunner() {
 
   const refreshSnapshot = useCallback(async () => {
     const mine = ++sequence.current;
-    const reply = await desktopRequest<Snapshot>({ command: 'snapshot' });
+    const reply = await desktopRequest({ command: 'snapshot' });
     // Replies are ordered by when they were asked for, not by arrival.
     if (mine === sequence.current) setSnapshot(reply);
   }, []);
@@ -68,8 +67,8 @@ export function useSnapshotRunner() {
   }, [refreshSnapshot]);
 
   const runOperation: Run = useCallback(
-    async <T,>(request: Request, showError = true): Promise<T> => {
-      if (BYPASS_RUNNER.has(request.command)) return desktopRequest<T>(request);
+    async <K extends RequestKind>(request: Request<K>, showError = true): Promise<ReplyOf<K>> => {
+      if (BYPASS_RUNNER.has(request.command)) return desktopRequest(request);
       if (running.current) {
         const refused = new Error(translate('Operacja jest już w toku.'));
         if (showError) setError(refused.message);
@@ -80,9 +79,9 @@ export function useSnapshotRunner() {
       setError('');
       setSuccess('');
       try {
-        let reply: T;
+        let reply: ReplyOf<K>;
         try {
-          reply = await desktopRequest<T>(request);
+          reply = await desktopRequest(request);
         } catch (e) {
           if (showError) setError(errorText(e));
           throw e;
@@ -104,8 +103,8 @@ export function useSnapshotRunner() {
 
   // Outside the one-at-a-time lock; refreshes after.
   const runQuiet: Run = useCallback(
-    async <T,>(request: Request): Promise<T> => {
-      const reply = await desktopRequest<T>(request);
+    async <K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> => {
+      const reply = await desktopRequest(request);
       setDataVersion((v) => v + 1);
       await refreshSnapshot().catch(() => {});
       return reply;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeShell, type FakeShell } from '../test-host';
+import { fixture, installFakeShell, type FakeShell } from '../test-host';
 import { reloadLanguageForTest } from '../i18n';
 import {
   RequestError,
@@ -32,6 +32,7 @@ import {
   type Change,
   type PickKind,
   type Qso,
+  type Request,
   type QsoView,
 } from '.';
 
@@ -209,7 +210,7 @@ describe('desktopRequest', () => {
     rememberPick('backup_search', { path: '/b', selection: 'search' });
     rememberPick('recovery', { path: '/kit.json', selection: 'kit' });
     await desktopRequest({ command: 'find_backups', folder: '/b' });
-    await desktopRequest({ command: 'restore_recovery', path: '/kit.json', backup: '/b/one.adi' });
+    await desktopRequest(fixture<Request<'restore_recovery'>>({ command: 'restore_recovery', path: '/kit.json', backup: '/b/one.adi' }));
     expect(s.calls.filter((c) => c.command === 'desktop_request').map((c) => c.args)).toEqual([
       { request: { command: 'find_backups', folder: 'search' }, logbook: 'lb-1' },
       { request: { command: 'restore_recovery', path: 'kit', backup: 'tok-1' }, logbook: 'lb-1' },
@@ -233,7 +234,7 @@ describe('desktopRequest', () => {
         throw failure;
       },
     });
-    const error = await desktopRequest({ command: 'log_entry' }).catch((e: unknown) => e);
+    const error = await desktopRequest(fixture<Request<'log_entry'>>({ command: 'log_entry' })).catch((e: unknown) => e);
     expect(error).toEqual(expected);
     if (expected instanceof RequestError) {
       expect(error).toBeInstanceOf(RequestError);

@@ -1,16 +1,12 @@
 // The active logbook, which every logbook-bound command names, and the
 // calls that carry it.
 import { invokeCommand, isDesktopShell, type CommandName } from '../host';
+import type { LogbookEntry } from '../generated/records';
 import { translate } from '../i18n';
 
 export type Args = Record<string, unknown>;
 
-export interface LogbookEntry {
-  id: string;
-  name: string | null;
-  active: boolean;
-  unreadable?: boolean;
-}
+export type { LogbookEntry } from '../generated/records';
 
 let activeLogbook: Promise<string> | undefined;
 

@@ -3,9 +3,11 @@
 // carry the token where the path belongs. A save runs its export with the
 // chosen path itself, so the page never names a file to be written. Every
 // dialog command answers null when the person cancels.
+import type { PathChoice } from '../generated/records';
 import type { CommandName } from '../host';
 import { translate } from '../i18n';
 import { invokeWithLogbook, shellOnly, type Args } from './calls';
+import type { ReplyOf } from './requests';
 
 type Request = { command: string } & Args;
 
@@ -13,10 +15,7 @@ export type PickKind = 'adif' | 'recovery' | 'backup_file' | 'backup_search' | '
 const MAX_TOKENS = 512;
 const pickerTokens = new Map<string, string>();
 
-export interface Pick {
-  path: string;
-  selection: string;
-}
+export type Pick = PathChoice;
 
 export function rememberPick(kind: PickKind, pick: Pick): string {
   const key = `${kind}:${pick.path}`;
@@ -84,34 +83,12 @@ export function withSelectionTokens(request: Request): Request {
 
 // ---- the dialog commands ---------------------------------------------------
 
-// The reply of export_adif (the import report's form; the page reads
-// `added` and `path`).
-export interface AdifSaved {
-  path: string;
-  added: number;
-  [member: string]: unknown;
-}
-
-// The reply of cabrillo after its log was written.
-export interface CabrilloSaved {
-  text: string;
-  count: number;
-  unanswered: number;
-  file_name: string;
-  path: string | null;
-}
-
+// The saves answer what their requests answer once the file is written.
+export type AdifSaved = ReplyOf<'export_adif'>;
+export type CabrilloSaved = ReplyOf<'cabrillo'>;
 // The header of a recovery kit, as export_recovery and inspect_recovery
 // answer it; the page shows `fingerprint`.
-export interface RecoveryKitHeader {
-  format: string;
-  collection: string;
-  authority: string;
-  fingerprint: string;
-  created_at: string;
-  kdf: unknown;
-  nonce: string;
-}
+export type RecoveryKitHeader = ReplyOf<'export_recovery'>;
 
 export interface RecoveryKitSaved {
   path: string;

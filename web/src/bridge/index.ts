@@ -2,17 +2,19 @@
 // never the command channel itself.
 import { invokeCommand, isDesktopShell } from '../host';
 import { translate } from '../i18n';
-import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type Args, type LogbookEntry } from './calls';
+import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type LogbookEntry } from './calls';
 import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
+import type { LogbookSummary } from '../generated/records';
+import type { ReplyOf, Request, RequestKind } from './requests';
 
 export { invokeCommand } from '../host';
 export { RequestError, errorText } from './errors';
 export * from './calls';
 export * from './contacts';
 export * from './dialogs';
-
-type Request = { command: string } & Args;
+export type * from './requests';
+export type { LogbookSummary } from '../generated/records';
 
 // ---- requests --------------------------------------------------------------
 
@@ -25,7 +27,7 @@ function isEntryFailure(error: unknown): error is { message: string; completed: 
   return typeof e.completed === 'boolean' && typeof e.message === 'string';
 }
 
-export async function desktopRequest<T = unknown>(request: Request): Promise<T> {
+export async function desktopRequest<K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> {
   if (!isDesktopShell()) throw new Error(translate(OUTSIDE_SHELL_TEXT));
   const sent = withSelectionTokens(request);
   let reply: unknown;
@@ -42,7 +44,7 @@ export async function desktopRequest<T = unknown>(request: Request): Promise<T> 
       }
     }
   }
-  return reply as T;
+  return reply as ReplyOf<K>;
 }
 
 // ---- events ----------------------------------------------------------------
@@ -81,13 +83,6 @@ export const listLogbooks = (): Promise<LogbookEntry[]> =>
     const list = await invokeCommand<unknown>('logbooks');
     return Array.isArray(list) ? (list as LogbookEntry[]) : [];
   });
-export interface LogbookSummary {
-  name: string;
-  contacts: number;
-  devices: number;
-  elsewhere: boolean;
-  holds_key: boolean;
-}
 
 export const removeLogbookPlan = (id: string) => invokeWithLogbook<LogbookSummary>('logbook_removal', { id });
 export const deleteLogbook = (id: string, name: string) => invokeWithLogbook('delete_logbook', { id, name });

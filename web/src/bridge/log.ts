@@ -1,45 +1,23 @@
 // The log screen's requests: pages of rows, the actions on a selection, the
 // trash, a contact's history and its edits. Shapes: the `rows`, selection and
 // contact requests of the back end (core/src/requests/request.hpp).
-import type { Qso, QsoView } from '../generated/records';
+import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, RowsPage, RowsSort } from '../generated/records';
 import { desktopRequest } from '.';
+import type { Request } from './requests';
 
-export type LogPage = 'active' | 'trash' | 'conflicts';
-export type SortKey = 'time' | 'call' | 'band' | 'mode';
-
-export interface LogFilter {
-  query: string;
-  only_new: boolean;
-  unconfirmed: boolean;
-  confirmed?: boolean;
-  bands?: string[];
-  modes?: string[];
-  activities?: string[];
-  ids?: string[];
-  day?: string;
-}
+export type {
+  ContactSelection,
+  ContestSession,
+  RowsReply,
+  SelectionOutcome,
+} from '../generated/records';
+export type LogPage = RowsPage;
+export type SortKey = RowsSort;
+export type LogFilter = LogFilterForm;
+export type Facet = FilterFacet;
 
 // The filter that sets no condition.
 export const NEUTRAL_FILTER: LogFilter = Object.freeze({ query: '', only_new: false, unconfirmed: false }) as LogFilter;
-
-export type ContactSelection = { ids: string[] } | { filter: LogFilter };
-
-export interface Facet {
-  name: string;
-  count: number;
-  label?: string;
-}
-
-export interface RowsReply {
-  total: number;
-  rows: QsoView[];
-  confirmations: Record<string, string[]>;
-  news?: Record<string, string[]>;
-  remembered?: Record<string, Qso>;
-  bands: Facet[];
-  modes: Facet[];
-  activities: Facet[];
-}
 
 export interface RowsQuery {
   page: LogPage;
@@ -51,7 +29,7 @@ export interface RowsQuery {
   grid?: string;
 }
 
-export function rowsRequest(q: RowsQuery) {
+export function rowsRequest(q: RowsQuery): Request<'rows'> {
   return {
     command: 'rows',
     page: q.page,
@@ -64,25 +42,18 @@ export function rowsRequest(q: RowsQuery) {
   };
 }
 
-export const loadRows = (q: RowsQuery) => desktopRequest<RowsReply>(rowsRequest(q));
+export const loadRows = (q: RowsQuery) => desktopRequest(rowsRequest(q));
 
-export interface SelectionOutcome {
-  changed: number;
-  unchanged: number;
-  dry_run: boolean;
-  ids?: string[];
-}
-
-export const trashContactsRequest = (selection: ContactSelection) => ({ command: 'trash_contacts', selection });
-export const assignActivityRequest = (selection: ContactSelection, activity: string | null) => ({
+export const trashContactsRequest = (selection: ContactSelection): Request<'trash_contacts'> => ({ command: 'trash_contacts', selection });
+export const assignActivityRequest = (selection: ContactSelection, activity: string | null): Request<'assign_activity'> => ({
   command: 'assign_activity',
   selection,
   dry_run: false,
   activity,
 });
-export const restoreContactsRequest = (ids: string[]) => ({ command: 'restore_contacts', ids });
-export const purgeContactsRequest = (ids: string[]) => ({ command: 'purge_contacts', ids });
-export const emptyTrashRequest = () => ({ command: 'empty_trash' });
+export const restoreContactsRequest = (ids: string[]): Request<'restore_contacts'> => ({ command: 'restore_contacts', ids });
+export const purgeContactsRequest = (ids: string[]): Request<'purge_contacts'> => ({ command: 'purge_contacts', ids });
+export const emptyTrashRequest = (): Request<'empty_trash'> => ({ command: 'empty_trash' });
 
 // The count an action's reply reports: changed, else restored, else erased.
 export function actionCount(reply: unknown): number {
@@ -93,33 +64,16 @@ export function actionCount(reply: unknown): number {
 
 // ---- one contact ----------------------------------------------------------
 
-export interface HistoryEvent {
-  event_id?: string;
-  device_id?: string;
-  recorded_at?: string;
-  change?: { kind: string; qso?: Qso };
-  [key: string]: unknown;
-}
+export const loadHistory = (id: string) => desktopRequest({ command: 'history', id });
 
-export const loadHistory = (id: string) => desktopRequest<HistoryEvent[]>({ command: 'history', id });
-
-export const saveRequest = (id: string | null, qso: Qso, expectedHeads: string[], restore: boolean) => ({
+export const saveRequest = (id: string | null, qso: QsoForm, expectedHeads: string[], restore: boolean): Request<'save'> => ({
   command: 'save',
   ...(id ? { id } : {}),
   qso,
   expected_heads: expectedHeads,
   restore,
 });
-export const deleteRequest = (id: string, expectedHeads: string[]) => ({ command: 'delete', id, expected_heads: expectedHeads });
-export const purgeRequest = (id: string, expectedHeads: string[]) => ({ command: 'purge', id, expected_heads: expectedHeads });
+export const deleteRequest = (id: string, expectedHeads: string[]): Request<'delete'> => ({ command: 'delete', id, expected_heads: expectedHeads });
+export const purgeRequest = (id: string, expectedHeads: string[]): Request<'purge'> => ({ command: 'purge', id, expected_heads: expectedHeads });
 
-// One contest of the log, grouped by the back end, with the categories it
-// suggests from the contacts.
-export interface ContestSession {
-  contest: string;
-  start: string;
-  count: number;
-  suggested?: Partial<Record<'category_operator' | 'category_band' | 'category_mode' | 'category_power' | 'location', string>>;
-}
-
-export const loadContestSessions = () => desktopRequest<ContestSession[]>({ command: 'contest_sessions' });
+export const loadContestSessions = () => desktopRequest({ command: 'contest_sessions' });

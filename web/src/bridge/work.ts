@@ -1,19 +1,17 @@
 // The work screen's requests to the back end.
-import type { Entry, Operating, QsoView } from '../generated/records';
+import type { Entry, Operating, OperatingForm, VocabularyReply } from '../generated/records';
 import { desktopRequest } from './index';
+import type { Request } from './requests';
 
-export interface VocabularyAnswer {
-  bands: { name: string; low_hz: number; high_hz: number }[];
-  modes: string[];
-  submodes?: Record<string, string[]>;
-  lower_sideband_bands?: string[];
-}
+// What the screens read of the vocabulary: a failed request reads as empty
+// lists.
+export type VocabularyAnswer = Pick<VocabularyReply, 'bands' | 'modes'> & Partial<VocabularyReply>;
 
 let vocabulary: Promise<VocabularyAnswer> | undefined;
 
 // Asked once per page; a failure is not asked again and reads as empty lists.
 export function readVocabulary(): Promise<VocabularyAnswer> {
-  vocabulary ??= desktopRequest<VocabularyAnswer>({ command: 'vocabulary' }).then(
+  vocabulary ??= desktopRequest({ command: 'vocabulary' }).then(
     (a) => ({ ...a, bands: Array.isArray(a?.bands) ? a.bands : [], modes: Array.isArray(a?.modes) ? a.modes : [] }),
     () => {
       // not kept: a refusal while the logbook opens must not leave the
@@ -30,18 +28,13 @@ export function resetVocabularyForTest(): void {
 }
 
 export const contactHistory = (call: string, band: string, mode: string, contest: string) =>
-  desktopRequest<unknown>({ command: 'contact_history', call, band, mode, contest });
-export const lookupCall = (call: string) => desktopRequest<unknown>({ command: 'lookup', call });
+  desktopRequest({ command: 'contact_history', call, band, mode, contest });
+export const lookupCall = (call: string) => desktopRequest({ command: 'lookup', call });
 
-export interface RowsAnswer {
-  total: number;
-  rows: QsoView[];
-  news?: Record<string, string[]>;
-  confirmations?: Record<string, string[]>;
-}
+export type { RowsReply as RowsAnswer } from '../generated/records';
 
 export const recentRows = (limit: number, day = '') =>
-  desktopRequest<RowsAnswer>({
+  desktopRequest({
     command: 'rows',
     page: 'active',
     query: '',
@@ -52,21 +45,28 @@ export const recentRows = (limit: number, day = '') =>
     ...(day ? { day } : {}),
   });
 
+// A contact logged from the entry line, as the screen keeps it until the
+// back end has it.
 export interface Submission {
   id: string;
   entry: Entry;
   expected_operating: Operating;
 }
 
-export const logEntryRequest = (s: Submission) => ({ command: 'log_entry', id: s.id, entry: s.entry, expected_operating: s.expected_operating });
-export const setOperatingRequest = (operating: Operating) => ({ command: 'set_operating', operating });
-export const savePresetRequest = (name: string, operating: Operating, here?: boolean) => ({
+export const logEntryRequest = (s: Submission): Request<'log_entry'> => ({
+  command: 'log_entry',
+  id: s.id,
+  entry: s.entry,
+  expected_operating: s.expected_operating,
+});
+export const setOperatingRequest = (operating: OperatingForm): Request<'set_operating'> => ({ command: 'set_operating', operating });
+export const savePresetRequest = (name: string, operating: OperatingForm, here?: boolean): Request<'save_preset'> => ({
   command: 'save_preset',
   name,
   operating,
   ...(here === undefined ? {} : { here }),
 });
-export const updatePresetRequest = (id: string, name: string, operating: Operating, here?: boolean) => ({
+export const updatePresetRequest = (id: string, name: string, operating: OperatingForm, here?: boolean): Request<'update_preset'> => ({
   command: 'update_preset',
   id,
   name,
@@ -75,7 +75,13 @@ export const updatePresetRequest = (id: string, name: string, operating: Operati
 });
 // `hardware` is another profile's radio and rotator connections, copied
 // into this device's settings as the profile is saved.
-export const saveEquipmentPresetRequest = (id: string | null, name: string, operating: Operating, hardware: unknown, here?: boolean) => ({
+export const saveEquipmentPresetRequest = (
+  id: string | null,
+  name: string,
+  operating: OperatingForm,
+  hardware: Request<'save_equipment_preset'>['hardware'],
+  here?: boolean,
+): Request<'save_equipment_preset'> => ({
   command: 'save_equipment_preset',
   id,
   name,
@@ -83,5 +89,5 @@ export const saveEquipmentPresetRequest = (id: string | null, name: string, oper
   hardware,
   ...(here === undefined ? {} : { here }),
 });
-export const activatePresetRequest = (id: string) => ({ command: 'activate_preset', id });
-export const deletePresetRequest = (id: string) => ({ command: 'delete_preset', id });
+export const activatePresetRequest = (id: string): Request<'activate_preset'> => ({ command: 'activate_preset', id });
+export const deletePresetRequest = (id: string): Request<'delete_preset'> => ({ command: 'delete_preset', id });

@@ -2,7 +2,7 @@
 // state and the confirmation services' queues.
 import { useEffect, useRef, useState } from 'react';
 
-import { desktopRequest } from '../../bridge';
+import { desktopRequest, type Run } from '../../bridge';
 import type { Snapshot, UpdateStatus } from '../../bridge/snapshot';
 import {
   deviceStanding,
@@ -21,7 +21,6 @@ import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { useDismiss } from '../../hooks/useDismiss';
 import { numberLocale, translate } from '../../i18n';
 
-type Run = (request: { command: string } & Record<string, unknown>, showError?: boolean) => Promise<unknown>;
 
 export function UtcClock() {
   const [now, setNow] = useState(() => new Date());
@@ -176,10 +175,10 @@ interface Queue {
 type Reply = Record<string, unknown> | unknown[] | null;
 
 export async function loadConfirmationQueues(): Promise<Queue[]> {
-  const kinds = ['lotw_accounts', 'lotw_sending', 'eqsl_accounts', 'eqsl_waiting', 'qrz_accounts', 'qrz_waiting'];
-  const [lotwAccounts, lotwSending, eqslAccounts, eqslWaiting, qrzAccounts, qrzWaiting] = await Promise.all(
-    kinds.map((command) => desktopRequest<Reply>({ command }).catch(() => null)),
-  );
+  const kinds = ['lotw_accounts', 'lotw_sending', 'eqsl_accounts', 'eqsl_waiting', 'qrz_accounts', 'qrz_waiting'] as const;
+  const [lotwAccounts, lotwSending, eqslAccounts, eqslWaiting, qrzAccounts, qrzWaiting] = (await Promise.all(
+    kinds.map((command) => desktopRequest({ command }).catch(() => null)),
+  )) as Reply[];
   const hasAccounts = (r: Reply) => Array.isArray(r) && r.length > 0;
   const waitingOf = (r: Reply) => (r && !Array.isArray(r) && typeof r.waiting === 'number' ? r.waiting : 0);
   const queues: Queue[] = [];

@@ -2,14 +2,20 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest } from '../../bridge';
-import { installFakeShell, type FakeShell } from '../../test-host';
+import type { ContestSession } from '../../bridge/log';
+import { fixture, installFakeShell, type FakeShell } from '../../test-host';
 import { CabrilloDialog, cabrilloPreview, loadCabrilloOptions, saveCabrilloOptions } from './CabrilloDialog';
 import { inPolish } from '../shared/fixtures';
 
 inPolish();
 vi.setConfig({ testTimeout: 60_000 });
 
-const SESSION = { contest: 'SP-DX', start: '2026-04-04T15:00:00Z', count: 12, suggested: { category_operator: 'SINGLE-OP', category_band: 'ALL', location: 'DX' } };
+const SESSION = fixture<ContestSession>({
+  contest: 'SP-DX',
+  start: '2026-04-04T15:00:00Z',
+  count: 12,
+  suggested: { category_operator: 'SINGLE-OP', category_band: 'ALL', location: 'DX' },
+});
 let shell: FakeShell;
 
 beforeEach(() => {

@@ -151,7 +151,7 @@ export function CabrilloDialog(props: { onClose: () => void }) {
   useEffect(() => {
     if (!session) return;
     const mine = ++latest.current;
-    desktopRequest<{ text: string; unanswered: number }>({ command: 'cabrillo', contest: session.contest, start: session.start, options }).then(
+    desktopRequest({ command: 'cabrillo', contest: session.contest, start: session.start, options }).then(
       (r) => {
         if (mine !== latest.current) return;
         setPreview(r);

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { rememberPick, resetBridgeForTest } from '../../bridge';
-import { installFakeShell, type FakeShell } from '../../test-host';
+import { fixture, installFakeShell, type FakeShell, type Fixture } from '../../test-host';
 import { inPolish } from '../shared/fixtures';
 import { ImportDialog, progressValue, type ImportReport } from './ImportDialog';
 
@@ -11,9 +11,10 @@ vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 let progressHandler: number | null;
-let reply: (request: Record<string, unknown>) => Partial<ImportReport>;
+let reply: (request: Record<string, unknown>) => Fixture<ImportReport>;
 
-const report = (over: Partial<ImportReport> = {}): ImportReport => ({
+const report = (over: Fixture<ImportReport> = {}): ImportReport =>
+  fixture<ImportReport>({
   added: 3,
   duplicates: 1,
   unowned: 0,
@@ -21,7 +22,7 @@ const report = (over: Partial<ImportReport> = {}): ImportReport => ({
   stations: [['SP5ME', 3]],
   completed: 0,
   ...over,
-});
+  });
 
 const sent = () =>
   shell.calls

@@ -3,7 +3,7 @@
 // one, work profile), then the import with the back end's progress.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, listenProgress, type Progress } from '../../bridge';
+import { desktopRequest, errorText, listenProgress, type Progress, type ReplyOf } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, plural, translate } from '../../i18n';
@@ -30,17 +30,7 @@ export function progressValue(p: Progress | null): number {
   return stage[0] + stage[1] * (p.total > 0 ? Math.min(1, p.done / p.total) : 1);
 }
 
-export interface ImportReport {
-  added: number;
-  duplicates: number;
-  unowned: number;
-  skipped: Array<{ record: number; call?: string; reason?: string }>;
-  stations: Array<[string, number]>;
-  completed: number;
-  needs_encoding?: boolean;
-  samples?: string[];
-  room?: number | null;
-}
+export type ImportReport = ReplyOf<'import_adif'>;
 
 const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
 
@@ -83,7 +73,7 @@ export function ImportDialog(props: {
 
   const send = useCallback(
     (dryRun: boolean, who: string, enc: string, activity: string) =>
-      desktopRequest<ImportReport>({
+      desktopRequest({
         command: 'import_adif',
         path: props.path,
         station_callsign: who.trim(),
@@ -237,10 +227,11 @@ export function ImportDialog(props: {
                   <dd>{formatNumber(skipped.length)}</dd>
                 </div>
               </dl>
-              {report.added > 0 && report.stations.length > 0 && (
+              {/* added contacts were counted under their own calls, so stations is there */}
+              {report.added > 0 && report.stations!.length > 0 && (
                 <p>
                   {translate('Własny znak')}{' '}
-                  {report.stations.map(([call, n]) => (report.stations.length > 1 ? `${call} ${formatNumber(n)}` : call)).join(' · ')}
+                  {report.stations!.map(([call, n]) => (report.stations!.length > 1 ? `${call} ${formatNumber(n)}` : call)).join(' · ')}
                 </p>
               )}
               {report.unowned > 0 ? (

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest } from '../../bridge';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host';
 import { viewOf } from '../shared/fixtures';
@@ -73,7 +73,7 @@ afterEach(() => {
   reloadLanguageForTest();
 });
 
-const run: Run = ((request: { command: string }) => desktopRequest(request)) as Run;
+const run: Run = (request) => desktopRequest(request);
 
 function show(over: Partial<LogScreenProps> = {}) {
   const props: LogScreenProps = { page: 'active', version: 0, run, busy: false, ...over };

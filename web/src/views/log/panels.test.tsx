@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type QsoView } from '../../bridge';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { installFakeShell, type FakeShell } from '../../test-host';
 import { inPolish, qsoRecord, viewOf } from '../shared/fixtures';
 import { ContactPanels } from './panels';
@@ -12,7 +12,7 @@ vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 let history: unknown[] = [];
-const run: Run = ((request: { command: string }) => desktopRequest(request)) as Run;
+const run: Run = (request) => desktopRequest(request);
 
 beforeEach(() => {
   history = [];

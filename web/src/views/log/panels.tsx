@@ -4,9 +4,9 @@
 // shell's runner with the heads the panel saw.
 import { useEffect, useMemo, useState } from 'react';
 
-import { currentContact, errorText, variantHeads, withContactDefaults, type Contact, type QsoView } from '../../bridge';
+import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
 import {
@@ -197,7 +197,7 @@ function RecordPanel(props: PanelProps) {
       heads,
     });
 
-  const act = async (request: { command: string } & Record<string, unknown>, after: () => void) => {
+  const act = async (request: AnyRequest, after: () => void) => {
     setFailure('');
     try {
       await props.run(request, false);

@@ -2,7 +2,7 @@
 import type { QsoView } from '../../bridge';
 import type { LogPage } from '../../bridge/log';
 import type { PresetView } from '../../bridge/snapshot';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import type { ProgramInfo } from './layout';
 
 export interface LogScreenProps {

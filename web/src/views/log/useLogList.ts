@@ -4,9 +4,8 @@
 // selection with their feedback.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
-import { errorText } from '../../bridge';
+import { errorText, type AnyRequest } from '../../bridge';
 import { loadContestSessions, loadRows, NEUTRAL_FILTER } from '../../bridge/log';
-import type { Request } from '../../hooks/run';
 import { loadTableLayout, type TableLayout } from './layout';
 import type { LogScreenProps } from './props';
 import { initialList, listReducer } from './listState';
@@ -124,7 +123,7 @@ export function useLogList(props: LogScreenProps) {
   }, [active, version, listener]);
 
   const runAction = useCallback(
-    async (request: Request, say: (reply: unknown) => string) => {
+    async (request: AnyRequest, say: (reply: unknown) => string) => {
       dispatch({ type: 'act' });
       try {
         const answer = await props.run(request, false);

@@ -13,12 +13,12 @@ import {
   switchLogbook,
   type LogbookEntry,
   type LogbookSummary,
+  type Run,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, translate } from '../../i18n';
 
-type Run = (request: { command: string } & Record<string, unknown>) => Promise<unknown>;
 
 type Mode =
   | { kind: 'list' }

@@ -24,9 +24,9 @@ export function ReviewsList(props: { version: number; onOpen: (service: string) 
   const [summary, setSummary] = useState<Summary>({});
   useEffect(() => {
     let gone = false;
-    desktopRequest<Summary>({ command: 'reviews' }).then(
+    desktopRequest({ command: 'reviews' }).then(
       (reply) => {
-        if (!gone && reply && typeof reply === 'object' && Object.keys(reply).length > 0) setSummary(reply);
+        if (!gone && reply && typeof reply === 'object' && Object.keys(reply).length > 0) setSummary(reply as Summary);
       },
       () => {},
     );

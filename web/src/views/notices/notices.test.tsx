@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { Snapshot } from '../../bridge/snapshot';
 import { reloadLanguageForTest } from '../../i18n';
+import { fixture } from '../../test-host';
 import { decideWhatsNew, isNewerVersion, pendingReleases, type Release } from './releases';
 import { ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { readDraft, readPendingEntry, storedKey } from '../shared/storedRecords';
@@ -51,7 +53,8 @@ describe('release notes', () => {
     expect(pendingReleases(ALL, '0.48.1', null, false)).toEqual([]);
   });
 
-  const snapshot = (active: number, operating = {}) => ({ collection: { collection: 'c' }, counts: { active, conflicts: 0, trash: 0 }, operating: operating as never });
+  const snapshot = (active: number, operating = {}) =>
+    fixture<Snapshot>({ collection: { collection: 'c' }, counts: { active, conflicts: 0, trash: 0 }, operating: operating as never });
 
   it('stores the version on a first run with an empty log and never opens', () => {
     localStorage.setItem('korvale.language', 'pl');

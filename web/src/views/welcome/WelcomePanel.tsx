@@ -4,12 +4,12 @@ import { useState, type FormEvent } from 'react';
 
 import './welcome.css';
 
+import type { Run } from '../../bridge';
 import { BrandSymbol } from '../../components/Brand';
 import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
 import { translate } from '../../i18n';
 
 type Choice = 'new' | 'join' | 'recover';
-type Run = (request: { command: string } & Record<string, unknown>) => Promise<unknown>;
 
 export function defaultComputerName(userAgent = typeof navigator === 'undefined' ? '' : navigator.userAgent): string {
   if (userAgent.includes('Macintosh') || userAgent.includes('Mac OS X')) return 'Mac';

@@ -90,7 +90,7 @@ export function StationBelt(props: {
   const needsBand = props.hasStation && !belt.band;
   const needsMode = props.hasStation && !belt.mode;
   const radio = rigState(props.rig);
-  const status = props.rig?.status ?? {};
+  const status: Partial<RigView['status']> = props.rig?.status ?? {};
   const withEquipment = !!op?.equipment?.length;
   const resolution = beltResolution(op, belt);
   const antenna = antennaInEffect(belt, resolution);

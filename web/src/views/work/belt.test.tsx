@@ -7,9 +7,9 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { desktopRequest, resetBridgeForTest } from '../../bridge';
 import type { PresetView, RigView } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { reloadLanguageForTest } from '../../i18n';
-import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
+import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';
 import { ProfileDialog } from './profiles';
 import { EMPTY_OPERATING, type Operating } from './rules';
@@ -25,11 +25,11 @@ const RADIOS = [
   { name: 'FT-817', power: '5', antennas: [{ name: 'Whip', bands: ['20m'] }] },
 ];
 const STATION = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '20m', mode: 'USB', frequency_hz: 14_074_000 };
-const CONNECTED: RigView = {
+const CONNECTED = fixture<RigView>({
   preferences: { enabled: true, tune: true, host: '127.0.0.1', port: 4532 },
   status: { polling: true, connected: true, frequency_hz: 14_074_000, rig_mode: 'USB', address: '192.168.1.9:4532' },
   daemon: null,
-};
+});
 
 let shell: FakeShell;
 let requests: Record<string, Handler>;
@@ -160,7 +160,7 @@ describe('the radio tile', () => {
     ['the status error', null, { error: 'Connection refused' }, 'Connection refused', 'rig-link lost error'],
     ['connecting', null, {}, 'Connecting to rigctld (127.0.0.1:4532)…', 'rig-link lost'],
   ])('a radio not connected shows %s and is not tuned', async (_, daemon, status, tip, classes) => {
-    await showBelt(STATION, { ...CONNECTED, daemon, status: { polling: true, connected: false, ...status } });
+    await showBelt(STATION, fixture<RigView>({ ...CONNECTED, daemon, status: { polling: true, connected: false, ...status } }));
     const link = byName('img', 'Radio not connected');
     expect([link.getAttribute('title'), link.className]).toEqual([tip, classes]);
     fireEvent.focus(frequency());

@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
+import type { RigView } from '../../bridge/snapshot';
 import { reloadLanguageForTest } from '../../i18n';
+import { fixture } from '../../test-host';
 import {
   AUTO,
   autoLabel,
@@ -277,7 +279,7 @@ describe('the radio', () => {
     [{ preferences: { enabled: false, tune: true }, status: { connected: true } }, false, false],
     [{ preferences: { enabled: true, tune: true }, status: { connected: false } }, false, false],
     [undefined, false, false],
-  ])('%j: in use %j, can tune %j', (view, inUse, canTune) => expect(rigState(view)).toEqual({ inUse, canTune }));
+  ])('%j: in use %j, can tune %j', (view, inUse, canTune) => expect(rigState(view && fixture<RigView>(view))).toEqual({ inUse, canTune }));
 
   it.each([
     [30, '30 min'],

@@ -3,7 +3,7 @@
 // operator chose by band, the lists the belt offers, the radio's state from
 // the snapshot and the texts of the copy panel. Pinned by equipment.test.ts.
 import type { RigView } from '../../bridge/snapshot';
-import type { Antenna, Operating, RadioEquipment } from '../../generated/records';
+import type { Antenna, HardwareForm, LaunchForm, Operating, RadioEquipment } from '../../generated/records';
 import { translate } from '../../i18n';
 import { readStoredObject, writeStorage } from '../../storage';
 
@@ -314,29 +314,9 @@ export function typedPower(text: string): string | null {
 
 // ---- copying from another profile ---------------------------------------------
 
-export interface Launch {
-  enabled?: boolean;
-  model?: number;
-  device?: string;
-  speed?: number;
-}
-
-export interface Hardware {
-  rig: { enabled?: boolean; host?: string; port?: number; radios?: { name: string; host: string; port: number }[]; tune?: boolean };
-  rig_launch: { radio: string; launch: Launch }[];
-  rotor: {
-    enabled?: boolean;
-    connection?: 'local' | 'external' | null;
-    host?: string;
-    port?: number;
-    min_az?: number | null;
-    max_az?: number | null;
-    park_azimuth?: number | null;
-    park_on_exit?: boolean;
-    antennas?: string[];
-  };
-  rotor_launch?: Launch | null;
-}
+// What the page sends of a profile's radio and rotator connections.
+export type Launch = LaunchForm;
+export type Hardware = HardwareForm;
 
 export interface EquipmentSource {
   logbook: string;

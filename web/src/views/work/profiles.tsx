@@ -11,7 +11,7 @@ import {
   savePresetRequest,
   updatePresetRequest,
 } from '../../bridge/work';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatLocator } from '../../geo/locator';
@@ -194,7 +194,7 @@ export function ProfileDialog(props: {
         ? updatePresetRequest(preset.id, name.trim(), cleaned, here)
         : savePresetRequest(name.trim(), cleaned, here);
     try {
-      const answer = await props.run<{ presets?: PresetView[] }>(request, false);
+      const answer = await props.run(request, false);
       // The first profile of a logbook is the one to log with.
       const made = preset ? undefined : answer?.presets?.find((p) => !known.has(p.id));
       if (made && !props.operating?.station_callsign) await props.run(activatePresetRequest(made.id), false);

@@ -1,6 +1,6 @@
 // What the shell gives the work screen.
 import type { PresetView } from '../../bridge/snapshot';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import type { LookupAccount } from './context';
 import type { RigView } from './equipment';
 import type { Program } from './fields/fields';

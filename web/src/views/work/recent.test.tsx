@@ -2,6 +2,8 @@ import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { QsoView } from '../../bridge';
+import type { RowsReply } from '../../bridge/log';
+import { fixture } from '../../test-host';
 import { inPolish, qsoRecord } from '../shared/fixtures';
 import { confirmationChannels, fittingRows, RecentContacts, referencesCell } from './RecentContacts';
 
@@ -72,7 +74,7 @@ describe('the recent rows', () => {
     const rows = Array.from({ length: 20 }, (_, i) =>
       view(String(i), `2025-05-04T10:${String(59 - i).padStart(2, '0')}:00Z`, i === 0 ? { QSL_RCVD: 'Y' } : {}),
     );
-    render(<RecentContacts recent={{ rows: { total: 20, rows, confirmations: { '0': ['QRZ'] } }, today: 0 }} listener={false} />);
+    render(<RecentContacts recent={{ rows: fixture<RowsReply>({ total: 20, rows, confirmations: { '0': ['QRZ'] } }), today: 0 }} listener={false} />);
     const block = screen.getByRole('region', { name: 'Ostatnie łączności' });
     const body = () => within(block).getAllByRole('row').slice(1);
     // (400 − 50 − 30) / 40

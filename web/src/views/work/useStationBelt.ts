@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from 'react'
 
 import { errorText } from '../../bridge';
 import { setOperatingRequest } from '../../bridge/work';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { translate } from '../../i18n';
 import { resolveBelt } from './equipment';
 import { beltFromOperating, equipmentKey, operatingFromBelt, parseMhz, type Belt, type Operating } from './rules';

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 
 
 import { errorText, RequestError } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import { entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';

@@ -7,7 +7,7 @@ import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest } from '../../bridge/work';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
-import type { Run } from '../../hooks/run';
+import type { Run } from '../../bridge';
 import { entryChanged, type Belt, type Entry, type Operating } from './rules';
 import type { WorkScreenProps } from './props';
 

@@ -6,7 +6,7 @@ import type { Snapshot } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
 import { AppShell } from '../../app/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
-import { byRequestKind, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
+import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { qsoRecord, viewOf } from '../shared/fixtures';
 import { EMPTY_OPERATING, newEntry } from './rules';
 
@@ -20,7 +20,8 @@ const BANDS = [
 ];
 
 let operating = OPERATING;
-const snapshot = (): Snapshot => ({
+const snapshot = (): Snapshot =>
+  fixture<Snapshot>({
   collection: { collection: 'col-1' },
   device: DEVICE,
   devices: [{ device: DEVICE, address: null, internet_route: false, revoked: false, hidden: false, sync: null }],
@@ -32,7 +33,7 @@ const snapshot = (): Snapshot => ({
   operating,
   presets: [{ id: 'p1', name: 'Home', operating: OPERATING }],
   active_activity: { id: 'p1', name: 'Home' },
-});
+  });
 
 let shell: FakeShell;
 let requests: Record<string, Handler>;

@@ -281,10 +281,10 @@ const resetListeners = new Set<() => void>();
 
 // Asked once per page; a failed request reads as no catalogs at all.
 export function catalogCodeLengths(): Promise<CodeLengths> {
-  lengths ??= desktopRequest<CatalogRow[]>({ command: 'catalogs' }).then(
+  lengths ??= desktopRequest({ command: 'catalogs' }).then(
     (rows) => {
       const map: CodeLengths = new Map();
-      for (const row of Array.isArray(rows) ? rows : []) {
+      for (const row of Array.isArray(rows) ? (rows as CatalogRow[]) : []) {
         if (row?.program && row.longest) map.set(row.program.toUpperCase(), { chars: row.longest, sample: row.sample ?? '' });
       }
       return map;

@@ -255,7 +255,7 @@ export function useReferenceMarks(
     active: visible,
     key,
     wait: MARKS_WAIT_MS,
-    ask: () => desktopRequest<MarksAnswer>({ command: 'reference_marks', references, own, draft }),
+    ask: () => desktopRequest({ command: 'reference_marks', references, own, draft }),
     onAnswer: (a) => {
       if (Array.isArray(a?.marks)) setAnswer({ ...a, programs: Array.isArray(a.programs) ? a.programs : [] });
     },
