@@ -15,6 +15,7 @@ import {
   type LogbookSummary,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
+import { useLatest } from '../../hooks/latest';
 import { formatNumber, translate } from '../../i18n';
 
 type Run = (request: { command: string } & Record<string, unknown>) => Promise<unknown>;
@@ -51,8 +52,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const [error, setError] = useState('');
   const box = useRef<HTMLDivElement>(null);
   const tile = useRef<HTMLButtonElement>(null);
-  const modeRef = useRef(mode);
-  modeRef.current = mode;
+  const modeRef = useLatest(mode);
 
   const readList = () =>
     list().then(

@@ -1,9 +1,10 @@
 // What the log and the callbook know about the call being typed: the history
 // and callbook requests after a pause in typing, answers for an older call
 // dropped, and the candidate values for the entry's empty fields.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 
 import { contactHistory, lookupCall } from '../../bridge/work';
+import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { entityName } from './countries';
 import { readHistory, type Entry, type History } from './rules';
@@ -254,11 +255,9 @@ export function useContactContext(
   const call = rawCall.trim().toUpperCase();
   const [history, setHistory] = useState<HistoryState | null>(null);
   const [lookup, setLookup] = useState<OnlineState | null>(null);
-  const current = useRef(call);
-  current.current = call;
+  const current = useLatest(call);
   const accountKey = account ? `${account.provider}\n${account.username}` : '';
-  const accountRef = useRef(accountKey);
-  accountRef.current = accountKey;
+  const accountRef = useLatest(accountKey);
 
   useEffect(() => {
     if (!visible || call.length < MIN_CALL) return;
@@ -270,13 +269,12 @@ export function useContactContext(
       );
     }, HISTORY_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [call, band, mode, contest, visible, refreshKey]);
+  }, [call, band, mode, contest, visible, refreshKey, current]);
 
   // The callbook is asked per call and account only; an answer is kept
   // with the account it was asked under, so a changed account asks again.
   const lookupKey = `${accountKey}\n${call}`;
-  const lookupRef = useRef(lookup);
-  lookupRef.current = lookup;
+  const lookupRef = useLatest(lookup);
   useEffect(() => {
     if (!visible || !accountKey || call.length < MIN_CALL) return;
     // coming back to the screen keeps an answer already had
@@ -290,7 +288,7 @@ export function useContactContext(
       );
     }, HISTORY_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [call, accountKey, visible, lookupKey]);
+  }, [call, accountKey, visible, lookupKey, current, accountRef, lookupRef]);
 
   const long = call.length >= MIN_CALL;
   const shown = history && history.call === call && long ? history : null;

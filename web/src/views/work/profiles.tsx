@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { errorText } from '../../bridge';
+import { useLatest } from '../../hooks/latest';
 import type { PresetView } from '../../bridge/snapshot';
 import {
   activatePresetRequest,
@@ -36,8 +37,7 @@ export function ProfileMenu(props: {
   onEdit: (id: string | null) => void;
 }) {
   const ref = useRef<HTMLDivElement>(null);
-  const onClose = useRef(props.onClose);
-  onClose.current = props.onClose;
+  const onClose = useLatest(props.onClose);
   useEffect(() => {
     const first = ref.current?.querySelector<HTMLElement>('[role=menuitemradio][aria-checked=true], [role=menuitemradio], [role=menuitem]');
     first?.focus();
@@ -46,7 +46,7 @@ export function ProfileMenu(props: {
     };
     document.addEventListener('pointerdown', onPointer);
     return () => document.removeEventListener('pointerdown', onPointer);
-  }, []);
+  }, [onClose]);
   const sorted = sortByOrder(props.presets, readPresetOrder());
   const elsewhere = (p: PresetView) => !!props.places[p.id] && props.places[p.id] !== props.device && props.activity?.id !== p.id;
   const here = sorted.filter((p) => !elsewhere(p));

@@ -1,10 +1,11 @@
 // What the references typed bring: the marks of each code (new, repeat, not
 // in the catalog, retired), their compact summary, and the gains per
 // program of the contact being typed. Pinned by marks.test.ts.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 
 import { desktopRequest } from '../../../bridge';
 import type { Reference } from '../../../generated/records';
+import { useLatest } from '../../../hooks/latest';
 import { translate } from '../../../i18n';
 import type { Program } from './fields';
 
@@ -250,10 +251,8 @@ export function useReferenceMarks(
 ): MarksAnswer {
   const [answer, setAnswer] = useState<MarksAnswer>(NO_MARKS);
   const key = JSON.stringify([pairs(references), pairs(own), draft]);
-  const latest = useRef(key);
-  latest.current = key;
-  const args = useRef({ references, own, draft });
-  args.current = { references, own, draft };
+  const latest = useLatest(key);
+  const args = useLatest({ references, own, draft });
   useEffect(() => {
     if (!visible) return;
     const timer = setTimeout(() => {
@@ -266,6 +265,6 @@ export function useReferenceMarks(
       );
     }, MARKS_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [key, visible]);
+  }, [key, visible, latest, args]);
   return answer;
 }
