@@ -9,13 +9,14 @@ test: deps check build test-core test-web test-browser test-gtk
 deps:
 	./scripts/install-deps
 
-# The modules' include rules and the checker's own tests, and the front
-# end's lint (it needs the packages that deps installs): quick, so they run
-# before the build.
+# The modules' include rules and the checker's own tests, the front end's
+# lint (it needs the packages that deps installs) and the C++ layout: quick,
+# so they run before the build. scripts/check-format --fix lays the C++ out.
 check:
 	./scripts/check-layering
 	./scripts/tests/check_layering_test.py
 	cd web && npm run --silent lint
+	./scripts/check-format
 
 configure:
 	cmake --preset dev
