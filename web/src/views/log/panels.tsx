@@ -49,6 +49,7 @@ function useHistory(id: string, heads: string) {
   const [error, setError] = useState('');
   useEffect(() => {
     let gone = false;
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the last contact's history goes as its successor is asked for
     setEntries(null);
     setError('');
     loadHistory(id).then(

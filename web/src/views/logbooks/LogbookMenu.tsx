@@ -16,6 +16,7 @@ import {
   type Run,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
+import { useLatest } from '../../hooks/latest';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, translate } from '../../i18n';
 
@@ -52,8 +53,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const [error, setError] = useState('');
   const box = useRef<HTMLDivElement>(null);
   const tile = useRef<HTMLButtonElement>(null);
-  const modeRef = useRef(mode);
-  modeRef.current = mode;
+  const modeRef = useLatest(mode);
 
   const readList = () =>
     list().then(

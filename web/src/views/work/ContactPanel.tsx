@@ -1,7 +1,7 @@
 // The context of the call being typed: who it is, the log's contacts with
 // it, the bands and mode groups already worked, and the values the log and
 // the callbook offer for the entry's fields.
-import { Fragment, useEffect, useState } from 'react';
+import { Fragment, useState } from 'react';
 
 import { openProfilePage } from '../../bridge';
 import { interfaceLanguage, translate } from '../../i18n';
@@ -205,7 +205,12 @@ export function ContactPanel(props: {
   onShow?: (ids: string[], label: string, call: string) => void;
 }) {
   const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
-  useEffect(() => setPicked(null), [props.call]);
+  // Another call drops the slot picked for the last one.
+  const [pickedCall, setPickedCall] = useState(props.call);
+  if (pickedCall !== props.call) {
+    setPickedCall(props.call);
+    setPicked(null);
+  }
   const { call, history, candidates, entry } = props;
   const data = history?.data;
   const value = (f: ContextField) => contextValue(entry, candidates, f);

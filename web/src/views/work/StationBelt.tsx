@@ -105,6 +105,7 @@ export function StationBelt(props: {
     setTouched(t);
     setNow(t);
   };
+  // eslint-disable-next-line react-hooks/set-state-in-effect -- a change from the radio or the operator is timed when it is shown
   useEffect(touch, [belt.band, belt.frequency]);
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), MINUTE_MS);
