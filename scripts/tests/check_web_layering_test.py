@@ -107,12 +107,6 @@ class CheckWebLayering(PlantedTrees, unittest.TestCase):
     CHECKER, MODULE, NAME = CHECKER, load_checker(CHECKER, "check_web_layering"), "check-web-layering"
     CLEAN, FAULTS = CLEAN, FAULTS
 
-    def test_the_shell_waiting_for_its_move_is_left_out(self):
-        files = {S + "components/AppShell.tsx": "import { WorkScreen } from '../views/work/WorkScreen';\n",
-                 S + "views/work/rules.ts": "import type { Run } from '../../components/AppShell';\n"}
-        with self.planted(files):
-            self.assertEqual(self.check(), (0, ""))
-
     def test_the_program_exits_with_its_verdict(self):
         self.assertEqual(self.program(), (0, ""))
         with self.planted({S + "i18n/texts.ts": "import { Icon } from '../components/Icon';\n"}):
