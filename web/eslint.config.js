@@ -9,18 +9,6 @@ import tseslint from 'typescript-eslint';
 
 export default defineConfig(
   { ignores: ['dist/', 'src/generated/'] },
-  // Not linted yet: the four largest screens and the entry line, which are
-  // being split into a state hook and smaller components; the split brings
-  // them under the rules.
-  {
-    ignores: [
-      'src/components/AppShell.tsx',
-      'src/views/log/LogScreen.tsx',
-      'src/views/log/QsoEditor.tsx',
-      'src/views/work/EntryLine.tsx',
-      'src/views/work/WorkScreen.tsx',
-    ],
-  },
   js.configs.recommended,
   tseslint.configs.recommended,
   reactHooks.configs.flat.recommended,

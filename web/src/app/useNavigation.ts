@@ -1,9 +1,10 @@
 // Screen switching: the screen shown, a contact or a set of contacts the
 // work screen opened in the log and the way back to it, and the global
 // shortcuts (a view that handled the key first prevents them).
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 
 import { matchesShortcut, SHORTCUTS } from '../components/shortcuts';
+import { useLatest } from '../hooks/latest';
 import { takeReopenScreen } from '../i18n';
 import { isScreen, screenShortcutKeys, type Screen } from './screens';
 
@@ -25,9 +26,7 @@ export function useNavigation(togglePalette: () => void) {
   }, []);
 
   // The focus belongs to the log list alone.
-  useEffect(() => {
-    if (screen !== 'dziennik') setLogFocus(null);
-  }, [screen]);
+  if (screen !== 'dziennik' && logFocus !== null) setLogFocus(null);
 
   const openContact = useCallback((id: string, call: string, search: string) => {
     setReturnContext({ call, search });
@@ -55,8 +54,7 @@ export function useNavigation(togglePalette: () => void) {
     setTimeout(() => document.getElementById(element)?.scrollIntoView(), 0);
   }, []);
 
-  const shortcutState = useRef({ navigate, togglePalette });
-  shortcutState.current = { navigate, togglePalette };
+  const shortcutState = useLatest({ navigate, togglePalette });
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
@@ -76,7 +74,7 @@ export function useNavigation(togglePalette: () => void) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  }, [shortcutState]);
 
   return {
     screen,

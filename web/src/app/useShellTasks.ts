@@ -36,7 +36,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
       gone = true;
       unlisten?.();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- listens once; the handler only opens the dialog
   }, []);
 
   const syncNow = useCallback(
@@ -60,8 +60,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
         setSyncing(false);
       }
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [refreshSnapshot],
+    [refreshSnapshot, bumpVersion, running, setError, snapshotRef],
   );
 
   const revoked = isDeviceRevoked(snapshot);
@@ -85,7 +84,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     if (seconds == null || pairing?.pending) return;
     const timer = setTimeout(() => refreshSnapshot().catch(() => {}), (seconds + 1) * 1000);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the pairing's fields
   }, [pairingKey, refreshSnapshot]);
 
   // Station services, once per page load.

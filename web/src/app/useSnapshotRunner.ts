@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
+import { useLatest } from '../hooks/latest';
 import { translate } from '../i18n';
 
 // Sent straight away: they change nothing the snapshot shows, and some poll.
@@ -20,8 +21,7 @@ export function useSnapshotRunner() {
   const [dataVersion, setDataVersion] = useState(0);
   const running = useRef(false);
   const sequence = useRef(0);
-  const snapshotRef = useRef<Snapshot | null>(null);
-  snapshotRef.current = snapshot;
+  const snapshotRef = useLatest<Snapshot | null>(snapshot);
 
   const bumpVersion = useCallback(() => setDataVersion((v) => v + 1), []);
 
@@ -59,6 +59,8 @@ export function useSnapshotRunner() {
       });
     return () => {
       gone = true;
+      // A counter, not an element: the replies still under way are dropped.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       sequence.current++;
       clearTimeout(timer);
       window.removeEventListener('focus', trigger);

@@ -4,6 +4,8 @@
 // a slow answer for an earlier input never overwrites a newer one.
 import { useEffect, useRef } from 'react';
 
+import { useLatest } from './latest';
+
 export interface DebouncedRequest<T> {
   active: boolean;
   // A new key starts the wait again.
@@ -19,11 +21,8 @@ export interface DebouncedRequest<T> {
 }
 
 export function useDebouncedRequest<T>(request: DebouncedRequest<T>): void {
-  const latest = useRef(request);
-  latest.current = request;
-  const answerKey = request.answerKey ?? request.key;
-  const current = useRef(answerKey);
-  current.current = answerKey;
+  const latest = useLatest(request);
+  const current = useLatest(request.answerKey ?? request.key);
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -44,5 +43,5 @@ export function useDebouncedRequest<T>(request: DebouncedRequest<T>): void {
       );
     }, wait);
     return () => clearTimeout(timer);
-  }, [active, key, wait]);
+  }, [active, key, wait, latest, current]);
 }

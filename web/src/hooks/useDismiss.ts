@@ -1,6 +1,8 @@
 // Closing a menu or popover: while it is open, a press outside it and the
 // Escape key (wherever the focus is) dismiss it.
-import { useEffect, useRef, type RefObject } from 'react';
+import { useEffect, type RefObject } from 'react';
+
+import { useLatest } from './latest';
 
 export type Dismissal = 'outside' | 'escape';
 
@@ -12,8 +14,7 @@ export function useDismiss(
   onDismiss: (how: Dismissal, event: Event) => void,
   { escape = true }: { escape?: boolean } = {},
 ): void {
-  const latest = useRef({ inside, onDismiss });
-  latest.current = { inside, onDismiss };
+  const latest = useLatest({ inside, onDismiss });
   useEffect(() => {
     if (!open) return;
     const press = (e: PointerEvent) => {
@@ -34,5 +35,5 @@ export function useDismiss(
       document.removeEventListener('pointerdown', press);
       if (escape) document.removeEventListener('keydown', key);
     };
-  }, [open, escape]);
+  }, [open, escape, latest]);
 }

@@ -90,8 +90,7 @@ export function useLogList(props: LogScreenProps) {
         dispatch({ type: 'load-failed', error: errorText(e) });
       },
     );
-    // The key names everything the load reads.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key names everything the load reads
   }, [key, version]);
 
   useEffect(() => {
@@ -105,8 +104,7 @@ export function useLogList(props: LogScreenProps) {
     return () => {
       gone = true;
     };
-    // Only a new request to open a contact reads again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new request to open a contact reads again
   }, [props.selected]);
 
   // Contest sessions decide whether the Cabrillo export is offered.

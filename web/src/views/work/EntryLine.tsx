@@ -75,7 +75,7 @@ export interface EntryLineProps {
 }
 
 export function EntryLine({ line, call, station, time, controls }: EntryLineProps) {
-  const { entry, locked } = line;
+  const { entry, locked, callRef, referencesRef } = line;
   const set = (patch: Partial<Entry>, field: string) => line.onChange({ ...entry, ...patch }, field);
   const setField = (name: string, value: string) => line.onChange(withField(entry, name, value), name);
   const contest = station.contest.trim() !== '';
@@ -133,7 +133,7 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
           <label className="entry-field">
           <span className="caption">{callLabel}</span>
           <input
-            ref={line.callRef}
+            ref={callRef}
             className={`mono call-input${call.mark?.b4 ? ' call-b4' : ''}`}
             required
             maxLength={32}
@@ -254,7 +254,7 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
         )}
       </div>
       {referencesRow && (
-        <div className="references-row" ref={line.referencesRef}>
+        <div className="references-row" ref={referencesRef}>
           <ReferenceFields
             programs={station.programs}
             references={entry.remote_references ?? []}

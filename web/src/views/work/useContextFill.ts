@@ -31,8 +31,7 @@ export function useContextFill(
       }
       return next;
     });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [context.call, pending]);
+  }, [context.call, pending, setEntryState]);
   useEffect(() => {
     if (pending || entry.call.trim().toUpperCase() !== context.call) return;
     let next = entry;
@@ -47,8 +46,8 @@ export function useContextFill(
       }
     }
     if (next !== entry) setEntryState(next);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [context.values, context.call, pending]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- fills when the context changes, not on each keystroke
+  }, [context.values, context.call, pending, setEntryState]);
 
   const takeCandidate = (field: ContextField, value: string) => {
     let next = withEntryValue(entry, field, value);

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from 'react'
 import { errorText } from '../../bridge';
 import { setOperatingRequest } from '../../bridge/work';
 import type { Run } from '../../bridge';
+import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { resolveBelt } from './equipment';
 import { beltFromOperating, equipmentKey, operatingFromBelt, parseMhz, type Belt, type Operating } from './rules';
@@ -31,15 +32,15 @@ const operatingKey = (o: Operating | undefined) =>
 export function useStationBelt(operating: Operating | undefined, quiet: Run, areaRef: RefObject<HTMLElement | null>, setError: (text: string) => void) {
   const [belt, setBelt] = useState<Belt>(() => beltFromOperating(operating));
   const [beltHost, setBeltHost] = useState<HTMLElement | null>(null);
-  const beltRef = useRef(belt);
-  beltRef.current = belt;
-  const operatingRef = useRef(operating);
-  operatingRef.current = operating;
+  const beltRef = useLatest(belt);
+  const operatingRef = useLatest(operating);
   // Equipment keys of the settings this screen sent: their echo in the
   // snapshot must not undo what the operator typed meanwhile.
   const stationEchoes = useRef<string[]>([]);
 
+  // The shell's belt slot exists only once the page has committed.
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the slot is outside React's state
     setBeltHost(document.getElementById('station-belt'));
   }, []);
 
@@ -68,7 +69,7 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
     if (typed.trim() && typingFrequency) next = { ...next, frequency: typed, band: beltRef.current.band };
     else if (typed.trim() && parseMhz(typed) === (current?.frequency_hz ?? null)) next.frequency = typed;
     setBelt(next);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- follows new operating settings only
   }, [opKey]);
 
   // The belt against the operating settings: sends set_operating when they
@@ -89,7 +90,7 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
     }
     stationEchoes.current.splice(0, Math.max(0, stationEchoes.current.length - ECHOES_KEPT));
     return next;
-  }, []);
+  }, [beltRef, operatingRef]);
 
   // The radio's refusal shows here; the belt stays as it is.
   const tune = useCallback(
@@ -97,8 +98,7 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
       setError('');
       quiet({ command: 'rig_tune', ...request }, false).catch((e) => setError(errorText(e)));
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [quiet],
+    [quiet, setError],
   );
 
   // A profile switch starts from its own settings: no echo is awaited.
@@ -135,6 +135,5 @@ export function useAutoApply(
       applyStation(quiet).catch((e) => setError(errorText(e)));
     }, APPLY_WAIT_MS);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [belt, differs, busy, stationCall, pending, applyStation, quiet]);
+  }, [belt, differs, busy, stationCall, pending, applyStation, quiet, setError]);
 }

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 
 import { errorText, RequestError } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
 import type { Run } from '../../bridge';
+import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import { entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';
@@ -46,8 +47,7 @@ export function useEntryState(props: WorkScreenProps) {
   const [clearArmed, setClearArmed] = useState(false);
   const [draftError, setDraftError] = useState('');
   const [timeError, setTimeError] = useState('');
-  const entryRef = useRef(entry);
-  entryRef.current = entry;
+  const entryRef = useLatest(entry);
   return {
     entry,
     setEntryState,
@@ -87,7 +87,7 @@ interface EntryNeeds {
 // What the entry does: reports that follow the mode, the dirty flag, the
 // draft, the armed clear, the submission and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
-  const { entry, setEntryState, time, details, pending, setPending, setSubmitting, setError, setSaved, clearArmed, setClearArmed } = s;
+  const { entry, entryRef, setEntryState, time, details, pending, setPending, setSubmitting, setError, setSaved, clearArmed, setClearArmed, setDraftError } = s;
   const { mode, beltRef, applyStation, focusCall, ready } = needs;
   const inFlight = useRef(false);
 
@@ -107,11 +107,10 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   useEffect(() => {
     if (pending) return;
     if (changed || time) {
-      if (storeDraft(props.collection, props.device, { entry, time, details })) s.setDraftError('');
-      else s.setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
+      if (storeDraft(props.collection, props.device, { entry, time, details })) setDraftError('');
+      else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
     } else removeDraft(props.collection, props.device);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [entry, time, details, pending, changed, props.collection, props.device]);
+  }, [entry, time, details, pending, changed, props.collection, props.device, setDraftError]);
 
   useEffect(() => {
     if (!clearArmed) return;
@@ -130,7 +129,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     try {
       if (!record) {
         const expected = await applyStation(props.run);
-        record = { id: randomId(), entry: s.entryRef.current, expected_operating: expected };
+        record = { id: randomId(), entry: entryRef.current, expected_operating: expected };
         storePending(props.collection, props.device, record);
         setPending(record);
       }
@@ -161,8 +160,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       inFlight.current = false;
       setSubmitting(false);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [pending, ready, applyStation, props, time, focusCall]);
+  }, [pending, ready, applyStation, props, time, focusCall, beltRef, entryRef, setClearArmed, setEntryState, setError, setPending, setSaved, setSubmitting]);
 
   const clearEntry = useCallback(() => {
     setEntryState((e) => freshEntry(e, beltRef.current.mode, time !== null));
@@ -170,8 +168,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setError('');
     setSaved('');
     focusCall();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [time, focusCall]);
+  }, [time, focusCall, beltRef, setClearArmed, setEntryState, setError, setSaved]);
 
   const onTimeType = (part: keyof TypedTime, value: string, live: TypedTime) => {
     const typed = { ...(time ?? live), [part]: value };

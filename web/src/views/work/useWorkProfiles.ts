@@ -1,12 +1,13 @@
 // The work profiles as the work screen handles them: the belt's menu, the
 // profile dialog, the question before a switch that would drop a changed
 // entry, and the shortcuts and page events that reach them from anywhere.
-import { useCallback, useEffect, useRef, useState, type MutableRefObject, type RefObject } from 'react';
+import { useCallback, useEffect, useState, type MutableRefObject, type RefObject } from 'react';
 
 import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest } from '../../bridge/work';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
+import { useLatest } from '../../hooks/latest';
 import type { Run } from '../../bridge';
 import { entryChanged, type Belt, type Entry, type Operating } from './rules';
 import type { WorkScreenProps } from './props';
@@ -54,13 +55,12 @@ export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, 
         setError(errorText(e));
       }
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- forgetting the echoes is the same act on every render
     [props, dialog, applyStation, focusCall],
   );
 
   // Shortcuts and page events that work on every screen.
-  const state = useRef({ chooseProfile, presets: props.presets, busy: props.busy, dialog, visible: props.visible });
-  state.current = { chooseProfile, presets: props.presets, busy: props.busy, dialog, visible: props.visible };
+  const state = useLatest({ chooseProfile, presets: props.presets, busy: props.busy, dialog, visible: props.visible });
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
@@ -92,8 +92,7 @@ export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, 
       window.removeEventListener('korvale-choose-profile', onChoose);
       window.removeEventListener('korvale-edit-profile', onEdit);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [referencesRef, setDialog, setMenuOpen, state]);
 
   return { chooseProfile };
 }

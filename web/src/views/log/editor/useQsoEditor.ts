@@ -82,7 +82,8 @@ export function useQsoEditor(props: QsoEditorProps) {
   useEffect(() => {
     if (focusField) focusCall();
     else form.current?.focus({ preventScroll: true });
-  }, []); // only when the editor opens
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only when the editor opens
+  }, []);
 
   // A time that matches the form but names no real instant fails as well.
   useEffect(() => {
@@ -90,9 +91,13 @@ export function useQsoEditor(props: QsoEditorProps) {
   }, [timeText]);
 
   const leave = () => (changed ? setDiscarding(true) : props.onCancel());
+  // Answered once, when the request arrives; leaving may close the editor
+  // through the caller, which cannot happen during a render.
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- see above
     if (props.closeRequested) leave();
-  }, [props.closeRequested]); // answered once, when the request arrives
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see above
+  }, [props.closeRequested]);
 
   const keepEditing = () => {
     setDiscarding(false);
