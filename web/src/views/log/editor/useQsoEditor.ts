@@ -6,7 +6,7 @@ import { flushSync } from 'react-dom';
 
 import { errorText, withContactDefaults, type Contact } from '../../../bridge';
 import { translate } from '../../../i18n';
-import { readStorage, writeStorage } from '../../../storage';
+import { readStoredObject, writeStorage } from '../../../storage';
 import { formatMhz, useVocabulary } from '../../shared/vocabulary';
 import { readStart, startText, withFields } from '../editing';
 import { contactChanges, factKey } from '../facts';
@@ -17,14 +17,7 @@ export const SECTIONS_KEY = 'korvale.sections.v1';
 export type Collapsible = 'more-fields' | 'station' | 'kept-fields';
 
 // Unreadable content reads as all closed; a refused write only forgets.
-function readSections(): Record<string, boolean> {
-  try {
-    const value: unknown = JSON.parse(readStorage('local', SECTIONS_KEY) ?? '{}');
-    return value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, boolean>) : {};
-  } catch {
-    return {};
-  }
-}
+const readSections = () => readStoredObject('local', SECTIONS_KEY) as Record<string, boolean>;
 
 // A section is open when the operator left it open (stored) or the editor
 // opened it for them (forced, not stored); a toggle by hand settles both.
