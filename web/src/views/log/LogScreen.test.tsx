@@ -1,8 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { desktopRequest, resetBridgeForTest } from '../../bridge';
-import type { Run } from '../../bridge';
+import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host';
 import { viewOf } from '../shared/fixtures';

@@ -4,9 +4,8 @@
 // shell's runner with the heads the panel saw.
 import { useEffect, useMemo, useState } from 'react';
 
-import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView } from '../../bridge';
+import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView, type Run } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
-import type { Run } from '../../bridge';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
 import {

@@ -1,8 +1,7 @@
 // What the shell gives the log screen.
-import type { QsoView } from '../../bridge';
+import type { QsoView, Run } from '../../bridge';
 import type { LogPage } from '../../bridge/log';
 import type { PresetView } from '../../bridge/snapshot';
-import type { Run } from '../../bridge';
 import type { ProgramInfo } from './layout';
 
 export interface LogScreenProps {

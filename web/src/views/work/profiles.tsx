@@ -2,7 +2,7 @@
 // switching away from an unsaved entry, and the settings dialog.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText } from '../../bridge';
+import { errorText, type Run } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import {
   activatePresetRequest,
@@ -11,7 +11,6 @@ import {
   savePresetRequest,
   updatePresetRequest,
 } from '../../bridge/work';
-import type { Run } from '../../bridge';
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatLocator } from '../../geo/locator';

@@ -3,9 +3,8 @@
 // it as the operating settings, and tuning the radio.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
-import { errorText } from '../../bridge';
+import { errorText, type Run } from '../../bridge';
 import { setOperatingRequest } from '../../bridge/work';
-import type { Run } from '../../bridge';
 import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { resolveBelt } from './equipment';

@@ -4,9 +4,8 @@
 // again as the same contact.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
 
-import { errorText, RequestError } from '../../bridge';
+import { errorText, RequestError, type Run } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
-import type { Run } from '../../bridge';
 import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';

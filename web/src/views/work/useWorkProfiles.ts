@@ -3,12 +3,11 @@
 // entry, and the shortcuts and page events that reach them from anywhere.
 import { useCallback, useEffect, useState, type MutableRefObject, type RefObject } from 'react';
 
-import { errorText } from '../../bridge';
+import { errorText, type Run } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest } from '../../bridge/work';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { useLatest } from '../../hooks/latest';
-import type { Run } from '../../bridge';
 import { entryChanged, type Belt, type Entry, type Operating } from './rules';
 import type { WorkScreenProps } from './props';
 
