@@ -9,11 +9,17 @@ test: deps check build test-core test-web test-browser test-gtk
 deps:
 	./scripts/install-deps
 
-# The modules' include rules, and the checker's own tests: quick, so they
-# run before the build.
+# The modules' include rules and the front end's import direction with the
+# checkers' own tests, the front end's lint (it needs the packages that deps
+# installs) and the C++ layout: quick, so they run before the build.
+# scripts/check-format --fix lays the C++ out.
 check:
 	./scripts/check-layering
 	./scripts/tests/check_layering_test.py
+	./scripts/check-web-layering
+	./scripts/tests/check_web_layering_test.py
+	cd web && npm run --silent lint
+	./scripts/check-format
 
 configure:
 	cmake --preset dev

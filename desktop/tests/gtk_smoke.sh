@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Starts the real window under Xvfb twice. First with --smoke-test: it
-# passes when the page has rendered, its set_language call has reached the
-# back end, desktop_request answers the snapshot, and pick_adif opens the
-# system's file dialog, which is closed with Escape as a person would and
-# answers null. Then as the operator sees it, driven through WebKit's remote
-# inspector (window_shell.mjs): a fresh data folder opens on Welcome, a log
-# is created, and the screens are taken from the X screen as PNG files, into
-# KORVALE_SMOKE_SHOTS when it names a folder; the window must fit the
-# 1280x800 screen with its navigation reachable.
+# Starts the real window under Xvfb twice. First with --smoke-test and the
+# page's checks in smoke_check.js: it passes when the page has rendered, its
+# set_language call has reached the back end, desktop_request answers the
+# snapshot, and pick_adif opens the system's file dialog, which is closed
+# with Escape as a person would and answers null. Then as the operator sees
+# it, driven through WebKit's remote inspector (window_shell.mjs): a fresh
+# data folder opens on Welcome, a log is created, and the screens are taken
+# from the X screen as PNG files, into KORVALE_SMOKE_SHOTS when it names a
+# folder; the window must fit the 1280x800 screen with its navigation
+# reachable.
 set -euo pipefail
 binary="$(realpath "${1:?usage: gtk_smoke.sh path/to/korvale-desktop}")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,7 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 # say nothing about the shell. Without a portal the file dialog is GTK's
 # own, in this process, where the check can find it.
 ASAN_OPTIONS=detect_leaks=0 KORVALE_DATA="$scratch/data" XDG_CONFIG_HOME="$scratch/config" GTK_USE_PORTAL=0 \
-  timeout 120 xvfb-run -a "$binary" --smoke-test
+  timeout 120 xvfb-run -a "$binary" --smoke-test "$here/smoke_check.js"
 
 shots="${KORVALE_SMOKE_SHOTS:-$scratch/shots}"
 mkdir -p "$shots" "$scratch/screen"

@@ -6,20 +6,12 @@ and expects the exit status and the fault lines it names.
     scripts/tests/check_layering_test.py [-v]
 """
 
-import contextlib
-import importlib.machinery
-import importlib.util
-import io
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
+from planted_trees import PlantedTrees, load_checker
+
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-layering")
-_loader = importlib.machinery.SourceFileLoader("check_layering", CHECKER)
-check_layering = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layering", _loader))
-_loader.exec_module(check_layering)
 
 # base <- json <- model <- store, and a nested module base/extra.
 CLEAN = {
@@ -61,34 +53,6 @@ CLEAN = {
     "desktop/src/shell/commands.hpp": '#include "store/store.hpp"\n',
     "desktop/src/app/main.cpp": '#include "shell/commands.hpp"\n',
 }
-
-
-def write(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w") as f:
-            f.write(text)
-
-
-@contextlib.contextmanager
-def planted(root, files):
-    """The clean tree at root with files planted, put back afterwards."""
-    write(root, files)
-    try:
-        yield
-    finally:
-        for path in files:
-            os.remove(os.path.join(root, path))
-        write(root, {p: CLEAN[p] for p in files if p in CLEAN})
-
-
-def check(root):
-    """The checker's exit status and standard error, run in this process."""
-    err = io.StringIO()
-    with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
-        code = check_layering.Checker(root).run()
-    return code, err.getvalue()
 
 
 # name, planted files, the faults that must be reported (each a fault line's
@@ -149,45 +113,19 @@ FAULTS = [
 ]
 
 
-class CheckLayering(unittest.TestCase):
-    def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.root = folder.name
-        write(self.root, CLEAN)
-
-    def test_a_clean_tree_passes(self):
-        self.assertEqual(check(self.root), (0, ""))
-
-    def test_each_planted_fault_is_named(self):
-        for name, changes, must, *others in FAULTS:
-            with self.subTest(name):
-                with planted(self.root, changes):
-                    code, err = check(self.root)
-                err = err.replace(self.root + os.sep, "")
-                self.assertEqual(code, 1, err)
-                *faults, summary = err.splitlines()
-                self.assertEqual(summary, f"check-layering: {len(faults)} layering fault(s); "
-                                          "see the rules in scripts/check-layering")
-                for text in must:
-                    self.assertTrue(any(f.startswith(text) for f in faults), f"no fault {text!r} in\n{err}")
-                allowed = must + (others[0] if others else [])
-                for f in faults:
-                    self.assertTrue(any(f.startswith(t) or t in f for t in allowed), f"unexpected fault {f!r}")
+class CheckLayering(PlantedTrees, unittest.TestCase):
+    CHECKER, MODULE, NAME = CHECKER, load_checker(CHECKER, "check_layering"), "check-layering"
+    CLEAN, FAULTS = CLEAN, FAULTS
 
     def test_the_program_exits_with_its_verdict(self):
-        def program(root):
-            done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True, timeout=20)
-            return done.returncode, done.stderr
-
-        self.assertEqual(program(self.root), (0, ""))
-        with planted(self.root, {"core/src/json/json.cpp": '#include "store/store.hpp"\n'}):
-            code, err = program(self.root)
+        self.assertEqual(self.program(), (0, ""))
+        with self.planted({"core/src/json/json.cpp": '#include "store/store.hpp"\n'}):
+            code, err = self.program()
         self.assertEqual(code, 1)
         self.assertIn('json.cpp:1: module json includes "store/store.hpp" of module store', err)
 
     def test_a_tree_without_core_is_refused(self):
-        code, err = check(os.path.join(self.root, "desktop"))
+        code, err = self.check(os.path.join(self.root, "desktop"))
         self.assertEqual(code, 2)
         self.assertIn("is missing", err)
 

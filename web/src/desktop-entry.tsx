@@ -4,7 +4,7 @@ import './styles/tokens.css';
 import './styles/base.css';
 import './styles/shell.css';
 
-import { AppShell } from './components/AppShell';
+import { AppShell } from './app/AppShell';
 
 export default function DesktopEntry() {
   return <AppShell />;

@@ -3,8 +3,8 @@
 // the system's colour scheme by itself.
 import { useEffect, useState } from 'react';
 
-import { readStorage, writeStorage } from './i18n';
 import { isDesktopShell } from './host';
+import { readStorage, writeStorage } from './storage';
 
 export type ThemeChoice = 'light' | 'dark' | 'system';
 export const THEME_KEY = 'korvale.theme';

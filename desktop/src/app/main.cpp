@@ -9,6 +9,7 @@
 
 #include "app/window_host.hpp"
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "json/value.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/secure_storage.hpp"
@@ -21,8 +22,10 @@ namespace {
 
 using namespace korvale;
 
+constexpr std::size_t kSmokeScriptLimit = 1 << 20;
+
 void usage() {
-    std::cerr << "usage: korvale-desktop [--smoke-test] [--dev]\n"
+    std::cerr << "usage: korvale-desktop [--smoke-test SCRIPT] [--dev]\n"
                  "       korvale-desktop --browser-host [--test-events]\n";
 }
 
@@ -84,15 +87,16 @@ int run_browser_host(bool test_events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool browser = false, test_events = false, smoke = false, development = false;
+    bool browser = false, test_events = false, development = false;
+    const char* smoke_script = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--browser-host") {
             browser = true;
         } else if (a == "--test-events") {
             test_events = true;
-        } else if (a == "--smoke-test") {
-            smoke = true;
+        } else if (a == "--smoke-test" && i + 1 < argc) {
+            smoke_script = argv[++i];
         } else if (a == "--dev") {
             development = true;
         } else {
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
         if (browser) return run_browser_host(test_events);
         app::WindowOptions options;
         options.data_folder = platform::data_folder();
-        options.smoke_test = smoke;
+        if (smoke_script) options.smoke_check = files::read_capped(smoke_script, kSmokeScriptLimit);
         options.development = development;
         return app::run_window(options);
     } catch (...) {

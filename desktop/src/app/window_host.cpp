@@ -607,42 +607,37 @@ GtkWidget* build_menu(Window* w) {
     return bar;
 }
 
-void smoke_check(GObject* object, GAsyncResult* result, Window* w) {
+// The smoke script answers null while its checks are under way, "ok" when
+// they passed, or the reason of the first that failed.
+void smoke_answer(GObject* object, GAsyncResult* result, Window* w) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
-    int state = 0;
+    std::optional<std::string> answer;
     if (value) {
-        state = jsc_value_to_int32(value);
+        if (jsc_value_is_string(value)) {
+            char* text = jsc_value_to_string(value);
+            answer = text;
+            g_free(text);
+        }
         g_object_unref(value);
     }
     if (error) g_error_free(error);
-    if (state == 1) {
-        std::cerr << "smoke: failed: the page runs without its content policy" << std::endl;
-        gtk_main_quit();
-    } else if (state == 3) {
-        std::cerr << "smoke: failed: a command name was decoded more than once" << std::endl;
-        gtk_main_quit();
-    } else if (state == 4) {
-        std::cerr << "smoke: failed: desktop_request gave no snapshot, or no refusal for another logbook" << std::endl;
-        gtk_main_quit();
-    } else if (state == 5) {
-        std::cerr << "smoke: failed: pick_adif did not answer null when its dialog was closed" << std::endl;
-        gtk_main_quit();
-    } else if (state == 2 && !w->dialog_closed) {
+    if (!answer) return;  // the next tick asks again
+    if (*answer != "ok") {
+        std::cerr << "smoke: failed: " << *answer << std::endl;
+    } else if (!w->dialog_closed) {
         std::cerr << "smoke: failed: pick_adif answered, but no file dialog was seen and closed" << std::endl;
-        gtk_main_quit();
-    } else if (state == 2) {
+    } else {
         std::cout << "smoke: page rendered under its content policy, set_language reached the back end (English "
                   << (english() ? "on" : "off")
                   << "), desktop_request answered, a file dialog opened and Escape closed it" << std::endl;
         w->smoke_done = true;
-        gtk_main_quit();
     }
-    // 0: not rendered yet; the next tick looks again.
+    gtk_main_quit();
 }
 
 void smoke_result(GObject* object, GAsyncResult* result, gpointer data) {
-    guarded("the smoke check failed", [&] { smoke_check(object, result, static_cast<Window*>(data)); });
+    guarded("the smoke check failed", [&] { smoke_answer(object, result, static_cast<Window*>(data)); });
 }
 
 // The dialogs of GtkFileChooserNative without a portal are file chooser
@@ -691,33 +686,9 @@ gboolean smoke_step(Window* w) {
     }
     // A file dialog on screen is closed as a person would, with Escape.
     if (w->chooser->shown() > 0 && press_escape_on_file_dialogs()) w->dialog_closed = true;
-    if (w->page_loaded && w->language_set) {
-        // Rendered views, and a content policy in force: it refuses eval.
-        // Command names arrive decoded exactly once. A request reaches the
-        // logbook, and one from a view of another logbook is refused. A
-        // pick opens the system's file dialog, and closing it answers null.
-        static constexpr const char* kCheck =
-            "(() => { let policy = 0; try { new Function('return 1')(); } catch (e) { policy = 1; }"
-            " if (window.__smokeName === undefined) { window.__smokeName = null;"
-            "   window.__KORVALE_HOST__.invoke('100%41', {}).catch((e) => { window.__smokeName = e; }); }"
-            " if (window.__smokeRequest === undefined) { window.__smokeRequest = null;"
-            "   const ask = (logbook) => window.__KORVALE_HOST__.invoke('desktop_request',"
-            "     { logbook, request: { command: 'snapshot' } }).then((v) => ({ v }), (e) => ({ e }));"
-            "   Promise.all([ask('main'), ask('another')]).then((r) => { window.__smokeRequest ="
-            "     typeof r[0].v === 'object' && r[0].v !== null && typeof r[1].e === 'string'"
-            "     && (r[1].e.startsWith('logbook changed') || r[1].e.startsWith('dziennik zmieni')); }); }"
-            " if (window.__smokeName === null || window.__smokeRequest === null) return 0;"
-            " if (window.__smokeName !== 'Command 100%41 not found') return 3;"
-            " if (window.__smokeRequest !== true) return 4;"
-            " if (window.__smokePick === undefined) { window.__smokePick = null;"
-            "   window.__KORVALE_HOST__.invoke('pick_adif', { logbook: 'main' }).then("
-            "     (v) => { window.__smokePick = v === null ? 'cancelled' : JSON.stringify(v); },"
-            "     (e) => { window.__smokePick = 'error: ' + e; }); }"
-            " if (window.__smokePick === null) return 0;"
-            " if (window.__smokePick !== 'cancelled') return 5;"
-            " return document.getElementById('root').childElementCount > 0 ? 1 + policy : 0; })()";
-        webkit_web_view_evaluate_javascript(w->view, kCheck, -1, nullptr, nullptr, nullptr, smoke_result, w);
-    }
+    if (w->page_loaded && w->language_set)
+        webkit_web_view_evaluate_javascript(w->view, w->options.smoke_check->c_str(), -1, nullptr, nullptr, nullptr,
+                                            smoke_result, w);
     return G_SOURCE_CONTINUE;
 }
 
@@ -733,6 +704,7 @@ int run_window(const WindowOptions& options) {
         std::cerr << "cannot start korvale desktop: no display (try xvfb-run)" << std::endl;
         return 1;
     }
+    const bool smoke = options.smoke_check.has_value();
     Window w;
     w.options = options;
     w.page_prefix = options.development ? kDevelopmentUrl : std::string(shell::kAppOrigin) + "/";
@@ -782,7 +754,7 @@ int run_window(const WindowOptions& options) {
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("KORVALE_WEB_INSPECTOR") != nullptr);
     // The smoke test reads the page's console for the reason of a failure.
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.smoke_test);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, smoke);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
 
@@ -832,12 +804,12 @@ int run_window(const WindowOptions& options) {
     gtk_widget_show_all(w.window);
     gtk_widget_grab_focus(GTK_WIDGET(w.view));
 
-    if (options.smoke_test) g_timeout_add(100, smoke_tick, &w);
+    if (smoke) g_timeout_add(100, smoke_tick, &w);
     g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
     g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
     gtk_main();
 
-    if (!options.smoke_test) {
+    if (!smoke) {
         if (w.window && gtk_widget_get_realized(w.window)) remember_geometry(&w);
         save_state(&w);
     }
@@ -852,7 +824,7 @@ int run_window(const WindowOptions& options) {
     g_object_unref(content);
     g_object_unref(context);
     g_object_unref(data);
-    return options.smoke_test && !w.smoke_done ? 1 : 0;
+    return smoke && !w.smoke_done ? 1 : 0;
 }
 
 }  // namespace korvale::app

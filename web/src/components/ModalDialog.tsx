@@ -3,6 +3,7 @@
 import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
+import { useLatest } from '../hooks/latest';
 import { translate } from '../i18n';
 
 export function ModalDialog(props: {
@@ -13,8 +14,7 @@ export function ModalDialog(props: {
   bare?: boolean;
 }) {
   const ref = useRef<HTMLDialogElement>(null);
-  const onClose = useRef(props.onClose);
-  onClose.current = props.onClose;
+  const onClose = useLatest(props.onClose);
   const titleId = useId();
 
   useEffect(() => {
@@ -38,7 +38,7 @@ export function ModalDialog(props: {
       if (typeof dialog.close === 'function' && dialog.open) dialog.close();
       if (opener && document.contains(opener)) opener.focus();
     };
-  }, []);
+  }, [onClose]);
 
   const classes = ['workspace-modal', props.bare ? 'bare' : '', props.className ?? ''].filter(Boolean).join(' ');
   return createPortal(

@@ -16,7 +16,7 @@ import {
 } from '.';
 import { interfaceTexts } from './texts';
 
-function useLanguage(language: 'pl' | 'en') {
+function pickLanguage(language: 'pl' | 'en') {
   localStorage.setItem('korvale.language', language);
   reloadLanguageForTest();
 }
@@ -36,40 +36,40 @@ describe('plural', () => {
     [1.5, '1,5 spotów'],
   ];
   it.each(polishCases)('Polish %s', (n, expected) => {
-    useLanguage('pl');
+    pickLanguage('pl');
     expect(plural(n, 'spot', 'spoty', 'spotów')).toBe(expected);
   });
 
   it('English takes the dictionary pair, and the Polish one/many forms without it', () => {
-    useLanguage('en');
+    pickLanguage('en');
     expect([1, 0, 2].map((n) => plural(n, 'spot', 'spoty', 'spotów'))).toEqual(['1 spot', '0 spots', '2 spots']);
     expect([1, 3].map((n) => plural(n, 'łączności', 'łącznościom', 'łącznościom'))).toEqual(['1 contact', '3 contacts']);
     expect([1, 3].map((n) => plural(n, 'kot', 'koty', 'kotów'))).toEqual(['1 kot', '3 kotów']);
   });
 
   it('formats the number in the interface locale', () => {
-    useLanguage('pl');
+    pickLanguage('pl');
     expect(formatNumber(1234)).toBe('1234');
     expect(formatNumber(12345)).toBe('12\u00a0345');
     expect(plural(12345, 'wpis', 'wpisy', 'wpisów')).toBe('12\u00a0345 wpisów');
-    useLanguage('en');
+    pickLanguage('en');
     expect(formatNumber(1234.56789)).toBe('1,234.568');
   });
 });
 
 describe('translate', () => {
   it('replaces only the placeholders the values name', () => {
-    useLanguage('en');
+    pickLanguage('en');
     expect(translate('{0} km', { 0: 12 })).toBe('12 km');
     expect(translate('Zmiany: {0}')).toBe('Changes: {0}');
     expect(translate('a {0} b {1} {x_1}', { 0: 'A', x_1: 'X' })).toBe('a A b {1} X');
   });
 
   it('looks up the exact Polish text only in English', () => {
-    useLanguage('en');
+    pickLanguage('en');
     expect(translate('Nie ma aktywnego dziennika.')).toBe('There is no active logbook.');
     expect(translate('Nie ma aktywnego dziennika')).toBe('Nie ma aktywnego dziennika');
-    useLanguage('pl');
+    pickLanguage('pl');
     expect(translate('Nie ma aktywnego dziennika.')).toBe('Nie ma aktywnego dziennika.');
   });
 

@@ -1,6 +1,7 @@
 // Interface language, texts, plurals and numbers. The language is settled
 // once per page load; changing it reloads the page, so no view ever mixes
 // the two languages and the back end's messages follow along.
+import { readStorage, writeStorage } from '../storage';
 import { interfaceTexts } from './texts';
 
 export type Language = 'pl' | 'en';
@@ -8,26 +9,6 @@ export type LanguageChoice = Language | 'auto';
 
 export const LANGUAGE_KEY = 'korvale.language';
 export const REOPEN_KEY = 'korvale.language.reopen';
-
-// Storage may be missing or throw (private modes, full disks): a failed read
-// counts as not stored and a failed write is skipped.
-export function readStorage(kind: 'local' | 'session', key: string): string | null {
-  try {
-    return (kind === 'local' ? window.localStorage : window.sessionStorage).getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-export function writeStorage(kind: 'local' | 'session', key: string, value: string | null): void {
-  try {
-    const storage = kind === 'local' ? window.localStorage : window.sessionStorage;
-    if (value === null) storage.removeItem(key);
-    else storage.setItem(key, value);
-  } catch {
-    // skipped on purpose
-  }
-}
 
 export function storedLanguageChoice(): LanguageChoice {
   const v = readStorage('local', LANGUAGE_KEY);

@@ -102,7 +102,6 @@ async function resetLog() {
   await request({ command: 'empty_trash' });
 }
 
-const range = () => page.locator('nav.paging .range');
 async function waitRange(text) {
   await page.waitForFunction((t) => document.querySelector('nav.paging .range')?.textContent === t, text, { timeout: 20_000 });
 }

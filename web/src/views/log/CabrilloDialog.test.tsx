@@ -5,7 +5,7 @@ import { resetBridgeForTest } from '../../bridge';
 import type { ContestSession } from '../../bridge/log';
 import { fixture, installFakeShell, type FakeShell } from '../../test-host';
 import { CabrilloDialog, cabrilloPreview, loadCabrilloOptions, saveCabrilloOptions } from './CabrilloDialog';
-import { inPolish } from './fixtures';
+import { inPolish } from '../shared/fixtures';
 
 inPolish();
 vi.setConfig({ testTimeout: 60_000 });

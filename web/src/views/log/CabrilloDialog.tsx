@@ -7,7 +7,8 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopRequest, errorText, saveCabrillo } from '../../bridge';
 import { loadContestSessions, type ContestSession } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
-import { formatNumber, numberLocale, readStorage, translate, writeStorage } from '../../i18n';
+import { formatNumber, numberLocale, translate } from '../../i18n';
+import { readStoredObject, writeStorage } from '../../storage';
 
 export interface CabrilloOptions {
   category: string;
@@ -68,14 +69,7 @@ const ENTRANT_KEY = 'korvale.cabrillo.entrant';
 const ENTRANT = ['name', 'email', 'club', 'location'] as const;
 const contestKey = (contest: string) => `korvale.cabrillo:${contest}`;
 
-function readObject(key: string): Record<string, unknown> {
-  try {
-    const v = JSON.parse(readStorage('local', key) ?? '{}');
-    return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
-  } catch {
-    return {};
-  }
-}
+const readObject = (key: string) => readStoredObject('local', key);
 
 export function suggestedOptions(session: ContestSession): CabrilloOptions {
   const s = session.suggested ?? {};

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 
 import { rememberPick, resetBridgeForTest } from '../../bridge';
 import { fixture, installFakeShell, type FakeShell, type Fixture } from '../../test-host';
-import { inPolish } from './fixtures';
+import { inPolish } from '../shared/fixtures';
 import { ImportDialog, progressValue, type ImportReport } from './ImportDialog';
 
 inPolish();

@@ -107,6 +107,7 @@ export function ImportDialog(props: {
   );
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- another file's dry run starts without the last file's report
     setReport(null);
     setEncoding('');
     void dryRun('', '', '');

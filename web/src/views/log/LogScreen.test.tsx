@@ -1,11 +1,10 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { desktopRequest, resetBridgeForTest } from '../../bridge';
-import type { Run } from '../../components/AppShell';
+import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host';
-import { viewOf } from './fixtures';
+import { viewOf } from '../shared/fixtures';
 import { presetColumns } from './layout';
 import { LogScreen, type LogScreenProps } from './LogScreen';
 

@@ -6,7 +6,8 @@ import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'r
 import type { QsoView } from '../../bridge';
 import type { LogPage, RowsReply, SortKey } from '../../bridge/log';
 import { translate } from '../../i18n';
-import { countryName } from '../work/countries';
+import { countryName } from '../shared/countries';
+import { newOneLabel } from '../shared/newOnes';
 import { columnGeometry, SORTABLE, type TableColumn, type TableLayout } from './layout';
 import { distanceText, gridDisplay } from './locator';
 import {
@@ -14,7 +15,6 @@ import {
   confirmationMarks,
   confirmedNames,
   markLines,
-  newOneLabel,
   programReferenceText,
   referencesText,
   reportsText,

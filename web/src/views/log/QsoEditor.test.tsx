@@ -4,8 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetBridgeForTest, withContactDefaults, type Contact } from '../../bridge';
 import { resetVocabularyForTest } from '../../bridge/work';
 import { installFakeShell, type FakeShell } from '../../test-host';
-import { VOCABULARY } from '../shared/fixtures';
-import { inPolish, qsoRecord } from './fixtures';
+import { inPolish, qsoRecord, VOCABULARY } from '../shared/fixtures';
 import { QsoEditor, SECTIONS_KEY, type QsoEditorProps } from './QsoEditor';
 
 inPolish();

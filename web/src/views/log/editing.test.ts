@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import { withContactDefaults } from '../../bridge';
-import { VOCABULARY } from '../shared/fixtures';
 import { readStart, sentChoice, sentPatch, withBand, withFields, withFrequency, withMode } from './editing';
-import { qsoRecord } from './fixtures';
+import { qsoRecord, VOCABULARY } from '../shared/fixtures';
 
 const ssb = withContactDefaults(qsoRecord({ mode: 'SSB', submode: 'USB', band: '20m', frequency_hz: 14_074_000, rst_sent: '59', rst_rcvd: '57' }));
 

@@ -3,7 +3,7 @@
 // fields leaving the map, and the sent-card choice. Cases: editing.test.ts.
 import type { Contact } from '../../bridge';
 import { bandOfFrequency, frequencyInBand, parseMhz, submodeAfter, type Vocabulary } from '../shared/vocabulary';
-import { parseTypedTime, reportsForMode } from '../work/rules';
+import { parseTypedTime, reportsForMode } from '../shared/entry';
 
 export const startText = (utc: string | null | undefined) => (utc ?? '').slice(0, 19).replace('T', ' ');
 

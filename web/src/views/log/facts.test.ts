@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { withContactDefaults } from '../../bridge';
-import { inPolish, qsoRecord } from './fixtures';
+import { inPolish, qsoRecord } from '../shared/fixtures';
 import { changeHistory, changeSummary, contactChanges, contactFacts, factKey, FIELD_CATALOG, keptFields, type SignedEvent } from './facts';
 
 inPolish();

@@ -4,7 +4,7 @@
 // Cases: facts.test.ts.
 import { withContactDefaults, type Contact, type Qso } from '../../bridge';
 import { translate } from '../../i18n';
-import { formatLocator } from '../work/rules';
+import { formatLocator } from '../../geo/locator';
 import type { ProgramInfo } from './layout';
 
 export type Section = 'remote' | 'contact' | 'note' | 'confirmations' | 'station' | 'other';

@@ -2,7 +2,8 @@
 // exist, how a stored layout is repaired when the columns change, and how a
 // saved one keeps the columns of programs that are switched off.
 // Cases: layout.test.ts.
-import { readStorage, translate } from '../../i18n';
+import { translate } from '../../i18n';
+import { readStorage, writeStorage } from '../../storage';
 
 export type Density = 'compact' | 'normal' | 'comfortable';
 
@@ -191,12 +192,7 @@ export function layoutToSave(old: TableLayout, listed: TableColumn[], density: D
 }
 
 export function writeTableLayout(preferenceKey: string, layout: TableLayout): boolean {
-  try {
-    window.localStorage.setItem(layoutKey(preferenceKey), JSON.stringify(layout));
-    return true;
-  } catch {
-    return false;
-  }
+  return writeStorage('local', layoutKey(preferenceKey), JSON.stringify(layout));
 }
 
 export type Preset = 'custom' | 'references' | 'minimal' | 'operator';

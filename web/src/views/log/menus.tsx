@@ -1,8 +1,9 @@
 // Small menus of the log screen: a button that toggles a panel, closed by a
 // press outside or Escape, and the facet menu built on it.
-import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useId, useRef, useState, type ReactNode } from 'react';
 
 import type { Facet } from '../../bridge/log';
+import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, translate } from '../../i18n';
 import { facetButtonText, facetChosen, facetLabel, toggleFacet } from './rules';
 
@@ -20,24 +21,10 @@ export function DropMenu(props: {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const id = useId();
-  useEffect(() => {
-    if (!open) return;
-    const down = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const key = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        setOpen(false);
-      }
-    };
-    document.addEventListener('pointerdown', down);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('pointerdown', down);
-      document.removeEventListener('keydown', key);
-    };
-  }, [open]);
+  useDismiss(open, box, (how, e) => {
+    if (how === 'escape') e.preventDefault();
+    setOpen(false);
+  });
   const close = () => setOpen(false);
   return (
     <div className={`drop-menu ${props.className ?? ''}`} ref={box}>

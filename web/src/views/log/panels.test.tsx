@@ -1,10 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { desktopRequest, resetBridgeForTest, type QsoView } from '../../bridge';
-import type { Run } from '../../components/AppShell';
+import { desktopRequest, resetBridgeForTest, type QsoView, type Run } from '../../bridge';
 import { installFakeShell, type FakeShell } from '../../test-host';
-import { inPolish, qsoRecord, viewOf } from './fixtures';
+import { inPolish, qsoRecord, viewOf } from '../shared/fixtures';
 import { ContactPanels } from './panels';
 
 inPolish();

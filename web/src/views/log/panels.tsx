@@ -4,9 +4,8 @@
 // shell's runner with the heads the panel saw.
 import { useEffect, useMemo, useState } from 'react';
 
-import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView } from '../../bridge';
+import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView, type Run } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
-import type { Run } from '../../components/AppShell';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
 import {
@@ -49,6 +48,7 @@ function useHistory(id: string, heads: string) {
   const [error, setError] = useState('');
   useEffect(() => {
     let gone = false;
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the last contact's history goes as its successor is asked for
     setEntries(null);
     setError('');
     loadHistory(id).then(

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { inPolish, qsoRecord, viewOf } from './fixtures';
-import { distanceKm, distanceText, gridDisplay } from './locator';
+import { inPolish, qsoRecord, viewOf } from '../shared/fixtures';
+import { distanceText, gridDisplay } from './locator';
 import {
   confirmationMarks,
   correctedOffset,
@@ -135,12 +135,17 @@ describe('cells', () => {
   it('locators: display form and distance, marked when taken from the current station', () => {
     expect(gridDisplay('jo91RT')).toBe('JO91rt');
     expect(gridDisplay('JO9')).toBe('');
-    expect(Math.round(distanceKm('JO91', 'JO91')!)).toBe(0);
-    // One square of latitude is a degree: about 111 km.
-    expect(Math.round(distanceKm('KO02', 'KO03')!)).toBe(111);
+    expect(gridDisplay(' jo ')).toBe('JO');
+    expect(distanceText('JO91', 'JO91', '').text).toBe('0');
     expect(distanceText('', 'KO03', 'KO02')).toMatchObject({ text: '≈ 111' });
     expect(distanceText('KO02', 'KO03', '').text).toBe('111');
     expect(distanceText('', 'KO03', '').text).toBe('—');
+    // A field alone has no centre: no distance from it or to it, and an own
+    // field is still the contact's own square, not a reason to take the
+    // current station's.
+    expect(distanceText('KO', 'KO03', 'KO02').text).toBe('—');
+    expect(distanceText('KO02', 'KO', '').text).toBe('—');
+    expect(distanceText('', 'KO', 'KO02').text).toBe('—');
   });
 
   it('the saved file is named after the last slash or backslash', () => {

@@ -141,17 +141,6 @@ export function programReferenceText(c: Contact, program: string, side: 'local' 
   return codes.length ? codes.join(' · ') : '—';
 }
 
-export function newOneLabel(kind: string): string {
-  switch (kind) {
-    case 'GRID_BAND':
-      return translate('GRID/PASMO');
-    case 'STREFA':
-      return translate('STREFA');
-    default:
-      return kind;
-  }
-}
-
 export const cellField = (c: Contact, name: string) => dash(field(c, name));
 
 // ---- confirmation marks ---------------------------------------------------------

@@ -1,6 +1,6 @@
 // The first tile of the station belt: names the open logbook and lists the
 // logbooks of this computer, to switch, rename, add and remove them.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 
 import './logbooks.css';
 
@@ -16,6 +16,8 @@ import {
   type Run,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
+import { useLatest } from '../../hooks/latest';
+import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, translate } from '../../i18n';
 
 
@@ -51,8 +53,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const [error, setError] = useState('');
   const box = useRef<HTMLDivElement>(null);
   const tile = useRef<HTMLButtonElement>(null);
-  const modeRef = useRef(mode);
-  modeRef.current = mode;
+  const modeRef = useLatest(mode);
 
   const readList = () =>
     list().then(
@@ -65,24 +66,10 @@ export function LogbookMenu(props: LogbookMenuProps) {
     setMode({ kind: 'list' });
   };
 
-  useEffect(() => {
-    if (!open) return;
-    const press = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) close();
-    };
-    const key = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        close();
-        tile.current?.focus();
-      }
-    };
-    document.addEventListener('pointerdown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('pointerdown', press);
-      document.removeEventListener('keydown', key);
-    };
-  }, [open]);
+  useDismiss(open, box, (how) => {
+    close();
+    if (how === 'escape') tile.current?.focus();
+  });
 
   const toggle = () => {
     if (open) return close();

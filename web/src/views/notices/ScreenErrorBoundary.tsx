@@ -3,23 +3,15 @@
 // removed only after the operator confirms.
 import { Component, useState, type ErrorInfo, type ReactNode } from 'react';
 
-import { translate, writeStorage } from '../../i18n';
-import { StoredRecordError } from './storedRecords';
+import { translate } from '../../i18n';
+import { removeStoredKeys, writeStorage } from '../../storage';
+import { StoredRecordError } from '../shared/storedRecords';
 
 export const TABLE_KEY_PREFIX = 'korvale.table';
 
 // Removes the log table's saved views and nothing else.
 export function removeTableViews(): void {
-  try {
-    const keys: string[] = [];
-    for (let i = 0; i < window.localStorage.length; i++) {
-      const key = window.localStorage.key(i);
-      if (key?.startsWith(TABLE_KEY_PREFIX)) keys.push(key);
-    }
-    for (const key of keys) window.localStorage.removeItem(key);
-  } catch {
-    // storage unavailable: nothing to remove
-  }
+  removeStoredKeys('local', TABLE_KEY_PREFIX);
 }
 
 function StoredRecordRepair(props: { error: StoredRecordError; onDiscarded: () => void }) {

@@ -10,10 +10,15 @@ export interface UndoValue {
 
 export function UndoToast(props: { undo: UndoValue | null; onClose: () => void }) {
   const [shown, setShown] = useState<UndoValue | null>(props.undo);
+  const [given, setGiven] = useState(props.undo);
   const [running, setRunning] = useState(false);
   const { onClose } = props;
 
-  useEffect(() => setShown(props.undo), [props.undo]);
+  // A new notice replaces the one shown, the "restored" text included.
+  if (given !== props.undo) {
+    setGiven(props.undo);
+    setShown(props.undo);
+  }
 
   useEffect(() => {
     if (!shown || running) return;

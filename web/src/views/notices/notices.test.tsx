@@ -6,7 +6,7 @@ import { reloadLanguageForTest } from '../../i18n';
 import { fixture } from '../../test-host';
 import { decideWhatsNew, isNewerVersion, pendingReleases, type Release } from './releases';
 import { ScreenErrorBoundary } from './ScreenErrorBoundary';
-import { readDraft, readPendingEntry, storedKey } from './storedRecords';
+import { readDraft, readPendingEntry, storedKey } from '../shared/storedRecords';
 import { UndoToast } from './UndoToast';
 import { WhatsNew } from './WhatsNew';
 

@@ -1,7 +1,9 @@
 // Release notes and the decision whether to show them. The notes are in
 // Polish only; an English interface never shows them.
 import type { Snapshot } from '../../bridge/snapshot';
-import { interfaceLanguage, readStorage, writeStorage } from '../../i18n';
+import { interfaceLanguage } from '../../i18n';
+import { readStorage, storageReadable, writeStorage } from '../../storage';
+import { appVersion } from '../shared/version';
 
 export interface Change {
   title: string;
@@ -15,8 +17,6 @@ export interface Release {
   changes: Change[];
 }
 
-export const appVersion = '0.48.1';
-export const buildLabel = '';
 export const SEEN_VERSION_KEY = 'korvale.seenVersion';
 
 // Newest first. Only releases of this program are listed here.
@@ -64,18 +64,9 @@ export function pendingReleases(
   return hasContacts ? all.filter((r) => r.version === current) : [];
 }
 
-function storageReadable(): boolean {
-  try {
-    void window.localStorage.getItem(SEEN_VERSION_KEY);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 // Taken once per page load, at the first snapshot with a collection.
 export function decideWhatsNew(snapshot: Snapshot, all: readonly Release[] = releaseNotes): { releases: Release[]; open: boolean } {
-  if (!storageReadable() || interfaceLanguage() !== 'pl') return { releases: [], open: false };
+  if (!storageReadable('local', SEEN_VERSION_KEY) || interfaceLanguage() !== 'pl') return { releases: [], open: false };
   const seen = readStorage('local', SEEN_VERSION_KEY);
   const releases = pendingReleases(all, appVersion, seen, (snapshot.counts?.active ?? 0) > 0);
   if (releases.length === 0) {

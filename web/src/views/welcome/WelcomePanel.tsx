@@ -6,7 +6,7 @@ import './welcome.css';
 
 import type { Run } from '../../bridge';
 import { BrandSymbol } from '../../components/Brand';
-import { ScreenPlaceholder } from '../placeholder/Placeholders';
+import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
 import { translate } from '../../i18n';
 
 type Choice = 'new' | 'join' | 'recover';

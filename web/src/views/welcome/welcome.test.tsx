@@ -10,7 +10,7 @@ afterEach(() => {
   reloadLanguageForTest();
 });
 
-function useLanguage(language: 'pl' | 'en') {
+function pickLanguage(language: 'pl' | 'en') {
   localStorage.setItem('korvale.language', language);
   reloadLanguageForTest();
 }
@@ -22,9 +22,9 @@ describe('welcome', () => {
     ['Mozilla/5.0 (X11; Linux x86_64)', 'Komputer z Linuksem', 'Linux computer'],
     ['Mozilla/5.0 (X11; FreeBSD amd64)', 'Mój komputer', 'My computer'],
   ])('names the computer after %s', (agent, polish, english) => {
-    useLanguage('pl');
+    pickLanguage('pl');
     expect(defaultComputerName(agent)).toBe(polish);
-    useLanguage('en');
+    pickLanguage('en');
     expect(defaultComputerName(agent)).toBe(english);
   });
 
@@ -45,7 +45,7 @@ describe('welcome', () => {
       ['pl', 'Osobisty'],
       ['en', 'Personal'],
     ] as const) {
-      useLanguage(language);
+      pickLanguage(language);
       const { run } = setUp();
       fireEvent.change(screen.getAllByRole('textbox')[1], { target: { value: '  Shack  ' } });
       await submit(language === 'pl' ? 'Załóż dziennik' : 'Create log');
@@ -55,7 +55,7 @@ describe('welcome', () => {
   });
 
   it('a join drops the logbook name and the listener box typed before', async () => {
-    useLanguage('en');
+    pickLanguage('en');
     const { run, onJoinedSetup } = setUp();
     fireEvent.change(screen.getByRole('textbox', { name: /Log name/ }), { target: { value: 'Club' } });
     fireEvent.click(screen.getByRole('checkbox', { name: /Listener's logbook/ }));
@@ -68,7 +68,7 @@ describe('welcome', () => {
   });
 
   it('keeps the button off for a blank computer name and sends a listener logbook', async () => {
-    useLanguage('en');
+    pickLanguage('en');
     const { run } = setUp(true);
     expect(screen.getByRole('heading', { name: 'Another log' })).toBeTruthy();
     const computer = screen.getByRole('textbox', { name: /This computer's name/ });
@@ -82,7 +82,7 @@ describe('welcome', () => {
   });
 
   it('says it is creating keys while busy', () => {
-    useLanguage('en');
+    pickLanguage('en');
     render(<WelcomePanel busy run={vi.fn()} onJoinedSetup={vi.fn()} />);
     expect(screen.getByRole('button', { name: 'Creating keys…' })).toBeTruthy();
     expect((screen.getByRole('radio', { name: /I am recovering a log/ }) as HTMLInputElement).disabled).toBe(true);

@@ -1,11 +1,11 @@
 // The context of the call being typed: who it is, the log's contacts with
 // it, the bands and mode groups already worked, and the values the log and
 // the callbook offer for the entry's fields.
-import { Fragment, useEffect, useState } from 'react';
+import { Fragment, useState } from 'react';
 
 import { openProfilePage } from '../../bridge';
 import { interfaceLanguage, translate } from '../../i18n';
-import { countryName as displayName } from './countries';
+import { countryName as displayName } from '../shared/countries';
 import {
   CONTEXT_FIELDS,
   contextFieldLabel,
@@ -26,7 +26,8 @@ import type { Reference } from '../../generated/records';
 import type { MarksAnswer } from './fields/marks';
 import { ProgramGains } from './fields/ProgramGains';
 import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
-import { formatLocator, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
+import { formatLocator } from '../../geo/locator';
+import { slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
 
 const GROUPS: [string, string][] = [
   ['CW', 'CW'],
@@ -204,7 +205,12 @@ export function ContactPanel(props: {
   onShow?: (ids: string[], label: string, call: string) => void;
 }) {
   const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
-  useEffect(() => setPicked(null), [props.call]);
+  // Another call drops the slot picked for the last one.
+  const [pickedCall, setPickedCall] = useState(props.call);
+  if (pickedCall !== props.call) {
+    setPickedCall(props.call);
+    setPicked(null);
+  }
   const { call, history, candidates, entry } = props;
   const data = history?.data;
   const value = (f: ContextField) => contextValue(entry, candidates, f);

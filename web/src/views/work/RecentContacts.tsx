@@ -5,8 +5,9 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { currentContact, type Contact } from '../../bridge';
 import { recentRows, type RowsAnswer } from '../../bridge/work';
 import { translate } from '../../i18n';
-import { newOneLabel } from '../log/rules';
-import { contactRates, formatLocator, formatMhz } from './rules';
+import { newOneLabel } from '../shared/newOnes';
+import { formatLocator } from '../../geo/locator';
+import { contactRates, formatMhz } from './rules';
 
 const LIMIT = 60;
 // The height of a row before the first one is drawn and can be measured.

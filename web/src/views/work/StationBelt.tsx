@@ -30,7 +30,8 @@ import {
 import { EquipmentCombo } from './equipment.tsx';
 import { ActivationBar } from './fields/ActivationBar';
 import type { ActivationEntry } from './fields/marks';
-import { bandOfFrequency, formatLocator, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
+import { formatLocator } from '../../geo/locator';
+import { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
 
 export interface TuneRequest {
   frequency_hz?: number;
@@ -104,6 +105,7 @@ export function StationBelt(props: {
     setTouched(t);
     setNow(t);
   };
+  // eslint-disable-next-line react-hooks/set-state-in-effect -- a change from the radio or the operator is timed when it is shown
   useEffect(touch, [belt.band, belt.frequency]);
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), MINUTE_MS);

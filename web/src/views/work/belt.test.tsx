@@ -4,10 +4,9 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { desktopRequest, resetBridgeForTest } from '../../bridge';
+import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import type { PresetView, RigView } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
-import type { Run } from '../../components/AppShell';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';

@@ -1,11 +1,12 @@
 // What the log and the callbook know about the call being typed: the history
 // and callbook requests after a pause in typing, answers for an older call
 // dropped, and the candidate values for the entry's empty fields.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 
 import { contactHistory, lookupCall } from '../../bridge/work';
+import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
-import { entityName } from './countries';
+import { entityName } from '../shared/countries';
 import { readHistory, type Entry, type History } from './rules';
 
 export const HISTORY_WAIT_MS = 300;
@@ -254,43 +255,37 @@ export function useContactContext(
   const call = rawCall.trim().toUpperCase();
   const [history, setHistory] = useState<HistoryState | null>(null);
   const [lookup, setLookup] = useState<OnlineState | null>(null);
-  const current = useRef(call);
-  current.current = call;
   const accountKey = account ? `${account.provider}\n${account.username}` : '';
-  const accountRef = useRef(accountKey);
-  accountRef.current = accountKey;
 
-  useEffect(() => {
-    if (!visible || call.length < MIN_CALL) return;
-    const timer = setTimeout(() => {
+  // The history answer belongs to the call; band, mode, contest and a
+  // refresh ask again.
+  useDebouncedRequest({
+    active: visible && call.length >= MIN_CALL,
+    key: JSON.stringify([call, band, mode, contest, refreshKey]),
+    answerKey: call,
+    wait: HISTORY_WAIT_MS,
+    ask: () => {
       setHistory((h) => (h && h.call === call && h.data ? { ...h, pending: true } : { call, pending: true }));
-      contactHistory(call, band.trim(), mode.trim(), contest).then(
-        (answer) => current.current === call && setHistory({ call, data: readHistory(answer) }),
-        () => current.current === call && setHistory({ call, error: translate('Nie udało się odczytać historii.') }),
-      );
-    }, HISTORY_WAIT_MS);
-    return () => clearTimeout(timer);
-  }, [call, band, mode, contest, visible, refreshKey]);
+      return contactHistory(call, band.trim(), mode.trim(), contest);
+    },
+    onAnswer: (answer) => setHistory({ call, data: readHistory(answer) }),
+    onFailure: () => setHistory({ call, error: translate('Nie udało się odczytać historii.') }),
+  });
 
   // The callbook is asked per call and account only; an answer is kept
-  // with the account it was asked under, so a changed account asks again.
+  // with the account it was asked under, so a changed account asks again,
+  // and coming back to the screen keeps an answer already had.
   const lookupKey = `${accountKey}\n${call}`;
-  const lookupRef = useRef(lookup);
-  lookupRef.current = lookup;
-  useEffect(() => {
-    if (!visible || !accountKey || call.length < MIN_CALL) return;
-    // coming back to the screen keeps an answer already had
-    if (lookupRef.current?.call === lookupKey && !lookupRef.current.pending) return;
-    setLookup({ call: lookupKey, pending: true });
-    const timer = setTimeout(() => {
-      const still = () => current.current === call && accountRef.current === accountKey;
-      lookupCall(call).then(
-        (answer) => still() && setLookup({ call: lookupKey, data: readLookup(answer) }),
-        () => still() && setLookup({ call: lookupKey, error: translate('Katalog niedostępny. Możesz logować ręcznie.') }),
-      );
-    }, HISTORY_WAIT_MS);
-    return () => clearTimeout(timer);
-  }, [call, accountKey, visible, lookupKey]);
+  const answered = lookup?.call === lookupKey && !lookup.pending;
+  useDebouncedRequest({
+    active: visible && !!accountKey && call.length >= MIN_CALL && !answered,
+    key: lookupKey,
+    wait: HISTORY_WAIT_MS,
+    onWait: () => setLookup({ call: lookupKey, pending: true }),
+    ask: () => lookupCall(call),
+    onAnswer: (answer) => setLookup({ call: lookupKey, data: readLookup(answer) }),
+    onFailure: () => setLookup({ call: lookupKey, error: translate('Katalog niedostępny. Możesz logować ręcznie.') }),
+  });
 
   const long = call.length >= MIN_CALL;
   const shown = history && history.call === call && long ? history : null;

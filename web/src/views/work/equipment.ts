@@ -4,8 +4,8 @@
 // the snapshot and the texts of the copy panel. Pinned by equipment.test.ts.
 import type { RigView } from '../../bridge/snapshot';
 import type { Antenna, HardwareForm, LaunchForm, Operating, RadioEquipment } from '../../generated/records';
-import { readStorage, translate, writeStorage } from '../../i18n';
-import { BAND_ANTENNAS_KEY } from './storage';
+import { translate } from '../../i18n';
+import { readStoredObject, writeStorage } from '../../storage';
 
 export type { Antenna, RadioEquipment, RigView };
 
@@ -116,14 +116,10 @@ export function resolveAntenna(
 
 const antennaKey = (rig: string, band: string) => `${lower(rig.trim())}|${lower(band)}`;
 
-function readBandAntennas(): Record<string, string> {
-  try {
-    const v: unknown = JSON.parse(readStorage('local', BAND_ANTENNAS_KEY) ?? '{}');
-    return v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, string>) : {};
-  } catch {
-    return {};
-  }
-}
+// The antenna the operator chose last for a radio and band.
+export const BAND_ANTENNAS_KEY = 'korvale.bandAntennas';
+
+const readBandAntennas = () => readStoredObject('local', BAND_ANTENNAS_KEY) as Record<string, string>;
 
 export function rememberedAntenna(rig: string, band: string): string | null {
   const v = readBandAntennas()[antennaKey(rig, band)];

@@ -2,7 +2,7 @@
 // switching away from an unsaved entry, and the settings dialog.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText } from '../../bridge';
+import { errorText, type Run } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import {
   activatePresetRequest,
@@ -11,13 +11,14 @@ import {
   savePresetRequest,
   updatePresetRequest,
 } from '../../bridge/work';
-import type { Run } from '../../components/AppShell';
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
+import { formatLocator } from '../../geo/locator';
+import { useDismiss } from '../../hooks/useDismiss';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
 import { ProfileEquipment } from './equipment.tsx';
-import { EMPTY_OPERATING, formatLocator, type Operating } from './rules';
+import { EMPTY_OPERATING, type Operating } from './rules';
 import { readPresetOrder, sortByOrder } from './storage';
 
 const describe = (o: Operating) =>
@@ -36,17 +37,12 @@ export function ProfileMenu(props: {
   onEdit: (id: string | null) => void;
 }) {
   const ref = useRef<HTMLDivElement>(null);
-  const onClose = useRef(props.onClose);
-  onClose.current = props.onClose;
   useEffect(() => {
     const first = ref.current?.querySelector<HTMLElement>('[role=menuitemradio][aria-checked=true], [role=menuitemradio], [role=menuitem]');
     first?.focus();
-    const onPointer = (e: PointerEvent) => {
-      if (!(e.target as HTMLElement).closest('.belt-profile')) onClose.current();
-    };
-    document.addEventListener('pointerdown', onPointer);
-    return () => document.removeEventListener('pointerdown', onPointer);
   }, []);
+  // Escape is the menu's own key (below): it must not reach the screen.
+  useDismiss(true, '.belt-profile', () => props.onClose(), { escape: false });
   const sorted = sortByOrder(props.presets, readPresetOrder());
   const elsewhere = (p: PresetView) => !!props.places[p.id] && props.places[p.id] !== props.device && props.activity?.id !== p.id;
   const here = sorted.filter((p) => !elsewhere(p));

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { QsoView } from '../../bridge';
 import type { RowsReply } from '../../bridge/log';
 import { fixture } from '../../test-host';
-import { inPolish, qsoRecord } from '../log/fixtures';
+import { inPolish, qsoRecord } from '../shared/fixtures';
 import { confirmationChannels, fittingRows, RecentContacts, referencesCell } from './RecentContacts';
 
 inPolish();

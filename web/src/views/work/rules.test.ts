@@ -2,28 +2,23 @@ import { beforeEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
 import { contextCandidates } from './context';
-import { countryName, DXCC_ENTITIES, entityName } from './countries';
+import { countryName, DXCC_ENTITIES, entityName } from '../shared/countries';
 import {
   bandOfFrequency,
   callMark,
   contactRates,
   defaultReport,
-  distanceAndBearing,
   EMPTY_OPERATING,
   entryChanged,
-  formatLocator,
   formatMhz,
   formatMhzDotted,
   freshEntry,
-  locatorBounds,
-  locatorCentre,
   newEntry,
   operatingFromBelt,
   parseMhz,
   parseTypedTime,
   readinessHint,
   reportsForMode,
-  stationBearing,
   withField,
 } from './rules';
 
@@ -135,30 +130,6 @@ describe('readiness and the belt', () => {
     });
     expect(operatingFromBelt({ ...operating, submode: 'X' }, { ...belt, power: ' 5 ' })?.submode).toBe('X');
     expect(() => operatingFromBelt(operating, { ...belt, frequency: '7,0,3' })).toThrow('Enter the frequency in MHz, e.g. 14.250.');
-  });
-});
-
-describe('locators', () => {
-  it('bounds and centres', () => {
-    // JO31 (51° N) lies in JO, so the field runs from 50° to 60° north.
-    expect(locatorBounds('JO')).toMatchObject({ lon: 0, lat: 50, width: 20, height: 10 });
-    expect(locatorBounds('JO31')).toMatchObject({ lon: 6, lat: 51, width: 2, height: 1 });
-    const sub = locatorBounds('jo31mb')!;
-    expect(sub.lon).toBeCloseTo(7);
-    expect(sub.lon + sub.width).toBeCloseTo(7 + 5 / 60);
-    const ext = locatorBounds('JO31MB55')!;
-    expect(ext.width).toBeCloseTo(sub.width / 10);
-    for (const bad of ['JO3', 'JO31M', 'JO31MB5', 'SZ12', '']) expect(locatorBounds(bad)).toBeNull();
-    expect(locatorCentre('JO')).toBeNull();
-    expect(formatLocator('ko02MB')).toBe('KO02mb');
-  });
-
-  it('distance and bearing: exact from locators, rough to the country', () => {
-    expect(distanceAndBearing(52.5, 21, 51.5, 7)).toEqual({ km: 963, bearing: 269 });
-    expect(stationBearing('JO31', 'JO31')).toEqual({ km: 0, bearing: 0, rough: false });
-    expect(stationBearing('KO02', 'JO31')).toEqual({ km: 963, bearing: 269, rough: false });
-    expect(stationBearing('KO02', '', { latitude: 51.5, longitude: 7 })).toEqual({ km: 963, bearing: 269, rough: true });
-    expect(stationBearing('', 'JO31', { latitude: 51.5, longitude: 7 })).toBeNull();
   });
 });
 

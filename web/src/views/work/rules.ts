@@ -1,7 +1,6 @@
 // The work screen's rules that need no page: the entry and its fresh form,
-// reports by mode, MHz texts and bands, typed times, readiness, the belt
-// against the operating settings, locators and bearings, the call mark and
-// the contact rates. Pinned by rules.test.ts.
+// readiness, the belt against the operating settings, the call mark and the
+// contact rates. Pinned by rules.test.ts.
 import type { Entry, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
 import {
@@ -14,6 +13,8 @@ import {
   settingsManual,
   type BeltEquipment,
 } from './equipment';
+import { defaultReport } from '../shared/entry';
+import { withFieldValue } from '../shared/fieldValues';
 import { bandOfFrequency, formatMhz, parseMhz, type VocabularyBand } from '../shared/vocabulary';
 
 // The MHz and band functions live with the vocabulary; the work screen
@@ -29,19 +30,13 @@ export {
 } from '../shared/vocabulary';
 export type { Vocabulary, VocabularyBand } from '../shared/vocabulary';
 
+// Reports by mode and typed times are shared with the contact editor.
+export { defaultReport, liveTime, parseTypedTime, reportsForMode } from '../shared/entry';
+export type { TypedTime } from '../shared/entry';
+
 export type { Entry, Operating };
 
 // ---- the entry -------------------------------------------------------------
-
-const REPORT_599 = new Set(['CW', 'RTTY', 'PSK', 'PSK31']);
-const REPORT_59 = new Set(['SSB', 'USB', 'LSB', 'FM', 'AM']);
-
-export function defaultReport(mode: string): string {
-  const m = mode.toUpperCase();
-  if (REPORT_599.has(m)) return '599';
-  if (REPORT_59.has(m)) return '59';
-  return '';
-}
 
 export function newEntry(mode: string): Entry {
   const report = defaultReport(mode);
@@ -85,48 +80,8 @@ export function freshEntry(entry: Entry, mode: string, typedTime: boolean): Entr
   return typedTime ? { ...next, start_utc: entry.start_utc } : next;
 }
 
-// Reports that still hold the old mode's default follow the new mode.
-export function reportsForMode<T extends { rst_sent: string; rst_rcvd: string }>(entry: T, oldMode: string, newMode: string): T {
-  const before = defaultReport(oldMode);
-  const after = defaultReport(newMode);
-  const follow = (r: string) => (r === '' || r === before ? after : r);
-  const rst_sent = follow(entry.rst_sent);
-  const rst_rcvd = follow(entry.rst_rcvd);
-  return rst_sent === entry.rst_sent && rst_rcvd === entry.rst_rcvd ? entry : { ...entry, rst_sent, rst_rcvd };
-}
-
-// An emptied field leaves the map.
-export function withFieldValue(fields: Record<string, string>, name: string, value: string): Record<string, string> {
-  const next = { ...fields };
-  if (value === '') delete next[name];
-  else next[name] = value;
-  return next;
-}
-
 export function withField(entry: Entry, name: string, value: string): Entry {
   return { ...entry, fields: withFieldValue(entry.fields, name, value) };
-}
-
-// ---- typed time --------------------------------------------------------------
-
-export interface TypedTime {
-  date: string;
-  clock: string;
-}
-
-export function liveTime(now: Date = new Date()): TypedTime {
-  const iso = now.toISOString();
-  return { date: iso.slice(0, 10), clock: iso.slice(11, 19) };
-}
-
-export function parseTypedTime(time: TypedTime): string | null {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(time.date)) return null;
-  const m = /^(\d{2}):(\d{2})(:\d{2})?$/.exec(time.clock);
-  if (!m) return null;
-  const text = `${time.date}T${m[1]}:${m[2]}${m[3] ?? ':00'}Z`;
-  const instant = new Date(text);
-  if (Number.isNaN(instant.getTime())) return null;
-  return instant.toISOString().replace('.000Z', 'Z') === text ? text : null;
 }
 
 // ---- readiness ------------------------------------------------------------
@@ -206,74 +161,6 @@ export const equipmentKey = (o: Operating) =>
   JSON.stringify([o.my_rig, o.my_antenna, !!o.rig_custom, !!o.antenna_manual, !!o.antenna_custom, o.tx_pwr]);
 
 // ---- locators and bearings -----------------------------------------------
-
-export function formatLocator(text: string): string {
-  return [...text]
-    .map((c, i) => (i < 2 ? c.toUpperCase() : i === 4 || i === 5 ? c.toLowerCase() : c))
-    .join('');
-}
-
-export interface Bounds {
-  lon: number;
-  lat: number;
-  width: number;
-  height: number;
-}
-
-export function locatorBounds(text: string): Bounds | null {
-  const t = text.trim().toUpperCase();
-  if (!/^[A-R]{2}(\d{2}([A-X]{2}(\d{2})?)?)?$/.test(t)) return null;
-  const code = (i: number) => t.charCodeAt(i) - 65;
-  let lon = code(0) * 20 - 180;
-  let lat = code(1) * 10 - 90;
-  let width = 20;
-  let height = 10;
-  for (let i = 2; i < t.length; i += 2) {
-    const letters = i === 4;
-    width /= letters ? 24 : 10;
-    height /= letters ? 24 : 10;
-    const a = letters ? code(i) : Number(t[i]);
-    const b = letters ? code(i + 1) : Number(t[i + 1]);
-    lon += a * width;
-    lat += b * height;
-  }
-  return { lon, lat, width, height };
-}
-
-export function locatorCentre(text: string): { lat: number; lon: number } | null {
-  if (text.trim().length < 4) return null;
-  const b = locatorBounds(text);
-  return b ? { lat: b.lat + b.height / 2, lon: b.lon + b.width / 2 } : null;
-}
-
-export function distanceAndBearing(lat1: number, lon1: number, lat2: number, lon2: number): { km: number; bearing: number } {
-  const rad = Math.PI / 180;
-  const f1 = lat1 * rad;
-  const f2 = lat2 * rad;
-  const df = f2 - f1;
-  const dl = (lon2 - lon1) * rad;
-  const a = Math.sin(df / 2) ** 2 + Math.cos(f1) * Math.cos(f2) * Math.sin(dl / 2) ** 2;
-  const km = 2 * 6371 * Math.asin(Math.min(1, Math.sqrt(a)));
-  const y = Math.sin(dl) * Math.cos(f2);
-  const x = Math.cos(f1) * Math.sin(f2) - Math.sin(f1) * Math.cos(f2) * Math.cos(dl);
-  const bearing = ((Math.atan2(y, x) / rad + 360) % 360);
-  return { km: Math.round(km), bearing: Math.round(bearing) % 360 };
-}
-
-export interface StationBearing {
-  km: number;
-  bearing: number;
-  rough: boolean;
-}
-
-export function stationBearing(own: string, other: string, place?: { latitude: number; longitude: number } | null): StationBearing | null {
-  const from = locatorCentre(own);
-  if (!from) return null;
-  const to = locatorCentre(other);
-  if (to) return { ...distanceAndBearing(from.lat, from.lon, to.lat, to.lon), rough: false };
-  if (place) return { ...distanceAndBearing(from.lat, from.lon, place.latitude, place.longitude), rough: true };
-  return null;
-}
 
 // ---- history marks --------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // Writing the work screen's stored records (reading, with its checks, is in
-// notices/storedRecords.ts, which the error boundary shares).
+// shared/storedRecords.ts, which the error boundary shares).
 import type { Submission } from '../../bridge/work';
-import { readStorage, writeStorage } from '../../i18n';
-import { storedKey } from '../notices/storedRecords';
+import { readStorage, writeStorage, writeStorageOrThrow } from '../../storage';
+import { storedKey } from '../shared/storedRecords';
 import type { Entry, TypedTime } from './rules';
 
 export interface DraftRecord {
@@ -13,12 +13,7 @@ export interface DraftRecord {
 
 // false when the storage refused the write.
 export function storeDraft(collection: string, device: string, draft: DraftRecord): boolean {
-  try {
-    window.localStorage.setItem(storedKey('draft', collection, device), JSON.stringify(draft));
-    return true;
-  } catch {
-    return false;
-  }
+  return writeStorage('local', storedKey('draft', collection, device), JSON.stringify(draft));
 }
 
 export function removeDraft(collection: string, device: string): void {
@@ -27,14 +22,13 @@ export function removeDraft(collection: string, device: string): void {
 
 // Throws when the storage refuses: nothing may be sent then.
 export function storePending(collection: string, device: string, submission: Submission): void {
-  window.localStorage.setItem(storedKey('pending', collection, device), JSON.stringify(submission));
+  writeStorageOrThrow('local', storedKey('pending', collection, device), JSON.stringify(submission));
 }
 
 export function removePending(collection: string, device: string): void {
   writeStorage('local', storedKey('pending', collection, device), null);
 }
 
-export const BAND_ANTENNAS_KEY = 'korvale.bandAntennas';
 export const PRESET_ORDER_KEY = 'korvale.presetOrder';
 
 export function readPresetOrder(): string[] {

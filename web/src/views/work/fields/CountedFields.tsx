@@ -2,7 +2,7 @@
 // each, and a hint when no program's definition accepts the value.
 import { translate } from '../../../i18n';
 import { acceptsValue, countedValue, type CountedField } from './fields';
-import { upperCaseInput } from './upperCase';
+import { upperCaseInput } from '../../shared/upperCase';
 
 export interface CountedFieldsProps {
   fields: Record<string, string>;

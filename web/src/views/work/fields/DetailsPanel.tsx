@@ -2,10 +2,10 @@
 // A zone the contest receives, or a field a program counts, has its input
 // elsewhere; IOTA given as a reference needs no field of its own.
 import { translate } from '../../../i18n';
-import { entityName } from '../countries';
-import { withFieldValue } from './fields';
-import { PropagationField } from './PropagationField';
-import { upperCaseInput } from './upperCase';
+import { entityName } from '../../shared/countries';
+import { withFieldValue } from '../../shared/fieldValues';
+import { PropagationField } from '../../shared/PropagationField';
+import { upperCaseInput } from '../../shared/upperCase';
 import { ZoneField } from './ZoneField';
 
 export interface DetailsPanelProps {

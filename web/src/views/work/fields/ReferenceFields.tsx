@@ -20,7 +20,7 @@ import {
   type Program,
 } from './fields';
 import { markClass, markFor, markKind, markSummary, markText, markTitle, p2pTitle, type ReferenceMark } from './marks';
-import { upperCaseInput } from './upperCase';
+import { upperCaseInput } from '../../shared/upperCase';
 
 type Side = Reference['side'];
 

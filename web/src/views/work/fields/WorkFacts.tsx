@@ -17,6 +17,7 @@ export function WorkFacts(props: { facts: WorkFactsInput; marks: MarksAnswer; no
   const { facts, marks } = props;
   const items: { key: string; label: string; value: string; done?: boolean }[] = [];
   if (facts.contest) {
+    // eslint-disable-next-line react-hooks/purity -- the rates are as of this render, which every new contact brings
     const rates = contactRates(facts.starts, props.now ?? Date.now());
     if (facts.sendsSerial) items.push({ key: 'serial', label: translate('Następny nr'), value: String(facts.serial) });
     items.push({ key: 'rate10', label: translate('Tempo 10 min'), value: `${rates.rate10}/h` });

@@ -1,5 +1,5 @@
 // A CQ or ITU zone: two characters on a numeric keyboard.
-import { upperCaseInput } from './upperCase';
+import { upperCaseInput } from '../../shared/upperCase';
 
 export function ZoneField(props: { label: string; value: string; onChange: (value: string) => void; disabled?: boolean }) {
   return (

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { Reference } from '../../../generated/records';
+import { withPropagation } from '../../shared/propagation';
 import {
   acceptsValue,
   contestLogging,
@@ -14,7 +15,6 @@ import {
   unusualCodes,
   splitCodes,
   withCodes,
-  withPropagation,
   type CountedDefinition,
   type Program,
   type ProgramRules,

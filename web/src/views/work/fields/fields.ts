@@ -1,14 +1,11 @@
 // The entry-line fields' rules that need no page: programs and what they ask
 // of the entry (references, counted fields, the contest exchange), the code
-// texts of a reference input, propagation, and the catalog code widths.
-// Shared with the contact editor and the profile dialog. Pinned by
-// fields.test.ts.
+// texts of a reference input, and the catalog code widths. Shared with the
+// profile dialog. Pinned by fields.test.ts.
 import { desktopRequest } from '../../../bridge';
 import type { Operating, Reference } from '../../../generated/records';
+import { formatLocator } from '../../../geo/locator';
 import { translate } from '../../../i18n';
-import { formatLocator, withFieldValue } from '../rules';
-
-export { withFieldValue };
 
 // ---- programs --------------------------------------------------------------
 
@@ -268,43 +265,6 @@ export function receivedZoneField(logging: Logging | null): string {
   if (logging?.received === 'itu_zone') return 'ITUZ';
   return '';
 }
-
-// ---- propagation -----------------------------------------------------------
-
-export const PROPAGATION_MODES: readonly (readonly [string, string])[] = [
-  ['ES', 'Es — sporadyczna E'],
-  ['TR', 'Tropo'],
-  ['MS', 'Meteor scatter'],
-  ['AUR', 'Zorza (Aurora)'],
-  ['AUE', 'Aurora-E'],
-  ['EME', 'EME — odbicie od Księżyca'],
-  ['F2', 'F2'],
-  ['TEP', 'TEP — transekwatorialna'],
-  ['FAI', 'FAI'],
-  ['AS', 'Rozproszenie na samolotach'],
-  ['RS', 'Rozproszenie deszczowe'],
-  ['BS', 'Rozproszenie wsteczne'],
-  ['SAT', 'Satelita'],
-  ['RPT', 'Przemiennik'],
-  ['LOS', 'Bezpośrednio (LOS)'],
-];
-
-const PROPAGATION_SHORT: Record<string, string> = { ES: 'Es', TR: 'Tropo', AUR: 'Aurora' };
-
-export const propagationShort = (mode: string) => (mode ? (PROPAGATION_SHORT[mode] ?? mode) : '—');
-
-// A new path: only a satellite keeps the satellite and its mode.
-export function withPropagation(fields: Record<string, string>, mode: string): Record<string, string> {
-  const next = { ...fields };
-  if (mode) next.PROP_MODE = mode;
-  else delete next.PROP_MODE;
-  if (mode !== 'SAT') {
-    delete next.SAT_NAME;
-    delete next.SAT_MODE;
-  }
-  return next;
-}
-
 
 // ---- catalog code widths ---------------------------------------------------
 

@@ -1,10 +1,11 @@
 // What the references typed bring: the marks of each code (new, repeat, not
 // in the catalog, retired), their compact summary, and the gains per
 // program of the contact being typed. Pinned by marks.test.ts.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 
 import { desktopRequest } from '../../../bridge';
 import type { Reference } from '../../../generated/records';
+import { useDebouncedRequest } from '../../../hooks/useDebouncedRequest';
 import { translate } from '../../../i18n';
 import type { Program } from './fields';
 
@@ -250,22 +251,14 @@ export function useReferenceMarks(
 ): MarksAnswer {
   const [answer, setAnswer] = useState<MarksAnswer>(NO_MARKS);
   const key = JSON.stringify([pairs(references), pairs(own), draft]);
-  const latest = useRef(key);
-  latest.current = key;
-  const args = useRef({ references, own, draft });
-  args.current = { references, own, draft };
-  useEffect(() => {
-    if (!visible) return;
-    const timer = setTimeout(() => {
-      const { references: remote, own: mine, draft: d } = args.current;
-      desktopRequest({ command: 'reference_marks', references: remote, own: mine, draft: d }).then(
-        (a) => {
-          if (latest.current === key && Array.isArray(a?.marks)) setAnswer({ ...a, programs: Array.isArray(a.programs) ? a.programs : [] });
-        },
-        () => {},
-      );
-    }, MARKS_WAIT_MS);
-    return () => clearTimeout(timer);
-  }, [key, visible]);
+  useDebouncedRequest({
+    active: visible,
+    key,
+    wait: MARKS_WAIT_MS,
+    ask: () => desktopRequest({ command: 'reference_marks', references, own, draft }),
+    onAnswer: (a) => {
+      if (Array.isArray(a?.marks)) setAnswer({ ...a, programs: Array.isArray(a.programs) ? a.programs : [] });
+    },
+  });
   return answer;
 }

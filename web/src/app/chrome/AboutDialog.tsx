@@ -4,7 +4,7 @@ import { openDownloadPage, openMail, openSite } from '../../bridge';
 import { BrandMark } from '../../components/Brand';
 import { ModalDialog } from '../../components/ModalDialog';
 import { translate } from '../../i18n';
-import { appVersion, buildLabel } from '../notices/releases';
+import { appVersion, buildLabel } from '../../views/shared/version';
 
 export function AboutDialog(props: { updateStatus: UpdateStatus | null; onClose: () => void }) {
   const ignore = () => {};

@@ -3,7 +3,7 @@
 // not be read stops the screen with a StoredRecordError, which the error
 // boundary shows with the record's text, so that a contact that never
 // reached the log is never lost without the operator seeing it.
-import { readStorage } from '../../i18n';
+import { readStorage } from '../../storage';
 
 export type StoredKind = 'pending' | 'draft';
 

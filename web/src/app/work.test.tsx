@@ -1,14 +1,14 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { resetBridgeForTest } from '../../bridge';
-import type { Snapshot } from '../../bridge/snapshot';
-import { resetVocabularyForTest } from '../../bridge/work';
-import { AppShell } from '../../components/AppShell';
-import { reloadLanguageForTest } from '../../i18n';
-import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
-import { qsoRecord, viewOf } from '../log/fixtures';
-import { EMPTY_OPERATING, newEntry } from './rules';
+import { resetBridgeForTest } from '../bridge';
+import type { Snapshot } from '../bridge/snapshot';
+import { resetVocabularyForTest } from '../bridge/work';
+import { AppShell } from './AppShell';
+import { reloadLanguageForTest } from '../i18n';
+import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../test-host';
+import { qsoRecord, viewOf } from '../views/shared/fixtures';
+import { EMPTY_OPERATING, newEntry } from '../views/work/rules';
 
 const DEVICE = { id: 'dev-1', name: 'Shack', signing_key: 's', transport_key: 't' };
 const PENDING = 'korvale.desktop.pending.col-1.dev-1';
@@ -41,7 +41,7 @@ const sent = (kind: string) => requestsSent(shell, kind);
 
 
 beforeAll(async () => {
-  await import('../../bridge/event');
+  await import('../bridge/event');
 });
 
 beforeEach(() => {

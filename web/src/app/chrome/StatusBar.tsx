@@ -12,11 +12,13 @@ import {
   replacedDevices,
   syncFailed,
   syncPreferencesOf,
-} from '../../components/devices';
+} from '../devices';
 import { Icon } from '../../components/Icon';
 import { KeyHint } from '../../components/KeyHint';
-import type { Screen } from '../../components/screens';
+import type { Screen } from '../screens';
 import { SHORTCUTS } from '../../components/shortcuts';
+import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
+import { useDismiss } from '../../hooks/useDismiss';
 import { numberLocale, translate } from '../../i18n';
 
 
@@ -67,19 +69,7 @@ function SyncIndicator(props: {
   const replaced = replacedDevices(props.snapshot?.devices ?? []);
   const routesOff = !prefs.lan && !prefs.internet;
 
-  useEffect(() => {
-    if (!open) return;
-    const press = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const key = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
-    document.addEventListener('pointerdown', press);
-    document.addEventListener('keydown', key);
-    return () => {
-      document.removeEventListener('pointerdown', press);
-      document.removeEventListener('keydown', key);
-    };
-  }, [open]);
+  useDismiss(open, box, () => setOpen(false));
 
   const ignore = () => {};
   const go = (s: Screen) => {
@@ -203,16 +193,7 @@ export async function loadConfirmationQueues(): Promise<Queue[]> {
 
 function ConfirmationsChip(props: { version: number; onOpen: () => void }) {
   const [queues, setQueues] = useState<Queue[]>([]);
-  useEffect(() => {
-    let gone = false;
-    const timer = setTimeout(() => {
-      loadConfirmationQueues().then((q) => !gone && setQueues(q));
-    }, 1500);
-    return () => {
-      gone = true;
-      clearTimeout(timer);
-    };
-  }, [props.version]);
+  useDebouncedRequest({ active: true, key: String(props.version), wait: 1500, ask: loadConfirmationQueues, onAnswer: setQueues });
   if (queues.length === 0) return null;
   const waiting = queues.filter((q) => q.waiting > 0);
   const text =

@@ -1,7 +1,7 @@
 // The side navigation: the brand, then the screens with their shortcuts.
 import { BrandMark } from '../../components/Brand';
 import { Icon } from '../../components/Icon';
-import { screenShortcutKeys, screenTitle, type Screen } from '../../components/screens';
+import { screenShortcutKeys, screenTitle, type Screen } from '../screens';
 import { shortcutLabel } from '../../components/shortcuts';
 import { translate } from '../../i18n';
 

@@ -1,8 +1,9 @@
 // The propagation path, and the satellite with its mode when the path is
 // one. `labelled` shows the captions of the editor instead of the entry
 // line's short "PROP" caption.
-import { translate } from '../../../i18n';
-import { PROPAGATION_MODES, propagationShort, withFieldValue, withPropagation } from './fields';
+import { translate } from '../../i18n';
+import { withFieldValue } from './fieldValues';
+import { PROPAGATION_MODES, propagationShort, withPropagation } from './propagation';
 import { upperCaseInput } from './upperCase';
 
 export interface PropagationFieldProps {

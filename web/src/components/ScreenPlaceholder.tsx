@@ -1,5 +1,5 @@
 // The stand-in for the screens that come later.
-import { translate } from '../../i18n';
+import { translate } from '../i18n';
 
 export function ScreenPlaceholder() {
   return (

@@ -3,10 +3,10 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { DeviceEntry, Snapshot } from '../bridge/snapshot';
 import { reloadLanguageForTest } from '../i18n';
 import { fixture, type Fixture } from '../test-host';
-import { filterCommands, type PaletteCommand } from '../views/chrome/CommandPalette';
-import { syncLabel } from '../views/chrome/StatusBar';
+import { filterCommands, type PaletteCommand } from './chrome/CommandPalette';
+import { syncLabel } from './chrome/StatusBar';
 import { automaticSyncDue, relativeDay, replacedDevices, syncFailed } from './devices';
-import { matchesShortcut, shortcutLabel, SHORTCUTS } from './shortcuts';
+import { matchesShortcut, shortcutLabel, SHORTCUTS } from '../components/shortcuts';
 
 afterEach(() => {
   localStorage.clear();

@@ -1,0 +1,123 @@
+// The root of the views: it holds the one copy of the logbook's snapshot
+// (useSnapshotRunner, which also runs every changing request through one
+// operation runner and refreshes when the back end announces a change),
+// decides which screen and which set-up panel is shown (useNavigation,
+// ShellScreens), and runs what the shell does by itself: sync while a peer
+// waits, the station services once per page, the update check
+// (useShellTasks). This file lays out the frame around the screens.
+import { useMemo, useState } from 'react';
+
+import { ModalDialog } from '../components/ModalDialog';
+import { translate } from '../i18n';
+import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
+import { WhatsNew } from '../views/notices/WhatsNew';
+import { LogbookMenu } from '../views/logbooks/LogbookMenu';
+import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
+import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
+import { equipmentSuggestions } from '../views/work/equipment';
+import { AboutDialog } from './chrome/AboutDialog';
+import { CommandPalette } from './chrome/CommandPalette';
+import { SideNav } from './chrome/SideNav';
+import { StatusBar } from './chrome/StatusBar';
+import { paletteCommands } from './commands';
+import { PageHeading } from './PageHeading';
+import { navHighlight } from './screens';
+import { ShellScreens } from './ShellScreens';
+import { useNavigation } from './useNavigation';
+import { useShellTasks } from './useShellTasks';
+import { useSnapshotRunner } from './useSnapshotRunner';
+
+export function AppShell() {
+  const [undo, setUndo] = useState<UndoValue | null>(null);
+  const [dirty, setDirty] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [confirmationsOpen, setConfirmationsOpen] = useState(false);
+
+  const runner = useSnapshotRunner();
+  const { snapshot, busy, dataVersion, runOperation } = runner;
+  const tasks = useShellTasks(runner, () => setAboutOpen(true));
+  const { revoked } = tasks;
+  const nav = useNavigation(() => setPaletteOpen((open) => !open));
+  const { screen, navigate } = nav;
+  const hasCollection = !!snapshot?.collection;
+  const counts = snapshot?.counts;
+
+  const equipment = useMemo(
+    () => equipmentSuggestions([snapshot?.operating, ...(snapshot?.presets ?? []).map((p) => p.operating)]),
+    [snapshot?.operating, snapshot?.presets],
+  );
+
+  const { syncNow } = tasks;
+  const commands = useMemo(
+    () => paletteCommands(snapshot, navigate, syncNow, setConfirmationsOpen, setAboutOpen),
+    [snapshot, navigate, syncNow],
+  );
+
+  return (
+    <div className="app-shell" data-screen={screen}>
+      <SideNav current={navHighlight(screen)} waiting={(counts?.conflicts ?? 0) + (counts?.review ?? 0)} onNavigate={navigate} />
+      <div className="shell-main">
+        {hasCollection && (
+          <header className="station-belt">
+            <LogbookMenu
+              name={snapshot?.logbook ?? ''}
+              listener={!!snapshot?.listener}
+              busy={busy || revoked}
+              run={runOperation}
+              unsaved={dirty}
+            />
+            <div id="station-belt" />
+          </header>
+        )}
+        <div className="workspace">
+          <main>
+            <PageHeading runner={runner} nav={nav} />
+            {aboutOpen && <AboutDialog updateStatus={tasks.updateStatus} onClose={() => setAboutOpen(false)} />}
+            <ScreenErrorBoundary reset={screen}>
+              <ShellScreens
+                runner={runner}
+                nav={nav}
+                revoked={revoked}
+                otherLogbooks={tasks.otherLogbooks}
+                equipment={equipment}
+                setDirty={setDirty}
+                setUndo={setUndo}
+                setAboutOpen={setAboutOpen}
+                setConfirmationsOpen={setConfirmationsOpen}
+              />
+            </ScreenErrorBoundary>
+            {confirmationsOpen && <ConfirmationsPlaceholder onClose={() => { setConfirmationsOpen(false); runner.bumpVersion(); }} busy={busy} />}
+          </main>
+          <UndoToast undo={undo} onClose={() => setUndo(null)} />
+          <StatusBar
+            snapshot={snapshot}
+            busy={busy}
+            syncing={tasks.syncing}
+            revoked={revoked}
+            version={dataVersion}
+            updateStatus={tasks.updateStatus}
+            releasesWaiting={tasks.releases.length > 0 && !tasks.whatsNewOpen}
+            onWhatsNew={() => tasks.setWhatsNewOpen(true)}
+            onOpen={nav.openAndScroll}
+            onNavigate={navigate}
+            onSync={() => void tasks.syncNow()}
+            run={runOperation}
+            onConfirmations={() => setConfirmationsOpen(true)}
+          />
+        </div>
+      </div>
+      {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
+      {paletteOpen && <CommandPalette commands={commands} onClose={() => setPaletteOpen(false)} />}
+    </div>
+  );
+}
+
+// The confirmations dialog's frame; its service tabs arrive with that screen.
+function ConfirmationsPlaceholder(props: { onClose: () => void; busy: boolean }) {
+  return (
+    <ModalDialog title={translate('Potwierdzenia')} onClose={() => !props.busy && props.onClose()}>
+      <ScreenPlaceholder />
+    </ModalDialog>
+  );
+}

@@ -1,0 +1,135 @@
+// The screens under the page heading: the set-up panels while the logbook
+// is not set up, the work screen (kept mounted, shown on its screen), the
+// log lists, the reviews, the placeholders and the settings.
+import type { ReactNode } from 'react';
+
+import type { LogbookEntry } from '../bridge';
+import type { Snapshot } from '../bridge/snapshot';
+import { plural, translate } from '../i18n';
+import { LogScreen } from '../views/log/LogScreen';
+import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
+import { ReviewsList } from '../views/notices/ReviewsList';
+import type { UndoValue } from '../views/notices/UndoToast';
+import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
+import { StartScreen } from '../views/start/StartScreen';
+import { WelcomePanel } from '../views/welcome/WelcomePanel';
+import { WorkScreen } from '../views/work/WorkScreen';
+import type { Program } from '../views/work/fields/fields';
+import { logPageOf, type Screen } from './screens';
+import type { Navigation } from './useNavigation';
+import type { SnapshotRunner } from './useSnapshotRunner';
+
+export interface ShellScreensProps {
+  runner: SnapshotRunner;
+  nav: Navigation;
+  revoked: boolean;
+  otherLogbooks: LogbookEntry[];
+  equipment: { rigs: readonly string[]; antennas: readonly string[] };
+  setDirty: (dirty: boolean) => void;
+  setUndo: (undo: UndoValue) => void;
+  setAboutOpen: (open: boolean) => void;
+  setConfirmationsOpen: (open: boolean) => void;
+}
+
+export function ShellScreens(props: ShellScreensProps) {
+  const { runner, nav, revoked, equipment, setDirty, setUndo, setAboutOpen, setConfirmationsOpen } = props;
+  const { snapshot, error, busy, dataVersion, runOperation, runQuiet } = runner;
+  const { screen, navigate, openContact, showContacts, logFocus, selected, returnContext, panelClosed } = nav;
+  const otherLogbooks = props.otherLogbooks;
+  const counts = snapshot?.counts;
+  let main: ReactNode;
+  if (!snapshot) {
+    // The language and theme stay within reach when the log cannot be read.
+    if (!error) main = <p className="hint opening">{translate('Otwieranie lokalnego logu…')}</p>;
+    else if (screen === 'settings') main = <StartScreen onAbout={() => setAboutOpen(true)} />;
+  } else {
+    main = (
+      <>
+        {!snapshot.collection && otherLogbooks.length > 0 && <LogbookReturnPanel logbooks={otherLogbooks} busy={busy} />}
+        {!snapshot.device && (
+          <WelcomePanel busy={busy} run={runOperation} another={otherLogbooks.length > 0} onJoinedSetup={() => navigate('devices')} />
+        )}
+        {snapshot.device && !snapshot.collection && screen !== 'devices' && (
+          <section className="panel join-panel">
+            <h2>{translate('Połącz to urządzenie ze swoim logiem')}</h2>
+            <p>{translate('Otwórz zakładkę Urządzenia, wybierz komputer z dziennikiem i wpisz jego kod parowania.')}</p>
+            <button type="button" className="primary" onClick={() => navigate('devices')}>
+              {translate('Przejdź do parowania')}
+            </button>
+          </section>
+        )}
+        {snapshot.collection && snapshot.device && (
+          <WorkScreen
+            visible={screen === 'praca'}
+            collection={snapshot.collection.collection}
+            device={snapshot.device.id}
+            operating={snapshot.operating}
+            presets={snapshot.presets ?? []}
+            places={snapshot.preset_places ?? {}}
+            activity={snapshot.active_activity ?? null}
+            deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
+            rig={snapshot.rig}
+            listener={!!snapshot.listener}
+            programs={(snapshot.programs ?? []) as Program[]}
+            stationZones={snapshot.station_zones ?? null}
+            lookup={snapshot.lookup ?? null}
+            busy={busy || revoked}
+            run={runOperation}
+            quiet={runQuiet}
+            version={dataVersion}
+            onDirty={setDirty}
+            onOpenLog={() => navigate('dziennik')}
+            onOpen={openContact}
+            onShow={showContacts}
+          />
+        )}
+        {snapshot.collection && screen === 'conflicts' && (
+          <ReviewsList version={dataVersion} onOpen={() => setConfirmationsOpen(true)} />
+        )}
+        {snapshot.collection && isLogScreen(screen) && (
+          <LogScreen
+            page={logPageOf(screen)}
+            initialSearch={returnContext?.search ?? ''}
+            focus={screen === 'dziennik' ? logFocus : null}
+            onFocusClear={nav.clearLogFocus}
+            selected={screen === 'dziennik' ? selected : null}
+            back={screen === 'dziennik' ? returnContext : null}
+            onPanelClosed={panelClosed}
+            onOtherRow={nav.dropReturn}
+            version={dataVersion}
+            run={runOperation}
+            busy={busy || revoked}
+            preferenceKey={snapshot.collection.collection}
+            listener={!!snapshot.listener}
+            myGrid={snapshot.operating?.my_gridsquare ?? ''}
+            presets={snapshot.presets}
+            trashCount={counts?.trash ?? 0}
+            devices={deviceNames(snapshot)}
+            onTrash={() => navigate('trash')}
+            onTrashed={(ids) =>
+              setUndo({
+                text: translate('Przeniesiono do kosza: {0}.', { 0: plural(ids.length, 'łączność', 'łączności', 'łączności') }),
+                undo: () => runOperation({ command: 'restore_contacts', ids }),
+              })
+            }
+            onConfirm={() => setConfirmationsOpen(true)}
+            onConfirmations={() => setConfirmationsOpen(true)}
+            equipment={equipment}
+          />
+        )}
+        {snapshot.device &&
+          screen !== 'praca' &&
+          screen !== 'settings' &&
+          !(snapshot.collection && isLogScreen(screen)) &&
+          (snapshot.collection || screen === 'devices') && <ScreenPlaceholder />}
+        {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}
+      </>
+    );
+  }
+  return main;
+}
+
+const isLogScreen = (screen: Screen) => screen === 'dziennik' || screen === 'trash' || screen === 'conflicts';
+
+const deviceNames = (snapshot: Snapshot): Record<string, string> =>
+  Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]));

@@ -1,0 +1,149 @@
+// What the shell does by itself once a snapshot is there: the About menu
+// item, automatic sync while a peer waits, the end of an open pairing, the
+// station services once per page, the hourly update check, the other
+// logbooks while this one is not set up, and the "what's new" decision.
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { desktopRequest, errorText, isDeviceRevoked, listenAbout, listLogbooks, type AnyRequest, type LogbookEntry } from '../bridge';
+import type { UpdateStatus } from '../bridge/snapshot';
+import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
+import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
+import type { SnapshotRunner } from './useSnapshotRunner';
+
+const UPDATE_CHECK_MS = 3_600_000;
+const FIRST_AUTOMATIC_SYNC_MS = 750;
+
+export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
+  const { snapshot, snapshotRef, busy, running, refreshSnapshot, runOperation, setError, bumpVersion } = runner;
+  const [syncing, setSyncing] = useState(false);
+  const [lastSyncFailure, setLastSyncFailure] = useState(0);
+  const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
+  const [otherLogbooks, setOtherLogbooks] = useState<LogbookEntry[]>([]);
+  const [releases, setReleases] = useState<Release[]>([]);
+  const [whatsNewOpen, setWhatsNewOpen] = useState(false);
+  const syncRunning = useRef(false);
+  const stationStarted = useRef(false);
+  const whatsNewDecided = useRef(false);
+
+  useEffect(() => {
+    let gone = false;
+    let unlisten: (() => void) | undefined;
+    listenAbout(openAbout).then(
+      (u) => (gone ? u() : (unlisten = u)),
+      () => {},
+    );
+    return () => {
+      gone = true;
+      unlisten?.();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- listens once; the handler only opens the dialog
+  }, []);
+
+  const syncNow = useCallback(
+    async (silent = false) => {
+      if (syncRunning.current || running.current) return;
+      syncRunning.current = true;
+      setSyncing(true);
+      if (!silent) setError('');
+      try {
+        const reply = await desktopRequest({ command: 'sync' });
+        const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
+        const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
+        setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
+        bumpVersion();
+        await refreshSnapshot();
+      } catch (e) {
+        setLastSyncFailure(Date.now());
+        if (!silent) setError(errorText(e));
+      } finally {
+        syncRunning.current = false;
+        setSyncing(false);
+      }
+    },
+    [refreshSnapshot, bumpVersion, running, setError, snapshotRef],
+  );
+
+  const revoked = isDeviceRevoked(snapshot);
+
+  // Automatic sync while some peer waits; after a failure it waits the
+  // preferences' retry interval.
+  const syncDue = automaticSyncDue(snapshot);
+  const retrySeconds = syncPreferencesOf(snapshot).retry_seconds;
+  useEffect(() => {
+    if (!syncDue || busy || syncing) return;
+    const delay = Math.max(FIRST_AUTOMATIC_SYNC_MS, lastSyncFailure + retrySeconds * 1000 - Date.now());
+    const timer = setTimeout(() => void syncNow(true), delay);
+    return () => clearTimeout(timer);
+  }, [syncDue, busy, syncing, lastSyncFailure, retrySeconds, syncNow, snapshot]);
+
+  // An open pairing ends by itself; look again just after it should have.
+  const pairing = snapshot?.pairing;
+  const pairingKey = JSON.stringify(pairing ?? null);
+  useEffect(() => {
+    const seconds = pairing?.open_seconds;
+    if (seconds == null || pairing?.pending) return;
+    const timer = setTimeout(() => refreshSnapshot().catch(() => {}), (seconds + 1) * 1000);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key stands for the pairing's fields
+  }, [pairingKey, refreshSnapshot]);
+
+  // Station services, once per page load.
+  useEffect(() => {
+    if (!snapshot?.collection || busy || syncing || revoked || stationStarted.current) return;
+    stationStarted.current = true;
+    const s = snapshot;
+    const prefs = syncPreferencesOf(s);
+    const steps: AnyRequest[] = [];
+    if (s.wsjtx?.preferences?.enabled && !s.wsjtx.status?.listening) steps.push({ command: 'wsjtx', preferences: s.wsjtx.preferences });
+    if (s.rig?.preferences?.enabled && !s.rig.status?.polling) steps.push({ command: 'rig', preferences: s.rig.preferences });
+    if (s.rotor?.preferences?.enabled && !s.rotor.status?.polling) steps.push({ command: 'rotor', preferences: s.rotor.preferences });
+    if (prefs.lan || prefs.internet) steps.push({ command: 'network', lan: prefs.lan, internet: prefs.internet });
+    void (async () => {
+      for (const step of steps) await runOperation(step, false).catch(() => {});
+    })();
+  }, [snapshot, busy, syncing, revoked, runOperation]);
+
+  // Update check: at the first snapshot, then hourly.
+  const haveSnapshot = snapshot !== null;
+  useEffect(() => {
+    if (!haveSnapshot) return;
+    const check = () =>
+      desktopRequest({ command: 'check_update' }).then(
+        (s) => setUpdateStatus(s),
+        () => {},
+      );
+    void check();
+    const timer = setInterval(check, UPDATE_CHECK_MS);
+    return () => clearInterval(timer);
+  }, [haveSnapshot]);
+
+  // Other logbooks matter only while this one is not set up.
+  useEffect(() => {
+    if (!snapshot || snapshot.collection) return;
+    let gone = false;
+    listLogbooks().then(
+      (list) => !gone && setOtherLogbooks(list.filter((l) => !l.active && l.name)),
+      () => {},
+    );
+    return () => {
+      gone = true;
+    };
+  }, [snapshot]);
+
+  // What's new: decided once, at the first snapshot with a collection.
+  useEffect(() => {
+    if (!snapshot?.collection || whatsNewDecided.current) return;
+    whatsNewDecided.current = true;
+    const decision = decideWhatsNew(snapshot);
+    setReleases(decision.releases);
+    setWhatsNewOpen(decision.open);
+  }, [snapshot]);
+
+  const closeWhatsNew = () => {
+    setWhatsNewOpen(false);
+    setReleases([]);
+    markReleasesSeen();
+  };
+
+  return { syncing, syncNow, revoked, updateStatus, otherLogbooks, releases, whatsNewOpen, setWhatsNewOpen, closeWhatsNew };
+}

@@ -1,0 +1,134 @@
+// The one copy of the logbook's snapshot and the one operation runner:
+// changing requests go one at a time, each followed by a fresh snapshot;
+// change notices and window focus collapse into one refresh.
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { desktopRequest, errorText, listenChanged, type ReplyOf, type Request, type RequestKind, type Run } from '../bridge';
+import type { Snapshot } from '../bridge/snapshot';
+import { useLatest } from '../hooks/latest';
+import { translate } from '../i18n';
+
+// Sent straight away: they change nothing the snapshot shows, and some poll.
+const BYPASS_RUNNER = new Set<RequestKind>(['find_pairing', 'programs', 'catalogs', 'preview_program', 'evaluate_program']);
+
+const REFRESH_DELAY_MS = 100;
+
+export function useSnapshotRunner() {
+  const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
+  const [error, setError] = useState('');
+  const [success, setSuccess] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [dataVersion, setDataVersion] = useState(0);
+  const running = useRef(false);
+  const sequence = useRef(0);
+  const snapshotRef = useLatest<Snapshot | null>(snapshot);
+
+  const bumpVersion = useCallback(() => setDataVersion((v) => v + 1), []);
+
+  const refreshSnapshot = useCallback(async () => {
+    const mine = ++sequence.current;
+    const reply = await desktopRequest({ command: 'snapshot' });
+    // Replies are ordered by when they were asked for, not by arrival.
+    if (mine === sequence.current) setSnapshot(reply);
+  }, []);
+
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let gone = false;
+    let unlisten: (() => void) | undefined;
+    const trigger = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        setDataVersion((v) => v + 1);
+        refreshSnapshot().catch((e) => setError(errorText(e)));
+      }, REFRESH_DELAY_MS);
+    };
+    window.addEventListener('focus', trigger);
+    listenChanged(trigger)
+      .then(
+        (u) => {
+          if (gone) u();
+          else unlisten = u;
+        },
+        (e) => {
+          if (!gone) setError(translate('Nie działają powiadomienia o zmianach. {0}', { 0: errorText(e) }));
+        },
+      )
+      .finally(() => {
+        if (!gone) refreshSnapshot().catch((e) => setError(errorText(e)));
+      });
+    return () => {
+      gone = true;
+      // A counter, not an element: the replies still under way are dropped.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
+      sequence.current++;
+      clearTimeout(timer);
+      window.removeEventListener('focus', trigger);
+      unlisten?.();
+    };
+  }, [refreshSnapshot]);
+
+  const runOperation: Run = useCallback(
+    async <K extends RequestKind>(request: Request<K>, showError = true): Promise<ReplyOf<K>> => {
+      if (BYPASS_RUNNER.has(request.command)) return desktopRequest(request);
+      if (running.current) {
+        const refused = new Error(translate('Operacja jest już w toku.'));
+        if (showError) setError(refused.message);
+        throw refused;
+      }
+      running.current = true;
+      setBusy(true);
+      setError('');
+      setSuccess('');
+      try {
+        let reply: ReplyOf<K>;
+        try {
+          reply = await desktopRequest(request);
+        } catch (e) {
+          if (showError) setError(errorText(e));
+          throw e;
+        }
+        setDataVersion((v) => v + 1);
+        try {
+          await refreshSnapshot();
+        } catch (e) {
+          setError(translate('Operacja wykonana, ale nie udało się odświeżyć widoku. {0}', { 0: errorText(e) }));
+        }
+        return reply;
+      } finally {
+        running.current = false;
+        setBusy(false);
+      }
+    },
+    [refreshSnapshot],
+  ) as Run;
+
+  // Outside the one-at-a-time lock; refreshes after.
+  const runQuiet: Run = useCallback(
+    async <K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> => {
+      const reply = await desktopRequest(request);
+      setDataVersion((v) => v + 1);
+      await refreshSnapshot().catch(() => {});
+      return reply;
+    },
+    [refreshSnapshot],
+  ) as Run;
+
+  return {
+    snapshot,
+    snapshotRef,
+    error,
+    setError,
+    success,
+    setSuccess,
+    busy,
+    dataVersion,
+    bumpVersion,
+    running,
+    refreshSnapshot,
+    runOperation,
+    runQuiet,
+  };
+}
+
+export type SnapshotRunner = ReturnType<typeof useSnapshotRunner>;

@@ -1,0 +1,47 @@
+// A request asked once its input has rested: after `wait` ms in which `key`
+// stayed the same while `active` held. Its answer (or failure) is handed on
+// only while `answerKey` is still what it was when the request went out, so
+// a slow answer for an earlier input never overwrites a newer one.
+import { useEffect, useRef } from 'react';
+
+import { useLatest } from './latest';
+
+export interface DebouncedRequest<T> {
+  active: boolean;
+  // A new key starts the wait again.
+  key: string;
+  // What the answer belongs to; by default the key.
+  answerKey?: string;
+  wait: number;
+  // Called when the wait starts.
+  onWait?: () => void;
+  ask: () => Promise<T>;
+  onAnswer: (answer: T) => void;
+  onFailure?: (error: unknown) => void;
+}
+
+export function useDebouncedRequest<T>(request: DebouncedRequest<T>): void {
+  const latest = useLatest(request);
+  const current = useLatest(request.answerKey ?? request.key);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const { active, key, wait } = request;
+  useEffect(() => {
+    if (!active) return;
+    latest.current.onWait?.();
+    const timer = setTimeout(() => {
+      const asked = current.current;
+      const still = () => mounted.current && current.current === asked;
+      latest.current.ask().then(
+        (answer) => still() && latest.current.onAnswer(answer),
+        (error) => still() && latest.current.onFailure?.(error),
+      );
+    }, wait);
+    return () => clearTimeout(timer);
+  }, [active, key, wait, latest, current]);
+}

@@ -1,0 +1,58 @@
+// The log's paging: the range shown, the page size and the page buttons.
+import { formatNumber, translate } from '../../i18n';
+import { PAGE_SIZES, pageCount, shownRange } from './rules';
+import type { LogList } from './useLogList';
+
+export function LogPaging({ list }: { list: LogList }) {
+  const { state, dispatch } = list;
+  const { loading, error, offset, pageSize, total, reply } = state;
+  const rows = reply?.rows ?? [];
+  const pages = pageCount(total, pageSize);
+  const currentPage = Math.floor(offset / pageSize) + 1;
+  const go = (to: number) => dispatch({ type: 'offset', offset: to });
+  return (
+    <nav className="paging" aria-label={translate('Strony łączności')}>
+      <span className="range">{loading ? translate('Wczytywanie…') : error ? translate('Nie odświeżono') : shownRange(offset, rows.length, total)}</span>
+      <label>
+        {translate('Na stronie')}{' '}
+        <select
+          value={pageSize}
+          onChange={(e) => dispatch({ type: 'page-size', size: Number(e.currentTarget.value) })}
+        >
+          {PAGE_SIZES.map((n) => (
+            <option key={n} value={n}>
+              {n}
+            </option>
+          ))}
+        </select>
+      </label>
+      {total > pageSize && (
+        <span className="page-buttons">
+          <button type="button" aria-label="«" disabled={loading || offset === 0} onClick={() => go(0)}>
+            «
+          </button>
+          <button type="button" disabled={loading || offset === 0} onClick={() => go(Math.max(0, offset - pageSize))}>
+            {translate('Poprzednia')}
+          </button>
+          <label>
+            {translate('Strona')}{' '}
+            <select value={currentPage} disabled={loading} onChange={(e) => go((Number(e.currentTarget.value) - 1) * pageSize)}>
+              {Array.from({ length: pages }, (_, i) => (
+                <option key={i} value={i + 1}>
+                  {i + 1}
+                </option>
+              ))}
+            </select>{' '}
+            {translate('z')} {formatNumber(pages)}
+          </label>
+          <button type="button" disabled={loading || currentPage >= pages} onClick={() => go(offset + pageSize)}>
+            {translate('Następna')}
+          </button>
+          <button type="button" aria-label="»" disabled={loading || currentPage >= pages} onClick={() => go((pages - 1) * pageSize)}>
+            »
+          </button>
+        </span>
+      )}
+    </nav>
+  );
+}

@@ -1,0 +1,36 @@
+// What the shell gives the log screen.
+import type { QsoView, Run } from '../../bridge';
+import type { LogPage } from '../../bridge/log';
+import type { PresetView } from '../../bridge/snapshot';
+import type { ProgramInfo } from './layout';
+
+export interface LogScreenProps {
+  page: LogPage;
+  version: number;
+  run: Run;
+  busy: boolean;
+  preferenceKey?: string;
+  listener?: boolean;
+  myGrid?: string;
+  presets?: PresetView[];
+  programs?: ProgramInfo[];
+  trashCount?: number;
+  devices?: Record<string, string>;
+  initialSearch?: string;
+  focus?: { ids: string[]; label: string } | null;
+  onFocusClear?: () => void;
+  // A contact to open, asked for by another screen; found by its id even
+  // when it is not on the page the table shows.
+  selected?: string | null;
+  // Where closing the correction panel leads back to, shown in its banner.
+  back?: { call: string; search: string } | null;
+  onPanelClosed?: () => void;
+  // Another row chosen while a panel is open: the way back no longer holds.
+  onOtherRow?: () => void;
+  onTrash?: () => void;
+  onTrashed?: (ids: string[]) => void;
+  onConfirm?: (rows: QsoView[], what: { selection: unknown; count: number }) => void;
+  onConfirmations?: () => void;
+  onPackages?: () => void;
+  equipment?: { rigs: readonly string[]; antennas: readonly string[] };
+}

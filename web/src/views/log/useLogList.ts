@@ -1,0 +1,158 @@
+// The log screen's state hook: the list reducer and what drives it (the
+// search pause, the UTC day, page loads, a contact asked for by another
+// screen, the contest sessions), the table layout, and the actions on the
+// selection with their feedback.
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+
+import { errorText, type AnyRequest } from '../../bridge';
+import { loadContestSessions, loadRows, NEUTRAL_FILTER } from '../../bridge/log';
+import { loadTableLayout, type TableLayout } from './layout';
+import type { LogScreenProps } from './props';
+import { initialList, listReducer } from './listState';
+import { correctedOffset, filterInForce, utcDay, type FilterState } from './rules';
+
+const SEARCH_DELAY_MS = 250;
+const DAY_CHECK_MS = 60_000;
+
+export function useLogList(props: LogScreenProps) {
+  const { page, version } = props;
+  const preferenceKey = props.preferenceKey || 'default';
+  const listener = !!props.listener;
+  const programs = useMemo(() => props.programs ?? [], [props.programs]);
+
+  const [state, dispatch] = useReducer(listReducer, undefined, () => initialList(page, props.initialSearch ?? ''));
+  const [layout, setLayout] = useState<TableLayout>(() => loadTableLayout(preferenceKey, listener, programs));
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [sessions, setSessions] = useState(0);
+  const [importPath, setImportPath] = useState<string | null>(null);
+  const [cabrilloOpen, setCabrilloOpen] = useState(false);
+
+  // A change of list resets what belongs to one list.
+  if (state.shownPage !== page) dispatch({ type: 'page', page });
+
+  // The layout follows the logbook, the listener flag and the program columns.
+  const programKey = programs.map((p) => `${p.id}:${p.active}:${p.signed}`).join(',');
+  const layoutSource = `${preferenceKey}|${listener}|${programKey}`;
+  const [shownLayoutSource, setShownLayoutSource] = useState(layoutSource);
+  if (shownLayoutSource !== layoutSource) {
+    setShownLayoutSource(layoutSource);
+    setLayout(loadTableLayout(preferenceKey, listener, programs));
+    setSettingsOpen(false);
+  }
+
+  const { typed, query, today, sort, offset, pageSize, reload } = state;
+  useEffect(() => {
+    if (typed === query) return;
+    const timer = setTimeout(() => dispatch({ type: 'search', query: typed }), SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [typed, query]);
+
+  useEffect(() => {
+    if (!today) return;
+    dispatch({ type: 'day', day: utcDay() });
+    const timer = setInterval(() => dispatch({ type: 'day', day: utcDay() }), DAY_CHECK_MS);
+    return () => clearInterval(timer);
+  }, [today]);
+
+  const active = page === 'active';
+  const filterState: FilterState = {
+    query,
+    onlyNew: active && state.onlyNew,
+    confirmation: active ? state.confirmation : '',
+    bands: active ? state.bands : [],
+    modes: active ? state.modes : [],
+    activities: active ? state.activities : [],
+    day: active && today ? state.day : null,
+    focusIds: active && props.focus ? props.focus.ids : undefined,
+  };
+  const filter = filterInForce(filterState);
+  const key = JSON.stringify([page, filter, sort, offset, pageSize, reload]);
+
+  const liveLoad = useRef(0);
+  const appliedKey = useRef('');
+  useEffect(() => {
+    const mine = ++liveLoad.current;
+    if (key !== appliedKey.current) dispatch({ type: 'loading' });
+    loadRows({ page, filter, sort: sort.sort, descending: sort.descending, offset, limit: pageSize }).then(
+      (r) => {
+        if (mine !== liveLoad.current) return;
+        const moved = correctedOffset(offset, r.total, pageSize);
+        if (moved !== null && moved !== offset) {
+          dispatch({ type: 'offset', offset: moved });
+          return;
+        }
+        const same = key === appliedKey.current;
+        appliedKey.current = key;
+        dispatch({ type: 'loaded', reply: r, same });
+      },
+      (e) => {
+        if (mine !== liveLoad.current) return;
+        dispatch({ type: 'load-failed', error: errorText(e) });
+      },
+    );
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the key names everything the load reads
+  }, [key, version]);
+
+  useEffect(() => {
+    const id = props.selected;
+    if (!id) return;
+    let gone = false;
+    loadRows({ page, filter: { ...NEUTRAL_FILTER, ids: [id] }, sort: 'time', descending: true, offset: 0, limit: 1 }).then(
+      (r) => !gone && r.rows[0] && dispatch({ type: 'open', row: r.rows[0] }),
+      () => {},
+    );
+    return () => {
+      gone = true;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new request to open a contact reads again
+  }, [props.selected]);
+
+  // Contest sessions decide whether the Cabrillo export is offered.
+  useEffect(() => {
+    if (!active || listener) return;
+    let gone = false;
+    loadContestSessions().then(
+      (list) => !gone && setSessions(Array.isArray(list) ? list.length : 0),
+      () => {},
+    );
+    return () => {
+      gone = true;
+    };
+  }, [active, version, listener]);
+
+  const runAction = useCallback(
+    async (request: AnyRequest, say: (reply: unknown) => string) => {
+      dispatch({ type: 'act' });
+      try {
+        const answer = await props.run(request, false);
+        dispatch({ type: 'acted', feedback: say(answer) });
+      } catch (e) {
+        dispatch({ type: 'act-failed', feedback: errorText(e) });
+      }
+    },
+    [props],
+  );
+
+  return {
+    state,
+    dispatch,
+    active,
+    listener,
+    programs,
+    preferenceKey,
+    filterState,
+    filter,
+    runAction,
+    layout,
+    setLayout,
+    settingsOpen,
+    setSettingsOpen,
+    sessions,
+    importPath,
+    setImportPath,
+    cabrilloOpen,
+    setCabrilloOpen,
+  };
+}
+
+export type LogList = ReturnType<typeof useLogList>;

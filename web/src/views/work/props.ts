@@ -1,0 +1,32 @@
+// What the shell gives the work screen.
+import type { PresetView } from '../../bridge/snapshot';
+import type { Run } from '../../bridge';
+import type { LookupAccount } from './context';
+import type { RigView } from './equipment';
+import type { Program } from './fields/fields';
+import type { Operating } from './rules';
+
+export interface WorkScreenProps {
+  visible: boolean;
+  collection: string;
+  device: string;
+  operating: Operating | undefined;
+  presets: PresetView[];
+  places: Record<string, string>;
+  activity: { id: string; name: string } | null;
+  deviceNames: Record<string, string>;
+  rig?: RigView;
+  listener: boolean;
+  programs?: readonly Program[];
+  stationZones?: { cq: number; itu: number } | null;
+  lookup?: LookupAccount | null;
+  busy: boolean;
+  run: Run;
+  quiet: Run;
+  version: number;
+  onDirty: (dirty: boolean) => void;
+  onLogged?: (call: string) => void;
+  onOpenLog?: () => void;
+  onOpen?: (id: string, call: string, search: string) => void;
+  onShow?: (ids: string[], label: string, call: string) => void;
+}

@@ -1,0 +1,68 @@
+// Filling the entry's empty fields from the context of the call being
+// typed: what was filled is remembered, so that it is emptied again for
+// another call, and a field the operator set by hand is left alone.
+import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
+
+import { CONTEXT_FIELDS, entryValue, fillValue, withEntryValue, type ContextField, type useContactContext } from './context';
+import { entityName } from '../shared/countries';
+import type { Entry } from './rules';
+
+export function useContextFill(
+  context: ReturnType<typeof useContactContext>,
+  entry: Entry,
+  setEntryState: Dispatch<SetStateAction<Entry>>,
+  pending: unknown,
+) {
+  const filled = useRef<Partial<Record<ContextField, string>>>({});
+  const handSet = useRef<Set<string>>(new Set());
+  const contextCall = useRef(context.call);
+  useEffect(() => {
+    if (contextCall.current === context.call) return;
+    contextCall.current = context.call;
+    const memory = filled.current;
+    const hand = handSet.current;
+    filled.current = {};
+    handSet.current = new Set();
+    if (pending) return;
+    setEntryState((e) => {
+      let next = e;
+      for (const [field, value] of Object.entries(memory) as [ContextField, string][]) {
+        if (!hand.has(field) && entryValue(next, field) === value) next = withEntryValue(next, field, '');
+      }
+      return next;
+    });
+  }, [context.call, pending, setEntryState]);
+  useEffect(() => {
+    if (pending || entry.call.trim().toUpperCase() !== context.call) return;
+    let next = entry;
+    for (const field of CONTEXT_FIELDS) {
+      if (!context.values[field]?.length || handSet.current.has(field)) continue;
+      const current = entryValue(next, field);
+      if (current.trim() && current !== filled.current[field]) continue;
+      const value = fillValue(context.values, field, context.call);
+      if (value && value !== current) {
+        next = withEntryValue(next, field, value);
+        filled.current[field] = value;
+      }
+    }
+    if (next !== entry) setEntryState(next);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- fills when the context changes, not on each keystroke
+  }, [context.values, context.call, pending, setEntryState]);
+
+  const takeCandidate = (field: ContextField, value: string) => {
+    let next = withEntryValue(entry, field, value);
+    if (field === 'DXCC') {
+      next = withEntryValue(next, 'COUNTRY', entityName(value));
+      handSet.current.add('COUNTRY');
+    }
+    handSet.current.add(field);
+    setEntryState(next);
+  };
+
+  // A context field typed by the operator is theirs from now on.
+  const typedByHand = (field?: string) => {
+    if (field && (CONTEXT_FIELDS as readonly string[]).includes(field)) handSet.current.add(field);
+  };
+
+  return { takeCandidate, typedByHand };
+}
