@@ -16,8 +16,7 @@ using korvale::model::Qso;
 namespace adif = korvale::adif;
 
 const std::vector<Qso>& log_of_100k() {
-    static const std::vector<Qso> log =
-        adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(100'000);
+    static const std::vector<Qso> log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(100'000);
     return log;
 }
 

@@ -37,8 +37,12 @@ std::vector<std::string> generated_calls() {
             case 1: call += "/QRP"; break;
             case 2: call += "/3"; break;
             case 3: call = "DL/" + call; break;
-            case 4: if (i % 100 == 4) call += "/MM"; break;
-            case 5: if (i % 200 == 5) call += "-"; break;
+            case 4:
+                if (i % 100 == 4) call += "/MM";
+                break;
+            case 5:
+                if (i % 200 == 5) call += "-";
+                break;
             default: break;
         }
         calls.push_back(std::move(call));

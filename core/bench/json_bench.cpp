@@ -36,15 +36,15 @@ struct BenchQso {
 };
 constexpr auto json_record(json::type_t<BenchQso>) {
     using Q = BenchQso;
-    return json::record<Q>(
-        "Qso", json::field("station_callsign", &Q::station_callsign), json::field("call", &Q::call),
-        json::field("operator", &Q::op), json::field("start_utc", &Q::start_utc),
-        json::defaulted("end_utc", &Q::end_utc), json::field("band", &Q::band), json::field("mode", &Q::mode),
-        json::defaulted("submode", &Q::submode), json::defaulted("frequency_hz", &Q::frequency_hz),
-        json::defaulted("rst_sent", &Q::rst_sent), json::defaulted("rst_rcvd", &Q::rst_rcvd),
-        json::defaulted("gridsquare", &Q::gridsquare), json::defaulted("my_gridsquare", &Q::my_gridsquare),
-        json::defaulted("references", &Q::references), json::defaulted("comment", &Q::comment),
-        json::defaulted("fields", &Q::fields));
+    return json::record<Q>("Qso", json::field("station_callsign", &Q::station_callsign), json::field("call", &Q::call),
+                           json::field("operator", &Q::op), json::field("start_utc", &Q::start_utc),
+                           json::defaulted("end_utc", &Q::end_utc), json::field("band", &Q::band),
+                           json::field("mode", &Q::mode), json::defaulted("submode", &Q::submode),
+                           json::defaulted("frequency_hz", &Q::frequency_hz), json::defaulted("rst_sent", &Q::rst_sent),
+                           json::defaulted("rst_rcvd", &Q::rst_rcvd), json::defaulted("gridsquare", &Q::gridsquare),
+                           json::defaulted("my_gridsquare", &Q::my_gridsquare),
+                           json::defaulted("references", &Q::references), json::defaulted("comment", &Q::comment),
+                           json::defaulted("fields", &Q::fields));
 }
 
 // nlohmann's side of the same record.

@@ -37,13 +37,14 @@ Setup& setup() {
             const std::size_t dev = static_cast<std::size_t>(i % 4);
             if (i % 5 < 3 || s.heads.empty()) {
                 Uuid qso = new_uuid_v4();
-                auto m = s.book.append(dev, EventType::qso_created, qso, model::put_change(store::testing::sample_qso(i)));
+                auto m =
+                    s.book.append(dev, EventType::qso_created, qso, model::put_change(store::testing::sample_qso(i)));
                 s.heads.emplace_back(qso, m.digest);
                 return m;
             }
             auto& [qso, head] = s.heads[next++ % s.heads.size()];
-            auto m = s.book.append(dev, EventType::qso_updated, qso, model::put_change(store::testing::sample_qso(i + 1)),
-                                   {head});
+            auto m = s.book.append(dev, EventType::qso_updated, qso,
+                                   model::put_change(store::testing::sample_qso(i + 1)), {head});
             head = m.digest;
             return m;
         };

@@ -40,7 +40,8 @@ const std::vector<SharedView>& generated_views() {
             q.comment = i % 7 == 0 ? "Łódź, nice signal" : "generated contact";
             q.fields["NAME"] = "Operator " + std::to_string(i % 500);
             if (i % 3 == 0) q.fields["QSL_RCVD"] = "Y";
-            if (i % 4 == 0) q.fields["APP_KORVALE_ACTIVITY_ID"] = "3f1c2a4e-9b7d-4c1e-8a2b-5d6e7f809a1" + std::to_string(i % 8);
+            if (i % 4 == 0)
+                q.fields["APP_KORVALE_ACTIVITY_ID"] = "3f1c2a4e-9b7d-4c1e-8a2b-5d6e7f809a1" + std::to_string(i % 8);
             QsoView v;
             v.id.bytes[12] = static_cast<std::uint8_t>(i >> 16);
             v.id.bytes[13] = static_cast<std::uint8_t>(i >> 8);

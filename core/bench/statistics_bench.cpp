@@ -40,8 +40,8 @@ const GeneratedLog& generated_log() {
             q.start_utc = text;
             q.band = bands[i % 10];
             q.mode = modes[i % 7];
-            std::snprintf(text, sizeof text, "%c%c%d%d%c%c", 'A' + i % 18, 'A' + (i / 18) % 18, i % 10,
-                          (i / 10) % 10, 'a' + i % 24, 'a' + (i / 24) % 24);
+            std::snprintf(text, sizeof text, "%c%c%d%d%c%c", 'A' + i % 18, 'A' + (i / 18) % 18, i % 10, (i / 10) % 10,
+                          'a' + i % 24, 'a' + (i / 24) % 24);
             q.gridsquare = i % 11 == 0 ? "" : text;
             if (i % 9 == 0) q.my_gridsquare = "KO02md";
             q.fields["DXCC"] = std::to_string(1 + i % 340);

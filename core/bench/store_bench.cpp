@@ -33,8 +33,8 @@ const testing::Logbook& logbook() {
                 heads.emplace_back(qso, made.digest);
             } else {
                 auto& [qso, head] = heads[next_edit++ % heads.size()];
-                auto made = b.append(dev, EventType::qso_updated, qso, model::put_change(testing::sample_qso(i + 1)),
-                                     {head});
+                auto made =
+                    b.append(dev, EventType::qso_updated, qso, model::put_change(testing::sample_qso(i + 1)), {head});
                 head = made.digest;
             }
         }

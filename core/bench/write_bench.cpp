@@ -46,8 +46,7 @@ void BM_WriteOneEach(benchmark::State& state) {
         Book book;
         state.ResumeTiming();
         for (int i = 0; i < n; ++i)
-            logbooks::write_qso_change(book.store, new_uuid_v4(), model::put_change(store::testing::sample_qso(i)),
-                                       {});
+            logbooks::write_qso_change(book.store, new_uuid_v4(), model::put_change(store::testing::sample_qso(i)), {});
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
@@ -84,8 +83,8 @@ std::vector<FloorRow> floor_rows(int n, store::testing::Logbook& book, std::size
     rows.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Uuid id = new_uuid_v4();
-        const auto made = book.append(dev, store::EventType::qso_created, id,
-                                      model::put_change(store::testing::sample_qso(i)));
+        const auto made =
+            book.append(dev, store::EventType::qso_created, id, model::put_change(store::testing::sample_qso(i)));
         model::QsoView view{id, false, false, {{made.digest, made.event.body.device_id, made.event.body.payload}}, {}};
         const model::ViewRow row = model::view_row(view);
         rows.push_back({json::to_canonical(made.event.body), made.digest, made.event.body.device_id.to_string(),

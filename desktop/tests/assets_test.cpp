@@ -48,8 +48,8 @@ TEST(Assets, HostAdditionsComeBeforeThePagesScripts) {
     EXPECT_EQ(with_head_first("<p>", "<X>"), "<X><p>");
     std::string script = host_script(HostConfig{"ipc://localhost/", std::nullopt});
     EXPECT_EQ(script.rfind("window.__KORVALE_CONFIG__ = {\"ipc\":\"ipc://localhost/\"};\n", 0), 0u);
-    EXPECT_EQ(host_script(HostConfig{"/s/ipc/", "/s/events"}).rfind(
-                  "window.__KORVALE_CONFIG__ = {\"ipc\":\"/s/ipc/\",\"events\":\"/s/events\"};\n", 0),
+    EXPECT_EQ(host_script(HostConfig{"/s/ipc/", "/s/events"})
+                  .rfind("window.__KORVALE_CONFIG__ = {\"ipc\":\"/s/ipc/\",\"events\":\"/s/events\"};\n", 0),
               0u);
     EXPECT_NE(script.find("__KORVALE_HOST__"), std::string::npos);
 }

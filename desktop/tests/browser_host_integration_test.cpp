@@ -117,8 +117,9 @@ TEST(BrowserHost, AnswersCommandsFromTheTable) {
     auto refused = h.post("set_language", R"({"english":1.0})", good);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
-    EXPECT_EQ(refused->body,
-              R"("invalid args `english` for command `set_language`: invalid type: floating point `1.0`, expected a boolean")");
+    EXPECT_EQ(
+        refused->body,
+        R"("invalid args `english` for command `set_language`: invalid type: floating point `1.0`, expected a boolean")");
 }
 
 // A task the pool drops (it is shutting down) still answers the page's
@@ -136,7 +137,8 @@ TEST(BrowserHost, AnswersATaskThatNeverRuns) {
 TEST(BrowserHost, PushesEventsToThePagesStream) {
     Host h;
     const httplib::Headers good = {{"Origin", h.origin()}};
-    auto listen = h.post("plugin:event|listen", R"({"event":"korvale-progress","target":{"kind":"Any"},"handler":3})", good);
+    auto listen =
+        h.post("plugin:event|listen", R"({"event":"korvale-progress","target":{"kind":"Any"},"handler":3})", good);
     ASSERT_TRUE(listen);
     ASSERT_EQ(listen->status, 200);
     // Emitted before the stream connects: kept for it.
@@ -161,13 +163,15 @@ TEST(BrowserHost, TheChooserHookAnswersDialogsInOrder) {
     Host h;
     h.table.services().chooser = h.host.chooser();
     // A dialog command as the table runs it, answering what was chosen.
-    h.table.add({"pick_tqsl", Runs::task, [](const Call&, Services& s) -> json::Value {
+    h.table.add({"pick_tqsl", Runs::task,
+                 [](const Call&, Services& s) -> json::Value {
                      ChooserRequest r;
                      r.proposed_name = "x.adi";
                      const ChooserAnswer a = s.chooser->choose(r);
                      if (a.kind == ChooserAnswer::Kind::cancelled) return nullptr;
                      return json::Value(a.text);
-                 }, std::nullopt});
+                 },
+                 std::nullopt});
     const httplib::Headers good = {{"Origin", h.origin()}};
     auto choose = [&](const std::string& path, const std::string& body, const httplib::Headers& headers) {
         return h.client().Post(path.c_str(), headers, body, "application/json");

@@ -185,22 +185,27 @@ TEST(CommandTable, AFailedProgramStartIsTheAnswer) {
 TEST(CommandTable, TaskBodiesRunOnThePoolAndAnswerOnce) {
     Shell shell;
     const auto main_thread = std::this_thread::get_id();
-    shell.table.add({"logbooks", Runs::task, [main_thread](const Call&, Services&) -> json::Value {
-                         EXPECT_NE(std::this_thread::get_id(), main_thread);
-                         return json::Value::object({{"zeta", 1}, {"alpha", json::Value::object({{"b", 2}, {"a", 1}})}});
-                     }, std::nullopt});
+    shell.table.add(
+        {"logbooks", Runs::task,
+         [main_thread](const Call&, Services&) -> json::Value {
+             EXPECT_NE(std::this_thread::get_id(), main_thread);
+             return json::Value::object({{"zeta", 1}, {"alpha", json::Value::object({{"b", 2}, {"a", 1}})}});
+         },
+         std::nullopt});
     Reply ok = shell.call("logbooks");
     ASSERT_TRUE(ok.ok);
     // Compact, members as the body gave them.
     EXPECT_EQ(ok.body(), R"({"zeta":1,"alpha":{"b":2,"a":1}})");
 
     constexpr Message interrupted{"Operacja backendu została przerwana.", "The backend operation was interrupted."};
-    shell.table.add({"desktop_request", Runs::task, [](const Call& c, Services&) -> json::Value {
+    shell.table.add({"desktop_request", Runs::task,
+                     [](const Call& c, Services&) -> json::Value {
                          if (c.args.find("fail")) throw Error("logbook changed; reopen this view", Error("cause"));
                          if (c.args.find("entry"))
                              throw FailureValue{json::Value::object({{"completed", true}, {"message", "refused"}})};
                          throw std::runtime_error("boom");
-                     }, interrupted});
+                     },
+                     interrupted});
     // An Error answers its top message alone; anything else is the
     // interrupted text, in the language of the moment it answers.
     EXPECT_EQ(failure_text(shell.call("desktop_request", R"({"fail":true})")), "logbook changed; reopen this view");
@@ -217,10 +222,12 @@ TEST(CommandTable, TaskBodiesRunOnThePoolAndAnswerOnce) {
 TEST(CommandTable, ATaskThatNeverRunsIsStillAnswered) {
     Shell shell;
     std::atomic<bool> ran{false};
-    shell.table.add({"logbooks", Runs::task, [&ran](const Call&, Services&) -> json::Value {
+    shell.table.add({"logbooks", Runs::task,
+                     [&ran](const Call&, Services&) -> json::Value {
                          ran = true;
                          return nullptr;
-                     }, std::nullopt});
+                     },
+                     std::nullopt});
     shell.pool.shutdown();
     EXPECT_EQ(failure_text(shell.call("logbooks")), kNoAnswer);
     EXPECT_FALSE(ran.load());
@@ -245,7 +252,8 @@ TEST(CommandTable, GrantHoldsTheWindowsCommands) {
 
 TEST(CommandTable, EventsReachListenersUntilTheyLeave) {
     Shell shell;
-    Reply first = shell.call("plugin:event|listen", R"({"event":"korvale-changed","target":{"kind":"Any"},"handler":7})");
+    Reply first =
+        shell.call("plugin:event|listen", R"({"event":"korvale-changed","target":{"kind":"Any"},"handler":7})");
     Reply other = shell.call("plugin:event|listen", R"({"event":"korvale-progress","handler":8})", "other-page");
     ASSERT_TRUE(first.ok && other.ok);
 
@@ -258,8 +266,8 @@ TEST(CommandTable, EventsReachListenersUntilTheyLeave) {
     EXPECT_EQ(shell.delivered[1].client, "other-page");
     EXPECT_EQ(page_json(shell.delivered[1]), "{\"handler\":8,\"event\":\"korvale-progress\",\"id\":" + other.body() +
                                                  R"(,"payload":{"done":3,"stage":"sign","total":10}})");
-    EXPECT_EQ(page_json(shell.delivered[0].message), R"({"event":"korvale-changed","id":)" + first.body() +
-                                                         R"(,"payload":null})");
+    EXPECT_EQ(page_json(shell.delivered[0].message),
+              R"({"event":"korvale-changed","id":)" + first.body() + R"(,"payload":null})");
 
     // Another page's id does not remove this page's listener.
     const std::string leave = R"({"event":"korvale-changed","eventId":)" + first.body() + "}";
@@ -358,7 +366,9 @@ TEST(ReplyOnce, TheLastCopyAnswersWhenNoReplyCame) {
     EXPECT_EQ(answers, std::vector<std::string>{"\"the command ended without an answer\""});
 
     // An answer function that throws as the last copy goes stops there.
-    { ReplyOnce failing([](Reply) { throw std::runtime_error("the page is gone"); }); }
+    {
+        ReplyOnce failing([](Reply) { throw std::runtime_error("the page is gone"); });
+    }
 }
 
 TEST(Reply, BodiesAreValidUtf8ForThePage) {

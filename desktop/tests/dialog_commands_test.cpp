@@ -47,8 +47,8 @@ struct DialogShell : testing::BackendShell {
         return answer("desktop_request", R"({"logbook":"main","request":)" + request + "}");
     }
     void found() {
-        ASSERT_FALSE(request(R"({"command":"init","name":"shack","join_device":false,"logbook":"Home"})")
-                         .starts_with("error"));
+        ASSERT_FALSE(
+            request(R"({"command":"init","name":"shack","join_device":false,"logbook":"Home"})").starts_with("error"));
     }
     std::string file(const std::string& name, std::string_view bytes) {
         const fs::path p = files / name;
@@ -141,9 +141,9 @@ TEST(DialogCommands, CancellingAnswersNullAndLeavesEverythingAsItWas) {
     // An argument failure shows nothing.
     ASSERT_TRUE(shell.answer("pick_adif", "{}").starts_with("error: invalid args `logbook`"));
     ASSERT_TRUE(shell.chooser->shown().empty());
-    ASSERT_EQ(shell.request(R"({"command":"import_adif","path":")" + shell.token("pick_adif", R"({"logbook":"main"})",
-                                                                                    shell.file("c.adi", kContest)) +
-                            R"("})")
+    ASSERT_EQ(shell
+                  .request(R"({"command":"import_adif","path":")" +
+                           shell.token("pick_adif", R"({"logbook":"main"})", shell.file("c.adi", kContest)) + R"("})")
                   .find("error"),
               std::string::npos);
     for (const auto& [command, args] : kDialogCommands) {
@@ -203,15 +203,18 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
         {"pick_recovery", R"({"logbook":"main"})", {A::open_file, {}, {{"korvale recovery kit", {"json"}}}, {}, {}}},
         {"pick_backup_folder", R"({"logbook":"main","restore":false})", {A::open_folder, {}, {}, {}, {}}},
         {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})", {A::save_file, {}, {{"ADIF", {"adi"}}}, plain, {}}},
-        {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
+        {"save_package",
+         R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
          {A::save_file, {}, {}, stem + "_paczka", {}}},
-        {"save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})",
+        {"save_recovery",
+         R"({"logbook":"main","passphrase":"correct horse battery"})",
          {A::save_file, {}, {{"korvale recovery kit", {"json"}}}, stem + "_pakiet-odzyskiwania.json", {}}},
     };
     for (const auto& c : cases) {
         shell.chooser->queue(ChooserAnswer::cancelled());
         ASSERT_EQ(shell.answer(c.command, c.args), "null") << c.command;
-        EXPECT_EQ(json::write_compact(json::to_value(shell.last_dialog())), json::write_compact(json::to_value(c.dialog)))
+        EXPECT_EQ(json::write_compact(json::to_value(shell.last_dialog())),
+                  json::write_compact(json::to_value(c.dialog)))
             << c.command;
     }
     // Filter names follow the language when the dialog is built.
@@ -226,7 +229,8 @@ TEST(DialogCommands, PickedTokensServeTheirOwnLogbookAndPurposeOnly) {
     shell.found();
     const std::string folder = (shell.files / "backups").string();
     fs::create_directories(folder);
-    const std::string backup_folder = shell.token("pick_backup_folder", R"({"logbook":"main","restore":false})", folder);
+    const std::string backup_folder =
+        shell.token("pick_backup_folder", R"({"logbook":"main","restore":false})", folder);
     const std::string backup_search = shell.token("pick_backup_folder", R"({"logbook":"main","restore":true})", folder);
     const std::string tqsl = shell.token("pick_tqsl", R"({"logbook":"main","hamlib":false})", "/usr/bin/tqsl");
     const std::string hamlib = shell.token("pick_tqsl", R"({"logbook":"main","hamlib":true})", "/usr/bin/rigctld");
@@ -267,7 +271,8 @@ TEST(DialogCommands, PickedTokensServeTheirOwnLogbookAndPurposeOnly) {
     shell.chooser->queue(ChooserAnswer::cancelled());
     ASSERT_EQ(shell.answer("save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})"), "null");
     EXPECT_EQ(shell.last_dialog().start_folder, std::nullopt);
-    EXPECT_EQ(shell.answer("show_backup_folder", R"({"logbook":"main"})"), "error: The backup folder is not available.");
+    EXPECT_EQ(shell.answer("show_backup_folder", R"({"logbook":"main"})"),
+              "error: The backup folder is not available.");
 }
 
 TEST(DialogCommands, ImportThroughAPickThenSaveAdifAndCabrillo) {
@@ -306,8 +311,9 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     DialogShell shell;
     shell.found();
     const std::string source = shell.file("contest.adi", kContest);
-    ASSERT_NE(shell.request(R"({"command":"import_adif","path":")" +
-                            shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
+    ASSERT_NE(shell
+                  .request(R"({"command":"import_adif","path":")" +
+                           shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
                   .find(R"("added":2)"),
               std::string::npos);
     struct Case {
@@ -327,8 +333,8 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
         {"save_cabrillo", R"({"logbook":"main","contest":"NONE","start":"2024-06-01T12:05:02Z","options":{}})",
          std::nullopt, "No contacts from this contest."},
         // A filter the export cannot read is found after the dialog.
-        {"save_adif", R"({"logbook":"main","ids":[],"filter":7})", ChooserAnswer::path((shell.files / "a.adi").string()),
-         ""},
+        {"save_adif", R"({"logbook":"main","ids":[],"filter":7})",
+         ChooserAnswer::path((shell.files / "a.adi").string()), ""},
         {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})", ChooserAnswer::url("file://nas/a.adi"),
          "Invalid file path."},
         {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})", ChooserAnswer::path(odd),
@@ -341,7 +347,8 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
         {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
          ChooserAnswer::url("file://nas/p"), "Invalid path."},
         {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
-         ChooserAnswer::path((shell.files / "p").string()), "The request `publish_export` is not available in this version yet."},
+         ChooserAnswer::path((shell.files / "p").string()),
+         "The request `publish_export` is not available in this version yet."},
         {"save_recovery", R"({"logbook":"main","passphrase":"11 letters!"})",
          ChooserAnswer::path((shell.files / "kit.json").string()), ""},
         {"save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})", ChooserAnswer::path(odd),
@@ -383,7 +390,8 @@ TEST(DialogCommands, SaveRecoveryWritesTheKitWhereChosen) {
     shell.found();
     const fs::path kit = shell.files / "kit.json";
     shell.chooser->queue(ChooserAnswer::path(kit.string()));
-    const json::Value saved = shell.value("save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})");
+    const json::Value saved =
+        shell.value("save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})");
     ASSERT_TRUE(saved.is_object());
     EXPECT_EQ(saved.find("path")->as_string(), kit.string());
     const json::Value* header = saved.find("header");

@@ -35,7 +35,8 @@ struct LogbookShell : testing::BackendShell {
     std::string init(const std::string& active, const std::string& name) {
         return answer("desktop_request", R"({"logbook":")" + active +
                                              R"(","request":{"command":"init","name":"shack","join_device":false,)"
-                                             R"("logbook":")" + name + R"("}})");
+                                             R"("logbook":")" +
+                                             name + R"("}})");
     }
 };
 
@@ -55,7 +56,8 @@ TEST(LogbookCommands, AddSwitchSummariseAndDelete) {
     std::string fresh = shell.answer("add_logbook", R"({"logbook":"main"})");
     ASSERT_EQ(fresh.size(), 38u) << fresh;
     fresh = fresh.substr(1, 36);
-    EXPECT_EQ(shell.answer("logbooks"), "[" + entry("main", R"("Home")", false) + "," + entry(fresh, "null", true) + "]");
+    EXPECT_EQ(shell.answer("logbooks"),
+              "[" + entry("main", R"("Home")", false) + "," + entry(fresh, "null", true) + "]");
     EXPECT_EQ(shell.answer("add_logbook", R"({"logbook":")" + fresh + R"("})"), "error: finish this logbook first");
     EXPECT_EQ(shell.answer("switch_logbook", R"({"logbook":"main","id":"main"})"),
               "error: logbook changed; reopen this view");
@@ -97,7 +99,8 @@ TEST(LogbookCommands, EquipmentSourcesOfEveryLogbookInRegistryOrder) {
         return shell.answer("desktop_request", R"({"logbook":")" + logbook +
                                                    R"(","request":{"command":"save_preset","name":")" + name +
                                                    R"(","operating":{"station_callsign":"SP5ABC","band":"20m",)"
-                                                   R"("mode":"SSB","tx_pwr":")" + power + R"("}}})");
+                                                   R"("mode":"SSB","tx_pwr":")" +
+                                                   power + R"("}}})");
     };
     ASSERT_FALSE(shell.init("main", "Home").starts_with("error"));
     ASSERT_FALSE(save_preset("main", "Shack", "100").starts_with("error"));
@@ -114,8 +117,8 @@ TEST(LogbookCommands, EquipmentSourcesOfEveryLogbookInRegistryOrder) {
         rows.push_back(source.find("logbook")->as_string() + " " + source.find("logbook_name")->as_string() + " " +
                        source.find("profile_name")->as_string() + " " + source.find("tx_pwr")->as_string());
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"main Home Attic 50", "main Home Shack 100",
-                                              other + " Contest Portable 5"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"main Home Attic 50", "main Home Shack 100", other + " Contest Portable 5"}));
     EXPECT_TRUE(reply.body().starts_with(R"([{"logbook":"main","logbook_name":"Home","profile":")")) << reply.body();
     EXPECT_EQ(shell.answer("equipment_sources", R"({"logbook":"main"})"), "error: logbook changed; reopen this view");
 }

@@ -48,11 +48,12 @@ TEST(RouteAddress, AcceptsOnlyEndpointAddresses) {
 
 TEST(InviteMail, BuildsSubjectAndBodyInTheLanguage) {
     std::string target = invite_mail_target("  \n" + kRelay + " \n", "Home", true);
-    EXPECT_EQ(target, "mailto:?subject=korvale%20%E2%80%94%20invitation%20to%20the%20log%20Home&body=" +
-                          percent_encode_component(
-                              "In korvale choose Join this computer → Over the internet, paste this invitation and enter "
-                              "the code I will give you separately:\n\n" +
-                              kRelay + "\n"));
+    EXPECT_EQ(target,
+              "mailto:?subject=korvale%20%E2%80%94%20invitation%20to%20the%20log%20Home&body=" +
+                  percent_encode_component(
+                      "In korvale choose Join this computer → Over the internet, paste this invitation and enter "
+                      "the code I will give you separately:\n\n" +
+                      kRelay + "\n"));
     EXPECT_NE(invite_mail_target(kRelay, "Dom", false).find("zaproszenie%20do%20dziennika%20Dom&body=W%20korvalu"),
               std::string::npos);
     EXPECT_THROW(invite_mail_target("p2p:!!", "Home", true), Error);

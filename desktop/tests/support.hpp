@@ -30,7 +30,7 @@ struct FakeLauncher final : Launcher {
 
 inline const Sites& test_sites() {
     static const Sites sites{"https://site.example", "https://osm.example", "https://support.example/give",
-                             "help@site.example",   "https://qrz.example", "https://hamqth.example"};
+                             "help@site.example",    "https://qrz.example", "https://hamqth.example"};
     return sites;
 }
 

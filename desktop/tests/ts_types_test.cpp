@@ -175,8 +175,7 @@ struct Drop {};
 using Action = std::variant<Put, Drop, std::vector<std::string>>;
 constexpr auto json_variants(json::type_t<Action>) {
     return json::adjacently_tagged<Action>("Action", "kind", "content", json::kind<Put>("put"),
-                                           json::unit_kind<Drop>("drop"),
-                                           json::kind<std::vector<std::string>>("tags"));
+                                           json::unit_kind<Drop>("drop"), json::kind<std::vector<std::string>>("tags"));
 }
 
 // Internally tagged: the tag among the kind's own members.

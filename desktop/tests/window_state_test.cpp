@@ -77,9 +77,8 @@ TEST(WindowState, AWindowFitsTheWorkArea) {
     const Case cases[] = {
         {{1280, 850}, {1920, 1080}, {1280, 850}},  // room enough: as wanted
         {{1280, 850}, {1280, 800}, {1280, 800}},   // a short screen: the height fits it
-        {{1280, 850}, {1024, 768}, {1024, 768}},
-        {{1280, 850}, {800, 600}, {840, 640}},     // never below the least size
-        {{1280, 850}, {0, 0}, {1280, 850}},        // no work area known
+        {{1280, 850}, {1024, 768}, {1024, 768}},  {{1280, 850}, {800, 600}, {840, 640}},  // never below the least size
+        {{1280, 850}, {0, 0}, {1280, 850}},                                               // no work area known
     };
     for (const Case& c : cases) {
         const WindowSize got = fitted(c.wanted, c.area, least);

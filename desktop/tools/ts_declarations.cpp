@@ -5,7 +5,8 @@ namespace korvale::ts_types {
 bool is_identifier(std::string_view s) noexcept {
     if (s.empty() || (s.front() >= '0' && s.front() <= '9')) return false;
     for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
         if (!ok) return false;
     }
     return true;

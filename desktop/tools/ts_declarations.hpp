@@ -203,7 +203,8 @@ std::string Declarations::type_of() {
         std::string out = "[";
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             ((out += (I == 0 ? "" : ", ") + type_of<std::tuple_element_t<I, X>>()), ...);
-        }(std::make_index_sequence<std::tuple_size_v<X>>{});
+        }
+        (std::make_index_sequence<std::tuple_size_v<X>>{});
         return out + "]";
     } else if constexpr (jd::DescribedTransparent<X>) {
         using M = std::remove_cvref_t<decltype(std::declval<const X&>().*(json_transparent(json::type<X>).member))>;
@@ -223,7 +224,8 @@ template <class X>
 std::string Declarations::codec_type() {
     using C = json::Codec<X>;
     if constexpr (requires { C::encode(std::declval<const X&>()); }) {
-        if (side_ == Side::written) return type_of<std::remove_cvref_t<decltype(C::encode(std::declval<const X&>()))>>();
+        if (side_ == Side::written)
+            return type_of<std::remove_cvref_t<decltype(C::encode(std::declval<const X&>()))>>();
     }
     return type_of<typename C::Wire>();
 }
@@ -277,7 +279,8 @@ void Declarations::add_forms(std::string_view name) {
             const auto one = [&](const auto& kind) {
                 using K = std::remove_cvref_t<decltype(kind)>;
                 std::vector<std::string> members;
-                if constexpr (!K::unit) members_of<typename K::type>(json::detail::record_of<typename K::type>, members);
+                if constexpr (!K::unit)
+                    members_of<typename K::type>(json::detail::record_of<typename K::type>, members);
                 std::string form = "{";
                 for (std::size_t i = 0; i < members.size(); ++i) form += (i ? "; " : " ") + members[i];
                 forms.push_back(key(kind.name) + ": " + form + (members.empty() ? "}" : " }") + ";");

@@ -11,22 +11,22 @@
 #include <tuple>
 #include <type_traits>
 
-#include "base/error.hpp"
 #include "backup/kit.hpp"
+#include "base/error.hpp"
 #include "base/files.hpp"
 #include "crypto/records.hpp"
 #include "cty/survey_json.hpp"
-#include "handlers/logbooks/backup.hpp"
 #include "handlers/contacts/contacts.hpp"
-#include "handlers/files/exports.hpp"
 #include "handlers/contacts/history.hpp"
-#include "handlers/files/import.hpp"
 #include "handlers/contacts/log_entry.hpp"
-#include "handlers/files/path_grants.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/contacts/selections.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/contacts/statistics.hpp"
+#include "handlers/files/exports.hpp"
+#include "handlers/files/import.hpp"
+#include "handlers/files/path_grants.hpp"
+#include "handlers/logbooks/backup.hpp"
+#include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
@@ -44,25 +44,12 @@ namespace {
 
 // The root types, one line each. The records, enumerations and variants they
 // refer to are declared with them.
-using Roots = std::tuple<
-    model::QsoView,
-    model::Variant,
-    model::Change,
-    model::Qso,
-    model::Reference,
-    model::Confirmation,
-    model::ErasedEvent,
-    model::Band,
-    model::Operating,
-    model::Entry,
-    crypto::Device,
-    crypto::Grant,
-    crypto::Revocation,
-    crypto::RouteRecord,
-    crypto::PublicIdentity,
-    logbooks::LogbookEntry,    // the logbooks command's list
-    logbooks::LogbookSummary,  // logbook_removal
-    handlers::PathChoice>;     // the pick commands
+using Roots = std::tuple<model::QsoView, model::Variant, model::Change, model::Qso, model::Reference,
+                         model::Confirmation, model::ErasedEvent, model::Band, model::Operating, model::Entry,
+                         crypto::Device, crypto::Grant, crypto::Revocation, crypto::RouteRecord, crypto::PublicIdentity,
+                         logbooks::LogbookEntry,    // the logbooks command's list
+                         logbooks::LogbookSummary,  // logbook_removal
+                         handlers::PathChoice>;     // the pick commands
 
 // The return type of a handler: the record its kind's arm answers.
 template <auto F>
@@ -79,45 +66,34 @@ using handlers::Snapshot;
 using namespace requests;
 // The kinds whose arm answers a record, and that record; a kind that changes
 // something and answers nothing of its own answers the snapshot after it.
-using Answers = std::tuple<
-    Answer<requests::Snapshot, Snapshot>,
-    Answer<Init, Snapshot>,
-    Answer<RenameLogbook, Snapshot>,
-    Answer<RenameDevice, Snapshot>,
-    Answer<Save, Snapshot>,
-    Answer<Delete, Snapshot>,
-    Answer<Purge, Snapshot>,
-    Answer<SavePreset, Snapshot>,
-    Answer<SaveEquipmentPreset, Snapshot>,
-    Answer<ActivatePreset, Snapshot>,
-    Answer<DeletePreset, Snapshot>,
-    Answer<UpdatePreset, Snapshot>,
-    Answer<SetOperating, Snapshot>,
-    Answer<RestoreRecovery, Snapshot>,
-    Answer<Rows, handlers::RowsReply>,
-    Answer<EmptyTrash, returned<&handlers::empty_trash>::type>,
-    Answer<History, returned<&handlers::load_qso_history>::type>,
-    Answer<RestoreContacts, returned<&handlers::restore_contacts>::type>,
-    Answer<PurgeContacts, returned<&handlers::purge_contacts>::type>,
-    Answer<LogEntry, returned<&handlers::log_entry>::type>,
-    Answer<MarkConfirmation, returned<&handlers::handle_mark_confirmation>::type>,
-    Answer<AssignActivity, returned<&handlers::handle_assign_activity>::type>,
-    Answer<TrashContacts, returned<&handlers::handle_trash_contacts>::type>,
-    Answer<CallsignSurvey, returned<&handlers::handle_callsign_survey>::type>,
-    Answer<FillFromCallsigns, returned<&handlers::fill_from_callsigns>::type>,
-    Answer<ImportAdif, returned<&handlers::import_adif>::type>,
-    Answer<ExportAdif, returned<&handlers::export_adif>::type>,
-    Answer<AdifFileName, returned<&handlers::adif_file_name>::type>,
-    Answer<ContestSessions, returned<&handlers::contest_sessions>::type>,
-    Answer<Cabrillo, returned<&handlers::cabrillo_log>::type>,
-    Answer<Statistics, returned<&handlers::handle_statistics>::type>,
-    Answer<Backup, returned<&handlers::backup_status>::type>,
-    Answer<SetBackupFolder, returned<&handlers::set_backup_folder>::type>,
-    Answer<BackUpNow, returned<&handlers::back_up_now>::type>,
-    Answer<CheckBackup, returned<&handlers::check_backup>::type>,
-    Answer<FindBackups, returned<&handlers::find_backups>::type>,
-    Answer<ExportRecovery, backup::KitHeader>,
-    Answer<InspectRecovery, backup::KitHeader>>;
+using Answers =
+    std::tuple<Answer<requests::Snapshot, Snapshot>, Answer<Init, Snapshot>, Answer<RenameLogbook, Snapshot>,
+               Answer<RenameDevice, Snapshot>, Answer<Save, Snapshot>, Answer<Delete, Snapshot>,
+               Answer<Purge, Snapshot>, Answer<SavePreset, Snapshot>, Answer<SaveEquipmentPreset, Snapshot>,
+               Answer<ActivatePreset, Snapshot>, Answer<DeletePreset, Snapshot>, Answer<UpdatePreset, Snapshot>,
+               Answer<SetOperating, Snapshot>, Answer<RestoreRecovery, Snapshot>, Answer<Rows, handlers::RowsReply>,
+               Answer<EmptyTrash, returned<&handlers::empty_trash>::type>,
+               Answer<History, returned<&handlers::load_qso_history>::type>,
+               Answer<RestoreContacts, returned<&handlers::restore_contacts>::type>,
+               Answer<PurgeContacts, returned<&handlers::purge_contacts>::type>,
+               Answer<LogEntry, returned<&handlers::log_entry>::type>,
+               Answer<MarkConfirmation, returned<&handlers::handle_mark_confirmation>::type>,
+               Answer<AssignActivity, returned<&handlers::handle_assign_activity>::type>,
+               Answer<TrashContacts, returned<&handlers::handle_trash_contacts>::type>,
+               Answer<CallsignSurvey, returned<&handlers::handle_callsign_survey>::type>,
+               Answer<FillFromCallsigns, returned<&handlers::fill_from_callsigns>::type>,
+               Answer<ImportAdif, returned<&handlers::import_adif>::type>,
+               Answer<ExportAdif, returned<&handlers::export_adif>::type>,
+               Answer<AdifFileName, returned<&handlers::adif_file_name>::type>,
+               Answer<ContestSessions, returned<&handlers::contest_sessions>::type>,
+               Answer<Cabrillo, returned<&handlers::cabrillo_log>::type>,
+               Answer<Statistics, returned<&handlers::handle_statistics>::type>,
+               Answer<Backup, returned<&handlers::backup_status>::type>,
+               Answer<SetBackupFolder, returned<&handlers::set_backup_folder>::type>,
+               Answer<BackUpNow, returned<&handlers::back_up_now>::type>,
+               Answer<CheckBackup, returned<&handlers::check_backup>::type>,
+               Answer<FindBackups, returned<&handlers::find_backups>::type>, Answer<ExportRecovery, backup::KitHeader>,
+               Answer<InspectRecovery, backup::KitHeader>>;
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.
@@ -181,8 +157,8 @@ std::string declarations() {
     d.rename<requests::Provider>("LookupProvider");
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
     // A selection reads either of its two forms.
-    d.spell<requests::ContactSelection>("ContactSelection",
-                                        "{ ids: readonly string[] } | { filter: " + d.form_of<model::LogFilter>() + " }");
+    d.spell<requests::ContactSelection>(
+        "ContactSelection", "{ ids: readonly string[] } | { filter: " + d.form_of<model::LogFilter>() + " }");
     d.add_forms<requests::Request>("RequestForms");
     std::vector<std::pair<std::string, std::string>> replies;
     [&]<class... K, class... T>(std::type_identity<std::tuple<Answer<K, T>...>>) {
@@ -195,8 +171,11 @@ std::string declarations() {
     d.add_interface("Replies", replies);
     d.add_literals("CommandName", shell::granted_commands());
     std::vector<std::pair<std::string, std::string>> arguments;
-    std::apply([&](const auto&... a) { (arguments.emplace_back(a.command, d.type_of<typename std::remove_cvref_t<decltype(a)>::type>()), ...); },
-               shell::kCommandArguments);
+    std::apply(
+        [&](const auto&... a) {
+            (arguments.emplace_back(a.command, d.type_of<typename std::remove_cvref_t<decltype(a)>::type>()), ...);
+        },
+        shell::kCommandArguments);
     d.add_interface("CommandArguments", arguments);
     return "// Written by the build (korvale-ts-types) from the back end's field tables. Do not edit.\n\n" + d.text();
 }

@@ -38,8 +38,7 @@ public:
     static constexpr std::string_view kHome = "KO02md";
 
     // `now` in seconds since 1970; the log runs from 2012 up to it.
-    RealLogGenerator(std::uint32_t seed, std::int64_t now, std::size_t stations = 30'000)
-        : rng_(seed), now_(now) {
+    RealLogGenerator(std::uint32_t seed, std::int64_t now, std::size_t stations = 30'000) : rng_(seed), now_(now) {
         std::set<std::string> seen;
         while (pool_.size() < stations) {
             RealLogStation s = station();
@@ -73,7 +72,8 @@ public:
                 at = kStart + static_cast<std::int64_t>(std::sqrt(unit()) * static_cast<double>(midnight - kStart));
             out.push_back(contact(at));
         }
-        std::sort(out.begin(), out.end(), [](const model::Qso& a, const model::Qso& b) { return a.start_utc < b.start_utc; });
+        std::sort(out.begin(), out.end(),
+                  [](const model::Qso& a, const model::Qso& b) { return a.start_utc < b.start_utc; });
         return out;
     }
 
@@ -83,13 +83,16 @@ private:
     struct Country {
         std::array<const char*, 4> prefixes;  // null-terminated list
         int weight;
-        const char* squares;                  // four-character squares, space-separated
+        const char* squares;  // four-character squares, space-separated
         std::array<const char*, 4> towns;
     };
     // Weights follow a European operator's log: home country and neighbours
     // first, then the big DX countries.
     static constexpr std::array<Country, 34> kCountries{{
-        {{"SP", "SQ", "SO", "3Z"}, 220, "KO02 JO82 KO11 JO90 KN09 KO20 JO91 KO13", {"Warszawa", "Kraków", "Łódź", "Gdańsk"}},
+        {{"SP", "SQ", "SO", "3Z"},
+         220,
+         "KO02 JO82 KO11 JO90 KN09 KO20 JO91 KO13",
+         {"Warszawa", "Kraków", "Łódź", "Gdańsk"}},
         {{"DL", "DK", "DJ", "DO"}, 160, "JO31 JO40 JO62 JN48 JN58 JO53", {"Berlin", "München", "Köln", "Hamburg"}},
         {{"OK", "OL", nullptr, nullptr}, 50, "JO70 JN79 JN89 JO80", {"Praha", "Brno", "Ostrava", nullptr}},
         {{"OM", nullptr, nullptr, nullptr}, 25, "JN88 JN98 KN08", {"Bratislava", "Košice", nullptr, nullptr}},
@@ -125,11 +128,12 @@ private:
         {{"PY", "PU", nullptr, nullptr}, 15, "GG66 GG87", {"São Paulo", "Rio de Janeiro", nullptr, nullptr}},
     }};
     static constexpr std::array<const char*, 24> kNames{
-        "Jan",  "Piotr", "Marek",  "Krzysztof", "Andrzej", "Hans", "Klaus",  "Jürgen", "Jiří",  "Tomáš", "László", "Sergey",
-        "Ivan", "Mika",  "Lars",   "Pierre",    "John",    "Mike", "Giorgio", "José",  "Taro",  "Bob",   "Wojtek", "Zbigniew"};
+        "Jan",  "Piotr", "Marek",   "Krzysztof", "Andrzej", "Hans", "Klaus",  "Jürgen",
+        "Jiří", "Tomáš", "László",  "Sergey",    "Ivan",    "Mika", "Lars",   "Pierre",
+        "John", "Mike",  "Giorgio", "José",      "Taro",    "Bob",  "Wojtek", "Zbigniew"};
     static constexpr std::array<const char*, 12> kComments{
-        "tnx QSO",   "pozdrowienia z Łodzi", "QRP 5 W",     "big pileup",  "nice signal", "first QSO",
-        "QSB",       "via LoTW please",      "73 de Marek", "vy good 599", "QRM",         "antenna test"};
+        "tnx QSO", "pozdrowienia z Łodzi", "QRP 5 W",     "big pileup",  "nice signal", "first QSO",
+        "QSB",     "via LoTW please",      "73 de Marek", "vy good 599", "QRM",         "antenna test"};
     static constexpr std::array<const char*, 5> kContests{"CQ-WW-CW", "CQ-WW-SSB", "SP-DX", "IARU-HF", "CQ-WPX-CW"};
 
     struct BandPlan {
@@ -179,7 +183,8 @@ private:
         const Country& c = weighted(kCountries);
         RealLogStation s;
         s.call = any(c.prefixes);
-        if (s.call.size() < 3 || !std::isdigit(static_cast<unsigned char>(s.call.back()))) s.call += static_cast<char>('0' + between(0, 9));
+        if (s.call.size() < 3 || !std::isdigit(static_cast<unsigned char>(s.call.back())))
+            s.call += static_cast<char>('0' + between(0, 9));
         const std::size_t suffix = between(1, 10) <= 2 ? 2 : between(1, 10) <= 8 ? 3 : 1;
         for (std::size_t i = 0; i < suffix; ++i) s.call += letter();
         if (chance(0.85)) s.name = kNames[between(0, kNames.size() - 1)];
@@ -265,8 +270,10 @@ private:
             q.fields["SRX"] = std::to_string(between(1, 3000));
         }
         if (portable) q.references.push_back({"POTA", "SP-" + std::to_string(between(1, 400)), model::Side::local});
-        if (chance(0.03)) q.references.push_back({"POTA", "DL-" + std::to_string(between(1, 900)), model::Side::remote});
-        if (chance(0.01)) q.references.push_back({"SOTA", "OE/TI-" + std::to_string(between(100, 999)), model::Side::remote});
+        if (chance(0.03))
+            q.references.push_back({"POTA", "DL-" + std::to_string(between(1, 900)), model::Side::remote});
+        if (chance(0.01))
+            q.references.push_back({"SOTA", "OE/TI-" + std::to_string(between(100, 999)), model::Side::remote});
         std::sort(q.references.begin(), q.references.end(), model::reference_less);
 
         // Confirmations come weeks after the contact.

@@ -26,11 +26,11 @@
 
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
-#include "session/contact_cache.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "session/session.hpp"
 #include "logbooks/batches.hpp"
 #include "platform/secure_storage.hpp"
+#include "session/contact_cache.hpp"
+#include "session/session.hpp"
 #include "support/real_log.hpp"
 
 namespace {
@@ -86,11 +86,10 @@ int run(const std::filesystem::path& folder, std::size_t count) {
     std::pair<std::string, std::size_t> busiest{"", 0};
     for (const auto& [call, n] : counts)
         if (n > busiest.second) busiest = {call, n};
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << "{\"contacts\":" << log.size() << ",\"stations\":" << counts.size() << ",\"seconds\":" << seconds
-              << ",\"busiest\":" << entry(busiest) << ",\"few\":" << entry(worked(counts, 5))
-              << ",\"unworked\":\"" << generator.unworked_call() << "\"}" << std::endl;
+              << ",\"busiest\":" << entry(busiest) << ",\"few\":" << entry(worked(counts, 5)) << ",\"unworked\":\""
+              << generator.unworked_call() << "\"}" << std::endl;
     return 0;
 }
 

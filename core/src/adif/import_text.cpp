@@ -66,8 +66,7 @@ void walk(const json::Value& value, std::vector<std::string>& samples, std::size
             samples.push_back(std::move(sample));
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 

@@ -15,8 +15,8 @@
 namespace korvale::adif {
 
 // The code pages an import can be told to read, by their exact names.
-inline constexpr std::string_view kNationalEncodings[] = {"windows-1250", "iso-8859-2", "windows-1252",
-                                                          "windows-1257", "windows-1251"};
+inline constexpr std::string_view kNationalEncodings[] = {"windows-1250", "iso-8859-2", "windows-1252", "windows-1257",
+                                                          "windows-1251"};
 
 // Larger files are refused before they are read. The biggest real logs are
 // tens of megabytes; this leaves room for ten times that, and keeps a wrongly

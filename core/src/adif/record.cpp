@@ -176,13 +176,32 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
     // their slots, reference fields give references (in name order, after
     // those of the SIG pairs), every other field moves to the extra fields.
     enum Slot : std::uint8_t {
-        band, call, comment, freq, gridsquare, mode, my_gridsquare, my_sig, my_sig_info, op, qso_date,
-        qso_date_off, rst_rcvd, rst_sent, sig, sig_info, station_callsign, submode, time_off, time_on, count
+        band,
+        call,
+        comment,
+        freq,
+        gridsquare,
+        mode,
+        my_gridsquare,
+        my_sig,
+        my_sig_info,
+        op,
+        qso_date,
+        qso_date_off,
+        rst_rcvd,
+        rst_sent,
+        sig,
+        sig_info,
+        station_callsign,
+        submode,
+        time_off,
+        time_on,
+        count
     };
     static constexpr std::array<std::string_view, Slot::count> kTaken{
-        "BAND",     "CALL",         "COMMENT",  "FREQ",     "GRIDSQUARE", "MODE",    "MY_GRIDSQUARE",
-        "MY_SIG",   "MY_SIG_INFO",  "OPERATOR", "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
-        "SIG",      "SIG_INFO",     "STATION_CALLSIGN", "SUBMODE", "TIME_OFF", "TIME_ON"};
+        "BAND",   "CALL",        "COMMENT",          "FREQ",     "GRIDSQUARE",   "MODE",     "MY_GRIDSQUARE",
+        "MY_SIG", "MY_SIG_INFO", "OPERATOR",         "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
+        "SIG",    "SIG_INFO",    "STATION_CALLSIGN", "SUBMODE",  "TIME_OFF",     "TIME_ON"};
     std::array<std::string, Slot::count> taken;
     std::array<bool, Slot::count> present{};
     Qso q;
@@ -277,8 +296,7 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
     for (auto& ref : q.references) {
         std::pair key{text::to_upper(text::trim(ref.program)), text::to_upper(text::trim(ref.code))};
         bool seen = false;
-        for (std::size_t i = 0; i < unique.size() && !seen; ++i)
-            seen = unique[i].side == ref.side && keys[i] == key;
+        for (std::size_t i = 0; i < unique.size() && !seen; ++i) seen = unique[i].side == ref.side && keys[i] == key;
         if (seen) continue;
         keys.push_back(std::move(key));
         unique.push_back(std::move(ref));

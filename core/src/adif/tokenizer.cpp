@@ -129,8 +129,7 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
         if (bytes_fit && text.substr(p, n).find('<') == std::string_view::npos) {
             std::size_t next = text.find('<', p + n);
             if (next == std::string_view::npos) next = text.size();
-            out.cut_values.push_back(CutValue{out.records + 1, name,
-                                              std::string(text.substr(p + n, next - p - n))});
+            out.cut_values.push_back(CutValue{out.records + 1, name, std::string(text.substr(p + n, next - p - n))});
             store(current, std::move(name), text.substr(p, n));
             pos = next;
             continue;
@@ -139,8 +138,10 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
                     Error("its declared length of " + std::to_string(n) +
                           " does not reach the next field, read either as bytes or as characters"));
     }
-    if (in_header) into_header();
-    else if (!current.empty()) on_record(++out.records, std::move(current));
+    if (in_header)
+        into_header();
+    else if (!current.empty())
+        on_record(++out.records, std::move(current));
     return out;
 }
 

@@ -33,7 +33,7 @@ struct CutValue {
 };
 
 struct AdifRead {
-    std::vector<model::Qso> contacts;   // in record order
+    std::vector<model::Qso> contacts;    // in record order
     std::vector<SkippedRecord> skipped;  // in record order
     Record header;
     // Per contact: whether its TIME_ON had exactly four bytes (HHMM).

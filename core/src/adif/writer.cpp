@@ -195,8 +195,10 @@ std::string adif_created_text(UtcTime moment) {
     // "YYYY-MM-DDTHH:MM:SSZ" without its separators.
     std::string out;
     for (const char c : format_rfc3339_seconds_z(moment)) {
-        if (c == 'T') out += ' ';
-        else if (c != '-' && c != ':' && c != 'Z') out += c;
+        if (c == 'T')
+            out += ' ';
+        else if (c != '-' && c != ':' && c != 'Z')
+            out += c;
     }
     return out;
 }

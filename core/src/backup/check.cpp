@@ -124,8 +124,7 @@ std::optional<SignedManifest> read_backup_dir_entry(const fs::path& file) {
     if (in.bad()) return std::nullopt;
     line.resize(static_cast<std::size_t>(in.gcount()));
     if (const auto newline = line.find('\n'); newline != std::string::npos) line.resize(newline);
-    while (!line.empty() && std::string_view(" \t\n\f\r").find(line.back()) != std::string_view::npos)
-        line.pop_back();
+    while (!line.empty() && std::string_view(" \t\n\f\r").find(line.back()) != std::string_view::npos) line.pop_back();
     try {
         auto envelope = parse_signed_manifest(as_bytes(line));
         if (envelope.body.format != kBackupFormat) return std::nullopt;

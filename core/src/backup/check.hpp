@@ -40,18 +40,15 @@ struct FoundBackup {
 };
 
 constexpr auto json_record(json::type_t<CheckReport>) {
-    return json::record<CheckReport>("CheckReport", json::field("file", &CheckReport::file),
-                                     json::field("created_at", &CheckReport::created_at),
-                                     json::field("contacts", &CheckReport::contacts),
-                                     json::optional("adif", &CheckReport::adif));
+    return json::record<CheckReport>(
+        "CheckReport", json::field("file", &CheckReport::file), json::field("created_at", &CheckReport::created_at),
+        json::field("contacts", &CheckReport::contacts), json::optional("adif", &CheckReport::adif));
 }
 constexpr auto json_record(json::type_t<FoundBackup>) {
-    return json::record<FoundBackup>("FoundBackup", json::field("file", &FoundBackup::file),
-                                     json::field("logbook", &FoundBackup::logbook),
-                                     json::field("device_name", &FoundBackup::device_name),
-                                     json::field("collection", &FoundBackup::collection),
-                                     json::field("created_at", &FoundBackup::created_at),
-                                     json::field("contacts", &FoundBackup::contacts));
+    return json::record<FoundBackup>(
+        "FoundBackup", json::field("file", &FoundBackup::file), json::field("logbook", &FoundBackup::logbook),
+        json::field("device_name", &FoundBackup::device_name), json::field("collection", &FoundBackup::collection),
+        json::field("created_at", &FoundBackup::created_at), json::field("contacts", &FoundBackup::contacts));
 }
 
 // The file is whole (bundle digest), of the expected collection, carries the

@@ -38,11 +38,10 @@ struct KitFile {
 };
 
 constexpr auto json_record(json::type_t<KitFile>) {
-    return json::record<KitFile>("Kit", json::field("sealed", &KitFile::sealed),
-                                 json::flattened(&KitFile::header));
+    return json::record<KitFile>("Kit", json::field("sealed", &KitFile::sealed), json::flattened(&KitFile::header));
 }
 
-constexpr std::array<std::string_view, 8> kKitMembers = {"format", "collection", "authority", "fingerprint",
+constexpr std::array<std::string_view, 8> kKitMembers = {"format",     "collection", "authority", "fingerprint",
                                                          "created_at", "kdf",        "nonce",     "sealed"};
 
 constexpr std::uint32_t kMemoryWritten = 65536;
@@ -132,9 +131,9 @@ SecretBytes derive_kit_key(const SecretBytes& passphrase, const Kdf& kdf) {
 Kit seal_recovery_kit(const Uuid& collection, const SecretBytes& authority_secret, const SecretBytes& passphrase,
                       std::string_view created_at) {
     if (scalar_count(passphrase.view()) < kShortestPassphrase)
-        throw Error(fmt::format(
-            "the passphrase must be at least {} characters: it is the only thing protecting this file",
-            kShortestPassphrase));
+        throw Error(
+            fmt::format("the passphrase must be at least {} characters: it is the only thing protecting this file",
+                        kShortestPassphrase));
     std::string authority = crypto::public_key_hex_from_secret(authority_secret.text());
     const Bytes salt = random_bytes(kSaltBytes);
     const Bytes nonce = random_bytes(kNonceBytes);
@@ -184,9 +183,9 @@ SecretBytes open_recovery_kit(const Kit& kit, const SecretBytes& passphrase) {
     SecretBytes plaintext(sealed.size() - kTagBytes);
     unsigned long long plain_size = 0;
     ensure_sodium();
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), &plain_size, nullptr, sealed.data(),
-                                                   sealed.size(), reinterpret_cast<const unsigned char*>(ad.data()),
-                                                   ad.size(), nonce.data(), key.data()) != 0)
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), &plain_size, nullptr, sealed.data(), sealed.size(),
+                                                   reinterpret_cast<const unsigned char*>(ad.data()), ad.size(),
+                                                   nonce.data(), key.data()) != 0)
         throw Error(std::string(kAlteredOrWrong));
     Secrets secrets;
     try {
@@ -219,9 +218,10 @@ Kit read_recovery_kit(const fs::path& path) {
 
 void write_recovery_kit(const fs::path& path, const Kit& kit) {
     const auto exists_error = [&] {
-        return Error(fmt::format("{} already exists; recovery kits are never overwritten, because the file already "
-                                 "there may be the only copy of another key",
-                                 path.string()));
+        return Error(
+            fmt::format("{} already exists; recovery kits are never overwritten, because the file already "
+                        "there may be the only copy of another key",
+                        path.string()));
     };
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) throw exists_error();

@@ -51,17 +51,15 @@ struct Secrets {
 
 constexpr auto json_record(json::type_t<Kdf>) {
     return json::record<Kdf>("Kdf", json::field("algorithm", &Kdf::algorithm), json::field("salt", &Kdf::salt),
-                             json::field("memory_kib", &Kdf::memory_kib),
-                             json::field("iterations", &Kdf::iterations),
+                             json::field("memory_kib", &Kdf::memory_kib), json::field("iterations", &Kdf::iterations),
                              json::field("parallelism", &Kdf::parallelism));
 }
 constexpr auto json_record(json::type_t<KitHeader>) {
-    return json::record<KitHeader>("KitHeader", json::field("format", &KitHeader::format),
-                                   json::field("collection", &KitHeader::collection),
-                                   json::field("authority", &KitHeader::authority),
-                                   json::field("fingerprint", &KitHeader::fingerprint),
-                                   json::field("created_at", &KitHeader::created_at),
-                                   json::field("kdf", &KitHeader::kdf), json::field("nonce", &KitHeader::nonce));
+    return json::record<KitHeader>(
+        "KitHeader", json::field("format", &KitHeader::format), json::field("collection", &KitHeader::collection),
+        json::field("authority", &KitHeader::authority), json::field("fingerprint", &KitHeader::fingerprint),
+        json::field("created_at", &KitHeader::created_at), json::field("kdf", &KitHeader::kdf),
+        json::field("nonce", &KitHeader::nonce));
 }
 // The written form: the header's members at the kit's top level, then
 // sealed. Reading goes through read_kit, which fixes the order of its checks.

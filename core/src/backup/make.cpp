@@ -117,8 +117,14 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     store::write_bundle_json(store::export_bundle(store.connection), bundle);
 
     const UtcTime now = clock.now();
-    Manifest manifest{std::string(kBackupFormat), context.collection, std::string(display_name), device.id,
-                      device.name,                now.seconds,        contacts,                  sha256_hex(bundle),
+    Manifest manifest{std::string(kBackupFormat),
+                      context.collection,
+                      std::string(display_name),
+                      device.id,
+                      device.name,
+                      now.seconds,
+                      contacts,
+                      sha256_hex(bundle),
                       sha256_hex(adif_text)};
     std::string file_text = write_signed_manifest(std::move(manifest), keys.secrets.signing_secret.text());
     file_text += '\n';

@@ -27,8 +27,7 @@ std::string backup_stem(UtcTime t, const Uuid& id);
 // The folder of one logbook's backups from this device. Names become
 // folder-name parts that never leave the folder they are joined under.
 std::filesystem::path logbook_backup_folder(const std::filesystem::path& backup_folder, std::string_view device_name,
-                                            const Uuid& device, std::string_view logbook_name,
-                                            const Uuid& collection);
+                                            const Uuid& device, std::string_view logbook_name, const Uuid& collection);
 
 // Writes a new file under a temporary name beside target and moves it to
 // target, never replacing what is there.
@@ -43,8 +42,7 @@ void prune_backups(const std::filesystem::path& folder, const Uuid& collection, 
                    const std::filesystem::path& keep);
 
 // Writes, checks and prunes one backup of the store's logbook.
-CheckReport write_backup(store::Store& store, const std::filesystem::path& backup_folder,
-                         std::string_view display_name, std::string_view adif_text, std::uint64_t contacts,
-                         const Clock& clock = system_clock());
+CheckReport write_backup(store::Store& store, const std::filesystem::path& backup_folder, std::string_view display_name,
+                         std::string_view adif_text, std::uint64_t contacts, const Clock& clock = system_clock());
 
 }  // namespace korvale::backup

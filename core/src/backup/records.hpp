@@ -62,10 +62,9 @@ constexpr auto json_record(json::type_t<Manifest>) {
 // Lenient: every member may be left out, unknown ones are skipped, and a
 // short array leaves the trailing members at their defaults.
 constexpr auto json_record(json::type_t<Record>) {
-    return json::record<Record>("Record", json::defaulted("name", &Record::name),
-                                json::defaulted("at", &Record::at), json::defaulted("contacts", &Record::contacts),
-                                json::defaulted("file", &Record::file), json::defaulted("state", &Record::state),
-                                json::defaulted("error", &Record::error),
+    return json::record<Record>("Record", json::defaulted("name", &Record::name), json::defaulted("at", &Record::at),
+                                json::defaulted("contacts", &Record::contacts), json::defaulted("file", &Record::file),
+                                json::defaulted("state", &Record::state), json::defaulted("error", &Record::error),
                                 json::defaulted("missing", &Record::missing))
         .skipping_unknown();
 }

@@ -26,8 +26,8 @@ std::expected<void, std::string> hex_decode_into(std::string_view s, std::uint8_
     for (std::size_t i = 0; i < s.size(); i += 2) {
         const int hi = hex_digit_value(static_cast<unsigned char>(s[i]));
         if (hi < 0)
-            return std::unexpected(fmt::format("Invalid character {} at position {}",
-                                               quoted_char(static_cast<unsigned char>(s[i])), i));
+            return std::unexpected(
+                fmt::format("Invalid character {} at position {}", quoted_char(static_cast<unsigned char>(s[i])), i));
         const int lo = hex_digit_value(static_cast<unsigned char>(s[i + 1]));
         if (lo < 0)
             return std::unexpected(fmt::format("Invalid character {} at position {}",
@@ -159,13 +159,13 @@ std::expected<Bytes, std::string> decode(std::string_view s, const DecodeTable& 
     }
     if (rem == 2) {
         if (at(i + 1) & 0x0F)
-            return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.",
-                                               static_cast<unsigned char>(s[i + 1]), i + 1));
+            return std::unexpected(
+                fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(s[i + 1]), i + 1));
         out.push_back(static_cast<std::uint8_t>(at(i) << 2 | at(i + 1) >> 4));
     } else if (rem == 3) {
         if (at(i + 2) & 0x03)
-            return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.",
-                                               static_cast<unsigned char>(s[i + 2]), i + 2));
+            return std::unexpected(
+                fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(s[i + 2]), i + 2));
         const std::uint32_t v = at(i) << 12 | at(i + 1) << 6 | at(i + 2);
         out.push_back(static_cast<std::uint8_t>(v >> 10));
         out.push_back(static_cast<std::uint8_t>(v >> 2));
@@ -178,9 +178,7 @@ std::expected<Bytes, std::string> decode(std::string_view s, const DecodeTable& 
 std::string base64_encode(ByteView bytes) { return encode(bytes, kStandard, true); }
 std::string base64url_encode_nopad(ByteView bytes) { return encode(bytes, kUrlSafe, false); }
 std::expected<Bytes, std::string> base64_decode(std::string_view s) { return decode(s, kStandardTable, true); }
-std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s) {
-    return decode(s, kUrlSafeTable, false);
-}
+std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s) { return decode(s, kUrlSafeTable, false); }
 
 std::string percent_encode_form_value(std::string_view s) {
     static constexpr char hex[] = "0123456789ABCDEF";

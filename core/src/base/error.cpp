@@ -53,6 +53,8 @@ Error current_error() {
 
 Error os_error(int code) { return os_error(std::error_code(code, std::generic_category())); }
 
-Error os_error(const std::error_code& code) { return Error(code.message() + " (os error " + std::to_string(code.value()) + ")"); }
+Error os_error(const std::error_code& code) {
+    return Error(code.message() + " (os error " + std::to_string(code.value()) + ")");
+}
 
 }  // namespace korvale

@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "base/error.hpp"
-#include "base/text.hpp"
-#include "base/hash.hpp"
 #include "base/encoding.hpp"
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "base/text.hpp"
 
 namespace korvale::files {
 
@@ -161,8 +161,8 @@ void move_no_replace(const fs::path& from, const fs::path& to) {
             }
         }
         if (err == EEXIST)
-            throw Error(fmt::format("cannot move {} to {}: {} already exists", from.string(), to.string(),
-                                    to.string()));
+            throw Error(
+                fmt::format("cannot move {} to {}: {} already exists", from.string(), to.string(), to.string()));
         if (err != 0)
             throw Error(fmt::format("cannot move {} to {}: {}", from.string(), to.string(), std::strerror(err)));
     }
@@ -211,8 +211,15 @@ char32_t file_stem_char(char32_t c) noexcept { return c == U'-' || text::is_alph
 
 char32_t file_name_char(char32_t c) noexcept {
     switch (c) {
-        case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
-            return U'-';
+        case U'"':
+        case U'*':
+        case U'/':
+        case U':':
+        case U'<':
+        case U'>':
+        case U'?':
+        case U'\\':
+        case U'|': return U'-';
         default: break;
     }
     return c < 32 || (c >= 127 && c <= 159) ? U'-' : c;

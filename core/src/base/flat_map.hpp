@@ -140,8 +140,8 @@ public:
     iterator erase(iterator at) { return items_.erase(at); }
     iterator erase(const_iterator first, const_iterator last) { return items_.erase(first, last); }
     template <class K>
-        requires(!std::is_convertible_v<const K&, const_iterator> && !std::is_convertible_v<const K&, iterator>)
-    size_type erase(const K& key) {
+    requires(!std::is_convertible_v<const K&, const_iterator> && !std::is_convertible_v<const K&, iterator>) size_type
+        erase(const K& key) {
         const auto it = find(key);
         if (it == items_.end()) return 0;
         items_.erase(it);

@@ -11,7 +11,7 @@ namespace korvale {
 
 struct Uuid {
     std::array<std::uint8_t, 16> bytes{};
-    std::string to_string() const;  // lower-case, hyphenated
+    std::string to_string() const;               // lower-case, hyphenated
     std::array<char, 36> text() const noexcept;  // the same characters, without allocating
     bool is_nil() const noexcept;
     auto operator<=>(const Uuid&) const = default;

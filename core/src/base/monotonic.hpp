@@ -16,8 +16,7 @@ public:
 class SteadyClock final : public MonotonicClock {
 public:
     std::int64_t now_ns() const override {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 };

@@ -20,8 +20,10 @@ bool overflows(std::string_view s) noexcept {
         } else if (!after_point) {
             if (seen || s[i] != '0') seen = true, ++int_digits;
         } else if (!seen) {
-            if (s[i] == '0') ++leading_fraction_zeros;
-            else seen = true;
+            if (s[i] == '0')
+                ++leading_fraction_zeros;
+            else
+                seen = true;
         }
     }
     first = int_digits > 0 ? int_digits - 1 : -(leading_fraction_zeros + 1);

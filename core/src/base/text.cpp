@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utypes.h>
 
 #include "base/error.hpp"
@@ -19,18 +19,14 @@ bool is_white_space(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 
-bool is_alphabetic(char32_t c) noexcept {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
-}
+bool is_alphabetic(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
 
 bool is_numeric(char32_t c) noexcept {
     switch (u_charType(static_cast<UChar32>(c))) {
         case U_DECIMAL_DIGIT_NUMBER:
         case U_LETTER_NUMBER:
-        case U_OTHER_NUMBER:
-            return true;
-        default:
-            return false;
+        case U_OTHER_NUMBER: return true;
+        default: return false;
     }
 }
 
@@ -44,8 +40,7 @@ inline bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x8
 // sequence length when it is well formed; otherwise fills err relative to i.
 // The second-byte ranges are those that exclude overlongs, surrogates and
 // values above U+10FFFF, so ill-formed subparts end where Unicode says.
-inline std::size_t check_sequence(const unsigned char* s, std::size_t n, std::size_t i,
-                                  Utf8Error& err) noexcept {
+inline std::size_t check_sequence(const unsigned char* s, std::size_t n, std::size_t i, Utf8Error& err) noexcept {
     const unsigned char b0 = s[i];
     std::size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;
@@ -179,10 +174,8 @@ bool shown_as_hex(char32_t c) noexcept {
         case U_UNASSIGNED:
         case U_LINE_SEPARATOR:
         case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR:
-            return true;
-        default:
-            return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0;
+        case U_SPACE_SEPARATOR: return true;
+        default: return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0;
     }
 }
 
@@ -236,9 +229,7 @@ std::string_view trim_end(std::string_view s) noexcept {
     std::size_t end = s.size();
     while (end > 0) {
         std::size_t start = end - 1;
-        while (start > 0 && end - start < 4 &&
-               is_continuation(static_cast<unsigned char>(s[start])))
-            --start;
+        while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(s[start]))) --start;
         std::size_t next = start;
         const char32_t c = next_code_point(s.substr(0, end), next);
         if (next != end || c == 0xFFFD || !is_white_space(c)) break;
@@ -274,8 +265,8 @@ std::string map_case(std::string_view s, Fn fn) {
     std::string out(s.size() + s.size() / 2 + 8, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t len = fn(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
-                               static_cast<int32_t>(s.size()), &status);
+        const int32_t len =
+            fn(map, out.data(), static_cast<int32_t>(out.size()), s.data(), static_cast<int32_t>(s.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<std::size_t>(len), '\0');
             continue;
@@ -294,8 +285,8 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
     std::size_t start = std::string_view::npos;
     for (std::size_t pos = 0; pos < s.size();) {
         const std::size_t at = pos;
-        const char32_t c = static_cast<unsigned char>(s[pos]) < 0x80 ? static_cast<char32_t>(s[pos++])
-                                                                      : next_code_point(s, pos);
+        const char32_t c =
+            static_cast<unsigned char>(s[pos]) < 0x80 ? static_cast<char32_t>(s[pos++]) : next_code_point(s, pos);
         if (is_white_space(c)) {
             if (start != std::string_view::npos) out.push_back(s.substr(start, at - start));
             start = std::string_view::npos;

@@ -9,10 +9,10 @@
 
 namespace korvale::text {
 
-bool is_white_space(char32_t c) noexcept;         // Unicode White_Space
-bool is_alphabetic(char32_t c) noexcept;          // Unicode Alphabetic
-bool is_numeric(char32_t c) noexcept;             // general categories Nd, Nl, No
-bool is_alphanumeric(char32_t c) noexcept;        // alphabetic or numeric
+bool is_white_space(char32_t c) noexcept;   // Unicode White_Space
+bool is_alphabetic(char32_t c) noexcept;    // Unicode Alphabetic
+bool is_numeric(char32_t c) noexcept;       // general categories Nd, Nl, No
+bool is_alphanumeric(char32_t c) noexcept;  // alphabetic or numeric
 
 std::string_view trim(std::string_view s) noexcept;
 std::string_view trim_start(std::string_view s) noexcept;

@@ -30,8 +30,7 @@ template <class T>
 class Guarded {
 public:
     template <class... Args>
-    Guarded(Message state_error, Args&&... args)
-        : error_(state_error), value_(std::forward<Args>(args)...) {}
+    Guarded(Message state_error, Args&&... args) : error_(state_error), value_(std::forward<Args>(args)...) {}
     template <class... Args>
     Guarded(std::string state_error, Args&&... args)
         : error_(std::move(state_error)), value_(std::forward<Args>(args)...) {}

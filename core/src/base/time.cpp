@@ -203,8 +203,8 @@ std::expected<DateTime, std::string> parse_rfc3339(std::string_view s) {
     if (!sc.s.empty()) return Fail(kTooLong);
     // Fields are range-checked only once the whole text has been read, so a
     // bad month in a truncated text still reports the truncation.
-    if (month < 1 || month > 12 || day < 1 ||
-        day > days_in_month(year, static_cast<unsigned>(month)) || hour > 23 || minute > 59 || second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, static_cast<unsigned>(month)) || hour > 23 ||
+        minute > 59 || second > 60)
         return Fail(kOutOfRange);
 
     std::int64_t sec = second;
@@ -212,9 +212,9 @@ std::expected<DateTime, std::string> parse_rfc3339(std::string_view s) {
         sec = 59;
         nanos += 1'000'000'000;
     }
-    const std::int64_t local = days_from_civil(static_cast<int>(year), static_cast<unsigned>(month),
-                                               static_cast<unsigned>(day)) * 86400 +
-                               hour * 3600 + minute * 60 + sec;
+    const std::int64_t local =
+        days_from_civil(static_cast<int>(year), static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+        hour * 3600 + minute * 60 + sec;
     return DateTime{UtcTime{local - *offset, nanos}, *offset};
 }
 

@@ -129,8 +129,10 @@ Suggested suggest_cabrillo_header(std::span<const Qso> contacts, const CountryOf
     const std::size_t operators = cabrillo_operators(contacts).size();
     s.category_operator = operators == 0 ? "" : operators == 1 ? "SINGLE-OP" : "MULTI-OP";
     s.category_band = bands.size() == 1 && bands.begin()->has_value() ? **bands.begin() : "ALL";
-    if (modes.size() == 1) s.category_mode = std::string(*modes.begin());
-    else if (modes.size() > 1) s.category_mode = "MIXED";
+    if (modes.size() == 1)
+        s.category_mode = std::string(*modes.begin());
+    else if (modes.size() > 1)
+        s.category_mode = "MIXED";
     if (power) s.category_power = *power <= 5 ? "QRP" : *power <= 100 ? "LOW" : "HIGH";
     if (!contacts.empty() && country_of) {
         if (const auto country = country_of(contacts.front().station_callsign)) {

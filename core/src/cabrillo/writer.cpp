@@ -18,9 +18,9 @@ constexpr std::string_view kCreatedBy = "korvale 0.48.1";
 
 constexpr std::string_view kOperatorValues[] = {"SINGLE-OP", "MULTI-OP", "CHECKLOG"};
 constexpr std::string_view kAssistedValues[] = {"ASSISTED", "NON-ASSISTED"};
-constexpr std::string_view kBandValues[] = {"ALL",  "160M", "80M",  "40M",  "20M",  "15M",        "10M",
-                                            "6M",   "4M",   "2M",   "222",  "432",  "902",        "1.2G",
-                                            "2.3G", "3.4G", "5.7G", "10G",  "24G",  "47G",        "75G",
+constexpr std::string_view kBandValues[] = {"ALL",  "160M", "80M",  "40M",   "20M",        "15M",        "10M",
+                                            "6M",   "4M",   "2M",   "222",   "432",        "902",        "1.2G",
+                                            "2.3G", "3.4G", "5.7G", "10G",   "24G",        "47G",        "75G",
                                             "122G", "134G", "241G", "LIGHT", "VHF-3-BAND", "VHF-FM-ONLY"};
 constexpr std::string_view kModeValues[] = {"CW", "FM", "SSB", "DIGI", "RTTY", "MIXED"};
 constexpr std::string_view kPowerValues[] = {"QRP", "LOW", "HIGH"};

@@ -43,9 +43,23 @@ struct BandLabel {
     std::string_view label;
 };
 inline constexpr std::array<BandLabel, 17> kBandLabels{{
-    {"6m", "50"},     {"4m", "70"},     {"2m", "144"},   {"1.25m", "222"}, {"70cm", "432"}, {"33cm", "902"},
-    {"23cm", "1.2G"}, {"13cm", "2.3G"}, {"9cm", "3.4G"}, {"6cm", "5.7G"},  {"3cm", "10G"},  {"1.25cm", "24G"},
-    {"6mm", "47G"},   {"4mm", "75G"},   {"2.5mm", "122G"}, {"2mm", "134G"}, {"1mm", "241G"},
+    {"6m", "50"},
+    {"4m", "70"},
+    {"2m", "144"},
+    {"1.25m", "222"},
+    {"70cm", "432"},
+    {"33cm", "902"},
+    {"23cm", "1.2G"},
+    {"13cm", "2.3G"},
+    {"9cm", "3.4G"},
+    {"6cm", "5.7G"},
+    {"3cm", "10G"},
+    {"1.25cm", "24G"},
+    {"6mm", "47G"},
+    {"4mm", "75G"},
+    {"2.5mm", "122G"},
+    {"2mm", "134G"},
+    {"1mm", "241G"},
 }};
 // The label of a band name of the band table (any ASCII case), or none.
 std::optional<std::string_view> band_label(std::string_view band);

@@ -71,10 +71,9 @@ Fe mul(const Fe& a, const Fe& b) {
     using u128 = unsigned __int128;
     const std::uint64_t b1 = 19 * b.v[1], b2 = 19 * b.v[2], b3 = 19 * b.v[3], b4 = 19 * b.v[4];
     u128 t0 = u128(a.v[0]) * b.v[0] + u128(a.v[1]) * b4 + u128(a.v[2]) * b3 + u128(a.v[3]) * b2 + u128(a.v[4]) * b1;
-    u128 t1 = u128(a.v[0]) * b.v[1] + u128(a.v[1]) * b.v[0] + u128(a.v[2]) * b4 + u128(a.v[3]) * b3 +
-              u128(a.v[4]) * b2;
-    u128 t2 = u128(a.v[0]) * b.v[2] + u128(a.v[1]) * b.v[1] + u128(a.v[2]) * b.v[0] + u128(a.v[3]) * b4 +
-              u128(a.v[4]) * b3;
+    u128 t1 = u128(a.v[0]) * b.v[1] + u128(a.v[1]) * b.v[0] + u128(a.v[2]) * b4 + u128(a.v[3]) * b3 + u128(a.v[4]) * b2;
+    u128 t2 =
+        u128(a.v[0]) * b.v[2] + u128(a.v[1]) * b.v[1] + u128(a.v[2]) * b.v[0] + u128(a.v[3]) * b4 + u128(a.v[4]) * b3;
     u128 t3 = u128(a.v[0]) * b.v[3] + u128(a.v[1]) * b.v[2] + u128(a.v[2]) * b.v[1] + u128(a.v[3]) * b.v[0] +
               u128(a.v[4]) * b4;
     u128 t4 = u128(a.v[0]) * b.v[4] + u128(a.v[1]) * b.v[3] + u128(a.v[2]) * b.v[2] + u128(a.v[3]) * b.v[1] +
@@ -155,9 +154,9 @@ Fe legendre(const Fe& z) {
 }
 
 Fe curve_d() {
-    static const std::array<std::uint8_t, 32> bytes = {
-        0xa3, 0x78, 0x59, 0x13, 0xca, 0x4d, 0xeb, 0x75, 0xab, 0xd8, 0x41, 0x41, 0x4d, 0x0a, 0x70, 0x00,
-        0x98, 0xe8, 0x79, 0x77, 0x79, 0x40, 0xc7, 0x8c, 0x73, 0xfe, 0x6f, 0x2b, 0xee, 0x6c, 0x03, 0x52};
+    static const std::array<std::uint8_t, 32> bytes = {0xa3, 0x78, 0x59, 0x13, 0xca, 0x4d, 0xeb, 0x75, 0xab, 0xd8, 0x41,
+                                                       0x41, 0x4d, 0x0a, 0x70, 0x00, 0x98, 0xe8, 0x79, 0x77, 0x79, 0x40,
+                                                       0xc7, 0x8c, 0x73, 0xfe, 0x6f, 0x2b, 0xee, 0x6c, 0x03, 0x52};
     return fe_from_bytes(bytes);
 }
 
@@ -170,9 +169,9 @@ constexpr std::array<std::uint8_t, 32> kMinusY8 = {0xc7, 0x17, 0x6a, 0x70, 0x3d,
                                                    0xcc, 0xc6, 0x4e, 0xc7, 0xfd, 0x77, 0x92, 0xac, 0x03, 0x7a};
 
 // Little-endian L, the order of the base point.
-constexpr std::array<std::uint8_t, 32> kOrder = {
-    0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+constexpr std::array<std::uint8_t, 32> kOrder = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                                 0xa2, 0xde, 0xf9, 0xde, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
 
 bool scalar_is_canonical(ByteView s) {
     for (int i = 31; i >= 0; --i) {
@@ -208,8 +207,8 @@ namespace {
 // exactly those with these y coordinates, whatever the sign bit says.
 bool small_order_y(ByteView encoded) {
     using Bytes32 = std::array<std::uint8_t, 32>;
-    static const std::array<Bytes32, 5> small = {fe_to_bytes(fe(0)), fe_to_bytes(fe(1)),
-                                                 fe_to_bytes(sub(fe(0), fe(1))), kY8, kMinusY8};
+    static const std::array<Bytes32, 5> small = {fe_to_bytes(fe(0)), fe_to_bytes(fe(1)), fe_to_bytes(sub(fe(0), fe(1))),
+                                                 kY8, kMinusY8};
     const Bytes32 y = fe_to_bytes(fe_from_bytes(encoded));
     return std::find(small.begin(), small.end(), y) != small.end();
 }

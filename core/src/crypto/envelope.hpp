@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "json/json.hpp"
 #include "crypto/signature.hpp"
+#include "json/json.hpp"
 
 namespace korvale::crypto {
 

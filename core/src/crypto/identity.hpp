@@ -4,15 +4,15 @@
 #include <optional>
 
 #include "base/ids.hpp"
-#include "json/json.hpp"
 #include "base/secret.hpp"
+#include "json/json.hpp"
 #include "platform/secure_storage.hpp"
 
 namespace korvale::crypto {
 
 struct IdentitySecrets {
-    SecretBytes signing_secret;    // Ed25519 seed, 64 hex digits
-    SecretBytes transport_secret;  // X25519 secret, 64 hex digits
+    SecretBytes signing_secret;                   // Ed25519 seed, 64 hex digits
+    SecretBytes transport_secret;                 // X25519 secret, 64 hex digits
     std::optional<SecretBytes> authority_secret;  // only on the device that holds the authority
 };
 

@@ -29,7 +29,7 @@ struct Grant {
 struct Revocation {
     Uuid collection;
     Uuid device;
-    std::uint64_t through_sequence = 0;  // the device's last event; 0 when it wrote none
+    std::uint64_t through_sequence = 0;       // the device's last event; 0 when it wrote none
     std::optional<std::string> through_hash;  // that event's digest; written as null when none
     bool operator==(const Revocation&) const = default;
 };
@@ -65,10 +65,9 @@ constexpr auto json_record(json::type_t<Revocation>) {
                                     json::optional("through_hash", &Revocation::through_hash));
 }
 constexpr auto json_record(json::type_t<RouteRecord>) {
-    return json::record<RouteRecord>("RouteRecord", json::field("collection", &RouteRecord::collection),
-                                     json::field("device", &RouteRecord::device),
-                                     json::field("updated_at", &RouteRecord::updated_at),
-                                     json::field("address", &RouteRecord::address));
+    return json::record<RouteRecord>(
+        "RouteRecord", json::field("collection", &RouteRecord::collection), json::field("device", &RouteRecord::device),
+        json::field("updated_at", &RouteRecord::updated_at), json::field("address", &RouteRecord::address));
 }
 constexpr auto json_record(json::type_t<PublicIdentity>) {
     return json::record<PublicIdentity>("PublicIdentity", json::field("device", &PublicIdentity::device),

@@ -21,8 +21,7 @@ std::string sign_canonical(const SigningKey& key, std::string_view tag, std::str
     return hex_encode(key.sign(as_bytes(signing_message(tag, canonical_body))));
 }
 
-VerifyingKey::VerifyingKey(std::string_view expected_key)
-    : text_(expected_key), key_(parse_public_key(expected_key)) {
+VerifyingKey::VerifyingKey(std::string_view expected_key) : text_(expected_key), key_(parse_public_key(expected_key)) {
     decompresses_ = point_decompresses(key_);
     small_order_ = has_small_order(key_);
 }

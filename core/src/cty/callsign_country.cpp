@@ -95,7 +95,8 @@ std::optional<CountryEntry> cty_entity_for_call(const CountryTable& table, std::
     std::vector<std::string_view> parts;
     for (std::size_t from = 0;;) {
         const std::size_t slash = call.find('/', from);
-        parts.push_back(std::string_view(call).substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+        parts.push_back(
+            std::string_view(call).substr(from, slash == std::string::npos ? std::string::npos : slash - from));
         if (slash == std::string::npos) break;
         from = slash + 1;
     }
@@ -106,7 +107,8 @@ std::optional<CountryEntry> cty_entity_for_call(const CountryTable& table, std::
         parts.pop_back();
     if (parts.size() != all_parts) {
         // the parts left are the front of the callsign, slashes included
-        const std::string_view rest(call.data(), static_cast<std::size_t>(parts.back().data() + parts.back().size() - call.data()));
+        const std::string_view rest(call.data(),
+                                    static_cast<std::size_t>(parts.back().data() + parts.back().size() - call.data()));
         if (auto hit = find(table.exact_calls, rest)) return hit;
     }
 
@@ -124,9 +126,7 @@ bool cty_fill_fields(const CountryTable& table, const DxccNames& names, model::Q
     return fill_fields(cty_entity_for_call(table, qso.call), qso, [&]() -> const DxccNames& { return names; });
 }
 
-bool cty_fill_fields(model::Qso& qso) {
-    return fill_fields(cty_entity_for_call(qso.call), qso, load_dxcc_names);
-}
+bool cty_fill_fields(model::Qso& qso) { return fill_fields(cty_entity_for_call(qso.call), qso, load_dxcc_names); }
 
 bool cty_fill_country(const DxccNames& names, model::Qso& qso) {
     return fill_country(qso, [&]() -> const DxccNames& { return names; });

@@ -18,11 +18,11 @@
 namespace korvale::cty {
 
 struct CallsignSurvey {
-    std::string version;              // edition of the country table
-    std::uint64_t without_entity = 0;  // surveyed contacts with a blank DXCC
-    std::uint64_t completed = 0;       // contacts the fill changes
-    std::uint64_t entities = 0;        // changed contacts whose DXCC was blank
-    std::uint64_t unplaced = 0;        // unchanged contacts whose DXCC is blank
+    std::string version;                          // edition of the country table
+    std::uint64_t without_entity = 0;             // surveyed contacts with a blank DXCC
+    std::uint64_t completed = 0;                  // contacts the fill changes
+    std::uint64_t entities = 0;                   // changed contacts whose DXCC was blank
+    std::uint64_t unplaced = 0;                   // unchanged contacts whose DXCC is blank
     std::map<std::string, std::uint64_t> fields;  // field name -> contacts where it is added or changed
     bool operator==(const CallsignSurvey&) const = default;
 };
@@ -45,8 +45,8 @@ struct SurveyResult {
 // current change carries no contact are neither counted nor corrected.
 // Pinned by survey_test.cpp.
 SurveyResult survey_contacts(std::span<const model::QsoView> views);
-SurveyResult survey_contacts(std::span<const model::QsoView> views, const CountryTable& table,
-                             const DxccNames& names, std::string_view version);
+SurveyResult survey_contacts(std::span<const model::QsoView> views, const CountryTable& table, const DxccNames& names,
+                             std::string_view version);
 
 // The change the fill writes for a correction: a put of the corrected contact.
 inline model::Change correction_change(const SurveyCorrection& c) { return model::put_change(c.qso); }

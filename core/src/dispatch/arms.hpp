@@ -10,14 +10,14 @@
 
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 
 namespace korvale::dispatch {
 
-using session::Session;
 using requests::Request;
+using session::Session;
 
 class ArmTable {
 public:

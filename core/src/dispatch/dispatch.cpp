@@ -21,11 +21,11 @@ constexpr std::array<std::size_t, sizeof...(K)> numbers_of() {
 
 using namespace requests;
 constexpr auto kReadOnly =
-    numbers_of<Snapshot, QrzAccounts, EqslAccounts, EqslWaiting, LotwAccounts, QrzWaiting, LotwSending, Reviews,
-               Review, HamlibModels, SerialPorts, RigTest, RigIdentify, RotorIdentify, CheckUpdate, History, Peers,
-               Vocabulary, ContactHistory, LogStats, ReferenceMarks, SpotMarks, FindPairing, Lookup, Programs,
-               SignProgram, PreviewProgram, EvaluateProgram, CompletionEntries, MapRows, PublishedPrograms,
-               CallsignSurvey, ContestSessions, Cabrillo, Rows, Statistics>();
+    numbers_of<Snapshot, QrzAccounts, EqslAccounts, EqslWaiting, LotwAccounts, QrzWaiting, LotwSending, Reviews, Review,
+               HamlibModels, SerialPorts, RigTest, RigIdentify, RotorIdentify, CheckUpdate, History, Peers, Vocabulary,
+               ContactHistory, LogStats, ReferenceMarks, SpotMarks, FindPairing, Lookup, Programs, SignProgram,
+               PreviewProgram, EvaluateProgram, CompletionEntries, MapRows, PublishedPrograms, CallsignSurvey,
+               ContestSessions, Cabrillo, Rows, Statistics>();
 static_assert(kReadOnly.size() == 36);
 
 const ArmTable& arm_table() {

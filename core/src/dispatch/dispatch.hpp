@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "requests/field_request.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 
 namespace korvale::dispatch {
 

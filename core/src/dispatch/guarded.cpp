@@ -23,9 +23,9 @@ template <class... K>
 constexpr std::array<std::size_t, sizeof...(K)> numbers_of() {
     return {kind_number<K>...};
 }
-constexpr auto kMobileKinds = numbers_of<Snapshot, SetSyncPreferences, Init, Listen, ListenP2p, Join, Remember, Sync,
-                                         Vocabulary, FindPairing, RequestPairing, Lookup, SetLookup, ClearLookup,
-                                         SavePreset>();
+constexpr auto kMobileKinds =
+    numbers_of<Snapshot, SetSyncPreferences, Init, Listen, ListenP2p, Join, Remember, Sync, Vocabulary, FindPairing,
+               RequestPairing, Lookup, SetLookup, ClearLookup, SavePreset>();
 
 // Exchanges the tokens of the kinds that read a chosen file; throws the
 // refusal of the kinds that write one.
@@ -98,8 +98,8 @@ std::shared_ptr<session::Session> active_session(logbooks::LogbookRegistry& regi
     return session::as_session(registry.active_logbook());
 }
 
-json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session,
-                                    std::string_view logbook, Request request) {
+json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session, std::string_view logbook,
+                                    Request request) {
     apply_path_rules(grants, logbook, request);
     const bool find_backups = std::holds_alternative<FindBackups>(request);
     json::Value reply = run_request(session, std::move(request));

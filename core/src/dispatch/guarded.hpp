@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "handlers/files/path_grants.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 
 namespace korvale::dispatch {
 
@@ -24,14 +24,13 @@ using WriteGuard = std::unique_lock<handlers::WorkspaceLock>;
 void check_view_logbook(logbooks::LogbookRegistry& registry, std::string_view logbook);
 ReadGuard read_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry, std::string_view logbook);
 // Also forgets every path grant: no token outlives a change of logbook.
-WriteGuard write_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry,
-                           std::string_view logbook);
+WriteGuard write_workspace(handlers::PathGrants& grants, logbooks::LogbookRegistry& registry, std::string_view logbook);
 
 // The active logbook's session; "the active logbook is missing" when none.
 std::shared_ptr<session::Session> active_session(logbooks::LogbookRegistry& registry);
 
-json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session,
-                                    std::string_view logbook, requests::Request request);
+json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session, std::string_view logbook,
+                                    requests::Request request);
 
 // The 15 kinds a mobile front end may send; "command is unavailable on
 // mobile" for the rest, without running them.

@@ -27,10 +27,9 @@ constexpr auto json_enum(json::type_t<DaemonState>) {
                                            {DaemonState::failed, "failed"}});
 }
 constexpr auto json_record(json::type_t<DaemonStatus>) {
-    return json::record<DaemonStatus>("DaemonStatus", json::field("state", &DaemonStatus::state),
-                                      json::optional("message", &DaemonStatus::message),
-                                      json::optional("program", &DaemonStatus::program),
-                                      json::optional("pid", &DaemonStatus::pid));
+    return json::record<DaemonStatus>(
+        "DaemonStatus", json::field("state", &DaemonStatus::state), json::optional("message", &DaemonStatus::message),
+        json::optional("program", &DaemonStatus::program), json::optional("pid", &DaemonStatus::pid));
 }
 
 }  // namespace korvale::hamlib

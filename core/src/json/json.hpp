@@ -86,9 +86,9 @@ struct Field {
 
     std::string_view name;
     M T::*member;
-    bool may_be_absent = false;  // object form: absent is fine
-    bool may_run_out = false;    // array form: may be left out at the end
-    std::string_view expecting{};  // replaces the expected text of integers ("usize")
+    bool may_be_absent = false;        // object form: absent is fine
+    bool may_run_out = false;          // array form: may be left out at the end
+    std::string_view expecting{};      // replaces the expected text of integers ("usize")
     bool (*omit)(const M&) = nullptr;  // writers leave the member out when true
 
     constexpr Field omit_if(bool (*pred)(const M&)) const {
@@ -158,7 +158,7 @@ struct Record {
     static constexpr std::size_t size = sizeof...(F);
     static_assert(sizeof...(F) <= 64, "a record has at most 64 fields");
 
-    std::string_view name;  // in messages: "struct Name"
+    std::string_view name;    // in messages: "struct Name"
     bool is_variant = false;  // "struct variant Enum::Kind"
     std::tuple<F...> fields;
     bool skip_unknown = false;
@@ -227,7 +227,9 @@ T from_text(std::string_view text);
 template <class T>
 T from_bytes(ByteView bytes);
 template <class T>
-T from_bytes(std::string_view bytes) { return from_bytes<T>(as_bytes(bytes)); }
+T from_bytes(std::string_view bytes) {
+    return from_bytes<T>(as_bytes(bytes));
+}
 template <class T>
 T from_buffered(const Value& v);
 template <class T>
@@ -280,9 +282,9 @@ std::string seq_len(std::size_t fields);                                 // "N e
 }  // namespace korvale::json
 
 // The templates behind the declarations above, in dependency order.
-#include "json/detail/kinds.hpp"
-#include "json/detail/sources.hpp"
-#include "json/detail/reading.hpp"
-#include "json/detail/writing.hpp"
 #include "json/detail/entry.hpp"
+#include "json/detail/kinds.hpp"
+#include "json/detail/reading.hpp"
+#include "json/detail/sources.hpp"
+#include "json/detail/writing.hpp"
 #include "json/variant.hpp"

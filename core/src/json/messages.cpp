@@ -16,9 +16,9 @@ namespace korvale::json {
 
 std::string describe(const Number& n) {
     switch (n.kind) {
-    case Number::Kind::unsigned_integer: return fmt::format("integer `{}`", n.u);
-    case Number::Kind::signed_integer: return fmt::format("integer `{}`", n.i);
-    case Number::Kind::floating: return fmt::format("floating point `{}`", describe_float(n.d));
+        case Number::Kind::unsigned_integer: return fmt::format("integer `{}`", n.u);
+        case Number::Kind::signed_integer: return fmt::format("integer `{}`", n.i);
+        case Number::Kind::floating: return fmt::format("floating point `{}`", describe_float(n.d));
     }
     return {};
 }
@@ -32,14 +32,14 @@ std::string describe_string(std::string_view s) {
 
 std::string describe(const Value& v, std::string_view null_text) {
     switch (v.kind()) {
-    case Value::Kind::null: return std::string(null_text);
-    case Value::Kind::boolean: return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case Value::Kind::unsigned_integer: return fmt::format("integer `{}`", v.as_u64());
-    case Value::Kind::signed_integer: return fmt::format("integer `{}`", v.as_i64());
-    case Value::Kind::floating: return fmt::format("floating point `{}`", describe_float(v.as_double()));
-    case Value::Kind::string: return describe_string(v.as_string());
-    case Value::Kind::array: return "sequence";
-    case Value::Kind::object: return "map";
+        case Value::Kind::null: return std::string(null_text);
+        case Value::Kind::boolean: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+        case Value::Kind::unsigned_integer: return fmt::format("integer `{}`", v.as_u64());
+        case Value::Kind::signed_integer: return fmt::format("integer `{}`", v.as_i64());
+        case Value::Kind::floating: return fmt::format("floating point `{}`", describe_float(v.as_double()));
+        case Value::Kind::string: return describe_string(v.as_string());
+        case Value::Kind::array: return "sequence";
+        case Value::Kind::object: return "map";
     }
     return {};
 }
@@ -87,7 +87,8 @@ std::string seq_len(std::size_t fields) {
 
 namespace detail {
 void throw_error(Failure&& f) {
-    if (f.position) throw Error(fmt::format("{} at line {} column {}", f.message, f.position->line, f.position->column));
+    if (f.position)
+        throw Error(fmt::format("{} at line {} column {}", f.message, f.position->line, f.position->column));
     throw Error(std::move(f.message));
 }
 std::string struct_expecting(std::string_view name, bool is_variant) {

@@ -15,27 +15,27 @@ void fail(std::string message) { throw Failure{std::move(message), std::nullopt}
 
 std::string_view syntax_text(Syntax s) noexcept {
     switch (s) {
-    case Syntax::eof_value: return "EOF while parsing a value";
-    case Syntax::eof_object: return "EOF while parsing an object";
-    case Syntax::eof_list: return "EOF while parsing a list";
-    case Syntax::eof_string: return "EOF while parsing a string";
-    case Syntax::expected_colon: return "expected `:`";
-    case Syntax::expected_list_comma_or_end: return "expected `,` or `]`";
-    case Syntax::expected_object_comma_or_end: return "expected `,` or `}`";
-    case Syntax::expected_ident: return "expected ident";
-    case Syntax::expected_value: return "expected value";
-    case Syntax::expected_string: return "expected string";
-    case Syntax::invalid_escape: return "invalid escape";
-    case Syntax::invalid_number: return "invalid number";
-    case Syntax::number_out_of_range: return "number out of range";
-    case Syntax::invalid_unicode: return "invalid unicode code point";
-    case Syntax::control_character: return "control character (\\u0000-\\u001F) found while parsing a string";
-    case Syntax::lone_leading_surrogate: return "lone leading surrogate in hex escape";
-    case Syntax::unexpected_end_of_hex_escape: return "unexpected end of hex escape";
-    case Syntax::key_must_be_string: return "key must be a string";
-    case Syntax::trailing_characters: return "trailing characters";
-    case Syntax::trailing_comma: return "trailing comma";
-    case Syntax::recursion_limit: return "recursion limit exceeded";
+        case Syntax::eof_value: return "EOF while parsing a value";
+        case Syntax::eof_object: return "EOF while parsing an object";
+        case Syntax::eof_list: return "EOF while parsing a list";
+        case Syntax::eof_string: return "EOF while parsing a string";
+        case Syntax::expected_colon: return "expected `:`";
+        case Syntax::expected_list_comma_or_end: return "expected `,` or `]`";
+        case Syntax::expected_object_comma_or_end: return "expected `,` or `}`";
+        case Syntax::expected_ident: return "expected ident";
+        case Syntax::expected_value: return "expected value";
+        case Syntax::expected_string: return "expected string";
+        case Syntax::invalid_escape: return "invalid escape";
+        case Syntax::invalid_number: return "invalid number";
+        case Syntax::number_out_of_range: return "number out of range";
+        case Syntax::invalid_unicode: return "invalid unicode code point";
+        case Syntax::control_character: return "control character (\\u0000-\\u001F) found while parsing a string";
+        case Syntax::lone_leading_surrogate: return "lone leading surrogate in hex escape";
+        case Syntax::unexpected_end_of_hex_escape: return "unexpected end of hex escape";
+        case Syntax::key_must_be_string: return "key must be a string";
+        case Syntax::trailing_characters: return "trailing characters";
+        case Syntax::trailing_comma: return "trailing comma";
+        case Syntax::recursion_limit: return "recursion limit exceeded";
     }
     return "";
 }
@@ -67,9 +67,7 @@ Position position_of(std::string_view text, std::size_t i) noexcept {
 }  // namespace
 
 Position TextReader::position() const noexcept { return position_of(text_, index_); }
-Position TextReader::peek_position() const noexcept {
-    return position_of(text_, std::min(text_.size(), index_ + 1));
-}
+Position TextReader::peek_position() const noexcept { return position_of(text_, std::min(text_.size(), index_ + 1)); }
 void TextReader::fail_here(Syntax s) const { throw Failure{std::string(syntax_text(s)), position()}; }
 void TextReader::fail_peek(Syntax s) const { throw Failure{std::string(syntax_text(s)), peek_position()}; }
 void TextReader::fix(Failure& f) const {
@@ -104,15 +102,15 @@ bool needs_escape(unsigned char c) noexcept { return c == '"' || c == '\\' || c 
 // The byte a one-letter escape stands for; 0 for any other letter.
 char short_escape(char e) noexcept {
     switch (e) {
-    case '"': return '"';
-    case '\\': return '\\';
-    case '/': return '/';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return 0;
+        case '"': return '"';
+        case '\\': return '\\';
+        case '/': return '/';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        default: return 0;
     }
 }
 
@@ -280,7 +278,8 @@ Number TextReader::scan_number(bool positive) {
         is_float = true;
         ++index_;
         bool negative_exp = false;
-        if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) negative_exp = text_[index_++] == '-';
+        if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-'))
+            negative_exp = text_[index_++] == '-';
         if (index_ >= text_.size()) fail_here(cut_short);
         const char d = text_[index_++];
         if (!is_digit(d)) fail_here(Syntax::invalid_number);
@@ -340,37 +339,37 @@ void TextReader::invalid_type(std::string_view expected) {
     const int c = peek();
     std::string found;
     switch (c) {
-    case 'n':
-        eat();
-        parse_ident("ull");
-        found = "null";
-        break;
-    case 't':
-        eat();
-        parse_ident("rue");
-        found = "boolean `true`";
-        break;
-    case 'f':
-        eat();
-        parse_ident("alse");
-        found = "boolean `false`";
-        break;
-    case '-':
-        eat();
-        found = describe(parse_number(false));
-        break;
-    case '"':
-        eat();
-        found = describe_string(parse_string(scratch));
-        break;
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
-    default:
-        if (c >= '0' && c <= '9') {
-            found = describe(parse_number(true));
+        case 'n':
+            eat();
+            parse_ident("ull");
+            found = "null";
             break;
-        }
-        fail_peek(Syntax::expected_value);
+        case 't':
+            eat();
+            parse_ident("rue");
+            found = "boolean `true`";
+            break;
+        case 'f':
+            eat();
+            parse_ident("alse");
+            found = "boolean `false`";
+            break;
+        case '-':
+            eat();
+            found = describe(parse_number(false));
+            break;
+        case '"':
+            eat();
+            found = describe_string(parse_string(scratch));
+            break;
+        case '[': found = "sequence"; break;
+        case '{': found = "map"; break;
+        default:
+            if (c >= '0' && c <= '9') {
+                found = describe(parse_number(true));
+                break;
+            }
+            fail_peek(Syntax::expected_value);
     }
     throw Failure{msg::invalid_type(found, expected), position()};
 }
@@ -423,25 +422,43 @@ void TextReader::scan(Sink& sink) {
     for (;;) {
         const int c = peek_ws();
         switch (c) {
-        case 'n': eat(); parse_ident("ull"); sink.null(); break;
-        case 't': eat(); parse_ident("rue"); sink.boolean(true); break;
-        case 'f': eat(); parse_ident("alse"); sink.boolean(false); break;
-        case '"': eat(); sink.string(scan_string<M>(scratch)); break;
-        case '-': eat(); sink.number(scan_number<M>(false)); break;
-        case '[':
-        case '{':
-            if constexpr (M == Mode::read) enter();
-            eat();
-            open.push_back(static_cast<char>(c));
-            sink.begin(c == '{' ? Form::map : Form::seq);
-            first = true;
-            break;
-        default:
-            if (c >= '0' && c <= '9') {
-                sink.number(scan_number<M>(true));
+            case 'n':
+                eat();
+                parse_ident("ull");
+                sink.null();
                 break;
-            }
-            fail_peek(c < 0 ? Syntax::eof_value : Syntax::expected_value);
+            case 't':
+                eat();
+                parse_ident("rue");
+                sink.boolean(true);
+                break;
+            case 'f':
+                eat();
+                parse_ident("alse");
+                sink.boolean(false);
+                break;
+            case '"':
+                eat();
+                sink.string(scan_string<M>(scratch));
+                break;
+            case '-':
+                eat();
+                sink.number(scan_number<M>(false));
+                break;
+            case '[':
+            case '{':
+                if constexpr (M == Mode::read) enter();
+                eat();
+                open.push_back(static_cast<char>(c));
+                sink.begin(c == '{' ? Form::map : Form::seq);
+                first = true;
+                break;
+            default:
+                if (c >= '0' && c <= '9') {
+                    sink.number(scan_number<M>(true));
+                    break;
+                }
+                fail_peek(c < 0 ? Syntax::eof_value : Syntax::expected_value);
         }
         // On to the next entry, closing every container that ends here.
         for (;;) {
@@ -475,9 +492,9 @@ public:
     void boolean(bool b) { *slot_ = Value(b); }
     void number(const Number& n) {
         switch (n.kind) {
-        case Number::Kind::unsigned_integer: *slot_ = Value(static_cast<unsigned long long>(n.u)); break;
-        case Number::Kind::signed_integer: *slot_ = Value(static_cast<long long>(n.i)); break;
-        case Number::Kind::floating: *slot_ = Value(n.d); break;
+            case Number::Kind::unsigned_integer: *slot_ = Value(static_cast<unsigned long long>(n.u)); break;
+            case Number::Kind::signed_integer: *slot_ = Value(static_cast<long long>(n.i)); break;
+            case Number::Kind::floating: *slot_ = Value(n.d); break;
         }
     }
     void string(std::string_view s) { *slot_ = Value(std::string(s)); }

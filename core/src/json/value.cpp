@@ -54,10 +54,10 @@ std::int64_t Value::as_i64() const {
 }
 double Value::as_double() const {
     switch (kind_) {
-    case Kind::floating: return scalar_.d;
-    case Kind::unsigned_integer: return static_cast<double>(scalar_.u);
-    case Kind::signed_integer: return static_cast<double>(scalar_.i);
-    default: wrong_kind("a number");
+        case Kind::floating: return scalar_.d;
+        case Kind::unsigned_integer: return static_cast<double>(scalar_.u);
+        case Kind::signed_integer: return static_cast<double>(scalar_.i);
+        default: wrong_kind("a number");
     }
 }
 const std::string& Value::as_string() const {
@@ -97,7 +97,8 @@ Value* Value::find(std::string_view key) noexcept {
 
 void Value::set(std::string key, Value v) {
     auto& ms = members();
-    auto it = std::lower_bound(ms.begin(), ms.end(), key, [](const Member& m, const std::string& k) { return m.key < k; });
+    auto it =
+        std::lower_bound(ms.begin(), ms.end(), key, [](const Member& m, const std::string& k) { return m.key < k; });
     if (it != ms.end() && it->key == key)
         it->value = std::move(v);
     else
@@ -143,14 +144,14 @@ std::size_t Value::size() const noexcept {
 bool operator==(const Value& a, const Value& b) noexcept {
     if (a.kind_ != b.kind_) return false;
     switch (a.kind_) {
-    case Value::Kind::null: return true;
-    case Value::Kind::boolean: return a.scalar_.b == b.scalar_.b;
-    case Value::Kind::unsigned_integer: return a.scalar_.u == b.scalar_.u;
-    case Value::Kind::signed_integer: return a.scalar_.i == b.scalar_.i;
-    case Value::Kind::floating: return a.scalar_.d == b.scalar_.d;
-    case Value::Kind::string: return a.string_ == b.string_;
-    case Value::Kind::array: return a.items_ == b.items_;
-    case Value::Kind::object: return a.members_ == b.members_;
+        case Value::Kind::null: return true;
+        case Value::Kind::boolean: return a.scalar_.b == b.scalar_.b;
+        case Value::Kind::unsigned_integer: return a.scalar_.u == b.scalar_.u;
+        case Value::Kind::signed_integer: return a.scalar_.i == b.scalar_.i;
+        case Value::Kind::floating: return a.scalar_.d == b.scalar_.d;
+        case Value::Kind::string: return a.string_ == b.string_;
+        case Value::Kind::array: return a.items_ == b.items_;
+        case Value::Kind::object: return a.members_ == b.members_;
     }
     return false;
 }

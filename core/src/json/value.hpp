@@ -53,9 +53,9 @@ public:
     // Accessors; calling one on another kind is a programming error
     // (checked: throws korvale::Error).
     bool as_bool() const;
-    std::uint64_t as_u64() const;    // unsigned_integer
-    std::int64_t as_i64() const;     // signed_integer, or unsigned up to INT64_MAX
-    double as_double() const;        // any number
+    std::uint64_t as_u64() const;  // unsigned_integer
+    std::int64_t as_i64() const;   // signed_integer, or unsigned up to INT64_MAX
+    double as_double() const;      // any number
     const std::string& as_string() const;
     std::string& as_string();
     const std::vector<Value>& items() const;
@@ -109,9 +109,9 @@ Value parse_value(std::string_view text);
 Value parse_value(ByteView bytes);
 
 // Writers for a value tree.
-std::string write_compact(const Value& v);          // members as held
-std::string write_pretty(const Value& v);           // two-space indent, members as held
-std::string write_sorted(const Value& v);           // compact, members sorted by key bytes
+std::string write_compact(const Value& v);  // members as held
+std::string write_pretty(const Value& v);   // two-space indent, members as held
+std::string write_sorted(const Value& v);   // compact, members sorted by key bytes
 // Compact with members ordered by their escaped key bytes; floating-point
 // numbers are refused (korvale::Error "canonical JSON has no floating-point form").
 std::string write_canonical(const Value& v);

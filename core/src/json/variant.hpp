@@ -116,7 +116,8 @@ template <class D>
 bool kind_is_unit(const D& d, std::size_t i) {
     bool unit = false;
     std::size_t k = 0;
-    std::apply([&](const auto&... kd) { ((unit = (k++ == i) ? std::remove_cvref_t<decltype(kd)>::unit : unit), ...); }, d.kinds);
+    std::apply([&](const auto&... kd) { ((unit = (k++ == i) ? std::remove_cvref_t<decltype(kd)>::unit : unit), ...); },
+               d.kinds);
     return unit;
 }
 
@@ -180,20 +181,23 @@ void with_kind(const D& d, std::size_t i, F&& f, std::index_sequence<I...>) {
 // (unit_text) or the variant asks for it.
 template <class V, class D>
 void read_internal_content(V& out, const D& d, std::size_t i, const Value& content, bool unit_text) {
-    with_kind(d, i, [&](const auto& k, auto idx) {
-        auto& alt = out.template emplace<decltype(idx)::value>();
-        if constexpr (std::remove_cvref_t<decltype(k)>::unit) {
-            (void)alt;
-            if (content.is_array() && !content.items().empty())
-                fail(msg::invalid_length(content.items().size(), msg::seq_len(0)));
-        } else if (unit_text || d.unit_value) {
-            BufferedSource src(content);
-            read_record(src, alt);
-        } else {
-            TreeSource<true, false> src(content);
-            read_record(src, alt);
-        }
-    }, std::make_index_sequence<D::size>{});
+    with_kind(
+        d, i,
+        [&](const auto& k, auto idx) {
+            auto& alt = out.template emplace<decltype(idx)::value>();
+            if constexpr (std::remove_cvref_t<decltype(k)>::unit) {
+                (void)alt;
+                if (content.is_array() && !content.items().empty())
+                    fail(msg::invalid_length(content.items().size(), msg::seq_len(0)));
+            } else if (unit_text || d.unit_value) {
+                BufferedSource src(content);
+                read_record(src, alt);
+            } else {
+                TreeSource<true, false> src(content);
+                read_record(src, alt);
+            }
+        },
+        std::make_index_sequence<D::size>{});
 }
 
 template <class S, class V, class D>
@@ -268,30 +272,33 @@ void read_internal(S& s, V& out, const D& d) {
 // Content of kind i of an adjacently tagged variant, from the source.
 template <class S, class V, class D>
 void read_adjacent_content(S& s, V& out, const D& d, std::size_t i) {
-    with_kind(d, i, [&](const auto& k, auto idx) {
-        auto& alt = out.template emplace<decltype(idx)::value>();
-        if constexpr (!std::remove_cvref_t<decltype(k)>::unit) {
-            read_into(s, alt);
-            return;
-        }
-        (void)alt;
-        const std::string expecting = "unit variant " + std::string(d.name) + "::" + camel_case(k.name);
-        if (s.null()) return;
-        if constexpr (S::is_text) {
-            TextReader& r = s.reader();
-            const int c = r.peek_ws();
-            if (c == '{' || c == '[') {
-                // A container is opened and its close looked for before it is
-                // refused: the error stands after "{}", else just inside the
-                // bracket (change_rows in variant_test.cpp).
-                auto cur = s.begin_struct(expecting);
-                Failure f{msg::invalid_type(c == '{' ? "map" : "sequence", expecting), std::nullopt};
-                s.abandon(cur, f);
-                throw f;
+    with_kind(
+        d, i,
+        [&](const auto& k, auto idx) {
+            auto& alt = out.template emplace<decltype(idx)::value>();
+            if constexpr (!std::remove_cvref_t<decltype(k)>::unit) {
+                read_into(s, alt);
+                return;
             }
-        }
-        s.invalid_type(expecting);
-    }, std::make_index_sequence<D::size>{});
+            (void)alt;
+            const std::string expecting = "unit variant " + std::string(d.name) + "::" + camel_case(k.name);
+            if (s.null()) return;
+            if constexpr (S::is_text) {
+                TextReader& r = s.reader();
+                const int c = r.peek_ws();
+                if (c == '{' || c == '[') {
+                    // A container is opened and its close looked for before it is
+                    // refused: the error stands after "{}", else just inside the
+                    // bracket (change_rows in variant_test.cpp).
+                    auto cur = s.begin_struct(expecting);
+                    Failure f{msg::invalid_type(c == '{' ? "map" : "sequence", expecting), std::nullopt};
+                    s.abandon(cur, f);
+                    throw f;
+                }
+            }
+            s.invalid_type(expecting);
+        },
+        std::make_index_sequence<D::size>{});
 }
 
 template <class S, class V, class D>
@@ -332,8 +339,9 @@ void read_adjacent(S& s, V& out, const D& d) {
                 if (second == 0) fail(msg::duplicate_field(d.tag));
                 if (second < 0) {
                     if (!kind_is_unit(d, i)) fail(msg::missing_field(d.content));
-                    with_kind(d, i, [&](const auto&, auto idx) { out.template emplace<decltype(idx)::value>(); },
-                              std::make_index_sequence<D::size>{});
+                    with_kind(
+                        d, i, [&](const auto&, auto idx) { out.template emplace<decltype(idx)::value>(); },
+                        std::make_index_sequence<D::size>{});
                 } else {
                     s.value(cur);
                     read_adjacent_content(s, out, d, i);
@@ -380,22 +388,25 @@ void read_variants(S& s, T& out) {
 template <class E, class T>
 void write_variants(E& e, const T& v) {
     const auto& d = variants_of<T>;
-    with_kind(d, v.index(), [&](const auto& k, auto idx) {
-        const auto& alt = std::get<decltype(idx)::value>(v);
-        e.begin_object();
-        e.key(d.tag);
-        e.string(k.name);
-        if constexpr (!std::remove_cvref_t<decltype(k)>::unit) {
-            using A = typename std::remove_cvref_t<decltype(k)>::type;
-            if constexpr (std::remove_cvref_t<decltype(d)>::adjacent) {
-                e.key(d.content);
-                write_from(e, alt);
-            } else {
-                write_members(e, alt, record_of<A>);
+    with_kind(
+        d, v.index(),
+        [&](const auto& k, auto idx) {
+            const auto& alt = std::get<decltype(idx)::value>(v);
+            e.begin_object();
+            e.key(d.tag);
+            e.string(k.name);
+            if constexpr (!std::remove_cvref_t<decltype(k)>::unit) {
+                using A = typename std::remove_cvref_t<decltype(k)>::type;
+                if constexpr (std::remove_cvref_t<decltype(d)>::adjacent) {
+                    e.key(d.content);
+                    write_from(e, alt);
+                } else {
+                    write_members(e, alt, record_of<A>);
+                }
             }
-        }
-        e.end_object();
-    }, std::make_index_sequence<std::remove_cvref_t<decltype(d)>::size>{});
+            e.end_object();
+        },
+        std::make_index_sequence<std::remove_cvref_t<decltype(d)>::size>{});
 }
 
 }  // namespace detail

@@ -3,9 +3,9 @@
 // operations (null, boolean, integers, floating, string, begin/key/end of
 // objects and arrays); the emitter decides the layout.
 #include <charconv>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,17 +62,17 @@ void write_escaped(Out& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\b': out.append("\\b", 2); break;
-        case '\f': out.append("\\f", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(esc, 6);
-        }
+            case '"': out.append("\\\"", 2); break;
+            case '\\': out.append("\\\\", 2); break;
+            case '\b': out.append("\\b", 2); break;
+            case '\f': out.append("\\f", 2); break;
+            case '\n': out.append("\\n", 2); break;
+            case '\r': out.append("\\r", 2); break;
+            case '\t': out.append("\\t", 2); break;
+            default: {
+                const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                out.append(esc, 6);
+            }
         }
     }
     out.append(s.data() + run, s.size() - run);
@@ -111,12 +111,30 @@ template <class Out, class Self>
 class TextEmitter {
 public:
     explicit TextEmitter(Out& out) noexcept : out_(out) {}
-    void null() { self().sep(); out_.append("null", 4); }
-    void boolean(bool b) { self().sep(); b ? out_.append("true", 4) : out_.append("false", 5); }
-    void integer(std::uint64_t v) { self().sep(); write_integer(out_, v); }
-    void integer(std::int64_t v) { self().sep(); write_integer(out_, v); }
-    void floating(double d) { self().sep(); write_double(out_, d); }
-    void string(std::string_view s) { self().sep(); write_escaped(out_, s); }
+    void null() {
+        self().sep();
+        out_.append("null", 4);
+    }
+    void boolean(bool b) {
+        self().sep();
+        b ? out_.append("true", 4) : out_.append("false", 5);
+    }
+    void integer(std::uint64_t v) {
+        self().sep();
+        write_integer(out_, v);
+    }
+    void integer(std::int64_t v) {
+        self().sep();
+        write_integer(out_, v);
+    }
+    void floating(double d) {
+        self().sep();
+        write_double(out_, d);
+    }
+    void string(std::string_view s) {
+        self().sep();
+        write_escaped(out_, s);
+    }
 
 protected:
     Self& self() { return static_cast<Self&>(*this); }
@@ -131,11 +149,30 @@ class CompactEmitter : public TextEmitter<Out, CompactEmitter<Out>> {
 
 public:
     explicit CompactEmitter(Out& out) noexcept : Base(out) {}
-    void begin_object() { sep(); out_.push_back('{'); comma_ = false; }
-    void key(std::string_view k) { sep(); write_escaped(out_, k); out_.push_back(':'); comma_ = false; }
-    void end_object() { out_.push_back('}'); comma_ = true; }
-    void begin_array() { sep(); out_.push_back('['); comma_ = false; }
-    void end_array() { out_.push_back(']'); comma_ = true; }
+    void begin_object() {
+        sep();
+        out_.push_back('{');
+        comma_ = false;
+    }
+    void key(std::string_view k) {
+        sep();
+        write_escaped(out_, k);
+        out_.push_back(':');
+        comma_ = false;
+    }
+    void end_object() {
+        out_.push_back('}');
+        comma_ = true;
+    }
+    void begin_array() {
+        sep();
+        out_.push_back('[');
+        comma_ = false;
+    }
+    void end_array() {
+        out_.push_back(']');
+        comma_ = true;
+    }
 
 protected:
     using Base::out_;
@@ -157,7 +194,12 @@ class PrettyEmitter : public TextEmitter<Out, PrettyEmitter<Out>> {
 public:
     explicit PrettyEmitter(Out& out) noexcept : Base(out) {}
     void begin_object() { open('{'); }
-    void key(std::string_view k) { sep(); write_escaped(out_, k); out_.append(": ", 2); after_key_ = true; }
+    void key(std::string_view k) {
+        sep();
+        write_escaped(out_, k);
+        out_.append(": ", 2);
+        after_key_ = true;
+    }
     void end_object() { close('}'); }
     void begin_array() { open('['); }
     void end_array() { close(']'); }
@@ -252,25 +294,25 @@ private:
 template <class E>
 void emit(E& e, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::null: e.null(); break;
-    case Value::Kind::boolean: e.boolean(v.as_bool()); break;
-    case Value::Kind::unsigned_integer: e.integer(v.as_u64()); break;
-    case Value::Kind::signed_integer: e.integer(v.as_i64()); break;
-    case Value::Kind::floating: e.floating(v.as_double()); break;
-    case Value::Kind::string: e.string(v.as_string()); break;
-    case Value::Kind::array:
-        e.begin_array();
-        for (const auto& item : v.items()) emit(e, item);
-        e.end_array();
-        break;
-    case Value::Kind::object:
-        e.begin_object();
-        for (const auto& m : v.members()) {
-            e.key(m.key);
-            emit(e, m.value);
-        }
-        e.end_object();
-        break;
+        case Value::Kind::null: e.null(); break;
+        case Value::Kind::boolean: e.boolean(v.as_bool()); break;
+        case Value::Kind::unsigned_integer: e.integer(v.as_u64()); break;
+        case Value::Kind::signed_integer: e.integer(v.as_i64()); break;
+        case Value::Kind::floating: e.floating(v.as_double()); break;
+        case Value::Kind::string: e.string(v.as_string()); break;
+        case Value::Kind::array:
+            e.begin_array();
+            for (const auto& item : v.items()) emit(e, item);
+            e.end_array();
+            break;
+        case Value::Kind::object:
+            e.begin_object();
+            for (const auto& m : v.members()) {
+                e.key(m.key);
+                emit(e, m.value);
+            }
+            e.end_object();
+            break;
     }
 }
 

@@ -104,34 +104,34 @@ namespace {
 // key winning.
 void write_ordered(std::string& out, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::array: {
-        out.push_back('[');
-        bool first = true;
-        for (const auto& item : v.items()) {
-            if (!first) out.push_back(',');
-            first = false;
-            write_ordered(out, item);
+        case Value::Kind::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : v.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                write_ordered(out, item);
+            }
+            out.push_back(']');
+            return;
         }
-        out.push_back(']');
-        return;
-    }
-    case Value::Kind::object: {
-        std::vector<const Member*> ms;
-        ms.reserve(v.members().size());
-        for (const auto& m : v.members()) ms.push_back(&m);
-        std::stable_sort(ms.begin(), ms.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
-        out.push_back('{');
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            if (i + 1 < ms.size() && ms[i + 1]->key == ms[i]->key) continue;  // the later one wins
-            if (out.back() != '{') out.push_back(',');
-            write_escaped(out, ms[i]->key);
-            out.push_back(':');
-            write_ordered(out, ms[i]->value);
+        case Value::Kind::object: {
+            std::vector<const Member*> ms;
+            ms.reserve(v.members().size());
+            for (const auto& m : v.members()) ms.push_back(&m);
+            std::stable_sort(ms.begin(), ms.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
+            out.push_back('{');
+            for (std::size_t i = 0; i < ms.size(); ++i) {
+                if (i + 1 < ms.size() && ms[i + 1]->key == ms[i]->key) continue;  // the later one wins
+                if (out.back() != '{') out.push_back(',');
+                write_escaped(out, ms[i]->key);
+                out.push_back(':');
+                write_ordered(out, ms[i]->value);
+            }
+            out.push_back('}');
+            return;
         }
-        out.push_back('}');
-        return;
-    }
-    default: break;
+        default: break;
     }
     CompactEmitter<std::string> e(out);
     emit(e, v);

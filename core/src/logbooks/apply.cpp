@@ -25,11 +25,17 @@ using store::Bundle;
 using store::Table;
 
 void check_section_sizes(const Bundle& b) {
-    const std::pair<std::size_t, std::size_t> sections[] = {
-        {b.events.size(), kBundleEventLimit}, {b.grants.size(), 64},     {b.revocations.size(), 64},
-        {b.packs.size(), 64},                 {b.links.size(), 256},     {b.presets.size(), 8192},
-        {b.settings.size(), 4096},            {b.routes.size(), 4096},   {b.claims.size(), 10000},
-        {b.peer_claims.size(), 10000},        {b.proofs.size(), 10000}};
+    const std::pair<std::size_t, std::size_t> sections[] = {{b.events.size(), kBundleEventLimit},
+                                                            {b.grants.size(), 64},
+                                                            {b.revocations.size(), 64},
+                                                            {b.packs.size(), 64},
+                                                            {b.links.size(), 256},
+                                                            {b.presets.size(), 8192},
+                                                            {b.settings.size(), 4096},
+                                                            {b.routes.size(), 4096},
+                                                            {b.claims.size(), 10000},
+                                                            {b.peer_claims.size(), 10000},
+                                                            {b.proofs.size(), 10000}};
     for (const auto& [size, bound] : sections)
         if (size > bound) throw Error("bundle too large");
 }
@@ -46,8 +52,7 @@ store::Context joined_context(store::Connection& connection) {
 // they would be passed on to every peer as if genuine.
 template <class Section>
 void refuse_unchecked(const Section& section, std::string_view name) {
-    if (!section.empty())
-        throw Error(fmt::format("bundle carries {}, which this version cannot check yet", name));
+    if (!section.empty()) throw Error(fmt::format("bundle carries {}, which this version cannot check yet", name));
 }
 
 // A record held as a plain value, read as its typed record through its
@@ -68,8 +73,8 @@ bool store_record_sections(store::Store& store, const Bundle& bundle, const stor
     for (const store::SignedRevocation& revocation : bundle.revocations) {
         store::verify_envelope_revocation(revocation, context.authority);
         if (revocation.body.collection != context.collection) throw Error("wrong revocation collection");
-        new_revocation |= store::write_section_record(connection, Table::revocations,
-                                                      revocation.body.device.to_string(), revocation);
+        new_revocation |=
+            store::write_section_record(connection, Table::revocations, revocation.body.device.to_string(), revocation);
     }
     refuse_unchecked(bundle.links, "peer links");
     for (const store::SignedBody& body : bundle.presets) {
@@ -122,8 +127,7 @@ std::vector<store::SignedEvent> apply_bundle(store::Store& store, Bundle bundle,
         try {
             store::wal_checkpoint_truncate(connection);
         } catch (const Error& error) {
-            std::fprintf(stderr, "korvale: checkpoint after applying a bundle failed: %s\n",
-                         error.full_text().c_str());
+            std::fprintf(stderr, "korvale: checkpoint after applying a bundle failed: %s\n", error.full_text().c_str());
         }
     }
     return pending;

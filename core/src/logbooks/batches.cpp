@@ -46,34 +46,36 @@ void run_batch(store::Store& store, Entries& entries, const store::ProgressFn& p
 
 }  // namespace
 
-std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries,
-                               const store::ProgressFn& progress, const Clock& clock) {
-    run_batch(store, entries, progress, clock, [](store::Connection& connection, EventWriter& writer, Correction& entry) {
-        const std::optional<model::QsoView> view = read_view(connection, entry.id);
-        if (!view) throw Error("cannot correct an absent QSO");
-        check_current_heads(view, entry.expected_heads);
-        if (view->deleted || view->conflict) throw Error("a QSO in the trash or in conflict is corrected one at a time");
-        switch (entry.change.kind()) {
-            case model::ChangeKind::put: {
-                model::Qso& qso = std::get<model::PutChange>(entry.change.value).qso;
-                model::normalize_qso(qso);
-                if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
-                std::optional<model::Qso> previous;
-                if (const model::Qso* before = first_variant_qso(*view)) previous = *before;
-                QsoEventPlan plan = plan_qso_events(connection, entry.id, qso, PlanMode::correction, previous);
-                if (plan.contact_event)
-                    writer.push_signed_event(entry.id, store::EventType::qso_updated, std::move(entry.change),
+std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries, const store::ProgressFn& progress,
+                               const Clock& clock) {
+    run_batch(
+        store, entries, progress, clock, [](store::Connection& connection, EventWriter& writer, Correction& entry) {
+            const std::optional<model::QsoView> view = read_view(connection, entry.id);
+            if (!view) throw Error("cannot correct an absent QSO");
+            check_current_heads(view, entry.expected_heads);
+            if (view->deleted || view->conflict)
+                throw Error("a QSO in the trash or in conflict is corrected one at a time");
+            switch (entry.change.kind()) {
+                case model::ChangeKind::put: {
+                    model::Qso& qso = std::get<model::PutChange>(entry.change.value).qso;
+                    model::normalize_qso(qso);
+                    if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+                    std::optional<model::Qso> previous;
+                    if (const model::Qso* before = first_variant_qso(*view)) previous = *before;
+                    QsoEventPlan plan = plan_qso_events(connection, entry.id, qso, PlanMode::correction, previous);
+                    if (plan.contact_event)
+                        writer.push_signed_event(entry.id, store::EventType::qso_updated, std::move(entry.change),
+                                                 entry.expected_heads);
+                    writer.push_confirmation_events(entry.id, std::move(plan.records));
+                    break;
+                }
+                case model::ChangeKind::delete_:
+                    writer.push_signed_event(entry.id, store::EventType::qso_deleted, std::move(entry.change),
                                              entry.expected_heads);
-                writer.push_confirmation_events(entry.id, std::move(plan.records));
-                break;
+                    break;
+                default: throw Error("only corrections and moves to the trash go in a batch");
             }
-            case model::ChangeKind::delete_:
-                writer.push_signed_event(entry.id, store::EventType::qso_deleted, std::move(entry.change),
-                                         entry.expected_heads);
-                break;
-            default: throw Error("only corrections and moves to the trash go in a batch");
-        }
-    });
+        });
     return entries.size();
 }
 
@@ -81,14 +83,15 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
                                     const store::ProgressFn& progress, const Clock& clock) {
     std::vector<Uuid> ids;
     ids.reserve(contacts.size());
-    run_batch(store, contacts, progress, clock, [&](store::Connection& connection, EventWriter& writer, model::Qso& qso) {
-        if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
-        const Uuid id = new_uuid_v4();
-        QsoEventPlan plan = plan_qso_events(connection, id, qso, PlanMode::creation, std::nullopt);
-        writer.push_signed_event(id, store::EventType::qso_created, model::put_change(std::move(qso)), {});
-        writer.push_confirmation_events(id, std::move(plan.records));
-        ids.push_back(id);
-    });
+    run_batch(store, contacts, progress, clock,
+              [&](store::Connection& connection, EventWriter& writer, model::Qso& qso) {
+                  if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+                  const Uuid id = new_uuid_v4();
+                  QsoEventPlan plan = plan_qso_events(connection, id, qso, PlanMode::creation, std::nullopt);
+                  writer.push_signed_event(id, store::EventType::qso_created, model::put_change(std::move(qso)), {});
+                  writer.push_confirmation_events(id, std::move(plan.records));
+                  ids.push_back(id);
+              });
     return ids;
 }
 

@@ -29,8 +29,8 @@ struct ServiceConfirmation {
 // Corrections and moves to the trash of contacts that are live and not in
 // conflict; each entry is compared with the view as it stood when the batch
 // began. Returns the number of entries.
-std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries,
-                               const store::ProgressFn& progress, const Clock& clock = system_clock());
+std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries, const store::ProgressFn& progress,
+                               const Clock& clock = system_clock());
 
 // New contacts, each under a new id; the ids in input order.
 std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,

@@ -69,9 +69,8 @@ LookupAccount set_lookup_account(store::Store& store, Provider provider, std::st
         try {
             store.identity_store->remove(secret);
         } catch (const Error&) {
-            throw Error(fmt::format("saving the account failed; remove orphan secure-storage entry {}",
-                                    secret.to_string()),
-                        e);
+            throw Error(
+                fmt::format("saving the account failed; remove orphan secure-storage entry {}", secret.to_string()), e);
         }
         throw;
     }

@@ -42,8 +42,7 @@ struct SplitAccounts {
     std::vector<LookupAccount> removed;
     std::vector<LookupAccount> kept;
 };
-SplitAccounts remove_lookup_account_entry(const std::vector<LookupAccount>& accounts,
-                                          std::optional<Provider> provider);
+SplitAccounts remove_lookup_account_entry(const std::vector<LookupAccount>& accounts, std::optional<Provider> provider);
 // Writes meta lookup_accounts, then deletes the earlier lookup_account.
 void store_lookup_accounts(store::Store& store, const std::vector<LookupAccount>& accounts);
 

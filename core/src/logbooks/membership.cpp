@@ -86,8 +86,8 @@ void join_collection(store::Store& store, const store::Context& context, const s
         if (current.collection != context.collection || current.authority != context.authority)
             throw Error("already belongs to another collection");
     }
-    const auto mine = std::find_if(grants.begin(), grants.end(),
-                                   [&](const SignedGrant& g) { return g.body.device == own.device; });
+    const auto mine =
+        std::find_if(grants.begin(), grants.end(), [&](const SignedGrant& g) { return g.body.device == own.device; });
     if (mine == grants.end()) throw Error("missing own grant");
     store::check_record_device(*mine, context);
     for (const auto& grant : grants) store::check_record_device(grant, context);

@@ -68,8 +68,7 @@ void set_flag(Flag& flag) {
 
 // Sleeps in poll slices until delay has passed; false as soon as the flag
 // is seen set.
-bool wait_unless_set(const std::atomic<bool>& flag, std::chrono::milliseconds delay,
-                     std::chrono::milliseconds poll) {
+bool wait_unless_set(const std::atomic<bool>& flag, std::chrono::milliseconds delay, std::chrono::milliseconds poll) {
     const auto deadline = std::chrono::steady_clock::now() + delay;
     for (;;) {
         if (flag.load()) return false;
@@ -235,17 +234,17 @@ std::optional<T> copy_of(Guarded<std::optional<T>>& slot) {
 
 }  // namespace
 
-void LogbookRegistry::install_session_callbacks(const std::string& id,
-                                                const std::shared_ptr<LogbookSession>& session) {
+void LogbookRegistry::install_session_callbacks(const std::string& id, const std::shared_ptr<LogbookSession>& session) {
     if (auto change = copy_of(on_change_)) {
         session->install_change_callback([id, active = active_, callback = std::move(*change)] {
             if (active->read() == id) callback();
         });
     }
     if (auto progress = copy_of(on_progress_)) {
-        session->install_progress_callback([id, active = active_, callback = std::move(*progress)](const json::Value& v) {
-            if (active->read() == id) callback(v);
-        });
+        session->install_progress_callback(
+            [id, active = active_, callback = std::move(*progress)](const json::Value& v) {
+                if (active->read() == id) callback(v);
+            });
     }
 }
 

@@ -59,16 +59,15 @@ struct LogbookSummary {
 
 // The replies of the logbooks and logbook_removal commands.
 constexpr auto json_record(json::type_t<LogbookEntry>) {
-    return json::record<LogbookEntry>("LogbookEntry", json::field("id", &LogbookEntry::id),
-                                      json::optional("name", &LogbookEntry::name),
-                                      json::field("active", &LogbookEntry::active),
-                                      json::field("unreadable", &LogbookEntry::unreadable));
+    return json::record<LogbookEntry>(
+        "LogbookEntry", json::field("id", &LogbookEntry::id), json::optional("name", &LogbookEntry::name),
+        json::field("active", &LogbookEntry::active), json::field("unreadable", &LogbookEntry::unreadable));
 }
 constexpr auto json_record(json::type_t<LogbookSummary>) {
     return json::record<LogbookSummary>(
-        "LogbookSummary", json::field("name", &LogbookSummary::name), json::field("contacts", &LogbookSummary::contacts),
-        json::field("devices", &LogbookSummary::devices), json::field("elsewhere", &LogbookSummary::elsewhere),
-        json::field("holds_key", &LogbookSummary::holds_key));
+        "LogbookSummary", json::field("name", &LogbookSummary::name),
+        json::field("contacts", &LogbookSummary::contacts), json::field("devices", &LogbookSummary::devices),
+        json::field("elsewhere", &LogbookSummary::elsewhere), json::field("holds_key", &LogbookSummary::holds_key));
 }
 
 // One record of the equipment_sources reply, as the session builds it (its

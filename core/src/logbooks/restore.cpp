@@ -58,8 +58,7 @@ struct WorkingFolder {
 
 void leave_write_ahead_log(store::Connection& connection) {
     store::Statement statement(connection, "PRAGMA journal_mode=DELETE");
-    if (!statement.step() || statement.text(0) != "delete")
-        throw Error("could not close the restored write-ahead log");
+    if (!statement.step() || statement.text(0) != "delete") throw Error("could not close the restored write-ahead log");
 }
 
 }  // namespace
@@ -86,9 +85,8 @@ void restore_store(const fs::path& folder, std::string_view device_name, const N
         try {
             identity_store->remove(secret_id);
         } catch (...) {
-            error = Error(fmt::format("restoration failed; remove orphan secure-storage entry {}",
-                                      secret_id.to_string()),
-                          error);
+            error = Error(
+                fmt::format("restoration failed; remove orphan secure-storage entry {}", secret_id.to_string()), error);
         }
         throw error;
     }

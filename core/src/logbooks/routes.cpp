@@ -54,7 +54,8 @@ bool write_route(store::Store& store, std::string_view endpoint_address, const C
 
     crypto::RouteRecord body{context.collection, own.device.id, format_rfc3339_millis_z(clock.now()), *reduced};
     check_route_body(body);
-    const auto signed_route = crypto::sign_envelope(std::move(body), own.secrets.signing_secret.text(), crypto::tag::route);
+    const auto signed_route =
+        crypto::sign_envelope(std::move(body), own.secrets.signing_secret.text(), crypto::tag::route);
     if (store::count_table_rows(store.connection, store::CountedTable::routes) >= kRouteVersionLimit)
         throw Error("too many route versions in this collection");
     store::write_digest_keyed(store.connection, Table::routes, json::to_canonical(signed_route));
@@ -64,8 +65,9 @@ bool write_route(store::Store& store, std::string_view endpoint_address, const C
 void check_route_record(store::Store& store, const SignedRoute& route, const Uuid& collection) {
     check_route_body(route.body);
     if (route.body.collection != collection) throw Error("route belongs to another collection");
-    const auto grant = store::load_json_by_id(store.connection, Table::grants, route.body.device.to_string(),
-                                              [](std::string_view t) { return json::from_text<store::SignedGrant>(t); });
+    const auto grant =
+        store::load_json_by_id(store.connection, Table::grants, route.body.device.to_string(),
+                               [](std::string_view t) { return json::from_text<store::SignedGrant>(t); });
     if (!grant) throw Error("route from a device this collection does not know");
     if (route.signer != grant->body.device.signing_key) throw Error("route not signed by the device it describes");
     crypto::verify_envelope(route, grant->body.device.signing_key, crypto::tag::route);

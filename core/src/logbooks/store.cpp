@@ -52,9 +52,9 @@ Error clean_up_creation(Error error, const fs::path& folder, platform::IdentityS
         try {
             identities.remove(*stored_secret);
         } catch (...) {
-            error = Error(fmt::format("initialization failed; remove orphan secure-storage entry {}",
-                                      stored_secret->to_string()),
-                          error);
+            error = Error(
+                fmt::format("initialization failed; remove orphan secure-storage entry {}", stored_secret->to_string()),
+                error);
         }
     }
     for (const auto name : kDatabaseFiles) {
@@ -80,10 +80,11 @@ Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore
         version = read_user_version(probe);
         if (version > kSchemaVersion) throw Error("database created by a newer version");
         if (version < kOldestMigratableVersion)
-            throw Error(fmt::format("this profile predates QSO fields moving onto ADIF names (schema v{}, "
-                                    "expected v{}); signatures cannot survive the rename, so create a new "
-                                    "profile and pair the devices again",
-                                    version, kSchemaVersion));
+            throw Error(
+                fmt::format("this profile predates QSO fields moving onto ADIF names (schema v{}, "
+                            "expected v{}); signatures cannot survive the rename, so create a new "
+                            "profile and pair the devices again",
+                            version, kSchemaVersion));
         try {
             load_identity(probe);
         } catch (...) {

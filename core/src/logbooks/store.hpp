@@ -19,8 +19,8 @@ using store::Store;
 inline constexpr std::string_view kDatabaseFile = "korvale.sqlite3";
 // The database and its SQLite sidecars, in the order they are moved or
 // removed together.
-inline constexpr std::array<std::string_view, 4> kDatabaseFiles = {
-    kDatabaseFile, "korvale.sqlite3-wal", "korvale.sqlite3-shm", "korvale.sqlite3-journal"};
+inline constexpr std::array<std::string_view, 4> kDatabaseFiles = {kDatabaseFile, "korvale.sqlite3-wal",
+                                                                   "korvale.sqlite3-shm", "korvale.sqlite3-journal"};
 
 // Opens an existing logbook database in folder, checks its version and
 // identity on a read-only probe, then migrates it to the current schema.

@@ -20,9 +20,7 @@ using States = std::map<std::string, projection::ChannelState>;
 // Above this many views one read of every record beats one read each.
 constexpr std::size_t kPerViewReads = 64;
 
-model::Qso* carried(model::Change& change) noexcept {
-    return const_cast<model::Qso*>(change.contact());
-}
+model::Qso* carried(model::Change& change) noexcept { return const_cast<model::Qso*>(change.contact()); }
 
 void overlay_fields(model::Qso& qso, const States& state) {
     for (const auto& channel : model::kConfirmationChannels) {
@@ -74,8 +72,7 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
     if (views.size() > kPerViewReads) {
         all = projection::qso_confirmations(store.connection, std::nullopt);
     } else {
-        for (const model::QsoView& v : views)
-            all.merge(projection::qso_confirmations(store.connection, v.id));
+        for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
     }
     for (model::QsoView& v : views) overlay_view_confirmations(v, state_of(all, v.id));
     if (qrz_received)
@@ -111,8 +108,8 @@ std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
         std::optional<store::SignedEvent> newest;
         for (store::SignedEvent& e : projection::qso_event_json(store.connection, view.id)) {
             if (!e.body.payload.contact()) continue;
-            if (newest && std::tie(e.body.timestamp, e.body.sequence) <
-                              std::tie(newest->body.timestamp, newest->body.sequence))
+            if (newest &&
+                std::tie(e.body.timestamp, e.body.sequence) < std::tie(newest->body.timestamp, newest->body.sequence))
                 continue;
             newest = std::move(e);
         }

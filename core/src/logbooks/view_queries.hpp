@@ -25,8 +25,7 @@ namespace korvale::logbooks {
 // every confirmation channel into the contact of each variant that carries
 // one (the channel's ADIF fields removed first). Stale is left empty for a
 // view in the trash or in conflict, or without stored state.
-void overlay_view_confirmations(model::QsoView& view,
-                                const std::map<std::string, projection::ChannelState>* state);
+void overlay_view_confirmations(model::QsoView& view, const std::map<std::string, projection::ChannelState>* state);
 
 // The overlay for a list of views; above 64 views the confirmation records
 // are read once for all contacts, else once per view. With qrz_received,

@@ -111,7 +111,8 @@ void LogEntryHook::operator()(store::Connection& connection) const {
         throw Error("save attempt was rejected");
     const model::Operating stored =
         store::load_meta<model::Operating>(connection, store::meta_key::operating).value_or(model::Operating{});
-    const auto stored_activity = store::load_json_text_by_id(connection, store::Table::meta, store::meta_key::active_activity);
+    const auto stored_activity =
+        store::load_json_text_by_id(connection, store::Table::meta, store::meta_key::active_activity);
     std::optional<std::string> stored_text, captured_text;
     if (stored_activity) {
         json::Value value = json::parse_value(*stored_activity);

@@ -39,11 +39,11 @@ model::QsoView load_qso_view(store::Store& store, const Uuid& id);
 // marked rejected, and settings or activity that changed since the entry was
 // prepared; stores the settings and the outcome with the contact.
 struct LogEntryHook {
-    std::string rejection_key;                 // rejected_entry_key(submission id)
-    model::Operating prepared;                 // the settings the entry was made with
-    std::optional<json::Value> activity;       // the active activity it was made with
-    model::Operating to_store;                 // with the contest serial advanced
-    std::string outcome_key;                   // logged_entry_key(submission id)
+    std::string rejection_key;            // rejected_entry_key(submission id)
+    model::Operating prepared;            // the settings the entry was made with
+    std::optional<json::Value> activity;  // the active activity it was made with
+    model::Operating to_store;            // with the contest serial advanced
+    std::string outcome_key;              // logged_entry_key(submission id)
     std::string outcome;
     void operator()(store::Connection& connection) const;
 };

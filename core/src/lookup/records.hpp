@@ -73,16 +73,15 @@ struct Profile {
 // Unknown members are ignored; display_name is left out when empty.
 constexpr auto json_record(json::type_t<Profile>) {
     using P = Profile;
-    return json::record<P>(
-               "Profile", json::field("call", &P::call), json::defaulted("name", &P::name),
-               json::defaulted("display_name", &P::display_name).omit_if_empty(), json::defaulted("qth", &P::qth),
-               json::defaulted("gridsquare", &P::gridsquare), json::defaulted("country", &P::country),
-               json::defaulted("dxcc", &P::dxcc), json::defaulted("email", &P::email),
-               json::defaulted("cq_zone", &P::cq_zone), json::defaulted("itu_zone", &P::itu_zone),
-               json::defaulted("state", &P::state), json::defaulted("county", &P::county),
-               json::defaulted("iota", &P::iota), json::defaulted("incomplete", &P::incomplete),
-               json::field("provider", &P::provider),
-               json::field("observed_at", &P::observed_at).with<ObservedAtCodec>())
+    return json::record<P>("Profile", json::field("call", &P::call), json::defaulted("name", &P::name),
+                           json::defaulted("display_name", &P::display_name).omit_if_empty(),
+                           json::defaulted("qth", &P::qth), json::defaulted("gridsquare", &P::gridsquare),
+                           json::defaulted("country", &P::country), json::defaulted("dxcc", &P::dxcc),
+                           json::defaulted("email", &P::email), json::defaulted("cq_zone", &P::cq_zone),
+                           json::defaulted("itu_zone", &P::itu_zone), json::defaulted("state", &P::state),
+                           json::defaulted("county", &P::county), json::defaulted("iota", &P::iota),
+                           json::defaulted("incomplete", &P::incomplete), json::field("provider", &P::provider),
+                           json::field("observed_at", &P::observed_at).with<ObservedAtCodec>())
         .skipping_unknown();
 }
 
@@ -120,7 +119,8 @@ constexpr auto json_record(json::type_t<CachedProfile>) {
 inline constexpr std::int64_t kCachedProfileLifetimeSeconds = 72 * 3600;
 inline bool cached_profile_is_fresh(const Profile& profile, UtcTime now) {
     if (now < profile.observed_at) return false;
-    const std::int64_t whole = now.seconds - profile.observed_at.seconds - (now.nanos < profile.observed_at.nanos ? 1 : 0);
+    const std::int64_t whole =
+        now.seconds - profile.observed_at.seconds - (now.nanos < profile.observed_at.nanos ? 1 : 0);
     return whole < kCachedProfileLifetimeSeconds;
 }
 

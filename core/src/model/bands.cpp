@@ -17,9 +17,7 @@ std::size_t band_position(std::string_view name) noexcept {
     return band ? static_cast<std::size_t>(band - BandTable.data()) : BandTable.size();
 }
 
-bool band_position_less(std::string_view a, std::string_view b) noexcept {
-    return band_position(a) < band_position(b);
-}
+bool band_position_less(std::string_view a, std::string_view b) noexcept { return band_position(a) < band_position(b); }
 
 bool band_position_then_text_less(std::string_view a, std::string_view b) noexcept {
     const std::size_t pa = band_position(a), pb = band_position(b);
@@ -62,9 +60,8 @@ std::string check_mode_submode(std::string_view mode, std::string_view band, std
 }
 
 std::string_view mode_group_of(std::string_view mode) {
-    static constexpr std::array<std::string_view, 13> kPhone{"AM",  "FM",  "DV",    "SSB",   "USB",    "LSB",
-                                                             "DMR", "M17", "C4FM",  "PHONE", "DSTAR",  "FREEDV",
-                                                             "DIGITALVOICE"};
+    static constexpr std::array<std::string_view, 13> kPhone{
+        "AM", "FM", "DV", "SSB", "USB", "LSB", "DMR", "M17", "C4FM", "PHONE", "DSTAR", "FREEDV", "DIGITALVOICE"};
     static constexpr std::array<std::string_view, 4> kImage{"ATV", "FAX", "SSTV", "IMAGE"};
     const std::string m = text::ascii_upper(text::trim(mode));
     if (m.empty()) return {};

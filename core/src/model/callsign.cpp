@@ -16,8 +16,7 @@ std::string base_callsign(std::string_view callsign) {
         const auto slash = rest.find('/');
         const std::string_view piece = rest.substr(0, slash);
         if (!piece.empty()) {
-            const bool has_digit =
-                std::any_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const bool has_digit = std::any_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
             // >= so that the later of two equal pieces wins
             if (!found || has_digit > best_has_digit || (has_digit == best_has_digit && piece.size() >= best.size())) {
                 best = piece;

@@ -7,11 +7,11 @@
 namespace korvale::model {
 
 constexpr auto json_record(json::type_t<Confirmation>) {
-    return json::record<Confirmation>(
-        "Confirmation",  //
-        json::field("channel", &Confirmation::channel), json::field("fields", &Confirmation::fields),
-        json::defaulted("replaces", &Confirmation::replaces).omit_if_empty(),
-        json::defaulted("matched", &Confirmation::matched).omit_if_none());
+    return json::record<Confirmation>("Confirmation",  //
+                                      json::field("channel", &Confirmation::channel),
+                                      json::field("fields", &Confirmation::fields),
+                                      json::defaulted("replaces", &Confirmation::replaces).omit_if_empty(),
+                                      json::defaulted("matched", &Confirmation::matched).omit_if_none());
 }
 
 }  // namespace korvale::model

@@ -10,9 +10,8 @@ namespace korvale::model {
 namespace {
 
 bool admits(std::span<const std::string> entries, std::string_view value) {
-    return entries.empty() || std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
-               return text::ascii_iequals(e, value);
-           });
+    return entries.empty() || std::any_of(entries.begin(), entries.end(),
+                                          [&](const std::string& e) { return text::ascii_iequals(e, value); });
 }
 
 // FNV-1a: the facet texts are a few bytes long.
@@ -119,14 +118,13 @@ FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && 
         if (a.label.has_value() != b.label.has_value()) return !a.label.has_value();
         return a.label.has_value() && *a.label < *b.label;
     });
-    const bool any_named = std::any_of(out.activities.begin(), out.activities.end(),
-                                       [](const FilterFacet& f) { return !f.name.empty(); });
+    const bool any_named =
+        std::any_of(out.activities.begin(), out.activities.end(), [](const FilterFacet& f) { return !f.name.empty(); });
     if (profiles.empty() && !any_named) out.activities.clear();
 
     for (auto& [name, count] : bands) out.bands.push_back({name, count, std::nullopt});
-    std::stable_sort(out.bands.begin(), out.bands.end(), [](const FilterFacet& a, const FilterFacet& b) {
-        return band_position_less(a.name, b.name);
-    });
+    std::stable_sort(out.bands.begin(), out.bands.end(),
+                     [](const FilterFacet& a, const FilterFacet& b) { return band_position_less(a.name, b.name); });
 
     for (auto& [name, count] : modes) out.modes.push_back({name, count, std::nullopt});
     std::stable_sort(out.modes.begin(), out.modes.end(), [](const FilterFacet& a, const FilterFacet& b) {

@@ -26,8 +26,7 @@ struct FilterFacet {
 
 constexpr auto json_record(json::type_t<FilterFacet>) {
     return json::record<FilterFacet>("FilterFacet",  //
-                                     json::field("name", &FilterFacet::name),
-                                     json::field("count", &FilterFacet::count),
+                                     json::field("name", &FilterFacet::name), json::field("count", &FilterFacet::count),
                                      json::optional("label", &FilterFacet::label).omit_if_none());
 }
 
@@ -90,8 +89,7 @@ private:
 };
 
 template <class Views>
-FilterFacets count_filter_facets(const Views& views, const LogFilter& filter,
-                                 std::span<const WorkProfileName> profiles,
+FilterFacets count_filter_facets(const Views& views, const LogFilter& filter, std::span<const WorkProfileName> profiles,
                                  const std::map<Uuid, Qso>* remembered = nullptr) {
     FacetCounter counter(filter, remembered);
     for (const auto& v : views) counter.add(view_of(v));

@@ -21,10 +21,9 @@ struct Hardware {
 };
 
 constexpr auto json_record(json::type_t<Hardware>) {
-    return json::record<Hardware>("Hardware", json::field("rig", &Hardware::rig),
-                                  json::field("rig_launch", &Hardware::rig_launch),
-                                  json::field("rotor", &Hardware::rotor),
-                                  json::optional("rotor_launch", &Hardware::rotor_launch));
+    return json::record<Hardware>(
+        "Hardware", json::field("rig", &Hardware::rig), json::field("rig_launch", &Hardware::rig_launch),
+        json::field("rotor", &Hardware::rotor), json::optional("rotor_launch", &Hardware::rotor_launch));
 }
 
 }  // namespace korvale::model

@@ -12,10 +12,10 @@
 namespace korvale::model {
 
 struct Launch {
-    bool enabled = false;      // the program starts and watches the daemon
-    std::uint32_t model = 0;   // Hamlib model number; 0: none chosen
-    std::string device;        // the serial port, used trimmed
-    std::uint32_t speed = 0;   // baud; 0 leaves it to the daemon
+    bool enabled = false;     // the program starts and watches the daemon
+    std::uint32_t model = 0;  // Hamlib model number; 0: none chosen
+    std::string device;       // the serial port, used trimmed
+    std::uint32_t speed = 0;  // baud; 0 leaves it to the daemon
     bool operator==(const Launch&) const = default;
 };
 

@@ -38,15 +38,14 @@ bool contains_lowered(std::string_view haystack, std::string_view needle) {
 // ends on a character boundary of the locator.
 bool grid_begins_with(std::string_view grid, std::string_view prefix) noexcept {
     if (grid.size() < prefix.size()) return false;
-    if (grid.size() > prefix.size() && (static_cast<unsigned char>(grid[prefix.size()]) & 0xC0) == 0x80)
-        return false;
+    if (grid.size() > prefix.size() && (static_cast<unsigned char>(grid[prefix.size()]) & 0xC0) == 0x80) return false;
     return text::ascii_iequals(grid.substr(0, prefix.size()), prefix);
 }
 
 template <class F>
 bool any_searched(const Qso& q, F&& hit) {
-    for (const std::string* s : {&q.call, &q.station_callsign, &q.operator_, &q.comment, &q.band, &q.mode,
-                                 &q.gridsquare, &q.start_utc})
+    for (const std::string* s :
+         {&q.call, &q.station_callsign, &q.operator_, &q.comment, &q.band, &q.mode, &q.gridsquare, &q.start_utc})
         if (hit(std::string_view(*s))) return true;
     for (const auto& [name, value] : q.fields)
         if (hit(std::string_view(value))) return true;

@@ -18,8 +18,8 @@ std::vector<std::string> split_list_value(std::string_view value) {
         const std::size_t end = value.find_first_of(",;", start);
         const std::string_view item =
             text::trim(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        const bool repeated = std::any_of(items.begin(), items.end(),
-                                          [&](const std::string& earlier) { return text::ascii_iequals(earlier, item); });
+        const bool repeated = std::any_of(
+            items.begin(), items.end(), [&](const std::string& earlier) { return text::ascii_iequals(earlier, item); });
         if (!item.empty() && !repeated) items.emplace_back(item);
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -247,9 +247,9 @@ bool operating_to_adif_fields(const Operating& operating, Qso& qso) {
         operating_equipment_choices(working);
         if (const auto rig = qso.fields.find("MY_RIG"); rig != qso.fields.end() && !is_blank(rig->second))
             working.my_rig = rig->second;
-        const auto radio = std::find_if(working.equipment.begin(), working.equipment.end(), [&](const RadioEquipment& r) {
-            return text::ascii_iequals(r.name, working.my_rig);
-        });
+        const auto radio =
+            std::find_if(working.equipment.begin(), working.equipment.end(),
+                         [&](const RadioEquipment& r) { return text::ascii_iequals(r.name, working.my_rig); });
         working.tx_pwr = radio == working.equipment.end() ? std::string() : radio->power;
         working.band = qso.band;
         pick_equipment_choice(working);

@@ -68,9 +68,9 @@ constexpr auto json_record(json::type_t<Preset>) {
 
 constexpr auto json_record(json::type_t<SettingRecord>) {
     return json::record<SettingRecord>(
-        "SettingRecord", json::field("collection", &SettingRecord::collection),
-        json::field("key", &SettingRecord::key), json::field("device", &SettingRecord::device),
-        json::field("updated_at", &SettingRecord::updated_at), json::field("value", &SettingRecord::value));
+        "SettingRecord", json::field("collection", &SettingRecord::collection), json::field("key", &SettingRecord::key),
+        json::field("device", &SettingRecord::device), json::field("updated_at", &SettingRecord::updated_at),
+        json::field("value", &SettingRecord::value));
 }
 
 }  // namespace korvale::model

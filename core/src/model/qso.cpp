@@ -10,15 +10,13 @@
 namespace korvale::model {
 namespace {
 
-constexpr std::string_view kCallsignMessage =
-    "callsigns must be uppercase ASCII, digits or / (1..32 characters)";
+constexpr std::string_view kCallsignMessage = "callsigns must be uppercase ASCII, digits or / (1..32 characters)";
 
 // The record's own fields stand for these ADIF names, so they may not
 // appear again among the extra fields.
 constexpr std::array<std::string_view, 16> kReservedNames{
-    "STATION_CALLSIGN", "CALL",     "OPERATOR", "QSO_DATE", "TIME_ON",  "QSO_DATE_OFF",
-    "TIME_OFF",         "BAND",     "MODE",     "SUBMODE",  "FREQ",     "RST_SENT",
-    "RST_RCVD",         "GRIDSQUARE", "MY_GRIDSQUARE", "COMMENT"};
+    "STATION_CALLSIGN", "CALL", "OPERATOR", "QSO_DATE", "TIME_ON",    "QSO_DATE_OFF",  "TIME_OFF", "BAND", "MODE",
+    "SUBMODE",          "FREQ", "RST_SENT", "RST_RCVD", "GRIDSQUARE", "MY_GRIDSQUARE", "COMMENT"};
 
 constexpr std::uint64_t kMaxFrequencyHz = 1'000'000'000'000ULL;
 
@@ -27,9 +25,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool valid_callsign(std::string_view s, bool hyphen_allowed) {
     if (s.empty() || s.size() > 32) return false;
-    return std::all_of(s.begin(), s.end(), [&](char c) {
-        return is_upper(c) || is_digit(c) || c == '/' || (hyphen_allowed && c == '-');
-    });
+    return std::all_of(s.begin(), s.end(),
+                       [&](char c) { return is_upper(c) || is_digit(c) || c == '/' || (hyphen_allowed && c == '-'); });
 }
 
 bool valid_field_name(std::string_view s) {
@@ -126,7 +123,8 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
     for (const auto& [name, value] : qso.fields) {
         if (!valid_field_name(name)) return fail("extra field names must be ADIF names: uppercase, digits or _");
         if (std::find(kReservedNames.begin(), kReservedNames.end(), name) != kReservedNames.end())
-            return std::unexpected(Error(name + " is already a field of this record; it cannot also be an extra field"));
+            return std::unexpected(
+                Error(name + " is already a field of this record; it cannot also be an extra field"));
         if (!valid_field_value(value)) return std::unexpected(Error("invalid value for extra field " + name));
     }
 

@@ -17,6 +17,7 @@ std::expected<Qso, Error> qso_from_entry(const Operating& operating, const Entry
 
 // CODE or PROGRAM:CODE; a code alone takes the program of the station's
 // first reference, else "SIG". None for a blank text.
-std::expected<std::optional<Reference>, Error> parse_reference_input(const Operating& operating, std::string_view typed);
+std::expected<std::optional<Reference>, Error> parse_reference_input(const Operating& operating,
+                                                                     std::string_view typed);
 
 }  // namespace korvale::model

@@ -27,15 +27,13 @@ constexpr auto json_record(json::type_t<Qso>) {
         json::field("operator", &Qso::operator_), json::field("start_utc", &Qso::start_utc),
         json::defaulted("end_utc", &Qso::end_utc).omit_if_none(),  //
         json::field("band", &Qso::band), json::field("mode", &Qso::mode),
-        json::defaulted("submode", &Qso::submode).omit_if_empty(),
-        json::optional("frequency_hz", &Qso::frequency_hz),
+        json::defaulted("submode", &Qso::submode).omit_if_empty(), json::optional("frequency_hz", &Qso::frequency_hz),
         json::defaulted("rst_sent", &Qso::rst_sent).omit_if_empty(),
         json::defaulted("rst_rcvd", &Qso::rst_rcvd).omit_if_empty(),
         json::defaulted("gridsquare", &Qso::gridsquare).omit_if_empty(),
         json::defaulted("my_gridsquare", &Qso::my_gridsquare).omit_if_empty(),
         json::defaulted("references", &Qso::references),  //
-        json::defaulted("comment", &Qso::comment),
-        json::defaulted("fields", &Qso::fields).omit_if_empty());
+        json::defaulted("comment", &Qso::comment), json::defaulted("fields", &Qso::fields).omit_if_empty());
 }
 
 }  // namespace korvale::model

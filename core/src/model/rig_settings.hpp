@@ -34,11 +34,10 @@ constexpr auto json_record(json::type_t<Radio>) {
                                json::field("port", &Radio::port));
 }
 constexpr auto json_record(json::type_t<Preferences>) {
-    return json::record<Preferences>("Preferences", json::defaulted("enabled", &Preferences::enabled),
-                                     json::defaulted("host", &Preferences::host),
-                                     json::defaulted("port", &Preferences::port),
-                                     json::defaulted("radios", &Preferences::radios).omit_if_empty(),
-                                     json::defaulted("tune", &Preferences::tune).omit_if_false());
+    return json::record<Preferences>(
+        "Preferences", json::defaulted("enabled", &Preferences::enabled), json::defaulted("host", &Preferences::host),
+        json::defaulted("port", &Preferences::port), json::defaulted("radios", &Preferences::radios).omit_if_empty(),
+        json::defaulted("tune", &Preferences::tune).omit_if_false());
 }
 
 }  // namespace korvale::model::rig

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "model/launch.hpp"
 #include "json/json.hpp"
+#include "model/launch.hpp"
 
 namespace korvale::model::rotor {
 
@@ -60,7 +60,8 @@ bool rotor_host_is_local(const Preferences& preferences);
 std::expected<void, Error> validate_rotor_preferences(const Preferences& preferences);
 
 constexpr auto json_enum(json::type_t<RotorConnection>) {
-    return json::enumeration<RotorConnection>({{RotorConnection::local, "local"}, {RotorConnection::external, "external"}});
+    return json::enumeration<RotorConnection>(
+        {{RotorConnection::local, "local"}, {RotorConnection::external, "external"}});
 }
 
 constexpr auto json_record(json::type_t<Preferences>) {

@@ -17,8 +17,8 @@
 namespace korvale::model {
 
 struct ExportSelection {
-    std::string station_callsign;           // empty: any station
-    std::vector<std::string> activity_ids;  // empty: any work profile
+    std::string station_callsign;              // empty: any station
+    std::vector<std::string> activity_ids;     // empty: any work profile
     std::optional<std::vector<Uuid>> qso_ids;  // none: no restriction; empty: no contact
     RuleFilter filter;
     bool operator==(const ExportSelection&) const = default;
@@ -35,8 +35,8 @@ constexpr auto json_record(json::type_t<ExportSelection>) {
 }
 
 struct QslSelection {
-    std::string digest;  // the file entry, as its preview lists it
-    Uuid qso;            // the local contact chosen for it
+    std::string digest;                       // the file entry, as its preview lists it
+    Uuid qso;                                 // the local contact chosen for it
     std::vector<std::string> expected_heads;  // the contact's heads when previewed
     bool operator==(const QslSelection&) const = default;
 };

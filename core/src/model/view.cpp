@@ -9,7 +9,9 @@ namespace {
 constexpr std::size_t kPackedDigits = 64;
 
 // Upper-case digits are not the digest's own form: such a text stays text.
-int lower_hex_value(char c) noexcept { return c >= 'A' && c <= 'F' ? -1 : hex_digit_value(static_cast<unsigned char>(c)); }
+int lower_hex_value(char c) noexcept {
+    return c >= 'A' && c <= 'F' ? -1 : hex_digit_value(static_cast<unsigned char>(c));
+}
 
 }  // namespace
 

@@ -54,7 +54,7 @@ struct QsoView {
     Uuid id;
     bool deleted = false;
     bool conflict = false;
-    std::vector<Variant> variants;  // the first is the current one
+    std::vector<Variant> variants;   // the first is the current one
     std::vector<std::string> stale;  // channels confirmed against an earlier content
     bool operator==(const QsoView&) const = default;
 };

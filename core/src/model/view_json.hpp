@@ -14,9 +14,7 @@ namespace korvale::json {
 template <>
 struct Codec<model::HeadDigest> {
     using Wire = std::string;
-    static std::expected<model::HeadDigest, std::string> decode(std::string&& text) {
-        return model::HeadDigest(text);
-    }
+    static std::expected<model::HeadDigest, std::string> decode(std::string&& text) { return model::HeadDigest(text); }
     static std::string encode(const model::HeadDigest& head) { return head.text(); }
 };
 }  // namespace korvale::json

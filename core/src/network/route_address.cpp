@@ -215,8 +215,7 @@ std::vector<std::string> filter_route_addresses(const std::vector<std::string>& 
 Url parse_relay_url(std::string_view input) {
     const std::string_view text = text::trim(input);
     if (text.size() > kRelayUrlLimit) throw Error(messages::relay_address_too_long(kRelayUrlLimit));
-    if (!text.starts_with("https://") && !text.starts_with("http://"))
-        throw Error(messages::relay_address_scheme());
+    if (!text.starts_with("https://") && !text.starts_with("http://")) throw Error(messages::relay_address_scheme());
     auto url = parse_url(text);
     if (!url) throw Error(messages::invalid_relay_address());
     if (url->host.empty()) throw Error(messages::relay_address_without_host());
@@ -247,8 +246,8 @@ std::string safe_file_name(std::string_view name) {
     std::string replaced;
     for (std::size_t pos = 0; pos < valid.size();) {
         const char32_t c = text::next_code_point(valid, pos);
-        const bool bad = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == U'"' || c == U'*' || c == U'/' ||
-                         c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'\\' || c == U'|';
+        const bool bad = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == U'"' || c == U'*' || c == U'/' || c == U':' ||
+                         c == U'<' || c == U'>' || c == U'?' || c == U'\\' || c == U'|';
         if (bad)
             replaced.push_back('-');
         else

@@ -37,7 +37,8 @@ bool escapes(Set set, unsigned char c) {
     switch (set) {
         case Set::fragment: return c == '"' || c == '<' || c == '>' || c == '`';
         case Set::query: return c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
-        case Set::path: return c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' || c == '}';
+        case Set::path:
+            return c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' || c == '}';
         case Set::userinfo:
             return escapes(Set::path, c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
                    (c >= '[' && c <= '^') || c == '|';
@@ -66,7 +67,8 @@ int hex_value(unsigned char c) {
 std::string percent_decode(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex_value(static_cast<unsigned char>(s[i + 1])) >= 0 && hex_value(static_cast<unsigned char>(s[i + 2])) >= 0) {
+        if (s[i] == '%' && i + 2 < s.size() && hex_value(static_cast<unsigned char>(s[i + 1])) >= 0 &&
+            hex_value(static_cast<unsigned char>(s[i + 2])) >= 0) {
             out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(s[i + 1])) * 16 +
                                             hex_value(static_cast<unsigned char>(s[i + 2]))));
             i += 2;
@@ -199,8 +201,8 @@ std::string domain_to_ascii(const std::string& domain) {
 }
 
 bool forbidden_domain_char(unsigned char c) {
-    return c <= 0x20 || c == 0x7F || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' || c == '>' ||
-           c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
+    return c <= 0x20 || c == 0x7F || c == '#' || c == '%' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
+           c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
 }
 
 std::string parse_host(std::string_view input) {

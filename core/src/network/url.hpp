@@ -15,10 +15,10 @@ namespace korvale::network {
 
 struct Url {
     std::string scheme;
-    std::string userinfo;  // "user" or "user:password", already encoded; empty when none
-    std::string host;      // a domain, dotted IPv4, or [IPv6]
+    std::string userinfo;               // "user" or "user:password", already encoded; empty when none
+    std::string host;                   // a domain, dotted IPv4, or [IPv6]
     std::optional<std::uint16_t> port;  // none for the scheme's default
-    std::string rest;      // path (at least "/"), then "?query" and "#fragment"
+    std::string rest;                   // path (at least "/"), then "?query" and "#fragment"
     std::string text() const;
     auto operator<=>(const Url&) const = default;
 };

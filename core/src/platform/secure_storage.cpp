@@ -18,7 +18,8 @@ constexpr std::string_view kUnavailable = "secure storage unavailable; unlock th
 constexpr std::string_view kExists = "identity already exists in secure storage";
 constexpr std::string_view kCannotSave = "cannot save identity in system secure storage; no plaintext fallback";
 constexpr std::string_view kCannotRemove = "cannot remove identity from system secure storage";
-constexpr Message kPasswordDamaged{"hasło w magazynie kluczy jest uszkodzone", "the password in the keychain is damaged"};
+constexpr Message kPasswordDamaged{"hasło w magazynie kluczy jest uszkodzone",
+                                   "the password in the keychain is damaged"};
 
 // The limits of the Windows credential store, kept so that an entry that
 // works here works there too.
@@ -49,8 +50,7 @@ public:
             }
             // The blob limit belongs to the write: an existing entry is
             // reported as such whatever the size of the new secret.
-            if (secret.size() > kMaxBlob)
-                return failure(kCannotSave, fmt::format("secret exceeds {} bytes", kMaxBlob));
+            if (secret.size() > kMaxBlob) return failure(kCannotSave, fmt::format("secret exceeds {} bytes", kMaxBlob));
             if (auto reason = backend_->write(entry, secret)) return failure(kCannotSave, *reason);
             return std::nullopt;
         });

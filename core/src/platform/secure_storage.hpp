@@ -82,7 +82,7 @@ public:
     std::optional<std::string> write(const CredentialEntry& entry, ByteView secret) override;
     Outcome erase(const CredentialEntry& entry, std::string& detail) override;
 
-    void set_unavailable(bool on);     // every operation fails as if locked
+    void set_unavailable(bool on);  // every operation fails as if locked
     void set_write_fails(bool on);
     void set_erase_fails(bool on);
     // Reads hand back the entry with its last byte changed.

@@ -12,15 +12,21 @@ namespace {
 
 const SecretSchema* schema() {
     // kSecureStorageService names a literal, so its text ends in a NUL.
-    static const SecretSchema s = {
-        kSecureStorageService.data(),
-        SECRET_SCHEMA_NONE,
-        {
-            {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {kSecureStorageService.data(),
+                                   SECRET_SCHEMA_NONE,
+                                   {
+                                       {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   },
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -81,7 +87,7 @@ public:
         std::string label = entry.comment + ": " + entry.target;
         GError* error = nullptr;
         gboolean stored = secret_password_storev_binary_sync(schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-                                                              label.c_str(), value, nullptr, &error);
+                                                             label.c_str(), value, nullptr, &error);
         secret_value_unref(value);
         if (error) return take_message(error);
         if (!stored) return std::string("the secret service refused the entry");

@@ -21,8 +21,7 @@ bool check_chain(const NodeCache& cache, NodeReader& c, const store::Event& e) {
     if (!e.previous_event_hash) throw Error("missing previous hash");
     const auto previous = lookup_node(cache, c, *e.previous_event_hash);
     if (!previous) throw Error("missing previous event; retry complete sync");
-    if (previous->device_id != e.device_id || previous->sequence + 1 != e.sequence)
-        throw Error("invalid author chain");
+    if (previous->device_id != e.device_id || previous->sequence + 1 != e.sequence) throw Error("invalid author chain");
     return previous->valid;
 }
 

@@ -15,9 +15,8 @@ std::optional<DeviceHead> latest_device_node(store::Connection& connection, cons
 }
 
 std::map<Uuid, Frontier> device_frontiers(store::Connection& connection) {
-    const auto grants = store::load_table_json(connection, store::Table::grants, [](std::string_view t) {
-        return json::from_text<store::SignedGrant>(t);
-    });
+    const auto grants = store::load_table_json(
+        connection, store::Table::grants, [](std::string_view t) { return json::from_text<store::SignedGrant>(t); });
     std::map<Uuid, Frontier> out;
     for (const store::SignedGrant& grant : grants) {
         const Uuid& device = grant.body.device.id;

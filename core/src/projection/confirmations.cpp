@@ -79,8 +79,7 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
         }
         Statement stmt(connection, sql);
         if (contact) store::bind_texts(stmt, {contact_text});
-        while (stmt.step())
-            raw.push_back({stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)});
+        while (stmt.step()) raw.push_back({stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)});
     }
 
     std::vector<Record> records;
@@ -90,8 +89,9 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
         auto qso = parse_uuid(r.qso);
         if (!qso) throw Error(qso.error());
         const std::optional<UtcTime> instant = instant_of(r.timestamp);
-        Record record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
-                      json::from_text<model::Confirmation>(r.json)};
+        Record record{std::move(r.digest),    *qso,
+                      std::move(r.timestamp), instant,
+                      std::move(r.device),    json::from_text<model::Confirmation>(r.json)};
         replaced.insert(record.confirmation.replaces.begin(), record.confirmation.replaces.end());
         records.push_back(std::move(record));
     }
@@ -131,8 +131,7 @@ std::optional<std::string_view> channel_of_field(std::string_view name) {
     return std::nullopt;
 }
 
-std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(
-    const model::ExtraFields& fields) {
+std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(const model::ExtraFields& fields) {
     std::map<std::string, std::map<std::string, std::string>> out;
     for (const auto& [name, value] : fields) {
         const auto channel = channel_of_field(name);

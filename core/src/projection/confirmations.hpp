@@ -25,10 +25,10 @@ using model::kConfirmationChannels;
 
 // The current confirmation of one contact on one channel.
 struct ChannelState {
-    std::string digest;                          // the winner's
-    std::vector<std::string> digests;            // every unreplaced record, winner last
-    std::map<std::string, std::string> fields;   // the winner's
-    std::optional<std::string> matched;          // the winner's
+    std::string digest;                         // the winner's
+    std::vector<std::string> digests;           // every unreplaced record, winner last
+    std::map<std::string, std::string> fields;  // the winner's
+    std::optional<std::string> matched;         // the winner's
     bool operator==(const ChannelState&) const = default;
 };
 
@@ -55,8 +55,7 @@ std::optional<std::string_view> channel_of_field(std::string_view name);
 
 // The channel fields of `fields` grouped by channel, values trimmed; blank
 // values and channels left without values are dropped.
-std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(
-    const model::ExtraFields& fields);
+std::map<std::string, std::map<std::string, std::string>> merge_confirmation_fields(const model::ExtraFields& fields);
 
 // base_callsign(station_callsign) | base_callsign(call) | band trimmed and
 // ASCII-lower-cased | mode_group_of(mode) | start_utc trimmed.

@@ -19,8 +19,8 @@ std::int64_t flag(bool b) { return b ? 1 : 0; }
 }  // namespace
 
 std::string_view node_kind_name(std::string_view stored) noexcept {
-    for (model::ChangeKind kind : {model::ChangeKind::restore, model::ChangeKind::confirm, model::ChangeKind::delete_,
-                                   model::ChangeKind::purge})
+    for (model::ChangeKind kind :
+         {model::ChangeKind::restore, model::ChangeKind::confirm, model::ChangeKind::delete_, model::ChangeKind::purge})
         if (stored == model::change_kind_name(kind)) return model::change_kind_name(kind);
     return model::change_kind_name(model::ChangeKind::put);
 }

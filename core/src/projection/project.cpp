@@ -49,7 +49,8 @@ public:
                 stubs_.emplace(erased.digest, StubEntry{&erased, i});
             }
         }
-        for (const auto& [digest, stub] : stubs_) record(references(stub.erased->previous_event_hash, stub.erased->parents));
+        for (const auto& [digest, stub] : stubs_)
+            record(references(stub.erased->previous_event_hash, stub.erased->parents));
     }
 
     std::vector<std::size_t> placed() {
@@ -88,12 +89,15 @@ private:
         std::vector<std::vector<std::size_t>> children(total);
         std::vector<bool> missing(total, false);
         for (std::size_t p = 0; p < total; ++p) {
-            const Refs refs = p < n ? references(fresh_[p].event.body.previous_event_hash, fresh_[p].event.body.parents)
-                                    : references(active[p - n]->erased->previous_event_hash, active[p - n]->erased->parents);
+            const Refs refs =
+                p < n ? references(fresh_[p].event.body.previous_event_hash, fresh_[p].event.body.parents)
+                      : references(active[p - n]->erased->previous_event_hash, active[p - n]->erased->parents);
             for (const std::string* digest : refs) {
                 std::optional<std::size_t> q;
-                if (auto f = index_.find(*digest); f != index_.end()) q = f->second;
-                else if (auto s = stub_index.find(*digest); s != stub_index.end()) q = s->second;
+                if (auto f = index_.find(*digest); f != index_.end())
+                    q = f->second;
+                else if (auto s = stub_index.find(*digest); s != stub_index.end())
+                    q = s->second;
                 if (q) {
                     if (*q == p) continue;
                     ++indegree[p];
@@ -176,9 +180,8 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
     if (fresh.empty() && !force) return {};
 
     store::DeviceKeys devices;
-    for (const auto& grant : store::load_table_json(c, store::Table::grants, [](std::string_view t) {
-             return json::from_text<store::SignedGrant>(t);
-         }))
+    for (const auto& grant : store::load_table_json(
+             c, store::Table::grants, [](std::string_view t) { return json::from_text<store::SignedGrant>(t); }))
         devices.emplace(grant.body.device.id, grant.body.device.signing_key);
     std::set<Uuid> revoked;
     for (const auto& revocation : store::load_table_json(c, store::Table::revocations, [](std::string_view t) {

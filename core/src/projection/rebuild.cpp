@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "model/view_json.hpp"
+#include "projection/confirmations.hpp"
 #include "projection/nodes.hpp"
 #include "projection/ordered_jobs.hpp"
-#include "projection/confirmations.hpp"
 #include "projection/state_buckets.hpp"
 #include "projection/views.hpp"
 #include "store/export.hpp"
@@ -21,8 +21,7 @@ void report(const ProgressFn& progress, std::size_t done, std::size_t total) {
     if (progress) progress("save", done, total);
 }
 
-void write_nodes(Connection& c, const store::VerifiedEventSet& result, const ProgressFn& progress,
-                 std::size_t total) {
+void write_nodes(Connection& c, const store::VerifiedEventSet& result, const ProgressFn& progress, std::size_t total) {
     c.execute_batch("DELETE FROM nodes");
     NodeWriter writer(c);
     for (std::size_t i = 0; i < result.nodes.size(); ++i) {
@@ -39,8 +38,8 @@ void write_confirmations(Connection& c, const store::VerifiedEventSet& result) {
         insert_confirmation(c, r.digest, r.qso, r.timestamp, r.device, r.confirmation);
 }
 
-void write_views(Connection& c, const store::VerifiedEventSet& result, const ProgressFn& progress,
-                 std::size_t total, const Parallelism& parallelism) {
+void write_views(Connection& c, const store::VerifiedEventSet& result, const ProgressFn& progress, std::size_t total,
+                 const Parallelism& parallelism) {
     c.execute_batch("DELETE FROM views");
     const auto rows = run_in_item_order<model::ViewRow>(
         result.views, [](const model::QsoView& v) { return compute_view_row(v); }, nullptr, parallelism);
@@ -91,8 +90,8 @@ void purged_entities(Connection& c) {
         while (s.step()) erased.insert(s.text(0));
     }
     if (erased.empty()) return;
-    for (auto [table, path] : {std::pair<std::string_view, std::string_view>{"claims", "$.qso_id"},
-                               {"proofs", "$.body.qso_id"}}) {
+    for (auto [table, path] :
+         {std::pair<std::string_view, std::string_view>{"claims", "$.qso_id"}, {"proofs", "$.body.qso_id"}}) {
         std::vector<std::string> doomed;
         {
             store::Statement s(c, fmt::format("SELECT id, json_extract(json, ?1) FROM {}", table));

@@ -20,8 +20,8 @@ std::vector<SignedEvent> all_events(Connection& connection, const Parallelism& p
 
 // Runs inside the caller's open transaction; the first failure is thrown
 // and the caller's transaction rolls it back.
-void rebuild_projection(Connection& connection, const Context& context,
-                        const ProgressFn& progress, const Parallelism& parallelism = Parallelism{});
+void rebuild_projection(Connection& connection, const Context& context, const ProgressFn& progress,
+                        const Parallelism& parallelism = Parallelism{});
 
 // Removes the claims and proofs that name an erased contact (one with a
 // valid, unrefused purge node), compared exactly.

@@ -13,14 +13,14 @@
 namespace korvale::projection {
 namespace {
 
+using store::bind_texts;
 using store::Connection;
 using store::Statement;
-using store::bind_texts;
 
 // The twelve tables in the order they enter the state hash.
 constexpr std::array<std::string_view, 2> kAuthorityTables{"grants", "revocations"};
-constexpr std::array<std::string_view, 8> kIdTables{"packs",    "links",  "presets", "settings",
-                                                    "routes",   "claims", "peer_claims", "proofs"};
+constexpr std::array<std::string_view, 8> kIdTables{"packs",  "links",  "presets",     "settings",
+                                                    "routes", "claims", "peer_claims", "proofs"};
 constexpr std::array<std::string_view, 2> kBucketedTables{kEventsTable, kViewsTable};
 
 constexpr std::string_view kZero("\0", 1);

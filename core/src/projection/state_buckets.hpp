@@ -19,8 +19,8 @@ namespace korvale::projection {
 
 // One row of state_buckets.
 struct StateBucket {
-    std::string tbl;     // "events" or "views"
-    std::string bucket;  // "00".."ff"
+    std::string tbl;                  // "events" or "views"
+    std::string bucket;               // "00".."ff"
     std::optional<std::string> hash;  // none: dirty
     bool operator==(const StateBucket&) const = default;
 };

@@ -40,9 +40,8 @@ namespace {
 
 // The stored event under digest; its change.
 model::Change stored_change(store::Connection& connection, std::string_view digest) {
-    auto event = store::load_json_by_id(connection, store::Table::events, digest, [](std::string_view t) {
-        return json::from_text<store::SignedEvent>(t);
-    });
+    auto event = store::load_json_by_id(connection, store::Table::events, digest,
+                                        [](std::string_view t) { return json::from_text<store::SignedEvent>(t); });
     if (!event) throw Error("a valid event is missing its content");
     return std::move(event->body.payload);
 }

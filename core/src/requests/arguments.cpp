@@ -23,7 +23,8 @@ std::expected<requests::ContactSelection, std::string> Codec<requests::ContactSe
         return std::unexpected(msg::unknown_variant(name, names.data(), names.size()));
     if (!content) return std::unexpected(msg::invalid_type("unit variant", "newtype variant"));
     try {
-        if (name == names[0]) return requests::ContactSelection{requests::SelectedIds{from_content<std::vector<Uuid>>(*content)}};
+        if (name == names[0])
+            return requests::ContactSelection{requests::SelectedIds{from_content<std::vector<Uuid>>(*content)}};
         return requests::ContactSelection{requests::SelectedByFilter{from_content<requests::LogFilter>(*content)}};
     } catch (const Error& e) {
         return std::unexpected(e.message());

@@ -97,8 +97,7 @@ struct SpotProbeReference {
     bool operator==(const SpotProbeReference&) const = default;
 };
 constexpr auto json_record(json::type_t<SpotProbeReference>) {
-    return json::record<SpotProbeReference>("SpotProbeReference",
-                                            json::field("program", &SpotProbeReference::program),
+    return json::record<SpotProbeReference>("SpotProbeReference", json::field("program", &SpotProbeReference::program),
                                             json::field("code", &SpotProbeReference::code));
 }
 
@@ -112,10 +111,10 @@ struct SpotProbe {
     bool operator==(const SpotProbe&) const = default;
 };
 constexpr auto json_record(json::type_t<SpotProbe>) {
-    return json::record<SpotProbe>(
-        "SpotProbe", json::field("call", &SpotProbe::call), json::defaulted("band", &SpotProbe::band),
-        json::defaulted("mode", &SpotProbe::mode), json::defaulted("frequency_hz", &SpotProbe::frequency_hz),
-        json::defaulted("references", &SpotProbe::references));
+    return json::record<SpotProbe>("SpotProbe", json::field("call", &SpotProbe::call),
+                                   json::defaulted("band", &SpotProbe::band), json::defaulted("mode", &SpotProbe::mode),
+                                   json::defaulted("frequency_hz", &SpotProbe::frequency_hz),
+                                   json::defaulted("references", &SpotProbe::references));
 }
 
 // A logbook's sync settings: sent by set_sync_preferences and stored under
@@ -131,12 +130,12 @@ struct SyncPreferences {
     bool operator==(const SyncPreferences&) const = default;
 };
 constexpr auto json_record(json::type_t<SyncPreferences>) {
-    return json::record<SyncPreferences>(
-        "SyncPreferences", json::defaulted("enabled", &SyncPreferences::enabled),
-        json::defaulted("start_on_launch", &SyncPreferences::start_on_launch),
-        json::defaulted("lan", &SyncPreferences::lan), json::defaulted("internet", &SyncPreferences::internet),
-        json::defaulted("retry_seconds", &SyncPreferences::retry_seconds),
-        json::defaulted("version", &SyncPreferences::version));
+    return json::record<SyncPreferences>("SyncPreferences", json::defaulted("enabled", &SyncPreferences::enabled),
+                                         json::defaulted("start_on_launch", &SyncPreferences::start_on_launch),
+                                         json::defaulted("lan", &SyncPreferences::lan),
+                                         json::defaulted("internet", &SyncPreferences::internet),
+                                         json::defaulted("retry_seconds", &SyncPreferences::retry_seconds),
+                                         json::defaulted("version", &SyncPreferences::version));
 }
 // The stored setting: one JSON value, a key given twice refused.
 SyncPreferences sync_preferences_from_text(std::string_view text);

@@ -86,17 +86,18 @@ constexpr auto json_record(json::type_t<SaveDraft>) {
     return json::struct_variant<SaveDraft>("Request::SaveDraft", json::field("draft", &SaveDraft::draft));
 }
 constexpr auto json_record(json::type_t<Log>) {
-    return json::struct_variant<Log>("Request::Log", json::field("id", &Log::id), json::field("revision", &Log::revision));
+    return json::struct_variant<Log>("Request::Log", json::field("id", &Log::id),
+                                     json::field("revision", &Log::revision));
 }
 constexpr auto json_record(json::type_t<Context>) {
     return json::struct_variant<Context>("Request::Context", json::field("call", &Context::call));
 }
 constexpr auto json_record(json::type_t<Contacts>) {
-    return json::struct_variant<Contacts>(
-        "Request::Contacts", json::field("profile", &Contacts::profile),
-        json::field("offset", &Contacts::offset).expect("usize"), json::field("limit", &Contacts::limit).expect("usize"),
-        json::field("query", &Contacts::query), json::field("grid", &Contacts::grid),
-        json::field("squares", &Contacts::squares));
+    return json::struct_variant<Contacts>("Request::Contacts", json::field("profile", &Contacts::profile),
+                                          json::field("offset", &Contacts::offset).expect("usize"),
+                                          json::field("limit", &Contacts::limit).expect("usize"),
+                                          json::field("query", &Contacts::query), json::field("grid", &Contacts::grid),
+                                          json::field("squares", &Contacts::squares));
 }
 constexpr auto json_record(json::type_t<Map>) {
     return json::struct_variant<Map>("Request::Map", json::field("profile", &Map::profile));
@@ -119,11 +120,11 @@ using FieldRequest =
     std::variant<State, Start, Resume, Pause, Finish, SaveDraft, Log, Context, Contacts, Map, Contact, Trash, Correct>;
 constexpr auto json_variants(json::type_t<FieldRequest>) {
     return json::internally_tagged<FieldRequest>(
-        "Request", "command", json::unit_kind<State>("state"), json::kind<Start>("start"),
-        json::kind<Resume>("resume"), json::unit_kind<Pause>("pause"), json::unit_kind<Finish>("finish"),
-        json::kind<SaveDraft>("save_draft"), json::kind<Log>("log"), json::kind<Context>("context"),
-        json::kind<Contacts>("contacts"), json::kind<Map>("map"), json::kind<Contact>("contact"),
-        json::kind<Trash>("trash"), json::kind<Correct>("correct"));
+        "Request", "command", json::unit_kind<State>("state"), json::kind<Start>("start"), json::kind<Resume>("resume"),
+        json::unit_kind<Pause>("pause"), json::unit_kind<Finish>("finish"), json::kind<SaveDraft>("save_draft"),
+        json::kind<Log>("log"), json::kind<Context>("context"), json::kind<Contacts>("contacts"),
+        json::kind<Map>("map"), json::kind<Contact>("contact"), json::kind<Trash>("trash"),
+        json::kind<Correct>("correct"));
 }
 
 // Reads the member `request` of a field_request invocation; `arguments` is

@@ -21,10 +21,10 @@ struct Held {
 
 // The records held for now, with the expected text of their readers' type
 // errors. Each is read from an object or an array.
-#define KORVALE_HELD(Name, text)                            \
-    struct Name##Tag {                                      \
+#define KORVALE_HELD(Name, text)                           \
+    struct Name##Tag {                                     \
         static constexpr std::string_view expected = text; \
-    };                                                      \
+    };                                                     \
     using Name = Held<Name##Tag>
 // Peer confirmation claims.
 KORVALE_HELD(HeldDivergence, "struct Divergence");

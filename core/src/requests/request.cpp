@@ -10,8 +10,8 @@ std::string_view kind_name(std::size_t number) noexcept {
 }
 
 LogFilter filter_of(const Rows& rows) {
-    return {rows.query, rows.only_new, rows.unconfirmed, rows.confirmed, rows.bands, rows.modes,
-            rows.activities, rows.grid, rows.ids, rows.day};
+    return {rows.query, rows.only_new,   rows.unconfirmed, rows.confirmed, rows.bands,
+            rows.modes, rows.activities, rows.grid,        rows.ids,       rows.day};
 }
 
 Request request_from_value(const json::Value& value) { return json::from_value<Request>(value); }

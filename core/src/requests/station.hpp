@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "model/launch.hpp"
-#include "model/hardware.hpp"
-#include "model/rig_settings.hpp"
-#include "model/rotor_settings.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
+#include "model/hardware.hpp"
+#include "model/launch.hpp"
 #include "model/operating_json.hpp"
+#include "model/rig_settings.hpp"
+#include "model/rotor_settings.hpp"
 #include "wsjtx/settings.hpp"
 
 namespace korvale::requests {

@@ -10,14 +10,14 @@
 
 #include "base/ids.hpp"
 #include "crypto/records.hpp"
-#include "session/progress.hpp"
 #include "json/json.hpp"
+#include "session/progress.hpp"
 
 namespace korvale::session {
 
 struct DiscoveryStatus {
-    std::string endpoint;                  // what this device announces
-    std::optional<std::string> announced;  // as the discovery worker records it
+    std::string endpoint;                   // what this device announces
+    std::optional<std::string> announced;   // as the discovery worker records it
     std::optional<std::int64_t> last_seen;  // Unix seconds of another device's last announcement
     bool operator==(const DiscoveryStatus&) const = default;
 };
@@ -72,10 +72,11 @@ constexpr auto json_enum(json::type_t<PairingAsking>) {
         {{PairingAsking::connecting, "connecting"}, {PairingAsking::authenticated, "authenticated"}});
 }
 constexpr auto json_record(json::type_t<PeerSyncStatus>) {
-    return json::record<PeerSyncStatus>(
-        "PeerSyncStatus", json::field("ok", &PeerSyncStatus::ok), json::field("checked_at", &PeerSyncStatus::checked_at),
-        json::optional("error", &PeerSyncStatus::error), json::optional("confirmed_at", &PeerSyncStatus::confirmed_at),
-        json::field("pending", &PeerSyncStatus::pending));
+    return json::record<PeerSyncStatus>("PeerSyncStatus", json::field("ok", &PeerSyncStatus::ok),
+                                        json::field("checked_at", &PeerSyncStatus::checked_at),
+                                        json::optional("error", &PeerSyncStatus::error),
+                                        json::optional("confirmed_at", &PeerSyncStatus::confirmed_at),
+                                        json::field("pending", &PeerSyncStatus::pending));
 }
 
 }  // namespace korvale::session

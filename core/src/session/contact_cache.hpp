@@ -26,7 +26,7 @@ using SharedView = std::shared_ptr<const model::QsoView>;
 // What the filters read of one view's current contact again and again,
 // worked out once when the view is read.
 struct ViewText {
-    std::string searched;  // model::searched_text of the current contact
+    std::string searched;      // model::searched_text of the current contact
     std::uint32_t entity = 0;  // counted_entity of the current contact
 };
 

@@ -79,7 +79,7 @@ void note_worked(WorkedSoFar& worked, const model::Qso& qso);
 std::vector<std::string> reference_band_marks(const WorkedSoFar& worked, const model::Qso& qso);
 
 struct MarkIndex {
-    WorkedSoFar worked;                             // after every current contact
+    WorkedSoFar worked;                              // after every current contact
     std::map<Uuid, std::vector<std::string>> marks;  // contacts that earned any
 };
 

@@ -86,7 +86,9 @@ void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
     station_workers_ = std::move(workers);
 }
 
-std::unique_lock<std::mutex> Session::try_connection_lock() { return std::unique_lock(connection_lock_, std::try_to_lock); }
+std::unique_lock<std::mutex> Session::try_connection_lock() {
+    return std::unique_lock(connection_lock_, std::try_to_lock);
+}
 
 void Session::store_session_hook(std::shared_ptr<logbooks::OtherLogbooks> others) {
     try {

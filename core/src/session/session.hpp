@@ -18,11 +18,11 @@
 #include "hamlib/daemon_status.hpp"
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
+#include "logbooks/registry.hpp"
+#include "platform/secure_storage.hpp"
 #include "session/connection_state.hpp"
 #include "session/contact_cache.hpp"
 #include "session/progress.hpp"
-#include "logbooks/registry.hpp"
-#include "platform/secure_storage.hpp"
 #include "store/store.hpp"
 #include "wsjtx/settings.hpp"
 

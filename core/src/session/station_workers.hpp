@@ -23,8 +23,7 @@ public:
     virtual void apply_operating(Session& session, store::Store& store) = 0;
     // Restarts rig polling (and the program's own rigctld) for the given rig
     // settings; with a store the caller opened.
-    virtual void apply_rig_settings(Session& session, store::Store& store,
-                                    const model::rig::Preferences& settings) = 0;
+    virtual void apply_rig_settings(Session& session, store::Store& store, const model::rig::Preferences& settings) = 0;
     // Restarts rotor polling (and the program's own rotctld); called with no
     // store open.
     virtual void apply_rotor_settings(Session& session, const model::rotor::Preferences& settings) = 0;

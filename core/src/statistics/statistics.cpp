@@ -98,9 +98,12 @@ void StatisticsBuilder::add(const model::Qso& qso, std::span<const std::string> 
     ++row.total;
     row.today += today;
     const std::string_view group = model::mode_group_of(qso.mode);
-    if (group == "CW") ++row.cw;
-    else if (group == "PHONE") ++row.phone;
-    else if (group == "DATA") ++row.data;
+    if (group == "CW")
+        ++row.cw;
+    else if (group == "PHONE")
+        ++row.phone;
+    else if (group == "DATA")
+        ++row.data;
 
     if (const auto entity = model::qso_dxcc(qso)) {
         // worked on first sight; once confirmed it stays so

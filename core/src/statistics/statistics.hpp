@@ -15,10 +15,10 @@
 
 #include "base/time.hpp"
 #include "json/json.hpp"
+#include "model/locator.hpp"
 #include "model/log_filter.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
-#include "model/locator.hpp"
 
 namespace korvale::statistics {
 
@@ -29,7 +29,7 @@ struct StatisticsYear {
 };
 
 struct StatisticsBand {
-    std::string band;  // trimmed, lower case
+    std::string band;                           // trimmed, lower case
     std::uint64_t cw = 0, phone = 0, data = 0;  // by mode group; the others in none
     std::uint64_t total = 0, today = 0;
     bool operator==(const StatisticsBand&) const = default;

@@ -10,9 +10,9 @@
 
 #include "base/bytes.hpp"
 #include "base/ids.hpp"
-#include "json/value.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/records.hpp"
+#include "json/value.hpp"
 #include "store/event.hpp"
 
 namespace korvale::store {
@@ -65,8 +65,7 @@ constexpr auto json_record(json::type_t<ClaimEnvelope>) {
 
 constexpr auto json_record(json::type_t<LocalClaim>) {
     return json::record<LocalClaim>("LocalClaim", json::field("envelope", &LocalClaim::envelope),
-                                    json::field("qso_id", &LocalClaim::qso_id),
-                                    json::field("salt", &LocalClaim::salt));
+                                    json::field("qso_id", &LocalClaim::qso_id), json::field("salt", &LocalClaim::salt));
 }
 
 constexpr auto json_record(json::type_t<Bundle>) {

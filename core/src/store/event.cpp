@@ -21,8 +21,8 @@ std::optional<model::ErasedEvent> erased_event_of(const SignedEvent& event, std:
     const Event& b = event.body;
     const auto kind = model::erased_kind_of(b.payload.kind());
     if (!kind) return std::nullopt;
-    return model::ErasedEvent{std::string(digest), b.event_id,  b.device_id, b.sequence, b.entity_id,
-                              b.previous_event_hash, b.parents, *kind};
+    return model::ErasedEvent{std::string(digest),   b.event_id, b.device_id, b.sequence, b.entity_id,
+                              b.previous_event_hash, b.parents,  *kind};
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "json/json.hpp"
 #include "crypto/envelope.hpp"
+#include "json/json.hpp"
 #include "model/change_json.hpp"
 
 namespace korvale::store {
@@ -60,8 +60,7 @@ constexpr auto json_record(json::type_t<Event>) {
         json::field("collection_id", &Event::collection_id), json::field("device_id", &Event::device_id),
         json::field("sequence", &Event::sequence), json::field("timestamp", &Event::timestamp),
         json::field("entity_id", &Event::entity_id), json::field("event_type", &Event::event_type),
-        json::field("payload", &Event::payload),
-        json::optional("previous_event_hash", &Event::previous_event_hash),
+        json::field("payload", &Event::payload), json::optional("previous_event_hash", &Event::previous_event_hash),
         json::field("parents", &Event::parents));
 }
 

@@ -5,9 +5,8 @@
 namespace korvale::store {
 namespace {
 
-constexpr Message kListenerCall{
-    "Znak z myślnikiem to numer nasłuchowca — pasuje tylko do dziennika nasłuchowca.",
-    "A call with a dash is a listener's number — it belongs in a listener's logbook only."};
+constexpr Message kListenerCall{"Znak z myślnikiem to numer nasłuchowca — pasuje tylko do dziennika nasłuchowca.",
+                                "A call with a dash is a listener's number — it belongs in a listener's logbook only."};
 constexpr Message kEnterLogName{"podaj nazwę dziennika", "enter a log name"};
 constexpr Message kLogNameTooLong{"nazwa dziennika jest za długa", "the log name is too long"};
 constexpr Message kEnterDeviceName{"podaj nazwę urządzenia", "enter a device name"};

@@ -8,12 +8,12 @@
 namespace korvale::store::meta_key {
 
 // Identity, membership and network.
-inline constexpr std::string_view identity = "identity";                // PublicIdentity
-inline constexpr std::string_view context = "context";                  // Context
-inline constexpr std::string_view hidden_devices = "hidden_devices";    // set of UUIDs
-inline constexpr std::string_view relay = "relay";                      // text
+inline constexpr std::string_view identity = "identity";              // PublicIdentity
+inline constexpr std::string_view context = "context";                // Context
+inline constexpr std::string_view hidden_devices = "hidden_devices";  // set of UUIDs
+inline constexpr std::string_view relay = "relay";                    // text
 inline constexpr std::string_view sync_preferences = "sync_preferences";
-inline constexpr std::string_view logbook_name = "logbook_name";        // left by earlier versions
+inline constexpr std::string_view logbook_name = "logbook_name";  // left by earlier versions
 
 // Operating context and presets.
 inline constexpr std::string_view operating = "operating";
@@ -21,27 +21,27 @@ inline constexpr std::string_view active_activity = "active_activity";  // Activ
 inline constexpr std::string_view preset_serials = "preset_serials";    // preset id -> serial
 
 // Views bookkeeping.
-inline constexpr std::string_view views_version = "views_version";      // UUID
-inline constexpr std::string_view views_changed = "views_changed";      // counter, first value 1
+inline constexpr std::string_view views_version = "views_version";  // UUID
+inline constexpr std::string_view views_changed = "views_changed";  // counter, first value 1
 
 // Requests and desktop state.
 inline constexpr std::string_view desktop_logged_prefix = "desktop/logged/";
 inline constexpr std::string_view desktop_rejected_prefix = "desktop/rejected/";
 inline constexpr std::string_view review_prefix = "review:";
 inline constexpr std::string_view recovery_kit_at = "recovery_kit_at";
-inline constexpr std::string_view update_check = "update_check";       // left by earlier versions
+inline constexpr std::string_view update_check = "update_check";  // left by earlier versions
 
 // Station control.
 inline constexpr std::string_view rig = "rig";
 inline constexpr std::string_view rig_launch = "rig_launch";
 inline constexpr std::string_view rotor = "rotor";
-inline constexpr std::string_view rotor_launch = "rotor_launch";        // Launch or null
+inline constexpr std::string_view rotor_launch = "rotor_launch";  // Launch or null
 inline constexpr std::string_view wsjtx = "wsjtx";
-inline constexpr std::string_view hamlib_folder = "hamlib_folder";      // text or null
+inline constexpr std::string_view hamlib_folder = "hamlib_folder";  // text or null
 
 // Callsign lookup.
 inline constexpr std::string_view lookup_accounts = "lookup_accounts";
-inline constexpr std::string_view lookup_account = "lookup_account";    // left by earlier versions
+inline constexpr std::string_view lookup_account = "lookup_account";  // left by earlier versions
 inline constexpr std::string_view lookup_cache_prefix = "lookup_cache/";
 
 // Outside services.

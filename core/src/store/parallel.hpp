@@ -47,8 +47,8 @@ using ChunkProgress = std::function<void(std::size_t, std::size_t)>;
 // of a job (or of progress) stops the workers from taking new chunks and is
 // rethrown once every worker has finished; progress then never reaches n.
 template <class Item, class Result, class Job>
-std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job,
-                                    const ChunkProgress& progress, const Parallelism& policy) {
+std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job, const ChunkProgress& progress,
+                                    const Parallelism& policy) {
     const std::size_t n = items.size();
     std::vector<Result> results(n);
     auto report = [&](std::size_t done) {

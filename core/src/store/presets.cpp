@@ -83,9 +83,13 @@ void write_preset_version(Store& store, const Uuid& id, std::string_view name, c
     std::vector<std::string> times;
     for (SignedPreset& stored : load_presets(store.connection))
         if (stored.body.id == id) times.push_back(std::move(stored.body.updated_at));
-    model::PresetRecord record{context.collection, id, writer.device.id,
+    model::PresetRecord record{context.collection,
+                               id,
+                               writer.device.id,
                                version_timestamp(next_version_time(clock.now(), times)),
-                               deleted, std::string(text::trim(name)), operating};
+                               deleted,
+                               std::string(text::trim(name)),
+                               operating};
     check_preset_record(record);
     SignedPreset envelope = sign_envelope_preset(std::move(record), writer.secrets.signing_secret.text());
     if (count_table_rows(store.connection, CountedTable::presets) >= kPresetVersionLimit)

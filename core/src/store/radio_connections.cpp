@@ -40,8 +40,8 @@ void check_radio_connections(const model::Hardware& h) {
     if (h.rig.radios.size() > kRadioConnectionLimit || h.rig_launch.size() > kRadioConnectionLimit)
         throw Error("too many radio connections");
     for (const auto& radio : h.rig.radios) {
-        const bool ok = !text::trim(radio.name).empty() && radio.name.size() <= 128 && valid_host(radio.host) &&
-                        radio.port != 0;
+        const bool ok =
+            !text::trim(radio.name).empty() && radio.name.size() <= 128 && valid_host(radio.host) && radio.port != 0;
         if (!ok) throw Error("invalid radio connection");
     }
     for (const auto& launch : h.rig_launch) {

@@ -22,8 +22,7 @@ std::optional<std::int64_t> collection_limit(Table table) noexcept {
     }
 }
 
-bool write_section_json(Connection& connection, Table table, std::string_view id,
-                        std::string_view canonical_json) {
+bool write_section_json(Connection& connection, Table table, std::string_view id, std::string_view canonical_json) {
     const auto name = table_name(table);
     if (auto existing = load_json_text_by_id(connection, table, id)) {
         if (*existing == canonical_json) return false;
@@ -33,12 +32,11 @@ bool write_section_json(Connection& connection, Table table, std::string_view id
     if (auto limit = collection_limit(table)) {
         inserted = exec_with_params(
             connection,
-            fmt::format("INSERT INTO {}(id,json) SELECT ?,? WHERE (SELECT COUNT(*) FROM {}) < {}", name, name,
-                        *limit),
+            fmt::format("INSERT INTO {}(id,json) SELECT ?,? WHERE (SELECT COUNT(*) FROM {}) < {}", name, name, *limit),
             id, canonical_json);
     } else {
-        inserted = exec_with_params(connection, fmt::format("INSERT INTO {}(id,json) VALUES (?,?)", name), id,
-                                    canonical_json);
+        inserted =
+            exec_with_params(connection, fmt::format("INSERT INTO {}(id,json) VALUES (?,?)", name), id, canonical_json);
     }
     if (inserted != 1) throw Error(fmt::format("collection limit exceeded for {}", name));
     return true;

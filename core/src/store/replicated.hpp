@@ -20,8 +20,7 @@ std::optional<std::int64_t> collection_limit(Table table) noexcept;
 // written, false when the identical text already stood there; "immutable
 // object collision in <table>" for another text under the id and
 // "collection limit exceeded for <table>" when the table is full.
-bool write_section_json(Connection& connection, Table table, std::string_view id,
-                        std::string_view canonical_json);
+bool write_section_json(Connection& connection, Table table, std::string_view id, std::string_view canonical_json);
 
 // The same for a record, stored as its canonical JSON.
 template <class T>

@@ -28,14 +28,13 @@ std::string_view table_name(Table table) noexcept {
 
 void bind_texts(Statement& stmt, std::initializer_list<std::string_view> params) {
     if (stmt.parameter_count() != static_cast<int>(params.size()))
-        throw Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",
-                                params.size(), stmt.parameter_count()));
+        throw Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", params.size(),
+                                stmt.parameter_count()));
     int index = 1;
     for (auto p : params) stmt.bind(index++, p);
 }
 
-std::optional<std::string> load_json_text_by_id(Connection& connection, Table table,
-                                                std::string_view id) {
+std::optional<std::string> load_json_text_by_id(Connection& connection, Table table, std::string_view id) {
     std::string sql = fmt::format("SELECT json FROM {} WHERE id=?", table_name(table));
     return query_row(connection, sql, {id}, [](const Statement& s) { return s.text(0); });
 }

@@ -38,8 +38,7 @@ enum class Table {
 std::string_view table_name(Table table) noexcept;
 
 // The json column of the row with that id, or nothing.
-std::optional<std::string> load_json_text_by_id(Connection& connection, Table table,
-                                                std::string_view id);
+std::optional<std::string> load_json_text_by_id(Connection& connection, Table table, std::string_view id);
 
 // The same, decoded by `decode` (text -> T, throwing the JSON reader's error).
 template <class Decode>
@@ -81,8 +80,7 @@ void bind_texts(Statement& stmt, std::initializer_list<std::string_view> params)
 // nothing when there is no row. A parameter count that differs from the
 // statement's is an error and nothing is stepped.
 template <class Map>
-auto query_row(Connection& connection, std::string_view sql,
-               std::initializer_list<std::string_view> params, Map&& map)
+auto query_row(Connection& connection, std::string_view sql, std::initializer_list<std::string_view> params, Map&& map)
     -> std::optional<decltype(map(std::declval<const Statement&>()))> {
     Statement stmt(connection, sql);
     bind_texts(stmt, params);
@@ -93,9 +91,8 @@ auto query_row(Connection& connection, std::string_view sql,
 // Every row of a query, each turned into a value by `map`, in the order the
 // statement returns them; the first error ends the read.
 template <class Map>
-auto collect_rows(Connection& connection, std::string_view sql,
-                  std::initializer_list<std::string_view> params, Map&& map)
-    -> std::vector<decltype(map(std::declval<const Statement&>()))> {
+auto collect_rows(Connection& connection, std::string_view sql, std::initializer_list<std::string_view> params,
+                  Map&& map) -> std::vector<decltype(map(std::declval<const Statement&>()))> {
     Statement stmt(connection, sql);
     bind_texts(stmt, params);
     std::vector<decltype(map(std::declval<const Statement&>()))> out;

@@ -84,8 +84,8 @@ void validate_logbook_setting(const model::SettingRecord& r) {
     if (key.empty() || key.size() > 128 || !std::all_of(key.begin(), key.end(), is_key_char))
         throw Error("invalid logbook setting");
     if (key.starts_with(kPresetPlacePrefix)) {
-        const bool place_ok = uuid_after(key, kPresetPlacePrefix) &&
-                              (r.value == kEverywhere || parse_uuid(r.value).has_value());
+        const bool place_ok =
+            uuid_after(key, kPresetPlacePrefix) && (r.value == kEverywhere || parse_uuid(r.value).has_value());
         if (!place_ok) throw Error("invalid profile place");
     }
     const auto named_device = uuid_after(key, kDeviceNamePrefix);
@@ -155,8 +155,8 @@ std::string logbook_display_name(Connection& connection) {
 bool is_listener_logbook(Connection& connection) { return read_setting(connection, kListenerKey) == "yes"; }
 
 void listener_call_rule(Connection& connection, const model::Operating& operating) {
-    const bool dash = operating.station_callsign.find('-') != std::string::npos ||
-                      operating.operator_.find('-') != std::string::npos;
+    const bool dash =
+        operating.station_callsign.find('-') != std::string::npos || operating.operator_.find('-') != std::string::npos;
     if (dash && !is_listener_logbook(connection)) throw Error(listener_call_message());
 }
 

@@ -41,8 +41,7 @@ void validate_logbook_setting(const model::SettingRecord& record);
 
 // Writes one new version from this device after the writer checks. No
 // transaction of its own.
-void write_setting(Store& store, std::string_view key, std::string_view value,
-                   const Clock& clock = system_clock());
+void write_setting(Store& store, std::string_view key, std::string_view value, const Clock& clock = system_clock());
 
 // The value of the latest version of the key, or none. Signatures are not
 // checked here: versions were checked when written or received.

@@ -10,9 +10,7 @@
 namespace korvale::store {
 namespace {
 
-[[noreturn]] void fail(sqlite3* db) {
-    throw Error(db ? sqlite3_errmsg(db) : "out of memory");
-}
+[[noreturn]] void fail(sqlite3* db) { throw Error(db ? sqlite3_errmsg(db) : "out of memory"); }
 
 bool only_trivia(std::string_view rest) {
     // What sqlite3_prepare leaves behind: blanks, ";" and comments.
@@ -36,8 +34,7 @@ bool only_trivia(std::string_view rest) {
 }
 
 void contains_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
-        sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
         sqlite3_result_error(ctx, "korvale_contains takes two texts", -1);
         return;
     }
@@ -57,8 +54,7 @@ void contains_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 Connection Connection::open(const std::filesystem::path& path, Mode mode) {
-    int flags = (mode == Mode::read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                SQLITE_OPEN_FULLMUTEX;
+    int flags = (mode == Mode::read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -132,15 +128,12 @@ bool Connection::in_transaction() const noexcept { return db_ && sqlite3_get_aut
 std::int64_t Connection::changes() const noexcept { return sqlite3_changes64(db_); }
 
 void Connection::register_contains_function() {
-    int rc = sqlite3_create_function_v2(db_, "korvale_contains", 2,
-                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+    int rc = sqlite3_create_function_v2(db_, "korvale_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         contains_function, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) fail(db_);
 }
 
-int last_error_code(const Connection& connection) noexcept {
-    return sqlite3_extended_errcode(connection.handle());
-}
+int last_error_code(const Connection& connection) noexcept { return sqlite3_extended_errcode(connection.handle()); }
 
 namespace {
 
@@ -150,8 +143,7 @@ constexpr std::size_t kCachedStatements = 128;
 
 }  // namespace
 
-Statement::Statement(Connection& connection, std::string_view sql, bool single)
-    : connection_(&connection) {
+Statement::Statement(Connection& connection, std::string_view sql, bool single) : connection_(&connection) {
     if (single && connection.cache_) {
         if (auto it = connection.cache_->find(sql); it != connection.cache_->end()) {
             cached_ = connection.cache_->extract(it);
@@ -160,8 +152,7 @@ Statement::Statement(Connection& connection, std::string_view sql, bool single)
         }
     }
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
-                                &stmt_, &tail);
+    int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) fail(connection.handle());
     if (!stmt_) throw Error("no statement in SQL text");
     if (single && tail) {
@@ -215,8 +206,7 @@ void Statement::bind(int index, const SqlValue& value) {
             } else if constexpr (std::is_same_v<T, double>) {
                 return sqlite3_bind_double(stmt_, index, v);
             } else {
-                return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT,
-                                           SQLITE_UTF8);
+                return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             }
         },
         value);
@@ -233,8 +223,7 @@ bool Statement::step() {
 void Statement::reset() noexcept { sqlite3_reset(stmt_); }
 
 void Statement::check_column(int column) const {
-    if (column < 0 || column >= column_count())
-        throw Error(fmt::format("invalid column index: {}", column));
+    if (column < 0 || column >= column_count()) throw Error(fmt::format("invalid column index: {}", column));
 }
 
 void Statement::fail_type(int column, const char* wanted) const {
@@ -242,8 +231,7 @@ void Statement::fail_type(int column, const char* wanted) const {
     int type = sqlite3_column_type(stmt_, column);
     const char* name = sqlite3_column_name(stmt_, column);
     throw Error(fmt::format("invalid column type {} at index: {}, name: {} (expected {})",
-                            type >= 1 && type <= 5 ? names[type] : "?", column,
-                            name ? name : "", wanted));
+                            type >= 1 && type <= 5 ? names[type] : "?", column, name ? name : "", wanted));
 }
 
 std::string Statement::text(int column) const {
@@ -251,8 +239,7 @@ std::string Statement::text(int column) const {
     if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) fail_type(column, "TEXT");
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     std::string out(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
-    if (!text::is_valid_utf8(out))
-        throw Error(fmt::format("invalid UTF-8 text at column index: {}", column));
+    if (!text::is_valid_utf8(out)) throw Error(fmt::format("invalid UTF-8 text at column index: {}", column));
     return out;
 }
 
@@ -304,8 +291,8 @@ std::int64_t exec_with_params(Connection& connection, std::string_view sql, cons
                               const SqlValue& second) {
     Statement stmt(connection, sql);
     if (stmt.parameter_count() != 2)
-        throw Error(fmt::format("Wrong number of parameters passed to query. Got 2, needed {}",
-                                stmt.parameter_count()));
+        throw Error(
+            fmt::format("Wrong number of parameters passed to query. Got 2, needed {}", stmt.parameter_count()));
     stmt.bind(1, first);
     stmt.bind(2, second);
     if (stmt.step()) throw Error("Execute returned results - did you mean to call query?");

@@ -22,37 +22,21 @@ bool is_digest_text(std::string_view s) noexcept {
 
 }  // namespace
 
-void serialize_inventory(const Inventory& inventory, std::string& out) {
-    json::write_compact(out, inventory);
-}
+void serialize_inventory(const Inventory& inventory, std::string& out) { json::write_compact(out, inventory); }
 
-std::string write_peer_sync_json(const PeerSync& record) {
-    return json::to_compact(record);
-}
+std::string write_peer_sync_json(const PeerSync& record) { return json::to_compact(record); }
 
-std::string write_peer_json(const Peer& record) {
-    return json::to_compact(record);
-}
+std::string write_peer_json(const Peer& record) { return json::to_compact(record); }
 
-std::string serialize_ticket(const Ticket& ticket) {
-    return json::to_pretty(ticket);
-}
+std::string serialize_ticket(const Ticket& ticket) { return json::to_pretty(ticket); }
 
-Inventory read_inventory_buffered(const json::Value& buffered) {
-    return json::from_buffered<Inventory>(buffered);
-}
+Inventory read_inventory_buffered(const json::Value& buffered) { return json::from_buffered<Inventory>(buffered); }
 
-PeerSync read_peer_sync_str(std::string_view text) {
-    return json::from_text<PeerSync>(text);
-}
+PeerSync read_peer_sync_str(std::string_view text) { return json::from_text<PeerSync>(text); }
 
-Peer read_peer_str(std::string_view text) {
-    return json::from_text<Peer>(text);
-}
+Peer read_peer_str(std::string_view text) { return json::from_text<Peer>(text); }
 
-Ticket read_ticket_str(std::string_view text) {
-    return json::from_text<Ticket>(text);
-}
+Ticket read_ticket_str(std::string_view text) { return json::from_text<Ticket>(text); }
 
 void check_knowledge_vector(const KnowledgeVector& vector) {
     if (vector.devices.size() > kMaxDevices) throw Error("knowledge vector too large");

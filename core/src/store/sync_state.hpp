@@ -95,22 +95,20 @@ constexpr auto json_record(json::type_t<KnowledgeVector>) {
     return json::record<KnowledgeVector>("KnowledgeVector", json::field("devices", &KnowledgeVector::devices));
 }
 constexpr auto json_record(json::type_t<Inventory>) {
-    return json::record<Inventory>(
-        "Inventory", json::field("events", &Inventory::events),
-        json::field("packs", &Inventory::packs).with<IdSetForm>(),
-        json::defaulted("links", &Inventory::links).with<IdSetForm>(),
-        json::defaulted("presets", &Inventory::presets).with<IdSetForm>(),
-        json::defaulted("settings", &Inventory::settings).with<IdSetForm>(),
-        json::defaulted("routes", &Inventory::routes).with<IdSetForm>(),
-        json::defaulted("claims", &Inventory::claims).with<IdSetForm>(),
-        json::defaulted("peer_claims", &Inventory::peer_claims).with<IdSetForm>(),
-        json::defaulted("proofs", &Inventory::proofs).with<IdSetForm>());
+    return json::record<Inventory>("Inventory", json::field("events", &Inventory::events),
+                                   json::field("packs", &Inventory::packs).with<IdSetForm>(),
+                                   json::defaulted("links", &Inventory::links).with<IdSetForm>(),
+                                   json::defaulted("presets", &Inventory::presets).with<IdSetForm>(),
+                                   json::defaulted("settings", &Inventory::settings).with<IdSetForm>(),
+                                   json::defaulted("routes", &Inventory::routes).with<IdSetForm>(),
+                                   json::defaulted("claims", &Inventory::claims).with<IdSetForm>(),
+                                   json::defaulted("peer_claims", &Inventory::peer_claims).with<IdSetForm>(),
+                                   json::defaulted("proofs", &Inventory::proofs).with<IdSetForm>());
 }
 constexpr auto json_record(json::type_t<PeerSync>) {
-    return json::record<PeerSync>("PeerSync", json::field("device", &PeerSync::device),
-                                  json::field("state_hash", &PeerSync::state_hash),
-                                  json::field("confirmed_at", &PeerSync::confirmed_at),
-                                  json::field("confirmed", &PeerSync::confirmed));
+    return json::record<PeerSync>(
+        "PeerSync", json::field("device", &PeerSync::device), json::field("state_hash", &PeerSync::state_hash),
+        json::field("confirmed_at", &PeerSync::confirmed_at), json::field("confirmed", &PeerSync::confirmed));
 }
 constexpr auto json_record(json::type_t<Peer>) {
     return json::record<Peer>("Peer", json::field("device", &Peer::device), json::field("address", &Peer::address));

@@ -44,8 +44,8 @@ void check_purge_list(const Event& event, const std::vector<ErasedEvent>& erased
     bool ok = !erased.empty() && erased.size() <= kMaxPurge;
     for (const auto& e : erased) {
         if (!ok) break;
-        ok = e.entity_id == event.entity_id && !e.device_id.is_nil() && e.sequence >= 1 &&
-             e.sequence <= kMaxSequence && e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
+        ok = e.entity_id == event.entity_id && !e.device_id.is_nil() && e.sequence >= 1 && e.sequence <= kMaxSequence &&
+             e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
     }
     if (!ok) throw Error("invalid purge");
     // Two records of one list at one position, or with one event id or
@@ -70,8 +70,7 @@ void check_header(const Event& e, const Context& context) {
         throw Error("invalid event envelope");
     auto time = parse_rfc3339(e.timestamp);
     if (!time) throw Error("invalid event timestamp", Error(time.error()));
-    if (time->offset_seconds != 0 || e.timestamp.back() != 'Z')
-        throw Error("event timestamp must be UTC and end in Z");
+    if (time->offset_seconds != 0 || e.timestamp.back() != 'Z') throw Error("event timestamp must be UTC and end in Z");
     if (e.sequence < 1 || e.sequence > kMaxSequence || e.parents.size() > kMaxParents)
         throw Error("invalid event limits");
 }
@@ -85,13 +84,10 @@ void check_content(const Event& e) {
             break;
         case ChangeKind::delete_: break;
         case ChangeKind::confirm:
-            if (auto r = model::check_confirmation(std::get<model::ConfirmChange>(e.payload.value).confirmation);
-                !r)
+            if (auto r = model::check_confirmation(std::get<model::ConfirmChange>(e.payload.value).confirmation); !r)
                 throw r.error();
             break;
-        case ChangeKind::purge:
-            check_purge_list(e, std::get<model::PurgeChange>(e.payload.value).erased);
-            break;
+        case ChangeKind::purge: check_purge_list(e, std::get<model::PurgeChange>(e.payload.value).erased); break;
     }
     if (!event_type_matches(e.event_type, e.payload.kind(), e.parents.size()))
         throw Error("event type does not match payload");
@@ -227,9 +223,7 @@ struct Node {
     const std::optional<std::string>& previous() const {
         return event ? event->body.previous_event_hash : erased->previous_event_hash;
     }
-    const std::vector<std::string>& parents() const {
-        return event ? event->body.parents : erased->parents;
-    }
+    const std::vector<std::string>& parents() const { return event ? event->body.parents : erased->parents; }
     ChangeKind change_kind() const { return kind_of; }
     std::string_view kind() const { return model::change_kind_name(change_kind()); }
     bool is(ChangeKind k) const { return change_kind() == k; }
@@ -264,9 +258,8 @@ std::array<char, 64> sha256_text(std::string_view text) {
 }
 
 void check_limits(const Bundle& set) {
-    if (set.events.size() > kMaxEvents || set.grants.size() > 64 || set.packs.size() > 64 ||
-        set.links.size() > 256 || set.claims.size() > 10000 || set.peer_claims.size() > 10000 ||
-        set.proofs.size() > 10000)
+    if (set.events.size() > kMaxEvents || set.grants.size() > 64 || set.packs.size() > 64 || set.links.size() > 256 ||
+        set.claims.size() > 10000 || set.peer_claims.size() > 10000 || set.proofs.size() > 10000)
         throw Error("prototype collection limit exceeded");
 }
 
@@ -279,8 +272,7 @@ DeviceVerifiers admit_grants(const Bundle& set, const Context& context) {
     for (const auto& grant : set.grants) {
         check_record_device(grant, context);
         const crypto::Device& d = grant.body.device;
-        if (!key_pairs.emplace(d.signing_key, d.transport_key).second)
-            throw Error("duplicate device keys");
+        if (!key_pairs.emplace(d.signing_key, d.transport_key).second) throw Error("duplicate device keys");
         if (devices.contains(d.id)) throw Error("duplicate device UUID");
         devices.emplace(d.id, crypto::VerifyingKey(d.signing_key));
     }
@@ -293,10 +285,8 @@ std::map<Uuid, const crypto::Revocation*> admit_revocations(const Bundle& set, c
     for (const auto& signed_rev : set.revocations) {
         verify_envelope_revocation(signed_rev, context.authority);
         const crypto::Revocation& r = signed_rev.body;
-        if (r.collection != context.collection || !devices.contains(r.device))
-            throw Error("invalid revocation");
-        if ((r.through_sequence == 0) != !r.through_hash.has_value())
-            throw Error("invalid revocation frontier");
+        if (r.collection != context.collection || !devices.contains(r.device)) throw Error("invalid revocation");
+        if ((r.through_sequence == 0) != !r.through_hash.has_value()) throw Error("invalid revocation frontier");
         if (!out.emplace(r.device, &r).second) throw Error("duplicate revocation");
     }
     return out;
@@ -399,8 +389,7 @@ private:
                 } else if (auto a = admitted_.find(e.digest); a != admitted_.end()) {
                     consistent = *a->second == e;
                 } else {
-                    consistent = !positions_.contains({e.device_id, e.sequence}) &&
-                                 !event_ids_.contains(e.event_id);
+                    consistent = !positions_.contains({e.device_id, e.sequence}) && !event_ids_.contains(e.event_id);
                 }
                 if (!consistent) break;
             }
@@ -503,8 +492,8 @@ private:
     }
 
     std::span<const NodeId> parents_of(std::size_t i) const {
-        return std::span<const NodeId>(parent_ids_).subspan(links_[i].parents_begin,
-                                                           links_[i].parents_end - links_[i].parents_begin);
+        return std::span<const NodeId>(parent_ids_)
+            .subspan(links_[i].parents_begin, links_[i].parents_end - links_[i].parents_begin);
     }
 
     void check_frontiers() {
@@ -535,11 +524,10 @@ private:
             if (node.is(ChangeKind::confirm)) continue;
             const auto parents = parents_of(i);
             if (parents.empty()) {
-                bool creation = node.event ? node.is(ChangeKind::put) &&
-                                                 node.event->body.event_type == EventType::qso_created
-                                           : node.erased->kind == ErasedKind::put;
-                if (!creation || !creations.emplace(node.entity()))
-                    throw Error("invalid or duplicate QSO creation");
+                bool creation = node.event
+                                    ? node.is(ChangeKind::put) && node.event->body.event_type == EventType::qso_created
+                                    : node.erased->kind == ErasedKind::put;
+                if (!creation || !creations.emplace(node.entity())) throw Error("invalid or duplicate QSO creation");
                 continue;
             }
             bool some_deletion = false;
@@ -693,8 +681,7 @@ private:
             view.conflict = view.variants.size() != 1;
             return view;
         };
-        auto made = parallel_chunks<std::span<const NodeId>, model::QsoView>(contacts, make_view, nullptr,
-                                                                             parallelism);
+        auto made = parallel_chunks<std::span<const NodeId>, model::QsoView>(contacts, make_view, nullptr, parallelism);
         std::vector<model::QsoView> views;
         views.reserve(made.size());
         for (auto& view : made)
@@ -705,8 +692,8 @@ private:
     std::vector<NodeRow> node_rows(const Parallelism& parallelism) const {
         auto row_of = [this](NodeId i) {
             const Node& node = nodes_[i];
-            NodeRow row{std::string(node.digest), node.device(),   node.sequence(), node.previous(),
-                        node.entity(),            node.event_id(), node.parents(),  node.kind()};
+            NodeRow row{std::string(node.digest), node.device(),  node.sequence(), node.previous(), node.entity(),
+                        node.event_id(),          node.parents(), node.kind()};
             row.creation = node.event ? node.event->body.event_type == EventType::qso_created
                                       : node.erased->kind == ErasedKind::put && node.erased->parents.empty();
             row.stub = node.erased != nullptr;
@@ -740,7 +727,7 @@ private:
     KeyedHash hash_;
     FlatMap<Uuid> event_ids_{hash_};
     FlatMap<Position> positions_{hash_};
-    std::vector<Node> nodes_;                    // digest order once numbered
+    std::vector<Node> nodes_;                         // digest order once numbered
     FlatMap<std::string_view, NodeId> index_{hash_};  // digest -> node
     std::vector<Links> links_;
     std::vector<NodeId> parent_ids_;
@@ -754,8 +741,8 @@ private:
 
 }  // namespace
 
-void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices,
-                          const Context& context, bool check_signature) {
+void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
+                          bool check_signature) {
     const Event& e = signed_event.body;
     check_header(e, context);
     auto device = devices.find(e.device_id);

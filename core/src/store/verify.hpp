@@ -53,20 +53,19 @@ struct ConfirmationRow {
 };
 
 struct VerifiedEventSet {
-    std::vector<model::QsoView> views;  // ascending contact id
-    std::vector<NodeRow> nodes;         // causal order
+    std::vector<model::QsoView> views;           // ascending contact id
+    std::vector<NodeRow> nodes;                  // causal order
     std::vector<ConfirmationRow> confirmations;  // digest order
     std::set<std::string> erased_digests;
     bool operator==(const VerifiedEventSet&) const = default;
 };
 
 // The check of one signed event on its own. Throws the first failure.
-void check_event_envelope(const SignedEvent& event, const DeviceKeys& devices,
-                          const Context& context, bool check_signature);
+void check_event_envelope(const SignedEvent& event, const DeviceKeys& devices, const Context& context,
+                          bool check_signature);
 
 // Throws the first failure of the set.
-VerifiedEventSet verify_event_set(const Context& context, const Bundle& set,
-                                  const ProgressFn& progress,
+VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,
                                   const Parallelism& parallelism = Parallelism{});
 
 }  // namespace korvale::store

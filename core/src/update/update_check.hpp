@@ -75,11 +75,10 @@ constexpr auto json_record(json::type_t<Answer>) {
         .skipping_unknown();
 }
 constexpr auto json_record(json::type_t<UpdateStatus>) {
-    return json::record<UpdateStatus>("UpdateStatus", json::field("enabled", &UpdateStatus::enabled),
-                                      json::field("current", &UpdateStatus::current),
-                                      json::optional("latest", &UpdateStatus::latest),
-                                      json::field("newer", &UpdateStatus::newer),
-                                      json::optional("url", &UpdateStatus::url));
+    return json::record<UpdateStatus>(
+        "UpdateStatus", json::field("enabled", &UpdateStatus::enabled), json::field("current", &UpdateStatus::current),
+        json::optional("latest", &UpdateStatus::latest), json::field("newer", &UpdateStatus::newer),
+        json::optional("url", &UpdateStatus::url));
 }
 
 }  // namespace korvale::update

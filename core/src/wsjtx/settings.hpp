@@ -36,11 +36,11 @@ constexpr auto json_record(json::type_t<Preferences>) {
                                      json::defaulted("multicast", &Preferences::multicast));
 }
 constexpr auto json_record(json::type_t<Status>) {
-    return json::record<Status>(
-        "Status", json::field("listening", &Status::listening), json::optional("client", &Status::client),
-        json::optional("version", &Status::version), json::optional("heard_at", &Status::heard_at),
-        json::field("logged", &Status::logged), json::field("duplicates", &Status::duplicates),
-        json::optional("last", &Status::last), json::optional("error", &Status::error));
+    return json::record<Status>("Status", json::field("listening", &Status::listening),
+                                json::optional("client", &Status::client), json::optional("version", &Status::version),
+                                json::optional("heard_at", &Status::heard_at), json::field("logged", &Status::logged),
+                                json::field("duplicates", &Status::duplicates), json::optional("last", &Status::last),
+                                json::optional("error", &Status::error));
 }
 
 }  // namespace korvale::wsjtx

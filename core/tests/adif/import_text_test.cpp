@@ -74,8 +74,7 @@ TEST(ImportText, CodePagesFollowTheirPublishedTables) {
 
 TEST(ImportText, EncodingNames) {
     EXPECT_EQ(error_of([] { decode_import_text("x", "f.adi", "utf8"); }), "unsupported encoding utf8");
-    EXPECT_EQ(error_of([] { decode_import_text("x", "f.adi", "Windows-1250"); }),
-              "unsupported encoding Windows-1250");
+    EXPECT_EQ(error_of([] { decode_import_text("x", "f.adi", "Windows-1250"); }), "unsupported encoding Windows-1250");
     EXPECT_EQ(error_of([] { decode_import_text("x", "f.adi", "cp1250"); }), "unsupported encoding cp1250");
     EXPECT_EQ(decode_import_text("Łódź", "f.adi", "UTF-8"), "Łódź");
     EXPECT_EQ(decode_import_text("Łódź", "f.adi", "utf-8"), "Łódź");

@@ -14,14 +14,16 @@ using model::Side;
 
 // A record that converts; each case adds or replaces fields.
 Record base_record() {
-    return {{"CALL", "n1call"}, {"QSO_DATE", "20240501"}, {"TIME_ON", "1234"}, {"BAND", "20m"}, {"MODE", "ssb"},
-            {"STATION_CALLSIGN", "n0call"}};
+    return {{"CALL", "n1call"}, {"QSO_DATE", "20240501"}, {"TIME_ON", "1234"},
+            {"BAND", "20m"},    {"MODE", "ssb"},          {"STATION_CALLSIGN", "n0call"}};
 }
 
 Record with(Record r, const Record& changes) {
     for (const auto& [k, v] : changes) {
-        if (v == "<absent>") r.erase(k);
-        else r.insert_or_assign(k, v);
+        if (v == "<absent>")
+            r.erase(k);
+        else
+            r.insert_or_assign(k, v);
     }
     return r;
 }
@@ -78,7 +80,7 @@ TEST(AdifRecord, Owner) {
 
 TEST(AdifRecord, FrequencyAndBand) {
     const std::vector<std::tuple<std::string, std::uint64_t, std::string>> cases{
-        {"14.074", 14'074'000, "20m"}, {"14.", 14'000'000, "20m"}, {"7.0000015", 7'000'001, "40m"},
+        {"14.074", 14'074'000, "20m"},  {"14.", 14'000'000, "20m"}, {"7.0000015", 7'000'001, "40m"},
         {" 144.3 ", 144'300'000, "2m"}, {"15", 15'000'000, ""},  // between bands: no band, and no contact
     };
     for (const auto& [freq, hz, band] : cases) {
@@ -142,9 +144,14 @@ TEST(AdifRecord, References) {
 
 TEST(AdifRecord, Locators) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases{
-        {"jo91 ab", "JO91ab", ""},       {"JO91AB12XX", "JO91ab12", ""}, {"jo91ab12cd", "JO91ab12", ""},
-        {"JO9", "", "JO9"},              {" ", "", ""},                  {"JO91AB1", "", "JO91AB1"},
-        {"ko02 mb", "KO02mb", ""},       {"JO 9", "", "JO 9"},
+        {"jo91 ab", "JO91ab", ""},
+        {"JO91AB12XX", "JO91ab12", ""},
+        {"jo91ab12cd", "JO91ab12", ""},
+        {"JO9", "", "JO9"},
+        {" ", "", ""},
+        {"JO91AB1", "", "JO91AB1"},
+        {"ko02 mb", "KO02mb", ""},
+        {"JO 9", "", "JO 9"},
     };
     for (const auto& [given, locator, kept] : cases) {
         Record r = with(base_record(), {{"GRIDSQUARE", given}, {"MY_GRIDSQUARE", given}});
@@ -167,7 +174,10 @@ TEST(AdifRecord, UtcTime) {
 TEST(AdifRecord, CleanText) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
         {"first\r\nsecond", "first\nsecond"},
-        {"a\rb\x01" "c\x7f" "d\tx", "abcd\tx"},
+        {"a\rb\x01"
+         "c\x7f"
+         "d\tx",
+         "abcd\tx"},
         {"x\xC2\x85y\xC2\xA0z", "xy\xC2\xA0z"},  // U+0085 goes, U+00A0 stays
         {"   ", std::nullopt},
         {"\r\n\x02", std::nullopt},
@@ -190,7 +200,7 @@ TEST(AdifRecord, CleanText) {
 
 TEST(AdifRecord, NationalFloraFauna) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"SPFF-0123", "SPFF"}, {"dlff-0001", "DLFF"}, {"9AFF-0001", "9AFF"}, {"SPFF-", std::nullopt},
+        {"SPFF-0123", "SPFF"},      {"dlff-0001", "DLFF"},    {"9AFF-0001", "9AFF"}, {"SPFF-", std::nullopt},
         {"SPF-0001", std::nullopt}, {"S-FF-1", std::nullopt}, {"XYZ", std::nullopt}, {"SPFX-0001", std::nullopt},
     };
     for (const auto& [code, program] : cases) EXPECT_EQ(wwff_national_program(code), program) << code;

@@ -56,8 +56,8 @@ TEST(AdifRoundTrip, GeneratedContactsReadBackTheSame) {
     const std::vector<Qso> log = generator.log(3000);
     for (const Qso& q : log) ASSERT_TRUE(model::validate_qso(q).has_value()) << write_adif(std::span(&q, 1), "x");
     const AdifRead read = parse_adif_text(write_adif(log, "20240501 123456"), "");
-    EXPECT_EQ(read.header, (Record{{"ADIF_VER", "3.1.5"}, {"CREATED_TIMESTAMP", "20240501 123456"},
-                                   {"PROGRAMID", "Korvale"}}));
+    EXPECT_EQ(read.header,
+              (Record{{"ADIF_VER", "3.1.5"}, {"CREATED_TIMESTAMP", "20240501 123456"}, {"PROGRAMID", "Korvale"}}));
     expect_same(log, read, "byte counts");
 }
 

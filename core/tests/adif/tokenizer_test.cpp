@@ -41,7 +41,7 @@ TEST(AdifTokenizer, LengthsInBytesOrCharacters) {
         {std::string("<CALL:6:S>N0CALL \r\n\t") + kContact, "N0CALL"},
         {std::string("<CALL: 6 :S:x>N0CALL") + kContact, "N0CALL"},
         {std::string("<CALL:4>N0CALL <MODE:2>CW") + "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m"
-                                                     "<STATION_CALLSIGN:6>SP5ABC<EOR>",
+                                                    "<STATION_CALLSIGN:6>SP5ABC<EOR>",
          "N0CA"},
     };
     for (const auto& [text, call] : cases) EXPECT_EQ(call_of(text), call) << text;
@@ -86,9 +86,9 @@ TEST(AdifTokenizer, TokenizerErrors) {
 TEST(AdifTokenizer, HeaderAndRecords) {
     // Free text first: the header state lasts until <EOH>; fields without a
     // length are read up to the next tag there.
-    AdifRead read = tokenize_adif("Exported by hand\n<ADIF_VER:5>3.1.0 <PROGRAMID>Foo <EOH>\n<CALL:4>N0CA" +
-                                      std::string(kContact) + "<EOR>",
-                                  "", false);
+    AdifRead read = tokenize_adif(
+        "Exported by hand\n<ADIF_VER:5>3.1.0 <PROGRAMID>Foo <EOH>\n<CALL:4>N0CA" + std::string(kContact) + "<EOR>", "",
+        false);
     EXPECT_EQ(read.header, (Record{{"ADIF_VER", "3.1.0"}, {"PROGRAMID", "Foo"}}));
     EXPECT_EQ(read.contacts.size(), 1u);
 
@@ -124,10 +124,11 @@ TEST(AdifTokenizer, HeaderAndRecords) {
 }
 
 TEST(AdifTokenizer, SkippedRecordsAndFlags) {
-    const std::string text = "<CALL:4>N0CA<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>"
-                             "<CALL:4>N1CA<QSO_DATE:8>20240501<TIME_ON:6>123400<BAND:3>20m<MODE:2>CW"
-                             "<STATION_CALLSIGN:6>SP5ABC<EOR>"
-                             "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>";
+    const std::string text =
+        "<CALL:4>N0CA<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>"
+        "<CALL:4>N1CA<QSO_DATE:8>20240501<TIME_ON:6>123400<BAND:3>20m<MODE:2>CW"
+        "<STATION_CALLSIGN:6>SP5ABC<EOR>"
+        "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>";
     AdifRead read = tokenize_adif(text, "", false);
     ASSERT_EQ(read.contacts.size(), 1u);
     EXPECT_EQ(read.four_digit_times, std::vector<bool>{false});
@@ -160,7 +161,8 @@ TEST(AdifTokenizer, ValuesCutShortAreCounted) {
     EXPECT_EQ(read.contacts[0].call, "N0CA");
     EXPECT_EQ(read.contacts[1].fields.at("NAME"), "Jan");
     EXPECT_EQ(read.header.at("PROGRAMID"), "Foo");
-    EXPECT_EQ(read.cut_values, (std::vector<CutValue>{{0, "PROGRAMID", "bar "}, {1, "CALL", "LL "}, {2, "NAME", "ek\n"}}));
+    EXPECT_EQ(read.cut_values,
+              (std::vector<CutValue>{{0, "PROGRAMID", "bar "}, {1, "CALL", "LL "}, {2, "NAME", "ek\n"}}));
 }
 
 // Small files in the shapes other programs write.
@@ -176,11 +178,10 @@ TEST(AdifTokenizer, ContestExportWithUserFields) {
     EXPECT_EQ(first.start_utc, "2024-06-01T12:05:02Z");
     EXPECT_EQ(first.band, "20M");
     EXPECT_EQ(first.frequency_hz, 14'025'000u);
-    EXPECT_EQ(first.fields, (std::map<std::string, std::string>{{"APP_CONTESTX_MULT", "Y"},
-                                                                {"CONTEST_ID", "TEST-CW"},
-                                                                {"POINTS", "2"},
-                                                                {"SRX", "12"},
-                                                                {"STX", "1"}}));
+    EXPECT_EQ(
+        first.fields,
+        (std::map<std::string, std::string>{
+            {"APP_CONTESTX_MULT", "Y"}, {"CONTEST_ID", "TEST-CW"}, {"POINTS", "2"}, {"SRX", "12"}, {"STX", "1"}}));
     // The last record has no <EOR>, no band and a four-digit time.
     const model::Qso& last = read.contacts[2];
     EXPECT_EQ(last.call, "G4ABCD");

@@ -41,17 +41,18 @@ std::string reference_fields(const Qso& q, std::optional<std::string_view> prefe
 
 TEST(AdifWriter, FrequencyInMegahertz) {
     const std::vector<std::pair<std::uint64_t, std::string>> cases{
-        {7'000'000, "7"},           {14'074'000, "14.074"}, {144'300'000, "144.3"}, {10'489'540'000, "10489.54"},
-        {1, "0.000001"},            {999'999, "0.999999"},  {14'000'001, "14.000001"},
-        {18'446'744'073'709'551'615ULL, "18446744073709.551615"},
+        {7'000'000, "7"},          {14'074'000, "14.074"},
+        {144'300'000, "144.3"},    {10'489'540'000, "10489.54"},
+        {1, "0.000001"},           {999'999, "0.999999"},
+        {14'000'001, "14.000001"}, {18'446'744'073'709'551'615ULL, "18446744073709.551615"},
     };
     for (const auto& [hz, text] : cases) EXPECT_EQ(adif_freq_mhz(hz), text) << hz;
 }
 
 TEST(AdifWriter, GridForm) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"jo91AB", "JO91ab"}, {"JO91AB12CD", "JO91ab12cd"}, {" ko02mb ", "KO02mb"}, {"jo91", "JO91"},
-        {"", ""},             {"ł091AB", "ł091ab"},  // positions count characters, only ASCII letters change
+        {"jo91AB", "JO91ab"}, {"JO91AB12CD", "JO91ab12cd"}, {" ko02mb ", "KO02mb"}, {"jo91", "JO91"}, {"", ""},
+        {"ł091AB", "ł091ab"},  // positions count characters, only ASCII letters change
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(grid_form(in), out) << in;
 }
@@ -118,7 +119,10 @@ TEST(AdifWriter, ProgramReferences) {
          {},
          std::nullopt,
          "<MY_SIG:3>GMA<MY_BOTA_REF:1>Z<MY_SIG_INFO:1>X"},
-        {"SOTA alone has its own field only", {{"SOTA", "SP/BZ-001", Side::local}}, {}, std::nullopt,
+        {"SOTA alone has its own field only",
+         {{"SOTA", "SP/BZ-001", Side::local}},
+         {},
+         std::nullopt,
          "<MY_SOTA_REF:9>SP/BZ-001"},
         {"national flora and fauna and islands",
          {{"SPFF", "SPFF-0123", Side::remote}, {"IOTA", "EU-024", Side::remote}},

@@ -79,8 +79,7 @@ TEST(KitKey, RefusesWhatItCannotUse) {
         {"salt base64", [](Kdf& k) { k.salt = "a b="; }, ""},
         {"15 salt bytes", [](Kdf& k) { k.salt = base64_encode(Bytes(15, 1)); }, "invalid salt length"},
         {"65 salt bytes", [](Kdf& k) { k.salt = base64_encode(Bytes(65, 1)); }, "invalid salt length"},
-        {"no lanes", [](Kdf& k) { k.parallelism = 0; },
-         "invalid key derivation parameters: not enough threads"},
+        {"no lanes", [](Kdf& k) { k.parallelism = 0; }, "invalid key derivation parameters: not enough threads"},
         {"no passes", [](Kdf& k) { k.iterations = 0; }, "invalid key derivation parameters: time cost is too small"},
         {"memory per lane", [](Kdf& k) { k.memory_kib = 31, k.parallelism = 4; },
          "invalid key derivation parameters: memory cost is too small"},
@@ -181,8 +180,7 @@ TEST(Kit, OpeningRefusesInItsOrder) {
         {"sealed size", [](Kit& k) { k.sealed = std::string(16385, 'A'); }, "invalid recovery kit size"},
         {"nonce size", [](Kit& k) { k.header.nonce.pop_back(); }, "invalid recovery kit size"},
         {"created_at size", [](Kit& k) { k.header.created_at = std::string(129, '1'); }, "invalid recovery kit size"},
-        {"fingerprint size", [](Kit& k) { k.header.fingerprint = std::string(129, 'a'); },
-         "invalid recovery kit size"},
+        {"fingerprint size", [](Kit& k) { k.header.fingerprint = std::string(129, 'a'); }, "invalid recovery kit size"},
         {"format", [](Kit& k) { k.header.format = "korvale.recovery-kit/2"; },
          "unknown recovery kit format korvale.recovery-kit/2"},
         {"upper-case authority",
@@ -216,8 +214,7 @@ TEST(Kit, OpeningRefusesInItsOrder) {
     EXPECT_EQ(full_error_of([&] { open_recovery_kit(seal_by_hand("[]", own_key), kPassphrase); }).substr(0, 63),
               "the recovery kit is not readable: invalid length 0, expected st");
     EXPECT_EQ(error_of([&] {
-                  open_recovery_kit(seal_by_hand("{\"authority_secret\":\"" + secret2 + "\"}", other_key),
-                                    kPassphrase);
+                  open_recovery_kit(seal_by_hand("{\"authority_secret\":\"" + secret2 + "\"}", other_key), kPassphrase);
               }),
               "the recovery kit contains a key that does not match the collection it names");
     // The array form of the plaintext opens like the object form.
@@ -245,19 +242,23 @@ TEST(KitFile, IsWrittenPrettyAndReadBackInAnyLayout) {
               "{\n"
               "  \"format\": \"korvale.recovery-kit/1\",\n"
               "  \"collection\": \"2f1d3b2a-6c4e-4a57-9d1b-0e8f7a6b5c4d\",\n"
-              "  \"authority\": \"" + std::string(64, 'a') + "\",\n"
-              "  \"fingerprint\": \"" + std::string(24, 'b') + "\",\n"
-              "  \"created_at\": \"2026-12-15T10:00:00Z\",\n"
-              "  \"kdf\": {\n"
-              "    \"algorithm\": \"argon2id\",\n"
-              "    \"salt\": \"c2FsdHNhbHRzYWx0c2FsdA==\",\n"
-              "    \"memory_kib\": 65536,\n"
-              "    \"iterations\": 3,\n"
-              "    \"parallelism\": 1\n"
-              "  },\n"
-              "  \"nonce\": \"bm9uY2Vub25jZW5vbmNlbm9uY2Vub25j\",\n"
-              "  \"sealed\": \"c2VhbGVk\"\n"
-              "}");
+              "  \"authority\": \"" +
+                  std::string(64, 'a') +
+                  "\",\n"
+                  "  \"fingerprint\": \"" +
+                  std::string(24, 'b') +
+                  "\",\n"
+                  "  \"created_at\": \"2026-12-15T10:00:00Z\",\n"
+                  "  \"kdf\": {\n"
+                  "    \"algorithm\": \"argon2id\",\n"
+                  "    \"salt\": \"c2FsdHNhbHRzYWx0c2FsdA==\",\n"
+                  "    \"memory_kib\": 65536,\n"
+                  "    \"iterations\": 3,\n"
+                  "    \"parallelism\": 1\n"
+                  "  },\n"
+                  "  \"nonce\": \"bm9uY2Vub25jZW5vbmNlbm9uY2Vub25j\",\n"
+                  "  \"sealed\": \"c2VhbGVk\"\n"
+                  "}");
     EXPECT_EQ(read_kit(as_bytes(text)), kit);
     EXPECT_EQ(read_kit(as_bytes(text + "\n")), kit);
 
@@ -275,7 +276,8 @@ TEST(KitFile, IsWrittenPrettyAndReadBackInAnyLayout) {
     EXPECT_EQ(kit_associated_data(kit.header),
               "{\"authority\":\"" + std::string(64, 'a') +
                   "\",\"collection\":\"2f1d3b2a-6c4e-4a57-9d1b-0e8f7a6b5c4d\",\"created_at\":\"2026-12-15T10:00:00Z\","
-                  "\"fingerprint\":\"" + std::string(24, 'b') +
+                  "\"fingerprint\":\"" +
+                  std::string(24, 'b') +
                   "\",\"format\":\"korvale.recovery-kit/1\",\"kdf\":{\"algorithm\":\"argon2id\",\"iterations\":3,"
                   "\"memory_kib\":65536,\"parallelism\":1,\"salt\":\"c2FsdHNhbHRzYWx0c2FsdA==\"},\"nonce\":"
                   "\"bm9uY2Vub25jZW5vbmNlbm9uY2Vub25j\"}");
@@ -304,8 +306,9 @@ std::string kit_text(const std::string& member = "", const std::string& replacem
 }
 
 TEST(KitFile, RefusesInItsOrder) {
-    const std::string kdf = "\"kdf\": {\"algorithm\": \"argon2id\", \"salt\": \"x\", \"memory_kib\": 1, "
-                            "\"iterations\": 1, \"parallelism\": 1";
+    const std::string kdf =
+        "\"kdf\": {\"algorithm\": \"argon2id\", \"salt\": \"x\", \"memory_kib\": 1, "
+        "\"iterations\": 1, \"parallelism\": 1";
     struct Case {
         std::string text;
         std::string starts;  // the beginning of the message
@@ -320,21 +323,31 @@ TEST(KitFile, RefusesInItsOrder) {
         {kit_text("kdf", kdf + ", \"version\": 1}"),
          "unknown field `version`, expected one of `algorithm`, `salt`, `memory_kib`, `iterations`, `parallelism`"},
         {kit_text("kdf", kdf + ", \"iterations\": 1}"), "duplicate field `iterations`"},
-        {kit_text("kdf", "\"kdf\": [\"argon2id\", \"x\", 1, 1]"), "invalid length 4, expected struct Kdf with 5 elements"},
-        {kit_text("kdf", "\"kdf\": [\"argon2id\", \"x\", 1, 1, 1, 1]"), "invalid length 6, expected 5 elements in sequence"},
+        {kit_text("kdf", "\"kdf\": [\"argon2id\", \"x\", 1, 1]"),
+         "invalid length 4, expected struct Kdf with 5 elements"},
+        {kit_text("kdf", "\"kdf\": [\"argon2id\", \"x\", 1, 1, 1, 1]"),
+         "invalid length 6, expected 5 elements in sequence"},
         {kit_text("kdf", "\"kdf\": []"), "invalid length 0, expected struct Kdf with 5 elements"},
         {kit_text("kdf", "\"kdf\": \"argon2id\""), "invalid type: string \"argon2id\", expected struct Kdf"},
-        {kit_text("kdf", "\"kdf\": {\"algorithm\": \"argon2id\", \"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1}"),
+        {kit_text("kdf",
+                  "\"kdf\": {\"algorithm\": \"argon2id\", \"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1}"),
          "missing field `salt`"},
         {kit_text("kdf", "\"kdf\": {\"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1}"),
          "missing field `algorithm`"},
-        {kit_text("kdf", kdf.substr(0, kdf.find("\"salt\"")) + "\"salt\": null, \"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1}"),
+        {kit_text("kdf", kdf.substr(0, kdf.find("\"salt\"")) +
+                             "\"salt\": null, \"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1}"),
          "invalid type: null, expected a string"},
-        {kit_text("kdf", "\"kdf\": {\"algorithm\": \"a\", \"salt\": \"x\", \"memory_kib\": 4294967296, \"iterations\": 1, \"parallelism\": 1}"),
+        {kit_text(
+             "kdf",
+             "\"kdf\": {\"algorithm\": \"a\", \"salt\": \"x\", \"memory_kib\": 4294967296, \"iterations\": 1, \"parallelism\": 1}"),
          "invalid value: integer `4294967296`, expected u32"},
-        {kit_text("kdf", "\"kdf\": {\"algorithm\": \"a\", \"salt\": \"x\", \"memory_kib\": 1, \"iterations\": -1, \"parallelism\": 1}"),
+        {kit_text(
+             "kdf",
+             "\"kdf\": {\"algorithm\": \"a\", \"salt\": \"x\", \"memory_kib\": 1, \"iterations\": -1, \"parallelism\": 1}"),
          "invalid value: integer `-1`, expected u32"},
-        {kit_text("kdf", "\"kdf\": {\"algorithm\": \"a\", \"salt\": \"x\", \"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1.5}"),
+        {kit_text(
+             "kdf",
+             "\"kdf\": {\"algorithm\": \"a\", \"salt\": \"x\", \"memory_kib\": 1, \"iterations\": 1, \"parallelism\": 1.5}"),
          "invalid type: floating point `1.5`, expected u32"},
         {kit_text("collection", "\"collection\": \"nope\""), "UUID parsing failed: invalid character"},
         {"[1]", "invalid type: sequence, expected struct Kit"},
@@ -346,8 +359,7 @@ TEST(KitFile, RefusesInItsOrder) {
         EXPECT_TRUE(text.starts_with(c.starts)) << c.starts << "\n got: " << text << "\n from: " << c.text;
     }
     // What the reader does not judge: any algorithm, any salt, the greatest u32.
-    const Kit odd = read_kit(as_bytes(kit_text(
-        "kdf", "\"kdf\": [\"scrypt\", \"not base64\", 4294967295, 0, 0]")));
+    const Kit odd = read_kit(as_bytes(kit_text("kdf", "\"kdf\": [\"scrypt\", \"not base64\", 4294967295, 0, 0]")));
     EXPECT_EQ(odd.header.kdf, (Kdf{"scrypt", "not base64", 4294967295U, 0, 0}));
 }
 
@@ -361,8 +373,9 @@ TEST(KitFile, IsReadUpTo16KiBAndNeverOverwritten) {
     };
     EXPECT_EQ(read_recovery_kit(write("full.json", 16384)), sample_kit());
     EXPECT_EQ(full_error_of([&] { read_recovery_kit(write("over.json", 16385)); }), "recovery kit exceeds 16 KiB");
-    EXPECT_TRUE(full_error_of([&] { read_recovery_kit(dir / "none.json"); })
-                    .starts_with("cannot read recovery kit " + (dir / "none.json").string() + ": "));
+    EXPECT_TRUE(full_error_of([&] {
+                    read_recovery_kit(dir / "none.json");
+                }).starts_with("cannot read recovery kit " + (dir / "none.json").string() + ": "));
     std::ofstream(dir / "bad.json") << "{}";
     EXPECT_EQ(full_error_of([&] { read_recovery_kit(dir / "bad.json"); }),
               "invalid korvale recovery kit: missing field `sealed` at line 1 column 2");

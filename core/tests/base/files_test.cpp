@@ -124,9 +124,9 @@ TEST(SafeComponent, RefusesPathTricks) {
         bool safe;
     };
     const Case cases[] = {
-        {"logbook.db", true}, {"..db", true},        {".hidden", true}, {"", false},
-        {".", false},         {"..", false},         {"a/b", false},    {"/", false},
-        {std::string_view("a\0b", 3), false},
+        {"logbook.db", true}, {"..db", true}, {".hidden", true},
+        {"", false},          {".", false},   {"..", false},
+        {"a/b", false},       {"/", false},   {std::string_view("a\0b", 3), false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_safe_component(c.name), c.safe) << c.name;
 }
@@ -144,9 +144,11 @@ TEST(FileNameChars, StemsAndNames) {
         {"SP5ABC/P", "SP5ABC_P", "SP5ABC-P"},
         {"a:b?c", "a_b_c", "a-b-c"},
         {"Łódź 2024.adi", "Łódź_2024_adi", "Łódź 2024.adi"},  // letters of any script
-        {"٣३Ⅻ½", "٣३Ⅻ½", "٣३Ⅻ½"},                          // digits and numbers of other scripts
+        {"٣३Ⅻ½", "٣३Ⅻ½", "٣३Ⅻ½"},                             // digits and numbers of other scripts
         {"\"*<>\\|", "______", "------"},
-        {"a\tb\x7f" "c\u0085d\u00a0e", "a_b_c_d_e", "a-b-c-d\u00a0e"},  // C0, DEL and C1 controls
+        {"a\tb\x7f"
+         "c\u0085d\u00a0e",
+         "a_b_c_d_e", "a-b-c-d\u00a0e"},  // C0, DEL and C1 controls
         {"x-y_z", "x-y_z", "x-y_z"},
     };
     for (const auto& c : cases) {

@@ -95,8 +95,9 @@ TEST(FlatMap, BehavesAsTheOrderedMap) {
             }
         }
     }
-    EXPECT_EQ(items(flat), (std::vector<std::pair<std::string, std::string>>{
-                               {"A", "first"}, {"APP_X", "1"}, {"NAME", "Anna"}, {"QTH", "Gdańsk"}, {"app_x", "lower"}}));
+    EXPECT_EQ(items(flat),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"A", "first"}, {"APP_X", "1"}, {"NAME", "Anna"}, {"QTH", "Gdańsk"}, {"app_x", "lower"}}));
     const auto upper_a = [](const auto& entry) { return entry.first.starts_with("A"); };
     EXPECT_EQ(erase_if(flat, upper_a), std::erase_if(tree, upper_a));
     EXPECT_EQ(items(flat), items(tree));

@@ -24,8 +24,8 @@ TEST(Sha256, StreamingMatchesOneShotWhereverTheInputIsSplit) {
     std::string data;
     for (int i = 0; i < 1000; ++i) data.push_back(static_cast<char>(i * 7));
     const std::string expected = sha256_hex(data);
-    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
-                                  std::size_t{65}, std::size_t{999}, std::size_t{1000}}) {
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+                                  std::size_t{999}, std::size_t{1000}}) {
         Sha256 h;
         h.update(std::string_view(data).substr(0, cut));
         h.update(std::string_view(data).substr(cut));

@@ -10,7 +10,9 @@ namespace korvale {
 namespace {
 
 template <class T>
-concept Printable = requires(std::ostream& o, const T& v) { o << v; };
+concept Printable = requires(std::ostream& o, const T& v) {
+    o << v;
+};
 
 // A secret must never reach a log by accident.
 static_assert(!Printable<SecretBytes>);

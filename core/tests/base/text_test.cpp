@@ -14,11 +14,11 @@ TEST(Trim, UsesUnicodeWhiteSpace) {
     };
     const Case cases[] = {
         {" \t x y \r\n", "x y", "x y \r\n", " \t x y"},
-        {"\u0085x\u3000", "x", "x\u3000", "\u0085x"},              // NEL and ideographic space
+        {"\u0085x\u3000", "x", "x\u3000", "\u0085x"},  // NEL and ideographic space
         {"\u00A0\u1680\u2000x\u200A\u2028\u2029\u202F\u205F", "x", "x\u200A\u2028\u2029\u202F\u205F",
          "\u00A0\u1680\u2000x"},
         {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"},  // zero width space is not
-        {"\x1Cx\x1F", "\x1Cx\x1F", "\x1Cx\x1F", "\x1Cx\x1F"},  // nor the information separators
+        {"\x1Cx\x1F", "\x1Cx\x1F", "\x1Cx\x1F", "\x1Cx\x1F"},                  // nor the information separators
         {"   ", "", "", ""},
         {"", "", "", ""},
         {" \xFF ", "\xFF", "\xFF ", " \xFF"},  // a broken byte is kept, not eaten
@@ -51,7 +51,7 @@ TEST(CaseMapping, FullUnicodeAndRootLocale) {
         {"ß", "SS", "ß"},
         {"straße ﬁx", "STRASSE FIX", "straße ﬁx"},
         {"istanbul İ", "ISTANBUL İ", "istanbul i\u0307"},  // no Turkish rules
-        {"ΟΔΟΣ", "ΟΔΟΣ", "οδος"},                           // final sigma
+        {"ΟΔΟΣ", "ΟΔΟΣ", "οδος"},                          // final sigma
         {"Zażółć GĘŚLĄ", "ZAŻÓŁĆ GĘŚLĄ", "zażółć gęślą"},
         {"", "", ""},
     };
@@ -76,9 +76,9 @@ TEST(Classes, AlphanumericIsAlphabeticOrNumeric) {
         bool alnum;
     };
     const Case cases[] = {
-        {U'a', true},     {U'ß', true},  {U'中', true},   {0x0663, true},  // Arabic-Indic three (Nd)
-        {0x216B, true},   {0x00BD, true},                                  // Roman twelve (Nl), one half (No)
-        {U'_', false},    {U'-', false}, {U' ', false},   {0x0301, false},  // combining acute
+        {U'a', true},   {U'ß', true},   {U'中', true}, {0x0663, true},   // Arabic-Indic three (Nd)
+        {0x216B, true}, {0x00BD, true},                                  // Roman twelve (Nl), one half (No)
+        {U'_', false},  {U'-', false},  {U' ', false}, {0x0301, false},  // combining acute
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.c));
@@ -104,16 +104,16 @@ TEST(Utf8, ValidationReportsTheFirstBadSequence) {
     const Case cases[] = {
         {"zażółć 😀", std::nullopt, std::nullopt},
         {"a\x80", 1, 1},
-        {"a\xC0\xAF", 1, 1},               // overlong lead
-        {"\xE0\x80\x80", 0, 1},            // overlong three-byte
-        {"\xED\xA0\x80", 0, 1},            // surrogate
-        {"\xF4\x90\x80\x80", 0, 1},        // past U+10FFFF
+        {"a\xC0\xAF", 1, 1},         // overlong lead
+        {"\xE0\x80\x80", 0, 1},      // overlong three-byte
+        {"\xED\xA0\x80", 0, 1},      // surrogate
+        {"\xF4\x90\x80\x80", 0, 1},  // past U+10FFFF
         {"\xF5", 0, 1},
         {"ab\xF0\x9F\x98", 2, std::nullopt},  // could still be completed
         {"\xC3", 0, std::nullopt},
         {"\xF0\x9F\x98x", 0, 3},
         {"\xE2\x82x", 0, 2},
-        {ascii + "é\xFF", 39, 1},          // past the word-at-a-time path
+        {ascii + "é\xFF", 39, 1},  // past the word-at-a-time path
         {ascii + "\x80" + ascii, 37, 1},
     };
     for (const auto& c : cases) {
@@ -136,7 +136,11 @@ TEST(Utf8, LossyDecodingPutsOneReplacementPerMaximalSubpart) {
         {"\xF0\x9F\x98x", r + "x"},
         {"\xC0\xAF", r + r},
         {"\xED\xA0\x80", r + r + r},
-        {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+        {"a\xF1\x80\x80\xE1\x80\xC2"
+         "b\x80"
+         "c\x80\xBF"
+         "d",
+         "a" + r + r + r + "b" + r + "c" + r + r + "d"},
         {"valid \uFFFD stays", "valid \uFFFD stays"},
         {"", ""},
     };
@@ -183,20 +187,20 @@ TEST(DisplayEscaping, NamedEscapesQuotesAndHiddenCharacters) {
         {U'\'', R"(\')", "'"},
         {U'"', "\"", R"(\")"},
         {U' ', " ", " "},
-        {0x1B, R"(\u{1b})", R"(\u{1b})"},            // control
-        {0x7F, R"(\u{7f})", R"(\u{7f})"},            // DEL
-        {0x85, R"(\u{85})", R"(\u{85})"},            // C1 control
-        {0xA0, R"(\u{a0})", R"(\u{a0})"},            // no-break space
-        {0xAD, R"(\u{ad})", R"(\u{ad})"},            // soft hyphen, a format character
-        {0x2028, R"(\u{2028})", R"(\u{2028})"},      // line separator
-        {0x200B, R"(\u{200b})", R"(\u{200b})"},      // zero width space, a format character
-        {0x0301, R"(\u{301})", R"(\u{301})"},        // combining acute, a grapheme extender
-        {0xE000, R"(\u{e000})", R"(\u{e000})"},      // private use
-        {0x0378, R"(\u{378})", R"(\u{378})"},        // unassigned
-        {0xD800, R"(\u{d800})", R"(\u{d800})"},      // surrogate
+        {0x1B, R"(\u{1b})", R"(\u{1b})"},        // control
+        {0x7F, R"(\u{7f})", R"(\u{7f})"},        // DEL
+        {0x85, R"(\u{85})", R"(\u{85})"},        // C1 control
+        {0xA0, R"(\u{a0})", R"(\u{a0})"},        // no-break space
+        {0xAD, R"(\u{ad})", R"(\u{ad})"},        // soft hyphen, a format character
+        {0x2028, R"(\u{2028})", R"(\u{2028})"},  // line separator
+        {0x200B, R"(\u{200b})", R"(\u{200b})"},  // zero width space, a format character
+        {0x0301, R"(\u{301})", R"(\u{301})"},    // combining acute, a grapheme extender
+        {0xE000, R"(\u{e000})", R"(\u{e000})"},  // private use
+        {0x0378, R"(\u{378})", R"(\u{378})"},    // unassigned
+        {0xD800, R"(\u{d800})", R"(\u{d800})"},  // surrogate
         {U'a', "a", "a"},
-        {0xE9, "\xC3\xA9", "\xC3\xA9"},              // é
-        {0x0416, "\xD0\x96", "\xD0\x96"},            // Ж
+        {0xE9, "\xC3\xA9", "\xC3\xA9"},    // é
+        {0x0416, "\xD0\x96", "\xD0\x96"},  // Ж
         {0x1F600, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
     for (const auto& c : cases) {
@@ -212,8 +216,13 @@ TEST(DisplayEscaping, NamedEscapesQuotesAndHiddenCharacters) {
 // Text is escaped code point by code point; bytes that are no UTF-8 stay.
 TEST(DisplayEscaping, TextKeepsBadBytes) {
     std::string out;
-    append_escaped_for_display(out, "a\"\xC3\xA9\n\xFF\xEF\xBF\xBD" "e\xCC\x81", U'"');
-    EXPECT_EQ(out, "a\\\"\xC3\xA9\\n\xFF\xEF\xBF\xBD" "e\\u{301}");
+    append_escaped_for_display(out,
+                               "a\"\xC3\xA9\n\xFF\xEF\xBF\xBD"
+                               "e\xCC\x81",
+                               U'"');
+    EXPECT_EQ(out,
+              "a\\\"\xC3\xA9\\n\xFF\xEF\xBF\xBD"
+              "e\\u{301}");
 }
 
 }  // namespace

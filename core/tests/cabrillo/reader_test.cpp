@@ -61,10 +61,9 @@ TEST(CabrilloReader, QsoLineFields) {
 
 TEST(CabrilloReader, FrequenciesAndModes) {
     const std::vector<std::tuple<std::string, std::string, std::optional<std::uint64_t>>> cases{
-        {"144 PH", "2m", std::nullopt},           {"24g CW", "1.25cm", std::nullopt},
-        {"7012.5 CW", "40m", 7'012'500},          {"14025. CW", "20m", 14'025'000},
-        {"50 FM", "6m", std::nullopt},            {"3550.123 RY", "80m", 3'550'123},
-        {"0014025 DG", "20m", 14'025'000},        {"1830 ph", "160m", 1'830'000},
+        {"144 PH", "2m", std::nullopt},    {"24g CW", "1.25cm", std::nullopt}, {"7012.5 CW", "40m", 7'012'500},
+        {"14025. CW", "20m", 14'025'000},  {"50 FM", "6m", std::nullopt},      {"3550.123 RY", "80m", 3'550'123},
+        {"0014025 DG", "20m", 14'025'000}, {"1830 ph", "160m", 1'830'000},
     };
     for (const auto& [freq_mode, band, hz] : cases) {
         const model::Qso q = only_contact("QSO: " + freq_mode + " 2024-06-01 1205 N0CALL 59 N1CALL 59");
@@ -77,14 +76,15 @@ TEST(CabrilloReader, FrequenciesAndModes) {
 }
 
 TEST(CabrilloReader, Issues) {
-    const std::string text = "START-OF-LOG: 3.0\n"
-                             "QSO: 14025.1234 CW 2024-06-01 1205 N0CALL 599 1 n1call 599 2\n"
-                             "QSO: LIGHT CW 2024-06-01 1205 N0CALL 599 1 N1CALL 599 2\n"
-                             "X-QSO: 14025 ssb 2024-06-01 1205 N0CALL 599 1 N2CALL 599 2\n"
-                             "QSO: 14025 CW 2024-06-01\n"
-                             "QSO: 14025 CW 2024-13-01 1205 N0CALL 599 1 N3CALL 599 2\n"
-                             "QSO: 14025 CW 20240601 1205 n0call 599 1 N4CALL 599 2\n"
-                             "END-OF-LOG:\n";
+    const std::string text =
+        "START-OF-LOG: 3.0\n"
+        "QSO: 14025.1234 CW 2024-06-01 1205 N0CALL 599 1 n1call 599 2\n"
+        "QSO: LIGHT CW 2024-06-01 1205 N0CALL 599 1 N1CALL 599 2\n"
+        "X-QSO: 14025 ssb 2024-06-01 1205 N0CALL 599 1 N2CALL 599 2\n"
+        "QSO: 14025 CW 2024-06-01\n"
+        "QSO: 14025 CW 2024-13-01 1205 N0CALL 599 1 N3CALL 599 2\n"
+        "QSO: 14025 CW 20240601 1205 n0call 599 1 N4CALL 599 2\n"
+        "END-OF-LOG:\n";
     const adif::AdifRead read = read_cabrillo(text, "");
     ASSERT_EQ(read.contacts.size(), 1u);
     EXPECT_EQ(read.contacts[0].call, "N4CALL");
@@ -157,8 +157,7 @@ TEST(CabrilloReader, HeaderActsOnTheLinesAfterIt) {
                                    {"OPERATORS", "@sp5op N1XYZ"},
                                    {"SOAPBOX", "fine thanks"},
                                    {"START-OF-LOG", "3.0"}}));
-    EXPECT_EQ(read_cabrillo("OPERATORS: N0CALL,N1CALL\n" + std::string(kLine), "").contacts.at(0).operator_,
-              "N0CALL");
+    EXPECT_EQ(read_cabrillo("OPERATORS: N0CALL,N1CALL\n" + std::string(kLine), "").contacts.at(0).operator_, "N0CALL");
     EXPECT_EQ(read_cabrillo("GRID-LOCATOR: JO9\n" + std::string(kLine), "").contacts.at(0).my_gridsquare, "");
 }
 
@@ -174,7 +173,9 @@ TEST(CabrilloReader, WrittenLogReadsBack) {
         q.frequency_hz = i == 2 ? 432'200'000 : 14'025'000 + i * 1000;
         q.mode = i == 1 ? "USB" : "CW";
         q.my_gridsquare = "KO02mb";
-        q.fields = {{"CONTEST_ID", "TEST"}, {"STX", std::to_string(i + 1)}, {"SRX_STRING", "0" + std::to_string(i + 10) + " JO62"}};
+        q.fields = {{"CONTEST_ID", "TEST"},
+                    {"STX", std::to_string(i + 1)},
+                    {"SRX_STRING", "0" + std::to_string(i + 10) + " JO62"}};
         contacts.push_back(q);
     }
     // The received exchange as long as the sent one: the reader splits a

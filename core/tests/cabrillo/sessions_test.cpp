@@ -35,10 +35,10 @@ TEST(ContestSessions, GroupingBy24Hours) {
     const std::vector<Qso> contacts{
         contest_contact("test-cw", "2024-03-03T11:00:00Z"),
         contest_contact(" TEST-CW ", "2024-03-02T12:00:00Z"),
-        contest_contact("TEST-CW", "2024-03-04T11:00:01Z"),   // 24 h and 1 s after the one before
-        contest_contact("OTHER", "2024-03-02T13:00:00Z"),      // interleaved in time, a session of its own
-        contest_contact("  ", "2024-03-02T12:30:00Z"),         // blank: no contest
-        contest_contact("OTHER", "2024-03-03T13:00:00Z"),      // exactly 24 h later: the same session
+        contest_contact("TEST-CW", "2024-03-04T11:00:01Z"),  // 24 h and 1 s after the one before
+        contest_contact("OTHER", "2024-03-02T13:00:00Z"),    // interleaved in time, a session of its own
+        contest_contact("  ", "2024-03-02T12:30:00Z"),       // blank: no contest
+        contest_contact("OTHER", "2024-03-03T13:00:00Z"),    // exactly 24 h later: the same session
         // Reads as 0 s and sorts last: a gap below zero joins the session.
         contest_contact("OTHER", "not a time"),
     };
@@ -57,9 +57,11 @@ TEST(ContestSessions, GroupingBy24Hours) {
 }
 
 TEST(ContestSessions, TwentyThreeAndTwentyFiveHours) {
-    const std::vector<Qso> one{contest_contact("X", "2024-03-02T00:00:00Z"), contest_contact("X", "2024-03-02T23:00:00Z")};
+    const std::vector<Qso> one{contest_contact("X", "2024-03-02T00:00:00Z"),
+                               contest_contact("X", "2024-03-02T23:00:00Z")};
     EXPECT_EQ(handle_contest_sessions(one, kCountries).size(), 1u);
-    const std::vector<Qso> two{contest_contact("X", "2024-03-02T00:00:00Z"), contest_contact("X", "2024-03-03T01:00:00Z")};
+    const std::vector<Qso> two{contest_contact("X", "2024-03-02T00:00:00Z"),
+                               contest_contact("X", "2024-03-03T01:00:00Z")};
     const auto sessions = handle_contest_sessions(two, kCountries);
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[0].start, "2024-03-03T01:00:00Z");
@@ -87,9 +89,18 @@ TEST(ContestSessions, Suggestions) {
     EXPECT_EQ(suggest({}).category_mode, "");
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> powers{
-        {{"5"}, "QRP"},     {{"5,5"}, "LOW"},     {{"100"}, "LOW"},        {{"100.1"}, "HIGH"},
-        {{"5", "4,5"}, "QRP"}, {{"5", "100.5"}, "HIGH"}, {{"0", "-5", "abc"}, ""}, {{" 50 ", "+7"}, "LOW"},
-        {{"1e3"}, "HIGH"},  {{"inf"}, ""},        {{"nan"}, ""},           {{"5 W"}, ""},
+        {{"5"}, "QRP"},
+        {{"5,5"}, "LOW"},
+        {{"100"}, "LOW"},
+        {{"100.1"}, "HIGH"},
+        {{"5", "4,5"}, "QRP"},
+        {{"5", "100.5"}, "HIGH"},
+        {{"0", "-5", "abc"}, ""},
+        {{" 50 ", "+7"}, "LOW"},
+        {{"1e3"}, "HIGH"},
+        {{"inf"}, ""},
+        {{"nan"}, ""},
+        {{"5 W"}, ""},
         {{}, ""},
     };
     for (const auto& [values, category] : powers) {
@@ -108,8 +119,8 @@ TEST(ContestSessions, Suggestions) {
     EXPECT_EQ(suggest(ops).category_operator, "MULTI-OP");
     EXPECT_EQ(suggest({}).category_operator, "");
 
-    const std::vector<std::pair<std::string, std::string>> locations{
-        {"SP5ABC", "DX"}, {"K1AB", ""}, {"KL7AB", ""}, {"KH6AB", ""}, {"VE3AB", ""}, {"Q1ABC", ""}};
+    const std::vector<std::pair<std::string, std::string>> locations{{"SP5ABC", "DX"}, {"K1AB", ""},  {"KL7AB", ""},
+                                                                     {"KH6AB", ""},    {"VE3AB", ""}, {"Q1ABC", ""}};
     for (const auto& [station, location] : locations) {
         std::vector<Qso> contacts = on({{"20m", "CW"}});
         contacts[0].station_callsign = station;
@@ -128,8 +139,9 @@ TEST(ContestSessions, ReplyJson) {
 }
 
 TEST(ContestSessions, TheSessionOfACabrilloRequest) {
-    std::vector<Qso> current{contest_contact("TEST", "2024-03-02T12:05:00Z"), contest_contact("OTHER", "2024-03-02T12:01:00Z"),
-                             contest_contact("test", "2024-03-02T12:00:00Z"), contest_contact("TEST", "2024-03-05T12:00:00Z")};
+    std::vector<Qso> current{
+        contest_contact("TEST", "2024-03-02T12:05:00Z"), contest_contact("OTHER", "2024-03-02T12:01:00Z"),
+        contest_contact("test", "2024-03-02T12:00:00Z"), contest_contact("TEST", "2024-03-05T12:00:00Z")};
     current[0].call = "DL2AB";
     const std::vector<Qso> contacts = handle_cabrillo(current, " Test ", "2024-03-02T12:00:00Z");
     ASSERT_EQ(contacts.size(), 2u);

@@ -141,22 +141,26 @@ TEST(CabrilloWriter, HeaderLines) {
               "START-OF-LOG: 3.0\r\n"
               "CONTEST: TEST-CW\r\n"
               "CALLSIGN: N0CALL\r\n"
-              "LOCATION: " + std::string(32, 'L') + "\r\n"
-              "CATEGORY-OPERATOR: MULTI-OP\r\n"
-              "CATEGORY-ASSISTED: NON-ASSISTED\r\n"
-              "CATEGORY-BAND: 160M\r\n"
-              "CATEGORY-POWER: LOW\r\n"
-              "CATEGORY-TRANSMITTER: TWO\r\n"
-              "CATEGORY: single band\r\n"
-              "GRID-LOCATOR: JO91AB\r\n"
-              "CLUB: Klub Łódź\r\n"
-              "NAME: " + std::string(75, 'n') + "\r\n"
-              "EMAIL: a@b.c\r\n"
-              "OPERATORS: N0CALL SP5OP\r\n"
-              "CREATED-BY: korvale 0.48.1\r\n"
-              "QSO:   144 PH 2024-06-01 1205 N0CALL        59             N1CALL        59  001\r\n"
-              "QSO:   144 PH 2024-06-01 1207 N0CALL        59             N1CALL        59\r\n"
-              "END-OF-LOG:\r\n");
+              "LOCATION: " +
+                  std::string(32, 'L') +
+                  "\r\n"
+                  "CATEGORY-OPERATOR: MULTI-OP\r\n"
+                  "CATEGORY-ASSISTED: NON-ASSISTED\r\n"
+                  "CATEGORY-BAND: 160M\r\n"
+                  "CATEGORY-POWER: LOW\r\n"
+                  "CATEGORY-TRANSMITTER: TWO\r\n"
+                  "CATEGORY: single band\r\n"
+                  "GRID-LOCATOR: JO91AB\r\n"
+                  "CLUB: Klub Łódź\r\n"
+                  "NAME: " +
+                  std::string(75, 'n') +
+                  "\r\n"
+                  "EMAIL: a@b.c\r\n"
+                  "OPERATORS: N0CALL SP5OP\r\n"
+                  "CREATED-BY: korvale 0.48.1\r\n"
+                  "QSO:   144 PH 2024-06-01 1205 N0CALL        59             N1CALL        59  001\r\n"
+                  "QSO:   144 PH 2024-06-01 1207 N0CALL        59             N1CALL        59\r\n"
+                  "END-OF-LOG:\r\n");
 
     // Single operators and check logs never write a transmitter line;
     // values outside the tables write nothing.
@@ -288,8 +292,9 @@ TEST(CabrilloOptionsJson, Reading) {
               "invalid type: null, expected a string at line 1 column 12");
     EXPECT_EQ(error_of([] { json::from_text<CabrilloOptions>("7"); }),
               "invalid type: integer `7`, expected struct Options at line 1 column 1");
-    EXPECT_TRUE(error_of([] { json::from_text<CabrilloOptions>(R"({"mode":"x"})"); })
-                    .starts_with("unknown field `mode`, expected one of `category`, `category_operator`"));
+    EXPECT_TRUE(error_of([] {
+                    json::from_text<CabrilloOptions>(R"({"mode":"x"})");
+                }).starts_with("unknown field `mode`, expected one of `category`, `category_operator`"));
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "base/encoding.hpp"
 #include "base/hash.hpp"
@@ -46,8 +46,8 @@ TEST(Ed25519, AgreesWithWycheproof) {
             std::optional<std::string> failed =
                 signature ? verify_strict(key, message, *signature) : std::optional<std::string>("bad hex");
             const std::string& result = member(test, "result").as_string();
-            SCOPED_TRACE(testing::Message() << "tcId " << member(test, "tcId").as_u64() << " "
-                                            << member(test, "comment").as_string());
+            SCOPED_TRACE(testing::Message()
+                         << "tcId " << member(test, "tcId").as_u64() << " " << member(test, "comment").as_string());
             if (result == "valid") {
                 EXPECT_EQ(failed, std::nullopt);
                 ++valid;

@@ -6,8 +6,8 @@
 
 #include "base/encoding.hpp"
 #include "base/hash.hpp"
-#include "support/error_of.hpp"
 #include "crypto/records.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::crypto {
 namespace {
@@ -38,8 +38,8 @@ std::string upper(std::string s) {
 // canonical.
 std::string add_order_to_s(const std::string& signature_hex) {
     static const std::uint8_t order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                           0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 0x10};
+                                           0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                           0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
     auto bytes = *hex_decode(signature_hex);
     unsigned carry = 0;
     for (int i = 0; i < 32; ++i) {

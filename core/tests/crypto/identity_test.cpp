@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/error_of.hpp"
 #include "crypto/keys.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::crypto {
 namespace {

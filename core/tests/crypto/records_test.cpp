@@ -12,8 +12,7 @@ using testing_support::error_of;
 
 const std::string kCollection = "6f1c2a9e-0b7d-4c1e-9a3f-2d5e8b7c4a10";
 const std::string kDevice = "0b5e1f3a-8c2d-4e6f-9a1b-7c3d5e2f4a60";
-const std::string kDeviceText =
-    R"({"id":")" + kDevice + R"(","name":"Shack","signing_key":"aa","transport_key":"bb"})";
+const std::string kDeviceText = R"({"id":")" + kDevice + R"(","name":"Shack","signing_key":"aa","transport_key":"bb"})";
 const std::string kGrantText = R"({"collection":")" + kCollection + R"(","device":)" + kDeviceText + "}";
 
 struct Case {
@@ -35,7 +34,10 @@ TEST(SignedEncoding, ReadsTheObjectAndArrayForms) {
     const Case cases[] = {
         {R"({"signature":"b","body":)" + body + R"(,"signer":"a"})", "no error"},
         {R"({"b\u006fdy":)" + body + R"(,"signer":"a","signature":"b"})", "no error"},
-        {R"({"body":)" + body + R"(,"signer":"","signature":""} )" "\n\t", "no error"},
+        {R"({"body":)" + body +
+             R"(,"signer":"","signature":""} )"
+             "\n\t",
+         "no error"},
         {"[" + body + R"(,"a","b"])", "no error"},
         {"{}", "missing field `body` at line 1 column 2"},
         {R"({"signer":"a"})", "missing field `body` at line 1 column 14"},
@@ -65,7 +67,8 @@ TEST(SignedEncoding, RefusesArraysOfOtherLengthsFromBufferedValues) {
     EXPECT_EQ(error_of([&] { json::from_buffered<Signed<Grant>>(two); }),
               "invalid length 2, expected struct Signed with 3 elements");
     auto three = json::parse_buffered("[" + kGrantText + R"(,"a","b"])");
-    EXPECT_EQ(json::from_buffered<Signed<Grant>>(three), json::from_text<Signed<Grant>>("[" + kGrantText + R"(,"a","b"])"));
+    EXPECT_EQ(json::from_buffered<Signed<Grant>>(three),
+              json::from_text<Signed<Grant>>("[" + kGrantText + R"(,"a","b"])"));
 }
 
 TEST(SignedEncoding, WritesCompactPrettyAndCanonicalLayouts) {
@@ -77,17 +80,21 @@ TEST(SignedEncoding, WritesCompactPrettyAndCanonicalLayouts) {
     EXPECT_EQ(json::to_pretty(envelope),
               "{\n"
               "  \"body\": {\n"
-              "    \"collection\": \"" + kCollection + "\",\n"
-              "    \"device\": {\n"
-              "      \"id\": \"" + kDevice + "\",\n"
-              "      \"name\": \"Shack\",\n"
-              "      \"signing_key\": \"aa\",\n"
-              "      \"transport_key\": \"bb\"\n"
-              "    }\n"
-              "  },\n"
-              "  \"signer\": \"k\",\n"
-              "  \"signature\": \"s\"\n"
-              "}");
+              "    \"collection\": \"" +
+                  kCollection +
+                  "\",\n"
+                  "    \"device\": {\n"
+                  "      \"id\": \"" +
+                  kDevice +
+                  "\",\n"
+                  "      \"name\": \"Shack\",\n"
+                  "      \"signing_key\": \"aa\",\n"
+                  "      \"transport_key\": \"bb\"\n"
+                  "    }\n"
+                  "  },\n"
+                  "  \"signer\": \"k\",\n"
+                  "  \"signature\": \"s\"\n"
+                  "}");
 }
 
 TEST(DeviceAndGrant, ReadUuidFormsAndStrictFieldSets) {
@@ -101,7 +108,8 @@ TEST(DeviceAndGrant, ReadUuidFormsAndStrictFieldSets) {
     }
     const Case grants[] = {
         {"{}", "missing field `collection` at line 1 column 2"},
-        {R"([")" + kCollection + R"("])", "invalid length 1, expected struct Grant with 2 elements at line 1 column 40"},
+        {R"([")" + kCollection + R"("])",
+         "invalid length 1, expected struct Grant with 2 elements at line 1 column 40"},
         {R"([")" + kCollection + R"(",)" + kDeviceText + "]", "no error"},
         {R"([")" + kCollection + R"(",)" + kDeviceText + ",1]", "trailing characters at line 1 column 142"},
         {R"({"collection":")" + kCollection + R"(","device":null})",
@@ -119,7 +127,8 @@ TEST(DeviceAndGrant, ReadUuidFormsAndStrictFieldSets) {
         {R"({"transport_key":"bb","signing_key":"aa","name":"","id":")" + kDevice + R"("})", "no error"},
     };
     check_table<Device>(devices);
-    const std::string not_utf8 = R"({"id":")" + kDevice + "\",\"name\":\"\xff\",\"signing_key\":\"\",\"transport_key\":\"\"}";
+    const std::string not_utf8 =
+        R"({"id":")" + kDevice + "\",\"name\":\"\xff\",\"signing_key\":\"\",\"transport_key\":\"\"}";
     EXPECT_NE(error_of([&] { json::from_bytes<Device>(as_bytes(not_utf8)); }), "no error");
 }
 
@@ -133,7 +142,8 @@ TEST(DeviceAndGrant, BufferedReadersHoldTheSameFieldSets) {
     auto envelopes = json::parse_buffered(R"([{"body":)" + kGrantText + R"(,"signer":"a","signature":"b"}])");
     EXPECT_EQ(json::from_buffered<std::vector<Signed<Grant>>>(envelopes).size(), 1u);
     EXPECT_EQ(json::from_buffered<std::vector<Signed<Grant>>>(json::parse_buffered("[]")).size(), 0u);
-    EXPECT_NE(error_of([] { json::from_buffered<std::vector<Signed<Grant>>>(json::parse_buffered("null")); }), "no error");
+    EXPECT_NE(error_of([] { json::from_buffered<std::vector<Signed<Grant>>>(json::parse_buffered("null")); }),
+              "no error");
     EXPECT_EQ(error_of([] { json::from_buffered<Signed<Grant>>(json::parse_buffered(R"({"signer":"a"})")); }),
               "missing field `body`");
 }
@@ -181,7 +191,7 @@ TEST(PublicIdentity, ReadsItsDeviceAndWritesTheIdInLowerCase) {
     std::string upper_id = kCollection;
     for (char& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto identity = json::from_text<PublicIdentity>(R"({"device":)" + kDeviceText + R"(,"secret_id":")" + upper_id +
-                                             R"(","has_authority":true})");
+                                                    R"(","has_authority":true})");
     EXPECT_EQ(json::to_compact(identity),
               R"({"device":)" + kDeviceText + R"(,"secret_id":")" + kCollection + R"(","has_authority":true})");
     const Case cases[] = {

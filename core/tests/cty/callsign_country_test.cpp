@@ -64,30 +64,30 @@ TEST(EntityForCall, PlacesCallsignsByTheirParts) {
     };
     const Case cases[] = {
         {"SP9XYZ", kPoland},
-        {" sp9xyz\t", kPoland},              // trimmed, upper-cased
-        {"\u3000SP9XYZ\u00A0", kPoland},    // trimmed of Unicode white space
+        {" sp9xyz\t", kPoland},           // trimmed, upper-cased
+        {"\u3000SP9XYZ\u00A0", kPoland},  // trimmed of Unicode white space
         {"SP9XYZ/P", kPoland},
         {"SP9XYZ/QRP", kPoland},
         {"SP9XYZ/P/P", kPoland},
         {"SP9XYZ/QRPP/LH/M", kPoland},
-        {"SP9XYZ/MM", std::nullopt},         // maritime mobile: no entity
+        {"SP9XYZ/MM", std::nullopt},  // maritime mobile: no entity
         {"SP9XYZ/AM", std::nullopt},
-        {"SP9XYZ/MM/P", kScotland},          // MM is maritime only as the last part; here the shorter part
-        {"MM", kScotland},                   // alone it is a prefix like any other
+        {"SP9XYZ/MM/P", kScotland},  // MM is maritime only as the last part; here the shorter part
+        {"MM", kScotland},           // alone it is a prefix like any other
         {"MM0ABC", kScotland},
-        {"DL/SP9XYZ", kGermany},             // the shorter part decides, wherever it stands
+        {"DL/SP9XYZ", kGermany},  // the shorter part decides, wherever it stands
         {"SP9XYZ/DL", kGermany},
         {"SP9XYZ/DL/P", kGermany},
         {"VK2XYZ", Placed{150, 30, 59}},
-        {"VK4XYZ", Placed{150, 30, 55}},      // the longer prefix wins
-        {"VK2XYZ/4", Placed{150, 30, 55}},    // another call area: the area digit moves
-        {"VK2A4B/9", Placed{150, 30, 59}},    // the last digit moves, giving VK2A9B
+        {"VK4XYZ", Placed{150, 30, 55}},    // the longer prefix wins
+        {"VK2XYZ/4", Placed{150, 30, 55}},  // another call area: the area digit moves
+        {"VK2A4B/9", Placed{150, 30, 59}},  // the last digit moves, giving VK2A9B
         {"VK9XYZ/P", Placed{150, 30, 60}},
-        {"XYZ/4", std::nullopt},              // no digit to replace
-        {"SP9XYZ/10", kPoland},               // an all-digit part is never chosen
-        {"SP9XYZ/", kPoland},                 // nor an empty one
+        {"XYZ/4", std::nullopt},  // no digit to replace
+        {"SP9XYZ/10", kPoland},   // an all-digit part is never chosen
+        {"SP9XYZ/", kPoland},     // nor an empty one
         {"/SP9XYZ", kPoland},
-        {"AB12/CD34", kUsa},                  // equally short: the earlier decides
+        {"AB12/CD34", kUsa},  // equally short: the earlier decides
         {"CD34/AB12", Placed{112, 12, 14}},
         {"12/34", std::nullopt},
         {"/P", std::nullopt},
@@ -98,8 +98,8 @@ TEST(EntityForCall, PlacesCallsignsByTheirParts) {
         {"   ", std::nullopt},
         {"/", std::nullopt},
         {"//", std::nullopt},
-        {"QQ1ABC", std::nullopt},             // no prefix covers it
-        {"FT5W", std::nullopt},               // an entity with exact calls only
+        {"QQ1ABC", std::nullopt},  // no prefix covers it
+        {"FT5W", std::nullopt},    // an entity with exact calls only
         {"FT5WQ", Placed{41, 39, 68}},
         {"FT5WQ/P", Placed{41, 39, 68}},
     };
@@ -117,12 +117,12 @@ TEST(EntityForCall, ExactCallsComeBeforeEverySuffixRule) {
     const Case cases[] = {
         {"SP1ZZ/LH", Placed{269, 16, 28}},  // found whole, with its own zone
         {"SP1ZZ", kPoland},
-        {"SP3XYZ/P", kGermany},             // listed with its suffix
+        {"SP3XYZ/P", kGermany},  // listed with its suffix
         {"SP3XYZ", kPoland},
-        {"SP3XYZ/QRP", kPoland},            // the suffix goes, and SP3XYZ is no exact call
-        {"SP3ABC/P", kGermany},             // listed without it: found once the suffix goes
+        {"SP3XYZ/QRP", kPoland},  // the suffix goes, and SP3XYZ is no exact call
+        {"SP3ABC/P", kGermany},   // listed without it: found once the suffix goes
         {"sp3abc/p/qrp", kGermany},
-        {"SP4XYZ/MM", kGermany},            // listed: found before the maritime rule
+        {"SP4XYZ/MM", kGermany},  // listed: found before the maritime rule
         {"DL1QRP/QRP", Placed{230, 14, 99}},
     };
     for (const auto& c : cases) {
@@ -182,34 +182,67 @@ TEST(FillFields, WritesOnlyBlankCountryFields) {
     };
     const Case cases[] = {
         {"all five from the callsign", "SP9XYZ", {}, true, kPolandFields},
-        {"other fields stay", "SP9XYZ", {{"NAME", "Jan"}}, true,
+        {"other fields stay",
+         "SP9XYZ",
+         {{"NAME", "Jan"}},
+         true,
          {{"CONT", "EU"}, {"COUNTRY", "POLAND"}, {"CQZ", "15"}, {"DXCC", "269"}, {"ITUZ", "28"}, {"NAME", "Jan"}}},
         {"nothing left to fill", "SP9XYZ", kPolandFields, false, kPolandFields},
-        {"a given zone stays", "SP9XYZ", {{"CQZ", "16"}}, true,
+        {"a given zone stays",
+         "SP9XYZ",
+         {{"CQZ", "16"}},
+         true,
          {{"CONT", "EU"}, {"COUNTRY", "POLAND"}, {"CQZ", "16"}, {"DXCC", "269"}, {"ITUZ", "28"}}},
-        {"a given country name stays", "SP9XYZ", {{"COUNTRY", "Polska"}}, true,
+        {"a given country name stays",
+         "SP9XYZ",
+         {{"COUNTRY", "Polska"}},
+         true,
          {{"CONT", "EU"}, {"COUNTRY", "Polska"}, {"CQZ", "15"}, {"DXCC", "269"}, {"ITUZ", "28"}}},
-        {"white space counts as blank", "SP9XYZ", {{"DXCC", " \t"}, {"CQZ", "  "}, {"COUNTRY", "\u00A0"}}, true,
+        {"white space counts as blank",
+         "SP9XYZ",
+         {{"DXCC", " \t"}, {"CQZ", "  "}, {"COUNTRY", "\u00A0"}},
+         true,
          kPolandFields},
-        {"a DXCC of another entity: only its name", "SP9XYZ", {{"DXCC", "230"}}, true,
+        {"a DXCC of another entity: only its name",
+         "SP9XYZ",
+         {{"DXCC", "230"}},
+         true,
          {{"COUNTRY", "FEDERAL REPUBLIC OF GERMANY"}, {"DXCC", "230"}}},
-        {"a DXCC of another entity with its name", "SP9XYZ", {{"DXCC", "230"}, {"COUNTRY", "Niemcy"}}, false,
+        {"a DXCC of another entity with its name",
+         "SP9XYZ",
+         {{"DXCC", "230"}, {"COUNTRY", "Niemcy"}},
+         false,
          {{"COUNTRY", "Niemcy"}, {"DXCC", "230"}}},
         {"a DXCC that does not read", "SP9XYZ", {{"DXCC", "abc"}}, false, {{"DXCC", "abc"}}},
         {"a DXCC past 16 bits", "SP9XYZ", {{"DXCC", "65805"}}, false, {{"DXCC", "65805"}}},
-        {"the same entity written with a zero", "SP9XYZ", {{"DXCC", "0269"}}, true,
+        {"the same entity written with a zero",
+         "SP9XYZ",
+         {{"DXCC", "0269"}},
+         true,
          {{"CONT", "EU"}, {"CQZ", "15"}, {"DXCC", "0269"}, {"ITUZ", "28"}}},  // but no such code for the name
-        {"the same entity written with a plus", "SP9XYZ", {{"DXCC", "+269"}}, true,
+        {"the same entity written with a plus",
+         "SP9XYZ",
+         {{"DXCC", "+269"}},
+         true,
          {{"CONT", "EU"}, {"CQZ", "15"}, {"DXCC", "+269"}, {"ITUZ", "28"}}},
-        {"the same entity with spaces", "SP9XYZ", {{"DXCC", " 269 "}}, true,
+        {"the same entity with spaces",
+         "SP9XYZ",
+         {{"DXCC", " 269 "}},
+         true,
          {{"CONT", "EU"}, {"COUNTRY", "POLAND"}, {"CQZ", "15"}, {"DXCC", " 269 "}, {"ITUZ", "28"}}},
-        {"no entity: the name from the DXCC", "SP9XYZ/MM", {{"DXCC", "291"}}, true,
+        {"no entity: the name from the DXCC",
+         "SP9XYZ/MM",
+         {{"DXCC", "291"}},
+         true,
          {{"COUNTRY", "UNITED STATES OF AMERICA"}, {"DXCC", "291"}}},
         {"no entity, a deleted DXCC", "QQ1ABC", {{"DXCC", "2"}}, true, {{"COUNTRY", "ABU AIL IS."}, {"DXCC", "2"}}},
         {"no entity, DXCC 0", "QQ1ABC", {{"DXCC", "0"}}, false, {{"DXCC", "0"}}},
         {"no entity, no DXCC", "SP9XYZ/AM", {{"COUNTRY", ""}}, false, {{"COUNTRY", ""}}},
         {"no callsign", "", {}, false, {}},
-        {"an entity without a name", "CE1ABC", {}, true,
+        {"an entity without a name",
+         "CE1ABC",
+         {},
+         true,
          {{"CONT", "SA"}, {"CQZ", "12"}, {"DXCC", "112"}, {"ITUZ", "14"}}},
     };
     for (const auto& c : cases) {

@@ -88,7 +88,7 @@ TEST(Parsing, PositionsInHundredthsRoundedAwayFromZeroWithSaturation) {
         {" 52.28 ", "\t-18.67", 5228, 1867},  // trimmed
         {"0.125", "-0.125", 13, 13},          // halves go away from zero
         {"-0.125", "0.125", -13, -13},
-        {"north", "", 0, 0},                  // what does not read is 0
+        {"north", "", 0, 0},  // what does not read is 0
         {"NaN", "nan", 0, 0},
         {"1e300", "-1e300", max, max},
         {"-1e300", "1e300", min, -max},
@@ -97,7 +97,8 @@ TEST(Parsing, PositionsInHundredthsRoundedAwayFromZeroWithSaturation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lat) + " " + std::string(c.lon));
-        const std::string line = "SP,Poland,269,EU,15,28," + std::string(c.lat) + "," + std::string(c.lon) + ",-1.0,SP;";
+        const std::string line =
+            "SP,Poland,269,EU,15,28," + std::string(c.lat) + "," + std::string(c.lon) + ",-1.0,SP;";
         const auto e = prefix_of(parse_country_table(line), "SP");
         ASSERT_TRUE(e);
         EXPECT_EQ(e->latitude, c.latitude);
@@ -115,8 +116,8 @@ TEST(Parsing, TokenListEndsInSemicolonsAndSplitsAtRunsOfWhiteSpace) {
 }
 
 TEST(Parsing, OverridesOfATokenStayWithThatToken) {
-    const CountryTable t = parse_country_table(
-        "UA9,Asiatic Russia,15,AS,17,30,55.88,-84.08,-7.0,RA0(19)[33] RA8 =UA9ABC{EU} R9;");
+    const CountryTable t =
+        parse_country_table("UA9,Asiatic Russia,15,AS,17,30,55.88,-84.08,-7.0,RA0(19)[33] RA8 =UA9ABC{EU} R9;");
     EXPECT_EQ(prefix_of(t, "RA0"), entry("AS", 5588, 8408, 15, 19, 33));
     EXPECT_EQ(prefix_of(t, "RA8"), entry("AS", 5588, 8408, 15, 17, 30));
     EXPECT_EQ(t.exact_calls.at("UA9ABC"), entry("EU", 5588, 8408, 15, 17, 30));
@@ -143,9 +144,9 @@ TEST(ParsePrefix, OverridesAreReadOneAfterAnother) {
         {"RA0(19)[33]", "RA0", "AS", 19, 33},
         {"VK4[55]", "VK4", "AS", 17, 55},
         {"XX{OC}", "XX", "OC", 17, 30},
-        {"XX{}", "XX", "", 17, 30},          // an empty continent is taken as it is
+        {"XX{}", "XX", "", 17, 30},  // an empty continent is taken as it is
         {"XX(+7)", "XX", "AS", 7, 30},
-        {"XX(300)", "XX", "AS", 17, 30},     // past 8 bits
+        {"XX(300)", "XX", "AS", 17, 30},  // past 8 bits
         {"XX(x)", "XX", "AS", 17, 30},
         {"XX()", "XX", "AS", 17, 30},
         {"XX(-)", "XX", "AS", 17, 30},
@@ -154,9 +155,9 @@ TEST(ParsePrefix, OverridesAreReadOneAfterAnother) {
         {"XX<1.0/2.0>", "XX", "AS", 17, 30},  // position overrides change nothing
         {"XX~+5.0~", "XX", "AS", 17, 30},     // nor UTC offsets
         {"XX<1/2>(5)~-3~[6]{EU}", "XX", "EU", 5, 6},
-        {"AB(7", "AB", "AS", 17, 30},         // not closed: overrides stop
-        {"AB(7)[8", "AB", "AS", 7, 30},       // the ones read so far stay
-        {"AB(7)x(9~[5]", "AB", "AS", 7, 5},   // after a closer any character opens; it closes with ~
+        {"AB(7", "AB", "AS", 17, 30},        // not closed: overrides stop
+        {"AB(7)[8", "AB", "AS", 7, 30},      // the ones read so far stay
+        {"AB(7)x(9~[5]", "AB", "AS", 7, 5},  // after a closer any character opens; it closes with ~
         {"(5)", "", "AS", 5, 30},
         {"VK4", "VK4", "AS", 17, 30},
     };
@@ -192,8 +193,8 @@ TEST(DxccNames, ATextThatDoesNotReadGivesNoNames) {
     const std::string_view bad[] = {
         "",
         "{}",
-        R"([{"code":"1"}])",                 // name missing
-        R"([{"code":1,"name":"CANADA"}])",   // code is no string
+        R"([{"code":"1"}])",                // name missing
+        R"([{"code":1,"name":"CANADA"}])",  // code is no string
         R"([{"code":"1","name":"CANADA"}] x)",
         R"([{"code":"1","name":"CANADA"})",
     };

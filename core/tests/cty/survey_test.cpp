@@ -36,7 +36,8 @@ model::QsoView view(std::uint8_t n, model::Change change, bool deleted = false, 
     v.id = id_of(n);
     v.deleted = deleted;
     v.conflict = conflict;
-    v.variants.push_back(model::Variant{std::string(64, static_cast<char>('a' + n % 26)), id_of(200), std::move(change)});
+    v.variants.push_back(
+        model::Variant{std::string(64, static_cast<char>('a' + n % 26)), id_of(200), std::move(change)});
     return v;
 }
 model::QsoView view(std::uint8_t n, model::Qso q) { return view(n, model::put_change(std::move(q))); }
@@ -62,12 +63,14 @@ TEST(Survey, CountsEachKindOfContact) {
         CallsignSurvey survey;
     };
     const Case cases[] = {
-        {"placed, no country fields", contact("SP9XYZ"),
+        {"placed, no country fields",
+         contact("SP9XYZ"),
          {"", 1, 1, 1, 0, {{"CONT", 1}, {"COUNTRY", 1}, {"CQZ", 1}, {"DXCC", 1}, {"ITUZ", 1}}}},
         {"only the CQ zone blank",
          contact("SP9XYZ", {{"CONT", "EU"}, {"COUNTRY", "POLAND"}, {"DXCC", "269"}, {"ITUZ", "28"}}),
          {"", 0, 1, 0, 0, {{"CQZ", 1}}}},
-        {"a CQ zone of spaces", contact("SP9XYZ", {{"CONT", "EU"}, {"COUNTRY", "POLAND"}, {"CQZ", "  "}, {"DXCC", "269"}, {"ITUZ", "28"}}),
+        {"a CQ zone of spaces",
+         contact("SP9XYZ", {{"CONT", "EU"}, {"COUNTRY", "POLAND"}, {"CQZ", "  "}, {"DXCC", "269"}, {"ITUZ", "28"}}),
          {"", 0, 1, 0, 0, {{"CQZ", 1}}}},
         {"another entity's DXCC, no name", contact("SP9XYZ", {{"DXCC", "230"}}), {"", 0, 1, 0, 0, {{"COUNTRY", 1}}}},
         {"another entity's DXCC, named", contact("SP9XYZ", {{"DXCC", "230"}, {"COUNTRY", "X"}}), {"", 0, 0, 0, 0, {}}},
@@ -110,15 +113,20 @@ TEST(Survey, CorrectionsCarryTheFilledContactAndEveryHeadAndARerunFindsNothing) 
         view(4, contact("SP9XYZ/MM")),
     };
     SurveyResult r = survey(views);
-    EXPECT_EQ(r.survey, (CallsignSurvey{"2001-02-03", 3, 2, 2, 1,
-                                        {{"CONT", 2}, {"COUNTRY", 2}, {"CQZ", 2}, {"DXCC", 2}, {"ITUZ", 2}}}));
+    EXPECT_EQ(r.survey,
+              (CallsignSurvey{
+                  "2001-02-03", 3, 2, 2, 1, {{"CONT", 2}, {"COUNTRY", 2}, {"CQZ", 2}, {"DXCC", 2}, {"ITUZ", 2}}}));
     ASSERT_EQ(r.corrections.size(), 2u);
-    EXPECT_EQ(r.corrections[0], (SurveyCorrection{id_of(1), {views[0].variants[0].head}, contact("SP9XYZ", kPolandFields)}));
+    EXPECT_EQ(r.corrections[0],
+              (SurveyCorrection{id_of(1), {views[0].variants[0].head}, contact("SP9XYZ", kPolandFields)}));
     EXPECT_EQ(r.corrections[1].id, id_of(3));
     EXPECT_EQ(r.corrections[1].heads, (std::vector<std::string>{views[2].variants[0].head, std::string(64, 'z')}));
-    EXPECT_EQ(r.corrections[1].qso,
-              contact("DL1ABC", {{"CONT", "EU"}, {"COUNTRY", "FEDERAL REPUBLIC OF GERMANY"}, {"CQZ", "14"},
-                                 {"DXCC", "230"}, {"ITUZ", "28"}, {"NAME", "Hans"}}));
+    EXPECT_EQ(r.corrections[1].qso, contact("DL1ABC", {{"CONT", "EU"},
+                                                       {"COUNTRY", "FEDERAL REPUBLIC OF GERMANY"},
+                                                       {"CQZ", "14"},
+                                                       {"DXCC", "230"},
+                                                       {"ITUZ", "28"},
+                                                       {"NAME", "Hans"}}));
     EXPECT_EQ(correction_change(r.corrections[1]), model::put_change(r.corrections[1].qso));
 
     // the fill writes each correction as the view's new current version

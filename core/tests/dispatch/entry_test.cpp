@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "dispatch/guarded.hpp"
-#include "store/rows.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/write.hpp"
 #include "store/presets.hpp"
+#include "store/rows.hpp"
 #include "store/support/logbook.hpp"
 #include "support.hpp"
 
@@ -29,15 +29,42 @@ Request default_kind(std::size_t kind, std::index_sequence<I...>) {
 Request default_kind(std::size_t kind) { return default_kind(kind, std::make_index_sequence<kKindCount>{}); }
 
 TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFlag) {
-    const std::set<std::string_view> read_only = {
-        "snapshot",        "qrz_accounts",   "eqsl_accounts",      "eqsl_waiting",     "lotw_accounts",
-        "qrz_waiting",     "lotw_sending",   "reviews",            "review",           "hamlib_models",
-        "serial_ports",    "rig_test",       "rig_identify",       "rotor_identify",   "check_update",
-        "history",         "peers",          "vocabulary",         "contact_history",  "log_stats",
-        "reference_marks", "spot_marks",     "find_pairing",       "lookup",           "programs",
-        "sign_program",    "preview_program", "evaluate_program",  "completion_entries", "map_rows",
-        "published_programs", "callsign_survey", "contest_sessions", "cabrillo",       "rows",
-        "statistics"};
+    const std::set<std::string_view> read_only = {"snapshot",
+                                                  "qrz_accounts",
+                                                  "eqsl_accounts",
+                                                  "eqsl_waiting",
+                                                  "lotw_accounts",
+                                                  "qrz_waiting",
+                                                  "lotw_sending",
+                                                  "reviews",
+                                                  "review",
+                                                  "hamlib_models",
+                                                  "serial_ports",
+                                                  "rig_test",
+                                                  "rig_identify",
+                                                  "rotor_identify",
+                                                  "check_update",
+                                                  "history",
+                                                  "peers",
+                                                  "vocabulary",
+                                                  "contact_history",
+                                                  "log_stats",
+                                                  "reference_marks",
+                                                  "spot_marks",
+                                                  "find_pairing",
+                                                  "lookup",
+                                                  "programs",
+                                                  "sign_program",
+                                                  "preview_program",
+                                                  "evaluate_program",
+                                                  "completion_entries",
+                                                  "map_rows",
+                                                  "published_programs",
+                                                  "callsign_survey",
+                                                  "contest_sessions",
+                                                  "cabrillo",
+                                                  "rows",
+                                                  "statistics"};
     ASSERT_EQ(read_only.size(), 36u);
     for (std::size_t k = 0; k < kKindCount; ++k) {
         const Request r = default_kind(k);
@@ -163,10 +190,10 @@ TEST_F(Entry, TheMobileGateAdmitsFifteenKindsAndRunsNothingElse) {
     std::vector<std::string_view> admitted;
     for (std::size_t k = 0; k < kKindCount; ++k)
         if (admitted_on_mobile(default_kind(k))) admitted.push_back(kind_name(k));
-    EXPECT_EQ(admitted, (std::vector<std::string_view>{"snapshot", "set_sync_preferences", "init", "listen",
-                                                       "listen_p2p", "join", "remember", "sync", "vocabulary",
-                                                       "find_pairing", "request_pairing", "lookup", "set_lookup",
-                                                       "clear_lookup", "save_preset"}));
+    EXPECT_EQ(admitted,
+              (std::vector<std::string_view>{"snapshot", "set_sync_preferences", "init", "listen", "listen_p2p", "join",
+                                             "remember", "sync", "vocabulary", "find_pairing", "request_pairing",
+                                             "lookup", "set_lookup", "clear_lookup", "save_preset"}));
     try {
         mobile_request_gate(session(), LogEntry{});
         FAIL() << "log_entry ran on mobile";

@@ -229,19 +229,33 @@ constexpr auto json_record(type_t<Cached>) {
 constexpr Row cached_rows[] = {
     {"{\"version\":2,\"profile\":{\"a\":1,\"b\":\"x\"},\"sources\":{\"k\":\"v\"}}", "ok", same, "ok", "ok"},
     {"{\"profile\":{\"a\":1,\"b\":\"x\"}}", "ok", same, "ok", "ok"},
-    {"{\"version\":2}", "missing field `profile` at line 1 column 13", same, "missing field `profile`", "missing field `profile`"},
-    {"{\"version\":2,\"version\":3,\"profile\":{\"a\":1,\"b\":\"x\"}}", "duplicate field `version` at line 1 column 22", same, "duplicate field `version`", "ok"},
-    {"{\"profile\":{\"a\":1,\"b\":\"x\"},\"profile\":{\"a\":1,\"b\":\"x\"}}", "duplicate field `profile` at line 1 column 53", same, "duplicate field `profile`", "ok"},
+    {"{\"version\":2}", "missing field `profile` at line 1 column 13", same, "missing field `profile`",
+     "missing field `profile`"},
+    {"{\"version\":2,\"version\":3,\"profile\":{\"a\":1,\"b\":\"x\"}}", "duplicate field `version` at line 1 column 22",
+     same, "duplicate field `version`", "ok"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"},\"profile\":{\"a\":1,\"b\":\"x\"}}",
+     "duplicate field `profile` at line 1 column 53", same, "duplicate field `profile`", "ok"},
     {"{\"zz\":1,\"profile\":{\"a\":1,\"b\":\"x\"}}", "ok", same, "ok", "ok"},
-    {"{\"profile\":{\"a\":\"x\",\"b\":\"x\"}}", "invalid type: string \"x\", expected u32 at line 1 column 29", same, "invalid type: string \"x\", expected u32", "invalid type: string \"x\", expected u32"},
-    {"{\"profile\":null}", "invalid type: null, expected struct Inner at line 1 column 16", same, "invalid type: unit value, expected struct Inner", "invalid type: null, expected struct Inner"},
-    {"{\"profile\":{\"a\":1,\"b\":\"x\"},\"sources\":5}", "invalid type: integer `5`, expected a map at line 1 column 39", same, "invalid type: integer `5`, expected a map", "invalid type: integer `5`, expected a map"},
-    {"{\"version\":-1,\"profile\":{\"a\":1,\"b\":\"x\"}}", "invalid value: integer `-1`, expected u32 at line 1 column 13", same, "invalid value: integer `-1`, expected u32", "invalid value: integer `-1`, expected u32"},
-    {"[2,{\"a\":1,\"b\":\"x\"}]", "invalid type: sequence, expected struct Cached at line 1 column 0", same, "invalid type: sequence, expected struct Cached", "invalid type: sequence, expected struct Cached"},
-    {"5", "invalid type: integer `5`, expected struct Cached at line 1 column 1", same, "invalid type: integer `5`, expected struct Cached", "invalid type: integer `5`, expected struct Cached"},
-    {"{\"profile\":{\"a\":1,\"b\":\"x\"} , \"sources\":{\"k\":null}}", "invalid type: null, expected a string at line 1 column 50", same, "invalid type: unit value, expected a string", "invalid type: null, expected a string"},
+    {"{\"profile\":{\"a\":\"x\",\"b\":\"x\"}}", "invalid type: string \"x\", expected u32 at line 1 column 29", same,
+     "invalid type: string \"x\", expected u32", "invalid type: string \"x\", expected u32"},
+    {"{\"profile\":null}", "invalid type: null, expected struct Inner at line 1 column 16", same,
+     "invalid type: unit value, expected struct Inner", "invalid type: null, expected struct Inner"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"},\"sources\":5}",
+     "invalid type: integer `5`, expected a map at line 1 column 39", same, "invalid type: integer `5`, expected a map",
+     "invalid type: integer `5`, expected a map"},
+    {"{\"version\":-1,\"profile\":{\"a\":1,\"b\":\"x\"}}",
+     "invalid value: integer `-1`, expected u32 at line 1 column 13", same, "invalid value: integer `-1`, expected u32",
+     "invalid value: integer `-1`, expected u32"},
+    {"[2,{\"a\":1,\"b\":\"x\"}]", "invalid type: sequence, expected struct Cached at line 1 column 0", same,
+     "invalid type: sequence, expected struct Cached", "invalid type: sequence, expected struct Cached"},
+    {"5", "invalid type: integer `5`, expected struct Cached at line 1 column 1", same,
+     "invalid type: integer `5`, expected struct Cached", "invalid type: integer `5`, expected struct Cached"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\"} , \"sources\":{\"k\":null}}",
+     "invalid type: null, expected a string at line 1 column 50", same, "invalid type: unit value, expected a string",
+     "invalid type: null, expected a string"},
     {"{\"profile\":[1,\"x\"]}", "ok", same, "ok", "ok"},
-    {"{\"profile\":{\"a\":1,\"b\":\"x\",\"c\":1}}", "unknown field `c`, expected `a` or `b` at line 1 column 33", same, "unknown field `c`, expected `a` or `b`", "unknown field `c`, expected `a` or `b`"},
+    {"{\"profile\":{\"a\":1,\"b\":\"x\",\"c\":1}}", "unknown field `c`, expected `a` or `b` at line 1 column 33", same,
+     "unknown field `c`, expected `a` or `b`", "unknown field `c`, expected `a` or `b`"},
 };
 TEST(JsonFields, FlattenedRecord) {
     check<Cached>(cached_rows);
@@ -259,7 +273,8 @@ constexpr auto json_record(type_t<Place>) { return record<Place>("Place", field(
 TEST(JsonFields, PathsAreStrings) {
     EXPECT_EQ(from_text<Place>(R"({"where":"/tmp/a b"})").where, std::filesystem::path("/tmp/a b"));
     EXPECT_EQ(to_compact(Place{"/tmp/x"}), R"({"where":"/tmp/x"})");
-    EXPECT_EQ(outcome<Place>(Source::text, R"({"where":5})"), "invalid type: integer `5`, expected path string at line 1 column 10");
+    EXPECT_EQ(outcome<Place>(Source::text, R"({"where":5})"),
+              "invalid type: integer `5`, expected path string at line 1 column 10");
     EXPECT_EQ(outcome<Place>(Source::value, R"({"where":null})"), "invalid type: null, expected path string");
 }
 
@@ -277,7 +292,8 @@ TEST(JsonFields, HeldContentRules) {
     EXPECT_EQ(content("null"), "invalid type: null, expected struct Inner");
     EXPECT_EQ(outcome<shapes::Inner>(Source::buffered, "null"), "invalid type: unit value, expected struct Inner");
     EXPECT_EQ(content(R"([1,"x",2])"), "invalid length 3, expected 2 elements in sequence");
-    EXPECT_EQ(outcome<shapes::Inner>(Source::value, R"([1,"x",2])"), "invalid length 3, expected fewer elements in array");
+    EXPECT_EQ(outcome<shapes::Inner>(Source::value, R"([1,"x",2])"),
+              "invalid length 3, expected fewer elements in array");
     EXPECT_EQ(content(R"({"b":"x","a":1})"), "ok");
 }
 

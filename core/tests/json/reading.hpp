@@ -26,10 +26,10 @@ template <class T>
 std::string outcome(Source src, std::string_view input) {
     try {
         switch (src) {
-        case Source::text: (void)from_text<T>(input); break;
-        case Source::bytes: (void)from_bytes<T>(input); break;
-        case Source::buffered: (void)from_buffered<T>(parse_buffered(input)); break;
-        case Source::value: (void)from_value<T>(parse_value(input)); break;
+            case Source::text: (void)from_text<T>(input); break;
+            case Source::bytes: (void)from_bytes<T>(input); break;
+            case Source::buffered: (void)from_buffered<T>(parse_buffered(input)); break;
+            case Source::value: (void)from_value<T>(parse_value(input)); break;
         }
         return "ok";
     } catch (const Error& e) {

@@ -12,9 +12,7 @@
 namespace korvale::json::shapes {
 
 enum class Side { local, remote };
-constexpr auto json_enum(type_t<Side>) {
-    return enumeration<Side>({{Side::local, "local"}, {Side::remote, "remote"}});
-}
+constexpr auto json_enum(type_t<Side>) { return enumeration<Side>({{Side::local, "local"}, {Side::remote, "remote"}}); }
 
 struct Inner {
     std::uint32_t a = 0;
@@ -82,11 +80,11 @@ struct All {
     std::vector<Inner> list;
 };
 constexpr auto json_record(type_t<All>) {
-    return record<All>("All", field("s", &All::s), field("b", &All::b), field("n8", &All::n8),
-                       field("n16", &All::n16), field("n32", &All::n32), field("n64", &All::n64),
-                       field("i", &All::i), field("f", &All::f), optional("opt", &All::opt),
-                       defaulted("def", &All::def), field("map", &All::map), field("inner", &All::inner),
-                       field("side", &All::side), field("id", &All::id), field("list", &All::list));
+    return record<All>("All", field("s", &All::s), field("b", &All::b), field("n8", &All::n8), field("n16", &All::n16),
+                       field("n32", &All::n32), field("n64", &All::n64), field("i", &All::i), field("f", &All::f),
+                       optional("opt", &All::opt), defaulted("def", &All::def), field("map", &All::map),
+                       field("inner", &All::inner), field("side", &All::side), field("id", &All::id),
+                       field("list", &All::list));
 }
 
 struct Sides {

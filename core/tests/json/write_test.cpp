@@ -133,9 +133,8 @@ TEST(JsonWrite, CanonicalRecordsAreWrittenWithoutTheTree) {
     Deep deep;
     deep.v = parse_buffered(R"({"b":1,"a\n":{"y":[{"k":1,"k":{"q":2,"p":3}}],"x":null},"aZ":{},"b":[2]})");
     deep.d = std::vector<Deep>{Deep{std::nullopt, parse_buffered(R"({"z":"\"","a":true})")}, Deep{}};
-    const std::string want =
-        R"({"d":[{"d":null,"v":{"a":true,"z":"\""}},{"d":null,"v":null}],)"
-        R"("v":{"aZ":{},"a\n":{"x":null,"y":[{"k":{"p":3,"q":2}}]},"b":[2]}})";
+    const std::string want = R"({"d":[{"d":null,"v":{"a":true,"z":"\""}},{"d":null,"v":null}],)"
+                             R"("v":{"aZ":{},"a\n":{"x":null,"y":[{"k":{"p":3,"q":2}}]},"b":[2]}})";
     EXPECT_EQ(to_canonical(deep), want);
     EXPECT_EQ(write_canonical(to_tree(deep)), want);
     for (const Cmd& cmd : {Cmd{Ping{}}, Cmd{Set{7, "x"}}, Cmd{Inner{1, "b"}}, Cmd{ApplyNotes{2, 3}}})
@@ -148,9 +147,7 @@ TEST(JsonWrite, CanonicalRecordsAreWrittenWithoutTheTree) {
     EXPECT_THROW(to_canonical(sample()), Error);  // its field f is floating point
 }
 
-TEST(JsonWrite, CanonicalRefusesFloatingPoint) {
-    EXPECT_THROW(write_canonical(parse_value(R"({"a":[1.5]})")), Error);
-}
+TEST(JsonWrite, CanonicalRefusesFloatingPoint) { EXPECT_THROW(write_canonical(parse_value(R"({"a":[1.5]})")), Error); }
 
 TEST(JsonWrite, DigestIsLowerHexSha256OfCanonical) {
     EXPECT_EQ(digest(Value::object()), "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");

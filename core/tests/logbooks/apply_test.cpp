@@ -289,9 +289,12 @@ TEST_F(Apply, SectionsThatCannotBeCheckedYetAreRefused) {
     };
     const Case cases[] = {
         {[&](Bundle& b) { b.links.push_back(any); }, "bundle carries peer links, which this version cannot check yet"},
-        {[&](Bundle& b) { b.claims.emplace_back(); }, "bundle carries contact claims, which this version cannot check yet"},
-        {[&](Bundle& b) { b.peer_claims.emplace_back(); }, "bundle carries peer claims, which this version cannot check yet"},
-        {[&](Bundle& b) { b.proofs.push_back(any); }, "bundle carries match proofs, which this version cannot check yet"},
+        {[&](Bundle& b) { b.claims.emplace_back(); },
+         "bundle carries contact claims, which this version cannot check yet"},
+        {[&](Bundle& b) { b.peer_claims.emplace_back(); },
+         "bundle carries peer claims, which this version cannot check yet"},
+        {[&](Bundle& b) { b.proofs.push_back(any); },
+         "bundle carries match proofs, which this version cannot check yet"},
         {[&](Bundle& b) { b.packs.push_back(any); }, "bundle carries rule packs, which this version cannot check yet"},
     };
     for (const Case& c : cases) {
@@ -342,9 +345,9 @@ TEST_F(Apply, ANewRevocationRebuildsTheProjection) {
     // A revocation of a device that holds no grant fails in the rebuild and
     // takes the bundle with it.
     Bundle unknown;
-    unknown.revocations.push_back(crypto::sign_envelope(
-        crypto::Revocation{book_.context().collection, new_uuid_v4(), 0, std::nullopt}, book_.authority_secret(),
-        crypto::tag::revocation));
+    unknown.revocations.push_back(
+        crypto::sign_envelope(crypto::Revocation{book_.context().collection, new_uuid_v4(), 0, std::nullopt},
+                              book_.authority_secret(), crypto::tag::revocation));
     EXPECT_EQ(full_error_of([&] { apply_bundle(s(), unknown, nullptr); }), "invalid revocation");
     EXPECT_EQ(rows("revocations"), 0);
 

@@ -22,7 +22,9 @@ TEST_F(Batches, TheLogHoldsTwoMillionEventsAndNotOneMore) {
         "refused,ord) SELECT printf('%064d', i), 'other', i, NULL, printf('e%d', i), printf('v%d', i), '[]', "
         "'confirm', 0, 1, 1, 0, -i FROM n;");
     const std::string full = "the log cannot hold that many events";
-    EXPECT_EQ(full_error_of([&] { import_qsos_batch(s(), {sample_qso(0), sample_qso(1), sample_qso(2)}, nullptr); }),
+    EXPECT_EQ(full_error_of([&] {
+                  import_qsos_batch(s(), {sample_qso(0), sample_qso(1), sample_qso(2)}, nullptr);
+              }),
               full);
     model::Qso confirmed = sample_qso(1);
     confirmed.fields["QSL_RCVD"] = "Y";

@@ -74,12 +74,15 @@ TEST_F(Batches, CorrectionsAreComparedWithTheViewAsItStoodAndRefusedAsAWhole) {
     };
     const Case cases[] = {
         {"absent", {new_uuid_v4(), {}, model::put_change(sample_qso())}, "cannot correct an absent QSO"},
-        {"absent with a wrong kind", {new_uuid_v4(), {}, model::restore_change(sample_qso())},
+        {"absent with a wrong kind",
+         {new_uuid_v4(), {}, model::restore_change(sample_qso())},
          "cannot correct an absent QSO"},
         {"stale", {ids[0], {}, model::put_change(sample_qso())}, stale},
-        {"in the trash", {ids[2], heads(ids[2]), model::put_change(sample_qso())},
+        {"in the trash",
+         {ids[2], heads(ids[2]), model::put_change(sample_qso())},
          "a QSO in the trash or in conflict is corrected one at a time"},
-        {"restore", {ids[0], heads(ids[0]), model::restore_change(sample_qso())},
+        {"restore",
+         {ids[0], heads(ids[0]), model::restore_change(sample_qso())},
          "only corrections and moves to the trash go in a batch"},
         {"invalid", {ids[0], heads(ids[0]), model::put_change(bad)}, "invalid band"},
     };
@@ -119,9 +122,10 @@ TEST_F(Batches, ServiceConfirmationsSkipWhatChangesNothing) {
 
     const auto one = projection::qso_confirmations(s().connection, ids[1]).at(ids[1]).at("qrz_sent");
     EXPECT_EQ(one.matched, projection::confirmation_match_key(sample_qso(1)));
-    store::Statement replaced(s().connection,
-                              "SELECT json_extract(json,'$.replaces') FROM confirmations WHERE qso=? AND channel='qrz_rcvd' "
-                              "AND json_extract(json,'$.fields') = '{}'");
+    store::Statement replaced(
+        s().connection,
+        "SELECT json_extract(json,'$.replaces') FROM confirmations WHERE qso=? AND channel='qrz_rcvd' "
+        "AND json_extract(json,'$.fields') = '{}'");
     const std::string id = ids[0].to_string();
     replaced.bind(1, std::string_view(id));
     ASSERT_TRUE(replaced.step());

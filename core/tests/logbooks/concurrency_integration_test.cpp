@@ -12,8 +12,8 @@
 #include "logbooks/write.hpp"
 #include "store/rows.hpp"
 #include "store/support/errors.hpp"
-#include "store/support/logbook.hpp"
 #include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 
 namespace korvale::logbooks {
@@ -88,9 +88,12 @@ TEST(ConcurrentWriters, OneEditOfTheSameHeadsLandsTheOtherIsStale) {
                 const std::string message = testing::error_of([&] {
                     write_qso_change(store, id, model::put_change(testing::sample_qso(round * 2 + who)), heads);
                 });
-                if (message == "no error") ++landed;
-                else if (message == "stale or incomplete heads: read QSO and explicitly select current heads") ++stale;
-                else ADD_FAILURE() << message;
+                if (message == "no error")
+                    ++landed;
+                else if (message == "stale or incomplete heads: read QSO and explicitly select current heads")
+                    ++stale;
+                else
+                    ADD_FAILURE() << message;
                 both_read.arrive_and_wait();
             }
         } catch (const std::exception& e) {

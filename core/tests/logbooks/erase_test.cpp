@@ -46,8 +46,8 @@ TEST_F(Erase, ContentLeavesTheTablesAndTheFiles) {
     ASSERT_EQ(remaining.size(), 1u);
     const auto& erased = std::get<model::PurgeChange>(remaining[0].body.payload.value).erased;
     ASSERT_EQ(erased.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(erased.begin(), erased.end(),
-                               [](const auto& a, const auto& b) { return a.digest < b.digest; }));
+    EXPECT_TRUE(
+        std::is_sorted(erased.begin(), erased.end(), [](const auto& a, const auto& b) { return a.digest < b.digest; }));
     EXPECT_EQ(remaining[0].body.event_type, store::EventType::qso_purged);
 
     for (const char* name : {"korvale.sqlite3", "korvale.sqlite3-wal"})
@@ -69,7 +69,8 @@ TEST_F(Erase, OnlyCompleteTrashEntriesAreErasedAndTheListFailsAsAWhole) {
     const Case cases[] = {
         {"absent", {{new_uuid_v4(), {}}}, "cannot erase an absent QSO"},
         {"stale", {{trashed, {}}}, "stale or incomplete heads: read QSO and explicitly select current heads"},
-        {"live after a good one", {{trashed, heads(trashed)}, {live, heads(live)}},
+        {"live after a good one",
+         {{trashed, heads(trashed)}, {live, heads(live)}},
          "only a QSO in the trash can be erased"},
     };
     for (const Case& c : cases) EXPECT_EQ(full_error_of([&] { purge(s(), c.entries); }), c.message) << c.name;

@@ -105,8 +105,7 @@ TEST_F(LookupAccounts, EarlierSingleAccountIsReadAndReplacedByTheList) {
     store::put_meta(store_.connection, meta_key::lookup_account, LookupAccount{Provider::ham_qth, "old", old_secret});
     EXPECT_EQ(load_lookup_accounts(store_), (std::vector<LookupAccount>{{Provider::ham_qth, "old", old_secret}}));
     const auto qrz = set(Provider::qrz, "sp5abc", "pw");
-    EXPECT_EQ(load_lookup_accounts(store_),
-              (std::vector<LookupAccount>{{Provider::ham_qth, "old", old_secret}, qrz}));
+    EXPECT_EQ(load_lookup_accounts(store_), (std::vector<LookupAccount>{{Provider::ham_qth, "old", old_secret}, qrz}));
     EXPECT_FALSE(meta(meta_key::lookup_account));
     // An empty stored list does not fall back.
     store::put_meta_json(store_.connection, meta_key::lookup_accounts, "[]");
@@ -172,9 +171,9 @@ TEST_F(LookupAccounts, ProfileCacheByTrimmedUpperCaseCallsign) {
     EXPECT_FALSE(load_cached_lookup_profile(store_, "SP5XYZ"));
     // Unreadable or other versions read as absent.
     const std::string profile = R"({"call":"SP5ABC","provider":"p","observed_at":"2024-05-01T10:00:00Z"})";
-    for (const std::string& stored : {R"({"version":1,"profile":)" + profile + "}", R"({"profile":)" + profile + "}",
-                                      std::string(R"({"version":2,"profile":{"call":"SP5ABC","dxcc":269}})"),
-                                      std::string("not json")}) {
+    for (const std::string& stored :
+         {R"({"version":1,"profile":)" + profile + "}", R"({"profile":)" + profile + "}",
+          std::string(R"({"version":2,"profile":{"call":"SP5ABC","dxcc":269}})"), std::string("not json")}) {
         store::put_meta_json(store_.connection, "lookup_cache/SP5ABC", stored);
         EXPECT_FALSE(load_cached_lookup_profile(store_, "SP5ABC")) << stored;
     }

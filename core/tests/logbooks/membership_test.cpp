@@ -27,7 +27,8 @@ using store::testing::error_of;
 namespace meta_key = store::meta_key;
 
 crypto::Device new_device(std::string name = "rig") {
-    return crypto::Device{new_uuid_v4(), std::move(name), crypto::public_key_hex_from_secret(crypto::generate_secret_hex()),
+    return crypto::Device{new_uuid_v4(), std::move(name),
+                          crypto::public_key_hex_from_secret(crypto::generate_secret_hex()),
                           crypto::public_key_hex_from_secret(crypto::generate_secret_hex())};
 }
 
@@ -162,7 +163,9 @@ TEST_F(Membership, JoinRefusals) {
         {"none", {}, context_, "invalid grant set size"},
         {"65", sixty_five, context_, "invalid grant set size"},
         {"without own", {other_grant}, context_, "missing own grant"},
-        {"other authority", grants, {context_.collection, crypto::public_key_hex_from_secret(crypto::generate_secret_hex())},
+        {"other authority",
+         grants,
+         {context_.collection, crypto::public_key_hex_from_secret(crypto::generate_secret_hex())},
          "unexpected signing key"},
     };
     for (const auto& c : cases)
@@ -185,7 +188,8 @@ TEST_F(Membership, UnreadableContextRefusesTheJoin) {
     store::put_meta_json(joiner_.connection, meta_key::context, R"({"collection":"x"})");
     EXPECT_EQ(error_of([&] { join_collection(joiner_, context_, grants); }),
               "this device's collection context is unreadable");
-    EXPECT_EQ(*store::load_json_text_by_id(joiner_.connection, Table::meta, meta_key::context), R"({"collection":"x"})");
+    EXPECT_EQ(*store::load_json_text_by_id(joiner_.connection, Table::meta, meta_key::context),
+              R"({"collection":"x"})");
 }
 
 TEST_F(Membership, RevokeRecordsTheFrontier) {
@@ -198,7 +202,8 @@ TEST_F(Membership, RevokeRecordsTheFrontier) {
     const std::string digest(64, 'e');
     admin_.connection.execute_batch(
         "INSERT INTO nodes(digest, device_id, sequence, previous, entity_id, event_id, parents, kind, creation, "
-        "stub, valid, refused, ord) VALUES ('" + std::string(64, 'f') + "', '" + joiner.id.to_string() +
+        "stub, valid, refused, ord) VALUES ('" +
+        std::string(64, 'f') + "', '" + joiner.id.to_string() +
         "', 2, NULL, 'x1', 'y', '[]', 'qso.created', 1, 0, 1, 0, 1), ('" + digest + "', '" + joiner.id.to_string() +
         "', 3, NULL, 'x2', 'z', '[]', 'qso.updated', 0, 0, 1, 0, 2)");
 
@@ -251,7 +256,8 @@ TEST_F(Membership, RevokeRefusals) {
     join_admin();
     EXPECT_EQ(error_of([&] { revoke_device(admin_, device_of(admin_).id); }), "cannot revoke current administrator");
     EXPECT_EQ(error_of([&] { revoke_device(joiner_, device_of(joiner_).id); }), "cannot revoke current administrator");
-    EXPECT_EQ(error_of([&] { revoke_device(joiner_, device_of(admin_).id); }), "only collection administrator can revoke");
+    EXPECT_EQ(error_of([&] { revoke_device(joiner_, device_of(admin_).id); }),
+              "only collection administrator can revoke");
     EXPECT_EQ(error_of([&] { revoke_device(admin_, new_uuid_v4()); }), "unknown device");
     EXPECT_EQ(count(admin_, "SELECT count(*) FROM revocations"), 0);
 }
@@ -261,7 +267,8 @@ TEST_F(Membership, HideAndUnhideRevokedDevices) {
     const Uuid joiner = device_of(joiner_).id;
     for (std::uint8_t flag : {1, 0}) {
         set_message_language(flag);
-        const std::string expected = flag ? "only a revoked device can be hidden" : "tylko odwołane urządzenie można ukryć";
+        const std::string expected =
+            flag ? "only a revoked device can be hidden" : "tylko odwołane urządzenie można ukryć";
         EXPECT_EQ(error_of([&] { hide_revoked_device(admin_, joiner, true); }), expected);
         EXPECT_EQ(error_of([&] { hide_revoked_device(admin_, joiner, false); }), expected);
     }

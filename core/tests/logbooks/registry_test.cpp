@@ -122,8 +122,7 @@ public:
         made_.push_back(s);
         return s;
     }
-    void back_up_all_logbooks(const fs::path&, const std::shared_ptr<LogbookSlots>& entries,
-                              BackupMode mode) override {
+    void back_up_all_logbooks(const fs::path&, const std::shared_ptr<LogbookSlots>& entries, BackupMode mode) override {
         // Locks the list the way the real pass does.
         entries->with([](std::vector<LogbookSlot>&) {});
         std::lock_guard lock(mutex_);
@@ -375,8 +374,8 @@ TEST_F(Registry, CreateWritesTheActiveFileFirstThenSwitches) {
     EXPECT_NE(id, "main");
     EXPECT_EQ(active_file(), id);
     EXPECT_FALSE(fs::exists(data() / kLogbooksFolder / kActiveNewFile));
-    EXPECT_EQ(files_->log, (std::vector<std::string>{"create_folders", "write_file active.new",
-                                                     "replace active.new active"}));
+    EXPECT_EQ(files_->log,
+              (std::vector<std::string>{"create_folders", "write_file active.new", "replace active.new active"}));
     EXPECT_EQ(r.active_logbook_id(), id);
     EXPECT_EQ(slot_ids(), (std::vector<std::string>{"main", id}));
     EXPECT_EQ(session_of("main")->stops, 1);

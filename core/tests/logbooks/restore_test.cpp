@@ -103,8 +103,8 @@ TEST_F(Restore, BuildsTheWholeLogbookAndMovesItIntoPlace) {
 }
 
 TEST_F(Restore, AnyProfileFileInTheFolderIsKept) {
-    for (const char* name : {"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm",
-                             "korvale.sqlite3-journal"}) {
+    for (const char* name :
+         {"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm", "korvale.sqlite3-journal"}) {
         const fs::path folder = dir_ / "occupied" / name;
         fs::create_directories(folder);
         files::write_synced(folder / name, "kept");
@@ -135,24 +135,37 @@ TEST_F(Restore, AFailedRestoreLeavesNothingBehind) {
     auto backend = storage_.backend;
     const Case cases[] = {
         {"bundle that cannot be applied", [] {}, "laptop", &gap, "missing previous event; retry complete sync", {}, 0},
-        {"entry that cannot be removed", [&] { backend->set_erase_fails(true); }, "laptop", &gap,
+        {"entry that cannot be removed",
+         [&] { backend->set_erase_fails(true); },
+         "laptop",
+         &gap,
          "restoration failed; remove orphan secure-storage entry [0-9a-f-]{36}: "
          "missing previous event; retry complete sync",
-         {}, 1},
-        {"device name of 65 bytes", [] {}, std::string(65, 'a'), &bundle_, "device name must contain 1..64 bytes", {},
+         {},
+         1},
+        {"device name of 65 bytes",
+         [] {},
+         std::string(65, 'a'),
+         &bundle_,
+         "device name must contain 1..64 bytes",
+         {},
          0},
-        {"secure storage refusing the entry", [&] { backend->set_write_fails(true); }, "laptop", &bundle_,
-         ".+", {}, 0},
+        {"secure storage refusing the entry", [&] { backend->set_write_fails(true); }, "laptop", &bundle_, ".+", {}, 0},
         {"secure storage crashing", [&] { backend->throw_on_next_operation(); }, "laptop", &bundle_, ".+", {}, 0},
-        {"a database appearing meanwhile", [] {}, "laptop", &bundle_, "cannot move .* already exists",
-         {"korvale.sqlite3"}, 0},
+        {"a database appearing meanwhile",
+         [] {},
+         "laptop",
+         &bundle_,
+         "cannot move .* already exists",
+         {"korvale.sqlite3"},
+         0},
     };
     for (const Case& c : cases) {
         fs::remove_all(target());
         // A lock of its own: a crashing operation poisons the lock it holds.
         storage_.backend = std::make_shared<platform::MemoryCredentialBackend>();
-        storage_.store =
-            platform::make_identity_store(storage_.backend, std::make_shared<platform::SecureStorageLock>(std::string("secure storage lock failed")));
+        storage_.store = platform::make_identity_store(
+            storage_.backend, std::make_shared<platform::SecureStorageLock>(std::string("secure storage lock failed")));
         backend = storage_.backend;
         c.arrange();
         std::shared_ptr<platform::IdentityStore> identities = storage_.store;

@@ -37,9 +37,7 @@ DirectAddress lan() {
     return d;
 }
 
-std::int64_t route_rows(store::Store& s) {
-    return store::count_table_rows(s.connection, store::CountedTable::routes);
-}
+std::int64_t route_rows(store::Store& s) { return store::count_table_rows(s.connection, store::CountedTable::routes); }
 
 class Routes : public ::testing::Test {
 protected:
@@ -139,7 +137,8 @@ TEST_F(Routes, VersionCap) {
     const std::string text = json::to_canonical(signed_route(body(), signing_secret()));
     store_.connection.execute_batch(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4096) "
-        "INSERT INTO routes(id, json) SELECT printf('%064d', i), '" + text + "' FROM n");
+        "INSERT INTO routes(id, json) SELECT printf('%064d', i), '" +
+        text + "' FROM n");
     ASSERT_EQ(route_rows(store_), 4096);
     EXPECT_EQ(error_of([&] { write_route(store_, endpoint({RelayAddress{"https://new.example/"}}), clock_); }),
               "too many route versions in this collection");

@@ -12,9 +12,9 @@
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "store/schema.hpp"
+#include "store/support/errors.hpp"
 #include "store/support/fixture_db.hpp"
 #include "store/support/identity_store.hpp"
-#include "store/support/errors.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 
@@ -24,9 +24,9 @@ namespace {
 using namespace store;
 
 namespace fs = std::filesystem;
+using testing::full_error_of;
 using testing::MemoryIdentities;
 using testing::TempFolder;
-using testing::full_error_of;
 
 const char* const kDatabaseFiles[] = {"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm",
                                       "korvale.sqlite3-journal"};
@@ -72,8 +72,7 @@ TEST_F(CreateStore, FoundingDeviceHoldsIdentityContextAndSelfGrant) {
     EXPECT_EQ(context.authority, crypto::public_key_hex_from_secret(collection.authority_secret.text()));
     EXPECT_TRUE(load_json_text_by_id(store.connection, Table::meta, meta_key::views_version));
 
-    EXPECT_EQ(list_table_ids(store.connection, Table::grants),
-              (std::set<std::string>{identity.device.id.to_string()}));
+    EXPECT_EQ(list_table_ids(store.connection, Table::grants), (std::set<std::string>{identity.device.id.to_string()}));
     SignedGrant grant = own_device_grant(store);
     EXPECT_EQ(grant.body.device, identity.device);
     auto checked = check_secure_storage(store);
@@ -137,7 +136,8 @@ TEST_F(CreateStore, ExistingFilesAreLeftAlone) {
 
 TEST_F(CreateStore, FolderThatCannotBeMadeFailsWithTheIoError) {
     std::ofstream(dir_ / "blocker") << "x";
-    EXPECT_NE(full_error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_.store); }), "no error");
+    EXPECT_NE(full_error_of([&] { create_store(dir_ / "blocker" / "logbook", "a", std::nullopt, storage_.store); }),
+              "no error");
 }
 
 TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
@@ -147,8 +147,7 @@ TEST_F(CreateStore, FailuresAfterTheFileWasMadeLeaveNothingBehind) {
         std::string prefix;  // of the full error text
         bool entry_left;
     } cases[] = {
-        {"storage refuses the write", [](MemoryIdentities& s) { s.backend->set_write_fails(true); },
-         "cannot", false},
+        {"storage refuses the write", [](MemoryIdentities& s) { s.backend->set_write_fails(true); }, "cannot", false},
         {"storage unavailable", [](MemoryIdentities& s) { s.backend->set_unavailable(true); },
          "secure storage unavailable", false},
         {"read-back differs", [](MemoryIdentities& s) { s.backend->set_reads_damaged(true); },
@@ -202,9 +201,11 @@ TEST_F(CreateStore, GrantCheckComparesTransportKeyExactlyAndSeesRevocations) {
     SignedGrant grant = own_device_grant(store);
     std::string upper = grant.body.device.transport_key;
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(full_error_of([&] { check_device_grant(store, grant, upper); }), "transport key does not match device grant");
+    EXPECT_EQ(full_error_of([&] { check_device_grant(store, grant, upper); }),
+              "transport key does not match device grant");
     write_section_json(store.connection, Table::revocations, grant.body.device.id.to_string(), "{}");
-    EXPECT_EQ(full_error_of([&] { check_device_grant(store, grant, grant.body.device.transport_key); }), "device revoked");
+    EXPECT_EQ(full_error_of([&] { check_device_grant(store, grant, grant.body.device.transport_key); }),
+              "device revoked");
 }
 
 TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
@@ -226,8 +227,8 @@ TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
         {"another collection", resigned([](auto& g) { g.collection = new_uuid_v4(); }), "wrong collection"},
         {"nil device id", resigned([](auto& g) { g.device.id = Uuid{}; }), "invalid device"},
         {"empty name", resigned([](auto& g) { g.device.name.clear(); }), "invalid device"},
-        {"upper-case signing key",
-         resigned([](auto& g) { g.device.signing_key[0] = 'A'; }), "public key must be lowercase hex of 32 bytes"},
+        {"upper-case signing key", resigned([](auto& g) { g.device.signing_key[0] = 'A'; }),
+         "public key must be lowercase hex of 32 bytes"},
     };
     EXPECT_NO_THROW(check_record_device(good, book.context()));
     for (const auto& k : cases)

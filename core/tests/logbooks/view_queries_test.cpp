@@ -45,9 +45,7 @@ projection::ChannelState lotw(std::optional<std::string> matched) {
 }
 
 // The key a service stored for sample_qso() started at `start`.
-std::string key_at(std::string start) {
-    return projection::confirmation_match_key(contact(std::move(start)));
-}
+std::string key_at(std::string start) { return projection::confirmation_match_key(contact(std::move(start))); }
 
 TEST(OverlayViewConfirmations, StaleChannelsAndFields) {
     using States = std::map<std::string, projection::ChannelState>;
@@ -57,17 +55,30 @@ TEST(OverlayViewConfirmations, StaleChannelsAndFields) {
         States state;
         std::vector<std::string> stale;
     } cases[] = {
-        {"key 30 minutes away", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(key_at("2024-05-01T10:30:00Z"))}}, {}},
-        {"key 31 minutes away", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(key_at("2024-05-01T10:31:00Z"))}},
+        {"key 30 minutes away",
+         view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw(key_at("2024-05-01T10:30:00Z"))}},
+         {}},
+        {"key 31 minutes away",
+         view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw(key_at("2024-05-01T10:31:00Z"))}},
          {"lotw_rcvd"}},
-        {"30 minutes 59 seconds is 30 whole minutes", view_of(model::put_change(contact())),
-         {{"lotw_rcvd", lotw(key_at("2024-05-01T09:29:01Z"))}}, {}},
-        {"unparsed starts must be equal", view_of(model::put_change(contact("noon"))),
+        {"30 minutes 59 seconds is 30 whole minutes",
+         view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw(key_at("2024-05-01T09:29:01Z"))}},
+         {}},
+        {"unparsed starts must be equal",
+         view_of(model::put_change(contact("noon"))),
          {{"lotw_rcvd", lotw(key_at("noon"))}, {"eqsl_rcvd", {"e", {"e"}, {{"EQSL_QSL_RCVD", "Y"}}, key_at("Noon")}}},
          {"eqsl_rcvd"}},
-        {"another call", view_of(model::put_change(contact())),
-         {{"lotw_rcvd", lotw("SP5ABC|DL9XYZ|20m|CW|2024-05-01T10:00:00Z")}}, {"lotw_rcvd"}},
-        {"four parts", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw("SP5ABC|DL1XYZ|20m|CW")}}, {"lotw_rcvd"}},
+        {"another call",
+         view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw("SP5ABC|DL9XYZ|20m|CW|2024-05-01T10:00:00Z")}},
+         {"lotw_rcvd"}},
+        {"four parts",
+         view_of(model::put_change(contact())),
+         {{"lotw_rcvd", lotw("SP5ABC|DL1XYZ|20m|CW")}},
+         {"lotw_rcvd"}},
         {"no key", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(std::nullopt)}}, {}},
         {"no fields", view_of(model::put_change(contact())), {{"card_rcvd", {"c", {"c"}, {}, "x"}}}, {}},
         {"in the trash", view_of(model::put_change(contact()), true), {{"lotw_rcvd", lotw("x")}}, {}},
@@ -211,17 +222,12 @@ TEST(ContactMatching, CallBandAndModeGroup) {
         const char *call, *band, *mode;
         bool same;
     } cases[] = {
-        {"equal", "DL1XYZ", "20m", "CW", true},
-        {"blank and lower case", " dl1xyz", "20M ", "CW", true},
-        {"same group", "DL1XYZ", "20m", "cw", true},
-        {"other group", "DL1XYZ", "20m", "SSB", false},
-        {"empty band", "DL1XYZ", " ", "CW", false},
-        {"empty mode", "DL1XYZ", "20m", "", false},
-        {"other call", "DL2XYZ", "20m", "CW", false},
-        {"other band", "DL1XYZ", "40m", "CW", false},
+        {"equal", "DL1XYZ", "20m", "CW", true},       {"blank and lower case", " dl1xyz", "20M ", "CW", true},
+        {"same group", "DL1XYZ", "20m", "cw", true},  {"other group", "DL1XYZ", "20m", "SSB", false},
+        {"empty band", "DL1XYZ", " ", "CW", false},   {"empty mode", "DL1XYZ", "20m", "", false},
+        {"other call", "DL2XYZ", "20m", "CW", false}, {"other band", "DL1XYZ", "40m", "CW", false},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(same_call_and_mode_group(q, k.call, k.band, k.mode), k.same) << k.name;
+    for (const Case& k : cases) EXPECT_EQ(same_call_and_mode_group(q, k.call, k.band, k.mode), k.same) << k.name;
 
     struct Day {
         const char* name;

@@ -11,6 +11,7 @@
 #include "json/json.hpp"
 #include "logbooks/events.hpp"
 #include "logbooks/store.hpp"
+#include "logbooks/support/open_logbook.hpp"
 #include "model/operating_json.hpp"
 #include "projection/confirmations.hpp"
 #include "projection/project.hpp"
@@ -22,7 +23,6 @@
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
-#include "logbooks/support/open_logbook.hpp"
 
 namespace korvale::logbooks {
 namespace {
@@ -33,8 +33,8 @@ using store::testing::full_error_of;
 using store::testing::sample_qso;
 
 using WriteQso = testing::OpenLogbook;
-using testing::Peer;
 using testing::digest_of;
+using testing::Peer;
 
 TEST_F(WriteQso, EventsContinueTheDeviceChainWithinAndAcrossWrites) {
     const Uuid first = new_uuid_v4();
@@ -107,12 +107,18 @@ TEST_F(WriteQso, RulesRefuseEachWrongChange) {
         {"put into the trash", trashed, model::put_change(sample_qso()), heads(trashed),
          "deleted QSO requires restore"},
         {"delete of an unknown contact", new_uuid_v4(), model::delete_change(), {}, "cannot delete absent QSO"},
-        {"restore of an unknown contact", new_uuid_v4(), model::restore_change(sample_qso()), {},
+        {"restore of an unknown contact",
+         new_uuid_v4(),
+         model::restore_change(sample_qso()),
+         {},
          "restore requires a tombstone"},
         {"restore of a live contact", live, model::restore_change(sample_qso()), {h}, "restore requires a tombstone"},
         {"invalid contact", live, model::put_change(bad), {h}, model::validate_qso(bad).error().full_text()},
         {"purge", live, model::purge_change({}), {h}, "erasing goes through Store::purge"},
-        {"confirm", live, model::confirm_change({"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, {}}), {},
+        {"confirm",
+         live,
+         model::confirm_change({"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, {}}),
+         {},
          "a confirmation is written with its contact"},
     };
     const auto events_before = count("SELECT COUNT(*) FROM events");
@@ -223,8 +229,7 @@ TEST_F(WriteQso, AConflictIsSettledOnlyWithAllItsHeads) {
 
     EXPECT_EQ(full_error_of([&] { write_qso_change(s(), id, model::put_change(sample_qso(7)), {both[0]}); }),
               "stale or incomplete heads: read QSO and explicitly select current heads");
-    const SignedEvent settled =
-        write_qso_change(s(), id, model::put_change(sample_qso(7)), {both[1], both[0]});
+    const SignedEvent settled = write_qso_change(s(), id, model::put_change(sample_qso(7)), {both[1], both[0]});
     EXPECT_EQ(settled.body.event_type, EventType::conflict_resolved);
     EXPECT_EQ(settled.body.parents, both);
     const auto view = load_qso_view(s(), id);
@@ -255,8 +260,12 @@ TEST_F(WriteQso, LogEntryHookChecksRejectionAndSettingsAndStoresTheOutcome) {
     model::Operating next = prepared;
     next.serial = 2;
     const auto hook_for = [&](std::string submission) {
-        return LogEntryHook{"desktop/rejected/" + submission, prepared, std::nullopt, next,
-                            "desktop/logged/" + submission, "digest-" + submission};
+        return LogEntryHook{"desktop/rejected/" + submission,
+                            prepared,
+                            std::nullopt,
+                            next,
+                            "desktop/logged/" + submission,
+                            "digest-" + submission};
     };
 
     store::put_meta(s().connection, "desktop/rejected/a", std::string("x"));
@@ -279,8 +288,7 @@ TEST_F(WriteQso, LogEntryHookChecksRejectionAndSettingsAndStoresTheOutcome) {
 
     // An activity that appeared since then counts as a change too.
     store::put_meta_json(s().connection, store::meta_key::active_activity, R"({"name":"SOTA","id":"x"})");
-    EXPECT_NE(full_error_of([&] { write_qso_change(s(), a, model::put_change(sample_qso()), {}, hook_for("b")); }),
-              "");
+    EXPECT_NE(full_error_of([&] { write_qso_change(s(), a, model::put_change(sample_qso()), {}, hook_for("b")); }), "");
     LogEntryHook with_activity = hook_for("b");
     with_activity.activity = json::parse_value(R"({"id":"x","name":"SOTA"})");
     write_qso_change(s(), a, model::put_change(sample_qso()), {}, with_activity);

@@ -86,10 +86,9 @@ TEST(ProfileJson, WrittenFormLeavesOutAnEmptyDisplayName) {
     p.provider = "QRZ XML";
     p.observed_at = parse_rfc3339("2024-05-01T10:00:00.75+02:00")->utc;
     const std::string written = json::to_compact(p);
-    EXPECT_EQ(written,
-              R"({"call":"SP5ABC","name":"","qth":"","gridsquare":"","country":"","dxcc":"269","email":"",)"
-              R"("cq_zone":"","itu_zone":"","state":"","county":"","iota":"","incomplete":false,)"
-              R"("provider":"QRZ XML","observed_at":"2024-05-01T08:00:00Z"})");
+    EXPECT_EQ(written, R"({"call":"SP5ABC","name":"","qth":"","gridsquare":"","country":"","dxcc":"269","email":"",)"
+                       R"("cq_zone":"","itu_zone":"","state":"","county":"","iota":"","incomplete":false,)"
+                       R"("provider":"QRZ XML","observed_at":"2024-05-01T08:00:00Z"})");
     p.display_name = "Ann";
     EXPECT_NE(json::to_compact(p).find(R"("name":"","display_name":"Ann","qth")"), std::string::npos);
 }
@@ -142,7 +141,8 @@ TEST(CachedProfile, FreshForLessThanSeventyTwoHours) {
         {UtcTime{1'000'000 + 80 * 3600, 0}, false},
         {UtcTime{1'000'000, 499'999'999}, false},  // in the future
     };
-    for (const auto& c : cases) EXPECT_EQ(cached_profile_is_fresh(p, c.now), c.fresh) << c.now.seconds << "." << c.now.nanos;
+    for (const auto& c : cases)
+        EXPECT_EQ(cached_profile_is_fresh(p, c.now), c.fresh) << c.now.seconds << "." << c.now.nanos;
 }
 
 }  // namespace

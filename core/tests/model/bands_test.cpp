@@ -44,11 +44,15 @@ TEST(BandForFrequency, EdgesAndGaps) {
 }
 
 TEST(DefaultSideband, ByModeAndBand) {
-    struct Case { const char* mode; const char* band; const char* expected; };
+    struct Case {
+        const char* mode;
+        const char* band;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"ssb", "40M", "LSB"},   {"SSB", "160m", "LSB"},   {"SSB", "2190m", "LSB"}, {"SSB", "60m", "USB"},
-        {"SSB", "30m", "USB"},   {" SSB ", " 20m ", "USB"}, {"SSB", "2m", "USB"},    {"SSB", "submm", "USB"},
-        {"SSB", "11m", ""},      {"SSB", "", ""},          {"CW", "40m", ""},       {"USB", "40m", ""},
+        {"ssb", "40M", "LSB"}, {"SSB", "160m", "LSB"},    {"SSB", "2190m", "LSB"}, {"SSB", "60m", "USB"},
+        {"SSB", "30m", "USB"}, {" SSB ", " 20m ", "USB"}, {"SSB", "2m", "USB"},    {"SSB", "submm", "USB"},
+        {"SSB", "11m", ""},    {"SSB", "", ""},           {"CW", "40m", ""},       {"USB", "40m", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(default_sideband(c.mode, c.band), c.expected) << c.mode << "/" << c.band;
 }
@@ -64,11 +68,16 @@ TEST(SubmodesOf, UpperCasesWithoutTrimming) {
 }
 
 TEST(CheckModeSubmode, AllowedSubmodeElseSideband) {
-    struct Case { const char* mode; const char* band; const char* submode; const char* expected; };
+    struct Case {
+        const char* mode;
+        const char* band;
+        const char* submode;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"MFSK", "20m", "ft4", "FT4"},  {"MFSK", "20m", " q65 ", "Q65"}, {"MFSK", "20m", "FT8", ""},
-        {"SSB", "80m", "", "LSB"},      {"SSB", "20m", "lsb", "LSB"},   {"SSB", "20m", "FT4", "USB"},
-        {"SSB", "nowhere", "", ""},     {"CW", "20m", "USB", ""},       {"digitalvoice", "2m", "dmr", "DMR"},
+        {"MFSK", "20m", "ft4", "FT4"}, {"MFSK", "20m", " q65 ", "Q65"}, {"MFSK", "20m", "FT8", ""},
+        {"SSB", "80m", "", "LSB"},     {"SSB", "20m", "lsb", "LSB"},    {"SSB", "20m", "FT4", "USB"},
+        {"SSB", "nowhere", "", ""},    {"CW", "20m", "USB", ""},        {"digitalvoice", "2m", "dmr", "DMR"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(check_mode_submode(c.mode, c.band, c.submode), c.expected) << c.mode << "/" << c.submode;
@@ -76,9 +85,23 @@ TEST(CheckModeSubmode, AllowedSubmodeElseSideband) {
 
 TEST(ModeGroupOf, Groups) {
     const std::vector<std::pair<std::string, std::string_view>> cases{
-        {"cw", "CW"},       {" Cw ", "CW"},         {"usb", "PHONE"}, {"AM", "PHONE"},    {"DigitalVoice", "PHONE"},
-        {"c4fm", "PHONE"},  {"sstv", "IMAGE"},      {"FAX", "IMAGE"}, {"FT8", "DATA"},    {"RTTY", "DATA"},
-        {"X", "DATA"},      {"OTHER", "DATA"},      {"", ""},         {"   ", ""},        {"\xe2\x80\x83" "CW", "CW"},
+        {"cw", "CW"},
+        {" Cw ", "CW"},
+        {"usb", "PHONE"},
+        {"AM", "PHONE"},
+        {"DigitalVoice", "PHONE"},
+        {"c4fm", "PHONE"},
+        {"sstv", "IMAGE"},
+        {"FAX", "IMAGE"},
+        {"FT8", "DATA"},
+        {"RTTY", "DATA"},
+        {"X", "DATA"},
+        {"OTHER", "DATA"},
+        {"", ""},
+        {"   ", ""},
+        {"\xe2\x80\x83"
+         "CW",
+         "CW"},
     };
     for (const auto& [mode, group] : cases) EXPECT_EQ(mode_group_of(mode), group) << "'" << mode << "'";
 }
@@ -93,9 +116,9 @@ TEST(BandPosition, TableOrderIgnoringAsciiCaseWithUnknownNamesLast) {
         const char* b;
         bool less, then_text_less;
     } rows[] = {
-        {"160m", "10m", true, true},   {"10m", "160m", false, false}, {"2m", "70CM", true, true},
-        {"submm", "11m", true, true},  {"11m", "aa", false, true},    {"aa", "11m", false, false},
-        {"20M", "20m", false, true},   {"20m", "20M", false, false},  {"x", "xy", false, true},
+        {"160m", "10m", true, true},  {"10m", "160m", false, false}, {"2m", "70CM", true, true},
+        {"submm", "11m", true, true}, {"11m", "aa", false, true},    {"aa", "11m", false, false},
+        {"20M", "20m", false, true},  {"20m", "20M", false, false},  {"x", "xy", false, true},
         {"20m", "20m", false, false},
     };
     for (const auto& row : rows) {

@@ -13,22 +13,36 @@ namespace {
 
 TEST(BaseCallsign, PicksStationSegment) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"sp5abc", "SP5ABC"},  {"DL/SP5ABC/P", "SP5ABC"}, {"SP5ABC/QRP", "SP5ABC"}, {"VE3/W1ABC", "W1ABC"},
-        {"W1AB/VE3", "W1AB"},  {"SP5A/SP5B", "SP5B"},     {"/SP5ABC/", "SP5ABC"},   {"  sp5abc\t", "SP5ABC"},
-        {"", ""},              {"/", "/"},                {"//", "//"},             {"ABC/DEFG", "DEFG"},
+        {"sp5abc", "SP5ABC"},
+        {"DL/SP5ABC/P", "SP5ABC"},
+        {"SP5ABC/QRP", "SP5ABC"},
+        {"VE3/W1ABC", "W1ABC"},
+        {"W1AB/VE3", "W1AB"},
+        {"SP5A/SP5B", "SP5B"},
+        {"/SP5ABC/", "SP5ABC"},
+        {"  sp5abc\t", "SP5ABC"},
+        {"", ""},
+        {"/", "/"},
+        {"//", "//"},
+        {"ABC/DEFG", "DEFG"},
         {"\xc2\xa0sp5abc/p", "SP5ABC"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(base_callsign(in), out) << "'" << in << "'";
 }
 
 TEST(QslFieldReceived, AdifChannels) {
-    struct Case { Channel channel; const char* field; const char* value; bool expected; };
+    struct Case {
+        Channel channel;
+        const char* field;
+        const char* value;
+        bool expected;
+    };
     const Case cases[] = {
-        {Channel::card, "QSL_RCVD", " y ", true},       {Channel::card, "QSL_RCVD", "V", true},
-        {Channel::card, "QSL_RCVD", "N", false},        {Channel::card, "QSL_RCVD", "YES", false},
-        {Channel::card, "QSL_RCVD", "R", false},        {Channel::card, "LOTW_QSL_RCVD", "Y", false},
-        {Channel::lotw, "LOTW_QSL_RCVD", "Y", true},    {Channel::eqsl, "EQSL_QSL_RCVD", "v", true},
-        {Channel::eqsl, "QSL_RCVD", "Y", false},        {Channel::qrz, "QSL_RCVD", "Y", false},
+        {Channel::card, "QSL_RCVD", " y ", true},    {Channel::card, "QSL_RCVD", "V", true},
+        {Channel::card, "QSL_RCVD", "N", false},     {Channel::card, "QSL_RCVD", "YES", false},
+        {Channel::card, "QSL_RCVD", "R", false},     {Channel::card, "LOTW_QSL_RCVD", "Y", false},
+        {Channel::lotw, "LOTW_QSL_RCVD", "Y", true}, {Channel::eqsl, "EQSL_QSL_RCVD", "v", true},
+        {Channel::eqsl, "QSL_RCVD", "Y", false},     {Channel::qrz, "QSL_RCVD", "Y", false},
     };
     for (const Case& c : cases) {
         Qso q = testing::valid_qso();

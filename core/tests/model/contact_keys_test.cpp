@@ -13,9 +13,9 @@ TEST(ContactKeys, AGridSquareIsTwoFieldLettersAndTwoDigitsOfAtLeastFourBytes) {
     const struct {
         const char* locator;
         std::optional<std::string> square;
-    } rows[] = {{"JO91", "JO91"},       {" jo91ab ", "JO91"}, {"JO91xyz", "JO91"}, {"RR99", "RR99"},
-                {"SS00", std::nullopt}, {"JO9", std::nullopt}, {"J091", std::nullopt}, {"JOA1", std::nullopt},
-                {"", std::nullopt}};
+    } rows[] = {{"JO91", "JO91"},       {" jo91ab ", "JO91"},   {"JO91xyz", "JO91"},
+                {"RR99", "RR99"},       {"SS00", std::nullopt}, {"JO9", std::nullopt},
+                {"J091", std::nullopt}, {"JOA1", std::nullopt}, {"", std::nullopt}};
     for (const auto& row : rows) EXPECT_EQ(grid_square_of(row.locator), row.square) << row.locator;
 }
 
@@ -43,7 +43,7 @@ TEST(ContactKeys, TheEntityIsTheDxccFieldFromOneTo999) {
     const struct {
         const char* value;
         std::optional<std::string> entity;
-    } rows[] = {{" +0291 ", "291"}, {"999", "999"}, {"0", std::nullopt}, {"1000", std::nullopt},
+    } rows[] = {{" +0291 ", "291"},   {"999", "999"},          {"0", std::nullopt},   {"1000", std::nullopt},
                 {"-1", std::nullopt}, {"70000", std::nullopt}, {"2 91", std::nullopt}};
     for (const auto& row : rows) {
         Qso q;

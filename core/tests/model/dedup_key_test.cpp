@@ -21,9 +21,9 @@ TEST(QsoDedupKey, StationCallBandModeAndStartOnly) {
     EXPECT_EQ(qso_dedup_key(other), qso_dedup_key(valid_qso()));
 
     // Only the band is folded: the rest counts as stored.
-    for (auto change : {+[](Qso& q) { q.call = "dl1xyz"; }, +[](Qso& q) { q.mode = "ssb"; },
-                        +[](Qso& q) { q.station_callsign = "SP5ABC/P"; },
-                        +[](Qso& q) { q.start_utc = "2024-05-01T10:00:01Z"; }}) {
+    for (auto change :
+         {+[](Qso& q) { q.call = "dl1xyz"; }, +[](Qso& q) { q.mode = "ssb"; },
+          +[](Qso& q) { q.station_callsign = "SP5ABC/P"; }, +[](Qso& q) { q.start_utc = "2024-05-01T10:00:01Z"; }}) {
         Qso changed = valid_qso();
         change(changed);
         EXPECT_NE(qso_dedup_key(changed), qso_dedup_key(valid_qso())) << qso_dedup_key(changed);

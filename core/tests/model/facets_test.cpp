@@ -107,8 +107,8 @@ TEST(FilterFacets, EmptyLogsAndLogsWithoutProfiles) {
                                                   std::vector<WorkProfileName>{{kLive, "Zawody"}, {kOther, "Alpha"}});
     EXPECT_TRUE(none.bands.empty());
     EXPECT_TRUE(none.modes.empty());
-    EXPECT_EQ(none.activities, (std::vector<FilterFacet>{{kOther.to_string(), 0, "Alpha"},
-                                                         {kLive.to_string(), 0, "Zawody"}}));
+    EXPECT_EQ(none.activities,
+              (std::vector<FilterFacet>{{kOther.to_string(), 0, "Alpha"}, {kLive.to_string(), 0, "Zawody"}}));
     EXPECT_TRUE(count_filter_facets(std::vector<QsoView>{}, LogFilter{}, {}).activities.empty());
     // contacts counted under the empty name alone show no profile facet
     const std::vector<QsoView> plain{view_with(1, put_change(contact("20m", "CW")))};
@@ -125,8 +125,9 @@ TEST(FilterFacets, TrashPageCountsRememberedContents) {
     for (const QsoView& v : log.views) shared.push_back(std::make_shared<const QsoView>(v));
     const FilterFacets trash = count_filter_facets(shared, LogFilter{}, {}, &remembered);
     EXPECT_EQ(counts(trash.modes), (Counts{{"CW", 3}, {"FT8", 3}, {"FM", 2}, {"SSB", 2}}));
-    EXPECT_EQ(counts(trash.bands), (Counts{{"40m", 2}, {"20m", 2}, {"6m", 1}, {"2m", 1}, {"70cm", 1}, {"submm", 1},
-                                           {"11m", 1}, {"27mhz", 1}}));
+    EXPECT_EQ(
+        counts(trash.bands),
+        (Counts{{"40m", 2}, {"20m", 2}, {"6m", 1}, {"2m", 1}, {"70cm", 1}, {"submm", 1}, {"11m", 1}, {"27mhz", 1}}));
     // without the map (the conflicts page, the map) they are skipped
     EXPECT_EQ(counts(count_filter_facets(shared, LogFilter{}, {}).modes), (Counts{{"CW", 3}, {"FT8", 3}, {"SSB", 2}}));
 }

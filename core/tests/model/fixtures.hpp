@@ -72,7 +72,8 @@ inline PresetRecord sample_preset() {
     o.my_antenna = "Dipol \"G5RV\"";
     o.my_city = "Łódź";
     o.rig_choices = {"IC-7300"};
-    o.equipment = {RadioEquipment{"IC-7300", "100", {Antenna{"Dipol \"G5RV\"", {"20m", "40m"}}, Antenna{"Tab\there", {}}}}};
+    o.equipment = {
+        RadioEquipment{"IC-7300", "100", {Antenna{"Dipol \"G5RV\"", {"20m", "40m"}}, Antenna{"Tab\there", {}}}}};
     o.antenna_manual = true;
     o.icon = "home";
     return p;

@@ -19,10 +19,12 @@ TEST(LaunchJson, FormsAndReadingRules) {
     EXPECT_EQ(json::to_compact(l), R"({"enabled":true,"model":1,"device":" COM3 ","speed":0})");
     EXPECT_EQ(json::to_compact(json::to_value(l)), R"({"device":" COM3 ","enabled":true,"model":1,"speed":0})");
     const RadioLaunch rl{"IC-7300", l};
-    EXPECT_EQ(json::to_compact(rl), R"({"radio":"IC-7300","launch":{"enabled":true,"model":1,"device":" COM3 ","speed":0}})");
+    EXPECT_EQ(json::to_compact(rl),
+              R"({"radio":"IC-7300","launch":{"enabled":true,"model":1,"device":" COM3 ","speed":0}})");
     EXPECT_EQ(json::to_compact(json::to_value(rl)),
               R"({"launch":{"device":" COM3 ","enabled":true,"model":1,"speed":0},"radio":"IC-7300"})");
-    EXPECT_EQ(json::from_text<std::vector<RadioLaunch>>("[" + json::to_compact(rl) + "]"), std::vector<RadioLaunch>{rl});
+    EXPECT_EQ(json::from_text<std::vector<RadioLaunch>>("[" + json::to_compact(rl) + "]"),
+              std::vector<RadioLaunch>{rl});
     EXPECT_EQ(json::from_text<std::optional<Launch>>("null"), std::nullopt);
 
     const std::string head = R"({"enabled":false,"device":"x",)";
@@ -33,20 +35,27 @@ TEST(LaunchJson, FormsAndReadingRules) {
         {head + R"("model":3.0})", "invalid type: floating point `3.0`, expected u32"},
         {head + R"("model":"3"})", "invalid type: string \"3\", expected u32"},
         {head + R"("model":0,"speed":null})", "invalid type: null, expected u32"},
-        {head + R"("model":0,"baud":9600})", "unknown field `baud`, expected one of `enabled`, `model`, `device`, `speed`"},
+        {head + R"("model":0,"baud":9600})",
+         "unknown field `baud`, expected one of `enabled`, `model`, `device`, `speed`"},
         {R"({"enabled":true,"model":1})", "missing field `device`"},
         {R"({"enabled":null,"model":1,"device":"x"})", "invalid type: null, expected a boolean"},
         {R"({"enabled":1,"model":1,"device":"x"})", "invalid type: integer `1`, expected a boolean"},
         {R"({"model":1,"device":"x"})", "missing field `enabled`"},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(read_error_of([&] { json::from_text<Launch>(input); }), expected) << input;
-    EXPECT_EQ(read_error_of([&] { json::from_text<RadioLaunch>(R"({"radio":"","launch":{"enabled":false,"model":0,"device":""},"x":1})"); }),
-              "unknown field `x`, expected `radio` or `launch`");
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(read_error_of([&] { json::from_text<Launch>(input); }), expected) << input;
+    EXPECT_EQ(
+        read_error_of([&] {
+            json::from_text<RadioLaunch>(R"({"radio":"","launch":{"enabled":false,"model":0,"device":""},"x":1})");
+        }),
+        "unknown field `x`, expected `radio` or `launch`");
     EXPECT_EQ(read_error_of([&] { json::from_text<RadioLaunch>(R"({"radio":""})"); }), "missing field `launch`");
 }
 
 TEST(HamlibToolJson, RequestForms) {
-    const auto buffered = [](const std::string& text) { return json::from_buffered<HamlibTool>(json::from_text<json::Value>(text)); };
+    const auto buffered = [](const std::string& text) {
+        return json::from_buffered<HamlibTool>(json::from_text<json::Value>(text));
+    };
     EXPECT_EQ(buffered(R"("rotor")"), HamlibTool::rotor);
     EXPECT_EQ(buffered(R"({"rotor":null})"), HamlibTool::rotor);
     EXPECT_EQ(buffered(R"({"rig":{}})"), HamlibTool::rig);

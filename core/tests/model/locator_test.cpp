@@ -47,16 +47,13 @@ TEST(LocatorDistance, KilometresOnTheGreatCircleRoundedToTheNearest) {
         const char* to;
         std::uint32_t km;
     } rows[] = {
-        {"JO91", "JO91", 0},
-        {"JO91", "JO92", 111},     // one degree of latitude
-        {"JO91", "JO90", 111},     // the same, southwards
-        {"JO91", "KO02", 176},     // 176.37
-        {"KO02md", "JO91ab", 240},  // 239.63
-        {"JO91ab", "KO02md", 240},
-        {"JO91", "FN31", 6655},    // 6654.76
-        {"JO91", "JO01", 1243},    // 1242.82
-        {"AA00", "RR99", 19904},
-        {"JJ00", "AI09", 20015},   // antipodes: half the circumference, asin of at most 1
+        {"JO91", "JO91", 0},       {"JO91", "JO92", 111},    // one degree of latitude
+        {"JO91", "JO90", 111},                               // the same, southwards
+        {"JO91", "KO02", 176},                               // 176.37
+        {"KO02md", "JO91ab", 240},                           // 239.63
+        {"JO91ab", "KO02md", 240}, {"JO91", "FN31", 6655},   // 6654.76
+        {"JO91", "JO01", 1243},                              // 1242.82
+        {"AA00", "RR99", 19904},   {"JJ00", "AI09", 20015},  // antipodes: half the circumference, asin of at most 1
     };
     for (const auto& row : rows)
         EXPECT_EQ(distance_km(*locator_center(row.from), *locator_center(row.to)), row.km) << row.from << " " << row.to;

@@ -176,8 +176,8 @@ TEST(RowsFilter, FacetsOnCurrentOrGivenContacts) {
     std::vector<SharedView> views;
     for (const QsoView& v : log.views) views.push_back(std::make_shared<const QsoView>(v));
     std::map<Uuid, Qso> remembered{{id_of(4), contact("X", "40m", "CW", "", "2024-01-01T00:00:00Z")}};
-    auto kept = [&](std::vector<std::string> bands, std::vector<std::string> modes,
-                    std::vector<std::string> activities, const std::map<Uuid, Qso>& given) {
+    auto kept = [&](std::vector<std::string> bands, std::vector<std::string> modes, std::vector<std::string> activities,
+                    const std::map<Uuid, Qso>& given) {
         std::set<int> out;
         for (const SharedView& v : filter_rows_views(views, bands, modes, activities, given)) {
             EXPECT_NE(std::find(views.begin(), views.end(), v), views.end()) << "a shared handle, not a copy";

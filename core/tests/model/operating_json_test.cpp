@@ -19,10 +19,9 @@ TEST(OperatingJson, DefaultRecordAndOmissions) {
     EXPECT_EQ(empty, Operating{});
     std::string out;
     json::write_compact(out, empty);
-    EXPECT_EQ(out,
-              R"({"station_callsign":"","operator":"","my_gridsquare":"","band":"","mode":"","submode":"",)"
-              R"("frequency_hz":null,"references":[],"contest_id":"","serial":0,"tx_pwr":"","my_rig":"",)"
-              R"("my_antenna":"","my_city":""})");
+    EXPECT_EQ(out, R"({"station_callsign":"","operator":"","my_gridsquare":"","band":"","mode":"","submode":"",)"
+                   R"("frequency_hz":null,"references":[],"contest_id":"","serial":0,"tx_pwr":"","my_rig":"",)"
+                   R"("my_antenna":"","my_city":""})");
     Operating custom;
     custom.rig_custom = true;
     out.clear();
@@ -39,8 +38,10 @@ TEST(OperatingJson, DefaultRecordAndOmissions) {
     full.references = {{"POTA", "SP-0001", Side::local}};
     out.clear();
     json::write_compact(out, full);
-    EXPECT_NE(out.find(R"("equipment":[{"name":"IC-7300","power":"100","antennas":[{"name":"Dipole","bands":["20m"]},{"name":"Vertical","bands":[]}]}])"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            R"("equipment":[{"name":"IC-7300","power":"100","antennas":[{"name":"Dipole","bands":["20m"]},{"name":"Vertical","bands":[]}]}])"),
+        std::string::npos)
         << out;
     EXPECT_EQ(json::from_text<Operating>(out), full);
     EXPECT_EQ(json::from_text<Operating>(json::to_canonical(full)), full);
@@ -60,7 +61,8 @@ TEST(OperatingJson, ReadingRules) {
         {R"({"frequency_hz":null,"frequency_hz":null})", "duplicate field `frequency_hz` at line 1 column 35"},
         {R"({"equipment":[{"name":"A","Power":"1"}]})",
          "unknown field `Power`, expected one of `name`, `power`, `antennas` at line 1 column 33"},
-        {R"({"equipment":[{"antennas":[{"bands":[null]}]}]})", "invalid type: null, expected a string at line 1 column 41"},
+        {R"({"equipment":[{"antennas":[{"bands":[null]}]}]})",
+         "invalid type: null, expected a string at line 1 column 41"},
         {R"({"equipment":[{"antennas":[{"band":[]}]}]})",
          "unknown field `band`, expected `name` or `bands` at line 1 column 34"},
     };

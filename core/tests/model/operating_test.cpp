@@ -16,7 +16,8 @@ TEST(OperatingHelpers, ListValuesAndLocatorCase) {
     EXPECT_EQ(split_list_value(" IC-7300; FT-991 ,ic-7300,, ;x"), (std::vector<std::string>{"IC-7300", "FT-991", "x"}));
     EXPECT_TRUE(split_list_value("").empty());
     const std::vector<std::pair<std::string, std::string>> grids{
-        {"jo90", "JO90"}, {"joAB", "JOAB"}, {"jo90AB", "JO90ab"}, {"JO90AB12CD", "JO90ab12cd"}, {"", ""}, {"j", "J"}, {"éo90AB", "éO90ab"}};
+        {"jo90", "JO90"}, {"joAB", "JOAB"}, {"jo90AB", "JO90ab"}, {"JO90AB12CD", "JO90ab12cd"},
+        {"", ""},         {"j", "J"},       {"éo90AB", "éO90ab"}};
     for (const auto& [in, out] : grids) EXPECT_EQ(normalize_grid_case(in), out) << in;
 }
 
@@ -24,8 +25,8 @@ Operating station_with_radio() {
     Operating op;
     op.band = "20m";
     op.my_rig = "ic-7300";
-    op.equipment = {RadioEquipment{"IC-7300", "100",
-                                   {Antenna{"A", {"20M", "40m"}}, Antenna{"B", {}}, Antenna{"C", {"10m"}}}}};
+    op.equipment = {
+        RadioEquipment{"IC-7300", "100", {Antenna{"A", {"20M", "40m"}}, Antenna{"B", {}}, Antenna{"C", {"10m"}}}}};
     return op;
 }
 
@@ -87,62 +88,108 @@ TEST(ValidateOperating, RefusesEachRuleInOrder) {
         const char* expected;
     } cases[] = {
         {"empty context", [](Operating&) {}, "ok"},
-        {"33 radios", [&](Operating& o) { for (auto& n : many(33, "R")) o.equipment.push_back(radio(n)); }, "too many radios"},
-        {"32 radios", [&](Operating& o) { for (auto& n : many(32, "R")) o.equipment.push_back(radio(n)); }, "ok"},
+        {"33 radios",
+         [&](Operating& o) {
+             for (auto& n : many(33, "R")) o.equipment.push_back(radio(n));
+         },
+         "too many radios"},
+        {"32 radios",
+         [&](Operating& o) {
+             for (auto& n : many(32, "R")) o.equipment.push_back(radio(n));
+         },
+         "ok"},
         {"blank radio name", [&](Operating& o) { o.equipment = {radio("  ")}; }, "invalid or duplicate radio name"},
         {"leading blank", [&](Operating& o) { o.equipment = {radio(" IC-7300")}; }, "invalid or duplicate radio name"},
         {"comma", [&](Operating& o) { o.equipment = {radio("IC,7300")}; }, "invalid or duplicate radio name"},
         {"semicolon", [&](Operating& o) { o.equipment = {radio("IC;7300")}; }, "invalid or duplicate radio name"},
         {"control", [&](Operating& o) { o.equipment = {radio("IC\u00857300")}; }, "invalid or duplicate radio name"},
-        {"129 bytes", [&](Operating& o) { o.equipment = {radio(std::string(129, 'R'))}; }, "invalid or duplicate radio name"},
+        {"129 bytes", [&](Operating& o) { o.equipment = {radio(std::string(129, 'R'))}; },
+         "invalid or duplicate radio name"},
         {"128 bytes", [&](Operating& o) { o.equipment = {radio(std::string(128, 'R'))}; }, "ok"},
-        {"case duplicate", [&](Operating& o) { o.equipment = {radio("IC-7300"), radio("ic-7300")}; },
+        {"case duplicate",
+         [&](Operating& o) {
+             o.equipment = {radio("IC-7300"), radio("ic-7300")};
+         },
          "invalid or duplicate radio name"},
         {"power -5", [&](Operating& o) { o.equipment = {radio("R", "-5")}; }, "invalid radio power"},
-        {"power 33 antennas after bad power", [&](Operating& o) {
+        {"power 33 antennas after bad power",
+         [&](Operating& o) {
              o.equipment = {radio("R", "x")};
              for (auto& n : many(33, "A")) o.equipment[0].antennas.push_back(antenna(n));
-         }, "invalid radio power"},
-        {"33 antennas", [&](Operating& o) {
+         },
+         "invalid radio power"},
+        {"33 antennas",
+         [&](Operating& o) {
              o.equipment = {radio("R")};
              for (auto& n : many(33, "A")) o.equipment[0].antennas.push_back(antenna(n));
-         }, "too many antennas"},
-        {"antenna duplicate", [&](Operating& o) {
+         },
+         "too many antennas"},
+        {"antenna duplicate",
+         [&](Operating& o) {
              o.equipment = {radio("R")};
              o.equipment[0].antennas = {antenna("Dipole"), antenna("DIPOLE")};
-         }, "invalid or duplicate antenna name"},
-        {"same antenna in two radios", [&](Operating& o) {
+         },
+         "invalid or duplicate antenna name"},
+        {"same antenna in two radios",
+         [&](Operating& o) {
              o.equipment = {radio("R1"), radio("R2")};
              o.equipment[0].antennas = {antenna("Dipole")};
              o.equipment[1].antennas = {antenna("Dipole")};
-         }, "ok"},
-        {"band 21m", [&](Operating& o) { o.equipment = {radio("R")}; o.equipment[0].antennas = {antenna("A", {"21m"})}; },
+         },
+         "ok"},
+        {"band 21m",
+         [&](Operating& o) {
+             o.equipment = {radio("R")};
+             o.equipment[0].antennas = {antenna("A", {"21m"})};
+         },
          "invalid antenna band"},
-        {"bands 20M, submm and a repeat", [&](Operating& o) {
+        {"bands 20M, submm and a repeat",
+         [&](Operating& o) {
              o.equipment = {radio("R")};
              o.equipment[0].antennas = {antenna("A", {"20M", "SUBMM", "20m"})};
-         }, "ok"},
-        {"65 bands", [&](Operating& o) {
+         },
+         "ok"},
+        {"65 bands",
+         [&](Operating& o) {
              o.equipment = {radio("R")};
              o.equipment[0].antennas = {antenna("A", std::vector<std::string>(65, "20m"))};
-         }, "invalid antenna band"},
-        {"33 rig items", [&](Operating& o) { for (auto& n : many(33, "R")) o.my_rig += n + ";"; }, "too many equipment choices"},
-        {"33 antenna items", [&](Operating& o) { for (auto& n : many(33, "A")) o.my_antenna += n + ","; },
+         },
+         "invalid antenna band"},
+        {"33 rig items",
+         [&](Operating& o) {
+             for (auto& n : many(33, "R")) o.my_rig += n + ";";
+         },
+         "too many equipment choices"},
+        {"33 antenna items",
+         [&](Operating& o) {
+             for (auto& n : many(33, "A")) o.my_antenna += n + ",";
+         },
          "too many equipment choices"},
         {"33 rig choices", [&](Operating& o) { o.rig_choices = many(33, "R"); }, "invalid equipment list"},
-        {"long antenna choice", [&](Operating& o) { o.antenna_choices = {std::string(129, 'A')}; }, "invalid equipment list"},
-        {"lower-case call", [](Operating& o) { o.station_callsign = "sp9abc"; }, "callsigns must be uppercase ASCII, digits or /"},
-        {"call with a blank", [](Operating& o) { o.station_callsign = "SP9 ABC"; }, "callsigns must be uppercase ASCII, digits or /"},
+        {"long antenna choice", [&](Operating& o) { o.antenna_choices = {std::string(129, 'A')}; },
+         "invalid equipment list"},
+        {"lower-case call", [](Operating& o) { o.station_callsign = "sp9abc"; },
+         "callsigns must be uppercase ASCII, digits or /"},
+        {"call with a blank", [](Operating& o) { o.station_callsign = "SP9 ABC"; },
+         "callsigns must be uppercase ASCII, digits or /"},
         {"33-character operator", [](Operating& o) { o.operator_ = std::string(33, 'A'); },
          "callsigns must be uppercase ASCII, digits or /"},
-        {"portable and listener calls", [](Operating& o) { o.station_callsign = "SP9ABC/P"; o.operator_ = "SP-1234"; }, "ok"},
+        {"portable and listener calls",
+         [](Operating& o) {
+             o.station_callsign = "SP9ABC/P";
+             o.operator_ = "SP-1234";
+         },
+         "ok"},
         {"band", [](Operating& o) { o.band = std::string(17, 'b'); }, "invalid band"},
         {"mode", [](Operating& o) { o.mode = std::string(33, 'M'); }, "invalid mode"},
         {"submode", [](Operating& o) { o.submode = std::string(33, 'S'); }, "invalid submode"},
         {"contest", [](Operating& o) { o.contest_id = std::string(65, 'C'); }, "invalid contest identifier"},
         {"country", [](Operating& o) { o.my_country = std::string(129, 'C'); }, "station description is too long"},
         {"tx_pwr", [](Operating& o) { o.tx_pwr = std::string(129, '1'); }, "station description is too long"},
-        {"33 references", [](Operating& o) { o.references.assign(33, Reference{"POTA", "SP-1", Side::local}); },
+        {"33 references",
+         [](Operating& o) {
+             o.references.assign(33, Reference{"POTA", "SP-1", Side::local});
+         },
          "too many references"},
         {"dxcc 1000", [](Operating& o) { o.my_dxcc = "1000"; }, "invalid station DXCC"},
         {"dxcc -1", [](Operating& o) { o.my_dxcc = "-1"; }, "invalid station DXCC"},
@@ -150,9 +197,16 @@ TEST(ValidateOperating, RefusesEachRuleInOrder) {
         {"dxcc blank", [](Operating& o) { o.my_dxcc = " 230"; }, "invalid station DXCC"},
         {"dxcc 23a", [](Operating& o) { o.my_dxcc = "23a"; }, "invalid station DXCC"},
         {"dxcc +230 and 0230", [](Operating& o) { o.my_dxcc = "+0230"; }, "ok"},
-        {"remote reference", [](Operating& o) { o.references = {{"POTA", "SP-0001", Side::remote}}; },
+        {"remote reference",
+         [](Operating& o) {
+             o.references = {{"POTA", "SP-0001", Side::remote}};
+         },
          "an operating context holds this station's own references"},
-        {"empty code", [](Operating& o) { o.references = {{"POTA", "", Side::local}}; }, "invalid reference"},
+        {"empty code",
+         [](Operating& o) {
+             o.references = {{"POTA", "", Side::local}};
+         },
+         "invalid reference"},
         {"grid JO9", [](Operating& o) { o.my_gridsquare = "JO9"; }, "invalid grid locator"},
         {"grid J091", [](Operating& o) { o.my_gridsquare = "J091"; }, "invalid grid locator"},
         {"grid JO91ab1x", [](Operating& o) { o.my_gridsquare = "JO91ab1x"; }, "invalid grid locator"},
@@ -160,7 +214,11 @@ TEST(ValidateOperating, RefusesEachRuleInOrder) {
         {"grid JO91AB12", [](Operating& o) { o.my_gridsquare = "ZZ99AB12"; }, "ok"},
         {"icon", [](Operating& o) { o.icon = "Home"; }, "unknown station mark"},
         {"icon portable", [](Operating& o) { o.icon = "portable"; }, "ok"},
-        {"two broken rules", [](Operating& o) { o.icon = "x"; o.station_callsign = "x"; },
+        {"two broken rules",
+         [](Operating& o) {
+             o.icon = "x";
+             o.station_callsign = "x";
+         },
          "callsigns must be uppercase ASCII, digits or /"},
     };
     for (const auto& c : cases) {
@@ -175,10 +233,28 @@ TEST(ValidateOperating, RefusesEachRuleInOrder) {
 
 TEST(ValidateOperating, RadioPowerGrammar) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},      {"100", true},  {"0.5", true},   {"1e2", true},   {"0", true},     {"-0", true},
-        {".5", true},    {"5.", true},   {"+5", true},    {"1E-2", true},  {"-5", false},   {"inf", false},
-        {"NaN", false},  {"infinity", false}, {"1e400", false}, {".", false}, {"1e", false}, {" 5", false},
-        {"0x10", false}, {"5W", false},  {"1234567890123456", true}, {"12345678901234567", false},
+        {"", true},
+        {"100", true},
+        {"0.5", true},
+        {"1e2", true},
+        {"0", true},
+        {"-0", true},
+        {".5", true},
+        {"5.", true},
+        {"+5", true},
+        {"1E-2", true},
+        {"-5", false},
+        {"inf", false},
+        {"NaN", false},
+        {"infinity", false},
+        {"1e400", false},
+        {".", false},
+        {"1e", false},
+        {" 5", false},
+        {"0x10", false},
+        {"5W", false},
+        {"1234567890123456", true},
+        {"12345678901234567", false},
     };
     for (const auto& [power, ok] : cases) {
         Operating op;
@@ -206,9 +282,8 @@ TEST(OperatingEquipment, ChoicesAndList) {
     list.my_antenna = "Dipole, Vertical";
     list.tx_pwr = "100";
     list.antenna_manual = true;
-    const std::vector<RadioEquipment> expected{
-        {"IC-7300", "100", {Antenna{"Dipole", {}}, Antenna{"Vertical", {}}}},
-        {"FT-991", "100", {Antenna{"Dipole", {}}, Antenna{"Vertical", {}}}}};
+    const std::vector<RadioEquipment> expected{{"IC-7300", "100", {Antenna{"Dipole", {}}, Antenna{"Vertical", {}}}},
+                                               {"FT-991", "100", {Antenna{"Dipole", {}}, Antenna{"Vertical", {}}}}};
     EXPECT_EQ(operating_equipment_list(list), expected);
     list.antenna_choices = {"Loop"};
     operating_equipment_choices(list);
@@ -239,17 +314,16 @@ TEST(OperatingToAdifFields, FillsOnlyBlanks) {
     EXPECT_EQ(empty.operator_, "SP5XYZ");
     EXPECT_EQ(empty.my_gridsquare, "KO02md");
     EXPECT_EQ(empty.references.size(), 2u);
-    const std::map<std::string, std::string> filled{{"MY_ANTENNA", "Dipole"}, {"MY_CITY", "Warszawa"},
-                                                    {"MY_COUNTRY", "Poland"}, {"MY_DXCC", "269"},
-                                                    {"MY_NAME", "Jan"},       {"MY_RIG", "IC-7300"},
-                                                    {"TX_PWR", "100"}};
+    const std::map<std::string, std::string> filled{
+        {"MY_ANTENNA", "Dipole"}, {"MY_CITY", "Warszawa"}, {"MY_COUNTRY", "Poland"}, {"MY_DXCC", "269"},
+        {"MY_NAME", "Jan"},       {"MY_RIG", "IC-7300"},   {"TX_PWR", "100"}};
     EXPECT_EQ(empty.fields, filled);
 
     Qso full = testing::valid_qso();
     full.my_gridsquare = "JO91";
     full.references = {{"pota", "SP-9999", Side::local}, {"sota", "X", Side::local}};
     full.fields = {{"MY_ANTENNA", "Yagi"}, {"MY_CITY", "Kraków"}, {"MY_COUNTRY", "PL"}, {"MY_DXCC", "1"},
-                   {"MY_NAME", "Ewa"},     {"MY_RIG", "K3"},       {"TX_PWR", "5"}};
+                   {"MY_NAME", "Ewa"},     {"MY_RIG", "K3"},      {"TX_PWR", "5"}};
     const Qso unchanged = full;
     EXPECT_FALSE(operating_to_adif_fields(op, full));
     EXPECT_EQ(full, unchanged);

@@ -49,13 +49,16 @@ TEST(PresetJson, CanonicalBytesAndEveryReader) {
 }
 
 TEST(PresetJson, ReadingRules) {
-    const std::string base = R"({"collection":"0a1b2c3d4e5f4a6b8c7d9e0f1a2b3c4d","id":"urn:uuid:11111111-2222-4333-8444-555555555555",)"
-                             R"("device":"99999999-8888-4777-a666-555555555555","updated_at":"soon",)";
+    const std::string base =
+        R"({"collection":"0a1b2c3d4e5f4a6b8c7d9e0f1a2b3c4d","id":"urn:uuid:11111111-2222-4333-8444-555555555555",)"
+        R"("device":"99999999-8888-4777-a666-555555555555","updated_at":"soon",)";
     const std::vector<std::pair<std::string, std::string>> cases{
         {base + R"("deleted":false,"name":"","operating":{}})", "ok"},
         {base + R"("name":"x","operating":{}})", "missing field `deleted` at line 1 column 196"},
-        {base + R"("deleted":null,"name":"x","operating":{}})", "invalid type: null, expected a boolean at line 1 column 184"},
-        {base + R"("deleted":0,"name":"x","operating":{}})", "invalid type: integer `0`, expected a boolean at line 1 column 181"},
+        {base + R"("deleted":null,"name":"x","operating":{}})",
+         "invalid type: null, expected a boolean at line 1 column 184"},
+        {base + R"("deleted":0,"name":"x","operating":{}})",
+         "invalid type: integer `0`, expected a boolean at line 1 column 181"},
         {base + R"("deleted":false,"Name":"x","operating":{}})",
          "unknown field `Name`, expected one of `collection`, `id`, `device`, `updated_at`, `deleted`, `name`, `operating` at line 1 column 192"},
         {base + R"("deleted":false,"name":"x","operating":{"x":1}})",
@@ -76,15 +79,15 @@ TEST(PresetJson, ReadingRules) {
 }
 
 TEST(SettingJson, FormsAndReadingRules) {
-    SettingRecord s{*parse_uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"),
-                    "device_name:99999999-8888-4777-a666-555555555555",
-                    *parse_uuid("99999999-8888-4777-a666-555555555555"), "2026-03-05T14:07:09.120Z",
-                    "Stacja \x01 w Łodzi"};
+    SettingRecord s{
+        *parse_uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), "device_name:99999999-8888-4777-a666-555555555555",
+        *parse_uuid("99999999-8888-4777-a666-555555555555"), "2026-03-05T14:07:09.120Z", "Stacja \x01 w Łodzi"};
     EXPECT_EQ(json::to_canonical(s), kSettingCanonical);
-    EXPECT_EQ(json::to_compact(s),
-              R"({"collection":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","key":"device_name:99999999-8888-4777-a666-555555555555",)"
-              R"("device":"99999999-8888-4777-a666-555555555555","updated_at":"2026-03-05T14:07:09.120Z",)"
-              R"("value":"Stacja \u0001 w Łodzi"})");
+    EXPECT_EQ(
+        json::to_compact(s),
+        R"({"collection":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","key":"device_name:99999999-8888-4777-a666-555555555555",)"
+        R"("device":"99999999-8888-4777-a666-555555555555","updated_at":"2026-03-05T14:07:09.120Z",)"
+        R"("value":"Stacja \u0001 w Łodzi"})");
     // Reverse order, \u escapes and another UUID form read as the same record.
     const std::string reversed =
         R"({"value":"Stacja \u0001 w \u0141odzi","updated_at":"2026-03-05T14:07:09.120Z",)"
@@ -94,10 +97,12 @@ TEST(SettingJson, FormsAndReadingRules) {
     EXPECT_EQ(json::from_bytes<SettingRecord>(reversed), s);
     EXPECT_EQ(json::from_buffered<SettingRecord>(json::to_value(s)), s);
 
-    const std::string head = R"({"collection":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","key":"","device":"99999999-8888-4777-a666-555555555555",)";
+    const std::string head =
+        R"({"collection":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","key":"","device":"99999999-8888-4777-a666-555555555555",)";
     const std::vector<std::pair<std::string, std::string>> cases{
         {head + R"("updated_at":"","value":""})", "ok"},
-        {head + R"("updated_at":"x","value":true})", "invalid type: boolean `true`, expected a string at line 1 column 139"},
+        {head + R"("updated_at":"x","value":true})",
+         "invalid type: boolean `true`, expected a string at line 1 column 139"},
         {head + R"("updated_at":"x","value":null})", "invalid type: null, expected a string at line 1 column 139"},
         {head + R"("value":"x"})", "missing field `updated_at` at line 1 column 122"},
         {head + R"("updated_at":"x","value":"x","deleted":false})",

@@ -13,7 +13,9 @@ namespace {
 
 const std::string kRequired =
     R"("station_callsign":"SP5ABC","call":"DL1XYZ","operator":"SP5ABC","start_utc":"2024-05-01T10:00:00Z")";
-std::string with_required(const std::string& rest) { return "{" + kRequired + R"(,"band":"20m","mode":"SSB")" + rest + "}"; }
+std::string with_required(const std::string& rest) {
+    return "{" + kRequired + R"(,"band":"20m","mode":"SSB")" + rest + "}";
+}
 
 std::string text_error(const std::string& text) {
     return testing::error_of([&] { json::from_text<Qso>(text); });
@@ -28,40 +30,53 @@ const char* const kAllKeys =
     "`rst_sent`, `rst_rcvd`, `gridsquare`, `my_gridsquare`, `references`, `comment`, `fields`";
 
 TEST(QsoJsonRead, ErrorsFromText) {
-    struct Case { std::string input; std::string expected; };
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
     const std::vector<Case> cases{
         {with_required(""), "ok"},
         {"{" + kRequired + "}", "missing field `band` at line 1 column 100"},
-        {R"({"station_callsign":"A","operator":"B","start_utc":"C","mode":"x"})", "missing field `call` at line 1 column 66"},
-        {with_required(R"(,"Band":1)"), std::string("unknown field `Band`, expected one of ") + kAllKeys + " at line 1 column 132"},
-        {"{" + kRequired + R"(,"band":"20m","band":"40m","mode":"SSB"})", "duplicate field `band` at line 1 column 119"},
+        {R"({"station_callsign":"A","operator":"B","start_utc":"C","mode":"x"})",
+         "missing field `call` at line 1 column 66"},
+        {with_required(R"(,"Band":1)"),
+         std::string("unknown field `Band`, expected one of ") + kAllKeys + " at line 1 column 132"},
+        {"{" + kRequired + R"(,"band":"20m","band":"40m","mode":"SSB"})",
+         "duplicate field `band` at line 1 column 119"},
         {with_required(R"(,"submode":null)"), "invalid type: null, expected a string at line 1 column 140"},
         {with_required(R"(,"references":null)"), "invalid type: null, expected a sequence at line 1 column 143"},
         {with_required(R"(,"fields":null)"), "invalid type: null, expected a map at line 1 column 139"},
         {with_required(R"(,"end_utc":null,"frequency_hz":null)"), "ok"},
         {with_required(R"(,"frequency_hz":-5)"), "invalid value: integer `-5`, expected u64 at line 1 column 143"},
-        {with_required(R"(,"frequency_hz":1.0)"), "invalid type: floating point `1.0`, expected u64 at line 1 column 144"},
-        {with_required(R"(,"frequency_hz":1e3)"), "invalid type: floating point `1000.0`, expected u64 at line 1 column 144"},
-        {with_required(R"(,"frequency_hz":-0)"), "invalid type: floating point `-0.0`, expected u64 at line 1 column 143"},
+        {with_required(R"(,"frequency_hz":1.0)"),
+         "invalid type: floating point `1.0`, expected u64 at line 1 column 144"},
+        {with_required(R"(,"frequency_hz":1e3)"),
+         "invalid type: floating point `1000.0`, expected u64 at line 1 column 144"},
+        {with_required(R"(,"frequency_hz":-0)"),
+         "invalid type: floating point `-0.0`, expected u64 at line 1 column 143"},
         {with_required(R"(,"frequency_hz":18446744073709551616)"),
          "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 161"},
         {with_required(R"(,"frequency_hz":"14")"), "invalid type: string \"14\", expected u64 at line 1 column 145"},
         {with_required(R"(,"references":[{"program":"P","code":"C"}])"), "missing field `side` at line 1 column 166"},
         {with_required(R"(,"references":[{"program":"P","code":"C","side":"LOCAL"}])"),
          "unknown variant `LOCAL`, expected `local` or `remote` at line 1 column 180"},
-        {with_required(R"(,"references":[["P","C"]])"), "invalid length 2, expected struct Reference with 3 elements at line 1 column 149"},
+        {with_required(R"(,"references":[["P","C"]])"),
+         "invalid length 2, expected struct Reference with 3 elements at line 1 column 149"},
         {with_required(R"(,"references":[{"program":"P","code":"C","side":{"local":null}}])"), "ok"},
         {with_required(R"(,"references":[{"program":"P","code":"C","side":{"local":{}}}])"),
          "invalid type: map, expected unit at line 1 column 182"},
-        {with_required(R"(,"references":[{"program":"P","code":"C","side":5}])"), "expected value at line 1 column 174"},
+        {with_required(R"(,"references":[{"program":"P","code":"C","side":5}])"),
+         "expected value at line 1 column 174"},
         {with_required(R"(,"references":[{"program":"P","code":"C","side":"local","x":1}])"),
          "unknown field `x`, expected one of `program`, `code`, `side` at line 1 column 184"},
         {"{" + kRequired + R"(,"band":"20m","mode":"SSB")", "EOF while parsing an object at line 1 column 125"},
         {"[]", "invalid length 0, expected struct Qso with 16 elements at line 1 column 2"},
         {R"(["a","b","c","d"])", "invalid length 5, expected struct Qso with 16 elements at line 1 column 17"},
-        {R"(["a","b","c","d",null,"f","g","h"])", "invalid length 8, expected struct Qso with 16 elements at line 1 column 34"},
+        {R"(["a","b","c","d",null,"f","g","h"])",
+         "invalid length 8, expected struct Qso with 16 elements at line 1 column 34"},
         {R"(["a","b","c","d",null,"f","g","h",null])", "ok"},
-        {R"(["a","b","c","d",null,"f","g","h",null,"","","","",[],"",{},1])", "trailing characters at line 1 column 61"},
+        {R"(["a","b","c","d",null,"f","g","h",null,"","","","",[],"",{},1])",
+         "trailing characters at line 1 column 61"},
         {"null", "invalid type: null, expected struct Qso at line 1 column 4"},
         {with_required("") + " x", "trailing characters at line 1 column 128"},
     };
@@ -74,14 +89,18 @@ TEST(QsoJsonRead, ParsedValueKeepsLastOfRepeatedKey) {
     EXPECT_EQ(value_error(with_required(R"(,"submode":"")") + ""), "ok");
     EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h",null,"","","","",[],"",{},1])"),
               "invalid length 17, expected 16 elements in sequence");
-    EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h"])"), "invalid length 8, expected struct Qso with 16 elements");
+    EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h"])"),
+              "invalid length 8, expected struct Qso with 16 elements");
     EXPECT_EQ(value_error(with_required(R"(,"frequency_hz":-5)")), "invalid value: integer `-5`, expected u64");
-    const Qso q = json::from_buffered<Qso>(json::parse_value(with_required(R"(,"references":[{"program":"P","code":"C","side":{"remote":{}}}])")));
+    const Qso q = json::from_buffered<Qso>(
+        json::parse_value(with_required(R"(,"references":[{"program":"P","code":"C","side":{"remote":{}}}])")));
     EXPECT_EQ(q.references.at(0).side, Side::remote);
 }
 
 TEST(QsoJsonRead, BytesMustBeUtf8) {
-    const std::string bad = with_required(R"(,"comment":")" "\xff" R"(")");
+    const std::string bad = with_required(R"(,"comment":")"
+                                          "\xff"
+                                          R"(")");
     EXPECT_NO_THROW(json::from_text<Qso>(bad));
     EXPECT_THROW(json::from_bytes<Qso>(as_bytes(bad)), Error);
     EXPECT_EQ(json::from_bytes<Qso>(as_bytes(with_required(""))), json::from_text<Qso>(with_required("")));
@@ -103,9 +122,9 @@ TEST(QsoJsonWrite, MinimalContactGainsOnlyAlwaysWrittenMembers) {
 
 TEST(QsoJsonWrite, OmissionsEscapesAndRoundTrip) {
     Qso q = testing::valid_qso();
-    q.end_utc = "";              // present though empty: written
-    q.submode = "";              // empty: left out
-    q.rst_sent = " ";            // not trimmed: written
+    q.end_utc = "";    // present though empty: written
+    q.submode = "";    // empty: left out
+    q.rst_sent = " ";  // not trimmed: written
     q.frequency_hz = 14'074'000;
     q.references = {{"IOTA", "EU-005", Side::local}};
     q.comment = "\"q\" \\ / \x7f \b\t\n\f\r \x01 \x1f zażółć";
@@ -116,7 +135,9 @@ TEST(QsoJsonWrite, OmissionsEscapesAndRoundTrip) {
               R"({"station_callsign":"SP5ABC","call":"DL1XYZ","operator":"SP5ABC","start_utc":"2024-05-01T10:00:00Z",)"
               R"("end_utc":"","band":"20m","mode":"SSB","frequency_hz":14074000,"rst_sent":" ",)"
               R"("references":[{"program":"IOTA","code":"EU-005","side":"local"}],)"
-              R"("comment":"\"q\" \\ / )" "\x7f" R"( \b\t\n\f\r \u0001 \u001f zażółć",)"
+              R"("comment":"\"q\" \\ / )"
+              "\x7f"
+              R"( \b\t\n\f\r \u0001 \u001f zażółć",)"
               R"("fields":{"NAME":"Jan","QTH":"Kraków"}})");
     EXPECT_EQ(json::from_text<Qso>(out), q);
     EXPECT_EQ(json::from_text<Qso>(json::to_canonical(q)), q);
@@ -130,7 +151,8 @@ TEST(QsoJsonWrite, OmissionsEscapesAndRoundTrip) {
 
 TEST(QsoJsonWrite, CanonicalIgnoresInputMemberOrder) {
     const std::string a = with_required(R"(,"fields":{"B":"2","A":"1"},"gridsquare":"JO90")");
-    const std::string b = R"({"gridsquare":"JO90","mode":"SSB","fields":{"A":"1","B":"2"},"band":"20m",)" + kRequired + "}";
+    const std::string b =
+        R"({"gridsquare":"JO90","mode":"SSB","fields":{"A":"1","B":"2"},"band":"20m",)" + kRequired + "}";
     EXPECT_EQ(json::to_canonical(json::from_text<Qso>(a)), json::to_canonical(json::from_text<Qso>(b)));
 }
 

@@ -35,10 +35,30 @@ const char* const kCallsign = "callsigns must be uppercase ASCII, digits or / (1
 const Case kCases[] = {
     {"valid", [](Qso&) {}, ""},
     // listening reports
-    {"swl_hyphen_station", [](Qso& q) { q.fields["SWL"] = "Y"; q.station_callsign = q.operator_ = "SP-0001-WA"; }, ""},
-    {"swl_lowercase_flag", [](Qso& q) { q.fields["SWL"] = "y"; q.station_callsign = "SP-0001-WA"; }, kCallsign},
-    {"swl_yes_flag", [](Qso& q) { q.fields["SWL"] = "YES"; q.operator_ = "SP-0001-WA"; }, kCallsign},
-    {"swl_hyphen_call", [](Qso& q) { q.fields["SWL"] = "Y"; q.call = "DL-1"; }, kCallsign},
+    {"swl_hyphen_station",
+     [](Qso& q) {
+         q.fields["SWL"] = "Y";
+         q.station_callsign = q.operator_ = "SP-0001-WA";
+     },
+     ""},
+    {"swl_lowercase_flag",
+     [](Qso& q) {
+         q.fields["SWL"] = "y";
+         q.station_callsign = "SP-0001-WA";
+     },
+     kCallsign},
+    {"swl_yes_flag",
+     [](Qso& q) {
+         q.fields["SWL"] = "YES";
+         q.operator_ = "SP-0001-WA";
+     },
+     kCallsign},
+    {"swl_hyphen_call",
+     [](Qso& q) {
+         q.fields["SWL"] = "Y";
+         q.call = "DL-1";
+     },
+     kCallsign},
     // callsigns
     {"lowercase_call", [](Qso& q) { q.call = "sp5abc"; }, kCallsign},
     {"empty_station", [](Qso& q) { q.station_callsign.clear(); }, kCallsign},
@@ -55,14 +75,24 @@ const Case kCases[] = {
     {"start_month_13", [](Qso& q) { q.start_utc = "2024-13-01T10:00:00Z"; }, "input is out of range"},
     {"start_trailing", [](Qso& q) { q.start_utc = "2024-05-01T10:00:00Zx"; }, "trailing input"},
     // band, mode, limits: the first broken rule wins
-    {"band_17_before_submode_33", [](Qso& q) { q.band = std::string(17, 'b'); q.submode = std::string(33, 's'); }, "invalid band"},
+    {"band_17_before_submode_33",
+     [](Qso& q) {
+         q.band = std::string(17, 'b');
+         q.submode = std::string(33, 's');
+     },
+     "invalid band"},
     {"empty_band", [](Qso& q) { q.band.clear(); }, "invalid band"},
     {"mode_33", [](Qso& q) { q.mode = std::string(33, 'M'); }, "invalid mode"},
     {"comment_4096", [](Qso& q) { q.comment = std::string(4096, 'c'); }, ""},
     {"comment_4097", [](Qso& q) { q.comment = std::string(4097, 'c'); }, "QSO exceeds limits"},
     {"refs_32", [](Qso& q) { q.references = distinct_refs(32); }, ""},
     {"refs_33", [](Qso& q) { q.references = distinct_refs(33); }, "QSO exceeds limits"},
-    {"limits_before_frequency", [](Qso& q) { q.comment = std::string(4097, 'c'); q.frequency_hz = 0; }, "QSO exceeds limits"},
+    {"limits_before_frequency",
+     [](Qso& q) {
+         q.comment = std::string(4097, 'c');
+         q.frequency_hz = 0;
+     },
+     "QSO exceeds limits"},
     // frequency
     {"frequency_zero", [](Qso& q) { q.frequency_hz = 0; }, "invalid frequency"},
     {"frequency_one", [](Qso& q) { q.frequency_hz = 1; }, ""},
@@ -84,14 +114,22 @@ const Case kCases[] = {
     {"end_second_early", [](Qso& q) { q.end_utc = "2024-05-01T09:59:59Z"; }, "QSO cannot end before it starts"},
     {"end_offset", [](Qso& q) { q.end_utc = "2024-05-01T11:00:00+00:00"; }, "end_utc must end in Z"},
     {"end_empty", [](Qso& q) { q.end_utc = ""; }, "premature end of input"},
-    {"grid_before_end", [](Qso& q) { q.gridsquare = "JO9"; q.end_utc = "bad"; }, "invalid grid locator"},
+    {"grid_before_end",
+     [](Qso& q) {
+         q.gridsquare = "JO9";
+         q.end_utc = "bad";
+     },
+     "invalid grid locator"},
     // extra fields
     {"fields_128", [](Qso& q) { q = with_fields(128); }, ""},
     {"fields_129", [](Qso& q) { q = with_fields(129); }, "too many extra fields"},
-    {"field_name_mixed_case", [](Qso& q) { q.fields["Qth"] = "x"; }, "extra field names must be ADIF names: uppercase, digits or _"},
-    {"field_name_65", [](Qso& q) { q.fields[std::string(65, 'A')] = "x"; }, "extra field names must be ADIF names: uppercase, digits or _"},
+    {"field_name_mixed_case", [](Qso& q) { q.fields["Qth"] = "x"; },
+     "extra field names must be ADIF names: uppercase, digits or _"},
+    {"field_name_65", [](Qso& q) { q.fields[std::string(65, 'A')] = "x"; },
+     "extra field names must be ADIF names: uppercase, digits or _"},
     {"field_name_underscores", [](Qso& q) { q.fields["APP_X_Y"] = "x"; }, ""},
-    {"field_reserved", [](Qso& q) { q.fields["FREQ"] = "14.074"; }, "FREQ is already a field of this record; it cannot also be an extra field"},
+    {"field_reserved", [](Qso& q) { q.fields["FREQ"] = "14.074"; },
+     "FREQ is already a field of this record; it cannot also be an extra field"},
     {"field_freq_rx", [](Qso& q) { q.fields["FREQ_RX"] = "14.074"; }, ""},
     {"field_iota_unnormalized", [](Qso& q) { q.fields["IOTA"] = "EU-005"; }, ""},
     {"value_tab_lf", [](Qso& q) { q.fields["NOTES"] = "a\tb\nc"; }, ""},
@@ -101,14 +139,44 @@ const Case kCases[] = {
     {"value_not_utf8", [](Qso& q) { q.fields["NOTES"] = "a\xff"; }, "invalid value for extra field NOTES"},
     {"value_empty", [](Qso& q) { q.fields["NAME"] = ""; }, "invalid value for extra field NAME"},
     {"value_4097", [](Qso& q) { q.fields["NAME"] = std::string(4097, 'n'); }, "invalid value for extra field NAME"},
-    {"first_name_in_order_reported", [](Qso& q) { q.fields["ZZ"] = ""; q.fields["AA"] = "\r"; }, "invalid value for extra field AA"},
-    {"fields_before_references", [](Qso& q) { q.fields["x"] = "v"; q.references = {{"", "1", Side::local}}; }, "extra field names must be ADIF names: uppercase, digits or _"},
+    {"first_name_in_order_reported",
+     [](Qso& q) {
+         q.fields["ZZ"] = "";
+         q.fields["AA"] = "\r";
+     },
+     "invalid value for extra field AA"},
+    {"fields_before_references",
+     [](Qso& q) {
+         q.fields["x"] = "v";
+         q.references = {{"", "1", Side::local}};
+     },
+     "extra field names must be ADIF names: uppercase, digits or _"},
     // references
-    {"ref_empty_code", [](Qso& q) { q.references = {{"POTA", "", Side::remote}}; }, "invalid reference"},
-    {"ref_program_129", [](Qso& q) { q.references = {{std::string(129, 'P'), "1", Side::remote}}; }, "invalid reference"},
-    {"ref_duplicate", [](Qso& q) { q.references = {{"IOTA", "EU-005", Side::local}, {"IOTA", "EU-005", Side::local}}; }, "duplicate reference"},
-    {"ref_both_sides", [](Qso& q) { q.references = {{"IOTA", "EU-005", Side::local}, {"IOTA", "EU-005", Side::remote}}; }, ""},
-    {"ref_lengths_before_duplicate", [](Qso& q) { q.references = {{"A", "1", Side::local}, {"A", "1", Side::local}, {"", "1", Side::local}}; }, "duplicate reference"},
+    {"ref_empty_code",
+     [](Qso& q) {
+         q.references = {{"POTA", "", Side::remote}};
+     },
+     "invalid reference"},
+    {"ref_program_129",
+     [](Qso& q) {
+         q.references = {{std::string(129, 'P'), "1", Side::remote}};
+     },
+     "invalid reference"},
+    {"ref_duplicate",
+     [](Qso& q) {
+         q.references = {{"IOTA", "EU-005", Side::local}, {"IOTA", "EU-005", Side::local}};
+     },
+     "duplicate reference"},
+    {"ref_both_sides",
+     [](Qso& q) {
+         q.references = {{"IOTA", "EU-005", Side::local}, {"IOTA", "EU-005", Side::remote}};
+     },
+     ""},
+    {"ref_lengths_before_duplicate",
+     [](Qso& q) {
+         q.references = {{"A", "1", Side::local}, {"A", "1", Side::local}, {"", "1", Side::local}};
+     },
+     "duplicate reference"},
 };
 
 class ValidateQso : public ::testing::TestWithParam<Case> {};
@@ -153,7 +221,8 @@ TEST(NormalizeQso, UnicodeUpperCaseAndExistingReferences) {
     q.fields["IOTA"] = "straße,eu-005";
     q.references = {{"IOTA", "EU-005", Side::remote}};
     normalize_qso(q);
-    EXPECT_EQ(q.references, (std::vector<Reference>{{"IOTA", "EU-005", Side::remote}, {"IOTA", "STRASSE", Side::remote}}));
+    EXPECT_EQ(q.references,
+              (std::vector<Reference>{{"IOTA", "EU-005", Side::remote}, {"IOTA", "STRASSE", Side::remote}}));
 }
 
 TEST(NormalizeQso, LoneCommaAddsNothingAndCaseSensitiveName) {
@@ -168,11 +237,16 @@ TEST(NormalizeQso, LoneCommaAddsNothingAndCaseSensitiveName) {
 TEST(NormalizeQso, SortIsBytewiseAndStable) {
     Qso q = valid_qso();
     // "é" sorts after every ASCII letter as bytes; a prefix sorts first
-    q.references = {{"\xc3\xa9", "1", Side::local}, {"SOTAX", "1", Side::local}, {"SOTA", "2", Side::local},
-                    {"SOTA", "1", Side::local}, {"SOTA", "1", Side::remote}};
+    q.references = {{"\xc3\xa9", "1", Side::local},
+                    {"SOTAX", "1", Side::local},
+                    {"SOTA", "2", Side::local},
+                    {"SOTA", "1", Side::local},
+                    {"SOTA", "1", Side::remote}};
     normalize_qso(q);
-    const std::vector<Reference> expected{{"SOTA", "1", Side::remote}, {"SOTA", "1", Side::local},
-                                          {"SOTA", "2", Side::local}, {"SOTAX", "1", Side::local},
+    const std::vector<Reference> expected{{"SOTA", "1", Side::remote},
+                                          {"SOTA", "1", Side::local},
+                                          {"SOTA", "2", Side::local},
+                                          {"SOTAX", "1", Side::local},
                                           {"\xc3\xa9", "1", Side::local}};
     EXPECT_EQ(q.references, expected);
 }

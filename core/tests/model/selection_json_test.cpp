@@ -101,16 +101,18 @@ TEST(ExportSelection, Refusals) {
     EXPECT_EQ(error_of([&] { read_export_selection(std::string_view(twice)); }),
               "duplicate field `station_callsign` at line 1 column 42");
     EXPECT_EQ(read_export_selection(json::parse_value(twice)).station_callsign, "b");
-    EXPECT_TRUE(error_of([&] { read_export_selection(std::string_view(R"({"qso_ids":["nope"]})")); })
-                    .starts_with("UUID parsing failed: "));
+    EXPECT_TRUE(error_of([&] {
+                    read_export_selection(std::string_view(R"({"qso_ids":["nope"]})"));
+                }).starts_with("UUID parsing failed: "));
 }
 
 TEST(ExportSelection, WritesEveryMemberInEachForm) {
     const std::string empty_filter = R"({"bands":[],"modes":[],"start_utc":null,"end_utc":null})";
     EXPECT_EQ(export_selection_to_compact({}),
               R"({"station_callsign":"","activity_ids":[],"qso_ids":null,"filter":)" + empty_filter + "}");
-    EXPECT_EQ(json::write_compact(export_selection_to_value({})),
-              R"({"activity_ids":[],"filter":{"bands":[],"end_utc":null,"modes":[],"start_utc":null},"qso_ids":null,"station_callsign":""})");
+    EXPECT_EQ(
+        json::write_compact(export_selection_to_value({})),
+        R"({"activity_ids":[],"filter":{"bands":[],"end_utc":null,"modes":[],"start_utc":null},"qso_ids":null,"station_callsign":""})");
     EXPECT_EQ(export_selection_to_pretty(with_ids(std::vector<Uuid>{kId})),
               "{\n  \"station_callsign\": \"\",\n  \"activity_ids\": [],\n  \"qso_ids\": [\n"
               "    \"f81d4fae-7dec-11d0-a765-00a0c91e6bf6\"\n  ],\n  \"filter\": {\n    \"bands\": [],\n"
@@ -119,8 +121,9 @@ TEST(ExportSelection, WritesEveryMemberInEachForm) {
     full.filter.confirmed_only = true;
     full.filter.dxcc = {1};
     full.filter.credit = {Channel::card};
-    EXPECT_EQ(export_selection_to_compact(full),
-              R"({"station_callsign":"","activity_ids":[],"qso_ids":[],"filter":{"confirmed_only":true,"bands":[],"modes":[],"start_utc":null,"end_utc":null,"dxcc":[1],"credit":["card"]}})");
+    EXPECT_EQ(
+        export_selection_to_compact(full),
+        R"({"station_callsign":"","activity_ids":[],"qso_ids":[],"filter":{"confirmed_only":true,"bands":[],"modes":[],"start_utc":null,"end_utc":null,"dxcc":[1],"credit":["card"]}})");
     // absent and empty id lists stay apart through every form
     for (const ExportSelection& s : {ExportSelection{}, with_ids(std::vector<Uuid>{}), full}) {
         EXPECT_EQ(read_export_selection(std::string_view(export_selection_to_compact(s))), s);
@@ -131,8 +134,9 @@ TEST(ExportSelection, WritesEveryMemberInEachForm) {
 
 TEST(QslSelection, ReadsAndRefuses) {
     const QslSelection expected{"d", kId, {"h1", "h2"}};
-    for (const char* json : {R"({"expected_heads":["h1","h2"],"digest":"d","qso":"f81d4fae-7dec-11d0-a765-00a0c91e6bf6"})",
-                             R"(["d","f81d4fae-7dec-11d0-a765-00a0c91e6bf6",["h1","h2"]])"})
+    for (const char* json :
+         {R"({"expected_heads":["h1","h2"],"digest":"d","qso":"f81d4fae-7dec-11d0-a765-00a0c91e6bf6"})",
+          R"(["d","f81d4fae-7dec-11d0-a765-00a0c91e6bf6",["h1","h2"]])"})
         EXPECT_EQ(read_qsl_selection(json::parse_value(json)), expected) << json;
     const struct {
         const char* json;
@@ -148,12 +152,15 @@ TEST(QslSelection, ReadsAndRefuses) {
          "invalid type: null, expected a string"},
         {R"({"x":1})", "unknown field `x`, expected one of `digest`, `qso`, `expected_heads`"},
         {"[]", "invalid length 0, expected struct Selection with 3 elements"},
-        {R"(["d","f81d4fae-7dec-11d0-a765-00a0c91e6bf6"])", "invalid length 2, expected struct Selection with 3 elements"},
+        {R"(["d","f81d4fae-7dec-11d0-a765-00a0c91e6bf6"])",
+         "invalid length 2, expected struct Selection with 3 elements"},
         {R"(["d","f81d4fae-7dec-11d0-a765-00a0c91e6bf6",[],1])", "invalid length 4, expected 3 elements in sequence"},
     };
-    for (const auto& c : bad) EXPECT_EQ(error_of([&] { read_qsl_selection(json::parse_value(c.json)); }), c.error) << c.json;
-    EXPECT_TRUE(error_of([&] { read_qsl_selection(json::parse_value(R"(["d","1234",[]])")); })
-                    .starts_with("UUID parsing failed: "));
+    for (const auto& c : bad)
+        EXPECT_EQ(error_of([&] { read_qsl_selection(json::parse_value(c.json)); }), c.error) << c.json;
+    EXPECT_TRUE(error_of([&] {
+                    read_qsl_selection(json::parse_value(R"(["d","1234",[]])"));
+                }).starts_with("UUID parsing failed: "));
 }
 
 TEST(QslSelection, TheSelectedList) {
@@ -163,11 +170,13 @@ TEST(QslSelection, TheSelectedList) {
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].digest, "b");  // order kept
     EXPECT_EQ(two[1].expected_heads, std::vector<std::string>{"h"});
-    EXPECT_EQ(error_of([] { read_qsl_selections(json::parse_value("{}")); }),
-              "invalid type: map, expected a sequence");
+    EXPECT_EQ(error_of([] { read_qsl_selections(json::parse_value("{}")); }), "invalid type: map, expected a sequence");
     EXPECT_EQ(error_of([] { read_qsl_selections(json::parse_value("null")); }),
               "invalid type: null, expected a sequence");
-    EXPECT_EQ(error_of([] { read_qsl_selections(json::parse_value(R"([["x","f81d4fae-7dec-11d0-a765-00a0c91e6bf6",[]],{"digest":"d"}])")); }),
+    EXPECT_EQ(error_of([] {
+                  read_qsl_selections(
+                      json::parse_value(R"([["x","f81d4fae-7dec-11d0-a765-00a0c91e6bf6",[]],{"digest":"d"}])"));
+              }),
               "missing field `qso`");
 }
 

@@ -120,9 +120,12 @@ TEST(FilterViewsWith, SkipsDeletedAndConflictBeforeAsking) {
 }
 
 TEST(QsoStartDates, ValidLeadingDatesWithPositions) {
-    const std::vector<Qso> contacts{qso_on("20m", "bad"), qso_on("20m", "2024-05-01T10:00:00Z"),
-                                    qso_on("20m", "2024-5-1T10:00Z"), qso_on("20m", "2024-02-30T00:00:00Z"),
-                                    qso_on("20m", "2024-02-29"), qso_on("20m", "2024-02-2\xc3\xa9")};
+    const std::vector<Qso> contacts{qso_on("20m", "bad"),
+                                    qso_on("20m", "2024-05-01T10:00:00Z"),
+                                    qso_on("20m", "2024-5-1T10:00Z"),
+                                    qso_on("20m", "2024-02-30T00:00:00Z"),
+                                    qso_on("20m", "2024-02-29"),
+                                    qso_on("20m", "2024-02-2\xc3\xa9")};
     std::vector<const Qso*> refs;
     for (const Qso& q : contacts) refs.push_back(&q);
     const auto dates = qso_start_dates(refs);
@@ -157,8 +160,13 @@ TEST(LsbBandNames, LowerSidebandBands) {
 }
 
 TEST(SmallListFilters, DevicesPairsTexts) {
-    struct Device { Uuid id; };
-    struct Row { Device device; bool revoked; };
+    struct Device {
+        Uuid id;
+    };
+    struct Row {
+        Device device;
+        bool revoked;
+    };
     const std::vector<Row> rows{{{id_of(1)}, false}, {{id_of(2)}, true}, {{id_of(3)}, false}};
     const auto others = unrevoked_other_devices<Row>(rows, id_of(1));
     ASSERT_EQ(others.size(), 1u);
@@ -207,8 +215,9 @@ TEST(PurgeTargets, HeadsInOrderAndTheFirstFailureStops) {
         return two;
     };
     const std::vector<std::string> ids{"x", "y"};
-    EXPECT_EQ(collect_purge_targets(std::span<const std::string>(ids), load),
-              (std::vector<PurgeTarget>{{"x", {std::string(64, 'a'), "second"}}, {"y", {std::string(64, 'a'), "second"}}}));
+    EXPECT_EQ(
+        collect_purge_targets(std::span<const std::string>(ids), load),
+        (std::vector<PurgeTarget>{{"x", {std::string(64, 'a'), "second"}}, {"y", {std::string(64, 'a'), "second"}}}));
     loaded.clear();
     const std::vector<std::string> failing{"x", "missing", "z"};
     EXPECT_EQ(testing::error_of([&] { collect_purge_targets(std::span<const std::string>(failing), load); }),

@@ -23,12 +23,14 @@ TEST(RigPreferencesJson, DefaultsOmissionsAndRules) {
     EXPECT_EQ(empty, rig::default_hamlib_settings());
     EXPECT_EQ(json::to_compact(empty), R"({"enabled":false,"host":"127.0.0.1","port":4532})");
     EXPECT_EQ(json::to_compact(json::to_value(empty)), R"({"enabled":false,"host":"127.0.0.1","port":4532})");
-    rig::Preferences full = json::from_text<rig::Preferences>(R"({"enabled":true,"tune":true,"port":0,)"
-                                                              R"("radios":[{"port":4533,"host":" h ","name":"A"},{"name":"A","host":"","port":1}]})");
+    rig::Preferences full = json::from_text<rig::Preferences>(
+        R"({"enabled":true,"tune":true,"port":0,)"
+        R"("radios":[{"port":4533,"host":" h ","name":"A"},{"name":"A","host":"","port":1}]})");
     EXPECT_EQ(full.radios.size(), 2u);
     EXPECT_EQ(full.radios[0], (rig::Radio{"A", " h ", 4533}));
-    EXPECT_EQ(json::to_compact(full), R"({"enabled":true,"host":"127.0.0.1","port":0,"radios":[{"name":"A","host":" h ","port":4533},)"
-                                      R"({"name":"A","host":"","port":1}],"tune":true})");
+    EXPECT_EQ(json::to_compact(full),
+              R"({"enabled":true,"host":"127.0.0.1","port":0,"radios":[{"name":"A","host":" h ","port":4533},)"
+              R"({"name":"A","host":"","port":1}],"tune":true})");
     EXPECT_EQ(buffered<rig::Preferences>(json::to_compact(json::to_value(full))), full);
 
     const std::vector<std::pair<std::string, std::string>> cases{
@@ -41,7 +43,8 @@ TEST(RigPreferencesJson, DefaultsOmissionsAndRules) {
         {R"({"radios":[{"name":"A","host":"h"}]})", "missing field `port`"},
         {R"({"radios":[{"name":null,"host":"h","port":1}]})", "invalid type: null, expected a string"},
         {R"({"Enabled":true})", "unknown field `Enabled`, expected one of `enabled`, `host`, `port`, `radios`, `tune`"},
-        {R"({"radios":[{"name":"A","host":"h","port":1,"x":0}]})", "unknown field `x`, expected one of `name`, `host`, `port`"},
+        {R"({"radios":[{"name":"A","host":"h","port":1,"x":0}]})",
+         "unknown field `x`, expected one of `name`, `host`, `port`"},
         {"[]", "no error"},
         {"true", "invalid type: boolean `true`, expected struct Preferences"},
     };
@@ -80,8 +83,9 @@ TEST(RotorPreferencesJson, DefaultsOmissionsAndRules) {
         {R"({"connection":{"local":null,"external":null}})", "expected value"},
         {R"({"antennas":[null]})", "invalid type: null, expected a string"},
         {R"({"park_on_exit":null})", "invalid type: null, expected a boolean"},
-        {R"({"Host":"x"})", "unknown field `Host`, expected one of `enabled`, `connection`, `host`, `port`, `min_az`, "
-                            "`max_az`, `park_azimuth`, `park_on_exit`, `antennas`"},
+        {R"({"Host":"x"})",
+         "unknown field `Host`, expected one of `enabled`, `connection`, `host`, `port`, `min_az`, "
+         "`max_az`, `park_azimuth`, `park_on_exit`, `antennas`"},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(read_error_of([&] { json::from_text<rotor::Preferences>(input); }), expected) << input;
@@ -93,7 +97,8 @@ TEST(RotorRequestRecords, ConfigurationAndParking) {
     EXPECT_EQ(c.min_az, std::nullopt);
     EXPECT_EQ(read_error_of([&] { buffered<rotor::Configuration>(R"({"connection":"local","host":"h"})"); }),
               "missing field `port`");
-    EXPECT_EQ(read_error_of([&] { buffered<rotor::Configuration>(R"({"connection":"local","host":"h","port":1,"park":1})"); }),
+    EXPECT_EQ(read_error_of(
+                  [&] { buffered<rotor::Configuration>(R"({"connection":"local","host":"h","port":1,"park":1})"); }),
               "unknown field `park`, expected one of `connection`, `host`, `port`, `min_az`, `max_az`, `launch`");
     EXPECT_EQ(buffered<rotor::Parking>(R"({"on_exit":true})"), (rotor::Parking{std::nullopt, true}));
     EXPECT_EQ(read_error_of([&] { buffered<rotor::Parking>(R"({"azimuth":1})"); }), "missing field `on_exit`");
@@ -120,28 +125,87 @@ TEST(ValidateRotorPreferences, RulesInOrder) {
     EXPECT_EQ(check([](auto& p) { p.host = std::string(253, 'h'); }), "no error");
     EXPECT_EQ(check([](auto& p) { p.host = "a\tb"; }), address);
     EXPECT_EQ(check([](auto& p) { p.host = "a\u0085b"; }), address);
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::local; p.host = "LOCALHOST"; }), "no error");
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::local; p.host = " 127.0.0.1 "; }), "no error");
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::local; p.host = "[::1]"; }), "no error");
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::local; p.host = "192.168.1.10"; }), local);
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::local; p.host = "127.0.0.2"; }), local);
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::external; p.host = "192.168.1.10"; }), "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::local;
+                  p.host = "LOCALHOST";
+              }),
+              "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::local;
+                  p.host = " 127.0.0.1 ";
+              }),
+              "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::local;
+                  p.host = "[::1]";
+              }),
+              "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::local;
+                  p.host = "192.168.1.10";
+              }),
+              local);
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::local;
+                  p.host = "127.0.0.2";
+              }),
+              local);
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::external;
+                  p.host = "192.168.1.10";
+              }),
+              "no error");
     EXPECT_EQ(check([](auto& p) { p.host = "192.168.1.10"; }), "no error");
-    EXPECT_EQ(check([](auto& p) { p.min_az = -360; p.max_az = 360; }), "no error");
-    EXPECT_EQ(check([](auto& p) { p.min_az = -180; p.max_az = 540; }), "no error");
-    EXPECT_EQ(check([](auto& p) { p.min_az = -181; p.max_az = 540; }), limits);
-    EXPECT_EQ(check([](auto& p) { p.min_az = -361; p.max_az = 0; }), limits);
-    EXPECT_EQ(check([](auto& p) { p.min_az = 0; p.max_az = 0; }), limits);
+    EXPECT_EQ(check([](auto& p) {
+                  p.min_az = -360;
+                  p.max_az = 360;
+              }),
+              "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.min_az = -180;
+                  p.max_az = 540;
+              }),
+              "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.min_az = -181;
+                  p.max_az = 540;
+              }),
+              limits);
+    EXPECT_EQ(check([](auto& p) {
+                  p.min_az = -361;
+                  p.max_az = 0;
+              }),
+              limits);
+    EXPECT_EQ(check([](auto& p) {
+                  p.min_az = 0;
+                  p.max_az = 0;
+              }),
+              limits);
     EXPECT_EQ(check([](auto& p) { p.min_az = 0; }), limits);
-    EXPECT_EQ(check([](auto& p) { p.min_az = 0; p.max_az = 721; }), limits);
+    EXPECT_EQ(check([](auto& p) {
+                  p.min_az = 0;
+                  p.max_az = 721;
+              }),
+              limits);
     EXPECT_EQ(check([](auto& p) { p.park_azimuth = 360; }), "no error");
     EXPECT_EQ(check([](auto& p) { p.park_azimuth = 361; }), "Parking position must be between 0 and 360°.");
-    EXPECT_EQ(check([](auto& p) { p.park_on_exit = true; p.park_azimuth = 0; }), "no error");
+    EXPECT_EQ(check([](auto& p) {
+                  p.park_on_exit = true;
+                  p.park_azimuth = 0;
+              }),
+              "no error");
     EXPECT_EQ(check([](auto& p) { p.park_on_exit = true; }), "Enter a parking position first.");
-    EXPECT_EQ(check([](auto& p) { p.host = ""; p.min_az = 5; }), address);
+    EXPECT_EQ(check([](auto& p) {
+                  p.host = "";
+                  p.min_az = 5;
+              }),
+              address);
     set_message_language(0);
     EXPECT_EQ(check([](auto& p) { p.port = 0; }), "Podaj adres i port rotctld.");
-    EXPECT_EQ(check([](auto& p) { p.connection = RotorConnection::local; p.host = "h"; }),
+    EXPECT_EQ(check([](auto& p) {
+                  p.connection = RotorConnection::local;
+                  p.host = "h";
+              }),
               "Dla rotora na tym komputerze użyj adresu lokalnego.");
     EXPECT_EQ(check([](auto& p) { p.max_az = 1; }),
               "Podaj oba ograniczenia azymutu w kolejności od minimum do maksimum lub pozostaw oba puste.");
@@ -152,10 +216,11 @@ TEST(ValidateRotorPreferences, RulesInOrder) {
 
 TEST(HardwareJson, FormsAndRules) {
     const Hardware defaults;
-    EXPECT_EQ(json::to_compact(defaults),
-              R"({"rig":{"enabled":false,"host":"127.0.0.1","port":4532},"rig_launch":[],)"
-              R"("rotor":{"enabled":false,"host":"127.0.0.1","port":4533,"min_az":null,"max_az":null,"park_azimuth":null,)"
-              R"("park_on_exit":false},"rotor_launch":null})");
+    EXPECT_EQ(
+        json::to_compact(defaults),
+        R"({"rig":{"enabled":false,"host":"127.0.0.1","port":4532},"rig_launch":[],)"
+        R"("rotor":{"enabled":false,"host":"127.0.0.1","port":4533,"min_az":null,"max_az":null,"park_azimuth":null,)"
+        R"("park_on_exit":false},"rotor_launch":null})");
     EXPECT_EQ(buffered<Hardware>(R"({"rig":{},"rig_launch":[],"rotor":{}})"), defaults);
     EXPECT_EQ(buffered<Hardware>(R"({"rig":{},"rig_launch":[],"rotor":{},"rotor_launch":null})"), defaults);
     Hardware h;

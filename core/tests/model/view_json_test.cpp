@@ -14,8 +14,7 @@ namespace korvale::model {
 namespace {
 
 const std::string kId = "00000000-0000-4000-8000-000000000001";
-const std::string kQso =
-    R"({"station_callsign":"A","call":"B","operator":"C","start_utc":"D","band":"E","mode":"F"})";
+const std::string kQso = R"({"station_callsign":"A","call":"B","operator":"C","start_utc":"D","band":"E","mode":"F"})";
 
 using testing::error_of;
 
@@ -44,9 +43,12 @@ TEST(ChangeJson, ReadsEitherMemberOrderAndArrays) {
         {R"({"kind":"delete"})", "ok", ""},
         {R"({"kind":"delete","qso":null})", "ok", ""},
         {R"({"qso":null,"kind":"delete"})", "ok", ""},
-        {R"({"kind":"delete","qso":{}})", "invalid type: map, expected unit variant Change::Delete at line 1 column 25", ""},
-        {R"({"qso":{},"kind":"delete"})", "invalid type: map, expected unit variant Change::Delete at line 1 column 26", ""},
-        {R"({"kind":"delete","qso":1})", "invalid type: integer `1`, expected unit variant Change::Delete at line 1 column 24", ""},
+        {R"({"kind":"delete","qso":{}})", "invalid type: map, expected unit variant Change::Delete at line 1 column 25",
+         ""},
+        {R"({"qso":{},"kind":"delete"})", "invalid type: map, expected unit variant Change::Delete at line 1 column 26",
+         ""},
+        {R"({"kind":"delete","qso":1})",
+         "invalid type: integer `1`, expected unit variant Change::Delete at line 1 column 24", ""},
         {R"({"kind":"put"})", "missing field `qso` at line 1 column 14", ""},
         {R"({"qso":)" + kQso + "}", "missing field `kind` at line 1 column 96", ""},
         {"{}", "missing field `kind` at line 1 column 2", ""},
@@ -56,10 +58,12 @@ TEST(ChangeJson, ReadsEitherMemberOrderAndArrays) {
         {R"({"kind":"put","qso":)" + kQso + R"(,"qso":1})", "duplicate field `qso` at line 1 column 114",
          "invalid type: integer `1`, expected struct Qso"},
         {R"({"qso":)" + kQso + R"(,"qso":1})", "duplicate field `qso` at line 1 column 101", "missing field `kind`"},
-        {R"({"kind":"put","qso":)" + kQso + R"(,"x":1})", "unknown field `x`, expected `kind` or `qso` at line 1 column 112", ""},
+        {R"({"kind":"put","qso":)" + kQso + R"(,"x":1})",
+         "unknown field `x`, expected `kind` or `qso` at line 1 column 112", ""},
         {R"({"x":1})", "unknown field `x`, expected `kind` or `qso` at line 1 column 4", ""},
         {R"({"kind":"Put","qso":)" + kQso + "}",
-         "unknown variant `Put`, expected one of `put`, `delete`, `restore`, `purge`, `confirm` at line 1 column 13", ""},
+         "unknown variant `Put`, expected one of `put`, `delete`, `restore`, `purge`, `confirm` at line 1 column 13",
+         ""},
         {R"({"kind":{"restore":null},"qso":)" + kQso + "}", "ok", ""},
         {R"({"kind":{"restore":{}},"qso":)" + kQso + "}", "invalid type: map, expected unit at line 1 column 19", "ok"},
         {R"({"kind":{"restore":null,"put":null},"qso":)" + kQso + "}", "expected value at line 1 column 23",
@@ -67,7 +71,8 @@ TEST(ChangeJson, ReadsEitherMemberOrderAndArrays) {
         {R"({"kind":3,"qso":[]})", "invalid type: integer `3`, expected variant identifier at line 1 column 9", "ok"},
         {R"(["delete",null])", "ok", ""},
         {R"(["delete"])", "invalid length 1, expected adjacently tagged enum Change at line 1 column 10", ""},
-        {R"(["delete",null,1])", "trailing characters at line 1 column 16", "invalid length 3, expected 2 elements in sequence"},
+        {R"(["delete",null,1])", "trailing characters at line 1 column 16",
+         "invalid length 3, expected 2 elements in sequence"},
         {"[3,[]]", "invalid type: integer `3`, expected variant identifier at line 1 column 2", "ok"},
         {"[]", "invalid length 0, expected adjacently tagged enum Change at line 1 column 2", ""},
         {"null", "invalid type: null, expected adjacently tagged enum Change at line 1 column 4",
@@ -78,19 +83,21 @@ TEST(ChangeJson, ReadsEitherMemberOrderAndArrays) {
          "invalid length 5, expected 4 elements in sequence"},
         {R"({"kind":"purge","qso":[]})", "ok", ""},
     };
-    check_both(cases, [](std::string_view t) { json::from_text<Change>(t); },
-               [](const json::Value& v) { json::from_buffered<Change>(v); });
+    check_both(
+        cases, [](std::string_view t) { json::from_text<Change>(t); },
+        [](const json::Value& v) { json::from_buffered<Change>(v); });
 }
 
 TEST(ChangeJson, HeldContentStillRefusesRepeatedKeysInText) {
-    for (const std::string text : {R"({"kind":"put","qso":{"band":"E","band":"F"}})",
-                                   R"({"qso":{"band":"E","band":"F"},"kind":"put"})"})
+    for (const std::string text :
+         {R"({"kind":"put","qso":{"band":"E","band":"F"}})", R"({"qso":{"band":"E","band":"F"},"kind":"put"})"})
         EXPECT_EQ(without_position(error_of([&] { json::from_text<Change>(text); })), "duplicate field `band`") << text;
 }
 
 TEST(ChangeJson, EveryKindRoundTrips) {
-    ErasedEvent erased{std::string(64, 'a'), testing::id_of(1), testing::id_of(2), 7, testing::id_of(3), std::nullopt,
-                       {"p1"}, ErasedKind::confirm};
+    ErasedEvent erased{
+        std::string(64, 'a'), testing::id_of(1), testing::id_of(2), 7, testing::id_of(3), std::nullopt, {"p1"},
+        ErasedKind::confirm};
     const std::vector<Change> changes{put_change(testing::valid_qso()), delete_change(),
                                       restore_change(testing::valid_qso()), purge_change({erased}),
                                       confirm_change(Confirmation{"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, "m"})};
@@ -108,10 +115,12 @@ TEST(ChangeJson, EveryKindRoundTrips) {
     EXPECT_EQ(del, R"({"kind":"delete"})");
     std::string purge;
     json::write_compact(purge, changes[3]);
-    EXPECT_EQ(purge, R"({"kind":"purge","qso":[{"digest":")" + std::string(64, 'a') +
-                         R"(","event_id":"00000000-0000-0000-0000-000000000001","device_id":"00000000-0000-0000-0000-000000000002",)"
-                         R"("sequence":7,"entity_id":"00000000-0000-0000-0000-000000000003","previous_event_hash":null,)"
-                         R"("parents":["p1"],"kind":"confirm"}]})");
+    EXPECT_EQ(
+        purge,
+        R"({"kind":"purge","qso":[{"digest":")" + std::string(64, 'a') +
+            R"(","event_id":"00000000-0000-0000-0000-000000000001","device_id":"00000000-0000-0000-0000-000000000002",)"
+            R"("sequence":7,"entity_id":"00000000-0000-0000-0000-000000000003","previous_event_hash":null,)"
+            R"("parents":["p1"],"kind":"confirm"}]})");
 }
 
 TEST(ErasedEventJson, PurgeListElements) {
@@ -135,8 +144,9 @@ TEST(ErasedEventJson, PurgeListElements) {
     for (const auto& [element, expected] : cases) {
         // positions are those of the element alone; the list wrapper is read on its own
         EXPECT_EQ(error_of([&] { json::from_text<ErasedEvent>(element); }), expected) << element;
-        EXPECT_EQ(without_position(error_of([&] { json::from_text<Change>(R"({"kind":"purge","qso":[)" + element + "]}"); })),
-                  without_position(expected));
+        EXPECT_EQ(
+            without_position(error_of([&] { json::from_text<Change>(R"({"kind":"purge","qso":[)" + element + "]}"); })),
+            without_position(expected));
     }
     const ErasedEvent e = json::from_text<ErasedEvent>(base + R"(,"parents":[],"kind":{"delete":null}})");
     EXPECT_EQ(e.kind, ErasedKind::delete_);
@@ -149,32 +159,39 @@ TEST(ConfirmationJson, FormsAndOmissions) {
         {R"({"channel":"lotw_rcvd","fields":{}})", "ok", ""},
         {R"({"fields":{}})", "missing field `channel` at line 1 column 13", ""},
         {R"({"channel":"c","fields":{},"matched":null})", "ok", ""},
-        {R"({"channel":"c","fields":{},"replaces":null})", "invalid type: null, expected a sequence at line 1 column 42",
+        {R"({"channel":"c","fields":{},"replaces":null})",
+         "invalid type: null, expected a sequence at line 1 column 42",
          "invalid type: unit value, expected a sequence"},
         {R"({"channel":"c","fields":{},"x":[1]})",
          "unknown field `x`, expected one of `channel`, `fields`, `replaces`, `matched` at line 1 column 30", ""},
         {R"(["c"])", "invalid length 1, expected struct Confirmation with 4 elements at line 1 column 5", ""},
         {R"(["c",{}])", "ok", ""},
-        {R"(["c",{},["a"],"m",1])", "trailing characters at line 1 column 19", "invalid length 5, expected 4 elements in sequence"},
+        {R"(["c",{},["a"],"m",1])", "trailing characters at line 1 column 19",
+         "invalid length 5, expected 4 elements in sequence"},
         {R"({"channel":"c","fields":{"A":1}})", "invalid type: integer `1`, expected a string at line 1 column 30", ""},
     };
-    check_both(cases, [](std::string_view t) { json::from_text<Confirmation>(t); },
-               [](const json::Value& v) { json::from_buffered<Confirmation>(v); });
+    check_both(
+        cases, [](std::string_view t) { json::from_text<Confirmation>(t); },
+        [](const json::Value& v) { json::from_buffered<Confirmation>(v); });
 
-    const Confirmation twice = json::from_text<Confirmation>(R"({"matched":null,"fields":{"B":"2","A":"1","A":"3"},"channel":"c"})");
+    const Confirmation twice =
+        json::from_text<Confirmation>(R"({"matched":null,"fields":{"B":"2","A":"1","A":"3"},"channel":"c"})");
     std::string out;
     json::write_compact(out, twice);
     EXPECT_EQ(out, R"({"channel":"c","fields":{"A":"3","B":"2"}})");
     Confirmation full = twice;
     full.replaces = {std::string(64, 'f')};
     full.matched = "rec";
-    EXPECT_EQ(json::to_canonical(full),
-              R"({"channel":"c","fields":{"A":"3","B":"2"},"matched":"rec","replaces":[")" + std::string(64, 'f') + R"("]})");
+    EXPECT_EQ(json::to_canonical(full), R"({"channel":"c","fields":{"A":"3","B":"2"},"matched":"rec","replaces":[")" +
+                                            std::string(64, 'f') + R"("]})");
     out.clear();
     json::write_compact(out, full);
     EXPECT_EQ(json::from_text<Confirmation>(out), full);
     EXPECT_EQ(json::from_buffered<Confirmation>(json::to_value(full)), full);
-    EXPECT_THROW(json::from_bytes<Confirmation>(as_bytes(std::string(R"({"channel":")" "\xc3" R"(","fields":{}})"))), Error);
+    EXPECT_THROW(json::from_bytes<Confirmation>(as_bytes(std::string(R"({"channel":")"
+                                                                     "\xc3"
+                                                                     R"(","fields":{}})"))),
+                 Error);
 }
 
 TEST(QsoViewJson, ReadingRules) {
@@ -188,22 +205,27 @@ TEST(QsoViewJson, ReadingRules) {
         {R"({"id":1,"deleted":false,"conflict":false,"variants":[]})",
          "invalid type: integer `1`, expected a formatted UUID string at line 1 column 7", ""},
         {R"(["{)" + kId + R"(}",false,true,[]])", "ok", ""},
-        {R"([")" + kId + R"(",false,true])", "invalid length 3, expected struct QsoView with 5 elements at line 1 column 51", ""},
+        {R"([")" + kId + R"(",false,true])",
+         "invalid length 3, expected struct QsoView with 5 elements at line 1 column 51", ""},
         {head + R"(],"stale":null})", "invalid type: null, expected a sequence at line 1 column 104",
          "invalid type: unit value, expected a sequence"},
         {head + R"({"head":"h","change":{"kind":"delete"}}]})", "missing field `author` at line 1 column 129", ""},
         {head + R"({"change":{"kind":"delete"}}]})", "missing field `head` at line 1 column 118", ""},
-        {head + R"(["h",")" + kId + R"("]]})", "invalid length 2, expected struct Variant with 3 elements at line 1 column 134", ""},
+        {head + R"(["h",")" + kId + R"("]]})",
+         "invalid length 2, expected struct Variant with 3 elements at line 1 column 134", ""},
         {head + R"({"head":"h","author":")" + kId + R"(","change":{"kind":"put"},"x":[]}]})",
          "missing field `qso` at line 1 column 173", ""},
         {R"({"id":")" + kId + R"(","deleted":false,"deleted":false,"conflict":false,"variants":[]})",
          "duplicate field `deleted` at line 1 column 70", "ok"},
     };
-    check_both(cases, [](std::string_view t) { json::from_text<QsoView>(t); },
-               [](const json::Value& v) { json::from_buffered<QsoView>(v); });
-    EXPECT_EQ(error_of([&] { json::from_text<QsoView>(head + R"(],"extra":{"a":}})"); }), "expected value at line 1 column 106");
-    EXPECT_EQ(error_of([&] { json::from_text<QsoView>(R"({"id":"x","deleted":false,"conflict":false,"variants":[]})"); })
-                  .substr(0, 21),
+    check_both(
+        cases, [](std::string_view t) { json::from_text<QsoView>(t); },
+        [](const json::Value& v) { json::from_buffered<QsoView>(v); });
+    EXPECT_EQ(error_of([&] { json::from_text<QsoView>(head + R"(],"extra":{"a":}})"); }),
+              "expected value at line 1 column 106");
+    EXPECT_EQ(error_of([&] {
+                  json::from_text<QsoView>(R"({"id":"x","deleted":false,"conflict":false,"variants":[]})");
+              }).substr(0, 21),
               "UUID parsing failed: ");
 }
 
@@ -217,7 +239,8 @@ QsoView sample_view() {
 TEST(QsoViewJson, WritersRoundTripAndCanonicalOrder) {
     const QsoView v = sample_view();
     const std::string canonical = json::to_canonical(v);
-    EXPECT_TRUE(canonical.starts_with(R"({"conflict":false,"deleted":false,"id":"00000000-0000-0000-0000-000000000001","stale":["lotw_rcvd"],"variants":[{"author":)"))
+    EXPECT_TRUE(canonical.starts_with(
+        R"({"conflict":false,"deleted":false,"id":"00000000-0000-0000-0000-000000000001","stale":["lotw_rcvd"],"variants":[{"author":)"))
         << canonical;
     EXPECT_EQ(canonical.find(' '), std::string::npos);
     EXPECT_EQ(json::from_text<QsoView>(canonical), v);
@@ -240,7 +263,8 @@ TEST(ViewRow, StableAcrossInputFormsAndStates) {
     EXPECT_EQ(ra.id, kId);
 
     QsoView v = sample_view();
-    const std::vector<std::tuple<bool, bool, int>> states{{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 2}};
+    const std::vector<std::tuple<bool, bool, int>> states{
+        {false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 2}};
     for (const auto& [deleted, conflict, state] : states) {
         v.deleted = deleted;
         v.conflict = conflict;
@@ -254,8 +278,8 @@ TEST(HeadDigest, KeepsEveryTextAsGiven) {
     const std::string digest = sha256_hex("head");
     std::string upper = digest;
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
-    const std::vector<std::string> texts{digest, upper,           digest.substr(0, 63), digest + "0",
-                                         "",     std::string(64, 'z'), "h1",         std::string(64, '0')};
+    const std::vector<std::string> texts{
+        digest, upper, digest.substr(0, 63), digest + "0", "", std::string(64, 'z'), "h1", std::string(64, '0')};
     for (const std::string& text : texts) {
         const HeadDigest head(text);
         EXPECT_EQ(head.text(), text);
@@ -275,7 +299,9 @@ TEST(HeadDigest, KeepsEveryTextAsGiven) {
             }
     }
     EXPECT_TRUE(HeadDigest(digest) == digest.c_str());
-    EXPECT_EQ(error_of([&] { json::from_text<Variant>(R"({"head":1,"author":")" + kId + R"(","change":{"kind":"delete"}})"); }),
+    EXPECT_EQ(error_of([&] {
+                  json::from_text<Variant>(R"({"head":1,"author":")" + kId + R"(","change":{"kind":"delete"}})");
+              }),
               "invalid type: integer `1`, expected a string at line 1 column 9");
 }
 
@@ -283,7 +309,8 @@ TEST(BandJson, VocabularyRows) {
     const json::Value bands = bands_to_value();
     ASSERT_EQ(bands.size(), 33u);
     EXPECT_EQ(json::write_compact(bands.items().front()), R"({"high_hz":137800,"low_hz":135700,"name":"2190m"})");
-    EXPECT_EQ(json::write_compact(bands.items().back()), R"({"high_hz":7500000000000,"low_hz":300000000000,"name":"submm"})");
+    EXPECT_EQ(json::write_compact(bands.items().back()),
+              R"({"high_hz":7500000000000,"low_hz":300000000000,"name":"submm"})");
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ using testing_support::full_error_of;
 const std::string kKey = crypto::public_key_hex_from_secret(std::string(64, '7'));
 
 std::string route(std::string_view json) { return std::string(kRouteScheme) + base64url_encode_nopad(as_bytes(json)); }
-std::string with_addrs(std::string_view addrs) { return route(R"({"id":")" + kKey + R"(","addrs":[)" + std::string(addrs) + "]}"); }
+std::string with_addrs(std::string_view addrs) {
+    return route(R"({"id":")" + kKey + R"(","addrs":[)" + std::string(addrs) + "]}");
+}
 
 TEST(RouteAddress, RoundTripsInTheSetOrder) {
     const std::string text = with_addrs(
@@ -36,10 +38,10 @@ TEST(RouteAddress, RoundTripsInTheSetOrder) {
     EXPECT_EQ(parse_route_address(formatted), a);
     EXPECT_EQ(format_route_address(parse_route_address(formatted)), formatted);
     // The same relays in either order give the same text.
-    EXPECT_EQ(format_route_address(parse_route_address(
-                  with_addrs(R"({"Relay":"https://b.example/"},{"Relay":"https://a.example/"})"))),
-              format_route_address(parse_route_address(
-                  with_addrs(R"({"Relay":"https://a.example/"},{"Relay":"https://b.example/"})"))));
+    EXPECT_EQ(format_route_address(
+                  parse_route_address(with_addrs(R"({"Relay":"https://b.example/"},{"Relay":"https://a.example/"})"))),
+              format_route_address(
+                  parse_route_address(with_addrs(R"({"Relay":"https://a.example/"},{"Relay":"https://b.example/"})"))));
 }
 
 TEST(RouteAddress, RelayUrlsAreNormalised) {
@@ -75,9 +77,9 @@ TEST(RouteAddress, RefusalsNameTheirLayer) {
         {"p2p:", ep},  // empty JSON
         {with_addrs("") + "=", b64},
         {with_addrs("").substr(0, with_addrs("").size() - 1) + "!", b64},
-        {"p2p:A", b64},    // a 6-bit remainder
-        {"p2p:AB", b64},   // bits beyond the last byte
-        {"p2p:e30+", b64}, // the standard alphabet's "+"
+        {"p2p:A", b64},     // a 6-bit remainder
+        {"p2p:AB", b64},    // bits beyond the last byte
+        {"p2p:e30+", b64},  // the standard alphabet's "+"
         {route("{}"), ep},
         {route(R"({"id":")" + kKey + "\"}"), ep},
         {route(R"({"addrs":[]})"), ep},
@@ -99,7 +101,11 @@ TEST(RouteAddress, RefusalsNameTheirLayer) {
         {with_addrs(R"("https://a/")"), ep},
         {route("[1,2]"), ep},
         {route(R"({"id":")" + kKey + R"(","addrs":{}})"), ep},
-        {route(R"({"id":")" + kKey + R"(","addrs":[{"Relay":"https://a/)" "\xff" R"("}]})"), ep},  // not UTF-8
+        {route(R"({"id":")" + kKey +
+               R"(","addrs":[{"Relay":"https://a/)"
+               "\xff"
+               R"("}]})"),
+         ep},  // not UTF-8
         {route("null"), ep},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of([&] { parse_route_address(c.text); }), c.top) << c.text;
@@ -146,8 +152,8 @@ TEST(RouteAddress, CheckForRouteRecords) {
 }
 
 TEST(RouteAddress, RelayOnlyForm) {
-    const auto reduced = relay_route_address(
-        with_addrs(R"({"Ip":"1.2.3.4:5"},{"Relay":"https://a/"},{"Ip":"[::2]:6"})"));
+    const auto reduced =
+        relay_route_address(with_addrs(R"({"Ip":"1.2.3.4:5"},{"Relay":"https://a/"},{"Ip":"[::2]:6"})"));
     ASSERT_TRUE(reduced);
     const auto a = parse_route_address(*reduced);
     ASSERT_EQ(a.addrs.size(), 1u);
@@ -229,7 +235,7 @@ TEST(SafeFileName, Table) {
         {"a/b:c", "a-b-c"},
         {"\"*<>?\\|", "-------"},
         {std::string(100, 'x'), std::string(80, 'x')},
-        {std::string(100, '\xc5') , ""},  // invalid UTF-8 becomes U+FFFD
+        {std::string(100, '\xc5'), ""},  // invalid UTF-8 becomes U+FFFD
         {" . x . ", "x"},
         {". .x. .", ".x."},
         {" .. x .. ", "x"},

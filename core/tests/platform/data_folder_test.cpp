@@ -68,14 +68,10 @@ TEST(XdgFolder, TakesAnAbsoluteVariableElseTheHomeFallback) {
         std::string expected;
     };
     const Case cases[] = {
-        {"/xdg/config", "/home/op", "/xdg/config"},
-        {"/", "/home/op", "/"},
-        {"xdg/config", "/home/op", "/home/op/.config"},
-        {"~/config", "/home/op", "/home/op/.config"},
-        {"", "/home/op", "/home/op/.config"},
-        {std::nullopt, "/home/op", "/home/op/.config"},
-        {std::nullopt, "", user_home + "/.config"},
-        {"relative", std::nullopt, user_home + "/.config"},
+        {"/xdg/config", "/home/op", "/xdg/config"},     {"/", "/home/op", "/"},
+        {"xdg/config", "/home/op", "/home/op/.config"}, {"~/config", "/home/op", "/home/op/.config"},
+        {"", "/home/op", "/home/op/.config"},           {std::nullopt, "/home/op", "/home/op/.config"},
+        {std::nullopt, "", user_home + "/.config"},     {"relative", std::nullopt, user_home + "/.config"},
     };
     for (const auto& c : cases) {
         EnvVar value("XDG_CONFIG_HOME", c.value);

@@ -29,7 +29,8 @@ Uuid id(std::uint8_t last) {
 
 struct SecureStorage : testing::Test {
     std::shared_ptr<MemoryCredentialBackend> backend = std::make_shared<MemoryCredentialBackend>();
-    std::shared_ptr<SecureStorageLock> lock = std::make_shared<SecureStorageLock>(std::string("secure storage lock failed"));
+    std::shared_ptr<SecureStorageLock> lock =
+        std::make_shared<SecureStorageLock>(std::string("secure storage lock failed"));
     std::shared_ptr<IdentityStore> store = make_identity_store(backend, lock);
 };
 
@@ -79,8 +80,7 @@ TEST_F(SecureStorage, FailuresAreToldApartAndWriteNothing) {
          "cannot save identity in system secure storage; no plaintext fallback"},
         {"remove that fails", [&] { backend->set_erase_fails(true); }, [&] { store->remove(id(1)); },
          "cannot remove identity from system secure storage"},
-        {"create over the size limit", [] {},
-         [&] { store->create(id(1), std::vector<std::uint8_t>(2561, 0x41)); },
+        {"create over the size limit", [] {}, [&] { store->create(id(1), std::vector<std::uint8_t>(2561, 0x41)); },
          "cannot save identity in system secure storage; no plaintext fallback"},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,6 @@ model::Confirmation card() {
 
 class Admission : public testing::ProjectionDb {
 protected:
-
     void admit(const std::vector<Made>& events, const store::ProgressFn& progress = nullptr) {
         store::Transaction tx(c(), store::Transaction::Kind::immediate);
         append_event(c(), batch_of(events), progress);
@@ -48,9 +47,7 @@ protected:
         if (!text) return std::nullopt;
         return json::from_text<model::QsoView>(*text);
     }
-    std::int64_t state(const Uuid& qso) {
-        return count("SELECT state FROM views WHERE id='" + qso.to_string() + "'");
-    }
+    std::int64_t state(const Uuid& qso) { return count("SELECT state FROM views WHERE id='" + qso.to_string() + "'"); }
 };
 
 // Two devices edit one contact apart: both edits are heads, in digest
@@ -104,8 +101,9 @@ TEST_F(Admission, DeleteAndRestoreRules) {
     const std::size_t dev = add_device();
     EXPECT_EQ(refused({edit(dev, x, {b.digest})}), "tombstone requires explicit restore");
     const std::size_t dev2 = add_device();
-    EXPECT_EQ(refused({book_.append(dev2, EventType::qso_restored, x, model::restore_change(sample_qso(1)), {a.digest})}),
-              "restore without delete parent");
+    EXPECT_EQ(
+        refused({book_.append(dev2, EventType::qso_restored, x, model::restore_change(sample_qso(1)), {a.digest})}),
+        "restore without delete parent");
     const std::size_t dev3 = add_device();
     std::vector<std::string> parents{c2.digest, other.digest};
     std::sort(parents.begin(), parents.end());
@@ -172,8 +170,7 @@ TEST_F(Admission, RuleMessages) {
              return std::vector{a, sign(d, e)};
          },
          "invalid author chain"},
-        {"parent not stored",
-         [&](std::size_t d) { return std::vector{edit(d, rival, {nowhere})}; },
+        {"parent not stored", [&](std::size_t d) { return std::vector{edit(d, rival, {nowhere})}; },
          "missing QSO parent; retry complete sync"},
         {"parent of another contact",
          [&](std::size_t d) { return std::vector{edit(d, new_uuid_v4(), {rival_root.digest})}; },
@@ -206,11 +203,11 @@ TEST_F(Admission, RuleMessages) {
          "invalid or duplicate QSO creation"},
         {"parentless put that is no creation",
          [&](std::size_t d) {
-             return std::vector{book_.append(d, EventType::qso_updated, new_uuid_v4(), model::put_change(sample_qso()))};
+             return std::vector{
+                 book_.append(d, EventType::qso_updated, new_uuid_v4(), model::put_change(sample_qso()))};
          },
          "invalid or duplicate QSO creation"},
-        {"second creation of a contact",
-         [&](std::size_t d) { return std::vector{create(d, rival)}; },
+        {"second creation of a contact", [&](std::size_t d) { return std::vector{create(d, rival)}; },
          "invalid or duplicate QSO creation"},
         {"event UUID under another digest",
          [&](std::size_t d) {
@@ -233,8 +230,7 @@ TEST_F(Admission, RuleMessages) {
              return std::vector{a, a};
          },
          "UNIQUE constraint failed: events.id"},
-        {"a purge as the head of a view", erased_contact,
-         "erased contacts are rebuilt in full"},
+        {"a purge as the head of a view", erased_contact, "erased contacts are rebuilt in full"},
     };
     for (const auto& [name, build, message] : cases) {
         SCOPED_TRACE(name);
@@ -253,7 +249,8 @@ TEST_F(Admission, HeadWithoutStoredContentIsRefused) {
 }
 
 TEST_F(Admission, UniqueViolationsOfOtherIndexesPassUnchanged) {
-    for (const char* text : {"UNIQUE constraint failed: nodes.digest", "UNIQUE constraint failed: nodes.ord", "disk I/O error"}) {
+    for (const char* text :
+         {"UNIQUE constraint failed: nodes.digest", "UNIQUE constraint failed: nodes.ord", "disk I/O error"}) {
         EXPECT_EQ(map_unique_violation(Error(text)).message(), text);
     }
 }
@@ -271,7 +268,8 @@ TEST_F(Admission, ConfirmationsStampTheViewOnly) {
     EXPECT_EQ(texts("SELECT digest || qso || channel || timestamp || device FROM confirmations"),
               (std::vector<std::string>{conf.digest + x.to_string() + "card_rcvd" + conf.event.body.timestamp +
                                         book_.member(0).device.id.to_string()}));
-    EXPECT_EQ(texts("SELECT kind FROM nodes WHERE digest='" + conf.digest + "'"), (std::vector<std::string>{"confirm"}));
+    EXPECT_EQ(texts("SELECT kind FROM nodes WHERE digest='" + conf.digest + "'"),
+              (std::vector<std::string>{"confirm"}));
 }
 
 // A confirmation of an erased contact, or one whose chain is invalid, is

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "store/rows.hpp"
-#include "support/error_of.hpp"
 #include "support/empty_projection_db.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::projection {
 namespace {
@@ -39,7 +39,10 @@ std::string render(const ContactConfirmations& all) {
     std::string out;
     for (const auto& [qso, channels] : all) {
         for (const auto& [channel, s] : channels) {
-            out += fmt::format("{} {} {} [{}] {{", qso == kQso1 ? "q1" : qso == kQso2 ? "q2" : qso.to_string(),
+            out += fmt::format("{} {} {} [{}] {{",
+                               qso == kQso1   ? "q1"
+                               : qso == kQso2 ? "q2"
+                                              : qso.to_string(),
                                channel, s.digest, fmt::join(s.digests, " "));
             for (const auto& [k, v] : s.fields) out += k + "=" + v;
             out += "}";
@@ -160,7 +163,7 @@ TEST_F(Confirmations, ARowThatDoesNotDecodeFailsTheWholeRead) {
         std::string_view qso, channel, json, error;
     };
     const Case cases[] = {
-        {"not-a-uuid", "lotw_rcvd", R"({"channel":"lotw_rcvd","fields":{}})", 
+        {"not-a-uuid", "lotw_rcvd", R"({"channel":"lotw_rcvd","fields":{}})",
          "invalid character: expected an optional prefix of `urn:uuid:` followed by [0-9a-zA-Z], found `n` at 1"},
         {"11111111-1111-4111-8111-111111111111", "lotw_rcvd", R"({"fields":{}})",
          "missing field `channel` at line 1 column 13"},
@@ -176,9 +179,10 @@ TEST_F(Confirmations, ARowThatDoesNotDecodeFailsTheWholeRead) {
 }
 
 TEST_F(Confirmations, GroupsByTheChannelInsideTheRecord) {
-    c_.execute_batch("INSERT INTO confirmations VALUES ('d1','11111111-1111-4111-8111-111111111111','card_rcvd',"
-                     "'2024-05-01T10:00:00Z','d',"
-                     R"('{"channel":"eqsl_rcvd","fields":{"EQSL_QSL_RCVD":"Y"}}'))");
+    c_.execute_batch(
+        "INSERT INTO confirmations VALUES ('d1','11111111-1111-4111-8111-111111111111','card_rcvd',"
+        "'2024-05-01T10:00:00Z','d',"
+        R"('{"channel":"eqsl_rcvd","fields":{"EQSL_QSL_RCVD":"Y"}}'))");
     EXPECT_EQ(render(qso_confirmations(c_, kQso1)), "q1 eqsl_rcvd d1 [d1] {EQSL_QSL_RCVD=Y}\n");
 }
 
@@ -202,11 +206,8 @@ TEST(ConfirmationChannels, ChannelOfFieldIsExact) {
 
 TEST(ConfirmationChannels, MergeGroupsTrimmedValuesAndDropsBlankChannels) {
     const model::ExtraFields fields{
-        {"QSL_RCVD", " Y "},
-        {"QSLRDATE", "20240501"},
-        {"EQSL_QSL_RCVD", "  "},
-        {"COMMENT", "x"},
-        {"LOTW_QSL_SENT", "\u00a0Y\u3000"},  // no-break space, ideographic space
+        {"QSL_RCVD", " Y "},     {"QSLRDATE", "20240501"},           {"EQSL_QSL_RCVD", "  "},
+        {"COMMENT", "x"},        {"LOTW_QSL_SENT", "\u00a0Y\u3000"},  // no-break space, ideographic space
         {"LOTW_QSLSDATE", "\t"},
     };
     const auto copy = fields;
@@ -248,8 +249,8 @@ TEST(ConfirmationChannels, StampsTheKeyOnServiceRecordsOnly) {
     apply_confirmation_channels(records, q);
     std::vector<std::optional<std::string>> matched;
     for (const auto& r : records) matched.push_back(r.matched);
-    EXPECT_EQ(matched, (std::vector<std::optional<std::string>>{key, key, std::nullopt, std::nullopt, "earlier",
-                                                                std::nullopt}));
+    EXPECT_EQ(matched,
+              (std::vector<std::optional<std::string>>{key, key, std::nullopt, std::nullopt, "earlier", std::nullopt}));
 }
 
 }  // namespace

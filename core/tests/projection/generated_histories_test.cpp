@@ -36,7 +36,7 @@ struct Contact {
 
 struct History {
     store::testing::Logbook book;
-    std::vector<Made> events;  // in the order they were made
+    std::vector<Made> events;          // in the order they were made
     std::map<Uuid, BatchEvent> batch;  // by event id
 };
 
@@ -88,14 +88,15 @@ History make_history(std::uint32_t seed) {
                 return kind_of(p) == model::ChangeKind::delete_;
             });
             type = EventType::conflict_resolved;
-            change = roll(3) == 0 ? model::delete_change()
+            change = roll(3) == 0  ? model::delete_change()
                      : over_delete ? model::restore_change(qso)
                                    : model::put_change(qso);
         } else {
             // A current head most of the time, else an older version: an
             // edit made on a device that has not seen the later ones.
-            const std::string base = roll(10) < 7 ? c.heads[static_cast<std::size_t>(roll(static_cast<int>(c.heads.size())))]
-                                                  : c.nodes[static_cast<std::size_t>(roll(static_cast<int>(c.nodes.size())))].first;
+            const std::string base =
+                roll(10) < 7 ? c.heads[static_cast<std::size_t>(roll(static_cast<int>(c.heads.size())))]
+                             : c.nodes[static_cast<std::size_t>(roll(static_cast<int>(c.nodes.size())))].first;
             parents = {base};
             if (roll(4) == 0) {
                 type = EventType::qso_deleted;
@@ -127,11 +128,12 @@ store::Connection replica(const History& h) { return testing::open_replica(h.boo
 // arrival (ord and the views' change stamps do), and the state hash.
 std::vector<std::string> snapshot(store::Connection& c, const store::Context& context) {
     std::vector<std::string> rows;
-    for (const char* sql : {"SELECT 'view ' || id || json || digest || state FROM views ORDER BY id",
-                            "SELECT 'confirmation ' || digest || qso || channel || timestamp || device || json "
-                            "FROM confirmations ORDER BY digest",
-                            "SELECT 'node ' || digest || device_id || sequence || COALESCE(previous, '-') || entity_id "
-                            "|| event_id || parents || kind || creation || stub || valid || refused FROM nodes ORDER BY digest"}) {
+    for (const char* sql :
+         {"SELECT 'view ' || id || json || digest || state FROM views ORDER BY id",
+          "SELECT 'confirmation ' || digest || qso || channel || timestamp || device || json "
+          "FROM confirmations ORDER BY digest",
+          "SELECT 'node ' || digest || device_id || sequence || COALESCE(previous, '-') || entity_id "
+          "|| event_id || parents || kind || creation || stub || valid || refused FROM nodes ORDER BY digest"}) {
         auto part = store::collect_rows(c, sql, {}, [](const store::Statement& s) { return s.text(0); });
         rows.insert(rows.end(), part.begin(), part.end());
     }
@@ -173,14 +175,16 @@ std::vector<std::string> delivered(const History& h, const std::vector<std::vect
 std::vector<std::string> rebuilt(const History& h) {
     store::Connection c = replica(h);
     store::Transaction tx(c, store::Transaction::Kind::immediate);
-    for (const Made& m : h.events) store::write_digest_keyed(c, store::Table::events, h.batch.at(m.event.body.event_id).text);
+    for (const Made& m : h.events)
+        store::write_digest_keyed(c, store::Table::events, h.batch.at(m.event.body.event_id).text);
     rebuild_projection(c, h.book.context(), nullptr);
     tx.commit();
     return snapshot(c, h.book.context());
 }
 
 std::uint32_t first_seed() {
-    if (const char* fixed = std::getenv("KORVALE_PROJECTION_SEED")) return static_cast<std::uint32_t>(std::stoul(fixed));
+    if (const char* fixed = std::getenv("KORVALE_PROJECTION_SEED"))
+        return static_cast<std::uint32_t>(std::stoul(fixed));
     return std::random_device{}();
 }
 

@@ -33,7 +33,8 @@ protected:
     }
     std::string refused(const std::vector<Made>& events, bool trusted) {
         store::Transaction tx(c(), store::Transaction::Kind::immediate);
-        return store::testing::error_of([&] { project_events(c(), context(), batch_of(events), trusted, false, nullptr); });
+        return store::testing::error_of(
+            [&] { project_events(c(), context(), batch_of(events), trusted, false, nullptr); });
     }
     std::string meta(std::string_view key) {
         return store::load_json_text_by_id(c(), store::Table::meta, key).value_or("");
@@ -102,7 +103,8 @@ TEST_F(Projection, CyclesAreDeferredAndSelfReferencesIgnored) {
     const std::string self(64, '3');
     std::vector<std::string> parents{a.digest, self};
     std::sort(parents.begin(), parents.end());
-    BatchEvent e3 = batch_of(book_.append(d3, EventType::conflict_resolved, x, model::put_change(sample_qso(5)), parents));
+    BatchEvent e3 =
+        batch_of(book_.append(d3, EventType::conflict_resolved, x, model::put_change(sample_qso(5)), parents));
     e3.digest = self;
     // Admission then finds no node for the self-reference.
     EXPECT_EQ(store::testing::error_of([&] { project({e3}, true); }), "missing QSO parent; retry complete sync");
@@ -113,7 +115,7 @@ TEST_F(Projection, CyclesAreDeferredAndSelfReferencesIgnored) {
 TEST_F(Projection, StubsOfADeferredPurgeDoNotPlaceTheirDependents) {
     const std::size_t author = add_device(), eraser = add_device(), editor = add_device();
     const Uuid k = new_uuid_v4();
-    Made x = create(author, k);  // never stored
+    Made x = create(author, k);                                                                       // never stored
     Made gone = book_.append(author, EventType::qso_deleted, k, model::delete_change(), {x.digest});  // never stored
     auto purge_event = book_.draft(eraser, EventType::qso_purged, k,
                                    model::purge_change({*store::erased_event_of(x.event, x.digest)}), {gone.digest});
@@ -188,11 +190,10 @@ TEST_F(Projection, ChunkedProgress) {
     for (int i = 0; i < 9; ++i) events.push_back(create(0, new_uuid_v4(), i).event);
     Calls calls;
     store::Transaction tx(c(), store::Transaction::Kind::immediate);
-    auto outcome = project_events_chunked(c(), context(), events, false, false,
-                                          [&](std::string_view s, std::size_t d, std::size_t t) {
-                                              calls.emplace_back(s, d, t);
-                                          },
-                                          store::Parallelism::sequential());
+    auto outcome = project_events_chunked(
+        c(), context(), events, false, false,
+        [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); },
+        store::Parallelism::sequential());
     tx.commit();
     EXPECT_EQ(outcome.placed, 9u);
     ASSERT_GE(calls.size(), 4u);
@@ -205,13 +206,15 @@ TEST_F(Projection, ChunkedProgress) {
 
 TEST_F(Projection, EventLimit) {
     store::Connection limit = store::Connection::open(dir_ / "korvale.sqlite3", store::Connection::Mode::read_write);
-    limit.execute_batch("CREATE TEMP TABLE nodes(ord INTEGER NOT NULL UNIQUE);"
-                        "INSERT INTO temp.nodes VALUES (1), (5000000);");
+    limit.execute_batch(
+        "CREATE TEMP TABLE nodes(ord INTEGER NOT NULL UNIQUE);"
+        "INSERT INTO temp.nodes VALUES (1), (5000000);");
     // A wide span of ord with few nodes is counted, not refused.
     EXPECT_EQ(store::testing::error_of([&] { store::check_collection_event_limit(limit); }), "no error");
-    limit.execute_batch("DELETE FROM temp.nodes;"
-                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) "
-                        "INSERT INTO temp.nodes SELECT i FROM n;");
+    limit.execute_batch(
+        "DELETE FROM temp.nodes;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) "
+        "INSERT INTO temp.nodes SELECT i FROM n;");
     EXPECT_EQ(store::testing::error_of([&] { store::check_collection_event_limit(limit); }), "no error");
     limit.execute_batch("INSERT INTO temp.nodes VALUES (0)");
     EXPECT_EQ(store::testing::error_of([&] { store::check_collection_event_limit(limit); }),
@@ -229,7 +232,8 @@ TEST_F(Projection, RevokedAuthorRebuildsInFull) {
     Made late = create(dev, new_uuid_v4());
     EXPECT_EQ(project({late}, true).placed, 1u);
     EXPECT_NE(meta(store::meta_key::views_version), version);
-    EXPECT_EQ(texts("SELECT valid || refused FROM nodes WHERE digest='" + late.digest + "'"), std::vector<std::string>{"00"});  // beyond its frontier: not valid
+    EXPECT_EQ(texts("SELECT valid || refused FROM nodes WHERE digest='" + late.digest + "'"),
+              std::vector<std::string>{"00"});  // beyond its frontier: not valid
 }
 
 // Each worker pass reports the failure of the earliest item, whichever

@@ -7,10 +7,10 @@
 #include <tuple>
 
 #include "model/view_json.hpp"
+#include "projection/project.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
-#include "projection/project.hpp"
 #include "store/support/errors.hpp"
 #include "support/projection_db.hpp"
 
@@ -50,7 +50,8 @@ TEST_F(Rebuild, WritesNodesViewsAndConfirmations) {
     ASSERT_TRUE(view);
     EXPECT_NE(view->find(created.digest), std::string::npos);
     // The rows of the node graph keep the causal order.
-    auto ords = store::collect_rows(c(), "SELECT digest FROM nodes ORDER BY ord", {}, [](const Statement& s) { return s.text(0); });
+    auto ords = store::collect_rows(c(), "SELECT digest FROM nodes ORDER BY ord", {},
+                                    [](const Statement& s) { return s.text(0); });
     EXPECT_EQ(ords, (std::vector<std::string>{created.digest, confirmed.digest}));
 }
 
@@ -62,15 +63,18 @@ TEST_F(Rebuild, ViewRowsHoldTheCanonicalViewAndItsDigest) {
     auto plain = sign(EventType::qso_created, live, model::put_change(store::testing::sample_qso()));
     auto created = sign(EventType::qso_created, split, model::put_change(store::testing::sample_qso(1)));
     auto deleted = sign(EventType::qso_deleted, split, model::delete_change(), {created.digest});
-    auto updated = sign(EventType::qso_updated, split, model::put_change(store::testing::sample_qso(2)), {created.digest});
+    auto updated =
+        sign(EventType::qso_updated, split, model::put_change(store::testing::sample_qso(2)), {created.digest});
     store_and_rebuild({plain.event, created.event, deleted.event, updated.event});
 
     struct Row {
         std::string id, json, digest;
         std::int64_t state;
     };
-    const auto rows = store::collect_rows(c(), "SELECT id, json, digest, state FROM views ORDER BY id", {},
-                                   [](const Statement& s) { return Row{s.text(0), s.text(1), s.text(2), s.integer(3)}; });
+    const auto rows =
+        store::collect_rows(c(), "SELECT id, json, digest, state FROM views ORDER BY id", {}, [](const Statement& s) {
+            return Row{s.text(0), s.text(1), s.text(2), s.integer(3)};
+        });
     ASSERT_EQ(rows.size(), 2u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
@@ -97,11 +101,15 @@ TEST_F(Rebuild, PurgeDeletesErasedContentAndKeepsStubs) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM views"), 0);
 
     // Rebuilding from what is left gives the same graph.
-    auto before = store::collect_rows(c(), "SELECT digest, stub, valid FROM nodes ORDER BY ord", {},
-                               [](const Statement& s) { return s.text(0) + std::to_string(s.integer(1)) + std::to_string(s.integer(2)); });
+    auto before =
+        store::collect_rows(c(), "SELECT digest, stub, valid FROM nodes ORDER BY ord", {}, [](const Statement& s) {
+            return s.text(0) + std::to_string(s.integer(1)) + std::to_string(s.integer(2));
+        });
     rebuild_projection(c(), context(), nullptr);
-    auto after = store::collect_rows(c(), "SELECT digest, stub, valid FROM nodes ORDER BY ord", {},
-                              [](const Statement& s) { return s.text(0) + std::to_string(s.integer(1)) + std::to_string(s.integer(2)); });
+    auto after =
+        store::collect_rows(c(), "SELECT digest, stub, valid FROM nodes ORDER BY ord", {}, [](const Statement& s) {
+            return s.text(0) + std::to_string(s.integer(1)) + std::to_string(s.integer(2));
+        });
     EXPECT_EQ(after, before);
 }
 
@@ -130,7 +138,8 @@ TEST_F(Rebuild, EmptyLogbook) {
     c().execute_batch("INSERT INTO views(id,json) VALUES ('x','{}')");
     const auto version = store::load_json_text_by_id(c(), Table::meta, store::meta_key::views_version);
     Calls calls;
-    rebuild_projection(c(), context(), [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
+    rebuild_projection(c(), context(),
+                       [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
     EXPECT_EQ(saves(calls), (Calls{{"save", 0, 0}}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM views") + count("SELECT COUNT(*) FROM nodes"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM state_buckets WHERE hash IS NULL"), 512);
@@ -140,16 +149,21 @@ TEST_F(Rebuild, EmptyLogbook) {
 TEST_F(Rebuild, ProgressCountsNodesThenViews) {
     std::vector<store::SignedEvent> events;
     std::vector<Uuid> contacts{new_uuid_v4(), new_uuid_v4(), new_uuid_v4()};
-    for (const Uuid& q : contacts) events.push_back(sign(EventType::qso_created, q, model::put_change(store::testing::sample_qso())).event);
+    for (const Uuid& q : contacts)
+        events.push_back(sign(EventType::qso_created, q, model::put_change(store::testing::sample_qso())).event);
     model::Confirmation conf;
     conf.channel = "card_rcvd";
     conf.fields = {{"QSL_RCVD", "Y"}};
     for (int i = 0; i < 1022; ++i)
-        events.push_back(sign(EventType::qso_confirmed, contacts[static_cast<std::size_t>(i % 3)], model::confirm_change(conf)).event);
+        events.push_back(
+            sign(EventType::qso_confirmed, contacts[static_cast<std::size_t>(i % 3)], model::confirm_change(conf))
+                .event);
     store_and_rebuild(events);
     Calls calls;
-    rebuild_projection(c(), context(), [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
-    EXPECT_EQ(saves(calls), (Calls{{"save", 0, 1028}, {"save", 1024, 1028}, {"save", 1025, 1028}, {"save", 1028, 1028}}));
+    rebuild_projection(c(), context(),
+                       [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
+    EXPECT_EQ(saves(calls),
+              (Calls{{"save", 0, 1028}, {"save", 1024, 1028}, {"save", 1025, 1028}, {"save", 1028, 1028}}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations"), 1022);
     EXPECT_EQ(count("SELECT MIN(ord) FROM nodes"), 1);
     EXPECT_EQ(count("SELECT MAX(ord) FROM nodes"), 1025);
@@ -165,12 +179,22 @@ TEST_F(Rebuild, PurgedEntitiesRemovesRecordsOfErasedContacts) {
                       "',2,NULL,'" + erased.to_string() + "','" + new_uuid_v4().to_string() + "','[\"" +
                       std::string(64, 'a') + "\"]','purge',0,0,1,0,1)");
     const std::string e = erased.to_string();
-    c().execute_batch("INSERT INTO claims VALUES ('c1','{\"qso_id\":\"" + e + "\"}'),"
-                      "('c2','{\"qso_id\":\"" + kept.to_string() + "\"}'),('c3','{\"other\":1}'),"
-                      "('c4','{\"qso_id\":\"" + upper + "\"}');"
-                      "INSERT INTO proofs VALUES ('p1','{\"body\":{\"qso_id\":\"" + e + "\"}}'),"
-                      "('p2','{\"qso_id\":\"" + e + "\"}');"
-                      "INSERT INTO peer_claims VALUES ('q1','{\"qso_id\":\"" + e + "\"}');");
+    c().execute_batch("INSERT INTO claims VALUES ('c1','{\"qso_id\":\"" + e +
+                      "\"}'),"
+                      "('c2','{\"qso_id\":\"" +
+                      kept.to_string() +
+                      "\"}'),('c3','{\"other\":1}'),"
+                      "('c4','{\"qso_id\":\"" +
+                      upper +
+                      "\"}');"
+                      "INSERT INTO proofs VALUES ('p1','{\"body\":{\"qso_id\":\"" +
+                      e +
+                      "\"}}'),"
+                      "('p2','{\"qso_id\":\"" +
+                      e +
+                      "\"}');"
+                      "INSERT INTO peer_claims VALUES ('q1','{\"qso_id\":\"" +
+                      e + "\"}');");
     purged_entities(c());
     EXPECT_EQ(texts("SELECT id FROM claims ORDER BY id"), (std::vector<std::string>{"c2", "c3", "c4"}));
     EXPECT_EQ(texts("SELECT id FROM proofs ORDER BY id"), (std::vector<std::string>{"p2"}));

@@ -1,7 +1,7 @@
 #include "projection/state_buckets.hpp"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -24,9 +24,8 @@ using store::Connection;
 
 const store::Context kContext{*parse_uuid("0b4c2f56-7a11-4e21-9c3d-5a6b7c8d9e0f"),
                               "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"};
-const std::string kContextJson =
-    R"({"authority":"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c",)"
-    R"("collection":"0b4c2f56-7a11-4e21-9c3d-5a6b7c8d9e0f"})";
+const std::string kContextJson = R"({"authority":"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c",)"
+                                 R"("collection":"0b4c2f56-7a11-4e21-9c3d-5a6b7c8d9e0f"})";
 constexpr std::string_view kNames =
     "grantsrevocationspackslinkspresetssettingsroutesclaimspeer_claimsproofseventsviews";
 // SHA-256 of kContextJson followed by kNames.
@@ -110,13 +109,13 @@ TEST_F(StateBuckets, StreamCoversEveryTableInItsFixedOrder) {
     EXPECT_EQ(sha256_hex(z(kAb1) + z("") + z(kAb2) + z("")), hab);
     EXPECT_EQ(sha256_hex(z(kView1) + z(kDigest1) + z(kView2) + z(kDigest2)), hv);
 
-    const std::string stream = kContextJson                                            //
-                               + "grants" + z("g1") + z(R"({"a":1})") + z("g2") + z(R"({"b":2})")  //
-                               + "revocations" + z("r1") + z(R"({"r":1})")             //
-                               + "packs" + z("p1") + "links" + "presets" + z("pr1")    //
+    const std::string stream = kContextJson                                                                       //
+                               + "grants" + z("g1") + z(R"({"a":1})") + z("g2") + z(R"({"b":2})")                 //
+                               + "revocations" + z("r1") + z(R"({"r":1})")                                        //
+                               + "packs" + z("p1") + "links" + "presets" + z("pr1")                               //
                                + "settings" + "routes" + "claims" + z("c1") + "peer_claims" + "proofs" + z("f1")  //
-                               + "events" + z("0f") + z(h0f) + z("10") + z(h10) + z("ab") + z(hab)  //
-                               + z("ff") + z(hff)                                                   //
+                               + "events" + z("0f") + z(h0f) + z("10") + z(h10) + z("ab") + z(hab)                //
+                               + z("ff") + z(hff)                                                                 //
                                + "views" + z("ab") + z(hv);
     const std::string expected = "46c4245adea4b5ff0349742cdd42b7cec2a06044b1237d976aaf0943b317cc6a";
     EXPECT_EQ(sha256_hex(stream), expected);
@@ -137,14 +136,14 @@ TEST_F(StateBuckets, BucketRangesAndInvalidBuckets) {
         std::string expected;  // hash, or the error text
     };
     const Case cases[] = {
-        {"0f", h0f},                       // [0f, 10): the 10... digest stays out
-        {"ff", hff},                       // [ff, g)
-        {"0F", h0f},                       // the lower bound is the text as given: [0F, 10)
-        {"0e", ""},                        // no row: the empty text, not the hash of nothing
-        {"f", ""},                         // [f, 10) holds nothing
+        {"0f", h0f},  // [0f, 10): the 10... digest stays out
+        {"ff", hff},  // [ff, g)
+        {"0F", h0f},  // the lower bound is the text as given: [0F, 10)
+        {"0e", ""},   // no row: the empty text, not the hash of nothing
+        {"f", ""},    // [f, 10) holds nothing
         {"zz", "invalid bucket zz"},
         {"", "invalid bucket "},
-        {"100", "invalid bucket 100"},     // above 255
+        {"100", "invalid bucket 100"},  // above 255
         {"+1", "invalid bucket +1"},
         {"-1", "invalid bucket -1"},
         {" 1", "invalid bucket  1"},
@@ -225,8 +224,7 @@ TEST_F(StateBuckets, RunsInItsOwnWriteTransaction) {
     insert_event(c_, kAb1);
     // Inside the caller's transaction it cannot begin its own.
     c_.execute_batch("BEGIN");
-    EXPECT_EQ(error_of([&] { compute_state_hash(c_, kContext); }),
-              "cannot start a transaction within a transaction");
+    EXPECT_EQ(error_of([&] { compute_state_hash(c_, kContext); }), "cannot start a transaction within a transaction");
     c_.execute_batch("ROLLBACK");
 
     // Another connection holding the write lock: the lock error, nothing written.

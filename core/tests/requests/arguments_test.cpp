@@ -37,7 +37,8 @@ TEST(SyncPreferencesText, ReadsTheStoredSettingStrictly) {
         {R"({"retry_seconds":"300"})", "invalid type: string \"300\", expected u64 at line 1 column 22"},
         {R"({"retry_seconds":300.0})", "invalid type: floating point `300.0`, expected u64 at line 1 column 22"},
         {R"({"enabled":null})", "invalid type: null, expected a boolean at line 1 column 15"},
-        {R"({"sync":true})", "unknown field `sync`, expected one of `enabled`, `start_on_launch`, `lan`, `internet`, `retry_seconds`, `version` at line 1 column 7"},
+        {R"({"sync":true})",
+         "unknown field `sync`, expected one of `enabled`, `start_on_launch`, `lan`, `internet`, `retry_seconds`, `version` at line 1 column 7"},
         {R"(null)", "invalid type: null, expected struct SyncPreferences at line 1 column 4"},
     };
     for (const auto& r : rows)

@@ -80,10 +80,12 @@ TEST(RequestEnvelope, FindsTheKindOrRefusesWithTheEnvelopeTexts) {
 TEST(RequestEnvelope, UnknownKindsListEveryKindName) {
     std::string names;
     for (std::size_t n = 0; n < kKindCount; ++n) names += (n ? ", `" : "`") + std::string(kind_name(n)) + "`";
-    for (const char* name : {"Snapshot", "snapshot ", " snapshot", "set-qrz", "SET_QRZ", "", "snap", "mobile_request"}) {
+    for (const char* name :
+         {"Snapshot", "snapshot ", " snapshot", "set-qrz", "SET_QRZ", "", "snap", "mobile_request"}) {
         const std::string input = std::string(R"({"command":")") + name + R"(","call":"a"})";
         EXPECT_EQ(outcome(input), "unknown variant `" + std::string(name) + "`, expected one of " + names) << name;
-        EXPECT_EQ(outcome(std::string(R"([")") + name + "\"]"), "unknown variant `" + std::string(name) + "`, expected one of " + names);
+        EXPECT_EQ(outcome(std::string(R"([")") + name + "\"]"),
+                  "unknown variant `" + std::string(name) + "`, expected one of " + names);
     }
     EXPECT_EQ(names.substr(0, 40), "`snapshot`, `qrz_accounts`, `set_qrz`, `");
     EXPECT_TRUE(names.ends_with("`check_backup`, `find_backups`"));
@@ -121,7 +123,8 @@ TEST(RequestEnvelope, EveryKindReadsUnderItsNameAndNumber) {
             EXPECT_EQ(read(array).index(), n);
             if (outcome("[\"" + name + "\",null]") == "invalid length 1, expected 0 elements in sequence") ++units;
         } catch (const Error& e) {
-            const std::string prefix = "invalid length 0, expected struct variant Request::" + json::detail::camel_case(name) + " with ";
+            const std::string prefix =
+                "invalid length 0, expected struct variant Request::" + json::detail::camel_case(name) + " with ";
             EXPECT_EQ(e.message().substr(0, prefix.size()), prefix);
         }
         // A key that no kind has: refused by struct kinds, ignored by unit kinds.
@@ -171,10 +174,12 @@ TEST(RequestEnvelope, InvocationsReadTheirRequestMember) {
         }
     };
     EXPECT_EQ(invoke(R"({"logbook":"main","request":{"command":"snapshot"}})", "desktop_request"), "snapshot");
-    EXPECT_EQ(invoke(R"({"logbook":"main"})", "desktop_request"),
-              "invalid args `request` for command `desktop_request`: command desktop_request missing required key request");
-    EXPECT_EQ(invoke(R"({"request":null})", "mobile_request"),
-              "invalid args `request` for command `mobile_request`: invalid type: null, expected internally tagged enum Request");
+    EXPECT_EQ(
+        invoke(R"({"logbook":"main"})", "desktop_request"),
+        "invalid args `request` for command `desktop_request`: command desktop_request missing required key request");
+    EXPECT_EQ(
+        invoke(R"({"request":null})", "mobile_request"),
+        "invalid args `request` for command `mobile_request`: invalid type: null, expected internally tagged enum Request");
     EXPECT_EQ(invoke(R"({"request":{}})", "desktop_request"),
               "invalid args `request` for command `desktop_request`: missing field `command`");
     EXPECT_EQ(invoke(R"({"request":{"command":"set_qrz","call":"a"}})", "desktop_request"),
@@ -183,9 +188,10 @@ TEST(RequestEnvelope, InvocationsReadTheirRequestMember) {
         (void)request_from_invoke(nullptr, "desktop_request");
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(),
-                  "invalid args `request` for command `desktop_request`: command desktop_request expected a value for key "
-                  "request but the IPC call used a bytes payload");
+        EXPECT_EQ(
+            e.message(),
+            "invalid args `request` for command `desktop_request`: command desktop_request expected a value for key "
+            "request but the IPC call used a bytes payload");
     }
 }
 

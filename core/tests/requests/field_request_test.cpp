@@ -39,19 +39,24 @@ constexpr Row rows[] = {
     {R"({"command":"start","profile":null})", "invalid type: null, expected a formatted UUID string"},
     {R"({"command":"start","profile":")" ID R"(","name":"x"})", "unknown field `name`, expected `profile`"},
     {R"({"command":"start","profile":"{)" ID R"(}"})", "ok"},
-    {R"({"command":"contacts","profile":")" ID R"(","offset":0,"limit":10,"query":"","grid":""})", "missing field `squares`"},
+    {R"({"command":"contacts","profile":")" ID R"(","offset":0,"limit":10,"query":"","grid":""})",
+     "missing field `squares`"},
     {R"({"command":"contacts","profile":")" ID R"(","offset":0,"limit":2.5,"query":"","grid":"","squares":false})",
      "invalid type: floating point `2.5`, expected usize"},
-    {R"({"command":"contacts","profile":")" ID R"(","offset":0,"limit":10,"query":"","grid":"","squares":false})", "ok"},
+    {R"({"command":"contacts","profile":")" ID R"(","offset":0,"limit":10,"query":"","grid":"","squares":false})",
+     "ok"},
     {R"({"command":"log","id":")" ID R"(","revision":-1})", "invalid value: integer `-1`, expected u64"},
     {R"({"command":"log","id":")" ID R"(","revision":"3"})", "invalid type: string \"3\", expected u64"},
     {R"({"command":"log","id":")" ID R"(","revision":-1,"aaa":1})", "unknown field `aaa`, expected `id` or `revision`"},
     {R"({"command":"trash","id":")" ID R"(","expected_heads":[]})", "ok"},
-    {R"({"command":"trash","id":")" ID R"(","expected_heads":["h",1]})", "invalid type: integer `1`, expected a string"},
+    {R"({"command":"trash","id":")" ID R"(","expected_heads":["h",1]})",
+     "invalid type: integer `1`, expected a string"},
     {R"({"command":"save_draft","draft":null})", "invalid type: null, expected struct Draft"},
-    {R"({"command":"correct","id":")" ID R"(","expected_heads":[],"correction":"x"})", "invalid type: string \"x\", expected struct Correction"},
+    {R"({"command":"correct","id":")" ID R"(","expected_heads":[],"correction":"x"})",
+     "invalid type: string \"x\", expected struct Correction"},
     // the envelope
-    {R"({"command":"Start"})", "unknown variant `Start`, expected one of `state`, `start`, `resume`, `pause`, `finish`, `save_draft`, `log`, `context`, `contacts`, `map`, `contact`, `trash`, `correct`"},
+    {R"({"command":"Start"})",
+     "unknown variant `Start`, expected one of `state`, `start`, `resume`, `pause`, `finish`, `save_draft`, `log`, `context`, `contacts`, `map`, `contact`, `trash`, `correct`"},
     {R"({"command":7})", "invalid type: integer `7`, expected variant identifier"},
     {R"({})", "missing field `command`"},
     {R"([])", "missing field `command`"},
@@ -75,16 +80,21 @@ TEST(FieldRequest, AcceptedRequestsHoldTheirValues) {
         return field_request_from_invoke(&args);
     };
     EXPECT_TRUE((read(R"(["log","urn:uuid:)" ID R"(",3])") == FieldRequest{Log{id, 3}}));
-    EXPECT_TRUE((read(R"({"command":"contacts","profile":"6F1C0A523C1B4C9E9A530D6CBD9E6A11","offset":5,"limit":10,"query":"sp","grid":"JO","squares":true})") ==
-                FieldRequest{Contacts{id, 5, 10, "sp", "JO", true}}));
-    EXPECT_TRUE((read(R"({"command":"save_draft","draft":{"id":1}})") == FieldRequest{SaveDraft{{json::parse_value(R"({"id":1})")}}}));
+    EXPECT_TRUE((
+        read(
+            R"({"command":"contacts","profile":"6F1C0A523C1B4C9E9A530D6CBD9E6A11","offset":5,"limit":10,"query":"sp","grid":"JO","squares":true})") ==
+        FieldRequest{Contacts{id, 5, 10, "sp", "JO", true}}));
+    EXPECT_TRUE((read(R"({"command":"save_draft","draft":{"id":1}})") ==
+                 FieldRequest{SaveDraft{{json::parse_value(R"({"id":1})")}}}));
     EXPECT_EQ(read(R"(["finish"])").index(), 4u);
     const json::Value no_request = json::parse_value("{}");
     try {
         (void)field_request_from_invoke(&no_request);
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "invalid args `request` for command `field_request`: command field_request missing required key request");
+        EXPECT_EQ(
+            e.message(),
+            "invalid args `request` for command `field_request`: command field_request missing required key request");
     }
 }
 

@@ -27,9 +27,9 @@ TEST(ContactKeys, CqZoneReadsOneToFortyFromDigitsWithAnOptionalPlus) {
     const struct {
         const char* value;
         std::optional<std::string> zone;
-    } rows[] = {{"05", "5"},       {"+5", "5"},         {" 5 ", "5"},        {"40", "40"},     {"0", std::nullopt},
-                {"41", std::nullopt}, {"-5", std::nullopt}, {"+", std::nullopt}, {"5a", std::nullopt},
-                {"", std::nullopt},   {"256", std::nullopt}, {"+-5", std::nullopt}};
+    } rows[] = {{"05", "5"},          {"+5", "5"},          {" 5 ", "5"},          {"40", "40"},
+                {"0", std::nullopt},  {"41", std::nullopt}, {"-5", std::nullopt},  {"+", std::nullopt},
+                {"5a", std::nullopt}, {"", std::nullopt},   {"256", std::nullopt}, {"+-5", std::nullopt}};
     for (const auto& row : rows) EXPECT_EQ(cq_zone_of_contact(with_field("CQZ", row.value)), row.zone) << row.value;
     EXPECT_EQ(cq_zone_of_contact(model::Qso{}), std::nullopt);
 }
@@ -38,8 +38,9 @@ TEST(ContactKeys, EntityReadsOneTo999WithoutLeadingZeros) {
     const struct {
         const char* value;
         std::optional<std::string> entity;
-    } rows[] = {{"291", "291"}, {"0291", "291"}, {"+291 ", "291"}, {"999", "999"},      {"0", std::nullopt},
-                {"1000", std::nullopt}, {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}};
+    } rows[] = {{"291", "291"},       {"0291", "291"},       {"+291 ", "291"},
+                {"999", "999"},       {"0", std::nullopt},   {"1000", std::nullopt},
+                {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}};
     for (const auto& row : rows) EXPECT_EQ(dxcc_of_contact(with_field("DXCC", row.value)), row.entity) << row.value;
 }
 
@@ -47,7 +48,7 @@ TEST(ContactKeys, GridSquareIsTheFirstFourCharactersUpperCased) {
     const struct {
         const char* grid;
         std::optional<std::string> square;
-    } rows[] = {{"ko02md", "KO02"}, {" FN31pr ", "FN31"}, {"jo91", "JO91"}, {"KO0", std::nullopt},
+    } rows[] = {{"ko02md", "KO02"}, {" FN31pr ", "FN31"},          {"jo91", "JO91"},        {"KO0", std::nullopt},
                 {"", std::nullopt}, {"KO0\xC5\x82", std::nullopt}, {"KO02\xC5\x82", "KO02"}};
     for (const auto& row : rows) {
         model::Qso q;
@@ -61,9 +62,9 @@ TEST(ContactKeys, StateIsTwoLettersForTheUnitedStatesAlaskaAndHawaiiOnly) {
         const char* dxcc;
         const char* state;
         std::optional<std::string> key;
-    } rows[] = {{"291", "ny", "NY"},          {"6", " ca ", "CA"},         {"110", "HI", "HI"},
-                {"230", "ny", std::nullopt},  {"291", "N1", std::nullopt}, {"291", "NYC", std::nullopt},
-                {"0", "NY", std::nullopt},    {"291", "", std::nullopt}};
+    } rows[] = {{"291", "ny", "NY"},         {"6", " ca ", "CA"},         {"110", "HI", "HI"},
+                {"230", "ny", std::nullopt}, {"291", "N1", std::nullopt}, {"291", "NYC", std::nullopt},
+                {"0", "NY", std::nullopt},   {"291", "", std::nullopt}};
     for (const auto& row : rows) {
         model::Qso q = with_field("DXCC", row.dxcc);
         q.fields["STATE"] = row.state;

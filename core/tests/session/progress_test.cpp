@@ -25,9 +25,7 @@ TEST(ProgressThrottleTimes, FirstStageChangesAndCompletionsPassAtMostOnePer100ms
         {1, "sign", 768, 1000, true},    // 100 ms
         {5, "sign", 1000, 1000, true},   // completes the stage
         {5, "verify", 0, 1000, true},    // a new stage
-        {99, "verify", 10, 1000, false},
-        {1, "verify", 20, 1000, true},
-        {0, "save", 1, 1, true},
+        {99, "verify", 10, 1000, false}, {1, "verify", 20, 1000, true}, {0, "save", 1, 1, true},
     };
     std::vector<ProgressPayload> expected;
     for (const Step& s : steps) {
@@ -45,9 +43,9 @@ TEST(ProgressThrottleTimes, FirstStageChangesAndCompletionsPassAtMostOnePer100ms
 TEST(SessionCallbacksClose, NothingPassesOnceTheSessionIsClosed) {
     int changed = 0;
     std::vector<ProgressPayload> progress;
-    SessionCallbacks callbacks{std::make_shared<const ChangedCallback>([&] { ++changed; }),
-                               std::make_shared<const ProgressCallback>(
-                                   [&](const ProgressPayload& p) { progress.push_back(p); })};
+    SessionCallbacks callbacks{
+        std::make_shared<const ChangedCallback>([&] { ++changed; }),
+        std::make_shared<const ProgressCallback>([&](const ProgressPayload& p) { progress.push_back(p); })};
     const auto wrapper = callbacks.progress_wrapper();
     callbacks.notify_changed();
     (*wrapper)({"save", 1, 2});

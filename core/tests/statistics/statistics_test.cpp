@@ -58,10 +58,9 @@ struct Log {
         for (const Contact& c : contacts) {
             ++n;
             const bool deleted = c.shape == Shape::deleted, conflict = c.shape == Shape::conflict;
-            model::Change change =
-                c.shape == Shape::deletion ? model::delete_change() : model::put_change(c.qso);
-            views.push_back(
-                std::make_shared<const model::QsoView>(model::testing::view_with(n, std::move(change), deleted, conflict)));
+            model::Change change = c.shape == Shape::deletion ? model::delete_change() : model::put_change(c.qso);
+            views.push_back(std::make_shared<const model::QsoView>(
+                model::testing::view_with(n, std::move(change), deleted, conflict)));
             if (!c.labels.empty()) labels[id_of(n)] = c.labels;
         }
     }
@@ -109,14 +108,18 @@ TEST(LogStatistics, EachMemberFollowsItsRule) {
          {{qso("A1A", "20m", "CW", "2021-01-01T00:00:00Z")}, {qso("A1B", "20m", "CW", "2020-03-06T00:00:00Z")}},
          R"({"years_on_air":5})"},
         {"years on the air: the same month and day is a whole year",
-         {{qso("A1A", "20m", "CW", "2020-03-05T23:59:59Z")}}, R"({"years_on_air":6})"},
+         {{qso("A1A", "20m", "CW", "2020-03-05T23:59:59Z")}},
+         R"({"years_on_air":6})"},
         {"years on the air: an earliest contact after today gives 0",
-         {{qso("A1A", "20m", "CW", "2027-01-01T00:00:00Z")}}, R"({"years_on_air":0})"},
+         {{qso("A1A", "20m", "CW", "2027-01-01T00:00:00Z")}},
+         R"({"years_on_air":0})"},
         {"years on the air: an earliest start that gives no date gives 0",
          {{qso("A1A", "20m", "CW", "2020-03-05T00:00:00Z")}, {qso("A1B", "20m", "CW", "1999-xx")}},
          R"({"years_on_air":0})"},
         {"band and mode keys are trimmed and case-folded, the mode's group counted on its band",
-         {{qso("A1A", " 20M ", "ssb", kDay)}, {qso("A1B", "20m", " cw", kDay)}, {qso("A1C", "20m", "FT8", kDay)},
+         {{qso("A1A", " 20M ", "ssb", kDay)},
+          {qso("A1B", "20m", " cw", kDay)},
+          {qso("A1C", "20m", "FT8", kDay)},
           {qso("A1D", "20m", "SSTV", kDay)}},
          R"({"bands":[{"band":"20m","cw":1,"phone":1,"data":1,"total":4,"today":0}],)"
          R"("modes":[{"mode":"CW","total":1,"today":0},{"mode":"FT8","total":1,"today":0},)"
@@ -130,13 +133,18 @@ TEST(LogStatistics, EachMemberFollowsItsRule) {
          R"("confirmations":{"confirmed":1,"card":1,"lotw":0,"eqsl":0,"qrz":0,"file":0,"cards_sent":0,)"
          R"("cards_awaited":0}})"},
         {"today is a prefix of the start in UTC, on the log and on its band and mode",
-         {{qso("A1A", "2m", "FM", "2026-03-05T00:00:00Z")}, {qso("A1B", "2m", "FM", "2026-03-04T23:59:59Z")},
+         {{qso("A1A", "2m", "FM", "2026-03-05T00:00:00Z")},
+          {qso("A1B", "2m", "FM", "2026-03-04T23:59:59Z")},
           {qso("A1C", "2m", "FM", "2026-03-05T23:59:59+01:00")}},
          R"({"today":2,"bands":[{"band":"2m","cw":0,"phone":3,"data":0,"total":3,"today":2}],)"
          R"("modes":[{"mode":"FM","total":3,"today":2}]})"},
         {"bands in band table order, bands the table lacks after them by name; vhf from 6 m up",
-         {{qso("A1A", "zz", "CW", kDay)}, {qso("A1B", "2m", "CW", kDay)}, {qso("A1C", "11m", "CW", kDay)},
-          {qso("A1D", "160m", "CW", kDay)}, {qso("A1E", "10m", "CW", kDay)}, {qso("A1F", "6M", "CW", kDay)}},
+         {{qso("A1A", "zz", "CW", kDay)},
+          {qso("A1B", "2m", "CW", kDay)},
+          {qso("A1C", "11m", "CW", kDay)},
+          {qso("A1D", "160m", "CW", kDay)},
+          {qso("A1E", "10m", "CW", kDay)},
+          {qso("A1F", "6M", "CW", kDay)}},
          R"({"bands":[{"band":"160m","cw":1,"phone":0,"data":0,"total":1,"today":0},)"
          R"({"band":"10m","cw":1,"phone":0,"data":0,"total":1,"today":0},)"
          R"({"band":"6m","cw":1,"phone":0,"data":0,"total":1,"today":0},)"
@@ -145,7 +153,9 @@ TEST(LogStatistics, EachMemberFollowsItsRule) {
          R"({"band":"zz","cw":1,"phone":0,"data":0,"total":1,"today":0}],)"
          R"("vhf":[{"band":"6m","squares":0,"odx":null},{"band":"2m","squares":0,"odx":null}]})"},
         {"modes by total, largest first, equal totals by name",
-         {{qso("A1A", "20m", "SSB", kDay)}, {qso("A1B", "20m", "FT8", kDay)}, {qso("A1C", "20m", "CW", kDay)},
+         {{qso("A1A", "20m", "SSB", kDay)},
+          {qso("A1B", "20m", "FT8", kDay)},
+          {qso("A1C", "20m", "CW", kDay)},
           {qso("A1D", "20m", "FT8", kDay)}},
          R"({"modes":[{"mode":"FT8","total":2,"today":0},{"mode":"CW","total":1,"today":0},)"
          R"({"mode":"SSB","total":1,"today":0}]})"},
@@ -194,11 +204,13 @@ TEST(LogStatistics, EachMemberFollowsItsRule) {
           {qso("A1D", "20m", "CW", kDay)}},
          R"({"qsos":1,"calls":1})"},
         {"callsigns are trimmed and upper-cased but not reduced to a base call",
-         {{qso("dl1abc", "20m", "CW", kDay)}, {qso("DL1ABC ", "20m", "CW", kDay)},
+         {{qso("dl1abc", "20m", "CW", kDay)},
+          {qso("DL1ABC ", "20m", "CW", kDay)},
           {qso("DL1ABC/P", "20m", "CW", kDay)}},
          R"({"calls":2,"qsos":3})"},
         {"squares are four characters, from the locator and from VUCC_GRIDS",
-         {{qso("A1A", "20m", "CW", kDay, "JO91AB")}, {qso("A1B", "20m", "CW", kDay, "jo91cd")},
+         {{qso("A1A", "20m", "CW", kDay, "JO91AB")},
+          {qso("A1B", "20m", "CW", kDay, "jo91cd")},
           {qso("A1C", "20m", "CW", kDay, "JO91", {{"VUCC_GRIDS", "JO91,JO92"}})},
           {qso("A1D", "20m", "CW", kDay, "SS00", {{"VUCC_GRIDS", " ko02 ,,x"}})}},
          R"({"squares":3})"},

@@ -72,7 +72,8 @@ TEST(BundleJson, FormsAndRefusalsAreTheSameInEveryReader) {
         {"packs missing", R"({"grants":[],"revocations":[],"events":[]})", "missing field `packs`"},
         {"grants and packs missing", R"({"revocations":[],"events":[]})", "missing field `grants`"},
         {"links null", R"({"grants":[],"revocations":[],"events":[],"packs":[],"links":null})", "expected a sequence"},
-        {"links an object", R"({"grants":[],"revocations":[],"events":[],"packs":[],"links":{}})", "expected a sequence"},
+        {"links an object", R"({"grants":[],"revocations":[],"events":[],"packs":[],"links":{}})",
+         "expected a sequence"},
         {"events a string", R"({"grants":[],"revocations":[],"events":"","packs":[]})", "expected a sequence"},
         {"extra member", R"({"grants":[],"revocations":[],"events":[],"packs":[],"views":[]})",
          "unknown field `views`, expected one of `grants`, `revocations`, `events`, `packs`, `links`, `presets`, "
@@ -178,16 +179,17 @@ TEST_F(BundleExport, ExportReadWriteGivesTheSameBytes) {
     write_digest_keyed(c_, Table::links, signed_body(R"({"collection":")" + collection + R"(","label":"club"})"));
     write_digest_keyed(c_, Table::presets, signed_body(R"({"deleted":false,"name":"home"})"));
     write_digest_keyed(c_, Table::settings, signed_body(R"({"key":"logbook_name","value":"Home"})"));
-    write_digest_keyed(c_, Table::routes,
-                       json::to_canonical(crypto::sign_envelope(
-                           crypto::RouteRecord{book.context().collection, grant.body.device.id,
-                                               "2024-05-01T10:00:00.000Z", "p2p:abc"},
-                           book.member(dev).signing_secret, crypto::tag::route)));
-    const std::string claim_envelope = R"({"claim":)" + signed_body(R"({"call":"DL1XYZ"})") +
-                                       R"(,"grant":)" + json::to_canonical(grant) + "}";
+    write_digest_keyed(
+        c_, Table::routes,
+        json::to_canonical(crypto::sign_envelope(
+            crypto::RouteRecord{book.context().collection, grant.body.device.id, "2024-05-01T10:00:00.000Z", "p2p:abc"},
+            book.member(dev).signing_secret, crypto::tag::route)));
+    const std::string claim_envelope =
+        R"({"claim":)" + signed_body(R"({"call":"DL1XYZ"})") + R"(,"grant":)" + json::to_canonical(grant) + "}";
     // A contact id in upper case stays as stored: the row's text is the
     // canonical writing of the record read back.
-    const std::string claim = R"({"envelope":)" + claim_envelope + R"(,"qso_id":"9E8D7C6B-5A4F-4E3D-8C2B-1A0F9E8D7C6B","salt":"00ff"})";
+    const std::string claim =
+        R"({"envelope":)" + claim_envelope + R"(,"qso_id":"9E8D7C6B-5A4F-4E3D-8C2B-1A0F9E8D7C6B","salt":"00ff"})";
     write_digest_keyed(c_, Table::claims, claim);
     write_digest_keyed(c_, Table::peer_claims, claim_envelope);
     write_digest_keyed(c_, Table::proofs, signed_body(R"({"qso_id":"x"})"));

@@ -105,15 +105,17 @@ TEST(EventJson, WritersFixTheMemberOrder) {
     EXPECT_NE(canonical.find(R"("previous_event_hash":null,"sequence":2,"timestamp":)"), std::string::npos);
     EXPECT_EQ(canonical.substr(canonical.size() - 23), R"("2024-05-01T10:00:00Z"})");
     // Written back as the plain name even when read from the object form.
-    EXPECT_NE(json::to_compact(read_event(body("null", R"({"qso.deleted":null})"))).find(R"("event_type":"qso.deleted")"),
-              std::string::npos);
+    EXPECT_NE(
+        json::to_compact(read_event(body("null", R"({"qso.deleted":null})"))).find(R"("event_type":"qso.deleted")"),
+        std::string::npos);
 }
 
 TEST(SignedEventJson, StoredTextIsTheCanonicalWritingOfTheDecodedEnvelope) {
     testing::Logbook book;
     auto dev = book.add_device();
     auto made = book.append(dev, EventType::qso_created, new_uuid_v4(), model::put_change(testing::sample_qso()));
-    auto [again, frame] = sign_envelope_event(made.event.body, crypto::signing_key_from_secret(book.member(dev).signing_secret));
+    auto [again, frame] =
+        sign_envelope_event(made.event.body, crypto::signing_key_from_secret(book.member(dev).signing_secret));
     EXPECT_EQ(frame, json::to_canonical(made.event));  // the signing frame is the canonical text
     EXPECT_EQ(made.digest, json::digest_of(made.event));
     EXPECT_EQ(frame.rfind(R"({"body":{"collection_id":)", 0), 0u);
@@ -144,10 +146,12 @@ TEST(SignedEventJson, StoredTextIsTheCanonicalWritingOfTheDecodedEnvelope) {
         {"array of three", "[" + body_text + ",\"" + signer + "\",\"" + sig + "\"]", true},
         {"array of two", "[" + body_text + ",\"" + signer + "\"]", false},
         {"array of four", "[" + body_text + ",\"" + signer + "\",\"" + sig + "\",\"x\"]", false},
-        {"fourth member", "{\"body\":" + body_text + ",\"signer\":\"" + signer + "\",\"signature\":\"" + sig +
-                              "\",\"note\":1}", false},
-        {"signer twice", "{\"body\":" + body_text + ",\"signer\":\"" + signer + "\",\"signer\":\"" + signer +
-                             "\",\"signature\":\"" + sig + "\"}", false},
+        {"fourth member",
+         "{\"body\":" + body_text + ",\"signer\":\"" + signer + "\",\"signature\":\"" + sig + "\",\"note\":1}", false},
+        {"signer twice",
+         "{\"body\":" + body_text + ",\"signer\":\"" + signer + "\",\"signer\":\"" + signer + "\",\"signature\":\"" +
+             sig + "\"}",
+         false},
         {"signature missing", "{\"body\":" + body_text + ",\"signer\":\"" + signer + "\"}", false},
     };
     for (const auto& k : cases) {
@@ -173,12 +177,14 @@ TEST(ContextJson, ReadsEitherOrderAndWritesEachLayout) {
                              R"({"authority":")" + key + R"(","collection":"{9E8D7C6B-5A4F-4E3D-8C2B-1A0F9E8D7C6B}"})",
                              R"(["9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b",")" + key + "\"]"})
         EXPECT_EQ(json::from_text<Context>(text), c) << text;
-    EXPECT_EQ(json::to_compact(c), R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}");
+    EXPECT_EQ(json::to_compact(c),
+              R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":")" + key + "\"}");
     EXPECT_EQ(json::to_canonical(c).rfind(R"({"authority":)", 0), 0u);
     EXPECT_EQ(json::to_value(std::optional<Context>()), json::Value());
-    for (std::string text : {std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b"})"),
-                             std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":"a","x":1})"),
-                             std::string("\"text\"")})
+    for (std::string text :
+         {std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b"})"),
+          std::string(R"({"collection":"9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b","authority":"a","x":1})"),
+          std::string("\"text\"")})
         EXPECT_THROW(json::from_text<Context>(text), Error) << text;
     EXPECT_NE(error_of([] { json::from_text<Context>("5"); }).find("expected struct Context"), std::string::npos);
 }

@@ -18,7 +18,8 @@ TEST_F(Export, CarriesTheReplicatedStateOnly) {
     auto created = book.append(0, EventType::qso_created, new_uuid_v4(), model::put_change(testing::sample_qso()));
     write_section_record(c_, Table::grants, book.set.grants[0].body.device.id.to_string(), book.set.grants[0]);
     write_digest_keyed(c_, Table::events, json::to_canonical(created.event));
-    write_section_json(c_, Table::settings, std::string(64, 'a'), R"({"body":{"key":"listener"},"signature":"s","signer":"k"})");
+    write_section_json(c_, Table::settings, std::string(64, 'a'),
+                       R"({"body":{"key":"listener"},"signature":"s","signer":"k"})");
     put_meta(c_, "context", book.context());
     Bundle b = export_bundle(c_);
     ASSERT_EQ(b.grants.size(), 1u);

@@ -37,7 +37,8 @@ TEST(ParallelChunks, ResultsInItemOrderAndProgressFromZeroToN) {
             SCOPED_TRACE(::testing::Message() << policy.threads << " threads, " << n << " items");
             Seen seen;
             const auto items = numbers(n);
-            const auto out = parallel_chunks<int, long>(items, [](int x) { return 3L * x; }, seen.progress(), policy);
+            const auto out = parallel_chunks<int, long>(
+                items, [](int x) { return 3L * x; }, seen.progress(), policy);
             ASSERT_EQ(out.size(), items.size());
             for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], 3L * items[i]);
             ASSERT_GE(seen.calls.size(), 2u);
@@ -89,7 +90,10 @@ TEST(ParallelChunks, AProgressCallbackThatThrowsStopsThePass) {
         SCOPED_TRACE(::testing::Message() << policy.threads << " threads");
         const auto items = numbers(1000);
         ChunkProgress refuse = [](std::size_t, std::size_t) { throw Error("progress refused"); };
-        EXPECT_EQ(error_of([&] { parallel_chunks<int, int>(items, [](int x) { return x; }, refuse, policy); }),
+        EXPECT_EQ(error_of([&] {
+                      parallel_chunks<int, int>(
+                          items, [](int x) { return x; }, refuse, policy);
+                  }),
                   "progress refused");
     }
 }

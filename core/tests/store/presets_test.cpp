@@ -26,8 +26,9 @@ TEST(PresetEnvelope, SignedUnderThePresetTag) {
     const std::string seed = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
     const SignedPreset envelope = sign_envelope_preset(sample_preset(), seed);
     EXPECT_EQ(envelope.signer, "79b5562e8fe654f94078b112e8a98ba7901f853ae695bed7e0e3910bad049664");
-    EXPECT_EQ(envelope.signature,
-              "cdcab7f2454f7feca6542b76e4488f98c0f2a5ad89198e032a9380373d318be69c67fe68ea10ce0f7bd91c421943da08562953778bd562f39b1cfc6950323201");
+    EXPECT_EQ(
+        envelope.signature,
+        "cdcab7f2454f7feca6542b76e4488f98c0f2a5ad89198e032a9380373d318be69c67fe68ea10ce0f7bd91c421943da08562953778bd562f39b1cfc6950323201");
     EXPECT_EQ(signed_preset_digest(envelope), "8516d071379e1bf1c99c2af50dfa9d3b89f004fac13e501b24c8a54917c36298");
     EXPECT_NO_THROW(verify_envelope_preset(envelope, envelope.signer));
     // The same bytes under another tag do not verify.
@@ -52,10 +53,15 @@ TEST(CheckPresetRecord, RulesInOrder) {
     EXPECT_EQ(with([](auto& p) { p.name = "a\x7f"; }), "invalid preset name");
     EXPECT_EQ(with([](auto& p) { p.name = "a\u009f"; }), "invalid preset name");
     EXPECT_EQ(with([](auto& p) { p.updated_at = "soon"; }), "invalid preset timestamp");
-    EXPECT_EQ(with([](auto& p) { p.updated_at = "2026-03-05T14:07:09.1234567890123+02:00"; }), "invalid preset timestamp");
+    EXPECT_EQ(with([](auto& p) { p.updated_at = "2026-03-05T14:07:09.1234567890123+02:00"; }),
+              "invalid preset timestamp");
     EXPECT_EQ(with([](auto& p) { p.updated_at = "2026-03-05T14:07:09+02:00"; }), "no error");
     EXPECT_EQ(with([](auto& p) { p.operating.icon = "x"; }), "unknown station mark");
-    EXPECT_EQ(with([](auto& p) { p.updated_at = "soon"; p.operating.icon = "x"; }), "invalid preset timestamp");
+    EXPECT_EQ(with([](auto& p) {
+                  p.updated_at = "soon";
+                  p.operating.icon = "x";
+              }),
+              "invalid preset timestamp");
 }
 
 class Presets : public testing::WriterDatabase {
@@ -72,12 +78,20 @@ protected:
         for (const auto& p : list_presets(connection())) out.push_back(p.name);
         return out;
     }
-    std::optional<model::Activity> active() { return load_meta<model::Activity>(connection(), meta_key::active_activity); }
+    std::optional<model::Activity> active() {
+        return load_meta<model::Activity>(connection(), meta_key::active_activity);
+    }
     std::int64_t versions() { return count_table_rows(connection(), CountedTable::presets); }
     // A version from another device, stored as received.
-    void store_version(std::size_t member, const Uuid& id, std::string name, std::string updated_at, bool deleted = false) {
-        model::PresetRecord r{logbook_.context().collection, id, logbook_.member(member).device.id,
-                              std::move(updated_at), deleted, std::move(name), station()};
+    void store_version(std::size_t member, const Uuid& id, std::string name, std::string updated_at,
+                       bool deleted = false) {
+        model::PresetRecord r{logbook_.context().collection,
+                              id,
+                              logbook_.member(member).device.id,
+                              std::move(updated_at),
+                              deleted,
+                              std::move(name),
+                              station()};
         const SignedPreset e = sign_envelope_preset(std::move(r), logbook_.member(member).signing_secret);
         write_section_record(connection(), Table::presets, signed_preset_digest(e), e);
     }
@@ -104,19 +118,27 @@ TEST_F(Presets, SaveUpdateDeleteAndListOrder) {
     const auto stored = versions();
 
     // Refusals in order; nothing written.
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, " " + std::string(64, 'n'), station(), std::nullopt, clock_); }),
+    EXPECT_EQ(error_of([&] {
+                  save_preset(store_, std::nullopt, " " + std::string(64, 'n'), station(), std::nullopt, clock_);
+              }),
               "invalid preset name");
     model::Operating bad = station();
     bad.station_callsign = "";
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }), "preset needs a station callsign");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }),
+              "preset needs a station callsign");
     bad.my_gridsquare = "J0";
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }), "invalid grid locator");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }),
+              "invalid grid locator");
     bad = station();
     bad.station_callsign = "SP5-123";
-    EXPECT_TRUE(error_of([&] { save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_); }).starts_with("A call with a dash"));
+    EXPECT_TRUE(error_of([&] {
+                    save_preset(store_, std::nullopt, "x", bad, std::nullopt, clock_);
+                }).starts_with("A call with a dash"));
     revoke(self_);
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "\t", station(), std::nullopt, clock_); }), "invalid preset name");
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", station(), std::nullopt, clock_); }), "device revoked");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "\t", station(), std::nullopt, clock_); }),
+              "invalid preset name");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "x", station(), std::nullopt, clock_); }),
+              "device revoked");
     EXPECT_EQ(versions(), stored);
 }
 
@@ -142,10 +164,13 @@ TEST_F(Presets, WinnerRulesAcrossDevices) {
 TEST_F(Presets, ReceivedVersionsAreCheckedInOrder) {
     const std::size_t other = logbook_.add_device("portable");
     const Uuid collection = logbook_.context().collection;
-    model::PresetRecord r{collection, new_uuid_v4(), logbook_.member(other).device.id, "2026-03-05T14:07:09.120Z",
-                          false, "Park", station()};
+    model::PresetRecord r{
+        collection, new_uuid_v4(), logbook_.member(other).device.id, "2026-03-05T14:07:09.120Z", false,
+        "Park",     station()};
     const SignedPreset good = sign_envelope_preset(r, logbook_.member(other).signing_secret);
-    const auto check = [&](const SignedPreset& e) { return error_of([&] { check_received_preset(connection(), e, collection); }); };
+    const auto check = [&](const SignedPreset& e) {
+        return error_of([&] { check_received_preset(connection(), e, collection); });
+    };
     EXPECT_EQ(check(good), "preset from a device this collection does not know");
     grant(other);
     EXPECT_EQ(check(good), "no error");
@@ -166,8 +191,10 @@ TEST_F(Presets, ReceivedVersionsAreCheckedInOrder) {
 TEST_F(Presets, LivePresetLimit) {
     const std::size_t other = logbook_.add_device("other");
     Uuid last;
-    for (int i = 0; i < 128; ++i) store_version(other, last = new_uuid_v4(), "p" + std::to_string(i), "2026-03-05T14:07:09.120Z");
-    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "one more", station(), std::nullopt, clock_); }), "at most 128 presets");
+    for (int i = 0; i < 128; ++i)
+        store_version(other, last = new_uuid_v4(), "p" + std::to_string(i), "2026-03-05T14:07:09.120Z");
+    EXPECT_EQ(error_of([&] { save_preset(store_, std::nullopt, "one more", station(), std::nullopt, clock_); }),
+              "at most 128 presets");
     EXPECT_EQ(error_of([&] { update_preset(store_, last, "changed", station(), clock_); }), "no error");
 }
 

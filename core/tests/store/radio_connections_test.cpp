@@ -17,9 +17,9 @@
 namespace korvale::store {
 namespace {
 
+using model::Hardware;
 using model::Launch;
 using model::RadioLaunch;
-using model::Hardware;
 using testing::error_of;
 
 TEST(CheckRadioConnections, LimitsInOrder) {
@@ -43,22 +43,54 @@ TEST(CheckRadioConnections, LimitsInOrder) {
         {"U+0080", [](Hardware& h) { h.rig.host = "a\u0080b"; }, "invalid hardware address"},
         {"port 0 while off", [](Hardware& h) { h.rig.port = 0; }, "invalid hardware address"},
         {"128 radios", [&](Hardware& h) { h.rig.radios.assign(128, radio("R")); }, "no error"},
-        {"129 radios before any radio", [&](Hardware& h) { h.rig.radios.assign(129, radio("")); }, "too many radio connections"},
-        {"129 launches", [&](Hardware& h) { h.rig_launch.assign(129, RadioLaunch{"R", good}); }, "too many radio connections"},
+        {"129 radios before any radio", [&](Hardware& h) { h.rig.radios.assign(129, radio("")); },
+         "too many radio connections"},
+        {"129 launches",
+         [&](Hardware& h) {
+             h.rig_launch.assign(129, RadioLaunch{"R", good});
+         },
+         "too many radio connections"},
         {"blank radio name", [&](Hardware& h) { h.rig.radios = {radio(" ")}; }, "invalid radio connection"},
-        {"129-byte radio name", [&](Hardware& h) { h.rig.radios = {radio(std::string(129, 'r'))}; }, "invalid radio connection"},
+        {"129-byte radio name", [&](Hardware& h) { h.rig.radios = {radio(std::string(129, 'r'))}; },
+         "invalid radio connection"},
         {"radio name with a control", [&](Hardware& h) { h.rig.radios = {radio("a\x01")}; }, "no error"},
         {"radio host", [&](Hardware& h) { h.rig.radios = {radio("R", "")}; }, "invalid radio connection"},
         {"radio port", [&](Hardware& h) { h.rig.radios = {radio("R", "h", 0)}; }, "invalid radio connection"},
-        {"empty launch name", [&](Hardware& h) { h.rig_launch = {RadioLaunch{"", good}}; }, "no error"},
-        {"unknown launch name", [&](Hardware& h) { h.rig_launch = {RadioLaunch{"FT-991", good}}; }, "no error"},
-        {"129-byte launch name", [&](Hardware& h) { h.rig_launch = {RadioLaunch{std::string(129, 'r'), good}}; },
+        {"empty launch name",
+         [&](Hardware& h) {
+             h.rig_launch = {RadioLaunch{"", good}};
+         },
+         "no error"},
+        {"unknown launch name",
+         [&](Hardware& h) {
+             h.rig_launch = {RadioLaunch{"FT-991", good}};
+         },
+         "no error"},
+        {"129-byte launch name",
+         [&](Hardware& h) {
+             h.rig_launch = {RadioLaunch{std::string(129, 'r'), good}};
+         },
          "invalid radio name"},
-        {"launch name control", [&](Hardware& h) { h.rig_launch = {RadioLaunch{"a\x7f", good}}; }, "invalid radio name"},
-        {"launch model", [&](Hardware& h) { h.rig_launch = {RadioLaunch{"R", Launch{true, 0, "x", 0}}}; },
+        {"launch name control",
+         [&](Hardware& h) {
+             h.rig_launch = {RadioLaunch{"a\x7f", good}};
+         },
+         "invalid radio name"},
+        {"launch model",
+         [&](Hardware& h) {
+             h.rig_launch = {RadioLaunch{"R", Launch{true, 0, "x", 0}}};
+         },
          "Choose a model from Hamlib's list."},
-        {"rotor launch", [&](Hardware& h) { h.rotor_launch = Launch{true, 1, "x", 14400}; }, "Unknown port speed."},
-        {"rotor before rig", [](Hardware& h) { h.rig.host = ""; h.rotor.park_azimuth = 400; },
+        {"rotor launch",
+         [&](Hardware& h) {
+             h.rotor_launch = Launch{true, 1, "x", 14400};
+         },
+         "Unknown port speed."},
+        {"rotor before rig",
+         [](Hardware& h) {
+             h.rig.host = "";
+             h.rotor.park_azimuth = 400;
+         },
          "Parking position must be between 0 and 360°."},
     };
     for (const auto& c : cases) {
@@ -80,8 +112,9 @@ TEST_F(RadioConnections, DefaultsStoreAndReadBack) {
     h.rotor.antennas = {"Yagi"};
     save_radio_connections(c_, h);
     EXPECT_EQ(load_json_text_by_id(c_, Table::meta, meta_key::rotor_launch), "null");
-    EXPECT_EQ(load_json_text_by_id(c_, Table::meta, meta_key::rig),
-              R"({"enabled":true,"host":" 127.0.0.1 ","port":4532,"radios":[{"name":"IC-7300","host":"127.0.0.1","port":4534}]})");
+    EXPECT_EQ(
+        load_json_text_by_id(c_, Table::meta, meta_key::rig),
+        R"({"enabled":true,"host":" 127.0.0.1 ","port":4532,"radios":[{"name":"IC-7300","host":"127.0.0.1","port":4534}]})");
     EXPECT_EQ(radio_connections(c_), h);
     h.rotor_launch = Launch{true, 202, "/dev/ttyUSB1", 0};
     save_radio_connections(c_, h);

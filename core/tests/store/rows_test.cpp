@@ -48,9 +48,9 @@ TEST_F(Rows, CountsAndMissingRows) {
 TEST_F(Rows, SingleRowReadsCheckTheParameterCount) {
     EXPECT_THROW(query_row(c_, "SELECT json FROM meta WHERE id=?", {}, [](const Statement& s) { return s.text(0); }),
                  Error);
-    EXPECT_THROW(query_row(c_, "SELECT json FROM meta WHERE id=?", {"a", "b"},
-                           [](const Statement& s) { return s.text(0); }),
-                 Error);
+    EXPECT_THROW(
+        query_row(c_, "SELECT json FROM meta WHERE id=?", {"a", "b"}, [](const Statement& s) { return s.text(0); }),
+        Error);
     c_.execute_batch("INSERT INTO meta VALUES ('n', '1'), ('m', '2')");
     auto two = query_row(
         c_, "SELECT NOT EXISTS(SELECT 1 FROM meta WHERE id=?1) AND NOT EXISTS(SELECT 1 FROM views WHERE id=?2)",
@@ -76,7 +76,8 @@ TEST_F(Rows, TypedValuesRoundTripThroughTheirJsonForms) {
     // An absent optional is written as null and a stored null reads as absent.
     put_meta(c_, "hamlib_folder", std::optional<std::string>{});
     EXPECT_EQ(load_json_text_by_id(c_, Table::meta, "hamlib_folder"), "null");
-    EXPECT_EQ(load_meta<std::optional<std::string>>(c_, "hamlib_folder"), std::optional<std::optional<std::string>>(std::in_place, std::nullopt));
+    EXPECT_EQ(load_meta<std::optional<std::string>>(c_, "hamlib_folder"),
+              std::optional<std::optional<std::string>>(std::in_place, std::nullopt));
     // Maps are written in key order whatever order they were filled in.
     std::map<std::string, std::uint64_t> serials{{"b", 2}, {"a", 1}};
     put_meta(c_, "preset_serials", serials);

@@ -45,10 +45,10 @@ Connection open_rw(const std::filesystem::path& p) {
     return c;
 }
 
-const std::set<std::string> kTablesAt11 = {
-    "meta",   "grants",      "revocations", "events",  "packs",     "views",         "invites",
-    "peers",  "claims",      "peer_claims", "peer_links", "proofs", "links",         "peer_sync",
-    "presets", "settings",   "routes",      "nodes",   "state_buckets", "confirmations"};
+const std::set<std::string> kTablesAt11 = {"meta",       "grants",  "revocations", "events",        "packs",
+                                           "views",      "invites", "peers",       "claims",        "peer_claims",
+                                           "peer_links", "proofs",  "links",       "peer_sync",     "presets",
+                                           "settings",   "routes",  "nodes",       "state_buckets", "confirmations"};
 
 TEST(SchemaMigration, EveryOlderVersionEndsAtTheFullSchema) {
     for (int version = 6; version <= 10; ++version) {
@@ -61,11 +61,10 @@ TEST(SchemaMigration, EveryOlderVersionEndsAtTheFullSchema) {
         migrate(c, version, [&](Connection&) { ++rebuilds; });
         EXPECT_EQ(read_user_version(c), 11);
         EXPECT_EQ(names(c, "table"), kTablesAt11);
-        EXPECT_EQ(columns(c, "views"),
-                  (std::vector<std::string>{"id", "json", "digest", "state", "changed"}));
+        EXPECT_EQ(columns(c, "views"), (std::vector<std::string>{"id", "json", "digest", "state", "changed"}));
         auto indexes = names(c, "index");
-        for (const char* i : {"nodes_position", "nodes_event", "nodes_entity", "nodes_root",
-                              "nodes_order", "views_changed", "confirmations_qso"})
+        for (const char* i : {"nodes_position", "nodes_event", "nodes_entity", "nodes_root", "nodes_order",
+                              "views_changed", "confirmations_qso"})
             EXPECT_TRUE(indexes.contains(i)) << i;
         EXPECT_NE(index_sql(c, "nodes_root").find("kind != 'confirm'"), std::string::npos);
         // Only the step to 10 rebuilds the projection.
@@ -78,9 +77,10 @@ TEST(SchemaMigration, VersionNineWithDigestColumnIsNotAlteredAgain) {
     TempFolder dir;
     auto path = dir / "korvale.sqlite3";
     make_fixture(path,
-                 schema_at(9) + "ALTER TABLE views ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
-                                "ALTER TABLE views ADD COLUMN state INTEGER NOT NULL DEFAULT 0;"
-                                "ALTER TABLE views ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;",
+                 schema_at(9) +
+                     "ALTER TABLE views ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
+                     "ALTER TABLE views ADD COLUMN state INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE views ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;",
                  9);
     auto c = open_rw(path);
     migrate(c, 9, nullptr);

@@ -78,11 +78,12 @@ TEST(SettingEnvelope, SignatureAndDigestVectors) {
     // Computed independently of this code: Ed25519 with the seed 01..20 over
     // the tag, a zero byte and the canonical body.
     const std::string seed = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
-    const SignedSetting envelope = sign_envelope_setting(
-        setting("device_name:" + std::string(kDevice), "Stacja \x01 w Łodzi"), seed);
+    const SignedSetting envelope =
+        sign_envelope_setting(setting("device_name:" + std::string(kDevice), "Stacja \x01 w Łodzi"), seed);
     EXPECT_EQ(envelope.signer, "79b5562e8fe654f94078b112e8a98ba7901f853ae695bed7e0e3910bad049664");
-    EXPECT_EQ(envelope.signature,
-              "8f9a55006e9c6cebeee17961b5bd66dde73dd9edb0eb170dd148d7ee163fbe4bfa64855edd3355c9b250f655a55a61325b53e301c7885f4be00b51b0f5c70009");
+    EXPECT_EQ(
+        envelope.signature,
+        "8f9a55006e9c6cebeee17961b5bd66dde73dd9edb0eb170dd148d7ee163fbe4bfa64855edd3355c9b250f655a55a61325b53e301c7885f4be00b51b0f5c70009");
     EXPECT_EQ(signed_setting_digest(envelope), "8073cd8cc37032450bbba75b6922726d279dc759965b36d798888c10452c58d7");
     EXPECT_NO_THROW(verify_envelope_setting(envelope, envelope.signer));
     EXPECT_EQ(error_of([&] { verify_envelope_setting(envelope, std::string(64, '0')); }), "unexpected signing key");
@@ -91,7 +92,8 @@ TEST(SettingEnvelope, SignatureAndDigestVectors) {
     EXPECT_NE(error_of([&] { verify_envelope_setting(changed, changed.signer); }), "no error");
     // Received in another layout and UUID form: the same digest and signature check.
     std::string text = json::to_compact(envelope);
-    text.replace(text.find(kDevice, text.find("\"device\":")), kDevice.size(), "{99999999-8888-4777-A666-555555555555}");
+    text.replace(text.find(kDevice, text.find("\"device\":")), kDevice.size(),
+                 "{99999999-8888-4777-A666-555555555555}");
     const auto reread = json::from_text<SignedSetting>(text);
     EXPECT_EQ(signed_setting_digest(reread), signed_setting_digest(envelope));
     EXPECT_NO_THROW(verify_envelope_setting(reread, envelope.signer));
@@ -164,7 +166,8 @@ TEST_F(Settings, WritesPastEveryStoredVersionOfTheKey) {
 
     // Every version this device wrote is signed by it and passes the checks
     // a receiving device runs.
-    for (const auto& s : stored()) EXPECT_NO_THROW(check_setting_record(connection(), s, logbook_.context().collection));
+    for (const auto& s : stored())
+        EXPECT_NO_THROW(check_setting_record(connection(), s, logbook_.context().collection));
 }
 
 TEST_F(Settings, LatestVersionTiesAndPrefixes) {
@@ -198,14 +201,16 @@ TEST_F(Settings, ReceivedVersionsAreCheckedInOrder) {
               "setting belongs to another collection");
     SignedSetting invalid = version_of(other, "listener", "Yes", "2026-03-05T14:07:09.120Z");
     invalid.body.collection = new_uuid_v4();  // content is checked first
-    EXPECT_EQ(error_of([&] { check_setting_record(connection(), invalid, collection); }), "invalid logbook setting value");
+    EXPECT_EQ(error_of([&] { check_setting_record(connection(), invalid, collection); }),
+              "invalid logbook setting value");
     SignedSetting foreign = good;
     foreign.signer = logbook_.member(self_).device.signing_key;
     EXPECT_EQ(error_of([&] { check_setting_record(connection(), foreign, collection); }),
               "setting not signed by the device that claims to have written it");
     SignedSetting forged = good;
     forged.body.value = "Forged";
-    EXPECT_TRUE(error_of([&] { check_setting_record(connection(), forged, collection); }).starts_with("signature error"));
+    EXPECT_TRUE(
+        error_of([&] { check_setting_record(connection(), forged, collection); }).starts_with("signature error"));
     // Revocations are not consulted.
     revoke(other);
     EXPECT_EQ(error_of([&] { check_setting_record(connection(), good, collection); }), "no error");
@@ -224,7 +229,8 @@ TEST_F(Settings, RenamesAndTheirMessages) {
     const std::string forty_two_byte = two_byte_64.substr(0, 80);
     for (const std::uint8_t lang : {0, 1}) {
         set_message_language(lang);
-        EXPECT_EQ(error_of([&] { rename_logbook(store_, " \t", clock_); }), lang ? "enter a log name" : "podaj nazwę dziennika");
+        EXPECT_EQ(error_of([&] { rename_logbook(store_, " \t", clock_); }),
+                  lang ? "enter a log name" : "podaj nazwę dziennika");
         EXPECT_EQ(error_of([&] { rename_logbook(store_, two_byte_64 + "ż", clock_); }),
                   lang ? "the log name is too long" : "nazwa dziennika jest za długa");
         EXPECT_EQ(error_of([&] { rename_device(store_, "", clock_); }),
@@ -283,7 +289,8 @@ TEST_F(Settings, VersionLimit) {
     const std::string row = json::to_canonical(version_of(self_, "k", "v", "2026-03-05T14:07:09.120Z"));
     connection().execute_batch("BEGIN");
     for (int i = 0; i < 4096; ++i)
-        exec_with_params(connection(), "INSERT INTO settings(id,json) VALUES (?,?)", sha256_hex(std::to_string(i)), row);
+        exec_with_params(connection(), "INSERT INTO settings(id,json) VALUES (?,?)", sha256_hex(std::to_string(i)),
+                         row);
     connection().execute_batch("COMMIT");
     EXPECT_EQ(error_of([&] { write_setting(store_, "other", "v", clock_); }),
               "too many setting versions in this collection");

@@ -54,23 +54,21 @@ TEST(ExecWithParams, RefusesWrongShapesWithoutExecuting) {
     struct Case {
         const char* sql;
     } cases[] = {
-        {"INSERT INTO t(id,json) VALUES (?,'x')"},                   // one parameter
-        {"INSERT INTO t(id,json) VALUES (?,?||?)"},                  // three parameters
-        {"INSERT INTO t(id,json) VALUES (?,?); DELETE FROM t"},      // a second statement
-        {"SELECT ?,?"},                                              // yields a row
+        {"INSERT INTO t(id,json) VALUES (?,'x')"},               // one parameter
+        {"INSERT INTO t(id,json) VALUES (?,?||?)"},              // three parameters
+        {"INSERT INTO t(id,json) VALUES (?,?); DELETE FROM t"},  // a second statement
+        {"SELECT ?,?"},                                          // yields a row
     };
     for (const auto& k : cases) {
-        EXPECT_THROW(exec_with_params(c, k.sql, std::string_view("a"), std::string_view("b")),
-                     Error)
-            << k.sql;
+        EXPECT_THROW(exec_with_params(c, k.sql, std::string_view("a"), std::string_view("b")), Error) << k.sql;
     }
     Statement count(c, "SELECT COUNT(*) FROM t");
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.integer(0), 0);
     // Trailing blanks, semicolons and comments are not a second statement.
-    EXPECT_EQ(exec_with_params(c, "INSERT INTO t(id,json) VALUES (?,?); -- done\n",
-                               std::string_view("a"), std::int64_t{7}),
-              1);
+    EXPECT_EQ(
+        exec_with_params(c, "INSERT INTO t(id,json) VALUES (?,?); -- done\n", std::string_view("a"), std::int64_t{7}),
+        1);
 }
 
 TEST(ExecWithParams, BindsEachValueByItsOwnType) {
@@ -124,16 +122,16 @@ TEST(StatementColumns, ConversionsRefuseOtherTypes) {
     auto c = Connection::open(path, Connection::Mode::read_write);
     Statement s(c, "SELECT NULL, 5, -1, 'text', CAST(x'ff' AS TEXT)");
     ASSERT_TRUE(s.step());
-    EXPECT_THROW(s.text(0), Error);           // NULL as text
+    EXPECT_THROW(s.text(0), Error);  // NULL as text
     EXPECT_EQ(s.optional_text(0), std::nullopt);
-    EXPECT_THROW(s.text(1), Error);           // number as text
+    EXPECT_THROW(s.text(1), Error);  // number as text
     EXPECT_TRUE(s.flag(1));
     EXPECT_EQ(s.count(1), 5u);
-    EXPECT_THROW(s.count(2), Error);          // negative count
+    EXPECT_THROW(s.count(2), Error);  // negative count
     EXPECT_EQ(s.integer(2), -1);
     EXPECT_THROW(s.integer(3), Error);
-    EXPECT_THROW(s.text(4), Error);           // invalid UTF-8
-    EXPECT_THROW(s.text(5), Error);           // beyond the columns
+    EXPECT_THROW(s.text(4), Error);  // invalid UTF-8
+    EXPECT_THROW(s.text(5), Error);  // beyond the columns
 }
 
 TEST(TransactionGuard, ReleaseRollsBackAndFailedCommitLeavesNoTransaction) {
@@ -193,8 +191,8 @@ TEST(ContainsFunction, LowerCasesTheHaystackOnly) {
         std::int64_t expected;
     } cases[] = {
         {"SP9ABC Kraków", "kraków", 1},
-        {"ŁÓDŹ", "łódź", 1},       // beyond ASCII
-        {"SP9ABC", "SP9", 0},      // the needle is not lower-cased
+        {"ŁÓDŹ", "łódź", 1},   // beyond ASCII
+        {"SP9ABC", "SP9", 0},  // the needle is not lower-cased
         {"anything", "", 1},
         {"", "a", 0},
     };

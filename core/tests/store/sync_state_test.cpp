@@ -41,24 +41,25 @@ TEST(InventoryJson, DefaultedSetsAndTheirOrder) {
     // Positional: events and packs at least, nine values at most.
     EXPECT_EQ(inventory_of(R"([{"devices":{}},["x"]])").packs, (IdSet{"x"}));
     EXPECT_EQ(inventory_of(R"([{"devices":{}},[],[],[],[],[],[],[],["p"]])").proofs, (IdSet{"p"}));
-    for (std::string bad : {R"([{"devices":{}}])", R"([{"devices":{}},[],[],[],[],[],[],[],[],[]])",
-                            R"({"events":{"devices":{}}})", R"({"events":{"devices":{}},"packs":[],"links":null})",
-                            R"({"events":{"devices":{}},"packs":[1]})"})
+    for (std::string bad :
+         {R"([{"devices":{}}])", R"([{"devices":{}},[],[],[],[],[],[],[],[],[]])", R"({"events":{"devices":{}}})",
+          R"({"events":{"devices":{}},"packs":[],"links":null})", R"({"events":{"devices":{}},"packs":[1]})"})
         EXPECT_NE(testing::error_of([&] { inventory_of(bad); }), "no error") << bad;
     EXPECT_EQ(testing::error_of([] { inventory_of(R"({"events":{"devices":{}}})"); }), "missing field `packs`");
 }
 
 TEST(KnowledgeVectorJson, DevicesAreKeyedByUuid) {
     // Named twice in two text forms: one member, the frontier given last.
-    const auto v = json::from_text<KnowledgeVector>(R"({"devices":{")" + kDevUpper + R"(":{"sequence":1,"hash":"x"},")" +
-                                                    kDev + "\":" + kFrontier + "}}");
+    const auto v = json::from_text<KnowledgeVector>(
+        R"({"devices":{")" + kDevUpper + R"(":{"sequence":1,"hash":"x"},")" + kDev + "\":" + kFrontier + "}}");
     ASSERT_EQ(v.devices.size(), 1u);
     EXPECT_EQ(v.devices.begin()->second, (Frontier{3, kHash}));
     EXPECT_EQ(json::to_compact(v), kVector);  // key written lower case
     EXPECT_EQ(json::from_buffered<KnowledgeVector>(json::parse_buffered(kVector)), v);
 
-    for (const std::string& bad : std::vector<std::string>{R"({"devices":{"rig":)" + kFrontier + "}}", R"({"devices":[]})", R"({"devices":null})",
-                            R"({"devices":{},"devices":{}})", "[]", R"([{},{}])"})
+    for (const std::string& bad :
+         std::vector<std::string>{R"({"devices":{"rig":)" + kFrontier + "}}", R"({"devices":[]})",
+                                  R"({"devices":null})", R"({"devices":{},"devices":{}})", "[]", R"([{},{}])"})
         EXPECT_NE(testing::error_of([&] { json::from_text<KnowledgeVector>(bad); }), "no error") << bad;
     EXPECT_EQ(json::from_text<KnowledgeVector>("[{}]"), KnowledgeVector{});
 }
@@ -183,8 +184,9 @@ TEST(SyncStateChecks, KnowledgeVectorAndInventoryLimits) {
     full.routes = ids(4096);
     full.claims = full.peer_claims = full.proofs = ids(10000);
     EXPECT_EQ(testing::error_of([&] { check_inventory(full); }), "no error");
-    for (IdSet Inventory::*set : {&Inventory::packs, &Inventory::links, &Inventory::presets, &Inventory::settings,
-                                  &Inventory::routes, &Inventory::claims, &Inventory::peer_claims, &Inventory::proofs}) {
+    for (IdSet Inventory::*set :
+         {&Inventory::packs, &Inventory::links, &Inventory::presets, &Inventory::settings, &Inventory::routes,
+          &Inventory::claims, &Inventory::peer_claims, &Inventory::proofs}) {
         Inventory over = full;
         (over.*set).insert(std::string(64, 'f'));
         EXPECT_EQ(testing::error_of([&] { check_inventory(over); }), "inventory too large");

@@ -16,10 +16,10 @@ namespace {
 using model::delete_change;
 using model::put_change;
 using model::restore_change;
+using testing::error_of;
 using testing::Logbook;
 using testing::Made;
 using testing::sample_qso;
-using testing::error_of;
 
 
 VerifiedEventSet verify(const Logbook& book, const Parallelism& p = Parallelism::sequential()) {
@@ -80,8 +80,8 @@ TEST(VerifyEventSet, ConcurrentEditsShowAsConflictWithHeadsInDigestOrder) {
               sorted({left.digest, right.digest}));
 
     // Resolving merges both heads into one; over a deletion only a restore may.
-    Event put_over_delete =
-        book.draft(b, EventType::conflict_resolved, qso, put_change(sample_qso(4)), sorted({left.digest, right.digest}));
+    Event put_over_delete = book.draft(b, EventType::conflict_resolved, qso, put_change(sample_qso(4)),
+                                       sorted({left.digest, right.digest}));
     Logbook refused = book;
     refused.sign(b, put_over_delete);
     EXPECT_EQ(error_of([&] { verify(refused); }), "tombstone requires explicit restore");
@@ -475,8 +475,7 @@ const Broken kBroken[] = {
      [](Logbook& b) {
          auto d = b.add_device();
          Purged p = trashed_contact(b, d);
-         b.append(d, EventType::qso_purged, p.qso, model::purge_change(erased_forms({&p.created})),
-                  {p.deleted.digest});
+         b.append(d, EventType::qso_purged, p.qso, model::purge_change(erased_forms({&p.created})), {p.deleted.digest});
      }},
     {"purge entry of another contact", "invalid purge",
      [](Logbook& b) {

@@ -26,14 +26,13 @@ std::string contents_of(const fs::path& path) {
     return out.str();
 }
 
-void put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(UpdateCheckJson, StateAnswerAndStatus) {
     const State fresh = json::from_text<State>("{}");
     EXPECT_EQ(fresh, State{});
-    EXPECT_EQ(json::to_compact(fresh), R"({"enabled":true,"checked_on":"","announced":false,"latest":null,"url":null})");
+    EXPECT_EQ(json::to_compact(fresh),
+              R"({"enabled":true,"checked_on":"","announced":false,"latest":null,"url":null})");
     EXPECT_EQ(json::from_text<State>(R"({"latest":null})").latest, std::nullopt);
     EXPECT_EQ(read_error_of([&] { json::from_text<State>(R"({"enabled":true,"x":1})"); }),
               "unknown field `x`, expected one of `enabled`, `checked_on`, `announced`, `latest`, `url`");
@@ -48,17 +47,19 @@ TEST(UpdateCheckJson, StateAnswerAndStatus) {
     State s;
     s.latest = "0.49.0";
     s.url = "https://example.invalid/korvale";
-    EXPECT_EQ(json::to_compact(json::to_value(update_status(s))),
-              R"({"current":"0.48.1","enabled":true,"latest":"0.49.0","newer":true,"url":"https://example.invalid/korvale"})");
+    EXPECT_EQ(
+        json::to_compact(json::to_value(update_status(s))),
+        R"({"current":"0.48.1","enabled":true,"latest":"0.49.0","newer":true,"url":"https://example.invalid/korvale"})");
     EXPECT_EQ(json::to_compact(json::to_value(update_status(State{}))),
               R"({"current":"0.48.1","enabled":true,"latest":null,"newer":false,"url":null})");
 }
 
 TEST(UpdateCheck, NewerVersions) {
     const std::pair<const char*, bool> cases[] = {
-        {"0.49.0", true},  {"1.0.0", true},       {"0.48.1", false},    {"0.9.9", false},       {"1.0", false},
-        {"0.49.0-rc1", false}, {" 0.48.2 ", true}, {"0.48.1.7", false}, {"0.48.2.x", true},    {"+0.+49.+0", true},
-        {"0..49", false},  {"4294967296.0.0", false}, {"4294967295.0.0", true}, {"", false},  {"v0.49.0", false},
+        {"0.49.0", true},         {"1.0.0", true},       {"0.48.1", false},  {"0.9.9", false},
+        {"1.0", false},           {"0.49.0-rc1", false}, {" 0.48.2 ", true}, {"0.48.1.7", false},
+        {"0.48.2.x", true},       {"+0.+49.+0", true},   {"0..49", false},   {"4294967296.0.0", false},
+        {"4294967295.0.0", true}, {"", false},           {"v0.49.0", false},
     };
     for (const auto& [latest, newer] : cases) EXPECT_EQ(is_newer_version(latest, kCurrentVersion), newer) << latest;
 }
@@ -68,9 +69,9 @@ class UpdateStateFile : public testing::Test {
 protected:
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override { fs::remove_all(folder); }
-    const fs::path folder = fs::path(testing::TempDir()) /
-                            ("korvale-update-" + std::to_string(::getpid()) + "-" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path folder =
+        fs::path(testing::TempDir()) / ("korvale-update-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     const fs::path file = folder / kStateFile;
 };
 
@@ -88,9 +89,8 @@ TEST_F(UpdateStateFile, RoundTripWritesCompactTextAndReplacesTheOldFile) {
     s.latest = "0.49.0";
     s.url = "https://example.invalid/\"ż\"";
     write_update_state(file, s);
-    EXPECT_EQ(contents_of(file),
-              R"({"enabled":false,"checked_on":"2026-12-15","announced":true,"latest":"0.49.0",)"
-              R"("url":"https://example.invalid/\"ż\""})");
+    EXPECT_EQ(contents_of(file), R"({"enabled":false,"checked_on":"2026-12-15","announced":true,"latest":"0.49.0",)"
+                                 R"("url":"https://example.invalid/\"ż\""})");
     EXPECT_EQ(read_update_state(file), s);
 
     // A .new left by a crash is truncated and consumed, not appended to.

@@ -31,8 +31,9 @@ TEST(WsjtxJson, PreferencesAndStatus) {
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(read_error_of([&] { json::from_text<Preferences>(input); }), expected) << input;
 
-    EXPECT_EQ(json::to_compact(json::to_value(Status{})),
-              R"({"client":null,"duplicates":0,"error":null,"heard_at":null,"last":null,"listening":false,"logged":0,"version":null})");
+    EXPECT_EQ(
+        json::to_compact(json::to_value(Status{})),
+        R"({"client":null,"duplicates":0,"error":null,"heard_at":null,"last":null,"listening":false,"logged":0,"version":null})");
     const Status heard{true, "WSJT-X", "2.7.0", 1767225600, 3, 1, "SP5ABC · 20m · FT8", std::nullopt};
     EXPECT_EQ(json::to_compact(json::to_value(heard)),
               R"({"client":"WSJT-X","duplicates":1,"error":null,"heard_at":1767225600,"last":"SP5ABC · 20m · FT8",)"

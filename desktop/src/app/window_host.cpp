@@ -209,12 +209,9 @@ private:
 
     static GtkFileChooserAction action_of(shell::ChooserAction a) {
         switch (a) {
-            case shell::ChooserAction::open_folder:
-                return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-            case shell::ChooserAction::save_file:
-                return GTK_FILE_CHOOSER_ACTION_SAVE;
-            case shell::ChooserAction::open_file:
-                break;
+            case shell::ChooserAction::open_folder: return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+            case shell::ChooserAction::save_file: return GTK_FILE_CHOOSER_ACTION_SAVE;
+            case shell::ChooserAction::open_file: break;
         }
         return GTK_FILE_CHOOSER_ACTION_OPEN;
     }
@@ -346,8 +343,8 @@ void serve_app_file(SchemeRequest& request) {
     if (asset->key == "/index.html") {
         // The policy also travels in the page itself, so it holds whether or
         // not the web view applies headers of a custom scheme.
-        body = shell::with_head_first(
-            body, "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(shell::kContentPolicy) + "\">");
+        body = shell::with_head_first(body, "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                                                std::string(shell::kContentPolicy) + "\">");
     }
     request.finish(200, body, std::string(asset->mime), headers);
 }
@@ -468,10 +465,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     });
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
     auto* w = static_cast<Window*>(data);
     // Nothing before the decision throws; the rest is guarded.
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -715,9 +714,9 @@ int run_window(const WindowOptions& options) {
     });
     w.launcher = std::make_unique<shell::SystemLauncher>();
     auto backend = shell::desktop_setup(options.data_folder, *w.events, platform::system_identity_store());
-    w.table = std::make_unique<shell::CommandTable>(shell::Services{
-        *w.events, *w.pool, *w.launcher, shell::Sites::built_in(),
-        [&w](std::optional<std::string> v) { set_window_theme(&w, v); }, backend});
+    w.table = std::make_unique<shell::CommandTable>(
+        shell::Services{*w.events, *w.pool, *w.launcher, shell::Sites::built_in(),
+                        [&w](std::optional<std::string> v) { set_window_theme(&w, v); }, backend});
     w.chooser = std::make_shared<GtkChooser>(&w.parent);
     w.table->services().chooser = w.chooser;
     shell::add_shell_commands(*w.table);
@@ -727,8 +726,8 @@ int run_window(const WindowOptions& options) {
     // Storage must outlive restarts: the page keeps unsent contacts there.
     std::string web_data = (options.data_folder / "webview").string();
     std::string web_cache = (options.data_folder / "webview-cache").string();
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
-                                                                     "base-cache-directory", web_cache.c_str(), nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     for (const char* scheme : {"korvale", "ipc"}) {
@@ -749,8 +748,8 @@ int run_window(const WindowOptions& options) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
-    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                          content, nullptr));
+    w.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("KORVALE_WEB_INSPECTOR") != nullptr);
     // The smoke test reads the page's console for the reason of a failure.
@@ -786,7 +785,8 @@ int run_window(const WindowOptions& options) {
         if (s.maximized) gtk_window_maximize(GTK_WINDOW(w.window));
         if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(w.window));
     } else {
-        const shell::WindowSize size = shell::fitted({static_cast<std::uint32_t>(kWidth), static_cast<std::uint32_t>(kHeight)}, area, least);
+        const shell::WindowSize size =
+            shell::fitted({static_cast<std::uint32_t>(kWidth), static_cast<std::uint32_t>(kHeight)}, area, least);
         gtk_window_set_default_size(GTK_WINDOW(w.window), static_cast<int>(size.width), static_cast<int>(size.height));
     }
 

@@ -11,7 +11,7 @@
 namespace korvale::shell {
 
 struct Asset {
-    std::string_view key;   // "/index.html", "/assets/index-xxxx.js"
+    std::string_view key;  // "/index.html", "/assets/index-xxxx.js"
     std::string_view mime;
     std::string_view packed;  // brotli
     std::size_t size;         // of the plain file

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "handlers/files/path_grants.hpp"
-#include "session/session.hpp"
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
+#include "session/session.hpp"
 #include "shell/events.hpp"
 
 namespace korvale::shell {

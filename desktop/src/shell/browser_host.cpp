@@ -115,7 +115,8 @@ void BrowserHost::routes() {
 
     server_->Get(prefix + "/korvale-host.js", [this, prefix](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
-        res.set_content(host_script(HostConfig{prefix + "/ipc/", prefix + "/events"}), "text/javascript; charset=utf-8");
+        res.set_content(host_script(HostConfig{prefix + "/ipc/", prefix + "/events"}),
+                        "text/javascript; charset=utf-8");
     });
 
     server_->Post(prefix + R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {

@@ -68,16 +68,14 @@ std::optional<std::filesystem::path> path_of_file_url(std::string_view url) {
 
 std::optional<std::filesystem::path> chosen_path(const ChooserAnswer& answer) {
     switch (answer.kind) {
-        case ChooserAnswer::Kind::cancelled:
-            return std::nullopt;
+        case ChooserAnswer::Kind::cancelled: return std::nullopt;
         case ChooserAnswer::Kind::path: {
             if (answer.text.find('\0') != std::string::npos) return std::nullopt;
             std::filesystem::path p(answer.text);
             if (!p.is_absolute()) return std::nullopt;
             return p;
         }
-        case ChooserAnswer::Kind::url:
-            return path_of_file_url(answer.text);
+        case ChooserAnswer::Kind::url: return path_of_file_url(answer.text);
     }
     return std::nullopt;
 }

@@ -42,11 +42,11 @@ struct ChooserRequest {
     bool operator==(const ChooserRequest&) const = default;
 };
 constexpr auto json_record(json::type_t<ChooserRequest>) {
-    return json::record<ChooserRequest>(
-        "ChooserRequest", json::field("action", &ChooserRequest::action),
-        json::optional("title", &ChooserRequest::title), json::field("filters", &ChooserRequest::filters),
-        json::optional("proposed_name", &ChooserRequest::proposed_name),
-        json::optional("start_folder", &ChooserRequest::start_folder));
+    return json::record<ChooserRequest>("ChooserRequest", json::field("action", &ChooserRequest::action),
+                                        json::optional("title", &ChooserRequest::title),
+                                        json::field("filters", &ChooserRequest::filters),
+                                        json::optional("proposed_name", &ChooserRequest::proposed_name),
+                                        json::optional("start_folder", &ChooserRequest::start_folder));
 }
 
 // What the dialog gave: nothing (cancelled), a path, or a URL (a portal may

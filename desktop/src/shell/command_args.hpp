@@ -119,10 +119,9 @@ struct SaveAdifArgs {
     std::optional<std::uint64_t> count;
 };
 constexpr auto json_record(json::type_t<SaveAdifArgs>) {
-    return json::record<SaveAdifArgs>("SaveAdifArgs", json::field("logbook", &SaveAdifArgs::logbook),
-                                      json::field("ids", &SaveAdifArgs::ids),
-                                      json::field("filter", &SaveAdifArgs::filter),
-                                      json::optional("count", &SaveAdifArgs::count));
+    return json::record<SaveAdifArgs>(
+        "SaveAdifArgs", json::field("logbook", &SaveAdifArgs::logbook), json::field("ids", &SaveAdifArgs::ids),
+        json::field("filter", &SaveAdifArgs::filter), json::optional("count", &SaveAdifArgs::count));
 }
 struct SaveCabrilloArgs {
     std::string logbook;

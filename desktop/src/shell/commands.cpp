@@ -16,19 +16,46 @@ namespace korvale::shell {
 namespace {
 
 constexpr std::array<std::string_view, 35> kGranted = {
-    "add_logbook", "basemap", "delete_logbook", "desktop_request", "equipment_sources", "field_request", "heard",
-    "logbook_removal", "logbooks", "mobile_request", "open_download_page", "open_invite_mail", "open_mail",
-    "open_map_copyright", "open_profile_page", "open_site", "open_support", "pick_adif", "pick_backup_folder",
-    "pick_recovery", "pick_tqsl", "save_adif", "save_cabrillo", "save_package", "save_program", "save_qsl",
-    "save_qsl_folder", "save_recovery", "set_language", "show_backup_folder", "spot", "switch_logbook",
-    "plugin:event|listen", "plugin:event|unlisten", "plugin:window|set_theme",
+    "add_logbook",
+    "basemap",
+    "delete_logbook",
+    "desktop_request",
+    "equipment_sources",
+    "field_request",
+    "heard",
+    "logbook_removal",
+    "logbooks",
+    "mobile_request",
+    "open_download_page",
+    "open_invite_mail",
+    "open_mail",
+    "open_map_copyright",
+    "open_profile_page",
+    "open_site",
+    "open_support",
+    "pick_adif",
+    "pick_backup_folder",
+    "pick_recovery",
+    "pick_tqsl",
+    "save_adif",
+    "save_cabrillo",
+    "save_package",
+    "save_program",
+    "save_qsl",
+    "save_qsl_folder",
+    "save_recovery",
+    "set_language",
+    "show_backup_folder",
+    "spot",
+    "switch_logbook",
+    "plugin:event|listen",
+    "plugin:event|unlisten",
+    "plugin:window|set_theme",
 };
 
 constexpr Message kUnknownDirectory{"Nieznany katalog znaków.", "Unknown callsign directory."};
 
-bool is_granted(std::string_view name) {
-    return std::find(kGranted.begin(), kGranted.end(), name) != kGranted.end();
-}
+bool is_granted(std::string_view name) { return std::find(kGranted.begin(), kGranted.end(), name) != kGranted.end(); }
 
 json::Value open_target(Services& s, const std::string& target) {
     open_with_system(s.launcher, target);
@@ -105,53 +132,61 @@ void CommandTable::invoke(Call call, Respond respond) {
 }
 
 void add_shell_commands(CommandTable& table) {
-    table.add({"set_language", Runs::main_thread, [](const Call& c, Services&) -> json::Value {
+    table.add({"set_language", Runs::main_thread,
+               [](const Call& c, Services&) -> json::Value {
                    auto args = read_args<LanguageArgs>(c.args, c.command);
                    set_message_language(args.english ? 1 : 0);
                    return nullptr;
-               }, std::nullopt});
-    table.add({"open_site", Runs::main_thread, [](const Call&, Services& s) {
-                   return open_target(s, site_target(s.sites, english()));
-               }, std::nullopt});
-    table.add({"open_download_page", Runs::main_thread, [](const Call&, Services& s) {
-                   return open_target(s, download_target(s.sites, english()));
-               }, std::nullopt});
-    table.add({"open_map_copyright", Runs::main_thread, [](const Call&, Services& s) {
-                   return open_target(s, s.sites.osm + "/copyright");
-               }, std::nullopt});
-    table.add({"open_support", Runs::main_thread, [](const Call&, Services& s) {
-                   return open_target(s, s.sites.support_page);
-               }, std::nullopt});
-    table.add({"open_mail", Runs::main_thread, [](const Call&, Services& s) {
-                   return open_target(s, mail_target(s.sites));
-               }, std::nullopt});
-    table.add({"open_invite_mail", Runs::main_thread, [](const Call& c, Services& s) {
+               },
+               std::nullopt});
+    table.add({"open_site", Runs::main_thread,
+               [](const Call&, Services& s) { return open_target(s, site_target(s.sites, english())); }, std::nullopt});
+    table.add({"open_download_page", Runs::main_thread,
+               [](const Call&, Services& s) { return open_target(s, download_target(s.sites, english())); },
+               std::nullopt});
+    table.add({"open_map_copyright", Runs::main_thread,
+               [](const Call&, Services& s) { return open_target(s, s.sites.osm + "/copyright"); }, std::nullopt});
+    table.add({"open_support", Runs::main_thread,
+               [](const Call&, Services& s) { return open_target(s, s.sites.support_page); }, std::nullopt});
+    table.add({"open_mail", Runs::main_thread,
+               [](const Call&, Services& s) { return open_target(s, mail_target(s.sites)); }, std::nullopt});
+    table.add({"open_invite_mail", Runs::main_thread,
+               [](const Call& c, Services& s) {
                    auto args = read_args<InviteMailArgs>(c.args, c.command);
                    return open_target(s, invite_mail_target(args.invitation, args.logbook, english()));
-               }, std::nullopt});
-    table.add({"open_profile_page", Runs::main_thread, [](const Call& c, Services& s) {
+               },
+               std::nullopt});
+    table.add({"open_profile_page", Runs::main_thread,
+               [](const Call& c, Services& s) {
                    auto args = read_args<ProfileArgs>(c.args, c.command);
                    auto url = lookup_profile_url(s.sites, args.provider, args.call);
                    if (!url) throw Error(tr(kUnknownDirectory));
                    return open_target(s, *url);
-               }, std::nullopt});
+               },
+               std::nullopt});
 
-    table.add({"plugin:event|listen", Runs::main_thread, [](const Call& c, Services& s) -> json::Value {
+    table.add({"plugin:event|listen", Runs::main_thread,
+               [](const Call& c, Services& s) -> json::Value {
                    auto args = read_args<ListenArgs>(c.args, c.command);
                    return s.events.listen(c.client, std::move(args.event), args.handler);
-               }, std::nullopt});
-    table.add({"plugin:event|unlisten", Runs::main_thread, [](const Call& c, Services& s) -> json::Value {
+               },
+               std::nullopt});
+    table.add({"plugin:event|unlisten", Runs::main_thread,
+               [](const Call& c, Services& s) -> json::Value {
                    auto args = read_args<UnlistenArgs>(c.args, c.command);
                    s.events.unlisten(c.client, args.event, args.event_id);
                    return nullptr;
-               }, std::nullopt});
-    table.add({"plugin:window|set_theme", Runs::main_thread, [](const Call& c, Services& s) -> json::Value {
+               },
+               std::nullopt});
+    table.add({"plugin:window|set_theme", Runs::main_thread,
+               [](const Call& c, Services& s) -> json::Value {
                    auto args = read_args<ThemeArgs>(c.args, c.command);
                    std::optional<std::string> theme;
                    if (args.value) theme = std::string(json::name_of(*args.value));
                    if (s.set_theme) s.set_theme(std::move(theme));
                    return nullptr;
-               }, std::nullopt});
+               },
+               std::nullopt});
 }
 
 }  // namespace korvale::shell

@@ -28,8 +28,7 @@ constexpr Message kSavingFileInterrupted{"Zapis pliku został przerwany.", "Savi
 constexpr Message kSavingPackageInterrupted{"Zapis paczki został przerwany.", "Saving the package was interrupted."};
 constexpr Message kSavingKitInterrupted{"Zapis pakietu został przerwany.", "Saving the kit was interrupted."};
 constexpr Message kChoosingFileInterrupted{"Wybór pliku został przerwany.", "Choosing the file was interrupted."};
-constexpr Message kChoosingFolderInterrupted{"Wybór folderu został przerwany.",
-                                             "Choosing the folder was interrupted."};
+constexpr Message kChoosingFolderInterrupted{"Wybór folderu został przerwany.", "Choosing the folder was interrupted."};
 constexpr Message kRecoveryKitFilter{"Pakiet odzyskiwania korvalea", "korvale recovery kit"};
 constexpr Message kNoBackupFolder{"Folder kopii jest niedostępny.", "The backup folder is not available."};
 
@@ -151,8 +150,8 @@ json::Value save_package(const Call& c, Services& s) {
     auto path = ask(chooser, save_dialog({}, kit_proposal(*ws.session, "_paczka", "paczka")), kInvalidPath);
     if (!path) return nullptr;
     const std::string text = request_path_text(*path, kSavingPackageInterrupted);
-    run_value(*ws.session, request_object("publish_export", {{"preview", json::Value(args.preview)},
-                                                             {"directory", json::Value(text)}}));
+    run_value(*ws.session, request_object("publish_export",
+                                          {{"preview", json::Value(args.preview)}, {"directory", json::Value(text)}}));
     return json::Value::object({{"directory", json::Value(text)}});
 }
 
@@ -166,8 +165,9 @@ json::Value save_recovery(const Call& c, Services& s) {
     request.passphrase = SecretBytes::from_text(args.passphrase);
     secure_zero(args.passphrase.data(), args.passphrase.size());
     Workspace ws = open_workspace(b, args.logbook);
-    ChooserRequest dialog = save_dialog({{std::string(tr(kRecoveryKitFilter)), {"json"}}},
-                                        kit_proposal(*ws.session, "_pakiet-odzyskiwania.json", "pakiet-odzyskiwania.json"));
+    ChooserRequest dialog =
+        save_dialog({{std::string(tr(kRecoveryKitFilter)), {"json"}}},
+                    kit_proposal(*ws.session, "_pakiet-odzyskiwania.json", "pakiet-odzyskiwania.json"));
     if (auto folder = start_default_folder(*ws.session)) dialog.start_folder = folder->native();
     auto path = ask(chooser, dialog, kInvalidFilePath);
     if (!path) return nullptr;

@@ -13,7 +13,8 @@ std::uint64_t EventHub::listen(std::string client, std::string event, std::uint6
 
 void EventHub::unlisten(const std::string& client, const std::string& event, std::uint64_t event_id) {
     std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [&](const Listener& l) { return l.client == client && l.event == event && l.id == event_id; });
+    std::erase_if(listeners_,
+                  [&](const Listener& l) { return l.client == client && l.event == event && l.id == event_id; });
 }
 
 void EventHub::forget_client(const std::string& client) {

@@ -15,8 +15,8 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/messages.hpp"
-#include "base/threads.hpp"
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "json/json.hpp"
 
 extern char** environ;
@@ -98,12 +98,8 @@ constexpr auto json_record(json::type_t<EndpointAddress>) {
 
 const Sites& Sites::built_in() {
     static const Sites sites{
-        "https://" KORVALE_SITE_HOST,
-        "https://" KORVALE_OSM_HOST,
-        KORVALE_SUPPORT_PAGE,
-        KORVALE_SUPPORT_MAIL,
-        "https://" KORVALE_QRZ_HOST,
-        "https://" KORVALE_HAMQTH_HOST,
+        "https://" KORVALE_SITE_HOST, "https://" KORVALE_OSM_HOST, KORVALE_SUPPORT_PAGE,
+        KORVALE_SUPPORT_MAIL,         "https://" KORVALE_QRZ_HOST, "https://" KORVALE_HAMQTH_HOST,
     };
     return sites;
 }
@@ -117,7 +113,8 @@ void SystemLauncher::open(const std::string& target) {
     std::thread([pid] {
         set_current_thread_name("korvale-reap");
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }).detach();
 }
 
@@ -173,7 +170,8 @@ std::string mail_target(const Sites& sites) { return "mailto:" + sites.support_m
 std::string invite_mail_target(std::string_view invitation, std::string_view logbook_name, bool english) {
     std::string_view trimmed = text::trim(invitation);
     if (!is_valid_route_address(trimmed)) throw Error(std::string(english ? kNotInvitation.en : kNotInvitation.pl));
-    std::string subject = fmt::format(fmt::runtime(english ? kInviteSubject.en : kInviteSubject.pl), without_controls(logbook_name, 64));
+    std::string subject =
+        fmt::format(fmt::runtime(english ? kInviteSubject.en : kInviteSubject.pl), without_controls(logbook_name, 64));
     std::string body = fmt::format("{}\n\n{}\n", english ? kInviteBody.en : kInviteBody.pl, trimmed);
     return fmt::format("mailto:?subject={}&body={}", percent_encode_component(subject), percent_encode_component(body));
 }

@@ -2,8 +2,8 @@
 // Links, mails and profile pages handed to the system's link handler. The
 // page never opens anything itself: the back end builds every target, and
 // only web and mail targets ever reach the handler.
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,7 @@ namespace korvale::shell {
 
 // Sites are settings of the build (see desktop/CMakeLists.txt).
 struct Sites {
-    std::string product;    // "https://host", no trailing slash
+    std::string product;  // "https://host", no trailing slash
     std::string osm;
     std::string support_page;
     std::string support_mail;

@@ -23,7 +23,8 @@ WindowStates parse_window_states(std::string_view text) {
     for (const auto& [label, entry] : doc.members()) {
         if (!entry.is_object()) continue;
         WindowState s;
-        read_members(entry, s, [](std::string_view) {}, [](std::string_view, const std::string&) {});
+        read_members(
+            entry, s, [](std::string_view) {}, [](std::string_view, const std::string&) {});
         states[label] = s;
     }
     return states;

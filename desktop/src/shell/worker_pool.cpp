@@ -34,7 +34,8 @@ void WorkerPool::submit(std::function<void()> job) {
     // lock, so the vector never grows without bound.
     if (!finished_.empty()) {
         for (auto id : finished_) {
-            auto it = std::find_if(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == id; });
+            auto it =
+                std::find_if(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == id; });
             if (it != threads_.end()) {
                 it->join();
                 threads_.erase(it);

@@ -17,8 +17,7 @@ namespace korvale::shell {
 
 class WorkerPool {
 public:
-    explicit WorkerPool(std::string thread_name = "korvale-worker",
-                        std::size_t max_threads = 64,
+    explicit WorkerPool(std::string thread_name = "korvale-worker", std::size_t max_threads = 64,
                         std::chrono::milliseconds idle_timeout = std::chrono::seconds(30));
     ~WorkerPool();  // shutdown()
     // Runs every job already submitted, then joins the workers. Call it

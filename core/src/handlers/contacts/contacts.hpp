@@ -13,11 +13,11 @@
 
 #include "base/error.hpp"
 #include "base/ids.hpp"
-#include "session/contact_cache.hpp"
 #include "json/json.hpp"
 #include "logbooks/erase.hpp"
 #include "model/qso.hpp"
 #include "requests/request.hpp"
+#include "session/contact_cache.hpp"
 #include "store/event.hpp"
 #include "store/store.hpp"
 

@@ -11,17 +11,17 @@
 #include "base/text.hpp"
 #include "cty/callsign_country.hpp"
 #include "cty/survey_json.hpp"
-#include "session/contact_cache.hpp"
 #include "handlers/contacts/labels.hpp"
-#include "logbooks/view_queries.hpp"
 #include "handlers/reply_object.hpp"
 #include "logbooks/batches.hpp"
+#include "logbooks/view_queries.hpp"
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/channel_json.hpp"
 #include "model/map_stations.hpp"
 #include "model/preset.hpp"
 #include "model/qso_json.hpp"
+#include "session/contact_cache.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -35,9 +35,9 @@ constexpr Message kInvalidCallsign{"invalid callsign", "invalid callsign"};
 constexpr std::size_t kLongestCall = 32;
 
 constexpr std::array<std::string_view, 32> kModes{
-    "SSB",  "CW",    "FM",   "AM",     "FT8",    "FT4",    "RTTY", "PSK",    "JT65", "JT9",    "MFSK",
-    "JS8",  "OLIVIA", "CONTESTI", "HELL", "SSTV", "ATV",  "DIGITALVOICE", "DSTAR", "C4FM", "DMR", "PKT",
-    "MSK144", "FSK441", "Q65", "WSPR", "ARDOP", "DOMINO", "PAC", "ROS", "THROB", "VOI"};
+    "SSB",    "CW",     "FM",       "AM",   "FT8",   "FT4",    "RTTY",         "PSK",   "JT65",  "JT9", "MFSK",
+    "JS8",    "OLIVIA", "CONTESTI", "HELL", "SSTV",  "ATV",    "DIGITALVOICE", "DSTAR", "C4FM",  "DMR", "PKT",
+    "MSK144", "FSK441", "Q65",      "WSPR", "ARDOP", "DOMINO", "PAC",          "ROS",   "THROB", "VOI"};
 
 struct Contact {
     Uuid id;
@@ -174,9 +174,9 @@ json::Value vocabulary() {
         submodes.set(std::string(mode), text_array(list));
     }
     return reply_object({{"bands", std::move(bands)},
-                   {"modes", std::move(modes)},
-                   {"submodes", std::move(submodes)},
-                   {"lower_sideband_bands", std::move(lower)}});
+                         {"modes", std::move(modes)},
+                         {"submodes", std::move(submodes)},
+                         {"lower_sideband_bands", std::move(lower)}});
 }
 
 json::Value contact_history(session::Session& session, store::Store& store, const requests::ContactHistory& request,
@@ -247,11 +247,11 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
         const auto same = country.find(key);
         const CountrySlot of_country = same == country.end() ? CountrySlot{} : same->second;
         slot_rows.push_back(reply_object({{"band", key.first},
-                                    {"group", key.second},
-                                    {"ids", slot_ids},
-                                    {"confirmed", slot.confirmed},
-                                    {"country", of_country.count},
-                                    {"country_confirmed", of_country.confirmed}}));
+                                          {"group", key.second},
+                                          {"ids", slot_ids},
+                                          {"confirmed", slot.confirmed},
+                                          {"country", of_country.count},
+                                          {"country_confirmed", of_country.confirmed}}));
     }
     json::Value country_rows = json::Value::array();
     for (const auto& [key, slot] : country)
@@ -290,9 +290,9 @@ json::Value log_stats(session::Session& session, store::Store& store, const Cloc
         }
     }
     return reply_object({{"total", all.total},
-                   {"today", all.today},
-                   {"bands", counter_rows(bands, "band")},
-                   {"modes", counter_rows(modes, "mode")}});
+                         {"today", all.today},
+                         {"bands", counter_rows(bands, "band")},
+                         {"modes", counter_rows(modes, "mode")}});
 }
 
 cty::CallsignSurvey handle_callsign_survey(store::Store& store) {
@@ -308,9 +308,10 @@ cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottl
     batch.reserve(result.corrections.size());
     for (cty::SurveyCorrection& c : result.corrections)
         batch.push_back({c.id, std::move(c.heads), cty::correction_change(c)});
-    const auto written = logbooks::correct_qsos_batch(
-        store, std::move(batch),
-        [&](std::string_view stage, std::size_t done, std::size_t total) { progress.report_progress(stage, done, total); });
+    const auto written = logbooks::correct_qsos_batch(store, std::move(batch),
+                                                      [&](std::string_view stage, std::size_t done, std::size_t total) {
+                                                          progress.report_progress(stage, done, total);
+                                                      });
     return {written};
 }
 

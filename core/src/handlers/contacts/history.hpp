@@ -4,9 +4,9 @@
 // counted by band and mode, and the country fields filled from callsigns.
 #include "base/time.hpp"
 #include "cty/survey.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {

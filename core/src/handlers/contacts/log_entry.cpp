@@ -8,13 +8,13 @@
 
 #include "cty/callsign_country.hpp"
 #include "handlers/contacts/contacts.hpp"
-#include "session/session.hpp"
 #include "logbooks/messages.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"
 #include "model/log_filter.hpp"
 #include "model/preset.hpp"
 #include "model/qso_from_entry.hpp"
+#include "session/session.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -91,8 +91,8 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
 
     model::Operating to_store = operating;
     if (!to_store.contest_id.empty() && to_store.serial < std::numeric_limits<std::uint32_t>::max()) ++to_store.serial;
-    const logbooks::LogEntryHook hook{rejected_key, operating, std::move(activity_value), std::move(to_store),
-                                      logged_key, fingerprint};
+    const logbooks::LogEntryHook hook{rejected_key,        operating,  std::move(activity_value),
+                                      std::move(to_store), logged_key, fingerprint};
     try {
         logbooks::write_qso_change(store, request.id, model::put_change(std::move(qso)), {}, hook);
     } catch (...) {

@@ -6,11 +6,11 @@
 
 #include "base/text.hpp"
 #include "cty/callsign_country.hpp"
-#include "session/contact_cache.hpp"
-#include "session/marks.hpp"
 #include "handlers/reply_object.hpp"
 #include "model/bands.hpp"
 #include "model/view.hpp"
+#include "session/contact_cache.hpp"
+#include "session/marks.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -89,8 +89,8 @@ std::string today_of(const Clock& clock) { return format_date(clock.now()); }
 
 // The names of the programs giving the status, repeats next to each other
 // dropped.
-json::Value programs_with_status(std::span<const ProgramVerdict> verdicts, const std::map<std::string, std::string>& names,
-                                 std::string_view status) {
+json::Value programs_with_status(std::span<const ProgramVerdict> verdicts,
+                                 const std::map<std::string, std::string>& names, std::string_view status) {
     std::vector<std::string> out;
     for (const ProgramVerdict& v : verdicts) {
         if (v.status != status) continue;
@@ -199,9 +199,10 @@ model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Oper
 json::Value spot_reference_count(const requests::SpotProbeReference& reference, const SpotReferenceIndex& index) {
     std::uint64_t count = 0;
     if (const auto it = index.find(text::ascii_upper(text::trim(reference.code))); it != index.end())
-        count = static_cast<std::uint64_t>(std::count_if(it->second.begin(), it->second.end(), [&](const std::string& p) {
-            return session::same_reference_program(p, reference.program);
-        }));
+        count =
+            static_cast<std::uint64_t>(std::count_if(it->second.begin(), it->second.end(), [&](const std::string& p) {
+                return session::same_reference_program(p, reference.program);
+            }));
     return reply_object({{"program", reference.program}, {"code", reference.code}, {"count", count}});
 }
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/time.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "model/operating.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {

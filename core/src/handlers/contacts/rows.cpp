@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "base/text.hpp"
+#include "logbooks/view_queries.hpp"
+#include "model/map_stations.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
 #include "session/session.hpp"
-#include "logbooks/view_queries.hpp"
-#include "model/map_stations.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -181,8 +181,8 @@ SortKey row_sort_key(const Candidate& c, RowsSort sort) {
 // The page of the kept contacts: the count views from position first of
 // the sorted order (reversed when descending). Only the page is put in
 // order.
-std::vector<const QsoView*> page_rows(std::vector<SortKey>& keys, RowsSort sort, bool descending,
-                                      std::size_t first, std::size_t count) {
+std::vector<const QsoView*> page_rows(std::vector<SortKey>& keys, RowsSort sort, bool descending, std::size_t first,
+                                      std::size_t count) {
     if (count == 0) return {};
     // The page's positions in ascending order.
     const SortKeyLess less{sort == RowsSort::band};
@@ -207,16 +207,11 @@ json::Value facet_list(const std::vector<model::FilterFacet>& facets) {
 }  // namespace
 
 model::LogFilter rows_filter(const requests::Rows& r) {
-    return model::LogFilter{r.query,
-                            r.only_new,
-                            r.unconfirmed,
-                            r.confirmed,
-                            r.bands,
-                            r.modes,
-                            r.activities,
-                            std::string(text::trim(r.grid)),
-                            r.ids,
-                            std::string(text::trim(r.day))};
+    return model::LogFilter{r.query,       r.only_new,
+                            r.unconfirmed, r.confirmed,
+                            r.bands,       r.modes,
+                            r.activities,  std::string(text::trim(r.grid)),
+                            r.ids,         std::string(text::trim(r.day))};
 }
 
 RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request) {

@@ -9,14 +9,14 @@
 
 #include "base/text.hpp"
 #include "handlers/files/import.hpp"
-#include "session/marks.hpp"
 #include "handlers/messages.hpp"
-#include "session/session.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/log_filter.hpp"
 #include "model/operating.hpp"
 #include "model/selections.hpp"
+#include "session/marks.hpp"
+#include "session/session.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -82,7 +82,7 @@ SelectionOutcome change_selection(session::Session& session, const requests::Con
 }  // namespace
 
 std::vector<session::SharedView> resolve_selection(session::Session& session, store::Store& store,
-                                          const requests::ContactSelection& selection) {
+                                                   const requests::ContactSelection& selection) {
     const auto cache = cached_contacts(session.contact_cache(), store);
     const std::vector<session::SharedView>& views = *cache->contacts;
     if (const auto* chosen = std::get_if<requests::SelectedIds>(&selection.value)) {
@@ -111,21 +111,21 @@ ConfirmationMark read_confirmation_mark(std::vector<requests::MarkChannel> chann
 SelectionOutcome handle_mark_confirmation(session::Session& session, const requests::ContactSelection& selection,
                                           bool dry_run, const ConfirmationMark& mark) {
     const std::string date = fmt::format("{:04}{:02}{:02}", mark.date.year, mark.date.month, mark.date.day);
-    const std::string_view route =
-        !mark.via ? "" : *mark.via == requests::QslRoute::bureau ? "B" : "D";
+    const std::string_view route = !mark.via ? "" : *mark.via == requests::QslRoute::bureau ? "B" : "D";
     return change_selection(session, selection, dry_run, false,
                             [&](const model::Qso& current) -> std::optional<model::Change> {
-        model::Qso copy = current;
-        for (const requests::MarkChannel channel : mark.channels) {
-            const ChannelFields& names = kChannelFields[static_cast<std::size_t>(channel)];
-            if (already_confirmed(field_of(current, names.status))) continue;
-            copy.fields[std::string(names.status)] = "Y";
-            copy.fields[std::string(names.date)] = date;
-            if (!names.route.empty() && !route.empty()) copy.fields[std::string(names.route)] = route;
-        }
-        if (copy == current) return std::nullopt;
-        return model::put_change(std::move(copy));
-    });
+                                model::Qso copy = current;
+                                for (const requests::MarkChannel channel : mark.channels) {
+                                    const ChannelFields& names = kChannelFields[static_cast<std::size_t>(channel)];
+                                    if (already_confirmed(field_of(current, names.status))) continue;
+                                    copy.fields[std::string(names.status)] = "Y";
+                                    copy.fields[std::string(names.date)] = date;
+                                    if (!names.route.empty() && !route.empty())
+                                        copy.fields[std::string(names.route)] = route;
+                                }
+                                if (copy == current) return std::nullopt;
+                                return model::put_change(std::move(copy));
+                            });
 }
 
 SelectionOutcome handle_assign_activity(session::Session& session, const requests::ContactSelection& selection,
@@ -133,30 +133,29 @@ SelectionOutcome handle_assign_activity(session::Session& session, const request
     const std::string id_key(model::kActivityIdField);
     const std::string name_key(model::kActivityNameField);
     const std::string id_text = profile ? profile->id.to_string() : std::string();
-    return change_selection(session, selection, dry_run, false,
-                            [&](const model::Qso& current) -> std::optional<model::Change> {
-        const std::string* id = field_of(current, id_key);
-        const std::string* name = field_of(current, name_key);
-        model::Qso copy = current;
-        if (!profile) {
-            if (id == nullptr && name == nullptr) return std::nullopt;
-            copy.fields.erase(id_key);
-            copy.fields.erase(name_key);
+    return change_selection(
+        session, selection, dry_run, false, [&](const model::Qso& current) -> std::optional<model::Change> {
+            const std::string* id = field_of(current, id_key);
+            const std::string* name = field_of(current, name_key);
+            model::Qso copy = current;
+            if (!profile) {
+                if (id == nullptr && name == nullptr) return std::nullopt;
+                copy.fields.erase(id_key);
+                copy.fields.erase(name_key);
+                return model::put_change(std::move(copy));
+            }
+            const bool filled = model::operating_to_adif_fields(profile->operating, copy);
+            if (id != nullptr && *id == id_text && name != nullptr && *name == profile->name && !filled)
+                return std::nullopt;
+            copy.fields[id_key] = id_text;
+            copy.fields[name_key] = profile->name;
             return model::put_change(std::move(copy));
-        }
-        const bool filled = model::operating_to_adif_fields(profile->operating, copy);
-        if (id != nullptr && *id == id_text && name != nullptr && *name == profile->name && !filled)
-            return std::nullopt;
-        copy.fields[id_key] = id_text;
-        copy.fields[name_key] = profile->name;
-        return model::put_change(std::move(copy));
-    });
+        });
 }
 
 SelectionOutcome handle_trash_contacts(session::Session& session, const requests::ContactSelection& selection) {
-    return change_selection(session, selection, false, true, [](const model::Qso&) {
-        return std::optional<model::Change>(model::delete_change());
-    });
+    return change_selection(session, selection, false, true,
+                            [](const model::Qso&) { return std::optional<model::Change>(model::delete_change()); });
 }
 
 }  // namespace korvale::handlers

@@ -11,10 +11,10 @@
 
 #include "base/ids.hpp"
 #include "base/time.hpp"
-#include "session/contact_cache.hpp"
 #include "json/json.hpp"
 #include "model/preset.hpp"
 #include "requests/arguments.hpp"
+#include "session/contact_cache.hpp"
 #include "store/store.hpp"
 
 namespace korvale::session {
@@ -28,7 +28,7 @@ namespace korvale::handlers {
 // passed over, and trashed or conflicting contacts are taken too. Filter:
 // only contacts neither trashed nor in conflict, possibly none.
 std::vector<session::SharedView> resolve_selection(session::Session& session, store::Store& store,
-                                          const requests::ContactSelection& selection);
+                                                   const requests::ContactSelection& selection);
 
 struct SelectionOutcome {
     std::uint64_t changed = 0;

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "logbooks/view_queries.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
-#include "logbooks/view_queries.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
 
-statistics::LogStatistics handle_statistics(session::Session& session, store::Store& store, const model::LogFilter& filter,
-                                            const Clock& clock) {
+statistics::LogStatistics handle_statistics(session::Session& session, store::Store& store,
+                                            const model::LogFilter& filter, const Clock& clock) {
     const auto cache = cached_contacts(session.contact_cache(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     // The new-ones index is built (once per cache) only for a filter that

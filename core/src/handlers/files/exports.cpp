@@ -9,11 +9,11 @@
 #include "base/text.hpp"
 #include "cabrillo/messages.hpp"
 #include "cty/callsign_country.hpp"
-#include "session/marks.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/log_filter.hpp"
 #include "model/selections.hpp"
+#include "session/marks.hpp"
 #include "store/settings.hpp"
 
 namespace korvale::handlers {
@@ -58,8 +58,10 @@ std::string adif_file_name_for(std::string_view logbook_name, std::optional<std:
     for (std::size_t at = 0; at < logbook_name.size();) {
         const std::size_t from = at;
         const char32_t c = text::next_code_point(logbook_name, at);
-        if (c == U'-' || text::is_alphanumeric(c)) name.append(logbook_name.substr(from, at - from));
-        else name += '_';
+        if (c == U'-' || text::is_alphanumeric(c))
+            name.append(logbook_name.substr(from, at - from));
+        else
+            name += '_';
     }
     const auto first = name.find_first_not_of('_');
     name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of('_') + 1 - first);

@@ -13,8 +13,8 @@
 #include "cabrillo/sessions.hpp"
 #include "cabrillo/writer.hpp"
 #include "handlers/files/import.hpp"
-#include "session/session.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 
 namespace korvale::handlers {
 
@@ -22,7 +22,8 @@ namespace korvale::handlers {
 // ADIF file at the request's path; the report counts them in `added`. "No
 // contacts to export." when none is chosen, "cannot save the file {path}"
 // over the system's error.
-ImportReport export_adif(session::Session& session, const requests::ExportAdif& request, const Clock& clock = system_clock());
+ImportReport export_adif(session::Session& session, const requests::ExportAdif& request,
+                         const Clock& clock = system_clock());
 
 // "{name}_{YYYY-MM-DD}{_N-QSO}.adi": the logbook's name with every character
 // that is neither a letter, a digit nor "-" made "_" and "_" trimmed from

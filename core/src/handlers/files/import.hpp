@@ -14,11 +14,11 @@
 #include "adif/json.hpp"
 #include "adif/tokenizer.hpp"
 #include "base/ids.hpp"
-#include "session/contact_cache.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "model/preset.hpp"
 #include "requests/request.hpp"
+#include "session/contact_cache.hpp"
+#include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {

@@ -23,11 +23,13 @@ std::string path_text(const std::filesystem::path& path) { return text::from_utf
 
 PathChoice grant_path(PathGrants& grants, std::string_view logbook, PathGrantKind kind, std::filesystem::path path) {
     std::lock_guard lock(grants.mutex);
-    std::erase_if(grants.grants, [&](const auto& entry) { return age_seconds(grants, entry.second) >= kPathGrantSeconds; });
+    std::erase_if(grants.grants,
+                  [&](const auto& entry) { return age_seconds(grants, entry.second) >= kPathGrantSeconds; });
     if (grants.grants.size() >= kPathGrantLimit) {
-        const auto oldest = std::min_element(grants.grants.begin(), grants.grants.end(), [](const auto& a, const auto& b) {
-            return a.second.granted_at_ns < b.second.granted_at_ns;
-        });
+        const auto oldest =
+            std::min_element(grants.grants.begin(), grants.grants.end(), [](const auto& a, const auto& b) {
+                return a.second.granted_at_ns < b.second.granted_at_ns;
+            });
         grants.grants.erase(oldest);
     }
     std::string token = new_uuid_v4().to_string();

@@ -8,11 +8,11 @@
 #include "backup/messages.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
-#include "session/contact_cache.hpp"
 #include "logbooks/restore.hpp"
 #include "logbooks/store.hpp"
 #include "model/view.hpp"
 #include "projection/state_buckets.hpp"
+#include "session/contact_cache.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -154,7 +154,7 @@ BackupStatus backup_status(session::Session& session) {
 }
 
 std::shared_ptr<session::Session> check_backup_logbook(const std::vector<std::shared_ptr<session::Session>>& candidates,
-                                              const Uuid& collection) {
+                                                       const Uuid& collection) {
     for (const auto& candidate : candidates)
         if (candidate->cached_collection() == collection) return candidate;
     return nullptr;

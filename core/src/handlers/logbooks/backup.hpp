@@ -12,9 +12,9 @@
 #include "backup/records.hpp"
 #include "base/secret.hpp"
 #include "base/time.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
+#include "session/session.hpp"
 
 namespace korvale::handlers {
 
@@ -33,8 +33,9 @@ std::optional<backup::Record> back_up_logbook(session::Session& session, const s
 // One pass under the backup lock: reads backup.json, backs up each logbook
 // in order, writes backup.json. A forced pass without a folder fails with
 // "Choose the backup folder first.".
-void back_up_logbooks(const std::filesystem::path& data_folder, const std::vector<std::shared_ptr<session::Session>>& sessions,
-                      BackupMode mode, const Clock& clock = system_clock());
+void back_up_logbooks(const std::filesystem::path& data_folder,
+                      const std::vector<std::shared_ptr<session::Session>>& sessions, BackupMode mode,
+                      const Clock& clock = system_clock());
 
 struct LogbookBackupStatus {
     Uuid collection;
@@ -56,11 +57,10 @@ struct BackupStatus {
 
 constexpr auto json_record(json::type_t<LogbookBackupStatus>) {
     using S = LogbookBackupStatus;
-    return json::record<S>("LogbookBackupStatus", json::field("collection", &S::collection),
-                           json::field("name", &S::name), json::optional("at", &S::at),
-                           json::field("contacts", &S::contacts), json::optional("file", &S::file),
-                           json::optional("error", &S::error), json::field("holds_key", &S::holds_key),
-                           json::field("kit", &S::kit));
+    return json::record<S>(
+        "LogbookBackupStatus", json::field("collection", &S::collection), json::field("name", &S::name),
+        json::optional("at", &S::at), json::field("contacts", &S::contacts), json::optional("file", &S::file),
+        json::optional("error", &S::error), json::field("holds_key", &S::holds_key), json::field("kit", &S::kit));
 }
 constexpr auto json_record(json::type_t<BackupStatus>) {
     return json::record<BackupStatus>("BackupStatus", json::optional("folder", &BackupStatus::folder),
@@ -75,7 +75,7 @@ BackupStatus backup_status(session::Session& session);
 // The open logbook of the collection: the first candidate whose collection
 // equals it.
 std::shared_ptr<session::Session> check_backup_logbook(const std::vector<std::shared_ptr<session::Session>>& candidates,
-                                              const Uuid& collection);
+                                                       const Uuid& collection);
 
 // The requests. export_recovery seals the authority secret this device
 // holds into a new kit file and records the time in meta recovery_kit_at;

@@ -53,8 +53,8 @@ bool has_database(const fs::path& folder) {
 std::vector<Uuid> logbook_secret_ids(store::Store& s) {
     std::vector<Uuid> ids{store::load_identity(s.connection).secret_id};
     for (const auto& account : logbooks::load_lookup_accounts(s)) ids.push_back(account.secret);
-    for (const auto key : {store::meta_key::qrz_logbook_accounts, store::meta_key::eqsl_accounts,
-                           store::meta_key::lotw_accounts}) {
+    for (const auto key :
+         {store::meta_key::qrz_logbook_accounts, store::meta_key::eqsl_accounts, store::meta_key::lotw_accounts}) {
         const auto accounts = store::load_meta<std::map<std::string, AccountSecret>>(s.connection, key);
         if (!accounts) continue;
         for (const auto& entry : *accounts) ids.push_back(entry.second.secret);
@@ -102,10 +102,9 @@ std::optional<std::string> optional_nonblank_text(const std::optional<std::strin
 }
 
 void handle_init(session::Session& session, const requests::Init& request) {
-    store::Store s = logbooks::init_store(session.folder(), text::trim(request.name), !request.join_device,
-                                          session.store_context());
-    if (const auto name = optional_nonblank_text(request.logbook, request.join_device))
-        store::rename_logbook(s, *name);
+    store::Store s =
+        logbooks::init_store(session.folder(), text::trim(request.name), !request.join_device, session.store_context());
+    if (const auto name = optional_nonblank_text(request.logbook, request.join_device)) store::rename_logbook(s, *name);
     if (!request.join_device && request.listener) store::write_setting(s, store::kListenerKey, "yes");
 }
 
@@ -130,8 +129,8 @@ void remove_logbook_files(session::Session& session) {
     const fs::path folder = session.folder();
     std::optional<std::vector<Uuid>> secrets;
     if (has_database(folder)) {
-        const bool pairing =
-            session.connection_state().with([](const session::ConnectionState& state) { return state.asking.has_value(); });
+        const bool pairing = session.connection_state().with(
+            [](const session::ConnectionState& state) { return state.asking.has_value(); });
         if (pairing) throw Error(tr(kPairingInProgress));
         store::Store s = open_joined_store(session);
         secrets = logbook_secret_ids(s);

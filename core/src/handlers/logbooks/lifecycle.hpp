@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "session/session.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/registry.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 
 namespace korvale::handlers {
 

@@ -1,9 +1,9 @@
 #include "handlers/logbooks/session_services.hpp"
 
 #include "handlers/logbooks/backup.hpp"
-#include "handlers/station/equipment_sources.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/station/equipment_sources.hpp"
 
 namespace korvale::handlers {
 

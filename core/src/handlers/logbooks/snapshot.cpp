@@ -10,15 +10,15 @@
 #include "base/text.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
-#include "session/contact_cache.hpp"
 #include "handlers/services/reviews.hpp"
-#include "session/session.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/routes.hpp"
 #include "logbooks/store.hpp"
 #include "projection/chain_heads.hpp"
 #include "projection/feed.hpp"
+#include "session/contact_cache.hpp"
+#include "session/session.hpp"
 #include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
 #include "store/page_cache.hpp"
@@ -154,7 +154,8 @@ std::vector<DeviceStatus> device_list(store::Store& store, const std::map<Uuid, 
         entry.device = grant.body.device;
         const Uuid& id = entry.device.id;
         if (const auto name = names.find(id); name != names.end()) entry.device.name = name->second;
-        const auto peer = std::find_if(peers.begin(), peers.end(), [&](const store::Peer& p) { return p.device == id; });
+        const auto peer =
+            std::find_if(peers.begin(), peers.end(), [&](const store::Peer& p) { return p.device == id; });
         if (peer != peers.end()) entry.address = peer->address;
         entry.internet_route = routes.contains(id);
         entry.revoked = revoked.contains(id);
@@ -169,7 +170,8 @@ std::vector<DeviceStatus> device_list(store::Store& store, const std::map<Uuid, 
                 entry.sync->pending = pending_count(local, row->confirmed);
             }
         } else if (row != peer_sync.end()) {
-            entry.sync = session::PeerSyncStatus{false, 0, std::nullopt, row->confirmed_at, pending_count(local, row->confirmed)};
+            entry.sync = session::PeerSyncStatus{false, 0, std::nullopt, row->confirmed_at,
+                                                 pending_count(local, row->confirmed)};
         }
         out.push_back(std::move(entry));
     }
@@ -211,9 +213,9 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
 
     const crypto::PublicIdentity identity = store::load_identity(c);
     out.can_invite = identity.has_authority;
-    if (store::query_row(c, "SELECT EXISTS(SELECT 1 FROM meta WHERE id='context')", {},
-                         [](const store::Statement& s) { return s.integer(0) != 0; })
-            .value_or(false)) {
+    if (store::query_row(c, "SELECT EXISTS(SELECT 1 FROM meta WHERE id='context')", {}, [](const store::Statement& s) {
+            return s.integer(0) != 0;
+        }).value_or(false)) {
         out.collection = store::load_context(c);
         out.fingerprint = crypto::key_fingerprint(out.collection->authority);
     }

@@ -19,7 +19,6 @@
 #include "hamlib/daemon_status.hpp"
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
-#include "session/connection_state.hpp"
 #include "json/json.hpp"
 #include "lookup/records.hpp"
 #include "model/launch.hpp"
@@ -29,6 +28,7 @@
 #include "model/rig_settings.hpp"
 #include "model/rotor_settings.hpp"
 #include "requests/arguments.hpp"
+#include "session/connection_state.hpp"
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
 #include "store/sync_state.hpp"
@@ -177,10 +177,9 @@ constexpr auto json_record(json::type_t<RigView>) {
                                  json::field("daemon", &RigView::daemon));
 }
 constexpr auto json_record(json::type_t<RotorView>) {
-    return json::record<RotorView>("RotorView", json::field("preferences", &RotorView::preferences),
-                                   json::field("status", &RotorView::status),
-                                   json::optional("launch", &RotorView::launch),
-                                   json::field("daemon", &RotorView::daemon));
+    return json::record<RotorView>(
+        "RotorView", json::field("preferences", &RotorView::preferences), json::field("status", &RotorView::status),
+        json::optional("launch", &RotorView::launch), json::field("daemon", &RotorView::daemon));
 }
 constexpr auto json_record(json::type_t<LogCounts>) {
     return json::record<LogCounts>("LogCounts", json::field("active", &LogCounts::active),
@@ -198,23 +197,25 @@ constexpr auto json_record(json::type_t<StationZones>) {
                                       json::field("itu", &StationZones::itu));
 }
 constexpr auto json_record(json::type_t<PairingStatus>) {
-    return json::record<PairingStatus>(
-        "PairingStatus", json::optional("code", &PairingStatus::code),
-        json::field("addresses", &PairingStatus::addresses),
-        json::field("attempts_remaining", &PairingStatus::attempts_remaining),
-        json::optional("open_seconds", &PairingStatus::open_seconds), json::optional("pending", &PairingStatus::pending),
-        json::optional("asking", &PairingStatus::asking), json::optional("failed", &PairingStatus::failed));
+    return json::record<PairingStatus>("PairingStatus", json::optional("code", &PairingStatus::code),
+                                       json::field("addresses", &PairingStatus::addresses),
+                                       json::field("attempts_remaining", &PairingStatus::attempts_remaining),
+                                       json::optional("open_seconds", &PairingStatus::open_seconds),
+                                       json::optional("pending", &PairingStatus::pending),
+                                       json::optional("asking", &PairingStatus::asking),
+                                       json::optional("failed", &PairingStatus::failed));
 }
 constexpr auto json_record(json::type_t<LookupAccountView>) {
-    return json::record<LookupAccountView>("LookupAccountView",
-                                           json::field("provider", &LookupAccountView::provider),
+    return json::record<LookupAccountView>("LookupAccountView", json::field("provider", &LookupAccountView::provider),
                                            json::field("username", &LookupAccountView::username));
 }
 
 // The folder's path as its UTF-8 text.
 struct DataPathCodec {
     using Wire = std::string;
-    static std::expected<std::filesystem::path, std::string> decode(std::string&& s) { return std::filesystem::path(s); }
+    static std::expected<std::filesystem::path, std::string> decode(std::string&& s) {
+        return std::filesystem::path(s);
+    }
     static std::string encode(const std::filesystem::path& path);
 };
 

@@ -36,7 +36,8 @@ std::uint64_t review_decision_count(std::string_view service, const json::Value&
 }
 
 std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service) {
-    auto stored = store::load_meta<json::Value>(connection, store::meta_key::family(store::meta_key::review_prefix, service));
+    auto stored =
+        store::load_meta<json::Value>(connection, store::meta_key::family(store::meta_key::review_prefix, service));
     if (!stored) return std::nullopt;
     ReviewSummary summary;
     if (const json::Value* at = stored->is_object() ? stored->find("at") : nullptr; at && at->is_integer()) {

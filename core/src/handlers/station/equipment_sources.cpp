@@ -15,8 +15,8 @@ std::vector<EquipmentSource> equipment_sources_from_presets(const std::vector<mo
     out.reserve(presets.size());
     for (const auto& preset : presets) {
         out.push_back(EquipmentSource{std::string(logbook), std::string(logbook_name), preset.id, preset.name,
-                                      preset.operating.equipment, preset.operating.tx_pwr,
-                                      preset.operating.my_antenna, hardware});
+                                      preset.operating.equipment, preset.operating.tx_pwr, preset.operating.my_antenna,
+                                      hardware});
     }
     return out;
 }

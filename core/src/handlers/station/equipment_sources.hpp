@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "model/hardware.hpp"
-#include "session/session.hpp"
 #include "json/json.hpp"
 #include "model/hardware.hpp"
 #include "model/operating.hpp"
 #include "model/operating_json.hpp"
 #include "model/preset.hpp"
+#include "session/session.hpp"
 
 namespace korvale::handlers {
 

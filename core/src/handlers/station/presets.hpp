@@ -5,8 +5,8 @@
 // the session's radio and rotator workers. The steps are not one
 // transaction: a step that fails ends the request with its error, and what
 // the earlier steps wrote stays written.
-#include "session/session.hpp"
 #include "requests/request.hpp"
+#include "session/session.hpp"
 
 namespace korvale::handlers {
 

@@ -23,7 +23,7 @@ void append_radio_names(std::vector<std::string>& names, const model::Operating&
 }  // namespace
 
 std::optional<model::rig::Radio> find_hamlib_radio(const model::rig::Preferences& settings,
-                                                       std::string_view radio_text) {
+                                                   std::string_view radio_text) {
     const auto items = model::split_list_value(radio_text);
     const std::string_view first = items.empty() ? std::string_view() : std::string_view(items.front());
     for (const auto& radio : settings.radios) {

@@ -19,7 +19,7 @@ namespace korvale::handlers {
 // and ';', trimmed): the first radio whose trimmed, non-empty name equals
 // it without regard to ASCII case.
 std::optional<model::rig::Radio> find_hamlib_radio(const model::rig::Preferences& settings,
-                                                       std::string_view radio_text);
+                                                   std::string_view radio_text);
 
 // The radio names the station settings and then every live preset mention,
 // in that order, repeats kept: the station's my_rig (whole when it is the

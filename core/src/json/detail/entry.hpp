@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/detail/reading.hpp"
 #include "base/hash.hpp"
+#include "json/detail/reading.hpp"
 #include "json/detail/writing.hpp"
 
 namespace korvale::json {

@@ -16,15 +16,25 @@
 namespace korvale::json::detail {
 
 template <class T>
-concept DescribedRecord = requires { json_record(type<T>); };
+concept DescribedRecord = requires {
+    json_record(type<T>);
+};
 template <class T>
-concept DescribedEnum = requires { json_enum(type<T>); };
+concept DescribedEnum = requires {
+    json_enum(type<T>);
+};
 template <class T>
-concept HasCodec = requires { typename Codec<T>::Wire; };
+concept HasCodec = requires {
+    typename Codec<T>::Wire;
+};
 template <class T>
-concept DescribedVariants = requires { json_variants(type<T>); };
+concept DescribedVariants = requires {
+    json_variants(type<T>);
+};
 template <class T>
-concept DescribedTransparent = requires { json_transparent(type<T>); };
+concept DescribedTransparent = requires {
+    json_transparent(type<T>);
+};
 
 template <class T>
 inline constexpr auto record_of = json_record(type<T>);

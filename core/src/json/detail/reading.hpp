@@ -30,15 +30,23 @@ std::string internally_tagged_text(std::string_view name);
 template <class I>
 constexpr std::string_view int_name() {
     if constexpr (std::is_unsigned_v<I>) {
-        if constexpr (sizeof(I) == 1) return "u8";
-        else if constexpr (sizeof(I) == 2) return "u16";
-        else if constexpr (sizeof(I) == 4) return "u32";
-        else return "u64";
+        if constexpr (sizeof(I) == 1)
+            return "u8";
+        else if constexpr (sizeof(I) == 2)
+            return "u16";
+        else if constexpr (sizeof(I) == 4)
+            return "u32";
+        else
+            return "u64";
     } else {
-        if constexpr (sizeof(I) == 1) return "i8";
-        else if constexpr (sizeof(I) == 2) return "i16";
-        else if constexpr (sizeof(I) == 4) return "i32";
-        else return "i64";
+        if constexpr (sizeof(I) == 1)
+            return "i8";
+        else if constexpr (sizeof(I) == 2)
+            return "i16";
+        else if constexpr (sizeof(I) == 4)
+            return "i32";
+        else
+            return "i64";
     }
 }
 
@@ -46,19 +54,19 @@ template <class I, class S>
 I read_integer(S& s, std::string_view expected) {
     const Number n = s.number(expected);
     switch (n.kind) {
-    case Number::Kind::floating: s.fail_now(msg::invalid_type(describe(n), expected));
-    case Number::Kind::unsigned_integer:
-        if (n.u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
-            s.fail_now(msg::invalid_value(describe_integer(n.u), expected));
-        return static_cast<I>(n.u);
-    case Number::Kind::signed_integer:
-        if constexpr (std::is_unsigned_v<I>) {
-            s.fail_now(msg::invalid_value(describe_integer(n.i), expected));
-        } else {
-            if (n.i < static_cast<std::int64_t>(std::numeric_limits<I>::min()))
+        case Number::Kind::floating: s.fail_now(msg::invalid_type(describe(n), expected));
+        case Number::Kind::unsigned_integer:
+            if (n.u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+                s.fail_now(msg::invalid_value(describe_integer(n.u), expected));
+            return static_cast<I>(n.u);
+        case Number::Kind::signed_integer:
+            if constexpr (std::is_unsigned_v<I>) {
                 s.fail_now(msg::invalid_value(describe_integer(n.i), expected));
-            return static_cast<I>(n.i);
-        }
+            } else {
+                if (n.i < static_cast<std::int64_t>(std::numeric_limits<I>::min()))
+                    s.fail_now(msg::invalid_value(describe_integer(n.i), expected));
+                return static_cast<I>(n.i);
+            }
     }
     return I{};
 }
@@ -89,7 +97,7 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
         out = read_integer<X>(s, expecting.empty() ? int_name<X>() : expecting);
     } else if constexpr (std::is_floating_point_v<X>) {
         const Number n = s.number(sizeof(X) == 4 ? "f32" : "f64");
-        out = static_cast<X>(n.kind == Number::Kind::floating ? n.d
+        out = static_cast<X>(n.kind == Number::Kind::floating           ? n.d
                              : n.kind == Number::Kind::unsigned_integer ? static_cast<double>(n.u)
                                                                         : static_cast<double>(n.i));
     } else if constexpr (std::is_same_v<X, Uuid>) {
@@ -223,17 +231,17 @@ void read_field(S& s, T& out, const F& f) {
     if constexpr (is_flatten<F>::value) {
         (void)s, (void)out, (void)f;
     } else {
-    using C = typename F::codec_type;
-    using M = typename F::member_type;
-    if constexpr (std::is_void_v<C>) {
-        read_into(s, out.*(f.member), f.expecting);
-    } else {
-        typename C::Wire w{};
-        read_into(s, w, f.expecting);
-        auto r = C::decode(std::move(w));
-        if (!r) s.fail_now(std::move(r.error()));
-        out.*(f.member) = static_cast<M>(std::move(*r));
-    }
+        using C = typename F::codec_type;
+        using M = typename F::member_type;
+        if constexpr (std::is_void_v<C>) {
+            read_into(s, out.*(f.member), f.expecting);
+        } else {
+            typename C::Wire w{};
+            read_into(s, w, f.expecting);
+            auto r = C::decode(std::move(w));
+            if (!r) s.fail_now(std::move(r.error()));
+            out.*(f.member) = static_cast<M>(std::move(*r));
+        }
     }
 }
 
@@ -263,7 +271,8 @@ void finish_flattened(T& out, const Rec& d, std::uint64_t seen, const Value& hel
         if constexpr (is_flatten<F>::value) {
             using M = typename F::member_type;
             const auto& inner = record_of<M>;
-            const auto names = field_names(inner, std::make_index_sequence<std::remove_cvref_t<decltype(inner)>::size>{});
+            const auto names =
+                field_names(inner, std::make_index_sequence<std::remove_cvref_t<decltype(inner)>::size>{});
             Value taken = Value::object();
             for (const auto& m : held.members())
                 if (std::find(names.begin(), names.end(), m.key) != names.end()) taken.members().push_back(m);

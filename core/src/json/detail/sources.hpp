@@ -185,10 +185,10 @@ public:
     }
     Number number(std::string_view expected) {
         switch (cur_->kind()) {
-        case Value::Kind::unsigned_integer: return {Number::Kind::unsigned_integer, cur_->as_u64(), 0, 0};
-        case Value::Kind::signed_integer: return {Number::Kind::signed_integer, 0, cur_->as_i64(), 0};
-        case Value::Kind::floating: return {Number::Kind::floating, 0, 0, cur_->as_double()};
-        default: invalid_type(expected);
+            case Value::Kind::unsigned_integer: return {Number::Kind::unsigned_integer, cur_->as_u64(), 0, 0};
+            case Value::Kind::signed_integer: return {Number::Kind::signed_integer, 0, cur_->as_i64(), 0};
+            case Value::Kind::floating: return {Number::Kind::floating, 0, 0, cur_->as_double()};
+            default: invalid_type(expected);
         }
     }
     bool null() const noexcept { return cur_->is_null(); }

@@ -63,14 +63,14 @@ public:
 
 private:
     static constexpr std::array<const char*, 5> kStations{"SP5ABC", "SP5ABC/P", "N0CALL", "DL/SP5ABC/MM", "3Z9X"};
-    static constexpr std::array<const char*, 9> kModes{"CW", "SSB", "FT8", "RTTY", "MFSK", "AM", "FM", "SSTV",
-                                                       "OLIVIA"};
+    static constexpr std::array<const char*, 9> kModes{"CW", "SSB", "FT8",  "RTTY",  "MFSK",
+                                                       "AM", "FM",  "SSTV", "OLIVIA"};
     static constexpr std::array<const char*, 5> kSubmodes{"USB", "LSB", "FT4", "PSK31", "OLIVIA 8/250"};
     static constexpr std::array<const char*, 8> kReports{"599", "59", "-12", "+03", "5NN", "57 9", "1", "599 Ż"};
-    static constexpr std::array<const char*, 8> kFieldNames{"NAME",  "QTH",     "TX_PWR", "CONTEST_ID",
-                                                            "STX",   "SRX_STRING", "APP_X_NOTE", "USERDEF_1"};
+    static constexpr std::array<const char*, 8> kFieldNames{"NAME", "QTH",        "TX_PWR",     "CONTEST_ID",
+                                                            "STX",  "SRX_STRING", "APP_X_NOTE", "USERDEF_1"};
     static constexpr std::array<const char*, 12> kPieces{"Łódź", "Zielona Góra", "Москва", "Grüße", "a<b>c", "x",
-                                                         "\t", "\n", " ", "<EOR>", "ß", "99"};
+                                                         "\t",   "\n",           " ",      "<EOR>", "ß",     "99"};
 
     std::uint64_t between(std::uint64_t lo, std::uint64_t hi) {
         return std::uniform_int_distribution<std::uint64_t>(lo, hi)(rng_);

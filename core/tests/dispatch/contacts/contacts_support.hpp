@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/support.hpp"
 #include "logbooks/view_queries.hpp"
 #include "logbooks/write.hpp"
 #include "model/selections.hpp"
 #include "store/settings.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/logbook.hpp"
-#include "dispatch/support.hpp"
 
 namespace korvale::dispatch::testing {
 

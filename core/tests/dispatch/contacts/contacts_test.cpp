@@ -7,8 +7,8 @@
 
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "handlers/contacts/contacts.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::dispatch {
@@ -30,7 +30,9 @@ TEST(ListenerFields, ListenerLogbooksMarkAndNormaliseOrdinaryOnesDropBoth) {
     const Case cases[] = {
         {true, {}, Fields{{"SWL", "Y"}}},
         {true, {{"SWL", "N"}, {"NAME", "Jan"}}, Fields{{"NAME", "Jan"}, {"SWL", "Y"}}},
-        {true, {{"APP_KORVALE_SWL_WITH", " \u00a0sp9/xyz\t"}}, Fields{{"APP_KORVALE_SWL_WITH", "SP9/XYZ"}, {"SWL", "Y"}}},
+        {true,
+         {{"APP_KORVALE_SWL_WITH", " \u00a0sp9/xyz\t"}},
+         Fields{{"APP_KORVALE_SWL_WITH", "SP9/XYZ"}, {"SWL", "Y"}}},
         {true, {{"APP_KORVALE_SWL_WITH", "   "}}, Fields{{"SWL", "Y"}}},
         {true, {{"APP_KORVALE_SWL_WITH", letters32}}, Fields{{"APP_KORVALE_SWL_WITH", letters32}, {"SWL", "Y"}}},
         {true, {{"APP_KORVALE_SWL_WITH", letters32 + "A"}}, std::nullopt},
@@ -154,10 +156,14 @@ TEST_F(ContactEdits, AnExistingContactIsWrittenAsSentUnlessAListenerMarkedItHear
 
 TEST_F(ContactEdits, SavingAnUnknownContactOrStaleHeadsIsRefused) {
     auto s = open();
-    EXPECT_EQ(error_of([&] { handlers::save_qso(s, Save{new_uuid_v4(), store::testing::sample_qso(), {}, false}); }),
+    EXPECT_EQ(error_of([&] {
+                  handlers::save_qso(s, Save{new_uuid_v4(), store::testing::sample_qso(), {}, false});
+              }),
               "QSO not found");
     const Uuid id = add();
-    EXPECT_EQ(error_of([&] { handlers::save_qso(s, Save{id, store::testing::sample_qso(1), {"stale"}, false}); }),
+    EXPECT_EQ(error_of([&] {
+                  handlers::save_qso(s, Save{id, store::testing::sample_qso(1), {"stale"}, false});
+              }),
               "stale or incomplete heads: read QSO and explicitly select current heads");
 }
 
@@ -166,7 +172,9 @@ TEST_F(ContactEdits, ATrashedContactComesBackWithTheContentShownAndIsErasedFromT
     auto s = open();
     handlers::delete_qso(s, id, heads(id));
     EXPECT_TRUE(view(id).deleted);
-    EXPECT_EQ(error_of([&] { handlers::save_qso(s, Save{id, store::testing::sample_qso(), heads(id), false}); }),
+    EXPECT_EQ(error_of([&] {
+                  handlers::save_qso(s, Save{id, store::testing::sample_qso(), heads(id), false});
+              }),
               "deleted QSO requires restore");
     handlers::save_qso(s, Save{id, store::testing::sample_qso(4), heads(id), true});
     EXPECT_EQ(current(id), store::testing::sample_qso(4));
@@ -206,7 +214,9 @@ TEST_F(ContactEdits, RestoringABatchChecksEveryIdBeforeWritingAny) {
     const Uuid a = add_trashed(store::testing::sample_qso(1)), b = add_trashed(store::testing::sample_qso(2));
     const Uuid live = add();
     const std::int64_t events = event_count();
-    EXPECT_EQ(error_of([&] { run_request(session(), RestoreContacts{{a, live, b}}); }),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), RestoreContacts{{a, live, b}});
+              }),
               "the selection holds a contact that is not in the trash");
     EXPECT_EQ(error_of([&] { run_request(session(), RestoreContacts{{a, new_uuid_v4()}}); }), "QSO not found");
     EXPECT_EQ(event_count(), events);
@@ -218,7 +228,9 @@ TEST_F(ContactEdits, RestoringABatchChecksEveryIdBeforeWritingAny) {
     EXPECT_EQ(json::write_compact(run_request(session(), RestoreContacts{})), R"({"restored":0})");
     set_message_language(0);
     trash(a);
-    EXPECT_EQ(error_of([&] { run_request(session(), RestoreContacts{{a, live}}); }),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), RestoreContacts{{a, live}});
+              }),
               "wśród zaznaczonych jest łączność spoza kosza");
 }
 
@@ -227,7 +239,9 @@ TEST_F(ContactEdits, ErasingABatchLeavesTheDecisionToTheEraser) {
     const Uuid live = add();
     EXPECT_EQ(json::write_compact(run_request(session(), PurgeContacts{})), R"({"erased":0})");
     EXPECT_EQ(error_of([&] { run_request(session(), PurgeContacts{{a, new_uuid_v4()}}); }), "QSO not found");
-    EXPECT_EQ(error_of([&] { run_request(session(), PurgeContacts{{a, live}}); }),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), PurgeContacts{{a, live}});
+              }),
               "only a QSO in the trash can be erased");
     EXPECT_TRUE(view(a).deleted);
     EXPECT_EQ(json::write_compact(run_request(session(), PurgeContacts{{a, b}})), R"({"erased":2})");

@@ -7,6 +7,7 @@
 
 #include "base/time.hpp"
 #include "dispatch/dispatch.hpp"
+#include "dispatch/support.hpp"
 #include "handlers/contacts/history.hpp"
 #include "handlers/contacts/mark_requests.hpp"
 #include "logbooks/batches.hpp"
@@ -16,7 +17,6 @@
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "store/support/logbook.hpp"
-#include "dispatch/support.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::dispatch {
@@ -59,8 +59,10 @@ public:
     }
     void confirm_on_qrz(const Uuid& id) {
         store::Store s = open();
-        model::Confirmation c{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}, {"APP_KORVALE_QRZ_QSLRDATE", "20240504"}},
-                              {}, std::nullopt};
+        model::Confirmation c{"qrz_rcvd",
+                              {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}, {"APP_KORVALE_QRZ_QSLRDATE", "20240504"}},
+                              {},
+                              std::nullopt};
         ASSERT_EQ(logbooks::write_qso_changes_for_service(s, {{id, std::move(c)}}), 1u);
     }
     json::Value history(ContactHistory request, const Clock& clock = system_clock()) {

@@ -6,8 +6,8 @@
 
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
-#include "session/contact_cache.hpp"
 #include "handlers/contacts/selections.hpp"
+#include "session/contact_cache.hpp"
 #include "store/presets.hpp"
 #include "support/error_of.hpp"
 
@@ -95,7 +95,10 @@ TEST_F(SelectionsTest, MarkingSetsOnlyChannelsNotYetConfirmed) {
         {{},
          {MarkChannel::card_received, MarkChannel::lotw},
          QslRoute::direct,
-         {{"QSL_RCVD", "Y"}, {"QSLRDATE", "20261004"}, {"QSL_RCVD_VIA", "D"}, {"LOTW_QSL_RCVD", "Y"},
+         {{"QSL_RCVD", "Y"},
+          {"QSLRDATE", "20261004"},
+          {"QSL_RCVD_VIA", "D"},
+          {"LOTW_QSL_RCVD", "Y"},
           {"LOTW_QSLRDATE", "20261004"}}},
         {{{"QSL_RCVD", "Y"}, {"QSLRDATE", "20240101"}},
          {MarkChannel::card_received, MarkChannel::lotw},
@@ -107,8 +110,8 @@ TEST_F(SelectionsTest, MarkingSetsOnlyChannelsNotYetConfirmed) {
     for (const Case& c : cases) {
         const Uuid id = add(with_fields(n++, c.before));
         const bool same = c.before == c.after;
-        const std::string expected = same ? R"({"changed":0,"dry_run":false,"unchanged":1})"
-                                          : R"({"changed":1,"dry_run":false,"unchanged":0})";
+        const std::string expected =
+            same ? R"({"changed":0,"dry_run":false,"unchanged":1})" : R"({"changed":1,"dry_run":false,"unchanged":0})";
         EXPECT_EQ(reply(mark({id}, c.channels, c.via)), expected);
         EXPECT_EQ(current(id).fields, c.after);
     }
@@ -136,7 +139,9 @@ TEST_F(SelectionsTest, ATrashedContactAmongTheIdsRefusesTheWholeBatchDryRunsToo)
                   "the selection holds a contact in the trash or in conflict");
     EXPECT_EQ(error_of([&] { reply(TrashContacts{by_ids(ids)}); }),
               "the selection holds a contact in the trash or in conflict");
-    EXPECT_EQ(error_of([&] { reply(AssignActivity{by_ids(ids), std::nullopt, false}); }),
+    EXPECT_EQ(error_of([&] {
+                  reply(AssignActivity{by_ids(ids), std::nullopt, false});
+              }),
               "the selection holds a contact in the trash or in conflict");
     EXPECT_EQ(event_count(), events);
 }
@@ -205,7 +210,9 @@ TEST_F(SelectionsTest, AWorkProfileIsAssignedOnceAndTakenOff) {
     EXPECT_FALSE(current(a).fields.contains("APP_KORVALE_ACTIVITY_ID"));
     EXPECT_FALSE(current(b).fields.contains("APP_KORVALE_ACTIVITY_NAME"));
 
-    EXPECT_EQ(error_of([&] { reply(AssignActivity{by_ids({a}), new_uuid_v4(), false}); }),
+    EXPECT_EQ(error_of([&] {
+                  reply(AssignActivity{by_ids({a}), new_uuid_v4(), false});
+              }),
               "there is no such work profile");
     {
         auto s = open();

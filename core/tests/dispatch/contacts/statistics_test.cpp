@@ -4,11 +4,11 @@
 #include <string>
 
 #include "dispatch/dispatch.hpp"
+#include "dispatch/support.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "store/presets.hpp"
 #include "store/support/logbook.hpp"
-#include "dispatch/support.hpp"
 
 namespace korvale::dispatch {
 namespace {

@@ -17,16 +17,16 @@
 
 #include "adif/tokenizer.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
+#include "dispatch/support.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/view_queries.hpp"
 #include "logbooks/write.hpp"
 #include "model/dedup_key.hpp"
 #include "model/selections.hpp"
 #include "store/presets.hpp"
 #include "store/sqlite.hpp"
-#include "dispatch/support.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::dispatch {
@@ -93,26 +93,32 @@ struct Shape {
 TEST_F(LogFiles, FilesInTheShapesOfRealExportsImportAndASecondImportFindsOnlyDuplicates) {
     const std::string a(kRecordA), b(kRecordB);
     const std::vector<Shape> shapes = {
-        {"header text, CR LF", "Log of SP3XYZ, exported for the club\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>HamLog\r\n"
-                               "<EOH>\r\n\r\n" + a + "<EOR>\r\n" + b + "<EOR>\r\n", "", 2, 0, 0},
+        {"header text, CR LF",
+         "Log of SP3XYZ, exported for the club\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>HamLog\r\n"
+         "<EOH>\r\n\r\n" +
+             a + "<EOR>\r\n" + b + "<EOR>\r\n",
+         "", 2, 0, 0},
         {"lower-case typed tags, no header",
          "<call:5:s>DL1AB <qso_date:8:d>20240501 <time_on:6:t>120000 <band:3:e>40m <mode:3>SSB <freq:5:n>7.100 "
          "<station_callsign:6>sp3xyz <eor>\n<Call:4>OK1A <Qso_Date:8:D>20240501 <Time_On:4>1201 <Band:3>40M "
-         "<Mode:3>SSB <Operator:6>SP3XYZ <Eor>\n", "", 2, 0, 0},
+         "<Mode:3>SSB <Operator:6>SP3XYZ <Eor>\n",
+         "", 2, 0, 0},
         {"no final EOR", "<EOH>\n" + a + "<EOR>\n" + b + "\n", "", 2, 0, 0},
         {"byte-order mark", "\xEF\xBB\xBF" + a + "<EOR>", "", 1, 0, 0},
         {"the same contact twice", a + "<EOR>" + a + "<FREQ:6>14.025<RST_SENT:3>599<EOR>", "", 1, 0, 0},
         {"no owner named, none given",
          "<CALL:5>DL1AB<QSO_DATE:8>20240501<TIME_ON:4>1200<BAND:3>20m<MODE:2>CW<EOR>"
-         "<CALL:4>OK1A<QSO_DATE:8>20240501<TIME_ON:4>1201<BAND:3>20m<MODE:2>CW<EOR>", "", 0, 2, 2},
-        {"no owner named, one given",
-         "<CALL:5>DL1AB<QSO_DATE:8>20240501<TIME_ON:4>1200<BAND:3>20m<MODE:2>CW<EOR>", "SP3XYZ", 1, 0, 0},
+         "<CALL:4>OK1A<QSO_DATE:8>20240501<TIME_ON:4>1201<BAND:3>20m<MODE:2>CW<EOR>",
+         "", 0, 2, 2},
+        {"no owner named, one given", "<CALL:5>DL1AB<QSO_DATE:8>20240501<TIME_ON:4>1200<BAND:3>20m<MODE:2>CW<EOR>",
+         "SP3XYZ", 1, 0, 0},
         {"a record that cannot be a contact",
          a + "<EOR><CALL:4>OK1A<QSO_DATE:10>2024-05-01<TIME_ON:4>1201<STATION_CALLSIGN:6>SP3XYZ<EOR>", "", 1, 1, 0},
         {"Cabrillo log",
          "start-of-log: 3.0\r\nCONTEST: TEST-CW\r\nCALLSIGN: SP3XYZ\r\n"
          "QSO: 14025 CW 2024-11-30 0000 SP3XYZ 599 15 DL1AB 599 14\r\n"
-         "QSO:  7012 CW 2024-11-30 0001 SP3XYZ 599 15 OK1A 599 15\r\nEND-OF-LOG:\r\n", "", 2, 0, 0},
+         "QSO:  7012 CW 2024-11-30 0001 SP3XYZ 599 15 OK1A 599 15\r\nEND-OF-LOG:\r\n",
+         "", 2, 0, 0},
     };
     int n = 0;
     for (const Shape& shape : shapes) {
@@ -145,10 +151,12 @@ TEST_F(LogFiles, FilesInTheShapesOfRealExportsImportAndASecondImportFindsOnlyDup
 
 TEST_F(LogFiles, WhatTheRecordsSayReachesTheLogAndTheReportNamesTheStationsAndSkippedRecords) {
     const std::string path =
-        file("log.adi", "<call:5:s>DL1AB <qso_date:8:d>20240501 <time_on:6:t>120000 <band:3:e>40m <mode:3>SSB "
-                        "<freq:5:n>7.100 <station_callsign:6>sp3xyz <eor>\n" + std::string(kRecordA) +
-                            "<EOR>\n" + std::string(kRecordB) + "<STATION_CALLSIGN:5>SP3ZZ<EOR>\n"
-                            "<CALL:4>OK1A<QSO_DATE:10>2024-05-01<TIME_ON:4>1201<EOR>\n");
+        file("log.adi",
+             "<call:5:s>DL1AB <qso_date:8:d>20240501 <time_on:6:t>120000 <band:3:e>40m <mode:3>SSB "
+             "<freq:5:n>7.100 <station_callsign:6>sp3xyz <eor>\n" +
+                 std::string(kRecordA) + "<EOR>\n" + std::string(kRecordB) +
+                 "<STATION_CALLSIGN:5>SP3ZZ<EOR>\n"
+                 "<CALL:4>OK1A<QSO_DATE:10>2024-05-01<TIME_ON:4>1201<EOR>\n");
     const ImportReport report = run(import(path, false));
     using Stations = std::vector<std::pair<std::string, std::uint64_t>>;
     EXPECT_EQ(report.stations, (Stations{{"SP3XYZ", 2}, {"SP3ZZ", 1}}));
@@ -170,8 +178,8 @@ TEST_F(LogFiles, WhatTheRecordsSayReachesTheLogAndTheReportNamesTheStationsAndSk
 TEST_F(LogFiles, ContactsInTheTrashAreDuplicatesAndTheImportReportsItsProgress) {
     std::vector<std::string> stages;
     session().install_progress_callback([&](const json::Value& v) { stages.push_back(v.find("stage")->as_string()); });
-    const std::string path = file("log.adi", std::string(kRecordA) + "<EOR>" + std::string(kRecordA) + "<EOR>" +
-                                                 std::string(kRecordB) + "<EOR>");
+    const std::string path = file(
+        "log.adi", std::string(kRecordA) + "<EOR>" + std::string(kRecordA) + "<EOR>" + std::string(kRecordB) + "<EOR>");
     adif::AdifRead b = adif::parse_adif_text(std::string(kRecordB) + "<EOR>", "");
     ASSERT_EQ(b.contacts.size(), 1u);
     b.contacts[0].comment = "worked before, then trashed";
@@ -194,12 +202,13 @@ TEST_F(LogFiles, AFileInANationalCodePageAsksForItsEncodingAndImportsWithIt) {
     const std::string path = file("cp1250.adi", kWindows1250);
     const json::Value asked = run_request(session(), import(path, true));
     EXPECT_EQ(json::write_compact(asked), R"({"added":0,"completed":0,"dry_run":true,"duplicates":0,)"
-                                          R"("needs_encoding":true,"path":")" + path +
-                                              R"(","room":0,"skipped":[],"unowned":0})");
+                                          R"("needs_encoding":true,"path":")" +
+                                              path + R"(","room":0,"skipped":[],"unowned":0})");
     EXPECT_EQ(error_of([&] { run(import(path, false)); }),
-              path + " is not UTF-8 text; it was probably written in a national code page such as Windows-1250, "
-                     "and guessing which one would quietly rewrite callsigns and notes. Re-export it as UTF-8 or "
-                     "name its encoding.");
+              path +
+                  " is not UTF-8 text; it was probably written in a national code page such as Windows-1250, "
+                  "and guessing which one would quietly rewrite callsigns and notes. Re-export it as UTF-8 or "
+                  "name its encoding.");
     EXPECT_EQ(error_of([&] { run(import(path, true, "", "utf8")); }), "unsupported encoding utf8");
     EXPECT_TRUE(live().empty());
 
@@ -257,8 +266,8 @@ TEST_F(LogFiles, AnExportReadsBackAsTheSameContactsOldestFirst) {
     ExportAdif request;
     request.path = out;
     const json::Value reply = run_request(session(), request);
-    EXPECT_EQ(json::write_compact(reply), R"({"added":2,"completed":0,"dry_run":false,"duplicates":0,"path":")" +
-                                              out + R"(","room":0,"skipped":[],"unowned":0})");
+    EXPECT_EQ(json::write_compact(reply), R"({"added":2,"completed":0,"dry_run":false,"duplicates":0,"path":")" + out +
+                                              R"(","room":0,"skipped":[],"unowned":0})");
 
     std::ifstream in(out, std::ios::binary);
     std::stringstream text;
@@ -311,8 +320,7 @@ TEST(AdifFileName, TheLogbookNameMadeSafeWithTheDateAndCount) {
         {"_Łódź-2_", std::nullopt, "Łódź-2_2024-05-01.adi"},
         {"SP9ABC/P", 1, "SP9ABC_P_2024-05-01_1-QSO.adi"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(handlers::adif_file_name_for(c.name, c.count, may_first), c.file) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(handlers::adif_file_name_for(c.name, c.count, may_first), c.file) << c.name;
 }
 
 TEST_F(LogFiles, TheFileNameRequestAnswersAText) {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "store/settings.hpp"
 #include "store/support/errors.hpp"
 

@@ -14,10 +14,10 @@
 #include "base/files.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "session/session.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/registry.hpp"
 #include "logbooks/write.hpp"
+#include "session/session.hpp"
 #include "store/authorize.hpp"
 #include "store/export.hpp"
 #include "store/support/fixture_db.hpp"
@@ -226,8 +226,8 @@ TEST_F(RecoveryRoundTrip, AFailedRestoreLeavesNoEntryInTheSecureStorage) {
         c.arrange(*recording, target);
         handlers::HandledSession fresh(target, recording);
         const std::string error = full_error_of([&] {
-            run_request(fresh, requests::RestoreRecovery{kit.string(), SecretBytes::from_text(c.passphrase),
-                                                         "laptop", c.backup});
+            run_request(fresh, requests::RestoreRecovery{kit.string(), SecretBytes::from_text(c.passphrase), "laptop",
+                                                         c.backup});
         });
         EXPECT_NE(error, "no error");
         EXPECT_TRUE(error.starts_with(c.error)) << error;

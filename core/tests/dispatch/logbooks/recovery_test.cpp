@@ -7,9 +7,9 @@
 
 #include "backup/records.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/session_services.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/logbooks/backup.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "logbooks/write.hpp"
 #include "store/authorize.hpp"
 #include "store/support/fixture_db.hpp"
@@ -135,23 +135,51 @@ TEST_F(RestoreRecoveryArm, RefusalsLeaveNothingBehind) {
         std::string error;
     };
     const Case cases[] = {
-        {"wrong passphrase", "incorrect horse battery", "laptop", std::nullopt, {},
+        {"wrong passphrase",
+         "incorrect horse battery",
+         "laptop",
+         std::nullopt,
+         {},
          "wrong passphrase, or this file has been altered since it was written"},
-        {"wrong passphrase with a backup", "incorrect horse battery", "laptop", backup_file_.string(), {},
+        {"wrong passphrase with a backup",
+         "incorrect horse battery",
+         "laptop",
+         backup_file_.string(),
+         {},
          "wrong passphrase, or this file has been altered since it was written"},
         {"unknown kit format", std::string(kPassphrase), "laptop", std::nullopt, strange_kit,
          "unknown recovery kit format korvale.recovery-kit/9"},
         {"no kit file", std::string(kPassphrase), "laptop", std::nullopt, dir_.path() / "none.json",
          "cannot read recovery kit " + (dir_.path() / "none.json").string() + ": No such file or directory"},
-        {"changed backup", std::string(kPassphrase), "laptop", edited.string(), {},
+        {"changed backup",
+         std::string(kPassphrase),
+         "laptop",
+         edited.string(),
+         {},
          "The backup was changed outside korvale — it does not match its signature."},
-        {"another logbook's backup", std::string(kPassphrase), "laptop", foreign.string(), {},
+        {"another logbook's backup",
+         std::string(kPassphrase),
+         "laptop",
+         foreign.string(),
+         {},
          "This backup is of another logbook."},
-        {"no backup file", std::string(kPassphrase), "laptop", missing.string(), {},
+        {"no backup file",
+         std::string(kPassphrase),
+         "laptop",
+         missing.string(),
+         {},
          "Cannot read the backup " + missing.string() + ".: No such file or directory"},
-        {"blank device name", std::string(kPassphrase), " \t ", std::nullopt, {},
+        {"blank device name",
+         std::string(kPassphrase),
+         " \t ",
+         std::nullopt,
+         {},
          "device name must contain 1..64 bytes"},
-        {"blank device name with a backup", std::string(kPassphrase), " ", backup_file_.string(), {},
+        {"blank device name with a backup",
+         std::string(kPassphrase),
+         " ",
+         backup_file_.string(),
+         {},
          "device name must contain 1..64 bytes"},
     };
     for (const Case& c : cases) {

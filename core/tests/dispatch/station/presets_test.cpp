@@ -159,7 +159,8 @@ TEST_F(PresetArms, UpdateOfTheActivePresetMovesTheCurrentContextWithIt) {
     const Uuid park = id_named(run(requests::SavePreset{"Park", station("SP5ABC/P"), std::nullopt}), "Park");
     workers_->calls.clear();
 
-    const json::Value active_one = run(requests::UpdatePreset{home, "Home QTH", station("SP5XYZ", "10m"), std::nullopt});
+    const json::Value active_one =
+        run(requests::UpdatePreset{home, "Home QTH", station("SP5XYZ", "10m"), std::nullopt});
     EXPECT_EQ(active(active_one), (model::Activity{home, "Home QTH"}));
     EXPECT_EQ(member<model::Operating>(active_one, "operating").station_callsign, "SP5XYZ");
     EXPECT_EQ(member<model::Operating>(active_one, "operating").band, "40m");
@@ -198,8 +199,8 @@ TEST_F(PresetArms, DeleteOfTheActivePresetKeepsTheContextAndTheWorkers) {
 }
 
 TEST_F(PresetArms, EquipmentPresetStoresTheHardwareThenAppliesRigThenRotor) {
-    const json::Value reply = run(requests::SaveEquipmentPreset{
-        std::nullopt, "Shack", station("SP5ABC"), hardware("10.0.0.5", "10.0.0.6"), true});
+    const json::Value reply = run(requests::SaveEquipmentPreset{std::nullopt, "Shack", station("SP5ABC"),
+                                                                hardware("10.0.0.5", "10.0.0.6"), true});
     const Uuid shack = id_named(reply, "Shack");
     EXPECT_EQ(places(reply).size(), 1U);
     EXPECT_EQ(workers_->calls, (std::vector<std::string>{"rig 10.0.0.5", "rotor 10.0.0.6"}));
@@ -210,8 +211,8 @@ TEST_F(PresetArms, EquipmentPresetStoresTheHardwareThenAppliesRigThenRotor) {
 
     // With its id, a new version of the same preset.
     workers_->calls.clear();
-    const json::Value again = run(requests::SaveEquipmentPreset{
-        shack, "Shack 2", station("SP5ABC"), hardware("10.0.0.7", "10.0.0.6"), std::nullopt});
+    const json::Value again = run(requests::SaveEquipmentPreset{shack, "Shack 2", station("SP5ABC"),
+                                                                hardware("10.0.0.7", "10.0.0.6"), std::nullopt});
     EXPECT_EQ(names(again), (std::vector<std::string>{"Shack 2"}));
     EXPECT_EQ(workers_->calls, (std::vector<std::string>{"rig 10.0.0.7", "rotor 10.0.0.6"}));
 }
@@ -303,7 +304,9 @@ TEST_F(PresetArms, TheLimitOfLivePresets) {
     }
     const json::Value full = run(requests::SavePreset{"p128", station("SP5ABC"), std::nullopt});
     EXPECT_EQ(member<std::vector<model::Preset>>(full, "presets").size(), 128U);
-    EXPECT_EQ(error_of([&] { run(requests::SavePreset{"one more", station("SP5ABC"), std::nullopt}); }),
+    EXPECT_EQ(error_of([&] {
+                  run(requests::SavePreset{"one more", station("SP5ABC"), std::nullopt});
+              }),
               "at most 128 presets");
     // Room again once one is deleted.
     run(requests::DeletePreset{id_named(full, "p1")});

@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "session/marks.hpp"
 #include "handlers/contacts/rows.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/logbooks/session_services.hpp"
+#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "session/marks.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -181,9 +181,9 @@ TEST(CountedEntity, FieldDigitsElseTheCall) {
         std::uint32_t entity;
     };
     const Case cases[] = {
-        {"230", "OK1AB", 230},  {" 0230 ", "OK1AB", 230}, {"abc", "DL1AB", 0},  {"+230", "DL1AB", 0},
-        {"23a", "DL1AB", 0},    {"", "DL1AB", 230},       {"  ", "SP5ABC", 269}, {std::nullopt, "SP5ABC", 269},
-        {std::nullopt, "", 0},  {"99999999999", "DL1AB", 0},
+        {"230", "OK1AB", 230}, {" 0230 ", "OK1AB", 230},    {"abc", "DL1AB", 0},   {"+230", "DL1AB", 0},
+        {"23a", "DL1AB", 0},   {"", "DL1AB", 230},          {"  ", "SP5ABC", 269}, {std::nullopt, "SP5ABC", 269},
+        {std::nullopt, "", 0}, {"99999999999", "DL1AB", 0},
     };
     for (const Case& c : cases) {
         Qso q = contact(c.call, "20m", "2024-05-01T10:00:00Z", "");

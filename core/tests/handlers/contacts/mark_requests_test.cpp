@@ -37,8 +37,8 @@ TEST(SpotProbeContact, TakesTheSpotAndTheStationSettings) {
     operating.station_callsign = "SP5ABC";
     operating.operator_ = "SP5XYZ";
     operating.my_gridsquare = "KO02md";
-    requests::SpotProbe spot{" sp9xyz/p ", " 20M ", "USB", std::nullopt,
-                             {{"pota", " us-0001 "}, {"SPFF", "SPFF-0001"}}};
+    requests::SpotProbe spot{
+        " sp9xyz/p ", " 20M ", "USB", std::nullopt, {{"pota", " us-0001 "}, {"SPFF", "SPFF-0001"}}};
     const model::Qso q = spot_probe_contact(spot, operating, "2025-03-01T12:34:56Z");
     EXPECT_EQ(q.station_callsign, "SP5ABC");
     EXPECT_EQ(q.operator_, "SP5XYZ");
@@ -49,8 +49,8 @@ TEST(SpotProbeContact, TakesTheSpotAndTheStationSettings) {
     EXPECT_EQ(q.submode, "USB");
     EXPECT_EQ(q.start_utc, "2025-03-01T12:34:56Z");
     EXPECT_EQ(q.frequency_hz, std::nullopt);
-    EXPECT_EQ(q.references, (std::vector<model::Reference>{{"pota", "US-0001", Side::remote},
-                                                            {"SPFF", "SPFF-0001", Side::remote}}));
+    EXPECT_EQ(q.references,
+              (std::vector<model::Reference>{{"pota", "US-0001", Side::remote}, {"SPFF", "SPFF-0001", Side::remote}}));
     EXPECT_EQ(q.fields.at("DXCC"), "269");
     EXPECT_EQ(q.fields.at("CONT"), "EU");
     EXPECT_EQ(q.fields.size(), 4u);
@@ -127,9 +127,9 @@ TEST(SpotMarkOf, WorkedBeforeAndTodayByCallBandAndModeGroup) {
 }
 
 TEST(SpotMarkOf, ProgramsGivingNewOrWaitAreNamedWithNeighbouringRepeatsDropped) {
-    const std::vector<ProgramVerdict> verdicts = {{"a", "new"}, {"b", "new"}, {"c", "wait"}, {"d", "new"},
+    const std::vector<ProgramVerdict> verdicts = {{"a", "new"},  {"b", "new"}, {"c", "wait"}, {"d", "new"},
                                                   {"e", "done"}, {"f", "new"}, {"x", "new"}};
-    const std::map<std::string, std::string> names = {{"a", "WAE"}, {"b", "WAE"}, {"c", "POTA"},
+    const std::map<std::string, std::string> names = {{"a", "WAE"},  {"b", "WAE"},  {"c", "POTA"},
                                                       {"d", "DXCC"}, {"e", "IOTA"}, {"f", "WAE"}};
     const json::Value v = spot_mark_of({"DL1AA", "40m", "CW", {}, {}}, verdicts, {}, names, {});
     const auto texts = [&](const char* key) {

@@ -66,16 +66,16 @@ TEST_F(RowsTest, PagingKeepsTheTotalAndTheFacets) {
     {
         store::Store s = open();
         std::vector<Qso> many;
-        for (int i = 0; i < 1003; ++i) many.push_back(contact("DL" + std::to_string(i), i % 2 ? "20m" : "40m",
-                                                              "2024-05-01T10:00:00Z"));
+        for (int i = 0; i < 1003; ++i)
+            many.push_back(contact("DL" + std::to_string(i), i % 2 ? "20m" : "40m", "2024-05-01T10:00:00Z"));
         logbooks::import_qsos_batch(s, std::move(many), {});
     }
     struct Case {
         std::uint64_t offset, limit;
         std::size_t rows;
     };
-    for (const Case c : {Case{0, 0, 0}, Case{0, 5000, 1000}, Case{1000, 5000, 3}, Case{1003, 10, 0},
-                         Case{2000, 10, 0}, Case{10, 7, 7}}) {
+    for (const Case c : {Case{0, 0, 0}, Case{0, 5000, 1000}, Case{1000, 5000, 3}, Case{1003, 10, 0}, Case{2000, 10, 0},
+                         Case{10, 7, 7}}) {
         requests::Rows r = page();
         r.offset = c.offset;
         r.limit = c.limit;
@@ -156,9 +156,8 @@ TEST_F(RowsTest, EveryWindowIsTheStretchOfTheFullOrder) {
     };
     for (const Case& c : {Case{RowsSort::time, &by_time}, Case{RowsSort::call, &by_call},
                           Case{RowsSort::band, &by_band}, Case{RowsSort::mode, &by_mode}}) {
-        std::sort(c.order->begin(), c.order->end(), [](const Expected& a, const Expected& b) {
-            return a.key != b.key ? a.key < b.key : a.id < b.id;
-        });
+        std::sort(c.order->begin(), c.order->end(),
+                  [](const Expected& a, const Expected& b) { return a.key != b.key ? a.key < b.key : a.id < b.id; });
         for (const bool descending : {false, true}) {
             std::vector<Uuid> whole;
             for (const Expected& e : *c.order) whole.push_back(e.id);

@@ -34,7 +34,8 @@ TEST_F(Grants, ATokenServesOneLogbookOnePurposeForUnderAnHour) {
     const PathChoice choice = grant_path(grants, "main", PathGrantKind::recovery, "/home/op/kit.korvale-kit");
     EXPECT_EQ(choice.path, "/home/op/kit.korvale-kit");
     EXPECT_EQ(choice.selection.size(), 36u);
-    EXPECT_EQ(json::to_compact(choice), R"({"path":"/home/op/kit.korvale-kit","selection":")" + choice.selection + "\"}");
+    EXPECT_EQ(json::to_compact(choice),
+              R"({"path":"/home/op/kit.korvale-kit","selection":")" + choice.selection + "\"}");
 
     struct Case {
         const char* name;

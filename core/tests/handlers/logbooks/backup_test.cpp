@@ -6,8 +6,8 @@
 
 #include "backup/check.hpp"
 #include "backup/records.hpp"
-#include "handlers/support/session_fixture.hpp"
 #include "handlers/logbooks/backup.hpp"
+#include "handlers/support/session_fixture.hpp"
 #include "store/authorize.hpp"
 #include "support/error_of.hpp"
 
@@ -76,7 +76,8 @@ TEST_F(BackupTest, APassWritesASignedBackupThatChecks) {
     const auto report = backup::check_backup_file(file, context());
     EXPECT_EQ(report.created_at, 1'700'000'000);
     EXPECT_EQ(report.adif, true);
-    EXPECT_TRUE(json::write_compact(json::to_value(report)).starts_with("{\"adif\":true,\"contacts\":0,\"created_at\":"));
+    EXPECT_TRUE(
+        json::write_compact(json::to_value(report)).starts_with("{\"adif\":true,\"contacts\":0,\"created_at\":"));
 
     // One byte changed in the bundle; another logbook; the ADIF file gone.
     std::string bytes;
@@ -173,9 +174,12 @@ TEST_F(BackupTest, StatusShowsTheFolderAndEachLogbook) {
         handlers::export_recovery(session(), kit.string(), SecretBytes::from_text("a passphrase of length"));
     EXPECT_TRUE(handlers::backup_status(session()).logbooks[0].kit);
     EXPECT_EQ(json::write_compact(handlers::inspect_recovery(kit.string())), json::write_compact(header));
-    EXPECT_TRUE(error_of([&] {
-                    handlers::export_recovery(session(), kit.string(), SecretBytes::from_text("a passphrase of length"));
-                }).ends_with("recovery kits are never overwritten, because the file already there may be the only copy of another key"));
+    EXPECT_TRUE(
+        error_of([&] {
+            handlers::export_recovery(session(), kit.string(), SecretBytes::from_text("a passphrase of length"));
+        })
+            .ends_with(
+                "recovery kits are never overwritten, because the file already there may be the only copy of another key"));
 }
 
 TEST_F(BackupTest, CheckBackupNeedsARecordedBackup) {

@@ -103,10 +103,9 @@ TEST(OptionalNonblankText, KeepsTheTextAsGivenOnlyWhenItHasContentAndNoDeviceIsJ
         bool join;
         std::optional<std::string> kept;
     } cases[] = {
-        {std::nullopt, false, std::nullopt},
-        {"", false, std::nullopt},
+        {std::nullopt, false, std::nullopt},      {"", false, std::nullopt},
         {" \t\u00a0\u3000", false, std::nullopt},  // Unicode white space only
-        {"  Field day ", false, "  Field day "},  // untrimmed
+        {"  Field day ", false, "  Field day "},   // untrimmed
         {"Field day", true, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(optional_nonblank_text(c.text, c.join), c.kept) << c.text.value_or("<none>");
@@ -192,10 +191,16 @@ TEST(RemovalSummary, CountsOtherUnrevokedDevicesAndWhetherOneHoldsEverything) {
     } cases[] = {
         {"only this device", self, {entry(self, false, confirmed)}, 0, false},
         {"the only other device revoked", self, {entry(self, false, {}), entry(other(), true, confirmed)}, 0, false},
-        {"another device confirmed with nothing pending", self,
-         {entry(self, false, {}), entry(other(), false, confirmed)}, 1, true},
-        {"others behind or never confirmed", self,
-         {entry(other(), false, behind), entry(other(), false, never), entry(other(), false, {})}, 3, false},
+        {"another device confirmed with nothing pending",
+         self,
+         {entry(self, false, {}), entry(other(), false, confirmed)},
+         1,
+         true},
+        {"others behind or never confirmed",
+         self,
+         {entry(other(), false, behind), entry(other(), false, never), entry(other(), false, {})},
+         3,
+         false},
         {"no device identity: every unrevoked entry counts", std::nullopt, {entry(self, false, {})}, 1, false},
     };
     for (const auto& c : cases) {
@@ -277,7 +282,8 @@ TEST_F(Lifecycle, AKeyThatCannotBeDeletedIsCountedAfterTheRemoval) {
 
 TEST_F(Lifecycle, RemovalRefusedWhilePairingOrWithoutConnectionStateTouchesNothing) {
     init("shack", false);
-    session().connection_state().with([](session::ConnectionState& s) { s.asking = session::PairingAsking::authenticated; });
+    session().connection_state().with(
+        [](session::ConnectionState& s) { s.asking = session::PairingAsking::authenticated; });
     EXPECT_EQ(error_of([&] { remove_logbook_files(session()); }), "pairing is in progress; wait for its outcome");
     EXPECT_FALSE(session().closed());
     EXPECT_EQ(read_logbook_name(session()), "Osobisty");

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "handlers/support/session_fixture.hpp"
-#include "handlers/services/reviews.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "session/session.hpp"
+#include "handlers/services/reviews.hpp"
+#include "handlers/support/session_fixture.hpp"
 #include "json/json.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "projection/chain_heads.hpp"
+#include "session/session.hpp"
 #include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -32,10 +32,13 @@ using testing_support::error_of;
 
 // The members in the order the reply encoding declares them.
 const std::vector<std::string> kDeclared = {
-    "sync_preferences", "wsjtx", "rig", "rotor", "data_path", "device", "collection", "fingerprint", "can_invite",
-    "backup_warning", "counts", "devices", "lan_address", "p2p_address", "invite_address", "discovery", "relay",
-    "relay_locked", "network_error", "connection_diagnostic", "operating", "station_zones", "presets",
-    "preset_places", "programs", "active_activity", "pairing", "logbook", "listener", "lookup", "lookups"};
+    "sync_preferences", "wsjtx",         "rig",          "rotor",         "data_path",
+    "device",           "collection",    "fingerprint",  "can_invite",    "backup_warning",
+    "counts",           "devices",       "lan_address",  "p2p_address",   "invite_address",
+    "discovery",        "relay",         "relay_locked", "network_error", "connection_diagnostic",
+    "operating",        "station_zones", "presets",      "preset_places", "programs",
+    "active_activity",  "pairing",       "logbook",      "listener",      "lookup",
+    "lookups"};
 
 std::vector<std::string> keys_of(const json::Value& object) {
     std::vector<std::string> out;
@@ -73,8 +76,9 @@ TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
     const Snapshot s = handle_snapshot(bare, clock_, monotonic_);
     expect_all_members(s);
     const json::Value v = snapshot_to_value(s);
-    EXPECT_EQ(compact(member(v, "sync_preferences")),
-              R"({"enabled":true,"internet":false,"lan":true,"retry_seconds":300,"start_on_launch":false,"version":1})");
+    EXPECT_EQ(
+        compact(member(v, "sync_preferences")),
+        R"({"enabled":true,"internet":false,"lan":true,"retry_seconds":300,"start_on_launch":false,"version":1})");
     EXPECT_EQ(compact(member(v, "wsjtx")),
               R"({"preferences":{"enabled":false,"multicast":"","port":2237},"status":{"client":null,"duplicates":0,)"
               R"("error":null,"heard_at":null,"last":null,"listening":false,"logged":0,"version":null}})");
@@ -91,9 +95,9 @@ TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
               R"({"addresses":[],"asking":null,"attempts_remaining":5,"code":null,"failed":null,)"
               R"("open_seconds":null,"pending":null})");
     EXPECT_EQ(compact(member(v, "counts")), R"({"active":0,"conflicts":0,"review":0,"trash":0})");
-    for (const char* null_member : {"device", "collection", "fingerprint", "backup_warning", "lan_address",
-                                    "p2p_address", "invite_address", "discovery", "relay", "network_error",
-                                    "connection_diagnostic", "station_zones", "active_activity", "lookup"})
+    for (const char* null_member :
+         {"device", "collection", "fingerprint", "backup_warning", "lan_address", "p2p_address", "invite_address",
+          "discovery", "relay", "network_error", "connection_diagnostic", "station_zones", "active_activity", "lookup"})
         EXPECT_TRUE(member(v, null_member).is_null()) << null_member;
     for (const char* empty_list : {"devices", "presets", "programs", "lookups"})
         EXPECT_EQ(compact(member(v, empty_list)), "[]") << empty_list;
@@ -333,8 +337,8 @@ TEST(PendingCount, SumsWhatTheConfirmedVectorLacks) {
     const Uuid a = new_uuid_v4(), b = new_uuid_v4(), c = new_uuid_v4();
     const std::map<Uuid, store::Frontier> local{{a, {10, ""}}, {b, {3, ""}}, {c, {4, ""}}};
     store::KnowledgeVector confirmed;
-    confirmed.devices[a] = {7, ""};   // 3 behind
-    confirmed.devices[b] = {5, ""};   // ahead: counts 0
+    confirmed.devices[a] = {7, ""};  // 3 behind
+    confirmed.devices[b] = {5, ""};  // ahead: counts 0
     EXPECT_EQ(pending_count(local, confirmed), 3u + 0u + 4u);
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "handlers/logbooks/lifecycle.hpp"
-#include "handlers/station/radio_names.hpp"
 #include "handlers/logbooks/session_services.hpp"
+#include "handlers/station/radio_names.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/store.hpp"
 #include "store/meta_keys.hpp"
@@ -51,10 +51,16 @@ TEST(NameUnnamedLaunch, GivesTheFirstUnnamedLaunchTheFirstFreeName) {
         std::vector<std::string> after;
     } cases[] = {
         {"a blank name, another launch's name in other case with blanks, then a free one",
-         {"IC-7300", ""}, {"  ", " ic-7300 ", "  FT-991 "}, {}, {"IC-7300", "FT-991"}},
+         {"IC-7300", ""},
+         {"  ", " ic-7300 ", "  FT-991 "},
+         {},
+         {"IC-7300", "FT-991"}},
         {"a name a Hamlib radio bears is skipped", {""}, {"ft-991", "IC-705"}, {"FT-991"}, {"IC-705"}},
         {"a Hamlib radio matches by its trimmed name and the name's first list item",
-         {""}, {"ic-7300; IC-705", "KX3"}, {" IC-7300 "}, {"KX3"}},
+         {""},
+         {"ic-7300; IC-705", "KX3"},
+         {" IC-7300 "},
+         {"KX3"}},
         {"only ASCII letters compare without case", {"Łączność", ""}, {"łączność"}, {}, {"Łączność", "łączność"}},
         {"Unicode white space is trimmed from the name given", {""}, {"\u00a0IC-705\u3000"}, {}, {"IC-705"}},
         {"blanks count as no name; only the first such launch is named", {" \t", ""}, {"A", "B"}, {}, {"A", ""}},
@@ -105,7 +111,7 @@ TEST_F(EquipmentSources, RadioNamesComeFromTheStationThenEveryPresetRepeatsKept)
         store::Store s = open();
         store::save_operating(s.connection, current);
         EXPECT_EQ(radio_names_in_use(s), (std::vector<std::string>{"FT-991", "KX3", "FT-991", "IC-9700", "FT-991",
-                                                                    "IC-705", "KX3", "IC-7300", "IC-705"}));
+                                                                   "IC-705", "KX3", "IC-7300", "IC-705"}));
         // The operator's own radio text counts whole.
         store::save_operating(s.connection, station(" My rig, home made ", true));
         const auto names = radio_names_in_use(s);

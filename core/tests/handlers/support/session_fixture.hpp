@@ -10,10 +10,10 @@
 
 #include "base/messages.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "session/session.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "session/session.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
 

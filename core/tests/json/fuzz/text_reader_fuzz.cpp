@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "json/json.hpp"
 #include "../shapes.hpp"
+#include "json/json.hpp"
 
 using namespace korvale;
 

@@ -66,7 +66,8 @@ protected:
         return book_.append(dev, store::EventType::qso_created, qso, model::put_change(store::testing::sample_qso(n)));
     }
     Made edit(std::size_t dev, const Uuid& qso, std::vector<std::string> parents, int n = 1) {
-        return book_.append(dev, store::EventType::qso_updated, qso, model::put_change(store::testing::sample_qso(n)), std::move(parents));
+        return book_.append(dev, store::EventType::qso_updated, qso, model::put_change(store::testing::sample_qso(n)),
+                            std::move(parents));
     }
 
     std::int64_t count(const std::string& sql) {

@@ -46,18 +46,19 @@ inline std::string schema_at(int version) {
     if (version >= 8) sql += "CREATE TABLE settings (id TEXT PRIMARY KEY, json TEXT NOT NULL);";
     if (version >= 9) sql += "CREATE TABLE routes (id TEXT PRIMARY KEY, json TEXT NOT NULL);";
     if (version >= 10) {
-        sql += "ALTER TABLE views ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
-               "ALTER TABLE views ADD COLUMN state INTEGER NOT NULL DEFAULT 0;"
-               "ALTER TABLE views ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;"
-               "CREATE TABLE nodes (digest TEXT PRIMARY KEY, device_id TEXT NOT NULL, "
-               "sequence INTEGER NOT NULL, previous TEXT, entity_id TEXT NOT NULL, "
-               "event_id TEXT NOT NULL, parents TEXT NOT NULL, kind TEXT NOT NULL, "
-               "creation INTEGER NOT NULL, stub INTEGER NOT NULL, valid INTEGER NOT NULL, "
-               "refused INTEGER NOT NULL, ord INTEGER NOT NULL);"
-               // Version 10 had the root index without the confirmation exclusion.
-               "CREATE UNIQUE INDEX nodes_root ON nodes(entity_id) WHERE parents = '[]';"
-               "CREATE TABLE state_buckets (tbl TEXT NOT NULL, bucket TEXT NOT NULL, hash TEXT, "
-               "PRIMARY KEY (tbl, bucket));";
+        sql +=
+            "ALTER TABLE views ADD COLUMN digest TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE views ADD COLUMN state INTEGER NOT NULL DEFAULT 0;"
+            "ALTER TABLE views ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;"
+            "CREATE TABLE nodes (digest TEXT PRIMARY KEY, device_id TEXT NOT NULL, "
+            "sequence INTEGER NOT NULL, previous TEXT, entity_id TEXT NOT NULL, "
+            "event_id TEXT NOT NULL, parents TEXT NOT NULL, kind TEXT NOT NULL, "
+            "creation INTEGER NOT NULL, stub INTEGER NOT NULL, valid INTEGER NOT NULL, "
+            "refused INTEGER NOT NULL, ord INTEGER NOT NULL);"
+            // Version 10 had the root index without the confirmation exclusion.
+            "CREATE UNIQUE INDEX nodes_root ON nodes(entity_id) WHERE parents = '[]';"
+            "CREATE TABLE state_buckets (tbl TEXT NOT NULL, bucket TEXT NOT NULL, hash TEXT, "
+            "PRIMARY KEY (tbl, bucket));";
     }
     return sql;
 }

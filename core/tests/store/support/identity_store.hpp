@@ -9,8 +9,7 @@
 namespace korvale::store::testing {
 
 struct MemoryIdentities {
-    std::shared_ptr<platform::MemoryCredentialBackend> backend =
-        std::make_shared<platform::MemoryCredentialBackend>();
+    std::shared_ptr<platform::MemoryCredentialBackend> backend = std::make_shared<platform::MemoryCredentialBackend>();
     std::shared_ptr<platform::IdentityStore> store = platform::make_identity_store(backend);
 
     // Puts other bytes under an existing entry.

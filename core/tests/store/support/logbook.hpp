@@ -57,8 +57,7 @@ public:
     std::size_t add_device(std::string name = "rig") {
         Member m;
         m.signing_secret = crypto::generate_secret_hex();
-        m.device = crypto::Device{new_uuid_v4(), std::move(name),
-                                  crypto::public_key_hex_from_secret(m.signing_secret),
+        m.device = crypto::Device{new_uuid_v4(), std::move(name), crypto::public_key_hex_from_secret(m.signing_secret),
                                   crypto::public_key_hex_from_secret(crypto::generate_secret_hex())};
         set.grants.push_back(grant_for(m.device));
         members_.push_back(std::move(m));
@@ -67,8 +66,7 @@ public:
     }
 
     SignedGrant grant_for(const crypto::Device& device) const {
-        return crypto::sign_envelope(crypto::Grant{context_.collection, device}, authority_secret_,
-                                     crypto::tag::grant);
+        return crypto::sign_envelope(crypto::Grant{context_.collection, device}, authority_secret_, crypto::tag::grant);
     }
 
     SignedRevocation revocation(std::size_t member, std::uint64_t through_sequence,

@@ -35,10 +35,9 @@ protected:
         device.transport_key = crypto::x25519_public_key_hex(crypto::decode_secret_hex(transport_secret_));
         logbook_.set.grants[self_] = logbook_.grant_for(device);
         const Uuid secret_id = new_uuid_v4();
-        crypto::create_identity_entry(
-            *identities_.store, secret_id,
-            crypto::IdentitySecrets{SecretBytes::from_text(m.signing_secret), SecretBytes::from_text(transport_secret_),
-                                    std::nullopt});
+        crypto::create_identity_entry(*identities_.store, secret_id,
+                                      crypto::IdentitySecrets{SecretBytes::from_text(m.signing_secret),
+                                                              SecretBytes::from_text(transport_secret_), std::nullopt});
         put_meta(connection(), meta_key::identity, crypto::PublicIdentity{device, secret_id, false});
         put_meta(connection(), meta_key::context, logbook_.context());
         grant(self_);
