@@ -95,6 +95,10 @@ export function ShellScreens(props: ShellScreensProps) {
             selected={screen === 'dziennik' ? selected : null}
             back={screen === 'dziennik' ? returnContext : null}
             onPanelClosed={panelClosed}
+            closeRequested={nav.parked !== null}
+            onKeepEditing={nav.keepEditing}
+            onPanel={nav.panelChanged}
+            onEditorClosed={nav.editorClosed}
             onOtherRow={nav.dropReturn}
             version={dataVersion}
             run={runOperation}

@@ -1,7 +1,9 @@
 // Screen switching: the screen shown, a contact or a set of contacts the
 // work screen opened in the log and the way back to it, and the global
-// shortcuts (a view that handled the key first prevents them).
-import { useCallback, useEffect, useState } from 'react';
+// shortcuts (a view that handled the key first prevents them). While a
+// correction panel or a contact editor is open, a move waits (parked) until
+// that panel closes, so unsaved changes are never thrown away by a move.
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { matchesShortcut, SHORTCUTS } from '../components/shortcuts';
 import { useLatest } from '../hooks/latest';
@@ -18,12 +20,24 @@ export function useNavigation(togglePalette: () => void) {
   const [selected, setSelected] = useState<string | null>(null);
   const [logFocus, setLogFocus] = useState<{ ids: string[]; label: string } | null>(null);
   const [returnContext, setReturnContext] = useState<{ call: string; search: string } | null>(null);
+  const [parked, setParked] = useState<Screen | null>(null);
+  // What the log reports open: read when a move is asked for, not drawn.
+  const panel = useRef<LogPanel>(null);
 
-  const navigate = useCallback((target: Screen) => {
+  const go = useCallback((target: Screen) => {
+    setParked(null);
     setScreen(target);
     setSelected(null);
     setReturnContext(null);
   }, []);
+
+  const navigate = useCallback(
+    (target: Screen) => {
+      if (panel.current) setParked(target);
+      else go(target);
+    },
+    [go],
+  );
 
   // The focus belongs to the log list alone.
   if (screen !== 'dziennik' && logFocus !== null) setLogFocus(null);
@@ -41,13 +55,38 @@ export function useNavigation(togglePalette: () => void) {
     setScreen('dziennik');
   }, []);
 
-  const panelClosed = useCallback(() => {
-    setSelected(null);
-    if (returnContext) {
-      setReturnContext(null);
-      setScreen('praca');
-    }
-  }, [returnContext]);
+  // The correction panel closed; `next` when another row takes its place,
+  // which wins over a parked move.
+  const panelClosed = useCallback(
+    (next = false) => {
+      if (next) {
+        setParked(null);
+        setReturnContext(null);
+      } else if (parked) go(parked);
+      else {
+        setSelected(null);
+        if (returnContext) {
+          setReturnContext(null);
+          setScreen('praca');
+        }
+      }
+    },
+    [returnContext, parked, go],
+  );
+
+  const panelChanged = useCallback((open: LogPanel) => {
+    panel.current = open;
+    if (!open) setParked(null);
+  }, []);
+
+  // A record's editor closed: after a save the move is dropped, otherwise made.
+  const editorClosed = useCallback(
+    (saved: boolean) => {
+      if (saved) setParked(null);
+      else if (parked) go(parked);
+    },
+    [parked, go],
+  );
 
   const openAndScroll = useCallback((target: Screen, element: string) => {
     setScreen(target);
@@ -84,6 +123,10 @@ export function useNavigation(togglePalette: () => void) {
     returnContext,
     dropReturn: () => setReturnContext(null),
     navigate,
+    parked,
+    keepEditing: () => setParked(null),
+    panelChanged,
+    editorClosed,
     openContact,
     showContacts,
     panelClosed,
@@ -92,3 +135,7 @@ export function useNavigation(togglePalette: () => void) {
 }
 
 export type Navigation = ReturnType<typeof useNavigation>;
+
+// A panel of the log that holds an edit: the correction panel beside the
+// table, or the contact editor of a record.
+export type LogPanel = 'correction' | 'editor' | null;

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest } from '../bridge';
@@ -459,6 +459,50 @@ describe('opening contacts in the log', () => {
     await settle(50);
     expect(onLog()).toBe('praca');
     expect(sent('save')).toEqual([]);
+  });
+
+  it('a move waits while the correction panel holds a change: keeping the edit stays, discarding moves; a row chosen meanwhile opens next', async () => {
+    const key = (init: KeyboardEventInit) => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, ...init })));
+    await start();
+    fireEvent.click(screen.getByRole('button', { name: 'OK1XYZ · Open in the log' }));
+    await settle(50);
+    const panel = () => screen.getByRole('region', { name: /^QSO details / });
+    fireEvent.change(within(panel()).getByRole('textbox', { name: 'Call' }), { target: { value: 'OK1XYA' } });
+    key({ key: '4', code: 'Digit4', ctrlKey: true });
+    await settle();
+    expect(onLog()).toBe('dziennik');
+    expect(panel().textContent).toContain('Discard changes?');
+    fireEvent.click(within(panel()).getByRole('button', { name: 'Back to the entry' }));
+    await settle();
+    expect(onLog()).toBe('dziennik');
+    expect(within(panel()).getByRole('textbox', { name: 'Call' })).toHaveProperty('value', 'OK1XYA');
+
+    // Another row: the same question, and after it that row's panel.
+    fireEvent.click(screen.getByText('DL1AB').closest('tr')!);
+    await settle();
+    expect(panel().getAttribute('aria-label')).toBe('QSO details OK1XYZ');
+    fireEvent.click(within(panel()).getByRole('button', { name: 'Discard changes' }));
+    await settle(50);
+    expect(panel().getAttribute('aria-label')).toBe('QSO details DL1AB');
+    expect(onLog()).toBe('dziennik');
+
+    fireEvent.change(within(panel()).getByRole('textbox', { name: 'Call' }), { target: { value: 'DL1ABC' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Spots' }));
+    await settle();
+    expect(onLog()).toBe('dziennik');
+    fireEvent.click(within(panel()).getByRole('button', { name: 'Discard changes' }));
+    await settle(50);
+    expect(onLog()).toBe('spoty');
+    expect(sent('save')).toEqual([]);
+
+    // Without a change the panel closes and the move goes at once.
+    key({ key: '2', code: 'Digit2', ctrlKey: true });
+    await settle(50);
+    fireEvent.click(screen.getByText('DL1AB').closest('tr')!);
+    await settle(50);
+    key({ key: '1', code: 'Digit1', ctrlKey: true });
+    await settle(50);
+    expect(onLog()).toBe('praca');
   });
 
   it('"All with this call" shows the focus pill; the rows request carries the ids until the pill is cleared', async () => {

@@ -3,6 +3,9 @@
 // facets, paging, a selection and the actions on it. The screen keeps only
 // its view state and the table layout (local storage); the state lives in
 // useLogList, the parts of the page beside it.
+import { useEffect, useState } from 'react';
+
+import { currentContact, type QsoView } from '../../bridge';
 import { translate } from '../../i18n';
 import { shownColumns } from './layout';
 import { LogTable } from './LogTable';
@@ -27,9 +30,21 @@ export function LogScreen(props: LogScreenProps) {
   const { state, dispatch, active, listener, programs, preferenceKey, filterState, layout } = list;
   const { query, sort, offset, pageSize, selection, reply, total, loaded, loading, error, feedback, opened } = state;
 
+  // Another row chosen while the correction panel is open waits until the
+  // panel has closed (its changes saved or let go).
+  const [pendingRow, setPendingRow] = useState<QsoView | null>(null);
+  const [editorOpen, setEditorOpen] = useState(false);
+  const correcting = page === 'active' && !!opened && !opened.deleted && !opened.conflict && !!currentContact(opened);
+  const panelKind = correcting ? 'correction' : opened && editorOpen ? 'editor' : null;
+  const { onPanel } = props;
+  useEffect(() => onPanel?.(panelKind), [onPanel, panelKind]);
+  useEffect(() => () => onPanel?.(null), [onPanel]);
+
   const closePanel = () => {
-    dispatch({ type: 'open', row: null });
-    props.onPanelClosed?.();
+    dispatch({ type: 'open', row: pendingRow });
+    setEditorOpen(false);
+    setPendingRow(null);
+    props.onPanelClosed?.(pendingRow !== null);
   };
   const setSelection = (s: Selection) => dispatch({ type: 'select', selection: s });
   const reload = () => dispatch({ type: 'reload' });
@@ -109,7 +124,9 @@ export function LogScreen(props: LogScreenProps) {
               selectedId={opened?.id}
               onOpen={(row) => {
                 if (inert) return;
-                if (opened && opened.id !== row.id) props.onOtherRow?.();
+                if (opened && opened.id === row.id) return;
+                if (correcting) return setPendingRow(row);
+                if (opened) props.onOtherRow?.();
                 dispatch({ type: 'open', row });
               }}
               onConfirm={props.onConfirm}
@@ -127,6 +144,13 @@ export function LogScreen(props: LogScreenProps) {
             busy={props.busy}
             devices={props.devices ?? {}}
             onClose={closePanel}
+            closeRequested={!!props.closeRequested || pendingRow !== null}
+            onKeepEditing={() => {
+              setPendingRow(null);
+              props.onKeepEditing?.();
+            }}
+            onEditing={setEditorOpen}
+            onEditorClosed={props.onEditorClosed}
             back={props.back}
             onTrashed={props.onTrashed}
             onChanged={reload}

@@ -35,6 +35,10 @@ interface PanelProps {
   equipment?: { rigs: readonly string[]; antennas: readonly string[] };
   onConfirm?: (rows: QsoView[], what: { selection: { ids: string[] }; count: number }) => void;
   back?: { call: string; search: string } | null;
+  closeRequested?: boolean;
+  onKeepEditing?: () => void;
+  onEditing?: (open: boolean) => void;
+  onEditorClosed?: (saved: boolean) => void;
 }
 
 export function ContactPanels(props: PanelProps) {
@@ -124,6 +128,8 @@ function CorrectionPanel(props: PanelProps) {
         title={translate('Szczegóły QSO · {0} · {1}', { 0: contact.call, 1: start })}
         onSave={save}
         onCancel={props.onClose}
+        closeRequested={props.closeRequested}
+        onKeepEditing={props.onKeepEditing}
         beforeFooter={
           entries && entries.length > 0 ? (
             <section className="history">
@@ -168,6 +174,8 @@ function RecordPanel(props: PanelProps) {
   const { entries: read, error } = useHistory(row.id, heads.join(','));
   const [pending, setPending] = useState<Pending>(null);
   const [editing, setEditing] = useState<{ title: string; initial: Contact; heads: string[] } | null>(null);
+  const { onEditing } = props;
+  useEffect(() => onEditing?.(editing !== null), [onEditing, editing]);
   // Closing the dialog while a version is edited asks the editor first.
   const [closeAsked, setCloseAsked] = useState(false);
   const [saved, setSaved] = useState(false);
@@ -232,14 +240,19 @@ function RecordPanel(props: PanelProps) {
             await props.run(saveRequest(row.id, qso as never, editing.heads, deleted), false);
             setEditing(null);
             setSaved(true);
+            props.onEditorClosed?.(true);
             props.onChanged();
           }}
           onCancel={() => {
             setCloseAsked(false);
             setEditing(null);
+            props.onEditorClosed?.(false);
           }}
-          closeRequested={closeAsked}
-          onKeepEditing={() => setCloseAsked(false)}
+          closeRequested={closeAsked || !!props.closeRequested}
+          onKeepEditing={() => {
+            setCloseAsked(false);
+            props.onKeepEditing?.();
+          }}
         />
       ) : (
         <>

@@ -24,7 +24,14 @@ export interface LogScreenProps {
   selected?: string | null;
   // Where closing the correction panel leads back to, shown in its banner.
   back?: { call: string; search: string } | null;
-  onPanelClosed?: () => void;
+  // `next`: another row chosen meanwhile is opened in its place.
+  onPanelClosed?: (next: boolean) => void;
+  // A move waits for the open panel: the panel asks about its changes.
+  closeRequested?: boolean;
+  onKeepEditing?: () => void;
+  // What is open that holds an edit, whenever that changes.
+  onPanel?: (open: 'correction' | 'editor' | null) => void;
+  onEditorClosed?: (saved: boolean) => void;
   // Another row chosen while a panel is open: the way back no longer holds.
   onOtherRow?: () => void;
   onTrash?: () => void;
