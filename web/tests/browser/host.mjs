@@ -104,3 +104,15 @@ export const logbookRequest = (page, logbook, request) =>
       ),
     [request, logbook],
   );
+
+// Waits until the page's colour and layout transitions have ended (a theme
+// switch fades), so that a screenshot shows the settled page.
+export const transitionsEnded = (page) =>
+  page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a instanceof CSSTransition)
+        .map((a) => a.finished.catch(() => {})),
+    ),
+  );

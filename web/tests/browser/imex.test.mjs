@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
 import { chooseNext, shownDialogs } from './dialogs.mjs';
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost } from './host.mjs';
+import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 import { installWire } from './wire.mjs';
 
 // Set to a folder to keep screenshots of the dialogs in both themes and languages.
@@ -367,8 +367,7 @@ describe('import and export', () => {
     const both = async (name) => {
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
-        // Colours change with a transition: let it end.
-        await page.waitForTimeout(600);
+        await transitionsEnded(page);
         await page.screenshot({ path: join(shots, `${name}-${scheme}.png`) });
       }
     };

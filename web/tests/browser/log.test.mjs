@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost } from './host.mjs';
+import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 // Set to a folder to keep screenshots of the log in both themes and languages.
@@ -125,8 +125,7 @@ async function shoot(name, prepare) {
     await prepare?.(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
-      // Colours change with a transition: let it end.
-      await page.waitForTimeout(600);
+      await transitionsEnded(page);
       await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
     }
   }
@@ -470,7 +469,7 @@ describe('the contact editor', () => {
       await panel.getByRole('textbox', { name: /^(Notatka|Note)$/ }).fill('QSB, 2 el. yagi');
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(600);
+        await transitionsEnded(page);
         await panel.screenshot({ path: join(folder, `editor-${language}-${scheme}.png`) });
       }
       await page.emulateMedia({ colorScheme: 'light' });
@@ -488,7 +487,7 @@ describe('the contact editor', () => {
       await dialog.evaluate((d) => (d.style.maxHeight = 'none'));
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(600);
+        await transitionsEnded(page);
         await dialog.screenshot({ path: join(folder, `editor-full-${language}-${scheme}.png`) });
       }
       await page.emulateMedia({ colorScheme: 'light' });
@@ -531,7 +530,7 @@ describe('the Cabrillo export', () => {
     if (shots) {
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(600);
+        await transitionsEnded(page);
         await page.screenshot({ path: join(shots, `log-cabrillo-en-${scheme}.png`) });
       }
     }

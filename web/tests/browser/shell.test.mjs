@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 
-import { startHost } from './host.mjs';
+import { startHost, transitionsEnded } from './host.mjs';
 import { installWire } from './wire.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -85,7 +85,7 @@ async function shoot(name, { reopen } = {}) {
     await reopen?.(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
-      await page.waitForTimeout(200);
+      await transitionsEnded(page);
       await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
     }
   }
@@ -100,7 +100,7 @@ async function shootHere(name) {
   if (!shots) return;
   for (const scheme of ['light', 'dark']) {
     await page.emulateMedia({ colorScheme: scheme });
-    await page.waitForTimeout(200);
+    await transitionsEnded(page);
     await page.screenshot({ path: join(shots, `${name}-en-${scheme}.png`) });
   }
   await page.emulateMedia({ colorScheme: 'light' });
@@ -223,7 +223,7 @@ describe('with a logbook', () => {
     const bar = page.getByRole('contentinfo', { name: 'Status bar' });
     const clock = await bar.locator('.status-clock').textContent();
     assert.match(clock, /^\d\d:\d\d:\d\d UTC$/);
-    await page.waitForTimeout(1100);
+    await page.waitForFunction((before) => document.querySelector('.status-clock')?.textContent !== before, clock);
     assert.notEqual(await bar.locator('.status-clock').textContent(), clock);
     const chip = bar.getByRole('button', { name: 'Sync: Saved on this computer' });
     await chip.click();
@@ -247,7 +247,7 @@ describe('with a logbook', () => {
     if (shots) {
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
-        await page.waitForTimeout(200);
+        await transitionsEnded(page);
         await page.screenshot({ path: join(shots, `notice-whats-new-pl-${scheme}.png`) });
       }
       await page.emulateMedia({ colorScheme: 'light' });
@@ -266,7 +266,10 @@ describe('with a logbook', () => {
     const before = await snapshots();
     host.emit('korvale-changed', null);
     host.emit('korvale-changed', null);
-    await page.waitForTimeout(600);
+    // The refresh, however slow the machine; then room for a second one
+    // that must not come.
+    await page.waitForFunction((n) => window.__wire.calls.filter((k) => k === 'snapshot').length > n, before);
+    await page.waitForTimeout(300);
     assert.equal((await snapshots()) - before, 1);
   });
 

@@ -412,13 +412,17 @@ describe('the work screen', () => {
     await request({ command: 'save_preset', name: 'Park', operating });
     const id = (await request({ command: 'snapshot' })).presets.find((p) => p.name === 'Park').id;
     await request({ command: 'activate_preset', id });
+    // All on today's UTC date, the counters' day, however soon after
+    // midnight the test runs: a minute apart, or closer early in the day.
     const now = Date.now();
+    const step = Math.min(60_000, Math.floor((now % 86_400_000) / 25));
+    const startOf = (i) => new Date(now - (i + 1) * step).toISOString().slice(0, 19) + 'Z';
     for (let i = 0; i < 24; i++) {
       const qso = {
         station_callsign: 'SP5POT',
         operator: 'SP5POT',
         call: `SQ${i}PA`,
-        start_utc: new Date(now - (i + 1) * 60_000).toISOString().slice(0, 19) + 'Z',
+        start_utc: startOf(i),
         band: '20m',
         mode: 'SSB',
         frequency_hz: 14_250_000,
@@ -445,30 +449,30 @@ describe('the work screen', () => {
     ]);
     const first = block.getByRole('row').filter({ hasText: 'SQ0PA' });
     assert.match(await first.innerText(), /POTA DL-0002/);
-    const marks = first.getByRole('img', { name: `Confirmations of the QSO on ${new Date(now - 60_000).toISOString().slice(0, 10)}` });
+    const marks = first.getByRole('img', { name: `Confirmations of the QSO on ${startOf(0).slice(0, 10)}` });
     assert.equal(await marks.innerText(), 'Q');
     assert.match(await marks.getAttribute('title'), /^Q · QSL card: confirmed\nL · LoTW: none\n/);
 
     // The rows follow the block's height, which follows the window's.
-    const fitted = () =>
-      block.evaluate((el) => {
-        const style = getComputedStyle(el);
-        const inner = el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-        const h = (s) => el.querySelector(s).getBoundingClientRect().height;
-        return {
-          shown: el.querySelectorAll('tbody tr').length,
-          fits: Math.max(3, Math.floor((inner - h('.recent-head') - h('thead')) / h('tbody tr'))),
-        };
-      });
+    // Inside the page: the rows shown and the rows that fit; with `settled`,
+    // nothing until the two agree.
+    const fitted = (settled) => {
+      const el = document.querySelector('section.recent');
+      if (!el?.querySelector('tbody tr')) return null;
+      const style = getComputedStyle(el);
+      const inner = el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      const h = (s) => el.querySelector(s).getBoundingClientRect().height;
+      const shown = el.querySelectorAll('tbody tr').length;
+      const fits = Math.max(3, Math.floor((inner - h('.recent-head') - h('thead')) / h('tbody tr')));
+      return settled && shown !== fits ? null : { shown, fits };
+    };
     const counts = [];
     for (const height of [720, 1000, 620]) {
       await page.setViewportSize({ width: 1280, height });
-      await page.waitForFunction(() => {
-        const el = document.querySelector('section.recent');
-        return el && el.querySelector('tbody tr');
-      });
-      await page.waitForTimeout(200);
-      const { shown, fits } = await fitted();
+      // The rows follow a resize once it has been laid out: wait for that.
+      const { shown, fits } = await page
+        .waitForFunction(fitted, true, { timeout: 10_000 })
+        .then((h) => h.jsonValue(), () => page.evaluate(fitted, false));
       assert.equal(shown, fits, `at ${height} px`);
       counts.push(shown);
     }

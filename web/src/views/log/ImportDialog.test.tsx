@@ -69,8 +69,8 @@ describe('the import dialog', () => {
     ]);
     expect((screen.getByRole('combobox', { name: 'Kodowanie pliku' }) as HTMLSelectElement).value).toBe('windows-1250');
     expect(screen.getByText('2 rekordy nie mówią, czyj to log. Podaj znak, pod którym pracowałeś.')).toBeTruthy();
-    // Asked, the callsign input is where the typing goes.
-    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' }));
+    // Asked, the callsign input is where the typing goes (moved there by an effect after the text shows).
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' })));
     fireEvent.change(screen.getByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' }), { target: { value: 'sp5me ' } });
     fireEvent.click(screen.getByRole('button', { name: 'Uwzględnij' }));
     await waitFor(() => expect(sent()).toHaveLength(3));
