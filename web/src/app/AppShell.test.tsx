@@ -257,6 +257,15 @@ describe('screens and shortcuts', () => {
     expect(screen.queryByRole('dialog', { name: 'Commands' })).toBeNull();
     key({ key: 'k', code: 'KeyK', ctrlKey: true });
     expect(screen.getByRole('dialog', { name: 'Commands' })).toBeTruthy();
+    key({ key: '1', code: 'Digit1', ctrlKey: true });
+    expect(current()).toBe('praca');
+    // From the work screen too: a typed name and Enter go there.
+    const palette = screen.getByRole('combobox', { name: 'Commands' });
+    fireEvent.change(palette, { target: { value: 'settings' } });
+    fireEvent.keyDown(palette, { key: 'Enter' });
+    await settle();
+    expect(screen.queryByRole('dialog', { name: 'Commands' })).toBeNull();
+    expect(current()).toBe('settings');
   });
 
   it('reopens the screen a language switch asked for, and praca for anything else', async () => {

@@ -203,6 +203,29 @@ describe('submission', () => {
     expect(screen.getByRole('button', { name: /Save QSO/ })).toHaveProperty('disabled', true);
   });
 
+  it('a call the back end cannot take is said beside its field and not sent; an empty one only takes the focus', async () => {
+    await start();
+    const fault = 'A callsign holds only letters, digits and “/” (up to 32 characters).';
+    await type(call(), 'sp5//x1!', 350);
+    expect(call().getAttribute('aria-invalid')).toBe('true');
+    expect(screen.getByRole('alert').textContent).toBe(fault);
+    expect(screen.queryByText(/A broken call/)).toBeNull();
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry')).toEqual([]);
+    expect(document.activeElement).toBe(call());
+    await type(call(), 'SP5/X1', 350);
+    expect(screen.queryByText(fault)).toBeNull();
+    expect(call().getAttribute('aria-invalid')).toBeNull();
+    expect(screen.getByText(/A broken call/)).toBeTruthy();
+    await type(call(), '');
+    call().blur();
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry')).toEqual([]);
+    expect(document.activeElement).toBe(call());
+  });
+
   it('settings read before a typed frequency was sent leave the field being typed in', async () => {
     await start();
     const listeners = shell.calls.filter((c) => c.command === 'plugin:event|listen').map((c) => c.args.handler as number);

@@ -311,6 +311,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Już w zawodach: {0}× · {1}': 'Already in the contest: {0}× · {1}',
   'Nowy w tych zawodach': 'New in this contest',
   'Historia…': 'History…',
+  'Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).': 'A callsign holds only letters, digits and “/” (up to 32 characters).',
   'Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.': 'A broken call — enter the location by hand, not from the catalogue.',
   'Użyj {0}: {1}': 'Use {0}: {1}',
   'Zmień': 'Change',

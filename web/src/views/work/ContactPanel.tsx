@@ -27,7 +27,7 @@ import type { MarksAnswer } from './fields/marks';
 import { ProgramGains } from './fields/ProgramGains';
 import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
 import { formatLocator } from '../../geo/locator';
-import { slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
+import { callWellFormed, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
 
 const GROUPS: [string, string][] = [
   ['CW', 'CW'],
@@ -283,7 +283,7 @@ export function ContactPanel(props: {
         {history?.error && <p>{history.error}</p>}
         {props.online?.error && <p>{props.online.error}</p>}
       </div>
-      {isSlashedCall(call) && <p className="hint">{translate('Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.')}</p>}
+      {isSlashedCall(call) && callWellFormed(call) && <p className="hint">{translate('Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.')}</p>}
       {alternatives.length > 0 && (
         <ul className="alternatives">
           {alternatives.map(({ f, c }) => (

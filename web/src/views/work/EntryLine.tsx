@@ -20,7 +20,7 @@ import { ReferenceFields } from './fields/ReferenceFields';
 import { BearingField, TimeField } from './fields/TimeField';
 import { upperCaseInput } from '../shared/upperCase';
 import { formatLocator, type StationBearing } from '../../geo/locator';
-import { withField, type CallMark, type Entry, type TypedTime } from './rules';
+import { CALL_PATTERN, callWellFormed, withField, type CallMark, type Entry, type TypedTime } from './rules';
 
 // The entry line's inputs come in groups: the entry and its wiring, what
 // is known about the call, the station it is logged for, the typed time,
@@ -108,6 +108,8 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
       : station.band && station.mode
         ? `${translate('Zapisz')} ${station.band} ${station.mode}`
         : translate('Zapisz QSO');
+  // Said beside the field as it is typed; the entry is not sent with it.
+  const callFault = entry.call.trim() !== '' && !callWellFormed(entry.call);
   const sentText = (p: (typeof sent)[number]) => (p.part === 'serial' ? translate('nr {0}', { 0: p.value }) : p.value);
 
   return (
@@ -137,7 +139,9 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
             className={`mono call-input${call.mark?.b4 ? ' call-b4' : ''}`}
             required
             maxLength={32}
-            pattern="[A-Za-z0-9/]*"
+            pattern={CALL_PATTERN}
+            aria-invalid={callFault || undefined}
+            aria-describedby={callFault ? 'entry-call-fault' : undefined}
             placeholder="SP5ABC"
             autoComplete="off"
             spellCheck={false}
@@ -172,7 +176,7 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
             <input
               className="mono"
               maxLength={32}
-              pattern="[A-Za-z0-9/]*"
+              pattern={CALL_PATTERN}
               placeholder="SP5XYZ"
               aria-label={translate('Korespondent słyszanej stacji')}
               value={entry.fields.APP_KORVALE_SWL_WITH ?? ''}
@@ -239,6 +243,11 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
           'locator',
         )}
         <BearingField bearing={call.bearing} ownLocator={call.ownLocator} otherLocator={entry.gridsquare} />
+        {callFault && (
+          <p className="field-error" id="entry-call-fault" role="alert">
+            {translate('Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).')}
+          </p>
+        )}
       </div>
       <div className="note-row">
         {field(

@@ -256,6 +256,9 @@ export function contactRates(starts: readonly string[], now: number): { rate10: 
 
 export const CALL_PATTERN = '[A-Za-z0-9/]*';
 
+// A callsign as the back end takes it: letters, digits and "/", 1 to 32.
+export const callWellFormed = (call: string) => /^[A-Za-z0-9/]{1,32}$/.test(call.trim());
+
 export function randomId(): string {
   return crypto.randomUUID();
 }

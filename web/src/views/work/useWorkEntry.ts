@@ -9,7 +9,7 @@ import { logEntryRequest, type Submission } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
-import { entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';
+import { callWellFormed, entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
 import type { WorkScreenProps } from './props';
 
@@ -120,6 +120,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   const submit = useCallback(async () => {
     if (inFlight.current) return;
     if (!pending && !ready) return;
+    // A call the back end cannot take stays for correction, said by its field.
+    if (!pending && !callWellFormed(entryRef.current.call)) return focusCall();
     inFlight.current = true;
     setSubmitting(true);
     setError('');
