@@ -105,9 +105,10 @@ export function AppShell() {
             run={runOperation}
             onConfirmations={() => setConfirmationsOpen(true)}
           />
+          {/* Over the screens only: the belt above stays in reach. */}
+          {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
         </div>
       </div>
-      {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
       {paletteOpen && <CommandPalette commands={commands} onClose={() => setPaletteOpen(false)} />}
     </div>
   );

@@ -248,7 +248,11 @@ function Cell(props: TableProps & { row: QsoView; column: TableColumn }) {
     case 'mode':
       return <span className="mode-badge">{contact.mode}</span>;
     case 'reports':
-      return <span className="mono">{reportsText(contact)}</span>;
+      return (
+        <span className="mono" title={reportsText(contact)}>
+          {reportsText(contact)}
+        </span>
+      );
     case 'with':
       return <>{cellField(contact, 'APP_KORVALE_SWL_WITH')}</>;
     case 'grid':
