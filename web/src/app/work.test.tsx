@@ -528,6 +528,30 @@ describe('opening contacts in the log', () => {
     expect(onLog()).toBe('praca');
   });
 
+  it("a move waits for a record's editor too, and is made once its changes are let go", async () => {
+    const key = (init: KeyboardEventInit) => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, ...init })));
+    await start();
+    key({ key: '2', code: 'Digit2', ctrlKey: true });
+    await settle(50);
+    fireEvent.click(screen.getByRole('button', { name: /^Trash/ }));
+    await settle(50);
+    expect(onLog()).toBe('trash');
+    fireEvent.click(screen.getByText('DL1AB').closest('tr')!);
+    await settle(50);
+    fireEvent.click(screen.getByRole('button', { name: 'Edit entry' }));
+    await settle();
+    const dialog = () => screen.getByRole('dialog');
+    fireEvent.change(within(dialog()).getByRole('textbox', { name: 'Call' }), { target: { value: 'DL1ABX' } });
+    key({ key: '1', code: 'Digit1', ctrlKey: true });
+    await settle();
+    expect(onLog()).toBe('trash');
+    expect(dialog().textContent).toContain('Discard changes?');
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Discard changes' }));
+    await settle(50);
+    expect(onLog()).toBe('praca');
+    expect(sent('save')).toEqual([]);
+  });
+
   it('"All with this call" shows the focus pill; the rows request carries the ids until the pill is cleared', async () => {
     requests.contact_history = historyOfDL1AB;
     await start();
