@@ -299,9 +299,10 @@ describe('with a logbook', () => {
     // The start-up operations are over when the switches are enabled.
     const lan = panel.getByRole('switch', { name: /Local network/ });
     await page.waitForFunction(() => !document.querySelector('[role="switch"][disabled]'));
-    await page.evaluate(() => window.__wire.hold('network', 3000));
+    // A built kind held on the wire keeps the first operation running.
+    await page.evaluate(() => window.__wire.hold('set_sync_preferences', 3000));
+    await panel.getByRole('switch', { name: /Synchronise automatically/ }).click();
     await lan.click();
-    await panel.getByRole('switch', { name: /Internet/ }).click();
     await page.getByRole('alert').filter({ hasText: 'The operation is already in progress.' }).waitFor();
     await shootHere('notice-runner');
   });
