@@ -347,7 +347,25 @@ describe('the contact panels', () => {
     await axe('the correction panel');
   });
 
-  test('the compact editor shows the start, seconds included, and the frequency whole at 1280 pixels', async () => {
+  test('a move to another screen waits while the correction panel holds a change, and is made once it is let go', async () => {
+    await page.locator('tbody tr').first().locator('td.c-note').click();
+    const panel = page.getByRole('region', { name: /^QSO details / });
+    await panel.getByRole('textbox', { name: 'Note' }).fill('not saved');
+    const shell = page.locator('.app-shell');
+    await page.keyboard.press('Control+1');
+    await panel.getByText('Discard changes?').waitFor();
+    assert.equal(await shell.getAttribute('data-screen'), 'dziennik');
+    await panel.getByRole('button', { name: 'Back to the entry' }).click();
+    await panel.getByText('Discard changes?').waitFor({ state: 'detached' });
+    assert.equal(await panel.getByRole('textbox', { name: 'Note' }).inputValue(), 'not saved');
+    await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Spots', exact: true }).click();
+    await panel.getByRole('button', { name: 'Discard changes' }).click();
+    await page.locator('.app-shell[data-screen="spoty"]').waitFor();
+    const rows = await request({ command: 'rows', page: 'active', query: 'not saved', sort: 'time', descending: true, limit: 1 });
+    assert.equal(rows.value.total, 0);
+  });
+
+  test('the compact editor shows the start, seconds included, the frequency whole and the band at 1280 pixels', async () => {
     await page.setViewportSize({ width: 1280, height: 720 });
     await page.locator('tbody tr').first().locator('button.call').click();
     const panel = page.getByRole('region', { name: /^QSO details / });
@@ -355,8 +373,9 @@ describe('the contact panels', () => {
     for (const [name, form] of [
       ['start_utc', /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/],
       ['frequency', /^\d+\.\d{3}\.\d{2}$/],
+      ['band', /^\d+c?m$/],
     ]) {
-      const { value, text, room } = await panel.locator(`input[name="${name}"]`).evaluate((el) => {
+      const { value, text, room } = await panel.locator(`[name="${name}"]`).evaluate((el) => {
         const style = getComputedStyle(el);
         const context = document.createElement('canvas').getContext('2d');
         context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
