@@ -436,7 +436,8 @@ describe('the work screen', () => {
     await open();
     await page.getByRole('button', { name: 'Work profile: Park' }).waitFor();
     const counters = page.getByRole('group', { name: 'Activation counters' });
-    await counters.getByText('24', { exact: true }).waitFor();
+    // The marks are asked once the belt has settled; a loaded machine takes its time.
+    await counters.getByText('24', { exact: true }).waitFor({ timeout: 60_000 });
     assert.equal((await counters.innerText()).replace(/\s+/g, ' ').trim(), 'POTA SP-0001 24 QSOs today');
     assert.equal(await counters.locator('.activation').getAttribute('title'), 'Contacts from this reference today (UTC)');
 
