@@ -89,6 +89,7 @@ export function useNavigation(togglePalette: () => void) {
   );
 
   const openAndScroll = useCallback((target: Screen, element: string) => {
+    if (panel.current) return setParked(target);
     setScreen(target);
     setTimeout(() => document.getElementById(element)?.scrollIntoView(), 0);
   }, []);
