@@ -39,8 +39,7 @@ public:
     Hash finish() {
         Hash out{};
         unsigned int n = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &n) != 1 || n != out.size())
-            throw Error("BLAKE2s final failed");
+        if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &n) != 1 || n != out.size()) throw Error("BLAKE2s final failed");
         return out;
     }
 
@@ -147,8 +146,8 @@ std::size_t CipherState::encrypt(ByteView ad, ByteView plaintext, std::uint8_t* 
     std::uint8_t nonce[12];
     nonce_bytes(nonce_, nonce);
     unsigned long long written = 0;
-    crypto_aead_chacha20poly1305_ietf_encrypt(out, &written, plaintext.data(), plaintext.size(), ad.data(),
-                                              ad.size(), nullptr, nonce, key_.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt(out, &written, plaintext.data(), plaintext.size(), ad.data(), ad.size(),
+                                              nullptr, nonce, key_.data());
     ++nonce_;
     return static_cast<std::size_t>(written);
 }
@@ -170,8 +169,7 @@ std::size_t CipherState::decrypt(ByteView ad, ByteView ciphertext, std::uint8_t*
     return static_cast<std::size_t>(written);
 }
 
-XxHandshake::XxHandshake(Role role, ByteView static_secret, ByteView prologue,
-                         std::optional<ByteView> ephemeral_secret)
+XxHandshake::XxHandshake(Role role, ByteView static_secret, ByteView prologue, std::optional<ByteView> ephemeral_secret)
     : role_(role), ck_(32), s_(static_secret) {
     ensure_sodium();
     if (static_secret.size() != kKeyLength) throw Error("invalid private key");

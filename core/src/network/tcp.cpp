@@ -63,9 +63,8 @@ std::unique_ptr<addrinfo, AddrInfoFree> resolve(std::string_view address, bool p
     if (colon == std::string_view::npos) throw Error("invalid socket address");
     std::string host(address.substr(0, colon));
     const std::string port(address.substr(colon + 1));
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }) || std::stoul(port) > 65535)
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) || std::stoul(port) > 65535)
         throw Error("invalid port value");
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     addrinfo hints{};
@@ -90,7 +89,8 @@ Socket connect_one(const addrinfo& a) {
         pollfd p{s.fd(), POLLOUT, 0};
         const auto limit = std::chrono::steady_clock::now() + kConnectTimeout;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
             if (left.count() <= 0) throw os_error(ETIMEDOUT);
             const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
             if (rc < 0 && errno == EINTR) continue;

@@ -26,10 +26,7 @@ TEST(Frames, ReadLimitsAtTheirEdges) {
         std::uint32_t length;
         std::string result;
     } cases[] = {
-        {0, "invalid frame size"},
-        {1, "read 1"},
-        {65'535, "read 65535"},
-        {65'536, "invalid frame size"},
+        {0, "invalid frame size"},          {1, "read 1"}, {65'535, "read 65535"}, {65'536, "invalid frame size"},
         {0xffffffff, "invalid frame size"},
     };
     for (const auto& c : cases) {
@@ -175,11 +172,14 @@ TEST(Session, DeadlinesOnAFakeClock) {
     } steps_table[][4] = {
         {{29 * kSecond + kSecond - 1, false, 30 * kSecond, true}, {1, false, 30 * kSecond, false}},
         {{30 * kSecond, false, 30 * kSecond, false}},
-        {{10 * kSecond, true, 130 * kSecond, true}, {120 * kSecond - 1, false, 130 * kSecond, true},
+        {{10 * kSecond, true, 130 * kSecond, true},
+         {120 * kSecond - 1, false, 130 * kSecond, true},
          {1, false, 130 * kSecond, false}},
-        {{1100 * kSecond, false, 30 * kSecond, false}, {0, true, 1200 * kSecond, true},
+        {{1100 * kSecond, false, 30 * kSecond, false},
+         {0, true, 1200 * kSecond, true},
          {100 * kSecond, true, 1200 * kSecond, false}},
-        {{500 * kSecond, true, 620 * kSecond, true}, {0, true, 620 * kSecond, true},
+        {{500 * kSecond, true, 620 * kSecond, true},
+         {0, true, 620 * kSecond, true},
          {10 * kSecond, true, 630 * kSecond, true}},
     };
     int row = 0;
@@ -195,7 +195,8 @@ TEST(Session, DeadlinesOnAFakeClock) {
             clock.advance_ns(s.advance);
             if (s.extend) {
                 extend_session_deadline(p.initiator);
-                EXPECT_EQ(p.initiator_stream->extended, std::min(clock.now_ns() + 120 * kSecond, start + 1200 * kSecond));
+                EXPECT_EQ(p.initiator_stream->extended,
+                          std::min(clock.now_ns() + 120 * kSecond, start + 1200 * kSecond));
             }
             EXPECT_EQ(p.initiator.deadline - start, s.deadline);
             const std::string write = error_of([&] { write_noise_record(p.initiator, to_bytes("r")); });
@@ -218,10 +219,9 @@ TEST(Session, HandshakeFailuresSayWhatFailed) {
     EXPECT_EQ(written->written, 0u);
     // A message 2 that is not a handshake message.
     Bytes reply = framed(96, 96);
-    EXPECT_EQ(error_of([&] {
-                  dial_noise_session(stream_over(reply), testing_support::kInitiatorSecret, std::nullopt, {});
-              }),
-              kHandshakeUnreadable);
+    EXPECT_EQ(
+        error_of([&] { dial_noise_session(stream_over(reply), testing_support::kInitiatorSecret, std::nullopt, {}); }),
+        kHandshakeUnreadable);
     // The responder's stream ends before message 3.
     EXPECT_EQ(error_of([&] { respond_noise_session(stream_over(framed(32, 32)), testing_support::kResponderSecret); }),
               "failed to fill whole buffer");

@@ -1,8 +1,8 @@
 // libFuzzer entry for the frame reader: any byte stream gives frames of 1 to
 // 65,535 bytes that add up to what was read, then one korvale::Error.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
 #include "../support/memory_stream.hpp"

@@ -3,9 +3,9 @@
 // kind is sealed as one record with the session's key (so the fuzzer reaches
 // the message checks behind the tag), an odd kind goes onto the wire raw.
 // Reading messages must give texts within the limits or one korvale::Error.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
 #include "../support/memory_stream.hpp"
@@ -18,7 +18,7 @@ extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
 extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
 
 namespace {
-const std::uint8_t kKey[32] = {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+const std::uint8_t kKey[32] = {7,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 }
 
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at + 3 <= size) {
         const std::uint8_t kind = data[at];
-        const std::size_t length = std::min<std::size_t>((std::size_t{data[at + 1]} << 8) | data[at + 2], size - at - 3);
+        const std::size_t length =
+            std::min<std::size_t>((std::size_t{data[at + 1]} << 8) | data[at + 2], size - at - 3);
         const ByteView piece(data + at + 3, length);
         at += 3 + length;
         if (kind % 2 == 0) {
