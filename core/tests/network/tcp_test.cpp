@@ -89,11 +89,8 @@ TEST(Tcp, RemainingTimeIsCutIntoSlicesOfFiveSeconds) {
         Instant deadline;
         std::string result;
     } cases[] = {
-        {now + 30 * kNanosPerSecond, "5000000000"},
-        {now + 2 * kNanosPerSecond, "2000000000"},
-        {now + 1, "1"},
-        {now, "TCP session deadline exceeded"},
-        {now - 1, "TCP session deadline exceeded"},
+        {now + 30 * kNanosPerSecond, "5000000000"}, {now + 2 * kNanosPerSecond, "2000000000"},  {now + 1, "1"},
+        {now, "TCP session deadline exceeded"},     {now - 1, "TCP session deadline exceeded"},
     };
     for (const auto& c : cases) {
         DeadlineHolder holder(c.deadline);
@@ -166,8 +163,8 @@ TcpPair tcp_pair(std::chrono::milliseconds responder_deadline, ByteView payload 
     const Bytes replay = frame_of(first);
     TcpPair p;
     p.route = first_frame_route(first);
-    p.responder = respond_noise_session(
-        std::make_unique<PrefixedTcpSession>(replay, std::move(*accepted), p.route), kResponderSecret);
+    p.responder = respond_noise_session(std::make_unique<PrefixedTcpSession>(replay, std::move(*accepted), p.route),
+                                        kResponderSecret);
     p.initiator = dialled.get();
     return p;
 }
