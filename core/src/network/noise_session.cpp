@@ -75,18 +75,20 @@ NoiseSession respond_noise_session(std::unique_ptr<SessionStream> stream, std::s
 }
 
 Bytes route_payload(const Uuid& collection) {
-    Bytes out(kRouteTag.begin(), kRouteTag.end());
-    out.insert(out.end(), collection.bytes.begin(), collection.bytes.end());
+    Bytes out(kRouteTag.size() + collection.bytes.size());
+    std::memcpy(out.data(), kRouteTag.data(), kRouteTag.size());
+    std::memcpy(out.data() + kRouteTag.size(), collection.bytes.data(), collection.bytes.size());
     return out;
 }
 
 Bytes read_noise_record(NoiseSession& session) {
     check_deadline(session);
-    Bytes plain(kMaxFrame);
-    const Bytes frame = read_handshake_frame(*session.stream);
-    const std::size_t n = session.transport.receive.decrypt({}, frame, plain.data());
-    plain.resize(n);
-    return plain;
+    // Opened in place: the frame's own buffer, fresh from the reader, holds
+    // the plaintext.
+    Bytes frame = read_handshake_frame(*session.stream);
+    const std::size_t n = session.transport.receive.decrypt({}, frame, frame.data());
+    frame.resize(n);
+    return frame;
 }
 
 void write_noise_record(NoiseSession& session, ByteView plaintext) {

@@ -124,11 +124,14 @@ TEST_F(SessionPeers, HandshakeBetweenTwoProcessesAndItsRefusals) {
          "error: pod tym adresem odpowiada inne urządzenie — zwykle ten sam komputer z korvaleem zainstalowanym od "
          "nowa",
          ended},
-        {"expected key in upper case", {"--expect", [&] {
+        {"expected key in upper case",
+         {"--expect",
+          [&] {
               std::string k = responder_key;
               for (auto& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
               return k;
-          }(), "--language", "en"},
+          }(),
+          "--language", "en"},
          {},
          "error: a different device answers at this address — usually the same computer with korvale installed again",
          ended},

@@ -105,13 +105,20 @@ int run(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw Error("missing value of " + a);
             return args[++i];
         };
-        if (a == "--prologue") o.prologue = value();
-        else if (a == "--expect") o.expect = value();
-        else if (a == "--route") o.route = true;
-        else if (a == "--alter") o.alter = std::stoi(value());
-        else if (a == "--truncate") o.truncate = std::stoi(value());
-        else if (a == "--language") set_message_language(value() == "en" ? 1 : 0);
-        else rest.push_back(a);
+        if (a == "--prologue")
+            o.prologue = value();
+        else if (a == "--expect")
+            o.expect = value();
+        else if (a == "--route")
+            o.route = true;
+        else if (a == "--alter")
+            o.alter = std::stoi(value());
+        else if (a == "--truncate")
+            o.truncate = std::stoi(value());
+        else if (a == "--language")
+            set_message_language(value() == "en" ? 1 : 0);
+        else
+            rest.push_back(a);
     }
     network::HandshakeOptions handshake;
     handshake.prologue = o.prologue;
@@ -127,10 +134,11 @@ int run(const std::vector<std::string>& args) {
         std::cout << "listening " << network::local_port(listener) << std::endl;
         auto accepted = network::accept_tcp(listener, 60s);
         if (!accepted) throw Error("no caller");
-        auto first = std::make_unique<network::PrefixedTcpSession>(network::read_first_frame_route(std::move(*accepted)));
+        auto first =
+            std::make_unique<network::PrefixedTcpSession>(network::read_first_frame_route(std::move(*accepted)));
         const std::optional<Uuid> route = first->route();
-        network::NoiseSession session =
-            network::respond_noise_session(with_faults(std::move(first), o), device.secrets.transport_secret.text(), handshake);
+        network::NoiseSession session = network::respond_noise_session(
+            with_faults(std::move(first), o), device.secrets.transport_secret.text(), handshake);
         const std::string ping = network::read_message_text(session);
         network::write_message_text(session, "pong");
         report(session, " route=" + (route ? route->to_string() : std::string("none")) + " message=" + ping);
