@@ -39,8 +39,8 @@ void BM_SessionOverLoopback(benchmark::State& state) {
         auto dialled = std::async(std::launch::async, [&] {
             return dial_noise_session(dial_tcp_sync(loop.address), kDialSecret, std::nullopt, {});
         });
-        NoiseSession answering = respond_noise_session(
-            std::make_unique<TcpSession>(open_tcp_session(loop.accept(), 30s)), kAnswerSecret);
+        NoiseSession answering =
+            respond_noise_session(std::make_unique<TcpSession>(open_tcp_session(loop.accept(), 30s)), kAnswerSecret);
         NoiseSession dialling = dialled.get();
         state.ResumeTiming();
         std::thread writer([&] {
@@ -74,11 +74,11 @@ void BM_SessionFloor(benchmark::State& state) {
         for (std::size_t done = 0; done < bytes; done += kMessageChunk) {
             const std::size_t n = std::min(kMessageChunk, bytes - done);
             unsigned long long len = 0;
-            crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &len, plain.data(), n, nullptr, 0, nullptr,
-                                                      nonce, key);
+            crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &len, plain.data(), n, nullptr, 0, nullptr, nonce,
+                                                      key);
             unsigned long long out = 0;
-            if (crypto_aead_chacha20poly1305_ietf_decrypt(opened.data(), &out, nullptr, sealed.data(), len, nullptr,
-                                                          0, nonce, key) != 0)
+            if (crypto_aead_chacha20poly1305_ietf_decrypt(opened.data(), &out, nullptr, sealed.data(), len, nullptr, 0,
+                                                          nonce, key) != 0)
                 state.SkipWithError("open failed");
             ++nonce[4];
         }

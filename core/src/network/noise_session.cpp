@@ -52,8 +52,9 @@ std::uint32_t read_be32(const std::uint8_t* p) noexcept {
 NoiseSession dial_noise_session(std::unique_ptr<SessionStream> stream, std::string_view transport_secret,
                                 std::optional<std::string_view> expected_peer_key, ByteView first_payload,
                                 const HandshakeOptions& options) {
-    const SecretBytes secret = crypto::decode_secret_hex(transport_secret);
-    XxHandshake handshake(Role::initiator, secret.view(), as_bytes(options.prologue), options.ephemeral_secret);
+    // The decoded secret is wiped as soon as the handshake holds its copy.
+    XxHandshake handshake(Role::initiator, crypto::decode_secret_hex(transport_secret).view(),
+                          as_bytes(options.prologue), options.ephemeral_secret);
     write_handshake_frame(*stream, handshake.write_message(first_payload));
     read_handshake_message(handshake, *stream);
     if (expected_peer_key) {
@@ -66,8 +67,9 @@ NoiseSession dial_noise_session(std::unique_ptr<SessionStream> stream, std::stri
 
 NoiseSession respond_noise_session(std::unique_ptr<SessionStream> stream, std::string_view transport_secret,
                                    const HandshakeOptions& options) {
-    const SecretBytes secret = crypto::decode_secret_hex(transport_secret);
-    XxHandshake handshake(Role::responder, secret.view(), as_bytes(options.prologue), options.ephemeral_secret);
+    // The decoded secret is wiped as soon as the handshake holds its copy.
+    XxHandshake handshake(Role::responder, crypto::decode_secret_hex(transport_secret).view(),
+                          as_bytes(options.prologue), options.ephemeral_secret);
     read_handshake_message(handshake, *stream);
     write_handshake_frame(*stream, handshake.write_message({}));
     read_handshake_message(handshake, *stream);
