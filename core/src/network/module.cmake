@@ -1,1 +1,6 @@
-korvale_module(network DEPS base json crypto)
+korvale_module(network DEPS base json crypto LIBS OpenSSL::Crypto PkgConfig::sodium)
+
+# The frame reader and the message-record reader under libFuzzer (see
+# korvale_fuzz_target).
+korvale_fuzz_target(korvale_frame_fuzz ${KORVALE_CORE_DIR}/tests/network/fuzz/frame_reader_fuzz.cpp MODULES network)
+korvale_fuzz_target(korvale_record_fuzz ${KORVALE_CORE_DIR}/tests/network/fuzz/record_reader_fuzz.cpp MODULES network)

@@ -15,22 +15,13 @@
 #include "crypto/keys.hpp"
 #include "crypto/signature.hpp"
 #include "json/value.hpp"
+#include "support/vector_file.hpp"
 
 namespace korvale::crypto {
 namespace {
 
-Bytes hex(std::string_view s) {
-    auto b = hex_decode(s);
-    if (!b) throw std::runtime_error("bad hex in test: " + std::string(s));
-    return *b;
-}
-
-// A member the vector file must have.
-const json::Value& member(const json::Value& object, std::string_view key) {
-    const json::Value* found = object.find(key);
-    if (!found) throw std::runtime_error("vector file lacks member " + std::string(key));
-    return *found;
-}
+using testing_support::hex;
+using testing_support::member;
 
 TEST(Ed25519, AgreesWithWycheproof) {
     std::filesystem::path file = std::filesystem::path(KORVALE_VECTORS_DIR) / "wycheproof/ed25519_test.json";
