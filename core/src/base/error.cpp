@@ -24,6 +24,8 @@ Error::Error(std::string message, const Error& cause, const ErrorMark& mark) : E
     mark_ = &mark;
 }
 
+Error::Error(std::string message, const ErrorMark& mark) : Error(std::move(message)) { mark_ = &mark; }
+
 bool Error::carries(const ErrorMark& mark) const noexcept {
     for (const Error* e = this; e != nullptr; e = e->cause_.get())
         if (e->mark_ == &mark) return true;

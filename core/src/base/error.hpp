@@ -22,6 +22,8 @@ public:
     Error(std::string message, std::exception_ptr cause);
     // The message on top of cause, carrying mark.
     Error(std::string message, const Error& cause, const ErrorMark& mark);
+    // A message of its own, carrying mark.
+    Error(std::string message, const ErrorMark& mark);
 
     // The top message: what the user sees.
     const std::string& message() const noexcept { return message_; }

@@ -142,7 +142,7 @@ TcpSession::TcpSession(Socket socket, std::shared_ptr<DeadlineHolder> deadline, 
 
 std::chrono::nanoseconds tcp_remaining_timeout(const DeadlineHolder& deadline, const MonotonicClock& clock) {
     const Instant remaining = deadline.get() - clock.now_ns();
-    if (remaining <= 0) throw Error("TCP session deadline exceeded", Error("timed out"), kTimedOut);
+    if (remaining <= 0) throw Error("TCP session deadline exceeded", kTimedOut);
     return std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(remaining), kSocketTimeout);
 }
 

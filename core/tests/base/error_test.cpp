@@ -55,6 +55,11 @@ TEST(Error, MarkIsFoundAnywhereInTheChainAndOnlyByItsOwnAddress) {
     EXPECT_FALSE(inner.carries(kMarked));
     EXPECT_FALSE(outer.carries(kOther));
     EXPECT_EQ(outer.full_text(), "request failed: entry refused: entry refused");
+
+    // A mark needs no cause, so the text stays the message alone.
+    const Error bare("deadline exceeded", kMarked);
+    EXPECT_TRUE(Error("read failed", bare).carries(kMarked));
+    EXPECT_EQ(bare.full_text(), "deadline exceeded");
 }
 
 }  // namespace
