@@ -1,8 +1,8 @@
 // libFuzzer entry for the sync message reader: any bytes must either read
 // or fail with korvale::Error, and a message that reads must write back to
 // a text that reads as the same message.
-//   build/fuzz/core/korvale_sync_message_fuzz -use_value_profile=1 \
-//       -max_total_time=600 <scratch corpus> core/tests/sync/fuzz/corpus
+// Seeds: core/tests/sync/fuzz/corpus (one message of each kind); give a
+// scratch folder first so that new inputs land there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
