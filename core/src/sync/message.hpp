@@ -99,10 +99,9 @@ using Message = std::variant<PairCodeRequest, PairCodeExchange, PairCodeProof, P
 // trailing `more` may be left out; pair_code_request needs its address
 // element, null or text.
 constexpr auto json_record(json::type_t<PairCodeRequest>) {
-    return json::struct_variant<PairCodeRequest>("Message::PairCodeRequest",
-                                                 json::field("device", &PairCodeRequest::device),
-                                                 json::field("exchange", &PairCodeRequest::exchange),
-                                                 json::optional("address", &PairCodeRequest::address));
+    return json::struct_variant<PairCodeRequest>(
+        "Message::PairCodeRequest", json::field("device", &PairCodeRequest::device),
+        json::field("exchange", &PairCodeRequest::exchange), json::optional("address", &PairCodeRequest::address));
 }
 constexpr auto json_record(json::type_t<PairCodeExchange>) {
     return json::struct_variant<PairCodeExchange>("Message::PairCodeExchange",

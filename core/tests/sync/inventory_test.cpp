@@ -106,8 +106,8 @@ TEST(PeerInventory, ReaderAndBounds) {
             out += (i ? "," : "") + frontier(fmt::format("00000000-0000-4000-8000-{:012x}", i), "1", hash);
         return R"({"devices":{)" + out + "}}";
     };
-    const auto one = [&](const std::string& sequence, const std::string& h, const std::string& device =
-                                                                               "0f8fad5b-d9cb-469f-a165-70867728950e") {
+    const auto one = [&](const std::string& sequence, const std::string& h,
+                         const std::string& device = "0f8fad5b-d9cb-469f-a165-70867728950e") {
         return R"({"devices":{)" + frontier(device, sequence, h) + "}}";
     };
     const auto ids = [](std::size_t n, const std::string& extra = "") {
@@ -134,8 +134,9 @@ TEST(PeerInventory, ReaderAndBounds) {
         {inv(one("1", std::string(65, 'a')), "[]"), "invalid knowledge vector frontier"},
         {inv(one("-1", hash), "[]"), "invalid value: integer `-1`, expected u64"},
         {inv(one("1.5", hash), "[]"), "invalid type: floating point `1.5`, expected u64"},
-        {inv(one("1", hash, "abcde"), "[]"), "UUID parsing failed: invalid length: expected length 32 for simple "
-                                             "format, found 5"},
+        {inv(one("1", hash, "abcde"), "[]"),
+         "UUID parsing failed: invalid length: expected length 32 for simple "
+         "format, found 5"},
         {inv(R"({"devices":{},"extra":1})", "[]"), "unknown field `extra`, expected `devices`"},
         {inv("{}", "[]"), "missing field `devices`"},
         {inv(devices(0), ids(64)), "ok"},

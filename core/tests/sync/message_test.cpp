@@ -150,6 +150,8 @@ TEST(SyncMessage, RefusedDocuments) {
         {R"({"type":"ack","state_hash":"x"}{})", "trailing characters at line 1 column 32"},
         {R"({"type":"ack","state_hash":"x")", "EOF while parsing an object at line 1 column 30"},
         {"{\"type\":\"ack\",\n\"state_hash\":\"x\",}", "trailing comma at line 2 column 18"},
+        {"{\"type\":\"ack\",\"state_hash\":\"\xff\"}", "invalid unicode code point at line 1 column 30"},
+        {R"({"type":"ack","state_hash":"\ud800"})", "unexpected end of hex escape at line 1 column 35"},
         {deep, "recursion limit exceeded at line 1 column 132"},
         {deepest, "unknown field `x`, expected `state_hash`"},
         // The members of the kind: no position.
@@ -196,12 +198,18 @@ TEST(SyncMessage, RefusedDocuments) {
 
     // An array of the kind name alone names the kind's element count.
     const std::pair<const char*, const char*> lengths[] = {
-        {"pair_code_request", "PairCodeRequest with 3 elements"}, {"pair_code_exchange", "PairCodeExchange with 2 elements"},
-        {"pair_code_proof", "PairCodeProof with 1 element"},       {"pair", "Pair with 4 elements"},
-        {"pair_request", "PairRequest with 3 elements"},           {"paired", "Paired with 2 elements"},
-        {"sync", "Sync with 3 elements"},                          {"inventory", "Inventory with 2 elements"},
-        {"delta", "Delta with 2 elements"},                        {"ack", "Ack with 1 element"},
-        {"revoked", "Revoked with 1 element"},                     {"error", "Error with 1 element"},
+        {"pair_code_request", "PairCodeRequest with 3 elements"},
+        {"pair_code_exchange", "PairCodeExchange with 2 elements"},
+        {"pair_code_proof", "PairCodeProof with 1 element"},
+        {"pair", "Pair with 4 elements"},
+        {"pair_request", "PairRequest with 3 elements"},
+        {"paired", "Paired with 2 elements"},
+        {"sync", "Sync with 3 elements"},
+        {"inventory", "Inventory with 2 elements"},
+        {"delta", "Delta with 2 elements"},
+        {"ack", "Ack with 1 element"},
+        {"revoked", "Revoked with 1 element"},
+        {"error", "Error with 1 element"},
     };
     for (const auto& [kind, expected] : lengths)
         EXPECT_EQ(outcome("[\"" + std::string(kind) + "\"]"),
