@@ -68,6 +68,8 @@ struct Sync {
     store::Inventory inventory;
     bool operator==(const Sync&) const = default;
 };
+// The kinds inventory and error: named apart from the record
+// store::Inventory and the error type korvale::Error they would hide here.
 // The answer to `sync`: the responder's grants and revocations in metadata.
 struct InventoryReply {
     store::Bundle metadata;
