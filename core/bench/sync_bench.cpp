@@ -15,7 +15,8 @@ using namespace korvale;
 constexpr std::size_t kDeltaBytes = 3 * 1024 * 1024;
 
 struct Fixture {
-    sync::Delta delta;
+    sync::Message message;  // one delta
+    std::size_t events = 0;
     std::string text;    // the message
     std::string bundle;  // its bundle alone
 };
@@ -25,16 +26,19 @@ const Fixture& fixture() {
         store::testing::Logbook book;
         book.add_device("dev0");
         Fixture out;
+        sync::Delta delta;
         std::size_t size = 0;
         for (int i = 0; size < kDeltaBytes; ++i) {
             auto made = book.append(0, store::EventType::qso_created, new_uuid_v4(),
                                     model::put_change(store::testing::sample_qso(i)));
             size += json::to_compact(made.event).size() + 1;
-            out.delta.bundle.events.push_back(std::move(made.event));
+            delta.bundle.events.push_back(std::move(made.event));
         }
-        out.delta.more = true;
-        out.text = sync::serialize_message(out.delta);
-        store::write_bundle_json(out.delta.bundle, out.bundle);
+        delta.more = true;
+        out.events = delta.bundle.events.size();
+        store::write_bundle_json(delta.bundle, out.bundle);
+        out.message = std::move(delta);
+        out.text = sync::serialize_message(out.message);
         return out;
     }();
     return f;
@@ -42,7 +46,7 @@ const Fixture& fixture() {
 
 void bytes_processed(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["events"] = static_cast<double>(fixture().delta.bundle.events.size());
+    state.counters["events"] = static_cast<double>(fixture().events);
 }
 
 void BM_SyncDelta_Deserialize(benchmark::State& state) {
@@ -80,7 +84,7 @@ BENCHMARK(BM_SyncDelta_BundleBytesFloor)->Unit(benchmark::kMillisecond);
 void BM_SyncDelta_Serialize(benchmark::State& state) {
     const auto& f = fixture();
     for (auto _ : state) {
-        auto text = sync::serialize_message(f.delta);
+        auto text = sync::serialize_message(f.message);
         benchmark::DoNotOptimize(text);
     }
     bytes_processed(state, f.text.size());
@@ -92,7 +96,7 @@ void BM_SyncDelta_BundleWriteFloor(benchmark::State& state) {
     const auto& f = fixture();
     for (auto _ : state) {
         std::string out;
-        store::write_bundle_json(f.delta.bundle, out);
+        store::write_bundle_json(std::get<sync::Delta>(f.message).bundle, out);
         benchmark::DoNotOptimize(out);
     }
     bytes_processed(state, f.bundle.size());

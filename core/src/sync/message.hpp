@@ -10,9 +10,11 @@
 // Byte strings travel as arrays of integers 0 to 255. Writers always put
 // "type" first and every member after it, `address` as null when absent and
 // `more` always.
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -163,6 +165,11 @@ constexpr auto json_variants(json::type_t<Message>) {
 
 // The compact text of the message.
 std::string serialize_message(const Message& message);
+// A kind given alone would first be copied whole into a Message (a delta's
+// bundle with it): build the Message once, moving the kind in.
+template <class Kind>
+requires(!std::same_as<std::remove_cvref_t<Kind>, Message>) std::string serialize_message(const Kind&)
+= delete;
 
 // One message from the bytes of one received message; only JSON white space
 // may follow it. Errors are korvale::Error with the reader's text.

@@ -92,10 +92,17 @@ TEST(SyncMessage, EveryKindWritesTypeFirstAndReadsBackInBothForms) {
         EXPECT_EQ(deserialize_message(" \t\r\n" + text + " \n"), message);
     }
     // Every section of a delta's bundle is written, more always.
-    EXPECT_EQ(serialize_message(Delta{}),
+    EXPECT_EQ(serialize_message(Message(Delta{})),
               R"({"type":"delta","bundle":{"grants":[],"revocations":[],"events":[],"packs":[],"links":[],)"
               R"("presets":[],"settings":[],"routes":[],"claims":[],"peer_claims":[],"proofs":[]},"more":false})");
 }
+
+// A kind alone is not taken: it would be copied whole into a Message.
+template <class K>
+concept Serializable = requires(const K& k) {
+    serialize_message(k);
+};
+static_assert(!Serializable<Delta> && Serializable<Message>);
 
 TEST(SyncMessage, AbsentAddressAndMoreReadAsNone) {
     const auto none = PairCodeRequest{device(), {1}, std::nullopt};

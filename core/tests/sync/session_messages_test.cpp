@@ -25,12 +25,12 @@ Bytes read_message_text(FakeSession& s) {
 
 TEST(SessionMessages, WritesTextsAndTurnsAPeersErrorIntoOurs) {
     FakeSession s;
-    write_message(s, Ack{"abc"});
+    write_message(s, Message(Ack{"abc"}));
     EXPECT_EQ(s.sent, (std::vector<std::string>{R"({"type":"ack","state_hash":"abc"})"}));
 
     const char* refusal = "request rejected; check peer authorization, protocol and event history";
-    s.incoming = {to_bytes(s.sent[0]), to_bytes(serialize_message(ErrorReply{refusal})), to_bytes(R"({"type":"ack"})"),
-                  to_bytes("[\"error\",\"\"]")};
+    s.incoming = {to_bytes(s.sent[0]), to_bytes(serialize_message(Message(ErrorReply{refusal}))),
+                  to_bytes(R"({"type":"ack"})"), to_bytes("[\"error\",\"\"]")};
     EXPECT_EQ(read_message(s), Message(Ack{"abc"}));
     EXPECT_EQ(testing_support::error_of([&] { read_message(s); }), std::string("peer: ") + refusal);
     EXPECT_EQ(testing_support::error_of([&] { read_message(s); }), "missing field `state_hash`");
