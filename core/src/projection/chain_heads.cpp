@@ -26,4 +26,10 @@ std::map<Uuid, Frontier> device_frontiers(store::Connection& connection) {
     return out;
 }
 
+store::KnowledgeVector local_knowledge_vector(store::Connection& connection) {
+    store::KnowledgeVector vector{device_frontiers(connection)};
+    store::check_knowledge_vector(vector);
+    return vector;
+}
+
 }  // namespace korvale::projection

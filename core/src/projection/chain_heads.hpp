@@ -29,4 +29,8 @@ std::optional<DeviceHead> latest_device_node(store::Connection& connection, cons
 // Every granted device that has written an event, by device.
 std::map<Uuid, Frontier> device_frontiers(store::Connection& connection);
 
+// The frontiers as the vector this device tells its peers, held to the same
+// bounds as a peer's vector (store::check_knowledge_vector).
+store::KnowledgeVector local_knowledge_vector(store::Connection& connection);
+
 }  // namespace korvale::projection

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -51,6 +52,25 @@ TEST(ParallelChunks, ResultsInItemOrderAndProgressFromZeroToN) {
                 }
             }
         }
+    }
+}
+
+// A chunk counts as done once, after its last item: progress only ever
+// holds sums of whole chunks (700 items in 300, 300 and 100; 10 in 4, 4, 2).
+TEST(ParallelChunks, ProgressMovesInWholeChunks) {
+    const struct {
+        int items;
+        Parallelism policy;
+        std::set<std::size_t> sums;
+    } cases[] = {
+        {700, Parallelism{3, 1, 300, 1}, {0, 100, 300, 400, 600, 700}},
+        {10, Parallelism{3, 1, 4, 1}, {0, 2, 4, 6, 8, 10}},
+    };
+    for (const auto& k : cases) {
+        Seen seen;
+        parallel_chunks<int, int>(
+            numbers(k.items), [](int x) { return x; }, seen.progress(), k.policy);
+        for (const auto& [done, total] : seen.calls) EXPECT_TRUE(k.sums.contains(done)) << done << " of " << total;
     }
 }
 
