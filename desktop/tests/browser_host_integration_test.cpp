@@ -126,27 +126,17 @@ TEST(BrowserHost, AnswersCommandsFromTheTable) {
 // A task the pool drops (it is shutting down) still answers the page's
 // request, with an error instead of a broken connection.
 // The loopback gains nothing from compression, and the library's brotli
-// took seconds over a large reply: every body goes out as written, whatever
-// the browser accepts, with the back end's share in Server-Timing.
-TEST(BrowserHost, SendsBodiesAsWrittenWithTheirTiming) {
+// took seconds over a large reply: command replies go out as written,
+// whatever the browser accepts, with the back end's share in Server-Timing.
+TEST(BrowserHost, SendsRepliesAsWrittenWithTheirTiming) {
     Host h;
     const httplib::Headers accepts = {{"Origin", h.origin()}, {"Accept-Encoding", "gzip, deflate, br"}};
-    const Asset* largest = nullptr;
-    for (const auto& a : assets())
-        if (a.key != "/index.html" && (!largest || a.size > largest->size)) largest = &a;
-    ASSERT_NE(largest, nullptr);
-    auto file = h.client().Get(h.path(std::string(largest->key)).c_str(), accepts);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->status, 200);
-    EXPECT_FALSE(file->has_header("Content-Encoding")) << largest->key;
-    EXPECT_EQ(file->get_header_value("Content-Length"), std::to_string(largest->size));
-    EXPECT_EQ(file->body, contents(*largest));
-
     for (auto [command, status] : {std::pair{"set_language", 200}, std::pair{"no_such", 400}}) {
         auto r = h.post(command, R"({"english":true})", accepts);
         ASSERT_TRUE(r) << command;
         EXPECT_EQ(r->status, status) << command;
         EXPECT_FALSE(r->has_header("Content-Encoding")) << command;
+        EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size())) << command;
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << command;
         EXPECT_TRUE(std::regex_match(r->get_header_value("Server-Timing"),
                                      std::regex(R"(answer;dur=\d+\.\d\d, write;dur=\d+\.\d\d)")))

@@ -121,8 +121,9 @@ function probe() {
       if (done || !conditions[name](args, w)) return;
       done = true;
       observer.disconnect();
+      const seen = performance.now();
       afterPaint().then((drawn) => {
-        p.result = { input: p.input, drawn, requests: p.requests.filter((r) => r.sent >= since) };
+        p.result = { input: p.input, seen, drawn, requests: p.requests.filter((r) => r.sent >= since) };
       });
     };
     const observer = new MutationObserver(check);
@@ -138,7 +139,7 @@ function split(m, kind) {
   const total = m.drawn - m.input;
   const r = [...m.requests].reverse().find((x) => x.kind === kind);
   if (!r) return { total };
-  const out = { total, wait: r.sent - m.input, request: r.parsed - r.sent, draw: m.drawn - r.parsed, kb: r.kb };
+  const out = { total, wait: r.sent - m.input, request: r.parsed - r.sent, draw: m.drawn - r.parsed, render: m.seen - r.parsed, frame: m.drawn - m.seen, kb: r.kb };
   if (r.answer !== undefined) {
     out.answer = r.answer;
     out.write = r.write;
@@ -197,7 +198,7 @@ try {
 }
 loads.after = loadavg();
 
-const cols = ['total', 'wait', 'request', 'answer', 'write', 'transfer', 'body', 'parse', 'draw', 'kb'];
+const cols = ['total', 'wait', 'request', 'answer', 'write', 'transfer', 'body', 'parse', 'draw', 'render', 'frame', 'kb'];
 const head = ['measurement', 'runs', 'median ms', 'min', 'max', ...cols.slice(1).map((c) => (c === 'kb' ? 'reply KB' : c))];
 const fmt = (n) => (Number.isNaN(n) ? '' : Math.round(n).toString());
 const lines = rows.map(([what, samples]) => {
@@ -209,7 +210,8 @@ const line = (cells) => cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[i
 console.log(`\nthe window, ${log.contacts} contacts`);
 console.log(`load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`);
 console.log('wait: input to request; request: to the parsed reply, split into answer (the back end, the floor) and write (from the host\'s');
-console.log('Server-Timing), transfer (to the reply\'s headers), body (reading it) and parse (JSON.parse); draw: to the drawn frame\n');
+console.log('Server-Timing), transfer (to the reply\'s headers), body (reading it) and parse (JSON.parse); draw: to the drawn frame,');
+console.log('split into render (the page\'s script until the answer is in the document) and frame (style, layout and paint)\n');
 console.log(line(head));
 console.log(line(widths.map((w) => '-'.repeat(w))));
 for (const l of lines) console.log(line(l));

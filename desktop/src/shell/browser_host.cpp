@@ -28,8 +28,9 @@ bool same_text(const std::string& a, const std::string& b) {
 
 // httplib compresses every text body when the browser accepts it, with
 // brotli at its slowest setting: on the loopback that costs seconds for a
-// large reply and gains nothing. A body given with its length goes out as
-// it stands.
+// large reply and gains nothing. A reply given with its length goes out as
+// it stands. (The page's files stay with set_content: served this way,
+// Chromium's reloads of the page stalled.)
 void send_plain(httplib::Response& res, std::string body, const std::string& type) {
     if (body.empty()) {
         res.set_content(body, type);
@@ -233,10 +234,10 @@ void BrowserHost::routes() {
         res.set_header("X-Content-Type-Options", "nosniff");
         if (asset->key == "/index.html") {
             res.set_header("Cache-Control", "no-store");
-            send_plain(res, with_head_first(contents(*asset), "<script src=\"korvale-host.js\"></script>"),
-                       std::string(asset->mime));
+            res.set_content(with_head_first(contents(*asset), "<script src=\"korvale-host.js\"></script>"),
+                            std::string(asset->mime));
         } else {
-            send_plain(res, contents(*asset), std::string(asset->mime));
+            res.set_content(contents(*asset), std::string(asset->mime));
         }
     });
 }
