@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench bench-browser run install clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench bench-browser bench-window run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 
@@ -65,6 +65,15 @@ bench-browser: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target korvale-desktop korvale_make_log
 	cd web && KORVALE_DESKTOP_BIN=$(RELEASE)/desktop/korvale-desktop KORVALE_MAKE_LOG_BIN=$(RELEASE)/core/korvale_make_log ../scripts/with-secret-service node tests/perf/big-log.mjs
+
+# The same two paths in the real window (WebKitGTK under Xvfb) on the same
+# generated logbook: a page of 1000 rows and the context of the busiest call,
+# each split into the back end's answer, the way through the window and the
+# drawing; prints a table of medians.
+bench-window: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target korvale-desktop korvale_make_log
+	./scripts/with-secret-service xvfb-run -a -s "-screen 0 1400x900x24" node --experimental-websocket --no-warnings desktop/tests/window_perf.mjs $(RELEASE)/desktop/korvale-desktop $(RELEASE)/core/korvale_make_log
 
 # The program, its icon, desktop entry and AppStream metadata under PREFIX.
 PREFIX ?= /usr/local

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <regex>
 #include <thread>
 
 #include "shell/assets.hpp"
@@ -124,6 +125,25 @@ TEST(BrowserHost, AnswersCommandsFromTheTable) {
 
 // A task the pool drops (it is shutting down) still answers the page's
 // request, with an error instead of a broken connection.
+// The loopback gains nothing from compression, and the library's brotli
+// took seconds over a large reply: command replies go out as written,
+// whatever the browser accepts, with the back end's share in Server-Timing.
+TEST(BrowserHost, SendsRepliesAsWrittenWithTheirTiming) {
+    Host h;
+    const httplib::Headers accepts = {{"Origin", h.origin()}, {"Accept-Encoding", "gzip, deflate, br"}};
+    for (auto [command, status] : {std::pair{"set_language", 200}, std::pair{"no_such", 400}}) {
+        auto r = h.post(command, R"({"english":true})", accepts);
+        ASSERT_TRUE(r) << command;
+        EXPECT_EQ(r->status, status) << command;
+        EXPECT_FALSE(r->has_header("Content-Encoding")) << command;
+        EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size())) << command;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << command;
+        EXPECT_TRUE(std::regex_match(r->get_header_value("Server-Timing"),
+                                     std::regex(R"(answer;dur=\d+\.\d\d, write;dur=\d+\.\d\d)")))
+            << r->get_header_value("Server-Timing");
+    }
+}
+
 TEST(BrowserHost, AnswersATaskThatNeverRuns) {
     Host h;
     h.table.add({"logbooks", Runs::task, [](const Call&, Services&) -> json::Value { return nullptr; }, std::nullopt});

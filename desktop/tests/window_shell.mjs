@@ -6,117 +6,18 @@
 // reachable. Run by gtk_smoke.sh inside xvfb-run, whose server writes its
 // screen to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_shell.mjs BINARY DATA_FOLDER SHOTS_FOLDER
-import { spawn, spawnSync } from 'node:child_process';
-import { createServer } from 'node:net';
+import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { launchWindow, sleep } from './inspector.mjs';
 
 const [binary, data, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
 const shotTool = join(dirname(fileURLToPath(import.meta.url)), 'xvfb_shot.py');
 if (!binary || !data || !shots || !screen) throw new Error('usage: window_shell.mjs BINARY DATA SHOTS, with KORVALE_SCREEN');
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const freePort = () =>
-  new Promise((resolve, reject) => {
-    const s = createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-
-const port = await freePort();
-const app = spawn(binary, [], {
-  stdio: ['ignore', 'inherit', 'inherit'],
-  env: {
-    ...process.env,
-    KORVALE_DATA: data,
-    KORVALE_WEB_INSPECTOR: '1',
-    WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`,
-    ASAN_OPTIONS: 'detect_leaks=0',
-  },
-});
-let appExit = null;
-app.once('exit', (code, signal) => (appExit = signal ?? code));
-
-async function until(what, check, seconds = 60) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    if (appExit !== null) throw new Error(`the window ended (${appExit}) while waiting for ${what}`);
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch {
-      // not there yet
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(250);
-  }
-}
-
-// The page's target behind the inspector's socket; each evaluation is sent
-// to it and answered by its id. The inspector drops its socket now and then
-// (when the window's own script context is collected): the next evaluation
-// connects again.
-async function connect() {
-  // Opening the socket before the inspector lists the page crashes WebKit's
-  // inspector server: wait for the listing, then connect.
-  const path = await until('the page in the inspector', async () => {
-    const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
-    return /\/socket\/\d+\/\d+\/WebPage/.exec(listing)?.[0];
-  });
-  const socket = new WebSocket(`ws://127.0.0.1:${port}${path}`);
-  await new Promise((resolve, reject) => {
-    socket.onopen = resolve;
-    socket.onerror = () => reject(new Error('the inspector refused the connection'));
-  });
-  const session = { socket, target: null, open: true, waiting: new Map() };
-  socket.onclose = () => {
-    session.open = false;
-    for (const settle of session.waiting.values()) settle(null);
-  };
-  socket.onmessage = (m) => {
-    const msg = JSON.parse(m.data);
-    if (msg.method === 'Target.targetCreated') session.target = msg.params.targetInfo.targetId;
-    if (msg.method === 'Target.dispatchMessageFromTarget') {
-      const inner = JSON.parse(msg.params.message);
-      session.waiting.get(inner.id)?.(inner);
-      session.waiting.delete(inner.id);
-    }
-  };
-  await until('the page target', () => session.target);
-  return session;
-}
-
-let session = null;
-let next = 1;
-async function evaluate(expression) {
-  if (!session?.open) session = await connect();
-  const { socket, target, waiting } = session;
-  return new Promise((resolve, reject) => {
-    const id = next++;
-    const timer = setTimeout(() => reject(new Error(`no answer to ${expression}`)), 5_000);
-    waiting.set(id, (inner) => {
-      clearTimeout(timer);
-      const r = inner?.result;
-      if (!inner) reject(new Error(`the inspector closed before answering ${expression}`));
-      else if (!r || r.wasThrown) reject(new Error(`${expression}: ${JSON.stringify(inner)}`));
-      else resolve(r.result.value);
-    });
-    socket.send(
-      JSON.stringify({
-        id,
-        method: 'Target.sendMessageToTarget',
-        params: {
-          targetId: target,
-          message: JSON.stringify({ id, method: 'Runtime.evaluate', params: { expression, returnByValue: true } }),
-        },
-      }),
-    );
-  });
-}
+const { until, evaluate, stop } = await launchWindow(binary, data);
 
 function tool(...args) {
   const r = spawnSync('python3', [shotTool, ...args], { encoding: 'utf8' });
@@ -173,9 +74,5 @@ try {
     for (const theme of ['light', 'dark']) await inTheme(theme, 'the work screen', '.logbook-button', `window-work-${language}`);
   }
 } finally {
-  if (appExit === null) {
-    app.kill('SIGTERM');
-    await Promise.race([new Promise((r) => app.once('exit', r)), sleep(10_000)]);
-    if (appExit === null) app.kill('SIGKILL');
-  }
+  await stop();
 }

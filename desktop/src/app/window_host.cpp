@@ -115,8 +115,11 @@ public:
     WebKitURISchemeRequest* get() const noexcept { return request_.get(); }
 
     // Adds the page's origin to the headers of a command answer.
-    void finish(int status, const std::string& body, const std::string& type, const Headers& headers) {
-        GBytes* bytes = g_bytes_new(body.data(), body.size());
+    void finish(int status, std::string body, const std::string& type, const Headers& headers) {
+        // The response takes the text as it stands: a large reply is not
+        // copied again on the main loop.
+        auto* held = new std::string(std::move(body));
+        GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(), free_text, held);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
         WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
         webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
@@ -133,6 +136,8 @@ public:
         g_object_unref(stream);
         g_bytes_unref(bytes);
     }
+
+    static void free_text(gpointer text) noexcept { delete static_cast<std::string*>(text); }
 
     void not_found() { fail(G_IO_ERROR_NOT_FOUND, "not found"); }
 
@@ -292,10 +297,27 @@ private:
 
 struct Window;
 
-// A command's request and, once the table has answered, its reply.
+// A command's request and, once the table has answered, its reply written
+// out (on the thread that answered, so the main loop only hands it over).
 struct PendingReply {
+    explicit PendingReply(SchemeRequest r) : request(std::move(r)) {}
+
     SchemeRequest request;
-    shell::Reply reply;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    bool written = false;
+    int status = 200;
+    std::string body;
+    std::string type;
+    std::string timing;
+
+    void write(const shell::Reply& reply) {
+        const auto answered = std::chrono::steady_clock::now();
+        body = reply.body();
+        status = reply.ok ? 200 : 400;
+        type = reply.bytes ? "application/octet-stream" : "application/json";
+        timing = shell::server_timing(began, answered, std::chrono::steady_clock::now());
+        written = true;
+    }
 };
 
 struct PendingEvent {
@@ -346,7 +368,7 @@ void serve_app_file(SchemeRequest& request) {
         body = shell::with_head_first(body, "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
                                                 std::string(shell::kContentPolicy) + "\">");
     }
-    request.finish(200, body, std::string(asset->mime), headers);
+    request.finish(200, std::move(body), std::string(asset->mime), headers);
 }
 
 gboolean relabel_menu(gpointer data) {
@@ -358,11 +380,14 @@ gboolean relabel_menu(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// On the main loop. A reply that cannot be written leaves the request
+// On the main loop. A reply that could not be written leaves the request
 // unfinished, and its owner answers kNoAnswer as it goes.
 void deliver_reply(PendingReply& p) {
-    p.request.finish(p.reply.ok ? 200 : 400, p.reply.body(),
-                     p.reply.bytes ? "application/octet-stream" : "application/json", {{"Cache-Control", "no-store"}});
+    if (!p.written) return;
+    p.request.finish(p.status, std::move(p.body), p.type,
+                     {{"Cache-Control", "no-store"},
+                      {"Server-Timing", p.timing},
+                      {"Access-Control-Expose-Headers", "Server-Timing"}});
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {
@@ -402,7 +427,7 @@ void answer_command(Window* w, std::unique_ptr<PendingReply> pending) {
     }
     auto args = shell::parse_call_arguments(read_body(request));
     if (!args) {
-        pending->reply = shell::Reply::failure_text(std::string(shell::kArgumentsNotJson));
+        pending->write(shell::Reply::failure_text(std::string(shell::kArgumentsNotJson)));
         return deliver_reply(*pending);
     }
     bool is_language = name == "set_language";
@@ -414,7 +439,7 @@ void answer_command(Window* w, std::unique_ptr<PendingReply> pending) {
                              w->language_set = true;
                              g_idle_add(relabel_menu, w);
                          }
-                         pending->reply = std::move(reply);
+                         guarded("cannot write a command's reply", [&] { pending->write(reply); });
                          post_to_main_loop<deliver_reply>(std::move(pending));
                      });
 }
@@ -429,7 +454,7 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer) {
 void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
     guarded("cannot answer a command", [&] {
         auto* w = static_cast<Window*>(data);
-        answer_command(w, std::make_unique<PendingReply>(PendingReply{SchemeRequest(request, w->page_origin), {}}));
+        answer_command(w, std::make_unique<PendingReply>(SchemeRequest(request, w->page_origin)));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "shell/browser_host.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <iostream>
 
@@ -22,6 +24,23 @@ constexpr std::size_t kMaxPending = 1024;
 
 bool same_text(const std::string& a, const std::string& b) {
     return a.size() == b.size() && constant_time_equal(as_bytes(a), as_bytes(b));
+}
+
+// httplib compresses every text body when the browser accepts it, with
+// brotli at its slowest setting: on the loopback that costs seconds for a
+// large reply and gains nothing. A reply given with its length goes out as
+// it stands. (The page's files stay with set_content: served this way,
+// Chromium's reloads of the page stalled.)
+void send_plain(httplib::Response& res, std::string body, const std::string& type) {
+    if (body.empty()) {
+        res.set_content(body, type);
+        return;
+    }
+    auto held = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(held->size(), type,
+                             [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(held->data() + offset, std::min(length, held->size() - offset));
+                             });
 }
 
 void refuse(httplib::Response& res, int status, const char* why) {
@@ -125,6 +144,7 @@ void BrowserHost::routes() {
         call.command = req.matches[1];
         call.client = req.get_param_value("client");
         Reply reply;
+        const auto began = std::chrono::steady_clock::now();
         if (auto args = parse_call_arguments(req.body)) {
             call.args = std::move(*args);
             // Shared with the answer, which may still be setting it when
@@ -139,9 +159,13 @@ void BrowserHost::routes() {
         } else {
             reply = Reply::failure_text(std::string(kArgumentsNotJson));
         }
+        const auto answered = std::chrono::steady_clock::now();
+        std::string body = reply.body();
         res.status = reply.ok ? 200 : 400;
         res.set_header("Cache-Control", "no-store");
-        res.set_content(reply.body(), reply.bytes ? "application/octet-stream" : "application/json");
+        // The back end's share of the request, for the page's own timing.
+        res.set_header("Server-Timing", server_timing(began, answered, std::chrono::steady_clock::now()));
+        send_plain(res, std::move(body), reply.bytes ? "application/octet-stream" : "application/json");
     });
 
     server_->Get(prefix + "/events", [this](const httplib::Request& req, httplib::Response& res) {

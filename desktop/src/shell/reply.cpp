@@ -3,6 +3,8 @@
 #include <iostream>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "base/error.hpp"
 #include "base/text.hpp"
 
@@ -16,6 +18,13 @@ std::string Reply::body() const {
 std::string page_json_text(std::string compact) {
     if (text::is_valid_utf8(compact)) return compact;
     return text::from_utf8_lossy(compact);
+}
+
+std::string server_timing(std::chrono::steady_clock::time_point began, std::chrono::steady_clock::time_point answered,
+                          std::chrono::steady_clock::time_point written) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    return fmt::format("answer;dur={:.2f}, write;dur={:.2f}", Ms(answered - began).count(),
+                       Ms(written - answered).count());
 }
 
 struct ReplyOnce::State {

@@ -1,6 +1,7 @@
 #pragma once
 // What a command answers: a JSON success value, raw bytes, or a failure
 // value that rejects the page's call.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ template <class T>
 std::string page_json(const T& v) {
     return page_json_text(json::to_compact(v));
 }
+
+// The Server-Timing value of a command reply, so the page can tell the back
+// end's share of a request from the rest: "answer" from the request to the
+// command's reply, "write" for writing its text, in milliseconds.
+std::string server_timing(std::chrono::steady_clock::time_point began, std::chrono::steady_clock::time_point answered,
+                          std::chrono::steady_clock::time_point written);
 
 // Called exactly once per invocation, from any thread.
 using Respond = std::move_only_function<void(Reply)>;

@@ -31,7 +31,7 @@ const TRACE = process.env.KORVALE_PERF_TRACE;
 // send and reply times, long tasks, and a watcher that resolves once a
 // condition holds and the frame showing it has been drawn.
 function installProbe() {
-  const probe = { input: 0, requests: [], longTasks: [] };
+  const probe = { input: 0, requests: [], longTasks: [], resources: [] };
   window.__probe = probe;
   for (const type of ['keydown', 'pointerdown', 'change'])
     document.addEventListener(type, (e) => (probe.input = e.timeStamp), true);
@@ -41,6 +41,29 @@ function installProbe() {
     }).observe({ type: 'longtask', buffered: true });
   } catch {
     // no long-task timing in this browser: the column stays empty
+  }
+
+  // The command channel's replies as the network saw them, with the host's
+  // own share from its Server-Timing header.
+  try {
+    performance.setResourceTimingBufferSize(100_000);
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) {
+        if (!e.name.includes('/ipc/')) continue;
+        const server = Object.fromEntries((e.serverTiming ?? []).map((t) => [t.name, t.duration]));
+        probe.resources.push({
+          start: e.startTime,
+          responseStart: e.responseStart,
+          responseEnd: e.responseEnd,
+          answer: server.answer,
+          write: server.write,
+          bytes: e.decodedBodySize,
+          encoded: e.encodedBodySize,
+        });
+      }
+    }).observe({ type: 'resource', buffered: true });
+  } catch {
+    // no resource timing: the columns of the reply stay empty
   }
 
   const afterPaint = () =>
@@ -108,6 +131,7 @@ function installProbe() {
             drawn,
             requests: sent.map((r) => ({ kind: r.kind, sent: r.sent, replied: r.replied })),
             longTasks: probe.longTasks.filter((t) => t.start + t.duration >= since && t.start <= drawn),
+            resources: probe.resources.filter((e) => e.start >= since),
           });
         });
       };
@@ -163,14 +187,29 @@ function record(what, samples, parts = []) {
 }
 
 // The parts of one measurement: the wait before the request of `kind`, the
-// request, and what follows its reply up to the drawn frame.
+// request, and what follows its reply up to the drawn frame. The request
+// splits into the host's answer (the back end, the floor) and the writing
+// of its text, the way there and back (queues, compression, transfer), and
+// the page's reading of the reply (decoding and JSON.parse).
 function split(m, kind) {
   const total = m.drawn - m.input;
   const r = [...m.requests].reverse().find((x) => x.kind === kind);
   const blocking = m.longTasks.reduce((sum, t) => sum + Math.max(0, t.duration - 50), 0);
   const longest = m.longTasks.reduce((most, t) => Math.max(most, t.duration), 0);
   if (!r) return { total, blocking, longest };
-  return { total, wait: r.sent - m.input, request: r.replied - r.sent, draw: m.drawn - r.replied, blocking, longest };
+  const parts = { total, wait: r.sent - m.input, request: r.replied - r.sent, draw: m.drawn - r.replied, blocking, longest };
+  // The network entry of this request: the first one fetched after it was sent.
+  const e = (m.resources ?? []).filter((x) => x.start >= r.sent - 1 && x.responseEnd <= r.replied + 1).sort((a, b) => a.start - b.start)[0];
+  if (!e || e.answer === undefined) return parts;
+  return {
+    ...parts,
+    answer: e.answer,
+    write: e.write,
+    transfer: e.responseEnd - e.start - e.answer - e.write,
+    parse: r.replied - e.responseEnd,
+    kb: e.bytes / 1024,
+    sentKb: e.encoded / 1024,
+  };
 }
 
 async function measure(page, name, args, act) {
@@ -321,18 +360,20 @@ async function logScreen(page, log) {
 const fmt = (n) => (n === undefined || Number.isNaN(n) ? '' : Math.round(n).toString());
 
 function printTable(log, loads) {
-  const cols = ['total', 'wait', 'request', 'draw', 'blocking', 'longest'];
-  const head = ['measurement', 'runs', 'median ms', 'min', 'max', 'wait', 'request', 'draw', 'blocking', 'longest task'];
+  const cols = ['total', 'wait', 'request', 'answer', 'write', 'transfer', 'parse', 'draw', 'blocking', 'longest', 'kb', 'sentKb'];
+  const head = ['measurement', 'runs', 'median ms', 'min', 'max', 'wait', 'request', 'answer', 'write', 'transfer', 'parse', 'draw', 'blocking', 'longest task', 'reply KB', 'sent KB'];
   const lines = rows.map(({ what, samples }) => {
     const med = Object.fromEntries(cols.map((c) => [c, median(samples.map((s) => s[c]).filter((v) => v !== undefined))]));
     const totals = samples.map((s) => s.total);
-    return [what, samples.length, fmt(med.total), fmt(Math.min(...totals)), fmt(Math.max(...totals)), fmt(med.wait), fmt(med.request), fmt(med.draw), fmt(med.blocking), fmt(med.longest)];
+    return [what, samples.length, fmt(med.total), fmt(Math.min(...totals)), fmt(Math.max(...totals)), ...cols.slice(1).map((c) => fmt(med[c]))];
   });
   const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => String(l[i]).length)));
   const line = (cells) => cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[i]) : String(c).padStart(widths[i]))).join('  ');
   console.log(`\n${log.contacts} contacts, ${log.stations} stations (made in ${log.seconds.toFixed(1)} s)`);
   console.log(`load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`);
   console.log('wait: from the input to the request (the screen\'s own pause before asking); request: to its reply; draw: from the reply to the drawn frame;');
+  console.log('the request splits into answer (the back end, from the host\'s Server-Timing: the floor), write (its JSON text), transfer (queues,');
+  console.log('compression and the way there and back) and parse (the page reading the reply); reply KB as written, sent KB on the wire;');
   console.log('blocking: long tasks beyond 50 ms each, summed; columns are medians over the runs\n');
   console.log(line(head));
   console.log(line(widths.map((w) => '-'.repeat(w))));

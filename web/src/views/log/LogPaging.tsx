@@ -1,4 +1,6 @@
 // The log's paging: the range shown, the page size and the page buttons.
+import { memo, useState } from 'react';
+
 import { formatNumber, translate } from '../../i18n';
 import { PAGE_SIZES, pageCount, shownRange } from './rules';
 import type { LogList } from './useLogList';
@@ -10,6 +12,7 @@ export function LogPaging({ list }: { list: LogList }) {
   const pages = pageCount(total, pageSize);
   const currentPage = Math.floor(offset / pageSize) + 1;
   const go = (to: number) => dispatch({ type: 'offset', offset: to });
+  const [choosing, setChoosing] = useState(false);
   return (
     <nav className="paging" aria-label={translate('Strony łączności')}>
       <span className="range">{loading ? translate('Wczytywanie…') : error ? translate('Nie odświeżono') : shownRange(offset, rows.length, total)}</span>
@@ -36,12 +39,15 @@ export function LogPaging({ list }: { list: LogList }) {
           </button>
           <label>
             {translate('Strona')}{' '}
-            <select value={currentPage} disabled={loading} onChange={(e) => go((Number(e.currentTarget.value) - 1) * pageSize)}>
-              {Array.from({ length: pages }, (_, i) => (
-                <option key={i} value={i + 1}>
-                  {i + 1}
-                </option>
-              ))}
+            <select
+              value={currentPage}
+              disabled={loading}
+              onPointerDown={() => setChoosing(true)}
+              onFocus={() => setChoosing(true)}
+              onBlur={() => setChoosing(false)}
+              onChange={(e) => go((Number(e.currentTarget.value) - 1) * pageSize)}
+            >
+              {choosing ? <PageOptions pages={pages} /> : <PageOptions pages={pages} only={currentPage} />}
             </select>{' '}
             {translate('z')} {formatNumber(pages)}
           </label>
@@ -56,3 +62,16 @@ export function LogPaging({ list }: { list: LogList }) {
     </nav>
   );
 }
+
+// A log of 100,000 contacts has 4,000 pages of 25: building and dropping that
+// many options on every load cost more than drawing the rows. Until the
+// operator takes the list, it holds the shown page and the last one (which
+// keeps the list as wide as when it holds them all).
+const PageOptions = memo(function PageOptions({ pages, only }: { pages: number; only?: number }) {
+  const numbers = only === undefined ? Array.from({ length: pages }, (_, i) => i + 1) : [...new Set([only, pages])];
+  return numbers.map((n) => (
+    <option key={n} value={n}>
+      {n}
+    </option>
+  ));
+});

@@ -99,6 +99,25 @@ describe('pages of rows', () => {
     expect(after.map((r) => r.offset)).toEqual([50, 25]);
   });
 
+  it('the page list holds every page once taken, and a page chosen there is loaded', async () => {
+    serve(2000);
+    show();
+    await waitRange('1–25 z 2000');
+    const list = screen.getByRole('combobox', { name: /Strona/ }) as HTMLSelectElement;
+    const pages = () => [...list.options].map((o) => o.value);
+    // Untouched it holds the shown page and the last, which sets its width.
+    expect(pages()).toEqual(['1', '80']);
+    fireEvent.focus(list);
+    expect(pages()).toEqual(Array.from({ length: 80 }, (_, i) => String(i + 1)));
+    fireEvent.change(list, { target: { value: '40' } });
+    await waitRange('976–1000 z 2000');
+    expect(requests('rows').at(-1)).toMatchObject({ offset: 975, limit: 25 });
+    expect(list.value).toBe('40');
+    fireEvent.blur(list);
+    expect(pages()).toEqual(['40', '80']);
+    expect(list.value).toBe('40');
+  });
+
   it('sorting by call goes ascending, and a click again descending, each from the first page', async () => {
     show();
     await waitRange('1–25 z 60');

@@ -55,10 +55,15 @@ export function LogTable(props: TableProps) {
   const rows = props.reply?.rows ?? [];
   const rowHeight = ROW_HEIGHT[props.density];
 
+  // Where the last scroll event left the table. A list that is still at its
+  // top is not scrolled again: setting scrollTop makes the browser lay out
+  // the whole page at once, before the new rows have arrived.
+  const scrolledTo = useRef(0);
   useLayoutEffect(() => {
     const el = scroller.current;
-    if (!el) return;
+    if (!el || scrolledTo.current === 0) return;
     el.scrollTop = 0;
+    scrolledTo.current = 0;
     setView((v) => ({ ...v, top: 0 }));
   }, [props.scrollKey]);
 
@@ -96,6 +101,7 @@ export function LogTable(props: TableProps) {
       ref={scroller}
       onScroll={(e) => {
         const el = e.currentTarget;
+        scrolledTo.current = el.scrollTop;
         setView({ top: el.scrollTop, height: el.clientHeight || 800 });
       }}
     >

@@ -1,0 +1,122 @@
+// The real window under the test's control through WebKit's remote
+// inspector: starts the application with the inspector's HTTP server on a
+// free loopback port and evaluates expressions in its page. Shared by the
+// window's screenshot walk and its measurements.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const freePort = () =>
+  new Promise((resolve, reject) => {
+    const s = createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+
+// Starts `binary` on the data folder `data`; `env` adds to the environment.
+export async function launchWindow(binary, data, env = {}) {
+  const port = await freePort();
+  const app = spawn(binary, [], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+    env: {
+      ...process.env,
+      ...env,
+      KORVALE_DATA: data,
+      KORVALE_WEB_INSPECTOR: '1',
+      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`,
+      ASAN_OPTIONS: 'detect_leaks=0',
+    },
+  });
+  let appExit = null;
+  app.once('exit', (code, signal) => (appExit = signal ?? code));
+
+  async function until(what, check, seconds = 60) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      if (appExit !== null) throw new Error(`the window ended (${appExit}) while waiting for ${what}`);
+      try {
+        const value = await check();
+        if (value) return value;
+      } catch {
+        // not there yet
+      }
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await sleep(250);
+    }
+  }
+
+  // The page's target behind the inspector's socket; each evaluation is sent
+  // to it and answered by its id. The inspector drops its socket now and then
+  // (when the window's own script context is collected): the next evaluation
+  // connects again.
+  async function connect() {
+    // Opening the socket before the inspector lists the page crashes WebKit's
+    // inspector server: wait for the listing, then connect.
+    const path = await until('the page in the inspector', async () => {
+      const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+      return /\/socket\/\d+\/\d+\/WebPage/.exec(listing)?.[0];
+    });
+    const socket = new WebSocket(`ws://127.0.0.1:${port}${path}`);
+    await new Promise((resolve, reject) => {
+      socket.onopen = resolve;
+      socket.onerror = () => reject(new Error('the inspector refused the connection'));
+    });
+    const session = { socket, target: null, open: true, waiting: new Map() };
+    socket.onclose = () => {
+      session.open = false;
+      for (const settle of session.waiting.values()) settle(null);
+    };
+    socket.onmessage = (m) => {
+      const msg = JSON.parse(m.data);
+      if (msg.method === 'Target.targetCreated') session.target = msg.params.targetInfo.targetId;
+      if (msg.method === 'Target.dispatchMessageFromTarget') {
+        const inner = JSON.parse(msg.params.message);
+        session.waiting.get(inner.id)?.(inner);
+        session.waiting.delete(inner.id);
+      }
+    };
+    await until('the page target', () => session.target);
+    return session;
+  }
+
+  let session = null;
+  let next = 1;
+  // The value of `expression` in the page; with `promise`, the value its
+  // promise settles to, waited for up to `seconds`.
+  async function evaluate(expression, { promise = false, seconds = 5 } = {}) {
+    if (!session?.open) session = await connect();
+    const { socket, target, waiting } = session;
+    return new Promise((resolve, reject) => {
+      const id = next++;
+      const timer = setTimeout(() => reject(new Error(`no answer to ${expression}`)), seconds * 1000);
+      waiting.set(id, (inner) => {
+        clearTimeout(timer);
+        const r = inner?.result;
+        if (!inner) reject(new Error(`the inspector closed before answering ${expression}`));
+        else if (!r || r.wasThrown) reject(new Error(`${expression}: ${JSON.stringify(inner)}`));
+        else resolve(r.result.value);
+      });
+      const params = { expression, returnByValue: true, ...(promise ? { awaitPromise: true } : {}) };
+      socket.send(
+        JSON.stringify({
+          id,
+          method: 'Target.sendMessageToTarget',
+          params: { targetId: target, message: JSON.stringify({ id, method: 'Runtime.evaluate', params }) },
+        }),
+      );
+    });
+  }
+
+  async function stop() {
+    if (appExit !== null) return;
+    app.kill('SIGTERM');
+    await Promise.race([new Promise((r) => app.once('exit', r)), sleep(10_000)]);
+    if (appExit === null) app.kill('SIGKILL');
+  }
+
+  return { until, evaluate, stop };
+}

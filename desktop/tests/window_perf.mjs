@@ -1,0 +1,217 @@
+// Measures the real window (WebKitGTK, the custom schemes) on a logbook of
+// generated contacts (100,000 unless KORVALE_PERF_CONTACTS says otherwise):
+// a page of 1000 rows on the log screen and the context of the busiest call
+// on the work screen. Nothing is asserted: it prints a table of medians over
+// KORVALE_PERF_RUNS runs (5) and the machine's load. `make bench-window` runs
+// it inside xvfb-run and a private Secret Service, where the logbook's key
+// lives.
+//   node --experimental-websocket window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY
+//
+// The window's page cannot be given a script before its own, so the probe
+// goes in once the page has loaded: it wraps fetch (the host's invoke calls
+// it for every command) and JSON.parse, and reads the host's Server-Timing.
+// Each number runs from the input (dispatched by this script) to the first
+// frame drawn with the answer in it; the request splits into the back end's
+// answer (the floor), writing its text, the way there and back, reading the
+// body and JSON.parse.
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { launchWindow, sleep } from './inspector.mjs';
+
+const [binary, makeLog] = process.argv.slice(2);
+if (!binary || !makeLog) throw new Error('usage: window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY');
+const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 5);
+const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
+
+// Inside the page, as the text of a function.
+function probe() {
+  if (window.__probe) return true;
+  const p = { requests: [], result: null };
+  window.__probe = p;
+  const parse = JSON.parse;
+  const realFetch = window.fetch.bind(window);
+  window.fetch = async (url, init) => {
+    let kind = String(url).split('?')[0].split('/').pop();
+    try {
+      kind = parse(init?.body ?? '{}')?.request?.command ?? kind;
+    } catch {
+      // not JSON: the name of the command stands
+    }
+    const entry = { kind, sent: performance.now() };
+    p.requests.push(entry);
+    const response = await realFetch(url, init);
+    entry.headers = performance.now();
+    for (const m of (response.headers.get('Server-Timing') ?? '').matchAll(/(\w+);dur=([\d.]+)/g)) entry[m[1]] = Number(m[2]);
+    const text = response.text.bind(response);
+    response.text = async () => {
+      const t = await text();
+      entry.body = performance.now();
+      entry.text = t;
+      return t;
+    };
+    return response;
+  };
+  JSON.parse = function (text, reviver) {
+    const value = parse.call(JSON, text, reviver);
+    const entry = p.requests.find((r) => r.text === text);
+    if (entry) {
+      entry.parsed = performance.now();
+      entry.kb = text.length / 1024;
+      delete entry.text;
+    }
+    return value;
+  };
+  const afterPaint = () =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(null);
+      }),
+    );
+  const text = (selector, root = document) => root.querySelector(selector)?.textContent ?? null;
+  const conditions = {
+    context({ call }, w) {
+      const panel = document.querySelector('.contact-context');
+      if (!panel || text('.context-call', panel) !== call || !w.parsed('contact_history')) return false;
+      const hint = text('.station-contacts h3 .hint', panel);
+      return !!hint && hint !== 'History…' && !!panel.querySelector('table.slot-grid') && !!panel.querySelector('.history-rows li');
+    },
+    noContext: () => !!document.querySelector('.contact-context') && !document.querySelector('.contact-context .context-call'),
+    rows(_args, w) {
+      const range = text('nav.paging .range');
+      if (range === 'Loading…') w.sawLoading = true;
+      return w.sawLoading && range !== null && range !== 'Loading…' && w.parsed('rows');
+    },
+  };
+  const setValue = (el, value) => {
+    const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
+    el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+  };
+  const actions = {
+    async type({ selector, value }) {
+      const el = document.querySelector(selector);
+      el.focus();
+      for (let i = 1; i <= value.length; ++i) {
+        if (i > 1) await new Promise((r) => setTimeout(r, 70)); // a quick operator
+        p.input = performance.now();
+        setValue(el, value.slice(0, i));
+      }
+    },
+    async set({ selector, value }) {
+      p.input = performance.now();
+      setValue(document.querySelector(selector), value);
+    },
+    async click({ selector }) {
+      p.input = performance.now();
+      document.querySelector(selector).click();
+    },
+  };
+  // Starts a measurement; its result lands in p.result.
+  p.measure = (name, args, action) => {
+    p.result = null;
+    const since = performance.now();
+    const w = { sawLoading: false, parsed: (kind) => p.requests.some((r) => r.kind === kind && r.sent >= since && r.parsed !== undefined) };
+    let done = false;
+    const check = () => {
+      if (done || !conditions[name](args, w)) return;
+      done = true;
+      observer.disconnect();
+      const seen = performance.now();
+      afterPaint().then((drawn) => {
+        p.result = { input: p.input, seen, drawn, requests: p.requests.filter((r) => r.sent >= since) };
+      });
+    };
+    const observer = new MutationObserver(check);
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    const timer = setInterval(() => (done ? clearInterval(timer) : check()), 20);
+    actions[action.kind](action).catch((e) => (p.result = { error: String(e) }));
+    return true;
+  };
+  return true;
+}
+
+function split(m, kind) {
+  const total = m.drawn - m.input;
+  const r = [...m.requests].reverse().find((x) => x.kind === kind);
+  if (!r) return { total };
+  const out = { total, wait: r.sent - m.input, request: r.parsed - r.sent, draw: m.drawn - r.parsed, render: m.seen - r.parsed, frame: m.drawn - m.seen, kb: r.kb };
+  if (r.answer !== undefined) {
+    out.answer = r.answer;
+    out.write = r.write;
+    out.transfer = r.headers - r.sent - r.answer - r.write;
+  }
+  out.body = r.body - r.headers;
+  out.parse = r.parsed - r.body;
+  return out;
+}
+
+const median = (xs) => {
+  const s = xs.filter((x) => x !== undefined && !Number.isNaN(x)).sort((a, b) => a - b);
+  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
+};
+
+const scratch = mkdtempSync(join(tmpdir(), 'korvale-window-perf-'));
+const loads = { before: loadavg() };
+const made = spawnSync(makeLog, [join(scratch, 'data'), String(CONTACTS)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+if (made.status !== 0) throw new Error(`korvale_make_log ended with ${made.status}`);
+const log = JSON.parse(made.stdout.trim().split('\n').pop());
+const app = await launchWindow(binary, join(scratch, 'data'), { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' });
+const { until, evaluate } = app;
+const rows = [];
+try {
+  await until('the page', () => evaluate("!!document.querySelector('.app-shell')"), 120);
+  await evaluate("localStorage.setItem('korvale.language', 'en'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true");
+  await sleep(1000);
+  await until('the work screen', () => evaluate("!!document.querySelector('form.entry-line button.save:not([disabled])') && !!document.querySelector('.recent-rows tbody tr')"), 600);
+  const measure = async (name, args, action) => {
+    await until('the probe', () => evaluate(`(${probe.toString()})()`));
+    await evaluate(`window.__probe.measure(${JSON.stringify(name)}, ${JSON.stringify(args)}, ${JSON.stringify(action)})`);
+    const result = await until(`${name}`, async () => JSON.parse((await evaluate('JSON.stringify(window.__probe.result)')) ?? 'null'), 120);
+    if (result.error) throw new Error(result.error);
+    return result;
+  };
+  const call = 'form.entry-line input.call-input';
+  const context = [];
+  for (let i = 0; i <= RUNS; ++i) {
+    await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+    const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
+    if (i > 0) context.push(split(m, 'contact_history'));
+  }
+  rows.push([`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, context]);
+  await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+  await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+  const big = [];
+  const perPage = 'nav.paging > label select';
+  for (let i = 0; i < RUNS; ++i) {
+    big.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
+    await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
+  }
+  rows.push(['log: 1000 rows per page', big]);
+} finally {
+  await app.stop();
+  rmSync(scratch, { recursive: true, force: true });
+}
+loads.after = loadavg();
+
+const cols = ['total', 'wait', 'request', 'answer', 'write', 'transfer', 'body', 'parse', 'draw', 'render', 'frame', 'kb'];
+const head = ['measurement', 'runs', 'median ms', 'min', 'max', ...cols.slice(1).map((c) => (c === 'kb' ? 'reply KB' : c))];
+const fmt = (n) => (Number.isNaN(n) ? '' : Math.round(n).toString());
+const lines = rows.map(([what, samples]) => {
+  const totals = samples.map((s) => s.total);
+  return [what, samples.length, fmt(median(totals)), fmt(Math.min(...totals)), fmt(Math.max(...totals)), ...cols.slice(1).map((c) => fmt(median(samples.map((s) => s[c]))))];
+});
+const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => String(l[i]).length)));
+const line = (cells) => cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[i]) : String(c).padStart(widths[i]))).join('  ');
+console.log(`\nthe window, ${log.contacts} contacts`);
+console.log(`load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`);
+console.log('wait: input to request; request: to the parsed reply, split into answer (the back end, the floor) and write (from the host\'s');
+console.log('Server-Timing), transfer (to the reply\'s headers), body (reading it) and parse (JSON.parse); draw: to the drawn frame,');
+console.log('split into render (the page\'s script until the answer is in the document) and frame (style, layout and paint)\n');
+console.log(line(head));
+console.log(line(widths.map((w) => '-'.repeat(w))));
+for (const l of lines) console.log(line(l));
