@@ -278,6 +278,35 @@ TEST_F(LogFiles, FileLevelFaultsAndEmptyFiles) {
     }
 }
 
+// A CQ-WW log from a contest logger keeps the received serial and zone in
+// SRX and CQZ, without SRX_STRING: the Cabrillo lines carry them.
+TEST_F(LogFiles, TheCabrilloLogCarriesTheReceivedExchangeOfSrxAndCqz) {
+    const std::string path =
+        file("cqww.adi",
+             "<call:5>DL1AB <qso_date:8>20241026 <time_on:6>120005 <band:3>20M <mode:2>CW <freq:6>14.025 "
+             "<rst_sent:3>599 <rst_rcvd:3>599 <stx:1>1 <srx:1>7 <cqz:2>14 <contest_id:8>CQ-WW-CW "
+             "<station_callsign:6>SP5ABC <eor>\n"
+             "<call:5>K1ABC <qso_date:8>20241026 <time_on:6>120105 <band:3>20M <mode:2>CW <freq:6>14.031 "
+             "<rst_sent:3>599 <rst_rcvd:3>599 <stx:1>2 <srx:2>31 <cqz:2>05 <contest_id:8>CQ-WW-CW "
+             "<station_callsign:6>SP5ABC <eor>\n");
+    ASSERT_EQ(run(import(path, false)).added, 2u);
+    Cabrillo request;
+    request.contest = "CQ-WW-CW";
+    request.start = "2024-10-26T12:00:05Z";
+    request.options.cq_zone = request.options.spaced = true;
+    json::Value reply = run_request(session(), request);
+    EXPECT_EQ(reply.find("unanswered")->as_u64(), 0u);
+    std::string log = reply.find("text")->as_string();
+    EXPECT_NE(log.find("QSO: 14025 CW 2024-10-26 1200 SP5ABC        599 15         DL1AB         599 14\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" K1ABC         599 05\r\n"), std::string::npos) << log;
+    request.options.cq_zone = false;
+    request.options.number = true;
+    log = run_request(session(), request).find("text")->as_string();
+    EXPECT_NE(log.find(" DL1AB         599 7\r\n"), std::string::npos) << log;
+}
+
 TEST_F(LogFiles, AWorkProfileCompletesTheNewContactsAndMarksThemWithItsName) {
     Uuid profile;
     {
