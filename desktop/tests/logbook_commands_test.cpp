@@ -40,8 +40,9 @@ struct LogbookShell : testing::BackendShell {
     }
 };
 
+// Shell records keep their declaration order: id, name, active, unreadable.
 std::string entry(const std::string& id, const char* name, bool active) {
-    return R"({"active":)" + std::string(active ? "true" : "false") + R"(,"id":")" + id + R"(","name":)" + name +
+    return R"({"id":")" + id + R"(","name":)" + name + R"(,"active":)" + std::string(active ? "true" : "false") +
            R"(,"unreadable":false})";
 }
 
@@ -70,7 +71,7 @@ TEST(LogbookCommands, AddSwitchSummariseAndDelete) {
     ASSERT_FALSE(shell.init(other, "Contest").starts_with("error"));
     EXPECT_EQ(shell.answer("switch_logbook", R"({"logbook":")" + other + R"(","id":"main"})"), "null");
     EXPECT_EQ(shell.answer("logbook_removal", R"({"logbook":"main","id":")" + other + R"("})"),
-              R"({"contacts":0,"devices":0,"elsewhere":false,"holds_key":true,"name":"Contest"})");
+              R"({"name":"Contest","contacts":0,"devices":0,"elsewhere":false,"holds_key":true})");
     EXPECT_EQ(shell.answer("logbook_removal", R"({"logbook":"main","id":"main"})"),
               "error: switch to another logbook first");
     EXPECT_EQ(shell.answer("logbook_removal", R"({"logbook":"main","id":"Main"})"), "error: unknown logbook");

@@ -122,9 +122,23 @@ std::string decode_national_text(std::string_view bytes, std::string_view encodi
 }
 
 std::string decode_import_text(std::string bytes, std::string_view path, std::string_view encoding) {
-    if (!is_utf8_name(encoding)) return decode_national_text(bytes, encoding);
+    // No text in any of these encodings holds a zero byte; without this a
+    // picture would be offered code pages to read it with. A UTF-8 text
+    // keeps reading as it always did.
+    const auto not_text = [&] {
+        return Error(std::string(path) +
+                     " is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do");
+    };
+    const bool zero_bytes = bytes.find('\0') != std::string::npos;
+    if (!is_utf8_name(encoding)) {
+        if (zero_bytes) throw not_text();
+        return decode_national_text(bytes, encoding);
+    }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    if (!text::is_valid_utf8(bytes)) throw NotUtf8(std::string(path));
+    if (!text::is_valid_utf8(bytes)) {
+        if (zero_bytes) throw not_text();
+        throw NotUtf8(std::string(path));
+    }
     return bytes;
 }
 

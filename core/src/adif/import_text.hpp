@@ -42,7 +42,9 @@ std::string decode_national_text(std::string_view bytes, std::string_view encodi
 
 // The text of a file's bytes: with an empty encoding or "utf-8" (any case)
 // one leading byte-order mark is dropped and the rest must be UTF-8 (else
-// NotUtf8 naming path); otherwise decode_national_text.
+// NotUtf8 naming path); otherwise decode_national_text. Bytes that are not
+// UTF-8 and hold a zero byte are "{path} is not a text file: ...", whatever
+// the encoding.
 std::string decode_import_text(std::string bytes, std::string_view path, std::string_view encoding);
 
 // Reads the file (at most kMaxImportBytes; "cannot read {path}" wrapping the

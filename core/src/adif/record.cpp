@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "base/time.hpp"
 #include "model/bands.hpp"
 
 namespace korvale::adif {
@@ -103,6 +104,33 @@ bool is_clean(std::string_view value) {
     return !blank;
 }
 
+// A callsign as written, trimmed: other programs pad them with spaces.
+std::string trimmed_call(std::string& value, const char* name, RecordNotes* notes) {
+    const std::string_view trimmed = text::trim(value);
+    if (trimmed.size() == value.size()) return std::move(value);
+    if (notes) notes->trimmed.emplace_back(name);
+    return std::string(trimmed);
+}
+
+// "1234" and "123400" compare equal: HHMM reads as HHMM00.
+std::string hhmmss(std::string_view time) {
+    std::string out(time);
+    if (out.size() == 4) out += "00";
+    return out;
+}
+
+// The day after a YYYYMMDD date, in the same form; a date whose ranges are
+// wrong is left to the contact check, which refuses the start anyway.
+std::string day_after(std::string_view date) {
+    const auto part = [&](std::size_t at, std::size_t n) {
+        unsigned v = 0;
+        for (char c : date.substr(at, n)) v = v * 10 + static_cast<unsigned>(c - '0');
+        return v;
+    };
+    const Date next = civil_from_days(days_from_civil(static_cast<int>(part(0, 4)), part(4, 2), part(6, 2)) + 1);
+    return format_date(next).erase(7, 1).erase(4, 1);
+}
+
 }  // namespace
 
 std::string grid_form(std::string_view locator) {
@@ -171,7 +199,8 @@ std::optional<std::string> wwff_national_program(std::string_view code) {
     return prefix;
 }
 
-std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view default_station_callsign) {
+std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view default_station_callsign,
+                                             RecordNotes* notes) {
     // One walk over the record: the fields the contact takes apart go to
     // their slots, reference fields give references (in name order, after
     // those of the SIG pairs), every other field moves to the extra fields.
@@ -223,6 +252,13 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
             add_codes(from_fields, "IOTA", it->second, side);
         } else if (examined.size() > 4 && examined.ends_with("_REF")) {
             add_codes(from_fields, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
+        } else if (!model::is_adif_field_name(name)) {
+            // A program's own field under a name ADIF does not allow: the
+            // contact is kept without it.
+            if (notes) notes->left_out.push_back(name);
+        } else if (name == "OWNER_CALLSIGN") {
+            std::string owner = trimmed_call(it->second, "OWNER_CALLSIGN", notes);
+            if (auto kept = clean_adif_text(owner)) q.fields.emplace(name, std::move(*kept));
         } else if (is_clean(it->second)) {
             // Most values need no cleaning: the record's texts move over whole.
             q.fields.emplace(name, std::move(it->second));
@@ -232,9 +268,9 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
         ++it;
     }
 
-    q.call = text::to_upper(taken[call]);
-    q.station_callsign = text::to_upper(taken[station_callsign]);
-    const std::string op_call = text::to_upper(taken[op]);
+    q.call = text::to_upper(trimmed_call(taken[call], "CALL", notes));
+    q.station_callsign = text::to_upper(trimmed_call(taken[station_callsign], "STATION_CALLSIGN", notes));
+    const std::string op_call = text::to_upper(trimmed_call(taken[op], "OPERATOR", notes));
 
     auto start = adif_utc_time(taken[qso_date], taken[time_on]);
     if (!start) return std::unexpected(std::move(start.error()));
@@ -266,6 +302,16 @@ std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view def
         auto end = adif_utc_time(taken[qso_date_off], taken[time_off].empty() ? taken[time_on] : taken[time_off]);
         if (!end) return std::unexpected(std::move(end.error()));
         q.end_utc = std::move(*end);
+    } else if (!taken[time_off].empty()) {
+        // Contest and SDR programs write the end time alone: it is on the
+        // start's day, or the next one when the contact ran past midnight.
+        // An end time that does not read is dropped, as it always was.
+        const std::string& off = taken[time_off];
+        const bool next_day = hhmmss(off) < hhmmss(taken[time_on]);
+        if (auto end = adif_utc_time(next_day ? day_after(taken[qso_date]) : taken[qso_date], off)) {
+            q.end_utc = std::move(*end);
+            if (notes) notes->end_dated = true;
+        }
     }
 
     // Special-interest pairs: a program with its codes, or whatever half of

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "model/qso.hpp"
@@ -21,10 +22,21 @@ using Record = std::map<std::string, std::string, std::less<>>;
 inline constexpr std::string_view kNoOwnerMessage =
     "the file names no STATION_CALLSIGN or OPERATOR, so say whose log it is when importing";
 
+// What a conversion mended rather than refused, so that an import can say
+// so: other programs write an end time without its date, pad callsigns with
+// spaces, or add fields of their own under names ADIF does not allow.
+struct RecordNotes {
+    bool end_dated = false;             // TIME_OFF dated from QSO_DATE (or the day after)
+    std::vector<std::string> trimmed;   // CALL, STATION_CALLSIGN, OPERATOR, OWNER_CALLSIGN
+    std::vector<std::string> left_out;  // fields whose name is no ADIF name
+};
+
 // Takes the record apart into a contact that passes validate_qso, or the
 // first reason it cannot (fixed English texts). default_station_callsign
-// owns records that name no station of their own; it may be empty.
-std::expected<model::Qso, Error> adif_record_to_qso(Record record, std::string_view default_station_callsign);
+// owns records that name no station of their own; it may be empty. Notes,
+// when given, receive what was mended.
+std::expected<model::Qso, Error> adif_record_to_qso(Record record, std::string_view default_station_callsign,
+                                                    RecordNotes* notes = nullptr);
 
 // "20240501" and "1234" or "123456" to "2024-05-01T12:34:00Z"; the ranges
 // of the parts are left to the contact check.

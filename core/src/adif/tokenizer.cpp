@@ -46,6 +46,25 @@ void move_into(Record& header, Record& record) {
     record.clear();
 }
 
+// Where a reading error stands, for the operator to find it in the file:
+// " (record 3, line 12, column 40)", the column counted in characters.
+std::string position_of(std::string_view text, std::size_t at, std::size_t record) {
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    std::size_t column = 1;
+    for (std::size_t pos = line_start; pos < at;) {
+        text::next_code_point(text, pos);
+        ++column;
+    }
+    std::string where = record == 0 ? std::string(" (header") : " (record " + std::to_string(record);
+    return where + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
+}
+
 struct Tokens {
     std::size_t records = 0;
     Record header;
@@ -70,11 +89,15 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
         current_cuts = out.cut_values.size();
     };
     std::size_t pos = 0;
+    std::size_t open = 0;
+    const auto fail = [&](std::string message) {
+        return message + position_of(text, open, in_header ? 0 : out.records + 1);
+    };
     while (true) {
-        const std::size_t open = text.find('<', pos);
+        open = text.find('<', pos);
         if (open == std::string_view::npos) break;
         const std::size_t close = text.find('>', open + 1);
-        if (close == std::string_view::npos) throw Error("a field specifier is never closed");
+        if (close == std::string_view::npos) throw Error(fail("a field specifier is never closed"));
         const std::string_view spec = text.substr(open + 1, close - open - 1);
         const std::size_t colon = spec.find(':');
         std::string name = upper_name(spec.substr(0, colon));
@@ -92,7 +115,7 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
             pos = p;
             continue;
         }
-        if (name.empty()) throw Error("a field specifier has no name");
+        if (name.empty()) throw Error(fail("a field specifier has no name"));
 
         if (colon == std::string_view::npos) {
             std::size_t next = text.find('<', p);
@@ -104,7 +127,7 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
             } else if (current.empty() && text::trim(between).empty()) {
                 pos = p;
             } else {
-                throw Error("field " + name + " has no length");
+                throw Error(fail("field " + name + " has no length"));
             }
             continue;
         }
@@ -112,7 +135,7 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
         std::string_view length_text = spec.substr(colon + 1);
         length_text = text::trim(length_text.substr(0, length_text.find(':')));
         const auto length = parse_u64(length_text);
-        if (!length) throw Error("field " + name + " has an unreadable length", Error(length.error()));
+        if (!length) throw Error(fail("field " + name + " has an unreadable length"), Error(length.error()));
         const std::uint64_t n = *length;
         const bool bytes_fit = n <= text.size() - p && is_char_boundary(text, p + n);
         if (bytes_fit && next_field_follows(text, p + n)) {
@@ -134,9 +157,9 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
             pos = next;
             continue;
         }
-        throw Error("cannot read the value of field " + name,
-                    Error("its declared length of " + std::to_string(n) +
-                          " does not reach the next field, read either as bytes or as characters"));
+        // One message, so that the reply carries the whole reason.
+        throw Error(fail("cannot read the value of field " + name + ": its declared length of " + std::to_string(n) +
+                         " does not reach the next field, read either as bytes or as characters"));
     }
     if (in_header)
         into_header();
@@ -146,6 +169,11 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
 }
 
 }  // namespace
+
+void FieldNotes::add(std::size_t record, std::string field) {
+    ++count;
+    if (examples.size() < kExamples) examples.push_back(FieldNote{record, std::move(field)});
+}
 
 AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign) {
     AdifRead out;
@@ -161,10 +189,14 @@ AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign,
                 return;
             }
         }
-        auto qso = adif_record_to_qso(std::move(record), station_callsign);
+        RecordNotes notes;
+        auto qso = adif_record_to_qso(std::move(record), station_callsign, &notes);
         if (qso) {
             out.contacts.push_back(std::move(*qso));
             out.four_digit_times.push_back(four_digits);
+            if (notes.end_dated) ++out.ends_dated;
+            for (std::string& name : notes.trimmed) out.trimmed.add(n, std::move(name));
+            for (std::string& name : notes.left_out) out.left_out.add(n, std::move(name));
         } else {
             out.skipped.push_back(SkippedRecord{n, std::move(call), qso.error().full_text()});
         }

@@ -32,6 +32,23 @@ struct CutValue {
     bool operator==(const CutValue&) const = default;
 };
 
+// A field that the reading mended instead of refusing its record.
+struct FieldNote {
+    std::size_t record = 0;  // as SkippedRecord::record
+    std::string field;
+    bool operator==(const FieldNote&) const = default;
+};
+
+// How many fields one kind of mend touched, with the first few of them, so
+// that nothing is changed or dropped without the operator hearing of it.
+struct FieldNotes {
+    static constexpr std::size_t kExamples = 5;
+    std::uint64_t count = 0;
+    std::vector<FieldNote> examples;
+    void add(std::size_t record, std::string field);
+    bool operator==(const FieldNotes&) const = default;
+};
+
 struct AdifRead {
     std::vector<model::Qso> contacts;    // in record order
     std::vector<SkippedRecord> skipped;  // in record order
@@ -39,6 +56,10 @@ struct AdifRead {
     // Per contact: whether its TIME_ON had exactly four bytes (HHMM).
     std::vector<bool> four_digit_times;
     std::vector<CutValue> cut_values;
+    // What the contacts were read with (RecordNotes, counted over them).
+    std::uint64_t ends_dated = 0;
+    FieldNotes trimmed;
+    FieldNotes left_out;
 };
 
 // The records of the text, each converted with adif_record_to_qso and the

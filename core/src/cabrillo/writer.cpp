@@ -146,10 +146,24 @@ std::string cabrillo_sent_exchange(const Qso& q, const CabrilloOptions& options,
 }
 
 std::string cabrillo_received_exchange(const Qso& q, const CabrilloOptions& options) {
-    const auto it = q.fields.find("SRX_STRING");
-    if (it == q.fields.end()) return {};
     std::vector<std::string> words;
-    for (std::string_view word : text::split_white_space(it->second)) words.push_back(text::ascii_upper(word));
+    const std::string received = field_or_empty(q, "SRX_STRING");
+    for (std::string_view word : text::split_white_space(received)) words.push_back(text::ascii_upper(word));
+    if (!words.empty()) return join(words, options.spaced);
+    // Many programs keep the received exchange in its own fields (SRX, CQZ,
+    // ITUZ, GRIDSQUARE) and write no SRX_STRING; without them the log would
+    // go out with every exchange empty, which the contest's checker refuses.
+    // The parts are those the operator chose for the sent exchange.
+    const auto add = [&](std::string_view p) {
+        const std::string_view t = text::trim(p);
+        if (!t.empty()) words.emplace_back(t);
+    };
+    if (options.number) add(field_or_empty(q, "SRX"));
+    if (options.cq_zone)
+        if (auto z = parse_u8(field_or_empty(q, "CQZ"))) add(two_digits(*z));
+    if (options.itu_zone)
+        if (auto z = parse_u8(field_or_empty(q, "ITUZ"))) add(two_digits(*z));
+    if (options.locator) add(trimmed_upper(q.gridsquare));
     return join(words, options.spaced);
 }
 

@@ -69,6 +69,8 @@ std::string_view cabrillo_mode_code(std::string_view mode);
 // The report trimmed, or "59" (PH, FM) / "599" when there is none.
 std::string cabrillo_rst(std::string_view report, std::string_view mode_code);
 std::string cabrillo_sent_exchange(const model::Qso& qso, const CabrilloOptions& options, const CountryOf& country_of);
+// The words of SRX_STRING; without them, the received parts the options
+// choose for the sent exchange: SRX, CQZ, ITUZ, GRIDSQUARE.
 std::string cabrillo_received_exchange(const model::Qso& qso, const CabrilloOptions& options);
 // Distinct operators (operator, else station callsign; trimmed, upper case)
 // in order of first appearance.

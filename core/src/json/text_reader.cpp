@@ -306,7 +306,7 @@ Number TextReader::scan_number(bool positive) {
     Number n{};
     if constexpr (valued) {
         if (!is_float) {
-            if (positive) {
+            if (positive || (significand == 0 && minus_zero_is_integer)) {
                 n.kind = Number::Kind::unsigned_integer;
                 n.u = significand;
                 return n;
@@ -317,7 +317,7 @@ Number TextReader::scan_number(bool positive) {
                 return n;
             }
         }
-        // Everything else, -0 included, is floating point.
+        // Everything else, -0 included (unless asked otherwise), is floating point.
         const std::size_t from = positive ? start : start + 1;
         const std::string_view digits = text_.substr(from, index_ - from);
         double d = 0;

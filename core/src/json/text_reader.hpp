@@ -119,6 +119,10 @@ public:
     void leave() noexcept { ++remaining_depth_; }
 
     std::string scratch;  // reused by readers for keys and strings
+    // The request forms read "-0" as the integer 0 (it has no fraction);
+    // everywhere else it is the floating point -0.0, as the reference
+    // family reads it.
+    bool minus_zero_is_integer = false;
 
 private:
     friend class detail::TextSource;

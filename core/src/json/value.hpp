@@ -107,6 +107,10 @@ Value parse_buffered(std::string_view text);
 Value parse_buffered(ByteView bytes);
 Value parse_value(std::string_view text);
 Value parse_value(ByteView bytes);
+// The parsed value of a request's arguments: as parse_value, but "-0",
+// written without fraction or exponent, is the integer 0.
+Value parse_request_value(std::string_view text);
+Value parse_request_value(ByteView bytes);
 
 // Writers for a value tree.
 std::string write_compact(const Value& v);  // members as held

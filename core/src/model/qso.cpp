@@ -29,11 +29,6 @@ bool valid_callsign(std::string_view s, bool hyphen_allowed) {
                        [&](char c) { return is_upper(c) || is_digit(c) || c == '/' || (hyphen_allowed && c == '-'); });
 }
 
-bool valid_field_name(std::string_view s) {
-    if (s.empty() || s.size() > 64) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return is_upper(c) || is_digit(c) || c == '_'; });
-}
-
 bool valid_field_value(std::string_view s) {
     if (s.empty() || s.size() > 4096) return false;
     // Records built in memory need not come through the JSON reader, so the
@@ -92,6 +87,11 @@ void normalize_qso(Qso& qso) {
     std::stable_sort(qso.references.begin(), qso.references.end(), reference_less);
 }
 
+bool is_adif_field_name(std::string_view s) noexcept {
+    if (s.empty() || s.size() > 64) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return is_upper(c) || is_digit(c) || c == '_'; });
+}
+
 std::expected<void, Error> validate_qso(const Qso& qso) {
     const auto swl = qso.fields.find("SWL");
     const bool listening_report = swl != qso.fields.end() && swl->second == "Y";
@@ -121,7 +121,7 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
 
     if (qso.fields.size() > 128) return fail("too many extra fields");
     for (const auto& [name, value] : qso.fields) {
-        if (!valid_field_name(name)) return fail("extra field names must be ADIF names: uppercase, digits or _");
+        if (!is_adif_field_name(name)) return fail("extra field names must be ADIF names: uppercase, digits or _");
         if (std::find(kReservedNames.begin(), kReservedNames.end(), name) != kReservedNames.end())
             return std::unexpected(
                 Error(name + " is already a field of this record; it cannot also be an extra field"));

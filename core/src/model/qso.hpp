@@ -59,4 +59,8 @@ void normalize_qso(Qso& qso);
 // The first rule the contact breaks, as a fixed English message.
 std::expected<void, Error> validate_qso(const Qso& qso);
 
+// Whether an extra field may carry this name: upper-case ASCII letters,
+// digits and "_", 1 to 64 of them.
+bool is_adif_field_name(std::string_view name) noexcept;
+
 }  // namespace korvale::model

@@ -98,6 +98,24 @@ TEST(ImportText, Utf8AndTheByteOrderMark) {
     }
 }
 
+// Zero bytes mark a file that is no text at all: it is said plainly,
+// whatever encoding is named, instead of offering code pages to read it.
+// A UTF-8 text with a stray zero byte reads as before.
+TEST(ImportText, FilesThatAreNoText) {
+    const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const std::string utf16("\xFF\xFE<\0C\0A\0L\0L\0", 12);
+    const std::string expected =
+        "logo.png is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do";
+    for (const char* encoding : {"", "utf-8", "windows-1250", "iso-8859-2"}) {
+        EXPECT_EQ(error_of([&] { decode_import_text(png, "logo.png", encoding); }), expected) << encoding;
+        EXPECT_NE(error_of([&] { decode_import_text(utf16, "log.adi", encoding); }).find("is not a text file"),
+                  std::string::npos)
+            << encoding;
+    }
+    EXPECT_EQ(decode_import_text(std::string("<CALL:1>A\0", 10), "f.adi", ""), std::string("<CALL:1>A\0", 10));
+    EXPECT_THROW(decode_import_text("\xA3\xF3", "f.adi", ""), NotUtf8);
+}
+
 // National exports: refused as UTF-8 (so the import asks for the encoding),
 // read whole once it is named, and their samples show the national letters.
 TEST(ImportText, NationalExports) {

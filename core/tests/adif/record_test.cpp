@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,10 @@ TEST(AdifRecord, Errors) {
         {{{"CALL", "N1 CALL"}}, "callsigns must be uppercase ASCII, digits or / (1..32 characters)"},
         {{{"QSO_DATE", "20241301"}}, "input is out of range"},
         {{{"BAND", "<absent>"}}, "invalid band"},
-        {{{"QTH X", "a"}}, "extra field names must be ADIF names: uppercase, digits or _"},
+        // Trimming is no licence: a space inside a call still refuses it.
+        {{{"OPERATOR", " SP5 X "}}, "callsigns must be uppercase ASCII, digits or / (1..32 characters)"},
+        {{{"CALL", "  "}}, "callsigns must be uppercase ASCII, digits or / (1..32 characters)"},
+        {{{"QSO_DATE_OFF", "20240501"}, {"TIME_OFF", "1200"}}, "QSO cannot end before it starts"},
     };
     for (const auto& [changes, text] : cases) EXPECT_EQ(failure(with(base_record(), changes)), text) << text;
 }
@@ -100,12 +105,60 @@ TEST(AdifRecord, FrequencyAndBand) {
 }
 
 TEST(AdifRecord, EndTime) {
-    Qso q = convert(with(base_record(), {{"TIME_OFF", "1300"}}));
-    EXPECT_FALSE(q.end_utc.has_value());
-    q = convert(with(base_record(), {{"QSO_DATE_OFF", "20240501"}}));
-    EXPECT_EQ(q.end_utc, "2024-05-01T12:34:00Z");
-    q = convert(with(base_record(), {{"QSO_DATE_OFF", "20240502"}, {"TIME_OFF", "001502"}}));
-    EXPECT_EQ(q.end_utc, "2024-05-02T00:15:02Z");
+    // TIME_OFF without QSO_DATE_OFF: on the start's day, or the next one
+    // when it is earlier than TIME_ON (HHMM read as HHMM00).
+    struct Case {
+        Record changes;
+        std::optional<std::string> end;
+        bool dated;
+    };
+    const std::vector<Case> cases{
+        {{{"TIME_OFF", "1300"}}, "2024-05-01T13:00:00Z", true},
+        {{{"TIME_OFF", "123400"}}, "2024-05-01T12:34:00Z", true},
+        {{{"TIME_OFF", "0015"}}, "2024-05-02T00:15:00Z", true},
+        {{{"QSO_DATE", "20240228"}, {"TIME_ON", "2359"}, {"TIME_OFF", "000130"}}, "2024-02-29T00:01:30Z", true},
+        {{{"QSO_DATE", "20231231"}, {"TIME_ON", "235959"}, {"TIME_OFF", "0000"}}, "2024-01-01T00:00:00Z", true},
+        // An end time that does not read is dropped, the contact kept.
+        {{{"TIME_OFF", "13"}}, std::nullopt, false},
+        {{{"QSO_DATE_OFF", "20240501"}}, "2024-05-01T12:34:00Z", false},
+        {{{"QSO_DATE_OFF", "20240502"}, {"TIME_OFF", "001502"}}, "2024-05-02T00:15:02Z", false},
+        {{}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        RecordNotes notes;
+        const auto q = adif_record_to_qso(with(base_record(), c.changes), "", &notes);
+        ASSERT_TRUE(q) << q.error().full_text();
+        EXPECT_EQ(q->end_utc, c.end) << (c.end ? *c.end : "none");
+        EXPECT_EQ(notes.end_dated, c.dated) << (c.end ? *c.end : "none");
+    }
+}
+
+TEST(AdifRecord, CosmeticDefectsAreMendedAndNoted) {
+    RecordNotes notes;
+    auto q = adif_record_to_qso(with(base_record(), {{"CALL", " dl1ab\t"},
+                                                     {"STATION_CALLSIGN", "SP5ABC "},
+                                                     {"OPERATOR", "\xC2\xA0sp5op"},  // a no-break space
+                                                     {"OWNER_CALLSIGN", " SP5ABC "},
+                                                     {"APP_LOGGER-ID", "17"},
+                                                     {"QTH X", "a"},
+                                                     {"NAME", " Jan "}}),
+                                "", &notes);
+    ASSERT_TRUE(q) << q.error().full_text();
+    EXPECT_EQ(q->call, "DL1AB");
+    EXPECT_EQ(q->station_callsign, "SP5ABC");
+    EXPECT_EQ(q->operator_, "SP5OP");
+    // Other values stay as written; the fields with names ADIF does not
+    // allow are left out.
+    EXPECT_EQ(q->fields, (std::map<std::string, std::string>{{"NAME", " Jan "}, {"OWNER_CALLSIGN", "SP5ABC"}}));
+    EXPECT_EQ(notes.trimmed, (std::vector<std::string>{"OWNER_CALLSIGN", "CALL", "STATION_CALLSIGN", "OPERATOR"}));
+    EXPECT_EQ(notes.left_out, (std::vector<std::string>{"APP_LOGGER-ID", "QTH X"}));
+
+    // A clean record notes nothing.
+    notes = {};
+    ASSERT_TRUE(adif_record_to_qso(with(base_record(), {{"OWNER_CALLSIGN", "SP5ABC"}}), "", &notes));
+    EXPECT_FALSE(notes.end_dated);
+    EXPECT_TRUE(notes.trimmed.empty());
+    EXPECT_TRUE(notes.left_out.empty());
 }
 
 TEST(AdifRecord, References) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,23 +60,37 @@ TEST(AdifTokenizer, LengthsInBytesOrCharacters) {
 }
 
 TEST(AdifTokenizer, TokenizerErrors) {
+    // Each error names where it stands: the record (or the header), the line
+    // and the column of the field's "<", counted in characters.
     const std::vector<std::pair<std::string, std::string>> cases{
         {"<CALL:8>N0CA",
          "cannot read the value of field CALL: its declared length of 8 does not reach the next field, read either as "
-         "bytes or as characters"},
+         "bytes or as characters (record 1, line 1, column 1)"},
         {"<CALL:8>N0CA<EOR>",
          "cannot read the value of field CALL: its declared length of 8 does not reach the next field, read either as "
-         "bytes or as characters"},
-        {"<CALL:x>A", "field CALL has an unreadable length: invalid digit found in string"},
-        {"<CALL:>A", "field CALL has an unreadable length: cannot parse integer from empty string"},
-        {"<CALL:+>A", "field CALL has an unreadable length: invalid digit found in string"},
-        {"<CALL:-1>A", "field CALL has an unreadable length: invalid digit found in string"},
-        {"<CALL:18446744073709551616>A", "field CALL has an unreadable length: number too large to fit in target type"},
-        {"<CALL:4>N0CA<EOR><CALL:4", "a field specifier is never closed"},
-        {"<CALL:4>N0CA< :1>x", "a field specifier has no name"},
-        {"<:4>N0CA", "a field specifier has no name"},
-        {"<CALL:4>N0CA<APP_X>...", "field APP_X has no length"},
-        {"<CALL:4>N0CA<APP_X>  <EOR>", "field APP_X has no length"},
+         "bytes or as characters (record 1, line 1, column 1)"},
+        // A logger's export: the third record's OPERATOR is one byte short.
+        {"Log\r\n<EOH>\r\n<CALL:4>N0CA<EOR>\r\n<CALL:4>N1CA<EOR>\r\n<CALL:4>N2CA <OPERATOR:7>SP5\xC5\x81X<EOR>\r\n",
+         "cannot read the value of field OPERATOR: its declared length of 7 does not reach the next field, read either "
+         "as bytes or as characters (record 3, line 5, column 14)"},
+        {"Łódź\n<PROGRAMID:9>x",
+         "cannot read the value of field PROGRAMID: its declared length of 9 does not reach the "
+         "next field, read either as bytes or as characters (header, line 2, column 1)"},
+        {"<CALL:x>A",
+         "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string"},
+        {"<CALL:>A",
+         "field CALL has an unreadable length (record 1, line 1, column 1): cannot parse integer from empty string"},
+        {"<CALL:+>A",
+         "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string"},
+        {"<CALL:-1>A",
+         "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string"},
+        {"<CALL:18446744073709551616>A",
+         "field CALL has an unreadable length (record 1, line 1, column 1): number too large to fit in target type"},
+        {"<CALL:4>N0CA<EOR><CALL:4", "a field specifier is never closed (record 2, line 1, column 18)"},
+        {"<CALL:4>N0CA< :1>x", "a field specifier has no name (record 1, line 1, column 13)"},
+        {"<:4>N0CA", "a field specifier has no name (record 1, line 1, column 1)"},
+        {"<CALL:4>N0CA<APP_X>...", "field APP_X has no length (record 1, line 1, column 13)"},
+        {"<CALL:4>N0CA<APP_X>  <EOR>", "field APP_X has no length (record 1, line 1, column 13)"},
         {"<CALL:4>N0\xFF\xFE", "the ADIF text is not UTF-8"},
         {"<CALL:2>N0<EOR><NAME:4>\xC3", "the ADIF text is not UTF-8"},
     };
@@ -188,6 +203,43 @@ TEST(AdifTokenizer, ContestExportWithUserFields) {
     EXPECT_EQ(last.band, "40m");
     EXPECT_EQ(last.start_utc, "2024-06-01T13:11:00Z");
     EXPECT_EQ(last.rst_rcvd, "579");
+}
+
+// A contest logger writes the end time without its date.
+TEST(AdifTokenizer, EndTimesWithoutTheirDateAreDatedAndCounted) {
+    const AdifRead read = parse_adif_text(fixture("time_off_only.adi"), "");
+    EXPECT_TRUE(read.skipped.empty());
+    std::vector<std::optional<std::string>> ends;
+    for (const model::Qso& q : read.contacts) ends.push_back(q.end_utc);
+    EXPECT_EQ(ends, (std::vector<std::optional<std::string>>{"2024-10-26T12:01:05Z", "2024-10-27T00:00:12Z",
+                                                             "2024-10-27T01:00:00Z", "2025-01-01T00:01:00Z",
+                                                             "2024-10-27T02:05:00Z"}));
+    // The last record names its end date itself.
+    EXPECT_EQ(read.ends_dated, 4u);
+}
+
+// A Windows logger pads callsigns inside their declared lengths and writes a
+// field of its own under a name ADIF does not allow, in every record.
+TEST(AdifTokenizer, CosmeticDefectsAreMendedAndReportedWithTheirRecords) {
+    const AdifRead read = parse_adif_text(fixture("cosmetic_defects.adi"), "");
+    ASSERT_EQ(read.contacts.size(), 4u);
+    EXPECT_EQ(read.contacts[0].call, "DL1AB");
+    EXPECT_EQ(read.contacts[0].operator_, "SP5ABC");
+    EXPECT_EQ(read.contacts[1].station_callsign, "SP5ABC");
+    EXPECT_EQ(read.contacts[1].fields.at("OWNER_CALLSIGN"), "SP5ABC");
+    EXPECT_EQ(read.contacts[2].call, "F5ABC");
+    EXPECT_FALSE(read.contacts[2].fields.contains("QSO-ID"));
+    // A real fault still refuses its record, and what it would have had
+    // mended is not counted.
+    EXPECT_EQ(read.skipped, (std::vector<SkippedRecord>{{3, "G4ABC", "QSO_DATE must be YYYYMMDD, got 2024-5-1"}}));
+    EXPECT_EQ(read.trimmed.count, 6u);
+    EXPECT_EQ(read.trimmed.examples,
+              (std::vector<FieldNote>{
+                  {1, "CALL"}, {1, "OPERATOR"}, {2, "OWNER_CALLSIGN"}, {2, "STATION_CALLSIGN"}, {4, "CALL"}}));
+    EXPECT_EQ(json::to_compact(read.left_out),
+              R"({"count":5,"examples":[{"record":1,"field":"QSO-ID"},{"record":2,"field":"QSO-ID"},)"
+              R"({"record":4,"field":"MY RIG"},{"record":4,"field":"QSO-ID"},{"record":5,"field":"QSO-ID"}]})");
+    EXPECT_EQ(read.ends_dated, 0u);
 }
 
 TEST(AdifTokenizer, CharacterCountsCrLfAndByteOrderMark) {

@@ -113,10 +113,46 @@ TEST(CabrilloWriter, SentExchange) {
         q.station_callsign = c.station;
         EXPECT_EQ(cabrillo_sent_exchange(q, c.options, kCountries), c.exchange) << c.exchange;
     }
-    Qso q = contact();
-    q.fields["SRX_STRING"] = "  599  abc\tjo91 ";
-    EXPECT_EQ(cabrillo_received_exchange(q, CabrilloOptions{}), "599ABCJO91");
-    EXPECT_EQ(cabrillo_received_exchange(q, spaced), "599 ABC JO91");
+}
+
+TEST(CabrilloWriter, ReceivedExchange) {
+    struct Case {
+        std::map<std::string, std::string> fields;
+        std::string grid;
+        CabrilloOptions options;
+        std::string exchange;
+    };
+    CabrilloOptions none;
+    CabrilloOptions spaced;
+    spaced.spaced = true;
+    CabrilloOptions zone;  // as CQ-WW asks
+    zone.cq_zone = zone.spaced = true;
+    CabrilloOptions all;
+    all.number = all.cq_zone = all.itu_zone = all.locator = all.spaced = true;
+    all.pad = 3;
+    CabrilloOptions serial;
+    serial.number = true;
+    const std::vector<Case> cases{
+        {{{"SRX_STRING", "  599  abc\tjo91 "}}, "", none, "599ABCJO91"},
+        {{{"SRX_STRING", "  599  abc\tjo91 "}}, "", spaced, "599 ABC JO91"},
+        // SRX_STRING, when it says anything, is the whole received exchange.
+        {{{"SRX_STRING", "014"}, {"SRX", "9"}, {"CQZ", "14"}}, "", all, "014"},
+        // Without it, the fields a contest logger writes, as the options
+        // choose them for the sent exchange.
+        {{{"SRX", "12"}, {"CQZ", "14"}}, "", zone, "14"},
+        {{{"SRX_STRING", " "}, {"SRX", "12"}, {"CQZ", "5"}}, "", zone, "05"},
+        {{{"SRX", "12"}, {"CQZ", "14"}}, "", serial, "12"},
+        {{{"SRX", "12"}, {"CQZ", "+5"}, {"ITUZ", "28"}}, "jo91ab", all, "12 05 28 JO91AB"},
+        {{{"CQZ", "300"}, {"ITUZ", "x"}}, "", all, ""},  // zones that do not read
+        {{{"SRX", "12"}, {"CQZ", "14"}}, "jo91", none, ""},
+        {{}, "", all, ""},
+    };
+    for (const Case& c : cases) {
+        Qso q = contact();
+        q.fields = c.fields;
+        q.gridsquare = c.grid;
+        EXPECT_EQ(cabrillo_received_exchange(q, c.options), c.exchange) << c.exchange;
+    }
 }
 
 TEST(CabrilloWriter, HeaderLines) {

@@ -198,6 +198,11 @@ TEST(JsonWrite, ParsedValueKeepsLaterDuplicateAndSortsMembers) {
     EXPECT_EQ(parse_value("18446744073709551615").kind(), Value::Kind::unsigned_integer);
     for (const char* f : {"18446744073709551616", "-9223372036854775809", "1.0", "1e2", "-0"})
         EXPECT_EQ(parse_value(f).kind(), Value::Kind::floating) << f;
+    // The request reader takes "-0" as the integer 0, and only "-0".
+    EXPECT_EQ(parse_request_value("-0").kind(), Value::Kind::unsigned_integer);
+    EXPECT_EQ(parse_request_value(R"({"a":[-0]})").find("a")->items()[0].as_u64(), 0u);
+    for (const char* f : {"-0.0", "-0e0", "-0E-5", "-1", "0.0"})
+        EXPECT_EQ(parse_request_value(f).kind(), parse_value(f).kind()) << f;
 }
 
 }  // namespace

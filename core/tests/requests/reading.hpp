@@ -12,7 +12,7 @@
 
 namespace korvale::requests::testing {
 
-inline Request read(std::string_view text) { return request_from_value(json::parse_value(text)); }
+inline Request read(std::string_view text) { return request_from_value(json::parse_request_value(text)); }
 
 inline std::string outcome(std::string_view text) {
     try {

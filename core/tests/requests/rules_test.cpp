@@ -99,6 +99,10 @@ constexpr Row scalar_rows[] = {
     {R"({"command":"adif_file_name","count":-3})", "invalid value: integer `-3`, expected usize"},
     {R"({"command":"adif_file_name","count":2.5})", "invalid type: floating point `2.5`, expected usize"},
     {R"({"command":"adif_file_name","count":5.0})", "invalid type: floating point `5.0`, expected usize"},
+    // "-0" has no fraction, so it is the integer 0; "-0.0" is a fraction.
+    {R"({"command":"adif_file_name","count":-0})", "ok"},
+    {R"({"command":"adif_file_name","count":-0.0})", "invalid type: floating point `-0.0`, expected usize"},
+    {R"({"command":"adif_file_name","count":-0e0})", "invalid type: floating point `-0.0`, expected usize"},
     {R"({"command":"adif_file_name","count":18446744073709551616})",
      "invalid type: floating point `18446744073709552000.0`, expected usize"},
     {R"({"command":"adif_file_name","count":"3"})", "invalid type: string \"3\", expected usize"},
@@ -107,10 +111,12 @@ constexpr Row scalar_rows[] = {
     {R"({"command":"listen","port":65536})", "invalid value: integer `65536`, expected u16"},
     {R"({"command":"listen","port":-1})", "invalid value: integer `-1`, expected u16"},
     {R"({"command":"listen","port":4532.0})", "invalid type: floating point `4532.0`, expected u16"},
+    {R"({"command":"listen","port":-0})", "ok"},
     {R"({"command":"rig_identify","host":"h","port":1e3})", "invalid type: floating point `1000.0`, expected u16"},
     // unsigned 64-bit
     {R"({"command":"rig_tune","frequency_hz":14074000})", "ok"},
     {R"({"command":"rig_tune","frequency_hz":-5})", "invalid value: integer `-5`, expected u64"},
+    {R"({"command":"rig_tune","frequency_hz":-0})", "ok"},
     {R"({"command":"rig_tune","frequency_hz":"7"})", "invalid type: string \"7\", expected u64"},
     // number
     {R"({"command":"rotor_turn","bearing":7})", "ok"},

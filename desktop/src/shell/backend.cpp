@@ -75,7 +75,8 @@ json::Value field_request(const Call& c, Services& s) {
 // The logbook commands: each takes the workspace lock for its kind of
 // change and releases it before the answer goes out.
 json::Value list_logbooks(const Call& c, Services& s) {
-    return json::to_value(backend_of(s, c.command).registry->describe_logbooks());
+    // Written in declaration order, like the other shell records (to_tree).
+    return json::to_tree(backend_of(s, c.command).registry->describe_logbooks());
 }
 
 json::Value equipment_sources(const Call& c, Services& s) {
@@ -104,7 +105,7 @@ json::Value logbook_removal(const Call& c, Services& s) {
     Backend& b = backend_of(s, c.command);
     auto args = read_args<LogbookIdArgs>(c.args, c.command);
     const auto guard = dispatch::read_workspace(*b.grants, *b.registry, args.logbook);
-    return json::to_value(b.registry->summarize_logbook_removal(args.id));
+    return json::to_tree(b.registry->summarize_logbook_removal(args.id));
 }
 
 json::Value delete_logbook(const Call& c, Services& s) {

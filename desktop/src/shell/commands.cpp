@@ -66,7 +66,7 @@ json::Value open_target(Services& s, const std::string& target) {
 
 std::optional<json::Value> parse_call_arguments(std::string_view body) {
     try {
-        return json::parse_value(as_bytes(body));
+        return json::parse_request_value(as_bytes(body));
     } catch (const Error&) {
         return std::nullopt;
     }

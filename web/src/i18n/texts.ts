@@ -45,8 +45,10 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Ten plik nie jest tekstem UTF-8 — prawdopodobnie zapisano go w kodowaniu narodowym, na przykład Windows-1250. Nie zgadujemy którym, bo zgadnięcie po cichu przepisałoby znaki i notatki. Wyeksportuj go ponownie jako UTF-8.':
     'This file is not UTF-8 text — it was probably saved in a national encoding such as Windows-1252. We do not guess which, because a silent guess would rewrite callsigns and notes. Export it again as UTF-8.',
   'Dziennik nie pomieści tylu łączności.': 'The log cannot hold that many contacts.',
-  'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.':
-    'The file has a field whose declared length does not reach the next field — counted either in bytes or in characters. The file is damaged, or it was written by a program that counts length yet another way.',
+  'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej. {0}':
+    'The file has a field whose declared length does not reach the next field — counted either in bytes or in characters. The file is damaged, or it was written by a program that counts length yet another way. {0}',
+  'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.':
+    'This is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do. Choose an ADIF or Cabrillo file, or export the log again as UTF-8.',
   'Nie udało się otworzyć pakietu. Hasło jest nieprawidłowe albo plik został zmieniony od czasu zapisania — nie da się tych dwóch rzeczy odróżnić i celowo tego nie próbujemy.':
     'Could not open the kit. Either the passphrase is wrong or the file was changed after it was saved — the two cannot be told apart, and on purpose we do not try.',
   'Hasło musi mieć co najmniej 12 znaków. Jest jedyną rzeczą chroniącą ten plik.':
@@ -697,6 +699,13 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Przygotowanie…': 'Preparing…',
   'Nic nowego do importu': 'Nothing new to import',
   'Importuj {0}': 'Import {0}',
+  'W pliku nie ma żadnych rekordów, więc nie ma czego importować.': 'The file holds no records, so there is nothing to import.',
+  'Nie da się odczytać pliku w kodowaniu {0}. Wybierz inne kodowanie.': 'The file cannot be read in the {0} encoding. Choose another encoding.',
+  'Koniec łączności bez daty końca przyjęto z dnia rozpoczęcia (lub następnego, gdy łączność trwała przez północ): {0}.':
+    'End times without an end date were dated from the start (or the next day when the contact ran past midnight): {0}.',
+  'Usunięte odstępy wokół znaków: {0}': 'Spaces removed around callsigns: {0}',
+  'Pominięte pola o nazwach spoza ADIF: {0}': 'Fields left out for names outside ADIF: {0}',
+  'rekord {0} {1}': 'record {0} {1}',
   // log screen: the Cabrillo dialog
   'Zawody · Cabrillo': 'Contest · Cabrillo',
   'Operatorzy': 'Operators',

@@ -100,6 +100,9 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
         std::count_if(read.skipped.begin(), read.skipped.end(),
                       [](const adif::SkippedRecord& s) { return s.reason == adif::kNoOwnerMessage; }));
     report.skipped = std::move(read.skipped);
+    report.ends_dated = read.ends_dated;
+    report.trimmed = std::move(read.trimmed);
+    report.left_out = std::move(read.left_out);
     report.room = logbooks::remaining_event_capacity(store.connection);
 
     std::optional<model::Preset> profile;

@@ -36,18 +36,28 @@ struct ImportReport {
     bool needs_encoding = false;       // a dry run met a file that is not UTF-8
     std::vector<std::string> samples;  // national letters as the named encoding reads them
     std::uint64_t room = 0;            // events the logbook can still take
+    // Mended rather than refused: end times dated from the start's day,
+    // callsigns trimmed, fields left out for a name ADIF does not allow.
+    std::uint64_t ends_dated = 0;
+    adif::FieldNotes trimmed;
+    adif::FieldNotes left_out;
     bool operator==(const ImportReport&) const = default;
 };
 
 constexpr auto json_record(json::type_t<ImportReport>) {
     using R = ImportReport;
+    constexpr auto no_count = [](const std::uint64_t& n) { return n == 0; };
+    constexpr auto no_notes = [](const adif::FieldNotes& n) { return n.count == 0; };
     return json::record<R>("AdifReport", json::field("path", &R::path), json::field("unowned", &R::unowned),
                            json::field("added", &R::added), json::field("duplicates", &R::duplicates),
                            json::field("completed", &R::completed),
                            json::defaulted("stations", &R::stations).omit_if_empty(),
                            json::field("skipped", &R::skipped), json::field("dry_run", &R::dry_run),
                            json::defaulted("needs_encoding", &R::needs_encoding).omit_if_false(),
-                           json::defaulted("samples", &R::samples).omit_if_empty(), json::field("room", &R::room));
+                           json::defaulted("samples", &R::samples).omit_if_empty(), json::field("room", &R::room),
+                           json::defaulted("ends_dated", &R::ends_dated).omit_if(no_count),
+                           json::defaulted("trimmed", &R::trimmed).omit_if(no_notes),
+                           json::defaulted("left_out", &R::left_out).omit_if(no_notes));
 }
 
 using ContactKeys = std::unordered_set<std::string>;

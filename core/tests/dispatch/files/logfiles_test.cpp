@@ -229,6 +229,84 @@ TEST_F(LogFiles, TheReportsJsonLeavesOutWhatIsEmptyAndListsStationsAsPairs) {
                   R"(","room":2000000,"skipped":[],"stations":[["SP3XYZ",1]],"unowned":0})");
 }
 
+// What other programs write and the Parts would refuse or drop: end times
+// without their date, padded callsigns, fields under names ADIF does not
+// allow. The contacts come in whole, and the reply says what was mended.
+TEST_F(LogFiles, MendedRecordsComeInAndTheReplySaysWhatWasMended) {
+    const std::string path =
+        file("sdr.adi",
+             "SDR program log\n<EOH>\n"
+             "<CALL:6>DL1AB <QSO_DATE:8>20240501<TIME_ON:6>235800<TIME_OFF:6>000200<BAND:3>20m<MODE:3>FT8"
+             "<STATION_CALLSIGN:6>SP3XYZ<APP_SDR.SNR:3>-12<EOR>\n"
+             "<CALL:5>OK1AB<QSO_DATE:8>20240502<TIME_ON:4>0010<BAND:3>20m<MODE:3>FT8"
+             "<STATION_CALLSIGN:6>SP3XYZ<OPERATOR:8>SP3XYZ  <APP_SDR.SNR:2>-3<EOR>\n");
+    const json::Value dry = run_request(session(), import(path, true));
+    EXPECT_EQ(json::write_compact(dry),
+              R"({"added":2,"completed":0,"dry_run":true,"duplicates":0,"ends_dated":1,)"
+              R"("left_out":{"count":2,"examples":[{"field":"APP_SDR.SNR","record":1},)"
+              R"({"field":"APP_SDR.SNR","record":2}]},"path":")" +
+                  path +
+                  R"(","room":2000000,"skipped":[],"stations":[["SP3XYZ",2]],)"
+                  R"("trimmed":{"count":2,"examples":[{"field":"CALL","record":1},{"field":"OPERATOR","record":2}]},)"
+                  R"("unowned":0})");
+    ASSERT_EQ(run(import(path, false)).added, 2u);
+    std::vector<model::Qso> contacts = live();
+    std::sort(contacts.begin(), contacts.end(), [](const auto& a, const auto& b) { return a.call < b.call; });
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(contacts[0].end_utc, "2024-05-02T00:02:00Z");
+    EXPECT_FALSE(contacts[0].fields.contains("APP_SDR.SNR"));
+    EXPECT_EQ(contacts[1].operator_, "SP3XYZ");
+}
+
+// A file that cannot be read names its cause whole, with where it stands;
+// a file without records reads as nothing to import.
+TEST_F(LogFiles, FileLevelFaultsAndEmptyFiles) {
+    const std::string damaged =
+        file("damaged.adi", std::string(kRecordA) + "<EOR>\n" + std::string(kRecordB) + "<OPERATOR:9>SP3XYZ<EOR>\n");
+    EXPECT_EQ(error_of([&] { run(import(damaged, true)); }),
+              "cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read "
+              "either as bytes or as characters (record 2, line 2, column " +
+                  std::to_string(kRecordB.size() + 1) + ")");
+    const std::string picture = file("photo.adi", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF", 17));
+    EXPECT_EQ(error_of([&] { run(import(picture, true)); }),
+              picture + " is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do");
+
+    for (const char* text : {"", "Exported by a logger\n<ADIF_VER:5>3.1.4<EOH>\n"}) {
+        const ImportReport empty = run(import(file("empty.adi", text), true));
+        EXPECT_EQ(empty.added + empty.duplicates + empty.skipped.size(), 0u) << text;
+        EXPECT_FALSE(empty.needs_encoding);
+    }
+}
+
+// A CQ-WW log from a contest logger keeps the received serial and zone in
+// SRX and CQZ, without SRX_STRING: the Cabrillo lines carry them.
+TEST_F(LogFiles, TheCabrilloLogCarriesTheReceivedExchangeOfSrxAndCqz) {
+    const std::string path =
+        file("cqww.adi",
+             "<call:5>DL1AB <qso_date:8>20241026 <time_on:6>120005 <band:3>20M <mode:2>CW <freq:6>14.025 "
+             "<rst_sent:3>599 <rst_rcvd:3>599 <stx:1>1 <srx:1>7 <cqz:2>14 <contest_id:8>CQ-WW-CW "
+             "<station_callsign:6>SP5ABC <eor>\n"
+             "<call:5>K1ABC <qso_date:8>20241026 <time_on:6>120105 <band:3>20M <mode:2>CW <freq:6>14.031 "
+             "<rst_sent:3>599 <rst_rcvd:3>599 <stx:1>2 <srx:2>31 <cqz:2>05 <contest_id:8>CQ-WW-CW "
+             "<station_callsign:6>SP5ABC <eor>\n");
+    ASSERT_EQ(run(import(path, false)).added, 2u);
+    Cabrillo request;
+    request.contest = "CQ-WW-CW";
+    request.start = "2024-10-26T12:00:05Z";
+    request.options.cq_zone = request.options.spaced = true;
+    json::Value reply = run_request(session(), request);
+    EXPECT_EQ(reply.find("unanswered")->as_u64(), 0u);
+    std::string log = reply.find("text")->as_string();
+    EXPECT_NE(log.find("QSO: 14025 CW 2024-10-26 1200 SP5ABC        599 15         DL1AB         599 14\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" K1ABC         599 05\r\n"), std::string::npos) << log;
+    request.options.cq_zone = false;
+    request.options.number = true;
+    log = run_request(session(), request).find("text")->as_string();
+    EXPECT_NE(log.find(" DL1AB         599 7\r\n"), std::string::npos) << log;
+}
+
 TEST_F(LogFiles, AWorkProfileCompletesTheNewContactsAndMarksThemWithItsName) {
     Uuid profile;
     {

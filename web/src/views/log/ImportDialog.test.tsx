@@ -126,6 +126,72 @@ describe('the import dialog', () => {
     expect((screen.getByRole('button', { name: 'Importuj 5 łączności' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it('a file that Windows-1250 cannot read either keeps the encoding choice open', async () => {
+    reply = (r) => {
+      if (!r.encoding) return { needs_encoding: true, added: 0 };
+      if (r.encoding === 'windows-1250') throw 'the file is not valid windows-1250 text';
+      return { samples: ['Kraków'] };
+    };
+    render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    await screen.findByText('Nie da się odczytać pliku w kodowaniu windows-1250. Wybierz inne kodowanie.');
+    expect(screen.getByRole('alert').textContent).toBe('the file is not valid windows-1250 text');
+    fireEvent.change(screen.getByRole('combobox', { name: 'Kodowanie pliku' }), { target: { value: 'iso-8859-2' } });
+    await screen.findByText('Kraków');
+    expect(sent().map((r) => r.encoding)).toEqual(['', 'windows-1250', 'iso-8859-2']);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('says plainly what is wrong with a file that is no text, or a damaged one, and offers no encodings', async () => {
+    const cases = [
+      [
+        '/home/op/photo.adi is not a text file: it holds zero bytes, as pictures, archives and UTF-16 texts do',
+        'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.',
+      ],
+      [
+        'cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
+        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej. cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
+      ],
+    ];
+    for (const [message, shown] of cases) {
+      reply = () => {
+        throw message;
+      };
+      const { unmount } = render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+      expect((await screen.findByRole('alert')).textContent).toBe(shown);
+      expect(screen.queryByRole('combobox', { name: 'Kodowanie pliku' })).toBeNull();
+      unmount();
+    }
+  });
+
+  it('an empty file says it holds no records; what the reading mended is listed with its places', async () => {
+    reply = () => ({ added: 0, duplicates: 0, stations: [] });
+    const { unmount } = render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    await screen.findByText('W pliku nie ma żadnych rekordów, więc nie ma czego importować.');
+    unmount();
+
+    reply = () => ({
+      added: 0,
+      duplicates: 2,
+      ends_dated: 2,
+      trimmed: { count: 1, examples: [{ record: 4, field: 'OPERATOR' }] },
+      left_out: {
+        count: 7,
+        examples: [1, 2, 3, 4, 5].map((record) => ({ record, field: 'APP_SDR.SNR' })),
+      },
+    });
+    render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
+    await screen.findByText(
+      'Koniec łączności bez daty końca przyjęto z dnia rozpoczęcia (lub następnego, gdy łączność trwała przez północ): 2 łączności.',
+    );
+    expect(screen.getByText('Usunięte odstępy wokół znaków: 1 (rekord 4 OPERATOR)')).toBeTruthy();
+    expect(
+      screen.getByText(
+        'Pominięte pola o nazwach spoza ADIF: 7 (rekord 1 APP_SDR.SNR, rekord 2 APP_SDR.SNR, rekord 3 APP_SDR.SNR, rekord 4 APP_SDR.SNR, rekord 5 APP_SDR.SNR…)',
+      ),
+    ).toBeTruthy();
+    expect(screen.queryByText('W pliku nie ma żadnych rekordów, więc nie ma czego importować.')).toBeNull();
+  });
+
   it('maps the stages onto one bar', () => {
     expect(progressValue(null)).toBe(0);
     expect(progressValue({ stage: 'save', done: 1, total: 4 })).toBe(0.7);

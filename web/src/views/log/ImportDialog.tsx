@@ -32,6 +32,39 @@ export function progressValue(p: Progress | null): number {
 
 export type ImportReport = ReplyOf<'import_adif'>;
 
+type FieldNotes = NonNullable<ImportReport['trimmed']>;
+
+// "record 3 OPERATOR, record 7 CALL…": the first places, and an ellipsis
+// when there are more.
+function places(notes: FieldNotes): string {
+  const listed = notes.examples.map((n) => translate('rekord {0} {1}', { 0: formatNumber(n.record), 1: n.field })).join(', ');
+  return notes.count > notes.examples.length ? `${listed}…` : listed;
+}
+
+// What the reading mended rather than refused, so that nothing changes
+// without the operator hearing of it.
+function Mended({ report }: { report: ImportReport }) {
+  const lines: string[] = [];
+  if (report.ends_dated)
+    lines.push(
+      translate('Koniec łączności bez daty końca przyjęto z dnia rozpoczęcia (lub następnego, gdy łączność trwała przez północ): {0}.', {
+        0: contacts(report.ends_dated),
+      }),
+    );
+  if (report.trimmed?.count)
+    lines.push(`${translate('Usunięte odstępy wokół znaków: {0}', { 0: formatNumber(report.trimmed.count) })} (${places(report.trimmed)})`);
+  if (report.left_out?.count)
+    lines.push(`${translate('Pominięte pola o nazwach spoza ADIF: {0}', { 0: formatNumber(report.left_out.count) })} (${places(report.left_out)})`);
+  if (lines.length === 0) return null;
+  return (
+    <ul className="hint mended">
+      {lines.map((line) => (
+        <li key={line}>{line}</li>
+      ))}
+    </ul>
+  );
+}
+
 const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
 
 export function ImportDialog(props: {
@@ -149,6 +182,27 @@ export function ImportDialog(props: {
   const skipped = report?.skipped ?? [];
   const tooBig = report?.room != null && report.added > report.room;
   const stage = progress ? STAGES[progress.stage] : undefined;
+  const noRecords = !!report && !report.needs_encoding && report.added + report.duplicates + skipped.length === 0;
+  const encodingChoice = (
+    <label>
+      {translate('Kodowanie pliku')}{' '}
+      <select
+        value={encoding}
+        disabled={busy}
+        onChange={(e) => {
+          const enc = e.currentTarget.value;
+          setEncoding(enc);
+          void dryRun(owner, enc, profile);
+        }}
+      >
+        {IMPORT_ENCODINGS.map(([value, label]) => (
+          <option key={value} value={value}>
+            {translate(label)}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
 
   return (
     <ModalDialog title={title} onClose={close} className="import-dialog">
@@ -173,6 +227,13 @@ export function ImportDialog(props: {
               {error}
             </p>
           )}
+          {/* A file the chosen code page cannot read keeps the choice, so that another can be tried. */}
+          {encoding && !report && error && (
+            <section className="encoding-box">
+              <p>{translate('Nie da się odczytać pliku w kodowaniu {0}. Wybierz inne kodowanie.', { 0: encoding })}</p>
+              {encodingChoice}
+            </section>
+          )}
           {report && (
             <>
               {encoding && (
@@ -182,24 +243,7 @@ export function ImportDialog(props: {
                       'Plik nie jest zapisany w UTF-8. Programy pod Windows, np. MixW, zapisują go w kodowaniu narodowym — sprawdź, czy litery poniżej wyglądają dobrze.',
                     )}
                   </p>
-                  <label>
-                    {translate('Kodowanie pliku')}{' '}
-                    <select
-                      value={encoding}
-                      disabled={busy}
-                      onChange={(e) => {
-                        const enc = e.currentTarget.value;
-                        setEncoding(enc);
-                        void dryRun(owner, enc, profile);
-                      }}
-                    >
-                      {IMPORT_ENCODINGS.map(([value, label]) => (
-                        <option key={value} value={value}>
-                          {translate(label)}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
+                  {encodingChoice}
                   {report.samples?.length ? (
                     <>
                       <h3>{translate('Przykłady z pliku')}</h3>
@@ -228,6 +272,8 @@ export function ImportDialog(props: {
                   <dd>{formatNumber(skipped.length)}</dd>
                 </div>
               </dl>
+              {noRecords && <p role="status">{translate('W pliku nie ma żadnych rekordów, więc nie ma czego importować.')}</p>}
+              <Mended report={report} />
               {/* added contacts were counted under their own calls, so stations is there */}
               {report.added > 0 && report.stations!.length > 0 && (
                 <p>
