@@ -95,6 +95,8 @@ public:
     // in full); "missing previous event; retry complete sync" when any waits
     // for history.
     void project(bool force, const store::ProgressFn& progress);
+    // The same for events the caller took from the writer's queue.
+    void project(std::vector<projection::BatchEvent> events, bool force, const store::ProgressFn& progress);
     void commit() { transaction_.commit(); }
 
 private:
@@ -133,6 +135,15 @@ std::pair<std::vector<model::Confirmation>, std::vector<model::Confirmation>> sp
 
 // How many more events the node graph takes, never below 0.
 std::uint64_t remaining_event_capacity(store::Connection& connection);
+
+// The events a new contact takes: its creation and one confirmation per
+// channel its fields fill.
+std::size_t creation_event_count(const model::Qso& qso);
+
+// How many more contacts the logbook takes, for a list of new ones: the
+// events left when all of them fit, else how many of them fit in order
+// (fewer than the list holds).
+std::uint64_t contact_room(std::span<const model::Qso> contacts, std::uint64_t events_left);
 
 // Events a bundle delivered before their predecessors: at most
 // kPendingEventLimit of them, and at most kPendingJsonLimit bytes as one
