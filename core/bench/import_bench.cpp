@@ -211,9 +211,10 @@ StoredRows stored_rows(Book& book) {
         const std::string& entity = node[nodes.column("entity_id")].text;
         const bool last = k + 1 == by_ord.size() || nodes.rows[by_ord[k + 1]][nodes.column("entity_id")].text != entity;
         if (last) out.order.emplace_back(2, views.at(entity));
-        out.bodies.push_back(json::to_canonical(
-            json::from_text<store::SignedEvent>(out.tables[0].rows[events.at(digest)][out.tables[0].column("json")].text)
-                .body));
+        out.bodies.push_back(
+            json::to_canonical(json::from_text<store::SignedEvent>(
+                                   out.tables[0].rows[events.at(digest)][out.tables[0].column("json")].text)
+                                   .body));
     }
     return out;
 }
@@ -234,32 +235,33 @@ void BM_ImportAdifFloor(benchmark::State& state) {
         store::Store& s = *opened;
         state.ResumeTiming();
         {
-        store::Transaction tx(s.connection, store::Transaction::Kind::immediate);
-        std::vector<store::Statement> inserts;
-        for (const StoredRows::Table& table : rows.tables) {
-            std::string sql = "INSERT INTO " + table.name + " VALUES (?";
-            for (std::size_t i = 1; i < table.columns.size(); ++i) sql += ",?";
-            inserts.emplace_back(s.connection, sql + ")");
-        }
-        std::size_t signed_events = 0;
-        for (const auto& [t, r] : rows.order) {
-            if (t == 0)
-                benchmark::DoNotOptimize(crypto::sign_canonical(key, crypto::tag::event, rows.bodies[signed_events++]));
-            store::Statement& insert = inserts[t];
-            const auto& row = rows.tables[t].rows[r];
-            insert.reset();
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                const StoredRows::Value& value = row[i];
-                const int at = static_cast<int>(i) + 1;
-                switch (value.kind) {
-                    case StoredRows::Value::Kind::null: insert.bind(at, nullptr); break;
-                    case StoredRows::Value::Kind::integer: insert.bind(at, value.integer); break;
-                    case StoredRows::Value::Kind::text: insert.bind(at, std::string_view(value.text)); break;
-                }
+            store::Transaction tx(s.connection, store::Transaction::Kind::immediate);
+            std::vector<store::Statement> inserts;
+            for (const StoredRows::Table& table : rows.tables) {
+                std::string sql = "INSERT INTO " + table.name + " VALUES (?";
+                for (std::size_t i = 1; i < table.columns.size(); ++i) sql += ",?";
+                inserts.emplace_back(s.connection, sql + ")");
             }
-            insert.step();
-        }
-        tx.commit();
+            std::size_t signed_events = 0;
+            for (const auto& [t, r] : rows.order) {
+                if (t == 0)
+                    benchmark::DoNotOptimize(
+                        crypto::sign_canonical(key, crypto::tag::event, rows.bodies[signed_events++]));
+                store::Statement& insert = inserts[t];
+                const auto& row = rows.tables[t].rows[r];
+                insert.reset();
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    const StoredRows::Value& value = row[i];
+                    const int at = static_cast<int>(i) + 1;
+                    switch (value.kind) {
+                        case StoredRows::Value::Kind::null: insert.bind(at, nullptr); break;
+                        case StoredRows::Value::Kind::integer: insert.bind(at, value.integer); break;
+                        case StoredRows::Value::Kind::text: insert.bind(at, std::string_view(value.text)); break;
+                    }
+                }
+                insert.step();
+            }
+            tx.commit();
         }
         // Closed inside the clock, as the import closes its store.
         opened.reset();

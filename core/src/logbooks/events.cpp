@@ -12,18 +12,16 @@
 
 namespace korvale::logbooks {
 
-AuthorizedWriter authorize_writer(store::Store& store) {
-    store::DeviceSecrets device = store::check_secure_storage(store);
-    const store::SignedGrant grant = store::own_device_grant(store);
-    store::check_device_grant(store, grant, device.device.transport_key);
-    return {std::move(device), store::require_context(store)};
+std::shared_ptr<const store::WriterChecks> authorize_writer(store::Store& store) {
+    if (store.authorization) return store.authorization->authorize(store);
+    return std::make_shared<const store::WriterChecks>(store::check_writer(store));
 }
 
 EventWrite::EventWrite(store::Store& store, const Clock& clock)
     : authorized_(authorize_writer(store)),
       connection_(store.connection),
       transaction_(connection_, store::Transaction::Kind::immediate),
-      writer_(connection_, authorized_.context, authorized_.device, clock) {}
+      writer_(connection_, authorized_->context, authorized_->device, clock) {}
 
 void EventWrite::project(bool force, const store::ProgressFn& progress) {
     project(writer_.take_queue(), force, progress);
@@ -31,7 +29,7 @@ void EventWrite::project(bool force, const store::ProgressFn& progress) {
 
 void EventWrite::project(std::vector<projection::BatchEvent> events, bool force, const store::ProgressFn& progress) {
     const auto outcome =
-        projection::project_events(connection_, authorized_.context, std::move(events), true, force, progress);
+        projection::project_events(connection_, authorized_->context, std::move(events), true, force, progress);
     if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
 }
 

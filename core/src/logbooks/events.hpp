@@ -5,6 +5,7 @@
 // projection only when the caller hands them over.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,14 +32,9 @@ namespace korvale::logbooks {
 
 inline constexpr std::size_t kPendingEventLimit = 16384;
 
-// What every writer checks before it begins: the keys in secure storage,
-// this device's grant, and the logbook's context ("device has not joined a
-// collection" without one).
-struct AuthorizedWriter {
-    store::DeviceSecrets device;
-    store::Context context;
-};
-AuthorizedWriter authorize_writer(store::Store& store);
+// What every writer checks before it begins (store::check_writer), kept
+// by the store's session when it has one.
+std::shared_ptr<const store::WriterChecks> authorize_writer(store::Store& store);
 
 // The contact's stored view, or none.
 std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id);
@@ -100,7 +96,7 @@ public:
     void commit() { transaction_.commit(); }
 
 private:
-    AuthorizedWriter authorized_;
+    std::shared_ptr<const store::WriterChecks> authorized_;
     store::Connection& connection_;
     store::Transaction transaction_;
     EventWriter writer_;
