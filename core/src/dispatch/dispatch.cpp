@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "base/memory.hpp"
 #include "base/messages.hpp"
@@ -52,6 +53,10 @@ bool leaves_large_heap(const Request& request) noexcept {
            std::holds_alternative<MapRows>(request);
 }
 
+// Set by a large request: its reply was still alive when it gave the heap
+// back, so the next request gives back what the reply held.
+std::atomic<bool> reply_heap_pending{false};
+
 }  // namespace
 
 Error unbuilt_kind_error(std::string_view kind) { return Error(format(kUnbuiltKind, kind)); }
@@ -95,6 +100,7 @@ Error record_log_entry_rejection(Session& session, const std::string& id, const 
 json::Value run_request(Session& session, Request request) {
     const RequestClass kind_class = classify(request);
     const bool large = leaves_large_heap(request);
+    if (reply_heap_pending.exchange(false)) give_back_free_memory();
     std::optional<std::string> entry_id;
     if (const auto* entry = std::get_if<LogEntry>(&request)) entry_id = entry->id.to_string();
     std::optional<Error> failure;
@@ -109,7 +115,10 @@ json::Value run_request(Session& session, Request request) {
         if (entry_id) failure = record_log_entry_rejection(session, *entry_id, *failure);
     }
     if (kind_class == RequestClass::changing) session.notify_changed();
-    if (large) give_back_free_memory();
+    if (large) {
+        give_back_free_memory();
+        reply_heap_pending = true;
+    }
     if (failure) throw *failure;
     return reply;
 }
