@@ -36,6 +36,7 @@
 #include "session/session.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/resident.hpp"
 
 namespace {
 
@@ -401,13 +402,7 @@ void BM_FirstRequestsTogether(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstRequestsTogether)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double status_mib(std::string_view key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(key)) return std::stod(line.substr(key.size() + 1)) / 1024.0;  // kB
-    return 0;
-}
+using bench::status_mib;
 
 // Resident memory with the log open, after a rows page, the map and a
 // snapshot have loaded the cache and its derived state. Run it alone

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,12 @@ int write_count() {
     return 100'000;
 }
 
+// With the write checks kept as a logbook session keeps them.
 struct Book {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities storage;
     store::Store store = logbooks::init_store(dir.path() / "book", "shack", true, storage.store);
+    Book() { store.authorization = std::make_shared<store::WriteAuthorization>(); }
 };
 
 void BM_WriteOneEach(benchmark::State& state) {

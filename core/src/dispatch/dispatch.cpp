@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
+#include "base/memory.hpp"
 #include "base/messages.hpp"
 #include "dispatch/arms.hpp"
 #include "logbooks/write.hpp"
@@ -40,6 +42,21 @@ const ArmTable& arm_table() {
     return table;
 }
 
+// Rows pages from this size on count as large.
+constexpr std::uint64_t kLargePage = 500;
+
+// Kinds whose handling builds large passing structures (a whole file, every
+// contact of the log, a long page): the heap they leave free goes back.
+bool leaves_large_heap(const Request& request) noexcept {
+    if (const auto* rows = std::get_if<Rows>(&request)) return rows->limit >= kLargePage;
+    return std::holds_alternative<ImportAdif>(request) || std::holds_alternative<ExportAdif>(request) ||
+           std::holds_alternative<MapRows>(request);
+}
+
+// Set by a large request: its reply was still alive when it gave the heap
+// back, so the next request gives back what the reply held.
+std::atomic<bool> reply_heap_pending{false};
+
 }  // namespace
 
 Error unbuilt_kind_error(std::string_view kind) { return Error(format(kUnbuiltKind, kind)); }
@@ -49,6 +66,8 @@ RequestClass classify(const Request& request) noexcept {
         return m->dry_run ? RequestClass::read_only : RequestClass::changing;
     if (const auto* a = std::get_if<AssignActivity>(&request))
         return a->dry_run ? RequestClass::read_only : RequestClass::changing;
+    if (const auto* i = std::get_if<ImportAdif>(&request))
+        return i->dry_run ? RequestClass::read_only : RequestClass::changing;
     const bool read_only = std::find(kReadOnly.begin(), kReadOnly.end(), request.index()) != kReadOnly.end();
     return read_only ? RequestClass::read_only : RequestClass::changing;
 }
@@ -80,6 +99,8 @@ Error record_log_entry_rejection(Session& session, const std::string& id, const 
 
 json::Value run_request(Session& session, Request request) {
     const RequestClass kind_class = classify(request);
+    const bool large = leaves_large_heap(request);
+    if (reply_heap_pending.exchange(false)) give_back_free_memory();
     std::optional<std::string> entry_id;
     if (const auto* entry = std::get_if<LogEntry>(&request)) entry_id = entry->id.to_string();
     std::optional<Error> failure;
@@ -94,6 +115,10 @@ json::Value run_request(Session& session, Request request) {
         if (entry_id) failure = record_log_entry_rejection(session, *entry_id, *failure);
     }
     if (kind_class == RequestClass::changing) session.notify_changed();
+    if (large) {
+        give_back_free_memory();
+        reply_heap_pending = true;
+    }
     if (failure) throw *failure;
     return reply;
 }

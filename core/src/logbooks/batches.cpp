@@ -1,6 +1,15 @@
 #include "logbooks/batches.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "base/error.hpp"
+#include "base/threads.hpp"
 #include "logbooks/events.hpp"
 #include "projection/confirmations.hpp"
 #include "store/replicated.hpp"
@@ -80,18 +89,81 @@ std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entr
 }
 
 std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
-                                    const store::ProgressFn& progress, const Clock& clock) {
-    std::vector<Uuid> ids;
-    ids.reserve(contacts.size());
-    run_batch(store, contacts, progress, clock,
-              [&](store::Connection& connection, EventWriter& writer, model::Qso& qso) {
-                  if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
-                  const Uuid id = new_uuid_v4();
-                  QsoEventPlan plan = plan_qso_events(connection, id, qso, PlanMode::creation, std::nullopt);
-                  writer.push_signed_event(id, store::EventType::qso_created, model::put_change(std::move(qso)), {});
-                  writer.push_confirmation_events(id, std::move(plan.records));
-                  ids.push_back(id);
-              });
+                                    const store::ProgressFn& progress, const Clock& clock, std::size_t chunk) {
+    EventWrite write(store, clock);
+    store::Connection& connection = write.connection();
+    std::uint64_t events = 0;
+    for (const model::Qso& qso : contacts) events += creation_event_count(qso);
+    check_room(node_count(connection), events);
+
+    // A worker signs the contacts a chunk ahead of this thread, which owns
+    // the connection and hands each signed chunk to the projection, all in
+    // the one transaction: signing and storing overlap, and a large file
+    // never waits whole in memory as events. The first failure in contact
+    // order is the import's.
+    const std::size_t total = contacts.size();
+    chunk = std::max<std::size_t>(chunk, 1);
+    std::vector<Uuid> ids(total);
+    struct Handoff {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::vector<projection::BatchEvent>> ready;
+        std::exception_ptr failure;
+        bool done = false;
+        std::atomic<bool> stop = false;
+    } handoff;
+    EventWriter& writer = write.writer();
+    std::thread signer = spawn_named("korvale-import", [&] {
+        try {
+            for (std::size_t from = 0; from < total && !handoff.stop; from += chunk) {
+                const std::size_t to = std::min(total, from + chunk);
+                for (std::size_t i = from; i < to && !handoff.stop; ++i) {
+                    if (i % kProgressEvery == 0) report(progress, i, total);
+                    model::Qso& qso = contacts[i];
+                    if (auto valid = model::validate_qso(qso); !valid) throw valid.error();
+                    ids[i] = new_uuid_v4();
+                    QsoEventPlan plan = plan_qso_events(connection, ids[i], qso, PlanMode::creation, std::nullopt);
+                    writer.push_signed_event(ids[i], store::EventType::qso_created, model::put_change(std::move(qso)),
+                                             {});
+                    writer.push_confirmation_events(ids[i], std::move(plan.records));
+                }
+                std::vector<projection::BatchEvent> signed_events = writer.take_queue();
+                std::unique_lock lock(handoff.mutex);
+                handoff.changed.wait(lock, [&] { return handoff.ready.empty() || handoff.stop; });
+                handoff.ready.push_back(std::move(signed_events));
+                handoff.changed.notify_all();
+            }
+            if (!handoff.stop) report(progress, total, total);
+        } catch (...) {
+            std::lock_guard lock(handoff.mutex);
+            handoff.failure = std::current_exception();
+        }
+        std::lock_guard lock(handoff.mutex);
+        handoff.done = true;
+        handoff.changed.notify_all();
+    });
+    try {
+        for (;;) {
+            std::unique_lock lock(handoff.mutex);
+            handoff.changed.wait(lock, [&] { return !handoff.ready.empty() || handoff.done; });
+            if (handoff.ready.empty()) break;
+            std::vector<projection::BatchEvent> signed_events = std::move(handoff.ready.front());
+            handoff.ready.pop_front();
+            handoff.changed.notify_all();
+            lock.unlock();
+            write.project(std::move(signed_events), false, nullptr);
+        }
+    } catch (...) {
+        handoff.stop = true;
+        handoff.changed.notify_all();
+        signer.join();
+        throw;
+    }
+    signer.join();
+    if (handoff.failure) std::rethrow_exception(handoff.failure);
+    contacts = {};
+    if (progress) progress("save", total, total);
+    write.commit();
     return ids;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Changes of many contacts at once: signed first, projected in one call and
-// committed once, all or nothing.
+// Changes of many contacts at once: signed, projected and committed once,
+// all or nothing.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -32,9 +32,15 @@ struct ServiceConfirmation {
 std::size_t correct_qsos_batch(store::Store& store, std::vector<Correction> entries, const store::ProgressFn& progress,
                                const Clock& clock = system_clock());
 
-// New contacts, each under a new id; the ids in input order.
+inline constexpr std::size_t kImportChunk = 2048;
+
+// New contacts, each under a new id; the ids in input order. The room is
+// checked in events before anything is signed; the projection takes the
+// events `chunk` contacts at a time, all in one transaction. The "sign"
+// reports come from the worker that signs; "save" from the calling thread.
 std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso> contacts,
-                                    const store::ProgressFn& progress, const Clock& clock = system_clock());
+                                    const store::ProgressFn& progress, const Clock& clock = system_clock(),
+                                    std::size_t chunk = kImportChunk);
 
 // Confirmations a service decided, one per contact; entries whose contact is
 // gone, trashed or in conflict, or that change nothing, are skipped. Returns

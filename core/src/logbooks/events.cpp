@@ -12,22 +12,24 @@
 
 namespace korvale::logbooks {
 
-AuthorizedWriter authorize_writer(store::Store& store) {
-    store::DeviceSecrets device = store::check_secure_storage(store);
-    const store::SignedGrant grant = store::own_device_grant(store);
-    store::check_device_grant(store, grant, device.device.transport_key);
-    return {std::move(device), store::require_context(store)};
+std::shared_ptr<const store::WriterChecks> authorize_writer(store::Store& store) {
+    if (store.authorization) return store.authorization->authorize(store);
+    return std::make_shared<const store::WriterChecks>(store::check_writer(store));
 }
 
 EventWrite::EventWrite(store::Store& store, const Clock& clock)
     : authorized_(authorize_writer(store)),
       connection_(store.connection),
       transaction_(connection_, store::Transaction::Kind::immediate),
-      writer_(connection_, authorized_.context, authorized_.device, clock) {}
+      writer_(connection_, authorized_->context, authorized_->device, clock) {}
 
 void EventWrite::project(bool force, const store::ProgressFn& progress) {
+    project(writer_.take_queue(), force, progress);
+}
+
+void EventWrite::project(std::vector<projection::BatchEvent> events, bool force, const store::ProgressFn& progress) {
     const auto outcome =
-        projection::project_events(connection_, authorized_.context, writer_.take_queue(), true, force, progress);
+        projection::project_events(connection_, authorized_->context, std::move(events), true, force, progress);
     if (!outcome.deferred.empty()) throw Error("missing previous event; retry complete sync");
 }
 
@@ -188,6 +190,23 @@ std::uint64_t remaining_event_capacity(store::Connection& connection) {
     s.step();
     const std::int64_t used = s.integer(0);
     return used >= store::kCollectionEventLimit ? 0 : static_cast<std::uint64_t>(store::kCollectionEventLimit - used);
+}
+
+std::size_t creation_event_count(const model::Qso& qso) {
+    std::size_t events = 1;
+    for (const auto& [channel, fields] : projection::merge_confirmation_fields(qso.fields))
+        if (!fields.empty()) ++events;
+    return events;
+}
+
+std::uint64_t contact_room(std::span<const model::Qso> contacts, std::uint64_t events_left) {
+    std::uint64_t used = 0, fitting = 0;
+    for (const model::Qso& qso : contacts) {
+        used += creation_event_count(qso);
+        if (used > events_left) return fitting;
+        ++fitting;
+    }
+    return events_left;
 }
 
 void check_pending_dependencies(std::span<const store::SignedEvent> events) {

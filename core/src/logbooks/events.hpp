@@ -5,6 +5,7 @@
 // projection only when the caller hands them over.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,14 +32,9 @@ namespace korvale::logbooks {
 
 inline constexpr std::size_t kPendingEventLimit = 16384;
 
-// What every writer checks before it begins: the keys in secure storage,
-// this device's grant, and the logbook's context ("device has not joined a
-// collection" without one).
-struct AuthorizedWriter {
-    store::DeviceSecrets device;
-    store::Context context;
-};
-AuthorizedWriter authorize_writer(store::Store& store);
+// What every writer checks before it begins (store::check_writer), kept
+// by the store's session when it has one.
+std::shared_ptr<const store::WriterChecks> authorize_writer(store::Store& store);
 
 // The contact's stored view, or none.
 std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id);
@@ -95,10 +91,12 @@ public:
     // in full); "missing previous event; retry complete sync" when any waits
     // for history.
     void project(bool force, const store::ProgressFn& progress);
+    // The same for events the caller took from the writer's queue.
+    void project(std::vector<projection::BatchEvent> events, bool force, const store::ProgressFn& progress);
     void commit() { transaction_.commit(); }
 
 private:
-    AuthorizedWriter authorized_;
+    std::shared_ptr<const store::WriterChecks> authorized_;
     store::Connection& connection_;
     store::Transaction transaction_;
     EventWriter writer_;
@@ -133,6 +131,15 @@ std::pair<std::vector<model::Confirmation>, std::vector<model::Confirmation>> sp
 
 // How many more events the node graph takes, never below 0.
 std::uint64_t remaining_event_capacity(store::Connection& connection);
+
+// The events a new contact takes: its creation and one confirmation per
+// channel its fields fill.
+std::size_t creation_event_count(const model::Qso& qso);
+
+// How many more contacts the logbook takes, for a list of new ones: the
+// events left when all of them fit, else how many of them fit in order
+// (fewer than the list holds).
+std::uint64_t contact_room(std::span<const model::Qso> contacts, std::uint64_t events_left);
 
 // Events a bundle delivered before their predecessors: at most
 // kPendingEventLimit of them, and at most kPendingJsonLimit bytes as one

@@ -150,7 +150,9 @@ std::optional<Uuid> Session::cached_collection() {
 }
 
 store::Store open_joined_store(Session& session) {
-    return logbooks::open_store(session.folder(), session.store_context());
+    store::Store store = logbooks::open_store(session.folder(), session.store_context());
+    store.authorization = session.write_authorization();
+    return store;
 }
 
 std::shared_ptr<Session> as_session(const std::shared_ptr<logbooks::LogbookSession>& session) {

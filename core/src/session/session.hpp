@@ -23,6 +23,7 @@
 #include "session/connection_state.hpp"
 #include "session/contact_cache.hpp"
 #include "session/progress.hpp"
+#include "store/authorize.hpp"
 #include "store/store.hpp"
 #include "wsjtx/settings.hpp"
 
@@ -76,6 +77,10 @@ public:
     // while another thread holds it.
     std::unique_lock<std::mutex> try_connection_lock();
     ContactCacheSlot& contact_cache() noexcept { return contact_cache_; }
+    // The write checks kept for this session's stores.
+    const std::shared_ptr<store::WriteAuthorization>& write_authorization() const noexcept {
+        return write_authorization_;
+    }
     // The network and pairing state with the callbacks; "connection state
     // is unavailable" once poisoned.
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
@@ -109,6 +114,8 @@ private:
     Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
     std::mutex connection_lock_;
     ContactCacheSlot contact_cache_;
+    const std::shared_ptr<store::WriteAuthorization> write_authorization_ =
+        std::make_shared<store::WriteAuthorization>();
     StationStatus station_status_;
     std::mutex station_workers_mutex_;
     std::shared_ptr<StationWorkers> station_workers_;

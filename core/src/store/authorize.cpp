@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/keys.hpp"
+#include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
 namespace korvale::store {
@@ -78,6 +79,45 @@ std::string granted_signing_key(Connection& connection, const Uuid& device, std:
 
 void verify_envelope_revocation(const SignedRevocation& revocation, std::string_view authority) {
     crypto::verify_envelope(revocation, authority, crypto::tag::revocation);
+}
+
+WriterChecks check_writer(Store& store) {
+    DeviceSecrets device = check_secure_storage(store);
+    const SignedGrant grant = own_device_grant(store);
+    check_device_grant(store, grant, device.device.transport_key);
+    return {std::move(device), require_context(store)};
+}
+
+WriteAuthorization::Stamp WriteAuthorization::stamp_of(Connection& connection, const Uuid& device) {
+    return {load_json_text_by_id(connection, Table::meta, meta_key::identity),
+            load_json_text_by_id(connection, Table::meta, meta_key::context),
+            load_json_text_by_id(connection, Table::grants, device.to_string())};
+}
+
+std::shared_ptr<const WriterChecks> WriteAuthorization::authorize(Store& store) {
+    std::lock_guard lock(mutex_);
+    if (checked_) {
+        const Uuid& device = checked_->device.device.id;
+        if (stamp_of(store.connection, device) == stamp_ &&
+            !load_json_text_by_id(store.connection, Table::revocations, device.to_string()))
+            return checked_;
+        checked_.reset();
+    }
+    // Read before and after the checks: a record that changed meanwhile
+    // leaves nothing cached.
+    ++runs_;
+    const Stamp before = stamp_of(store.connection, load_identity(store.connection).device.id);
+    auto fresh = std::make_shared<const WriterChecks>(check_writer(store));
+    if (stamp_of(store.connection, fresh->device.device.id) == before) {
+        stamp_ = before;
+        checked_ = fresh;
+    }
+    return fresh;
+}
+
+std::uint64_t WriteAuthorization::checks_run() const {
+    std::lock_guard lock(mutex_);
+    return runs_;
 }
 
 }  // namespace korvale::store

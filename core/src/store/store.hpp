@@ -12,9 +12,13 @@
 
 namespace korvale::store {
 
+class WriteAuthorization;
+
 struct Store {
     std::shared_ptr<platform::IdentityStore> identity_store;
     Connection connection;
+    // The logbook session's kept write checks; none: every write checks anew.
+    std::shared_ptr<WriteAuthorization> authorization = nullptr;
 };
 
 // A connection as Connection::open gives it; read-write ones also get the

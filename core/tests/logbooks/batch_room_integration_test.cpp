@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "logbooks/batches.hpp"
+#include "logbooks/events.hpp"
 #include "logbooks/support/open_logbook.hpp"
 #include "store/support/errors.hpp"
 
@@ -29,6 +30,9 @@ TEST_F(Batches, TheLogHoldsTwoMillionEventsAndNotOneMore) {
     model::Qso confirmed = sample_qso(1);
     confirmed.fields["QSL_RCVD"] = "Y";
     EXPECT_EQ(full_error_of([&] { import_qsos_batch(s(), {sample_qso(0), confirmed}, nullptr); }), full);
+    // The room the import dialog compares with its new contacts, at the edge.
+    EXPECT_EQ(contact_room(std::vector{sample_qso(0), confirmed}, remaining_event_capacity(s().connection)), 1u);
+    EXPECT_EQ(contact_room(std::vector{sample_qso(0), sample_qso(1)}, remaining_event_capacity(s().connection)), 2u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
     EXPECT_EQ(import_qsos_batch(s(), {sample_qso(0), sample_qso(1)}, nullptr).size(), 2u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM nodes"), 2'000'000);

@@ -52,6 +52,49 @@ TEST_F(Batches, ImportGivesNewIdsInOrderAndSplitsConfirmationsOff) {
     EXPECT_EQ(std::get<0>(calls.back()), "save");
 }
 
+// The projection takes the contacts a few at a time inside the one
+// transaction: the log ends as one pass leaves it, and a contact refused in
+// the last chunk leaves nothing of the chunks already projected.
+TEST_F(Batches, AnImportInChunksIsStillAllOrNothing) {
+    std::vector<model::Qso> contacts;
+    for (int i = 0; i < 7; ++i) {
+        contacts.push_back(sample_qso(i));
+        contacts.back().fields["QSL_RCVD"] = "Y";
+    }
+    const auto meta = [&] {
+        store::Statement st(s().connection, "SELECT group_concat(id||'='||json, ';') FROM meta");
+        st.step();
+        return st.optional_text(0);
+    };
+    const auto before = meta();
+    std::vector<model::Qso> refused = contacts;
+    refused.back().start_utc = "not a time";
+    const std::string error = full_error_of([&] { import_qsos_batch(s(), {refused.back()}, nullptr); });
+    ASSERT_FALSE(error.empty());
+    Calls calls;
+    EXPECT_EQ(full_error_of([&] { import_qsos_batch(s(), refused, recorder(calls), system_clock(), 3); }), error);
+    for (const char* table : {"events", "nodes", "views", "confirmations"})
+        EXPECT_EQ(count(("SELECT COUNT(*) FROM " + std::string(table)).c_str()), 0) << table;
+    EXPECT_EQ(meta(), before);
+    EXPECT_FALSE(s().connection.in_transaction());
+
+    const auto ids = import_qsos_batch(s(), contacts, nullptr, system_clock(), 3);
+    ASSERT_EQ(ids.size(), 7u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM views"), 7);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations"), 7);
+    store::Statement chain(s().connection, "SELECT MIN(sequence), MAX(sequence), COUNT(*), MAX(ord) FROM nodes");
+    chain.step();
+    EXPECT_EQ(chain.integer(0), 1);
+    EXPECT_EQ(chain.integer(1), 14);
+    EXPECT_EQ(chain.integer(3), 14);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        model::Qso expected = contacts[i];
+        expected.fields.erase("QSL_RCVD");
+        EXPECT_EQ(*model::current_qso(load_qso_view(s(), ids[i])), expected) << i;
+        EXPECT_TRUE(projection::qso_confirmations(s().connection, ids[i]).at(ids[i]).contains("card_rcvd")) << i;
+    }
+}
+
 TEST_F(Batches, EmptyBatchesCommitNothingAndAnEmptyServiceListNeedsNoAuthorization) {
     EXPECT_EQ(correct_qsos_batch(s(), {}, nullptr), 0u);
     EXPECT_TRUE(import_qsos_batch(s(), {}, nullptr).empty());

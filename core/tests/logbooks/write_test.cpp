@@ -317,6 +317,34 @@ TEST(EventLimits, PendingDependenciesAreBoundedByCountThenBySize) {
     EXPECT_EQ(full_error_of([&] { check_pending_dependencies(heavy); }), "pending dependencies exceed 16 MiB");
 }
 
+// A contact takes one event, and one more per confirmation channel its
+// fields fill; the room for a list of new contacts counts those events.
+TEST(ContactRoom, CountsTheEventsEachNewContactTakes) {
+    model::Qso plain = sample_qso(0), paper = sample_qso(1), services = sample_qso(2);
+    paper.fields["QSL_RCVD"] = "Y";
+    paper.fields["QSLRDATE"] = "20240510";
+    paper.fields["QSL_SENT"] = "Y";
+    services.fields["LOTW_QSL_RCVD"] = "Y";
+    services.fields["EQSL_QSL_SENT"] = "Y";
+    services.fields["DCL_QSL_SENT"] = "Y";
+    services.fields["QSL_SENT_VIA"] = " ";  // blank: no channel
+    EXPECT_EQ(creation_event_count(plain), 1u);
+    EXPECT_EQ(creation_event_count(paper), 3u);
+    EXPECT_EQ(creation_event_count(services), 4u);
+
+    const std::vector<model::Qso> list{plain, paper, services};  // 1 + 3 + 4 = 8 events
+    struct Case {
+        std::uint64_t events_left, room;
+    };
+    for (const Case& c :
+         std::vector<Case>{{2'000'000, 2'000'000}, {9, 9}, {8, 8}, {7, 2}, {4, 2}, {3, 1}, {1, 1}, {0, 0}}) {
+        EXPECT_EQ(contact_room(list, c.events_left), c.room) << c.events_left;
+        // The dialog refuses the file exactly when its events do not fit.
+        EXPECT_EQ(list.size() > contact_room(list, c.events_left), c.events_left < 8) << c.events_left;
+    }
+    EXPECT_EQ(contact_room({}, 10), 10u);
+}
+
 TEST_F(WriteQso, RemainingCapacityCountsEveryNode) {
     const auto before = remaining_event_capacity(s().connection);
     EXPECT_EQ(before, static_cast<std::uint64_t>(store::kCollectionEventLimit) -

@@ -103,7 +103,6 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
     report.ends_dated = read.ends_dated;
     report.trimmed = std::move(read.trimmed);
     report.left_out = std::move(read.left_out);
-    report.room = logbooks::remaining_event_capacity(store.connection);
 
     std::optional<model::Preset> profile;
     if (request.activity) profile = find_work_profile(store, *request.activity);
@@ -112,6 +111,8 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
     report.duplicates = plan.duplicates;
     report.completed = plan.completed;
     report.stations = std::move(plan.stations);
+    // A contact with confirmation fields takes more than one event.
+    report.room = logbooks::contact_room(plan.contacts, logbooks::remaining_event_capacity(store.connection));
 
     if (!request.dry_run && !plan.contacts.empty()) {
         session::ProgressThrottle reporter = session.progress_reporter();

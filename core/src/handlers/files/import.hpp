@@ -35,7 +35,7 @@ struct ImportReport {
     bool dry_run = false;
     bool needs_encoding = false;       // a dry run met a file that is not UTF-8
     std::vector<std::string> samples;  // national letters as the named encoding reads them
-    std::uint64_t room = 0;            // events the logbook can still take
+    std::uint64_t room = 0;            // contacts the logbook can still take (see contact_room)
     // Mended rather than refused: end times dated from the start's day,
     // callsigns trimmed, fields left out for a name ADIF does not allow.
     std::uint64_t ends_dated = 0;

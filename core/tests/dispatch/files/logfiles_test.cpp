@@ -1,7 +1,7 @@
 // Log files in and out through the request entry: ADIF and Cabrillo
 // imports in the shapes other programs export, duplicates, encodings, work
-// profiles, exports that read back, contest sessions, and an import killed
-// half way.
+// profiles, exports that read back, contest sessions, an import killed
+// half way, and a dry run that leaves no trace.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -515,6 +515,45 @@ TEST_F(LogFiles, AnImportKilledHalfWayLeavesNoneOrAllOfItsContacts) {
     const std::uint64_t missing = live().empty() ? kContacts : 0;
     EXPECT_EQ(run(import(path, false)).added, missing);
     EXPECT_EQ(live().size(), kContacts);
+}
+
+
+// Everything a dry run could leave behind: the stored rows, the meta
+// counters the change feed follows, a change notice, a progress report.
+TEST_F(LogFiles, ADryRunChangesNothingAndNotifiesNothing) {
+    int reports = 0;
+    session().install_progress_callback([&](const json::Value&) { ++reports; });
+    const auto stored = [&] {
+        store::Store s = open();
+        std::string out;
+        for (const char* sql : {"SELECT group_concat(id||'='||json, ';') FROM (SELECT id, json FROM meta ORDER BY id)",
+                                "SELECT group_concat(tbl||bucket||ifnull(hash,''), ';') FROM state_buckets",
+                                "SELECT (SELECT COUNT(*) FROM events)||' '||(SELECT COUNT(*) FROM nodes)||' '||"
+                                "(SELECT COUNT(*) FROM views)||' '||(SELECT COUNT(*) FROM confirmations)"}) {
+            store::Statement q(s.connection, sql);
+            q.step();
+            out += q.optional_text(0).value_or("") + "\n";
+        }
+        return out;
+    };
+    log(adif::parse_adif_text(std::string(kRecordB) + "<EOR>", "").contacts.at(0));
+    std::string big = generated_log(600);
+    big.insert(big.find("<EOR>"), "<QSL_RCVD:1>Y<LOTW_QSL_SENT:1>Y");
+    const std::string path = file("log.adi", big);
+    const std::string national = file("national.adi", kWindows1250);
+    const std::string before = stored();
+    const int notices = changes();
+    for (const ImportAdif& r : {import(path, true), import(national, true), import(national, true, "", "windows-1250")})
+        dispatch::run_request(session(), r);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(changes(), notices);
+    EXPECT_EQ(reports, 0);
+
+    // The same file imported does both, so the watch sees what it watches.
+    dispatch::run_request(session(), import(path, false));
+    EXPECT_NE(stored(), before);
+    EXPECT_GT(changes(), notices);
+    EXPECT_GT(reports, 0);
 }
 
 }  // namespace

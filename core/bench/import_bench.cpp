@@ -1,0 +1,277 @@
+// An ADIF import of one operator's generated log (paper, LoTW and eQSL
+// confirmations on the older contacts, so about 2.4 events per contact)
+// through the request entry into a fresh logbook, at 100,000 and 200,000
+// contacts, beside its floor: Ed25519 signing of the same event bodies and
+// raw inserts of the same rows the import stored, in one transaction as the
+// import has it. Counters: the events written, the peak resident memory
+// during the import and the resident memory after it with the log open.
+// For the figures of one size, run it with taskset -c 0,1 and a filter.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/writer.hpp"
+#include "crypto/keys.hpp"
+#include "crypto/signature.hpp"
+#include "dispatch/dispatch.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "json/json.hpp"
+#include "logbooks/store.hpp"
+#include "session/session.hpp"
+#include "store/event.hpp"
+#include "store/sqlite.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/temp_folder.hpp"
+#include "support/real_log.hpp"
+#include "support/resident.hpp"
+
+namespace {
+
+using namespace korvale;
+
+constexpr std::int64_t kNow = 1'797'336'000;  // 2026-12-15T12:00:00Z
+
+using bench::reset_peak;
+using bench::status_mib;
+
+struct AdifFile {
+    store::testing::TempFolder dir;
+    std::string path;
+    std::size_t contacts;
+
+    explicit AdifFile(std::size_t n) : path((dir.path() / "log.adi").string()), contacts(n) {
+        std::ofstream(path, std::ios::binary)
+            << adif::write_adif(bench::RealLogGenerator(20261215, kNow).log(n), "20261215 120000");
+    }
+};
+
+const AdifFile& file_of(std::size_t n) {
+    static std::map<std::size_t, std::unique_ptr<AdifFile>> files;
+    auto& file = files[n];
+    if (!file) file = std::make_unique<AdifFile>(n);
+    return *file;
+}
+
+struct Book {
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities storage;
+    std::filesystem::path folder = dir.path() / "book";
+    std::shared_ptr<session::Session> session;
+
+    Book() {
+        { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
+        session = std::make_shared<handlers::HandledSession>(folder, storage.store);
+    }
+
+    std::int64_t count(std::string_view table) {
+        store::Store s = session::open_joined_store(*session);
+        store::Statement q(s.connection, "SELECT COUNT(*) FROM " + std::string(table));
+        q.step();
+        return q.integer(0);
+    }
+};
+
+requests::ImportAdif import_request(const AdifFile& file) {
+    requests::ImportAdif r;
+    r.path = file.path;
+    return r;
+}
+
+void BM_ImportAdif(benchmark::State& state) {
+    const AdifFile& file = file_of(static_cast<std::size_t>(state.range(0)));
+    double peak = 0, after = 0;
+    std::int64_t events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<Book>();
+        malloc_trim(0);
+        const double before = status_mib("VmRSS:");
+        reset_peak();
+        state.ResumeTiming();
+        dispatch::run_request(*book->session, import_request(file));
+        state.PauseTiming();
+        peak = status_mib("VmHWM:") - before;
+        after = status_mib("VmRSS:") - before;
+        events = book->count("events");
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["peak_MiB"] = peak;
+    state.counters["after_MiB"] = after;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.contacts));
+}
+BENCHMARK(BM_ImportAdif)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The process's resident memory after each big operation with the log of
+// 100,000 contacts open: the import that fills it, a page of 1,000 rows
+// (which loads the contact cache), and the full map.
+void BM_ResidentAfterOperations(benchmark::State& state) {
+    const AdifFile& file = file_of(100'000);
+    for (auto _ : state) {
+        Book book;
+        malloc_trim(0);
+        state.counters["before_MiB"] = status_mib("VmRSS:");
+        dispatch::run_request(*book.session, import_request(file));
+        state.counters["import_MiB"] = status_mib("VmRSS:");
+        requests::Rows page;
+        page.sort = requests::RowsSort::time;
+        page.descending = true;
+        page.limit = 1000;
+        dispatch::run_request(*book.session, page);
+        state.counters["page_MiB"] = status_mib("VmRSS:");
+        dispatch::run_request(*book.session, requests::MapRows{});
+        state.counters["map_MiB"] = status_mib("VmRSS:");
+        dispatch::run_request(*book.session, page);
+        state.counters["page_again_MiB"] = status_mib("VmRSS:");
+    }
+}
+BENCHMARK(BM_ResidentAfterOperations)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The rows of every table the import writes, read back from a logbook the
+// import filled, and the canonical body of each event to sign again.
+struct StoredRows {
+    struct Value {
+        enum class Kind { null, integer, text } kind;
+        std::string text;
+        std::int64_t integer = 0;
+    };
+    struct Table {
+        std::string name;
+        std::vector<std::string> columns;
+        std::vector<std::vector<Value>> rows;
+        std::size_t column(std::string_view name) const {
+            return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
+        }
+    };
+    std::vector<Table> tables;  // events, nodes, views, confirmations
+    // (table, row) in the order one contact after another writes them: each
+    // event with its node and confirmation, then the contact's view.
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    std::vector<std::string> bodies;
+};
+
+StoredRows stored_rows(Book& book) {
+    StoredRows out;
+    store::Store s = session::open_joined_store(*book.session);
+    for (const char* name : {"events", "nodes", "views", "confirmations"}) {
+        StoredRows::Table& table = out.tables.emplace_back();
+        table.name = name;
+        std::string select;
+        store::Statement columns(s.connection, "SELECT name FROM pragma_table_info(?)");
+        columns.bind(1, std::string_view(table.name));
+        while (columns.step()) {
+            const std::string column = columns.text(0);
+            select += (select.empty() ? "SELECT " : ",") + ("typeof(" + column + "),CAST(" + column + " AS TEXT)");
+            table.columns.push_back(column);
+        }
+        store::Statement q(s.connection, select + " FROM " + table.name);
+        while (q.step()) {
+            auto& row = table.rows.emplace_back();
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                const int at = static_cast<int>(2 * i);
+                const std::string type = q.text(at);
+                using Kind = StoredRows::Value::Kind;
+                const Kind kind = type == "null" ? Kind::null : type == "integer" ? Kind::integer : Kind::text;
+                std::string text = q.optional_text(at + 1).value_or("");
+                const std::int64_t integer = kind == Kind::integer ? std::stoll(text) : 0;
+                row.push_back({kind, std::move(text), integer});
+            }
+        }
+    }
+    const auto index = [&](std::size_t table, std::string_view column) {
+        std::map<std::string, std::size_t> by;
+        const StoredRows::Table& t = out.tables[table];
+        for (std::size_t i = 0; i < t.rows.size(); ++i) by.emplace(t.rows[i][t.column(column)].text, i);
+        return by;
+    };
+    const auto events = index(0, "id"), views = index(2, "id"), confirmations = index(3, "digest");
+    const StoredRows::Table& nodes = out.tables[1];
+    std::vector<std::size_t> by_ord(nodes.rows.size());
+    for (std::size_t i = 0; i < by_ord.size(); ++i) by_ord[i] = i;
+    std::sort(by_ord.begin(), by_ord.end(), [&](std::size_t a, std::size_t b) {
+        return nodes.rows[a][nodes.column("ord")].integer < nodes.rows[b][nodes.column("ord")].integer;
+    });
+    for (std::size_t k = 0; k < by_ord.size(); ++k) {
+        const auto& node = nodes.rows[by_ord[k]];
+        const std::string& digest = node[nodes.column("digest")].text;
+        out.order.emplace_back(0, events.at(digest));
+        out.order.emplace_back(1, by_ord[k]);
+        if (auto c = confirmations.find(digest); c != confirmations.end()) out.order.emplace_back(3, c->second);
+        const std::string& entity = node[nodes.column("entity_id")].text;
+        const bool last = k + 1 == by_ord.size() || nodes.rows[by_ord[k + 1]][nodes.column("entity_id")].text != entity;
+        if (last) out.order.emplace_back(2, views.at(entity));
+        out.bodies.push_back(
+            json::to_canonical(json::from_text<store::SignedEvent>(
+                                   out.tables[0].rows[events.at(digest)][out.tables[0].column("json")].text)
+                                   .body));
+    }
+    return out;
+}
+
+void BM_ImportAdifFloor(benchmark::State& state) {
+    const AdifFile& file = file_of(static_cast<std::size_t>(state.range(0)));
+    StoredRows rows;
+    {
+        Book filled;
+        dispatch::run_request(*filled.session, import_request(file));
+        rows = stored_rows(filled);
+    }
+    const crypto::SigningKey key = crypto::signing_key_from_secret(std::string(64, '7'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<Book>();
+        std::optional<store::Store> opened(session::open_joined_store(*book->session));
+        store::Store& s = *opened;
+        state.ResumeTiming();
+        {
+            store::Transaction tx(s.connection, store::Transaction::Kind::immediate);
+            std::vector<store::Statement> inserts;
+            for (const StoredRows::Table& table : rows.tables) {
+                std::string sql = "INSERT INTO " + table.name + " VALUES (?";
+                for (std::size_t i = 1; i < table.columns.size(); ++i) sql += ",?";
+                inserts.emplace_back(s.connection, sql + ")");
+            }
+            std::size_t signed_events = 0;
+            for (const auto& [t, r] : rows.order) {
+                if (t == 0)
+                    benchmark::DoNotOptimize(
+                        crypto::sign_canonical(key, crypto::tag::event, rows.bodies[signed_events++]));
+                store::Statement& insert = inserts[t];
+                const auto& row = rows.tables[t].rows[r];
+                insert.reset();
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    const StoredRows::Value& value = row[i];
+                    const int at = static_cast<int>(i) + 1;
+                    switch (value.kind) {
+                        case StoredRows::Value::Kind::null: insert.bind(at, nullptr); break;
+                        case StoredRows::Value::Kind::integer: insert.bind(at, value.integer); break;
+                        case StoredRows::Value::Kind::text: insert.bind(at, std::string_view(value.text)); break;
+                    }
+                }
+                insert.step();
+            }
+            tx.commit();
+        }
+        // Closed inside the clock, as the import closes its store.
+        opened.reset();
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events"] = static_cast<double>(rows.bodies.size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.contacts));
+}
+BENCHMARK(BM_ImportAdifFloor)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Giving the heap a large job left free back to the system, so that the
+// process shrinks again once the job's passing structures are gone.
+
+namespace korvale {
+
+// Returns the free pages of every heap arena to the system (malloc_trim).
+// Takes a few milliseconds on a large heap: for after big jobs only.
+void give_back_free_memory() noexcept;
+
+}  // namespace korvale
