@@ -9,7 +9,6 @@
 #include "model/callsign.hpp"
 #include "model/confirmation.hpp"
 #include "model/view_json.hpp"
-#include "store/parallel.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 
@@ -75,16 +74,7 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
     } else {
         for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
     }
-    // Each view on its own, so a whole log is laid over on the workers.
-    std::vector<std::size_t> positions(views.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    store::parallel_chunks<std::size_t, bool>(
-        positions,
-        [&](std::size_t i) {
-            overlay_view_confirmations(views[i], state_of(all, views[i].id));
-            return true;
-        },
-        nullptr, store::Parallelism{});
+    for (model::QsoView& v : views) overlay_view_confirmations(v, state_of(all, v.id));
     if (qrz_received)
         for (const auto& [id, states] : all)
             if (has_flag(states, kQrzChannel, kQrzFlag)) qrz_received->insert(id);

@@ -11,7 +11,6 @@
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/confirmation_json.hpp"
-#include "projection/ordered_jobs.hpp"
 #include "store/rows.hpp"
 
 namespace korvale::projection {
@@ -83,21 +82,15 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
         while (stmt.step()) raw.push_back({stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)});
     }
 
-    // Decoded on the workers; the first row in order that fails, fails the read.
-    std::vector<std::size_t> rows(raw.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
-    const std::vector<Record> records = run_in_item_order<Record>(
-        rows,
-        [&](std::size_t i) {
-            RawRow& r = raw[i];  // each row is taken by one job only
-            auto qso = parse_uuid(r.qso);
-            if (!qso) throw Error(qso.error());
-            const std::optional<UtcTime> instant = instant_of(r.timestamp);
-            return Record{std::move(r.digest),    *qso,
-                          std::move(r.timestamp), instant,
-                          std::move(r.device),    json::from_text<model::Confirmation>(r.json)};
-        },
-        nullptr, store::Parallelism{});
+    std::vector<Record> records;
+    records.reserve(raw.size());
+    for (RawRow& r : raw) {
+        auto qso = parse_uuid(r.qso);
+        if (!qso) throw Error(qso.error());
+        const std::optional<UtcTime> instant = instant_of(r.timestamp);
+        records.push_back(Record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
+                                 json::from_text<model::Confirmation>(r.json)});
+    }
     raw = {};
     std::set<std::string_view> replaced;
     for (const Record& r : records) replaced.insert(r.confirmation.replaces.begin(), r.confirmation.replaces.end());

@@ -1,14 +1,12 @@
 #include "projection/feed.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 #include "base/encoding.hpp"
 #include "base/hash.hpp"
 #include "json/json.hpp"
 #include "model/view_json.hpp"
 #include "projection/confirmations.hpp"
-#include "projection/ordered_jobs.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -21,27 +19,12 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
     out.version = store::load_meta<Uuid>(connection, store::meta_key::views_version);
     out.cursor = cursor;
     {
-        // Read in blocks whose texts are decoded on the workers, in order,
-        // so that a whole log neither waits for one thread nor sits in
-        // memory twice.
-        constexpr std::size_t kBlock = 4096;
-        std::vector<std::string> texts;
-        texts.reserve(kBlock);
-        const auto decode = [&] {
-            auto views = run_in_item_order<model::QsoView>(
-                texts, [](const std::string& t) { return json::from_text<model::QsoView>(t); }, nullptr,
-                store::Parallelism{});
-            std::move(views.begin(), views.end(), std::back_inserter(out.views));
-            texts.clear();
-        };
         store::Statement rows(connection, "SELECT json, changed FROM views WHERE changed > ?");
         rows.bind(1, cursor);
         while (rows.step()) {
-            texts.emplace_back(rows.text(0));
+            out.views.push_back(json::from_text<model::QsoView>(rows.text(0)));
             out.cursor = std::max(out.cursor, rows.integer(1));
-            if (texts.size() == kBlock) decode();
         }
-        decode();
     }
     if (snapshot) snapshot->commit();
     return out;
