@@ -6,14 +6,22 @@
 // goes through run_request as the shell sends it. Beside each stands its
 // floor: the same snapshot of an empty logbook, and plain scans over the
 // cached views that do only the least work the request cannot avoid.
+// Opening a log in a fresh process (goal: the snapshot and the recent
+// contacts within 1 s, the whole cache within 2 s) runs on a log that
+// reads like an operator's, confirmations included, beside the bare reads
+// of its tables.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,14 +36,19 @@
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
+#include "model/callsign.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
+#include "model/qso_json.hpp"
+#include "model/view_json.hpp"
 #include "projection/feed.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
 #include "session/session.hpp"
+#include "store/sqlite.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/real_log.hpp"
 #include "support/resident.hpp"
 
 namespace {
@@ -44,6 +57,34 @@ using namespace korvale;
 
 constexpr std::size_t kContacts = 100'000;
 
+// What body writes to its end of a pipe, run in a child process; the child
+// fails when body throws or answers false.
+std::string output_of_child(const std::function<bool(int)>& body) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        close(pipe_ends[0]);
+        int status = 1;
+        try {
+            if (body(pipe_ends[1])) status = 0;
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    close(pipe_ends[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child process failed");
+    return out;
+}
+
 struct Logbook {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities storage;
@@ -51,49 +92,49 @@ struct Logbook {
     std::vector<Uuid> ids;
     std::uint64_t edits = 0;
 
-    explicit Logbook(std::size_t contacts) {
+    using Contacts = std::function<std::vector<model::Qso>(std::size_t)>;
+
+    explicit Logbook(std::size_t contacts, const Contacts& make = generated) {
         const auto folder = dir.path() / "book";
         { store::Store s = logbooks::init_store(folder, "shack", true, storage.store); }
-        if (contacts > 0) ids = imported_elsewhere(folder, contacts);
+        if (contacts > 0) ids = imported_elsewhere(folder, contacts, make);
         session = std::make_shared<handlers::HandledSession>(folder, storage.store);
+    }
+
+    static std::vector<model::Qso> generated(std::size_t contacts) {
+        return adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(contacts);
+    }
+
+    // An operator's log up to a fixed day, so that every run reads the same.
+    static constexpr std::int64_t kNow = 1'765'800'000;  // 2025-12-15 12:00 UTC
+    static std::vector<model::Qso> operators(std::size_t contacts) {
+        return bench::RealLogGenerator(20261215, kNow).log(contacts);
     }
 
     // The generated log written by a child process, so that what writing
     // it took (and the heap it left in pieces) is not counted as the open
     // log's; the child sends back the ids.
-    std::vector<Uuid> imported_elsewhere(const std::filesystem::path& folder, std::size_t contacts) {
-        int pipe_ends[2];
-        if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
-        const pid_t child = fork();
-        if (child < 0) throw std::runtime_error("fork");
-        if (child == 0) {
-            close(pipe_ends[0]);
-            int status = 0;
-            try {
-                store::Store s = logbooks::open_store(folder, storage.store);
-                auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(contacts);
-                for (const Uuid& id : logbooks::import_qsos_batch(s, std::move(log), nullptr))
-                    if (write(pipe_ends[1], id.bytes.data(), id.bytes.size()) != 16) status = 1;
-            } catch (...) {
-                status = 1;
+    std::vector<Uuid> imported_elsewhere(const std::filesystem::path& folder, std::size_t contacts,
+                                         const Contacts& make) {
+        const std::string bytes = output_of_child([&](int out) {
+            store::Store s = logbooks::open_store(folder, storage.store);
+            const std::vector<model::Qso> log = make(contacts);
+            // In batches, as an operator's log grows, and so that a large
+            // log does not wait whole in memory.
+            constexpr std::size_t kBatch = 10'000;
+            bool written = true;
+            for (std::size_t from = 0; from < log.size(); from += kBatch) {
+                const auto begin = log.begin() + static_cast<std::ptrdiff_t>(from);
+                const auto end = log.begin() + static_cast<std::ptrdiff_t>(std::min(log.size(), from + kBatch));
+                for (const Uuid& id : logbooks::import_qsos_batch(s, {begin, end}, nullptr))
+                    written = written && write(out, id.bytes.data(), id.bytes.size()) == 16;
             }
-            _exit(status);
-        }
-        close(pipe_ends[1]);
-        std::vector<Uuid> out;
-        Uuid id;
-        std::size_t filled = 0;
-        for (ssize_t n; (n = read(pipe_ends[0], id.bytes.data() + filled, id.bytes.size() - filled)) > 0;)
-            if ((filled += static_cast<std::size_t>(n)) == id.bytes.size()) {
-                out.push_back(id);
-                filled = 0;
-            }
-        close(pipe_ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() != contacts)
-            throw std::runtime_error("writing the generated log failed");
-        return out;
+            return written;
+        });
+        std::vector<Uuid> ids(bytes.size() / 16);
+        for (std::size_t i = 0; i < ids.size(); ++i) std::memcpy(ids[i].bytes.data(), bytes.data() + 16 * i, 16);
+        if (ids.size() != contacts) throw std::runtime_error("writing the generated log failed");
+        return ids;
     }
 
     // One contact edited through the save request, a different one each time.
@@ -127,6 +168,16 @@ struct Logbook {
 
 Logbook& logbook_100k() {
     static Logbook book(kContacts);
+    return book;
+}
+
+Logbook& operators_logbook_100k() {
+    static Logbook book(kContacts, Logbook::operators);
+    return book;
+}
+
+Logbook& operators_logbook_200k() {
+    static Logbook book(2 * kContacts, Logbook::operators);
     return book;
 }
 
@@ -266,6 +317,44 @@ void BM_RowsPageOf1000(benchmark::State& state) {
 }
 BENCHMARK(BM_RowsPageOf1000)->Unit(benchmark::kMillisecond);
 
+// The first page, newest first, with one facet or filter chosen (and the
+// band and mode together), on the operator's log: every candidate is
+// counted for the facets and keyed for the sort.
+void BM_RowsFiltered(benchmark::State& state, void (*choose)(requests::Rows&)) {
+    Logbook& book = operators_logbook_100k();
+    requests::Rows r = rows_request("");
+    choose(r);
+    rows(book, r);
+    std::uint64_t total = 0;
+    for (auto _ : state) total = rows(book, r).find("total")->as_u64();
+    state.counters["total"] = static_cast<double>(total);
+}
+BENCHMARK_CAPTURE(BM_RowsFiltered, none, [](requests::Rows&) {})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, band, [](requests::Rows& r) { r.bands = {"20m"}; })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, mode, [](requests::Rows& r) { r.modes = {"CW"}; })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, band_and_mode, [](requests::Rows& r) {
+    r.bands = {"20m"};
+    r.modes = {"CW"};
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, no_profile, [](requests::Rows& r) {
+    r.activities = {""};
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, only_new, [](requests::Rows& r) {
+    r.only_new = true;
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, confirmed, [](requests::Rows& r) {
+    r.confirmed = true;
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, unconfirmed, [](requests::Rows& r) {
+    r.unconfirmed = true;
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, grid, [](requests::Rows& r) { r.grid = "JO"; })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, day, [](requests::Rows& r) { r.day = "2024-06-15"; })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, query, [](requests::Rows& r) { r.query = "sp5"; })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowsFiltered, sorted_by_call, [](requests::Rows& r) {
+    r.sort = requests::RowsSort::call;
+})->Unit(benchmark::kMillisecond);
+
 // Floor of a text query: one pass over the cached views, each live
 // contact's call searched for an ASCII needle in place.
 void BM_RowsFloor_ScanCalls(benchmark::State& state) {
@@ -377,6 +466,46 @@ void BM_ContactHistory(benchmark::State& state, bool worked) {
 BENCHMARK_CAPTURE(BM_ContactHistory, worked, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContactHistory, never_worked, false)->Unit(benchmark::kMillisecond);
 
+// The context on the operator's log of 100,000 and of 200,000 contacts:
+// its busiest station (hundreds of earlier contacts) and a call never
+// worked from a busy country.
+void BM_ContactContext(benchmark::State& state, bool busiest, Logbook& (*logbook)()) {
+    Logbook& book = logbook();
+    bench::RealLogGenerator generator(20261215, Logbook::kNow);
+    requests::ContactHistory r;
+    r.call = busiest ? generator.stations().front().call : generator.unworked_call();
+    r.band = "20m";
+    r.mode = "CW";
+    const json::Value first = dispatch::run_request(*book.session, r);
+    for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
+    state.counters["earlier"] = static_cast<double>(first.find("count")->as_u64());
+}
+BENCHMARK_CAPTURE(BM_ContactContext, busiest_100k, true, operators_logbook_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContext, never_worked_100k, false, operators_logbook_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContext, busiest_200k, true, operators_logbook_200k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContext, never_worked_200k, false, operators_logbook_200k)->Unit(benchmark::kMillisecond);
+
+// Floor of the context: what its reply cannot do without, the earlier
+// contacts of the station written as values, with the same positions at
+// hand (an index lookup that costs nothing).
+void BM_ContactContextFloor(benchmark::State& state, Logbook& (*logbook)()) {
+    const auto cache = logbook().cache();
+    const std::string base =
+        model::base_callsign(bench::RealLogGenerator(20261215, Logbook::kNow).stations().front().call);
+    std::vector<const model::Qso*> station;
+    for (const model::SharedView& v : *cache->contacts)
+        if (const model::Qso* q = model::current_qso(*v); q && model::base_callsign(q->call) == base)
+            station.push_back(q);
+    for (auto _ : state) {
+        json::Value contacts = json::Value::array();
+        for (const model::Qso* q : station) contacts.push_back(json::to_value(*q));
+        benchmark::DoNotOptimize(contacts);
+    }
+    state.counters["earlier"] = static_cast<double>(station.size());
+}
+BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_100k, operators_logbook_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_200k, operators_logbook_200k)->Unit(benchmark::kMillisecond);
+
 // The first requests after the log is opened, sent together as the
 // window sends them (a page of rows, the context, the recent rows, the
 // map): until all are answered. Each iteration opens a fresh session, so
@@ -403,6 +532,93 @@ void BM_FirstRequestsTogether(benchmark::State& state) {
 BENCHMARK(BM_FirstRequestsTogether)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using bench::status_mib;
+
+// What fn measures, in milliseconds, run in a child process whose heap
+// holds nothing of this one's work, as a freshly started window's does.
+std::vector<double> in_fresh_process(const std::function<std::vector<double>()>& fn) {
+    const std::string bytes = output_of_child([&](int out) {
+        const std::vector<double> figures = fn();
+        const auto size = static_cast<ssize_t>(figures.size() * sizeof(double));
+        return write(out, figures.data(), static_cast<std::size_t>(size)) == size;
+    });
+    std::vector<double> figures(bytes.size() / sizeof(double));
+    std::memcpy(figures.data(), bytes.data(), figures.size() * sizeof(double));
+    return figures;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The operator's log opened in a fresh process as the window opens it: the
+// snapshot, then the recent contacts (a page of 60 rows, newest first),
+// then the context of a call as the operator types it; each counter is the
+// time from the start until that answer came, and the whole contact cache
+// is the last figure.
+void BM_OpenLog(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    const auto folder = book.dir.path() / "book";
+    std::vector<double> figures;
+    for (auto _ : state) {
+        figures = in_fresh_process([&] {
+            const auto start = std::chrono::steady_clock::now();
+            auto session = std::make_shared<handlers::HandledSession>(folder, book.storage.store);
+            dispatch::run_request(*session, requests::Snapshot{});
+            const double snapshot_ms = ms_since(start);
+            requests::Rows recent = rows_request("");
+            recent.limit = 60;
+            dispatch::run_request(*session, recent);
+            const double recent_ms = ms_since(start);
+            requests::ContactHistory context;
+            context.call = "DL1ABC";
+            dispatch::run_request(*session, context);
+            const double context_ms = ms_since(start);
+            {
+                store::Store s = session::open_joined_store(*session);
+                session::cached_contacts(session->contact_cache(), s);
+            }
+            return std::vector<double>{snapshot_ms, recent_ms, context_ms, ms_since(start)};
+        });
+        state.SetIterationTime(figures.back() / 1000.0);
+    }
+    state.counters["snapshot_ms"] = figures.at(0);
+    state.counters["recent_ms"] = figures.at(1);
+    state.counters["context_ms"] = figures.at(2);
+    state.counters["cache_ms"] = figures.at(3);
+}
+BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Floors of the opening: the rows of the views and confirmations tables
+// read as they are, and the views read into their records as well, in a
+// fresh process on one thread.
+void BM_OpenFloor(benchmark::State& state, bool parse) {
+    Logbook& book = operators_logbook_100k();
+    for (auto _ : state) {
+        const std::vector<double> figures = in_fresh_process([&] {
+            const auto start = std::chrono::steady_clock::now();
+            store::Store s = session::open_joined_store(*book.session);
+            std::size_t bytes = 0;
+            std::vector<model::QsoView> views;
+            for (const char* sql : {"SELECT json FROM views", "SELECT json FROM confirmations"}) {
+                store::Statement rows(s.connection, sql);
+                const bool of_views = std::string_view(sql).ends_with("views");
+                while (rows.step()) {
+                    bytes += rows.text(0).size();
+                    if (parse && of_views) views.push_back(json::from_text<model::QsoView>(rows.text(0)));
+                }
+            }
+            benchmark::DoNotOptimize(bytes);
+            return std::vector<double>{ms_since(start)};
+        });
+        state.SetIterationTime(figures.at(0) / 1000.0);
+    }
+}
+BENCHMARK_CAPTURE(BM_OpenFloor, read_rows, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_OpenFloor, read_and_parse_views, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
 
 // Resident memory with the log open, after a rows page, the map and a
 // snapshot have loaded the cache and its derived state. Run it alone

@@ -84,35 +84,44 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
 
     std::vector<Record> records;
     records.reserve(raw.size());
-    std::set<std::string> replaced;
     for (RawRow& r : raw) {
         auto qso = parse_uuid(r.qso);
         if (!qso) throw Error(qso.error());
         const std::optional<UtcTime> instant = instant_of(r.timestamp);
-        Record record{std::move(r.digest),    *qso,
-                      std::move(r.timestamp), instant,
-                      std::move(r.device),    json::from_text<model::Confirmation>(r.json)};
-        replaced.insert(record.confirmation.replaces.begin(), record.confirmation.replaces.end());
-        records.push_back(std::move(record));
+        records.push_back(Record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
+                                 json::from_text<model::Confirmation>(r.json)});
     }
+    raw = {};
+    std::set<std::string_view> replaced;
+    for (const Record& r : records) replaced.insert(r.confirmation.replaces.begin(), r.confirmation.replaces.end());
 
-    // Grouped by the channel inside the record; the channel column is not read.
-    std::map<Uuid, std::map<std::string, std::vector<const Record*>>> groups;
-    for (const Record& r : records) {
-        if (replaced.contains(r.digest)) continue;
-        groups[r.qso][r.confirmation.channel].push_back(&r);
-    }
+    // Grouped by contact and by the channel inside the record (the channel
+    // column is not read), each group in winner order: one sort instead of
+    // a tree of trees.
+    std::vector<const Record*> live;
+    live.reserve(records.size());
+    for (const Record& r : records)
+        if (!replaced.contains(r.digest)) live.push_back(&r);
+    std::sort(live.begin(), live.end(), [](const Record* a, const Record* b) {
+        if (a->qso != b->qso) return a->qso < b->qso;
+        if (a->confirmation.channel != b->confirmation.channel)
+            return a->confirmation.channel < b->confirmation.channel;
+        return winner_order(a, b);
+    });
 
     ContactConfirmations out;
-    for (auto& [qso, channels] : groups) {
-        auto& states = out[qso];
-        for (auto& [channel, group] : channels) {
-            std::sort(group.begin(), group.end(), winner_order);
-            const Record& winner = *group.back();
-            ChannelState state{winner.digest, {}, winner.confirmation.fields, winner.confirmation.matched};
-            for (const Record* r : group) state.digests.push_back(r->digest);
-            states.emplace(channel, std::move(state));
-        }
+    for (std::size_t from = 0; from < live.size();) {
+        std::size_t to = from + 1;
+        while (to < live.size() && live[to]->qso == live[from]->qso &&
+               live[to]->confirmation.channel == live[from]->confirmation.channel)
+            ++to;
+        const Record& winner = *live[to - 1];
+        ChannelState state{winner.digest, {}, winner.confirmation.fields, winner.confirmation.matched};
+        state.digests.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) state.digests.push_back(live[i]->digest);
+        auto& states = out.emplace_hint(out.end(), winner.qso, std::map<std::string, ChannelState>{})->second;
+        states.emplace_hint(states.end(), winner.confirmation.channel, std::move(state));
+        from = to;
     }
     return out;
 }

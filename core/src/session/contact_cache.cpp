@@ -7,10 +7,12 @@
 #include <unordered_set>
 
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "cty/callsign_country.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/callsign.hpp"
 #include "model/log_filter.hpp"
+#include "model/map_stations.hpp"
 #include "session/marks.hpp"
 #include "store/page_cache.hpp"
 
@@ -38,18 +40,23 @@ std::shared_ptr<ViewIndex> index_with(const ViewIndex& index, IndexEntries entri
 }
 using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
 
-std::shared_ptr<const ViewText> text_of(const model::QsoView& view) {
+// The view's texts, `labels` being the record's confirmation labels.
+std::shared_ptr<const ViewText> text_of(const model::QsoView& view, const model::ConfirmationLabels& labels) {
     const model::Qso* qso = model::current_qso(view);
     if (qso == nullptr) return nullptr;
     std::string searched = model::searched_text(*qso);
     searched.shrink_to_fit();  // built by appending: kept for the log's life, so without the slack
-    return std::make_shared<const ViewText>(ViewText{std::move(searched), counted_entity(*qso)});
+    const auto labelled = labels.find(view.id);
+    const std::span<const std::string> own =
+        labelled == labels.end() ? std::span<const std::string>{} : std::span<const std::string>(labelled->second);
+    return std::make_shared<const ViewText>(ViewText{
+        std::move(searched), counted_entity(*qso), model::base_callsign(qso->call), confirmed_through_any(*qso, own)});
 }
 
-std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts) {
+std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts, const model::ConfirmationLabels& labels) {
     auto texts = std::make_shared<ViewTexts>();
     texts->reserve(contacts.size());
-    for (const SharedView& view : contacts) texts->push_back(text_of(*view));
+    for (const SharedView& view : contacts) texts->push_back(text_of(*view, labels));
     return texts;
 }
 
@@ -60,6 +67,77 @@ void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, cons
         labels[view.id].push_back(std::string(model::kQrzSource));
 }
 
+std::shared_ptr<const ContextIndex> context_index_of(const ViewTexts& texts) {
+    auto index = std::make_shared<ContextIndex>();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i]) continue;
+        const auto at = static_cast<std::uint32_t>(i);
+        index->by_base[texts[i]->base].push_back(at);
+        index->by_entity[texts[i]->entity].push_back(at);
+    }
+    return index;
+}
+
+// Past this many positions changed since the context index was built, a
+// new build costs less than reading them on every lookup.
+constexpr std::size_t kMaxContextChanges = 2048;
+
+// The positions the index lists under the key, less the changed ones, with
+// the changed ones whose texts now give the key.
+template <class Map, class Key, class KeyOf>
+std::vector<std::size_t> indexed_positions(const ContactCache& cache, const ContextIndexCell::Lookup& lookup,
+                                           const Map& map, const Key& key, KeyOf&& key_of) {
+    std::vector<std::size_t> out;
+    static const std::vector<std::uint32_t> none;
+    const std::vector<std::uint32_t>& changes = lookup.changes ? *lookup.changes : none;
+    if (const auto it = map.find(key); it != map.end())
+        for (const std::uint32_t at : it->second)
+            if (!std::binary_search(changes.begin(), changes.end(), at)) out.push_back(at);
+    const auto kept = out.size();
+    for (const std::uint32_t at : changes)
+        if (const ViewText* text = view_text_at(cache, at); text && key_of(*text) == key) out.push_back(at);
+    std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+    return out;
+}
+
+// The same by reading every contact, for a record without texts.
+template <class KeyOf, class Key>
+std::vector<std::size_t> scanned_positions(const ContactCache& cache, const Key& key, KeyOf&& key_of) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < cache.contacts->size(); ++i) {
+        const ViewText* kept = view_text_at(cache, i);
+        if (kept != nullptr) {
+            if (key_of(*kept) == key) out.push_back(i);
+        } else if (const model::Qso* qso = model::current_qso(*(*cache.contacts)[i])) {
+            if (key_of(ViewText{{}, counted_entity(*qso), model::base_callsign(qso->call)}) == key) out.push_back(i);
+        }
+    }
+    return out;
+}
+
+bool has_texts(const ContactCache& cache) noexcept {
+    return cache.texts && cache.texts->size() == cache.contacts->size();
+}
+
+// The record's context index, built now if need be; none for a record
+// without texts or without a cell.
+std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache) {
+    if (!cache.context || !has_texts(cache)) return std::nullopt;
+    return cache.context->get([&] { return context_index_of(*cache.texts); });
+}
+
+// The cell of a record refreshed from `current` at the touched positions.
+std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, std::vector<std::uint32_t> touched) {
+    if (!current.context || !has_texts(current)) return std::make_shared<ContextIndexCell>();
+    ContextIndexCell::Lookup lookup = current.context->built();
+    if (!lookup.index) return std::make_shared<ContextIndexCell>();
+    if (lookup.changes) touched.insert(touched.end(), lookup.changes->begin(), lookup.changes->end());
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    if (touched.size() > kMaxContextChanges) return std::make_shared<ContextIndexCell>();
+    lookup.changes = std::make_shared<const std::vector<std::uint32_t>>(std::move(touched));
+    return std::make_shared<ContextIndexCell>(std::move(lookup));
+}
 
 std::shared_ptr<const ContactCache> full_load(store::Store& store) {
     model::UuidSet qrz_received;
@@ -73,13 +151,15 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store) {
     contacts->reserve(changes.views.size());
     positions.reserve(changes.views.size());
     for (auto& view : changes.views) {
-        relabel(*labels, view, qrz_received);
+        // Each id comes once, so there is nothing to take back.
+        if (!qrz_received.empty() && qrz_received.contains(view.id) && model::current_qso(view) != nullptr)
+            (*labels)[view.id].push_back(std::string(model::kQrzSource));
         positions.emplace_back(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
     changes.views = {};  // the moved-from views, before the texts are made
     auto index = index_with({}, std::move(positions));
-    auto texts = texts_of(*contacts);
+    auto texts = texts_of(*contacts, *labels);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
     loaded.labels = std::move(labels);
     return std::make_shared<const ContactCache>(std::move(loaded));
@@ -99,12 +179,13 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
     auto texts = current.texts && current.texts->size() == contacts->size()
                      ? std::make_shared<ViewTexts>(*current.texts)
-                     : texts_of(*contacts);
+                     : texts_of(*contacts, *labels);
     std::shared_ptr<const ViewIndex> index = current.index;
     // Views added since: put in the index once all are known.
     std::unordered_map<Uuid, std::size_t, model::UuidHash> added;
     MarkIndexCell::Start marks = current.marks ? current.marks->start() : MarkIndexCell::Start{};
     std::unordered_set<std::size_t> noted;  // positions in marks.changes: their first form counts
+    std::vector<std::uint32_t> touched;     // positions changed or added in this refresh
     if (marks.base)
         for (const MarkChange& c : marks.changes) noted.insert(c.position);
     for (auto& view : changed) {
@@ -114,21 +195,25 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
         if (const auto known = index->find(shared->id); known != index->end()) at = known->second;
         if (const auto again = added.find(shared->id); again != added.end()) at = again->second;
         if (at) {
+            touched.push_back(static_cast<std::uint32_t>(*at));
             if (marks.base && noted.insert(*at).second) marks.changes.push_back({*at, (*contacts)[*at]});
-            (*texts)[*at] = text_of(*shared);
+            (*texts)[*at] = text_of(*shared, *labels);
             (*contacts)[*at] = std::move(shared);
             continue;
         }
         if (marks.base) marks.changes.push_back({contacts->size(), nullptr});
+        touched.push_back(static_cast<std::uint32_t>(contacts->size()));
         added.emplace(shared->id, contacts->size());
-        texts->push_back(text_of(*shared));
+        texts->push_back(text_of(*shared, *labels));
         contacts->push_back(std::move(shared));
     }
     if (!added.empty()) index = index_with(*index, IndexEntries(added.begin(), added.end()));
     if (marks.changes.size() > kMaxMarkChanges) marks = {};
+    auto context = carried_context(current, std::move(touched));
     ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
     fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
     fresh.labels = std::move(labels);
+    fresh.context = std::move(context);
     return std::make_shared<const ContactCache>(std::move(fresh));
 }
 
@@ -147,9 +232,36 @@ std::uint32_t counted_entity(const model::Qso& qso) {
     return country ? static_cast<std::uint32_t>(country->dxcc) : 0;
 }
 
+bool confirmed_through_any(const model::Qso& qso, std::span<const std::string> labels) {
+    return std::ranges::any_of(model::kAllChannels,
+                               [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
+}
+
 const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept {
     static const model::ConfirmationLabels none;
     return cache.labels ? *cache.labels : none;
+}
+
+std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base) {
+    const auto key_of = [](const ViewText& t) -> std::string_view { return t.base; };
+    const auto lookup = context_lookup(cache);
+    if (!lookup) return scanned_positions(cache, base, key_of);
+    // The map is keyed by owned texts; one lookup text per request.
+    return indexed_positions(cache, *lookup, lookup->index->by_base, std::string(base), key_of);
+}
+
+std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity) {
+    const auto key_of = [](const ViewText& t) { return t.entity; };
+    const auto lookup = context_lookup(cache);
+    if (!lookup) return scanned_positions(cache, entity, key_of);
+    return indexed_positions(cache, *lookup, lookup->index->by_entity, entity, key_of);
+}
+
+void prepare_indexes(std::shared_ptr<const ContactCache> cache) {
+    spawn_named("korvale-index", [cache = std::move(cache)] {
+        mark_index_of(*cache);
+        context_lookup(*cache);
+    }).detach();
 }
 
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
@@ -186,6 +298,7 @@ std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, stor
     if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
     auto loaded = full_load(store);
     if (loaded->views_version) slot.publish(loaded);
+    prepare_indexes(loaded);
     return loaded;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,49 @@ using SharedView = std::shared_ptr<const model::QsoView>;
 struct ViewText {
     std::string searched;      // model::searched_text of the current contact
     std::uint32_t entity = 0;  // counted_entity of the current contact
+    std::string base;          // model::base_callsign of its call
+    bool confirmed = false;    // confirmed_through_any with the record's labels of the view
+};
+
+// Whether the contact is confirmed through any channel, these being the
+// labels of its view.
+bool confirmed_through_any(const model::Qso& qso, std::span<const std::string> labels);
+
+// The positions of the contacts kept with texts, by the base callsign and
+// by the counted entity those texts give, each list ascending.
+struct ContextIndex {
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_base;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_entity;
+};
+
+// The context index of one cache record: an index built over the texts of
+// this record or of an earlier one, and the positions changed or added
+// since (ascending), which are read from this record's texts. A record
+// refreshed from one whose index is built carries it over; otherwise the
+// first reader builds it, and readers asking meanwhile wait for that one.
+class ContextIndexCell {
+public:
+    struct Lookup {
+        std::shared_ptr<const ContextIndex> index;
+        std::shared_ptr<const std::vector<std::uint32_t>> changes;  // none: no change since
+    };
+    ContextIndexCell() = default;
+    explicit ContextIndexCell(Lookup carried) : lookup_(std::move(carried)) {}
+    template <class Build>
+    Lookup get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!lookup_.index) lookup_ = {build(), nullptr};
+        return lookup_;
+    }
+    // What a refreshed record can carry over: none while nothing is built.
+    Lookup built() {
+        std::lock_guard lock(mutex_);
+        return lookup_;
+    }
+
+private:
+    std::mutex mutex_;
+    Lookup lookup_;
 };
 
 // The country entity a contact counts for: its DXCC field when that holds
@@ -94,6 +138,7 @@ struct ContactCache {
     // on a view with a current contact), read with the views they belong
     // to; none in a record made without them.
     std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
+    std::shared_ptr<ContextIndexCell> context = std::make_shared<ContextIndexCell>();
 };
 
 // The record's confirmation labels; none when it came without them.
@@ -111,6 +156,16 @@ inline const std::string* searched_text_at(const ContactCache& cache, std::size_
     const ViewText* text = view_text_at(cache, i);
     return text ? &text->searched : nullptr;
 }
+
+// The positions, ascending, of the current contacts whose call has this
+// base callsign, and of those that count for this entity.
+std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base);
+std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity);
+
+// Builds, away from the caller, what the first requests on a freshly read
+// record ask for (its new-marks and context indexes), so that they find
+// them made or in the making.
+void prepare_indexes(std::shared_ptr<const ContactCache> cache);
 
 // The slot the session keeps its cache in.
 class ContactCacheSlot {

@@ -44,12 +44,16 @@ struct Contact {
     const model::Qso* qso;
 };
 
-// The contacts of the current views that pass the test, in cache order.
+// The current contacts at the positions, in cache order, that pass the test.
 template <class Keep>
-std::vector<Contact> current_contacts(const session::ContactCache& cache, Keep&& keep) {
+std::vector<Contact> contacts_at(const session::ContactCache& cache, const std::vector<std::size_t>& positions,
+                                 Keep&& keep) {
     std::vector<Contact> out;
-    for (const session::SharedView& view : *cache.contacts)
-        if (const model::Qso* qso = model::current_qso(*view); qso && keep(*qso)) out.push_back({view->id, qso});
+    out.reserve(positions.size());
+    for (const std::size_t at : positions) {
+        const model::QsoView& view = *(*cache.contacts)[at];
+        if (const model::Qso* qso = model::current_qso(view); qso && keep(*qso)) out.push_back({view.id, qso});
+    }
     return out;
 }
 
@@ -66,18 +70,6 @@ const ConfirmationLabels& confirmation_labels_of(const session::ContactCache& ca
 
 std::string today_of(const Clock& clock) { return format_date(clock.now()); }
 
-// The current contacts that count for the entity, in cache order.
-std::vector<Contact> contacts_of_entity(const session::ContactCache& cache, std::uint32_t entity) {
-    std::vector<Contact> out;
-    for (std::size_t i = 0; i < cache.contacts->size(); ++i) {
-        const model::QsoView& view = *(*cache.contacts)[i];
-        const model::Qso* qso = model::current_qso(view);
-        if (qso == nullptr) continue;
-        const session::ViewText* kept = view_text_at(cache, i);
-        if ((kept ? kept->entity : session::counted_entity(*qso)) == entity) out.push_back({view.id, qso});
-    }
-    return out;
-}
 
 // Whether the call's base callsign is `base` (upper case): a cheap test
 // for the calls that cannot be first, since the base is a piece of the call.
@@ -86,11 +78,6 @@ bool has_base_callsign(std::string_view call, std::string_view base) {
         return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
     });
     return (piece != call.end() || base.empty()) && model::base_callsign(call) == base;
-}
-
-bool confirmed_through_any(const model::Qso& qso, const std::vector<std::string>& labels) {
-    return std::ranges::any_of(model::kAllChannels,
-                               [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
 }
 
 // The channels the contact is confirmed through, in channel order.
@@ -186,8 +173,8 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     const auto cache = cached_contacts(session.contact_cache(), store);
 
     const std::string base = model::base_callsign(call);
-    std::vector<Contact> station =
-        current_contacts(*cache, [&](const model::Qso& q) { return has_base_callsign(q.call, base); });
+    std::vector<Contact> station = contacts_at(*cache, session::positions_of_base(*cache, base),
+                                               [&](const model::Qso& q) { return has_base_callsign(q.call, base); });
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
     ConfirmationLabels station_read;
@@ -224,13 +211,28 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     const auto entity = cty::cty_entity_for_call(call);
     std::map<SlotKey, CountrySlot> country;
     if (entity) {
-        const std::vector<Contact> of_country = contacts_of_entity(*cache, entity->dxcc);
+        const std::vector<std::size_t> positions = session::positions_of_entity(*cache, entity->dxcc);
+        const std::vector<Contact> of_country = contacts_at(*cache, positions, [](const model::Qso&) { return true; });
         ConfirmationLabels country_read;
         const ConfirmationLabels& country_labels = confirmation_labels_of(*cache, store, of_country, country_read);
-        for (const Contact& c : of_country) {
-            CountrySlot& slot = country[slot_key(*c.qso)];
+        // Counted by the band as written, folded into its lower-case slot
+        // once: a busy country has tens of thousands of contacts. Whether
+        // each is confirmed was worked out with the record's labels when
+        // its view was read.
+        std::map<std::pair<std::string_view, std::string_view>, CountrySlot> counted;
+        for (std::size_t i = 0; i < of_country.size(); ++i) {
+            const Contact& c = of_country[i];
+            const session::ViewText* kept =
+                cache->labels && of_country.size() == positions.size() ? view_text_at(*cache, positions[i]) : nullptr;
+            CountrySlot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
             ++slot.count;
-            if (confirmed_through_any(*c.qso, labels_of(country_labels, c.id))) ++slot.confirmed;
+            if (kept ? kept->confirmed : session::confirmed_through_any(*c.qso, labels_of(country_labels, c.id)))
+                ++slot.confirmed;
+        }
+        for (const auto& [key, slot] : counted) {
+            CountrySlot& folded = country[{text::ascii_lower(key.first), std::string(key.second)}];
+            folded.count += slot.count;
+            folded.confirmed += slot.confirmed;
         }
     }
 

@@ -218,13 +218,18 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     const model::LogFilter filter = rows_filter(request);
     const auto cache = cached_contacts(session.contact_cache(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
-    const auto& new_ones = mark_index_of(*cache)->marks;
+    // The new-marks index is asked for first only when the filter reads it:
+    // on a freshly read log it is still being built meanwhile.
+    static const std::map<Uuid, std::vector<std::string>> unread;
+    std::shared_ptr<const session::MarkIndex> marks;
+    if (filter.only_new) marks = mark_index_of(*cache);
     std::map<Uuid, Qso> remembered;
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
 
     const model::LogFilterMatcher matcher(filter);
     std::vector<Candidate> candidates = candidates_of(
-        *cache, matcher, new_ones, labels, [&](const QsoView& v) { return page_admits(request.page, v); },
+        *cache, matcher, marks ? marks->marks : unread, labels,
+        [&](const QsoView& v) { return page_admits(request.page, v); },
         [&](const QsoView& v) { return matching_content(v, remembered); });
 
     // One pass over the candidates while their contents are at hand: the
@@ -255,6 +260,8 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), total - first));
     const auto page = page_rows(keys, request.sort, request.descending, first, count);
+    if (!marks) marks = mark_index_of(*cache);
+    const auto& new_ones = marks->marks;
     reply.rows.reserve(count);
     for (const QsoView* row : page) {
         const QsoView& view = *row;

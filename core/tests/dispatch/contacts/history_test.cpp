@@ -130,6 +130,30 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
     EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ/P", "", "", ""}).find("count")->as_u64(), 3u);
 }
 
+// The country's confirmed counts follow what arrives after the log was
+// read: a QRZ confirmation, an edit that adds a card, the trash.
+TEST_F(History, TheCountryCountsFollowConfirmationsAndEditsAfterTheLogWasRead) {
+    const auto ids =
+        add({qso("SP5AAA", "20m", "CW", "2024-05-01T11:00:00Z"), qso("SP5BBB", "20m", "CW", "2024-05-01T12:00:00Z"),
+             qso("SP5CCC", "20m", "CW", "2024-05-01T13:00:00Z")});
+    const auto country = [&] {
+        return compact(run_request(session(), ContactHistory{"SP9ZZZ", "", "", ""}).find("country"));
+    };
+    EXPECT_EQ(country(), R"([{"band":"20m","confirmed":0,"count":3,"group":"CW"}])");
+    confirm_on_qrz(ids[0]);
+    EXPECT_EQ(country(), R"([{"band":"20m","confirmed":1,"count":3,"group":"CW"}])");
+    {
+        store::Store s = open();
+        const model::QsoView view = logbooks::load_qso_view(s, ids[1]);
+        model::Qso edited = *view.variants.front().change.contact();
+        edited.fields["QSL_RCVD"] = "Y";
+        logbooks::write_qso_change(s, ids[1], model::put_change(std::move(edited)), {view.variants.front().head});
+    }
+    EXPECT_EQ(country(), R"([{"band":"20m","confirmed":2,"count":3,"group":"CW"}])");
+    trash(ids[0]);
+    EXPECT_EQ(country(), R"([{"band":"20m","confirmed":1,"count":2,"group":"CW"}])");
+}
+
 TEST_F(History, EmptyBandOrModeCountsNoDuplicatesAndAStrangerHasNoCountry) {
     add({qso("SP9XYZ", "20m", "CW", "2024-05-01T10:00:00Z")});
     EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ", "", "CW", ""}).find("b4")->as_u64(), 0u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,7 +13,9 @@
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
+#include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
+#include "model/callsign.hpp"
 #include "model/change.hpp"
 #include "session/marks.hpp"
 
@@ -172,6 +175,82 @@ TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
     EXPECT_EQ(without, (LogCounts{2, 0, 1, 0}));
     EXPECT_EQ(with, (LogCounts{1, 0, 2, 0}));
     EXPECT_EQ(table, with);
+}
+
+// The context index answers as a scan of every current contact does,
+// through edits of the call and of the entity, the trash, additions, a
+// record refreshed from one that never built the index, and an import
+// large enough that the index is built again.
+TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
+    const auto expect_as_scanned = [](const session::ContactCache& c) {
+        std::map<std::string, std::vector<std::size_t>> bases;
+        std::map<std::uint32_t, std::vector<std::size_t>> entities;
+        for (std::size_t i = 0; i < c.contacts->size(); ++i)
+            if (const Qso* q = model::current_qso(*(*c.contacts)[i])) {
+                bases[model::base_callsign(q->call)].push_back(i);
+                entities[session::counted_entity(*q)].push_back(i);
+            }
+        session::ContactCache bare = c;
+        bare.context = nullptr;
+        for (const std::string base : {"DL1AA", "DL2BB", "OK1CC", "SP9XX", "SP0AA", "DL7QQ", ""}) {
+            SCOPED_TRACE(base);
+            EXPECT_EQ(session::positions_of_base(c, base), bases[base]);
+            EXPECT_EQ(session::positions_of_base(bare, base), bases[base]);
+        }
+        for (const std::uint32_t entity : {230u, 503u, 269u, 291u, 0u}) {
+            SCOPED_TRACE(entity);
+            EXPECT_EQ(session::positions_of_entity(c, entity), entities[entity]);
+            EXPECT_EQ(session::positions_of_entity(bare, entity), entities[entity]);
+        }
+    };
+    const auto by_call = [](Qso q) {  // the entity taken from the call
+        q.fields.erase("DXCC");
+        return q;
+    };
+    const auto index_of = [](const session::ContactCache& c) {
+        session::positions_of_base(c, "");  // builds it if need be
+        return c.context->built();
+    };
+    const auto first = cache();
+    expect_as_scanned(*first);
+    write(a_, model::put_change(contact("DL1AA/P", "20m", "2024-05-01T10:00:00Z", "291")));
+    write(b_, model::put_change(contact("DL7QQ", "40m", "2024-05-02T10:00:00Z", "230")));
+    expect_as_scanned(*cache());
+    write(c_, model::delete_change());
+    const Uuid d = log(by_call(contact("SP9XX", "20m", "2024-06-01T10:00:00Z", "")));
+    const auto edited = cache();
+    EXPECT_EQ(index_of(*edited).index, index_of(*first).index);  // carried over with the changes
+    EXPECT_EQ(index_of(*edited).changes->size(), 4u);
+    expect_as_scanned(*edited);
+    write(d, model::put_change(by_call(contact("OK1CC", "20m", "2024-06-01T10:00:00Z", ""))));
+    write(b_, model::put_change(contact("DL2BB", "40m", "2024-05-02T10:00:00Z", "230")));
+    expect_as_scanned(*cache());
+
+    // A record whose index was never built, as a refresh finds it.
+    auto unbuilt = std::make_shared<session::ContactCache>(*cache());
+    unbuilt->context = std::make_shared<session::ContextIndexCell>();
+    session().contact_cache().publish(unbuilt);
+    log(contact("DL1AA", "15m", "2024-07-01T10:00:00Z", "230"));
+    const auto rebuilt = cache();
+    EXPECT_EQ(rebuilt->context->built().index, nullptr);
+    expect_as_scanned(*rebuilt);
+    EXPECT_EQ(index_of(*rebuilt).changes, nullptr);
+
+    std::vector<Qso> many;
+    for (int i = 0; i < 2100; ++i) {
+        const std::string day = std::to_string(10 + i % 20), hour = std::to_string(10 + i / 20 % 10),
+                          minute = std::to_string(10 + i / 200);
+        Qso q = contact("SP0AA", "20m", "2024-08-" + day + "T" + hour + ":" + minute + ":00Z", "269");
+        many.push_back(i % 3 == 0 ? q : by_call(q));
+    }
+    {
+        store::Store s = open();
+        logbooks::import_qsos_batch(s, std::move(many), nullptr);
+    }
+    const auto imported = cache();
+    EXPECT_EQ(imported->context->built().index, nullptr);  // too many changes to carry
+    expect_as_scanned(*imported);
+    EXPECT_NE(index_of(*imported).index, index_of(*rebuilt).index);
 }
 
 TEST(CountedEntity, FieldDigitsElseTheCall) {
