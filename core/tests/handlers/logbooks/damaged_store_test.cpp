@@ -114,8 +114,9 @@ TEST_F(DamagedStore, ADamagedViewIsLeftOutNamedAndRebuiltFromTheEvents) {
                   "The stored record of contact " + damaged_.to_string() +
                       " is damaged. Rebuild the log from its signed events.");
         const auto refused = pass(1'700'000'000);
-        EXPECT_EQ(refused.error, "No backup was written: stored contact records of the logbook are damaged (1 of "
-                                 "them). Rebuild the log from the log screen first.");
+        EXPECT_EQ(refused.error,
+                  "No backup was written: stored contact records of the logbook are damaged (1 of "
+                  "them). Rebuild the log from the log screen first.");
 
         {
             store::Store s = open();
@@ -141,8 +142,9 @@ TEST_F(DamagedStore, NoBackupVouchesForAnEventThatDoesNotVerify) {
     const auto refused = pass(1'700'000'100);
     EXPECT_EQ(refused.file, good.file);
     ASSERT_TRUE(refused.error.has_value());
-    EXPECT_TRUE(refused.error->starts_with("No backup was written: the logbook's events do not verify, so its store "
-                                           "is damaged. Restore the logbook from an earlier backup.: "))
+    EXPECT_TRUE(
+        refused.error->starts_with("No backup was written: the logbook's events do not verify, so its store "
+                                   "is damaged. Restore the logbook from an earlier backup.: "))
         << *refused.error;
     store::Store writer = open();
     EXPECT_EQ(error_of([&] { logbooks::rebuild_log(writer); }),
