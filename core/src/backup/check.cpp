@@ -11,6 +11,7 @@
 #include "base/hash.hpp"
 #include "crypto/envelope.hpp"
 #include "store/authorize.hpp"
+#include "store/verify.hpp"
 
 namespace korvale::backup {
 
@@ -109,7 +110,13 @@ BackupCheck verify_backup(const fs::path& file, const store::Context& context) {
 }
 
 CheckReport check_backup_file(const fs::path& file, const store::Context& context) {
-    return verify_backup(file, context).report;
+    BackupCheck check = verify_backup(file, context);
+    try {
+        store::verify_event_set(context, check.bundle, nullptr);
+    } catch (const Error& e) {
+        throw Error(tr(text::kEventsDoNotVerify), e);
+    }
+    return std::move(check.report);
 }
 
 store::Bundle read_verified_bundle(const fs::path& file, const store::Context& context) {

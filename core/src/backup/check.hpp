@@ -56,6 +56,8 @@ constexpr auto json_record(json::type_t<FoundBackup>) {
 // inside the bundle. Every refusal is one of the backup texts of
 // backup/messages.hpp; the ADIF file beside it never fails the check.
 BackupCheck verify_backup(const std::filesystem::path& file, const store::Context& context);
+// The same, and the events of the bundle verify as one set: a backup never
+// vouches for records that do not.
 CheckReport check_backup_file(const std::filesystem::path& file, const store::Context& context);
 store::Bundle read_verified_bundle(const std::filesystem::path& file, const store::Context& context);
 

@@ -225,10 +225,7 @@ void write_recovery_kit(const fs::path& path, const Kit& kit) {
     };
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) throw exists_error();
-    if (path.has_parent_path()) {
-        fs::create_directories(path.parent_path(), ec);
-        if (ec) throw Error(ec.message());
-    }
+    if (path.has_parent_path()) files::create_private_folders(path.parent_path());
     const std::string text = write_kit_pretty(kit);
     if (!files::write_new_synced(path, text)) throw exists_error();
 }

@@ -10,6 +10,8 @@
 #include "base/files.hpp"
 #include "base/hash.hpp"
 #include "network/route_address.hpp"
+#include "projection/feed.hpp"
+#include "projection/rebuild.hpp"
 #include "store/authorize.hpp"
 #include "store/bundle.hpp"
 #include "store/export.hpp"
@@ -39,6 +41,18 @@ bool is_own_backup(const fs::path& file, const Uuid& collection, const Uuid& dev
     if (file.extension() != ".korvale") return false;
     const auto entry = read_backup_dir_entry(file);
     return entry && entry->body.collection == collection && entry->body.device == device;
+}
+
+// A backup never vouches for records that do not verify, nor for an ADIF
+// file made from views that do not match their digests.
+void check_store_verifies(store::Connection& c, const store::Context& context, const store::Bundle& records) {
+    if (const auto damaged = projection::damaged_views(c); !damaged.empty())
+        throw Error(format(text::kViewsDamaged, damaged.size()));
+    try {
+        store::verify_event_set(context, records, nullptr, store::Parallelism{}, projection::carried_out_purges(c));
+    } catch (const Error& e) {
+        throw Error(tr(text::kStoreDoesNotVerify), e);
+    }
 }
 
 }  // namespace
@@ -114,7 +128,11 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     }
 
     std::string bundle;
-    store::write_bundle_json(store::export_bundle(store.connection), bundle);
+    {
+        const store::Bundle records = store::export_bundle(store.connection);
+        check_store_verifies(store.connection, context, records);
+        store::write_bundle_json(records, bundle);
+    }
 
     const UtcTime now = clock.now();
     Manifest manifest{std::string(kBackupFormat),
@@ -138,7 +156,9 @@ CheckReport write_backup(store::Store& store, const fs::path& backup_folder, std
     } catch (const Error& e) {
         throw folder_error(backup_folder, e);
     }
-    CheckReport report = check_backup_file(file, context);
+    // The records were verified above; what is read back is checked to be
+    // those bytes, signed.
+    CheckReport report = verify_backup(file, context).report;
     prune_backups(folder, context.collection, device.id, file);
     return report;
 }

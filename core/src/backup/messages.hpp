@@ -13,6 +13,19 @@ inline constexpr Message kNotABackup{"To nie jest kopia zapasowa korvalea.", "Th
 inline constexpr Message kOtherLogbook{"Ta kopia jest z innego dziennika.", "This backup is of another logbook."};
 inline constexpr Message kChanged{"Kopia była zmieniana poza korvaleem — nie zgadza się z podpisem.",
                                   "The backup was changed outside korvale — it does not match its signature."};
+inline constexpr Message kEventsDoNotVerify{
+    "Kopia jest podpisana, ale zdarzenia w niej nie przechodzą weryfikacji — nie da się z niej odtworzyć dziennika.",
+    "The backup is signed, but the events in it do not verify — the logbook cannot be restored from it."};
+inline constexpr Message kStoreDoesNotVerify{
+    "Kopii nie zapisano: zdarzenia dziennika nie przechodzą weryfikacji, więc jego baza jest uszkodzona. Odtwórz "
+    "dziennik z wcześniejszej kopii.",
+    "No backup was written: the logbook's events do not verify, so its store is damaged. Restore the logbook from "
+    "an earlier backup."};
+inline constexpr Message kViewsDamaged{
+    "Kopii nie zapisano: zapisy kontaktów w bazie dziennika są uszkodzone (liczba: {}). Najpierw odbuduj dziennik w "
+    "widoku dziennika.",
+    "No backup was written: stored contact records of the logbook are damaged ({} of them). Rebuild the log from "
+    "the log screen first."};
 inline constexpr Message kNoBackupYet{"Ten dziennik nie ma jeszcze kopii.", "This logbook has no backup yet."};
 inline constexpr Message kNoSuchFolder{"Nie ma takiego folderu: {}", "There is no such folder: {}"};
 inline constexpr Message kNoAuthorityKey{

@@ -128,7 +128,10 @@ bool write_new_synced(const fs::path& path, std::string_view contents) {
     return true;
 }
 
-void create_folders_synced(const fs::path& folder) {
+namespace {
+
+// The folders missing on the way to folder, outermost first.
+std::vector<fs::path> missing_folders(const fs::path& folder) {
     std::vector<fs::path> missing;
     for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
         std::error_code ec;
@@ -136,10 +139,26 @@ void create_folders_synced(const fs::path& folder) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) fail("create folder", *it, errno);
-        sync_folder(folder_of(*it));
+    std::reverse(missing.begin(), missing.end());
+    return missing;
+}
+
+// Logbooks, backups and keys are the operator's alone: no other account on
+// the machine may list them.
+constexpr mode_t kPrivateFolderMode = 0700;
+
+}  // namespace
+
+void create_folders_synced(const fs::path& folder) {
+    for (const fs::path& p : missing_folders(folder)) {
+        if (::mkdir(p.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) fail("create folder", p, errno);
+        sync_folder(folder_of(p));
     }
+}
+
+void create_private_folders(const fs::path& folder) {
+    for (const fs::path& p : missing_folders(folder))
+        if (::mkdir(p.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) throw os_error(errno);
 }
 
 void replace_synced(const fs::path& from, const fs::path& to) {

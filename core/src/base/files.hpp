@@ -19,9 +19,11 @@ void write_synced(const std::filesystem::path& path, std::string_view contents);
 // writes the whole contents and flushes them to disk. A failed write
 // removes the file it created.
 bool write_new_synced(const std::filesystem::path& path, std::string_view contents);
-// Creates folder and any missing parents, flushing the folder that holds
-// each one made, so that they survive a crash.
+// Creates folder and any missing parents (mode 0700), flushing the folder
+// that holds each one made, so that they survive a crash.
 void create_folders_synced(const std::filesystem::path& folder);
+// The same without the flushes; a failure is the system's error text.
+void create_private_folders(const std::filesystem::path& folder);
 // Renames from over to (replacing it) and flushes the folder of to.
 void replace_synced(const std::filesystem::path& from, const std::filesystem::path& to);
 

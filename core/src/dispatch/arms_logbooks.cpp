@@ -4,6 +4,7 @@
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "logbooks/repair.hpp"
 #include "store/settings.hpp"
 
 namespace korvale::dispatch {
@@ -48,6 +49,12 @@ json::Value check_backup(Session& s, requests::CheckBackup&& r) {
 json::Value find_backups(Session&, requests::FindBackups&& r) {
     return json::to_value(handlers::find_backups(r.folder));
 }
+json::Value rebuild_log(Session& session, requests::RebuildLog&&) {
+    return then_snapshot(session, [&] {
+        store::Store s = session::open_joined_store(session);
+        logbooks::rebuild_log(s);
+    });
+}
 
 }  // namespace
 
@@ -66,6 +73,7 @@ void add_logbooks_arms(ArmTable& table) {
     table.set<requests::BackUpNow, &back_up_now>();
     table.set<requests::CheckBackup, &check_backup>();
     table.set<requests::FindBackups, &find_backups>();
+    table.set<requests::RebuildLog, &rebuild_log>();
 }
 
 }  // namespace korvale::dispatch

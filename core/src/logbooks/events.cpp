@@ -5,7 +5,9 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "json/json.hpp"
+#include "logbooks/messages.hpp"
 #include "model/view_json.hpp"
+#include "projection/feed.hpp"
 #include "projection/project.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
@@ -34,8 +36,18 @@ void EventWrite::project(std::vector<projection::BatchEvent> events, bool force,
 }
 
 std::optional<model::QsoView> read_view(store::Connection& connection, const Uuid& id) {
-    return store::load_json_by_id(connection, store::Table::views, id.to_string(),
-                                  [](std::string_view t) { return json::from_text<model::QsoView>(t); });
+    const std::string key = id.to_string();
+    store::Statement row(connection, "SELECT json, digest FROM views WHERE id=?");
+    row.bind(1, std::string_view(key));
+    if (!row.step()) return std::nullopt;
+    std::optional<model::QsoView> view;
+    try {
+        view = projection::read_view_row(row.text(0), row.text(1));
+    } catch (const Error&) {
+        // Text that is not even UTF-8: damaged like any other.
+    }
+    if (!view) throw Error(messages::contact_record_damaged(key));
+    return view;
 }
 
 void check_current_heads(const std::optional<model::QsoView>& view, std::vector<std::string>& expected) {

@@ -3,6 +3,7 @@
 // Kept apart from the code that uses korvale::text (base/messages.hpp and
 // base/text.hpp do not share a translation unit).
 #include <string>
+#include <string_view>
 
 namespace korvale::logbooks::messages {
 
@@ -13,5 +14,9 @@ std::string enter_a_user_name();
 std::string enter_a_password();
 // A logged entry whose station settings or work profile changed meanwhile.
 std::string station_settings_changed();
+// A stored view whose text no longer matches its digest.
+std::string contact_record_damaged(std::string_view id);
+// A rebuild that the signed events themselves refuse.
+std::string events_do_not_verify();
 
 }  // namespace korvale::logbooks::messages

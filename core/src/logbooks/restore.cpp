@@ -65,9 +65,7 @@ void leave_write_ahead_log(store::Connection& connection) {
 
 void restore_store(const fs::path& folder, std::string_view device_name, const NewCollection& collection,
                    const store::Bundle& bundle, std::shared_ptr<platform::IdentityStore> identity_store) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw os_error(ec);
+    files::create_private_folders(folder);
     refuse_existing_profile(folder);
     const WorkingFolder work{make_working_folder(folder)};
 

@@ -27,9 +27,11 @@ std::map<Uuid, std::string> current_routes(store::Store& store) {
     struct Latest {
         std::string updated_at, digest, address;
     };
+    const store::RevokedDevices revoked(store.connection);
     std::map<Uuid, Latest> latest;
     for (auto& route : store::load_table_json(store.connection, Table::routes,
                                               [](std::string_view t) { return json::from_text<SignedRoute>(t); })) {
+        if (revoked.contains(route.body.device)) continue;
         std::string digest = json::digest_of(route);
         auto [it, fresh] = latest.try_emplace(route.body.device);
         Latest& l = it->second;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/identity.hpp"
 #include "crypto/keys.hpp"
@@ -109,9 +110,7 @@ std::pair<Store, Uuid> create_store(const fs::path& folder, std::string_view dev
                                     const std::optional<NewCollection>& collection,
                                     std::shared_ptr<platform::IdentityStore> identity_store) {
     if (device_name.empty() || device_name.size() > 64) throw Error("device name must contain 1..64 bytes");
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw os_error(ec);
+    files::create_private_folders(folder);
     for (const auto name : std::span(kDatabaseFiles).subspan(1)) {
         std::error_code probe;
         if (fs::exists(fs::symlink_status(folder / name, probe)))

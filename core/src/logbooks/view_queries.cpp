@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "json/json.hpp"
 #include "logbooks/write.hpp"
@@ -48,9 +49,18 @@ bool has_flag(const States& states, std::string_view channel, std::string_view f
     return value != state->second.fields.end() && value->second == "Y";
 }
 
+// Every sound view in id order; damaged rows are left to the log's notice.
 std::vector<model::QsoView> all_views(store::Connection& c) {
-    return store::load_table_json(c, store::Table::views,
-                                  [](std::string_view t) { return json::from_text<model::QsoView>(t); });
+    std::vector<model::QsoView> out;
+    store::Statement rows(c, "SELECT json, digest FROM views ORDER BY id");
+    while (rows.step()) {
+        try {
+            if (auto view = projection::read_view_row(rows.text(0), rows.text(1))) out.push_back(std::move(*view));
+        } catch (const Error&) {
+            // Text that is not even UTF-8: damaged like any other.
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -99,22 +109,28 @@ model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id) 
     return view;
 }
 
+std::optional<model::Qso> last_event_content(store::Connection& connection, const Uuid& id) {
+    std::optional<store::SignedEvent> newest;
+    for (store::SignedEvent& e : projection::qso_event_json(connection, id)) {
+        if (!e.body.payload.contact()) continue;
+        if (newest &&
+            std::tie(e.body.timestamp, e.body.sequence) < std::tie(newest->body.timestamp, newest->body.sequence))
+            continue;
+        newest = std::move(e);
+    }
+    if (!newest) return std::nullopt;
+    return *newest->body.payload.contact();
+}
+
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
     std::map<Uuid, model::Qso> out;
     // Only which contacts are in the trash matters here, so the views are
     // not overlaid: the contact taken from its events is.
     for (const model::QsoView& view : all_views(store.connection)) {
         if (!view.deleted || view.conflict) continue;
-        std::optional<store::SignedEvent> newest;
-        for (store::SignedEvent& e : projection::qso_event_json(store.connection, view.id)) {
-            if (!e.body.payload.contact()) continue;
-            if (newest &&
-                std::tie(e.body.timestamp, e.body.sequence) < std::tie(newest->body.timestamp, newest->body.sequence))
-                continue;
-            newest = std::move(e);
-        }
-        if (!newest) continue;
-        model::Qso qso = *newest->body.payload.contact();
+        std::optional<model::Qso> last = last_event_content(store.connection, view.id);
+        if (!last) continue;
+        model::Qso qso = std::move(*last);
         const auto state = projection::qso_confirmations(store.connection, view.id);
         if (const States* s = state_of(state, view.id)) overlay_fields(qso, *s);
         out.emplace(view.id, std::move(qso));

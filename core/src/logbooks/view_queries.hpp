@@ -44,6 +44,11 @@ projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t curs
 // One contact's view, overlaid; "QSO not found" without one.
 model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);
 
+// The content of the contact's put or restore event with the greatest
+// timestamp text, then sequence, a tie going to the one read later; none
+// without such an event.
+std::optional<model::Qso> last_event_content(store::Connection& connection, const Uuid& id);
+
 // The last content of every contact in the trash and not in conflict, with
 // its confirmations: the put or restore with the greatest timestamp text,
 // then sequence, a tie going to the one read later. Contacts without such

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/encoding.hpp"
+#include "base/error.hpp"
 #include "base/hash.hpp"
 #include "json/json.hpp"
 #include "model/view_json.hpp"
@@ -12,6 +13,29 @@
 
 namespace korvale::projection {
 
+std::optional<model::QsoView> read_view_row(std::string_view json, std::string_view digest) {
+    if (sha256_hex(json) != digest) return std::nullopt;
+    try {
+        return json::from_text<model::QsoView>(json);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// A row's text column as stored; a damaged file may hold no valid UTF-8
+// there, which is damage like any other.
+std::string raw_text(const store::Statement& rows, int column) {
+    try {
+        return rows.text(column);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor) {
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
@@ -19,14 +43,25 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
     out.version = store::load_meta<Uuid>(connection, store::meta_key::views_version);
     out.cursor = cursor;
     {
-        store::Statement rows(connection, "SELECT json, changed FROM views WHERE changed > ?");
+        store::Statement rows(connection, "SELECT id, json, digest, changed FROM views WHERE changed > ?");
         rows.bind(1, cursor);
         while (rows.step()) {
-            out.views.push_back(json::from_text<model::QsoView>(rows.text(0)));
-            out.cursor = std::max(out.cursor, rows.integer(1));
+            if (auto view = read_view_row(raw_text(rows, 1), raw_text(rows, 2)))
+                out.views.push_back(std::move(*view));
+            else
+                out.damaged.push_back(raw_text(rows, 0));
+            out.cursor = std::max(out.cursor, rows.integer(3));
         }
     }
     if (snapshot) snapshot->commit();
+    return out;
+}
+
+std::vector<std::string> damaged_views(store::Connection& connection) {
+    std::vector<std::string> out;
+    store::Statement rows(connection, "SELECT id, json, digest FROM views ORDER BY id");
+    while (rows.step())
+        if (!read_view_row(raw_text(rows, 1), raw_text(rows, 2))) out.push_back(raw_text(rows, 0));
     return out;
 }
 

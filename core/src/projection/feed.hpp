@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -19,15 +20,24 @@ struct ViewChanges {
     std::vector<model::QsoView> views;  // rows stamped after the cursor, in the order read
     std::optional<Uuid> version;        // meta views_version; none when never written
     std::int64_t cursor = 0;            // the larger of the cursor given and the stamps read
+    std::vector<std::string> damaged;   // ids of the rows read that are damaged, in the order read
     bool operator==(const ViewChanges&) const = default;
 };
+
+// The view a stored row holds, or none when the row is damaged: its text
+// does not match its digest, or is no view. Nobody writes a row but the
+// projection, so a damaged row was changed outside korvale or by the disk.
+std::optional<model::QsoView> read_view_row(std::string_view json, std::string_view digest);
 
 // The views written after `cursor`, read with views_version in one deferred
 // transaction (opened here unless the caller has one open). Passing the
 // returned cursor back yields each later upsert once; a different version
-// means rows were removed and the reader must reload everything. A row that
-// does not decode as a view fails the call.
+// means rows were removed and the reader must reload everything. Damaged
+// rows are left out of the views and named in `damaged`.
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor);
+
+// The ids of every damaged row of table views, in id order.
+std::vector<std::string> damaged_views(store::Connection& connection);
 
 // Lower-case hex SHA-256 over every view (id, 0, digest, 0, in id order)
 // and then every confirmation digest (text, 0, ascending, each once). An

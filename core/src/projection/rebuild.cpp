@@ -54,17 +54,33 @@ void write_views(Connection& c, const store::VerifiedEventSet& result, const Pro
 
 }  // namespace
 
+store::CarriedOutPurges carried_out_purges(Connection& c) {
+    store::CarriedOutPurges out;
+    store::Statement s(c, "SELECT digest FROM nodes WHERE kind='purge' AND valid=1 AND refused=0");
+    while (s.step()) out.insert(s.text(0));
+    return out;
+}
+
 std::vector<SignedEvent> all_events(Connection& c, const Parallelism& parallelism) {
     const std::vector<std::string> texts = store::load_table_texts(c, store::Table::events);
     return run_in_item_order<SignedEvent>(
         texts, [](const std::string& t) { return json::from_text<SignedEvent>(t); }, nullptr, parallelism);
 }
 
-void rebuild_projection(Connection& c, const Context& context, const ProgressFn& progress,
-                        const Parallelism& parallelism) {
+store::VerifiedEventSet verify_stored_log(Connection& c, const Context& context, const ProgressFn& progress,
+                                          const Parallelism& parallelism) {
     store::Bundle set = store::load_records_without_events(c);
     set.events = all_events(c, parallelism);
-    const store::VerifiedEventSet result = store::verify_event_set(context, set, progress, parallelism);
+    return store::verify_event_set(context, set, progress, parallelism, carried_out_purges(c));
+}
+
+void rebuild_projection(Connection& c, const Context& context, const ProgressFn& progress,
+                        const Parallelism& parallelism) {
+    write_projection(c, verify_stored_log(c, context, progress, parallelism), progress, parallelism);
+}
+
+void write_projection(Connection& c, const store::VerifiedEventSet& result, const ProgressFn& progress,
+                      const Parallelism& parallelism) {
     const std::size_t total = result.nodes.size() + result.views.size();
     {
         store::Statement erase(c, "DELETE FROM events WHERE id=?");

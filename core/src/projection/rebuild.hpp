@@ -18,10 +18,22 @@ using store::SignedEvent;
 // Every stored event, decoded, in ascending digest order.
 std::vector<SignedEvent> all_events(Connection& connection, const Parallelism& parallelism = Parallelism{});
 
+// The purges the projection last accepted: each rebuilt the projection at
+// once and dropped its events' content then.
+store::CarriedOutPurges carried_out_purges(Connection& connection);
+
 // Runs inside the caller's open transaction; the first failure is thrown
 // and the caller's transaction rolls it back.
 void rebuild_projection(Connection& connection, const Context& context, const ProgressFn& progress,
                         const Parallelism& parallelism = Parallelism{});
+
+// The two halves of a rebuild. The first judges the stored log and writes
+// nothing; its failure means the stored records themselves do not verify.
+// The second replaces the derived tables with its result.
+store::VerifiedEventSet verify_stored_log(Connection& connection, const Context& context, const ProgressFn& progress,
+                                          const Parallelism& parallelism = Parallelism{});
+void write_projection(Connection& connection, const store::VerifiedEventSet& result, const ProgressFn& progress,
+                      const Parallelism& parallelism = Parallelism{});
 
 // Removes the claims and proofs that name an erased contact (one with a
 // valid, unrefused purge node), compared exactly.

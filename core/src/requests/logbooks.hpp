@@ -116,4 +116,10 @@ constexpr auto json_record(json::type_t<FindBackups>) {
     return json::struct_variant<FindBackups>("Request::FindBackups", json::field("folder", &FindBackups::folder));
 }
 
+// 138 rebuild_log: the projection derived again from the signed events,
+// which the log offers when it finds a stored record damaged.
+struct RebuildLog {
+    bool operator==(const RebuildLog&) const = default;
+};
+
 }  // namespace korvale::requests

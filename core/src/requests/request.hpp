@@ -55,7 +55,7 @@ using Request = std::variant<
     AddPublishedProgram, AddPublishedCatalog, InstallCatalog, RemoveCatalog, ScanNotes, ApplyNotes, PublishExport,
     SetOperating, LogEntry, ImportAdif, MarkConfirmation, AssignActivity, TrashContacts, CallsignSurvey,
     FillFromCallsigns, ExportAdif, ContestSessions, Cabrillo, AdifFileName, Rows, Statistics, ExportRecovery,
-    InspectRecovery, RestoreRecovery, Backup, SetBackupFolder, BackUpNow, CheckBackup, FindBackups>;
+    InspectRecovery, RestoreRecovery, Backup, SetBackupFolder, BackUpNow, CheckBackup, FindBackups, RebuildLog>;
 
 constexpr auto json_variants(json::type_t<Request>) {
     return json::internally_tagged<Request>(
@@ -122,11 +122,11 @@ constexpr auto json_variants(json::type_t<Request>) {
         json::kind<InspectRecovery>("inspect_recovery"), json::kind<RestoreRecovery>("restore_recovery"),
         json::unit_kind<Backup>("backup"), json::kind<SetBackupFolder>("set_backup_folder"),
         json::unit_kind<BackUpNow>("back_up_now"), json::kind<CheckBackup>("check_backup"),
-        json::kind<FindBackups>("find_backups"));
+        json::kind<FindBackups>("find_backups"), json::unit_kind<RebuildLog>("rebuild_log"));
 }
 
 inline constexpr std::size_t kKindCount = std::variant_size_v<Request>;
-static_assert(kKindCount == 138);
+static_assert(kKindCount == 139);
 
 // The number of a kind's record: kind_number<SetQrz> is 2.
 namespace detail {

@@ -162,6 +162,8 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store) {
     auto texts = texts_of(*contacts, *labels);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
     loaded.labels = std::move(labels);
+    if (!changes.damaged.empty())
+        loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
     return std::make_shared<const ContactCache>(std::move(loaded));
 }
 
@@ -173,8 +175,28 @@ constexpr std::size_t kMaxMarkChanges = 4096;
 // texts and, while no view is added, the id index are shared with it. Its
 // marks cell starts from the current record's index, or from where that
 // one was to start, with these changes added.
+// The damaged ids of the current record without those read sound again,
+// with the ones found damaged now.
+std::shared_ptr<const std::vector<std::string>> still_damaged(const ContactCache& current,
+                                                              const std::vector<model::QsoView>& changed,
+                                                              std::vector<std::string> found) {
+    if ((!current.damaged || current.damaged->empty()) && found.empty()) return nullptr;
+    std::vector<std::string> out;
+    if (current.damaged) {
+        std::unordered_set<std::string> sound;
+        for (const model::QsoView& view : changed) sound.insert(view.id.to_string());
+        for (const std::string& id : *current.damaged)
+            if (!sound.contains(id) && std::find(found.begin(), found.end(), id) == found.end()) out.push_back(id);
+    }
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    if (out.empty()) return nullptr;
+    return std::make_shared<const std::vector<std::string>>(std::move(out));
+}
+
 std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::vector<model::QsoView> changed,
-                                              std::int64_t cursor, const model::UuidSet& qrz_received) {
+                                              std::int64_t cursor, const model::UuidSet& qrz_received,
+                                              std::vector<std::string> damaged) {
+    auto still = still_damaged(current, changed, std::move(damaged));
     auto labels = std::make_shared<model::ConfirmationLabels>(confirmation_labels(current));
     auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
     auto texts = current.texts && current.texts->size() == contacts->size()
@@ -214,6 +236,7 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
     fresh.labels = std::move(labels);
     fresh.context = std::move(context);
+    fresh.damaged = std::move(still);
     return std::make_shared<const ContactCache>(std::move(fresh));
 }
 
@@ -286,8 +309,9 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
     model::UuidSet qrz_received;
     auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
     if (!changes.version || changes.version != current->views_version) return nullptr;
-    if (changes.views.empty()) return current;
-    auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received);
+    if (changes.views.empty() && changes.damaged.empty()) return current;
+    auto fresh =
+        refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged));
     slot.publish(fresh);
     return fresh;
 }

@@ -139,6 +139,9 @@ struct ContactCache {
     // to; none in a record made without them.
     std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
     std::shared_ptr<ContextIndexCell> context = std::make_shared<ContextIndexCell>();
+    // The ids of the stored views found damaged, left out of contacts, in
+    // the order found; none or empty while the store is sound.
+    std::shared_ptr<const std::vector<std::string>> damaged = nullptr;
 };
 
 // The record's confirmation labels; none when it came without them.

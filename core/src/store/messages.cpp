@@ -11,6 +11,9 @@ constexpr Message kEnterLogName{"podaj nazwę dziennika", "enter a log name"};
 constexpr Message kLogNameTooLong{"nazwa dziennika jest za długa", "the log name is too long"};
 constexpr Message kEnterDeviceName{"podaj nazwę urządzenia", "enter a device name"};
 constexpr Message kDeviceNameTooLong{"nazwa urządzenia jest za długa", "the device name is too long"};
+constexpr Message kDiskFull{
+    "Dysk jest pełny — nic nie zapisano, dziennik jest cały. Zwolnij miejsce na dysku i spróbuj ponownie.",
+    "The disk is full — nothing was saved, and the logbook is whole. Free some disk space and try again."};
 
 }  // namespace
 
@@ -19,5 +22,6 @@ std::string enter_log_name_message() { return tr(kEnterLogName); }
 std::string log_name_too_long_message() { return tr(kLogNameTooLong); }
 std::string enter_device_name_message() { return tr(kEnterDeviceName); }
 std::string device_name_too_long_message() { return tr(kDeviceNameTooLong); }
+std::string disk_full_message() { return tr(kDiskFull); }
 
 }  // namespace korvale::store

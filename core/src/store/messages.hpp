@@ -11,5 +11,6 @@ std::string enter_log_name_message();
 std::string log_name_too_long_message();
 std::string enter_device_name_message();
 std::string device_name_too_long_message();
+std::string disk_full_message();
 
 }  // namespace korvale::store

@@ -102,8 +102,10 @@ std::vector<model::Preset> list_presets(Connection& connection) {
         SignedPreset envelope;
         std::string digest;
     };
+    const RevokedDevices revoked(connection);
     std::map<Uuid, Winner> winners;
     for (SignedPreset& envelope : load_presets(connection)) {
+        if (revoked.contains(envelope.body.device)) continue;
         std::string digest = signed_preset_digest(envelope);
         const model::PresetRecord& body = envelope.body;
         auto it = winners.find(body.id);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ids.hpp"
 #include "store/rows.hpp"
 
 namespace korvale::store {
@@ -53,5 +54,17 @@ void check_collection_event_limit(Connection& connection);
 
 // Every id of the table, in byte order.
 std::set<std::string> list_table_ids(Connection& connection, Table table);
+
+// The devices that hold a revocation. The current value of a setting, a
+// preset or a route never comes from one of them, so that every device that
+// knows the revocation shows the same values; their records stay stored.
+class RevokedDevices {
+public:
+    explicit RevokedDevices(Connection& connection) : ids_(list_table_ids(connection, Table::revocations)) {}
+    bool contains(const Uuid& device) const { return !ids_.empty() && ids_.contains(device.to_string()); }
+
+private:
+    std::set<std::string> ids_;
+};
 
 }  // namespace korvale::store

@@ -48,13 +48,15 @@ struct Version {
     std::string digest;
 };
 
-// The latest version of every key that `wanted` selects.
+// The latest version of every key that `wanted` selects, revoked devices'
+// versions left out.
 template <class Wanted>
 std::map<std::string, Version> latest_versions(Connection& connection, Wanted&& wanted) {
+    const RevokedDevices revoked(connection);
     std::map<std::string, Version> latest;
     for (const std::string& text : load_table_texts(connection, Table::settings)) {
         auto envelope = json::from_text<SignedSetting>(text);
-        if (!wanted(envelope.body.key)) continue;
+        if (!wanted(envelope.body.key) || revoked.contains(envelope.body.device)) continue;
         std::string digest = signed_setting_digest(envelope);
         auto [it, added] = latest.try_emplace(envelope.body.key, Version{envelope, digest});
         if (added) continue;
@@ -192,14 +194,13 @@ crypto::Device with_synced_device_name(Connection& connection, crypto::Device de
 
 std::map<Uuid, Uuid> preset_places(Connection& connection) {
     const std::set<std::string> granted = list_table_ids(connection, Table::grants);
-    const std::set<std::string> revoked = list_table_ids(connection, Table::revocations);
+    const RevokedDevices revoked(connection);
     std::map<Uuid, Uuid> out;
     for (const auto& [key, value] : latest_settings_by_prefix(connection, kPresetPlacePrefix)) {
         const auto preset = uuid_after(key, kPresetPlacePrefix);
         const auto device = parse_uuid(value);
         if (!preset || !device) continue;
-        const std::string device_key = device->to_string();
-        if (granted.contains(device_key) && !revoked.contains(device_key)) out.emplace(*preset, *device);
+        if (granted.contains(device->to_string()) && !revoked.contains(*device)) out.emplace(*preset, *device);
     }
     return out;
 }

@@ -6,11 +6,22 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "store/messages.hpp"
 
 namespace korvale::store {
 namespace {
 
-[[noreturn]] void fail(sqlite3* db) { throw Error(db ? sqlite3_errmsg(db) : "out of memory"); }
+// A full disk is the one database failure the operator can mend alone, so it
+// gets words of its own; SQLite's text stays underneath for diagnostics.
+Error database_error(int rc, std::string text) {
+    if ((rc & 0xff) == SQLITE_FULL) return Error(disk_full_message(), Error(std::move(text)));
+    return Error(std::move(text));
+}
+
+[[noreturn]] void fail(sqlite3* db) {
+    if (!db) throw Error("out of memory");
+    throw database_error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
 
 bool only_trivia(std::string_view rest) {
     // What sqlite3_prepare leaves behind: blanks, ";" and comments.
@@ -119,7 +130,7 @@ void Connection::execute_batch(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
-        throw Error(text);
+        throw database_error(rc, std::move(text));
     }
 }
 

@@ -294,7 +294,8 @@ std::map<Uuid, const crypto::Revocation*> admit_revocations(const Bundle& set, c
 
 class Verifier {
 public:
-    Verifier(const Context& context, const Bundle& set) : context_(context), set_(set) {}
+    Verifier(const Context& context, const Bundle& set, const CarriedOutPurges& carried_out)
+        : context_(context), set_(set), carried_out_(carried_out) {}
 
     VerifiedEventSet run(const ProgressFn& progress, const Parallelism& parallelism) {
         check_limits(set_);
@@ -378,9 +379,14 @@ private:
     }
 
     void judge_purges() {
-        for (std::size_t i = 0; i < set_.events.size(); ++i) {
-            const auto* purge = std::get_if<model::PurgeChange>(&set_.events[i].body.payload.value);
-            if (!purge) continue;
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < set_.events.size(); ++i)
+            if (std::holds_alternative<model::PurgeChange>(set_.events[i].body.payload.value)) order.push_back(i);
+        if (!carried_out_.empty())
+            std::stable_partition(order.begin(), order.end(),
+                                  [&](std::size_t i) { return carried_out_.contains(per_event_[i].digest_text()); });
+        for (const std::size_t i : order) {
+            const auto* purge = &std::get<model::PurgeChange>(set_.events[i].body.payload.value);
             bool consistent = true;
             for (const ErasedEvent& e : purge->erased) {
                 if (NodeId n = find(e.digest); n != kAbsent) {
@@ -721,6 +727,7 @@ private:
 
     const Context& context_;
     const Bundle& set_;
+    const CarriedOutPurges& carried_out_;
     DeviceVerifiers devices_;
     std::map<Uuid, const crypto::Revocation*> revocations_;
     std::vector<PerEvent> per_event_;
@@ -753,8 +760,8 @@ void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& dev
 }
 
 VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,
-                                  const Parallelism& parallelism) {
-    return Verifier(context, set).run(progress, parallelism);
+                                  const Parallelism& parallelism, const CarriedOutPurges& carried_out) {
+    return Verifier(context, set, carried_out).run(progress, parallelism);
 }
 
 }  // namespace korvale::store

@@ -64,8 +64,15 @@ struct VerifiedEventSet {
 void check_event_envelope(const SignedEvent& event, const DeviceKeys& devices, const Context& context,
                           bool check_signature);
 
+// The digests of the purges this store has carried out (their events'
+// content is gone here). Each is judged before any other purge, whatever the
+// digests, so that a rival purge signed afterwards cannot displace it and
+// leave the store unable to rebuild.
+using CarriedOutPurges = std::set<std::string, std::less<>>;
+
 // Throws the first failure of the set.
 VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,
-                                  const Parallelism& parallelism = Parallelism{});
+                                  const Parallelism& parallelism = Parallelism{},
+                                  const CarriedOutPurges& carried_out = {});
 
 }  // namespace korvale::store

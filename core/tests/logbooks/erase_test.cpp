@@ -7,14 +7,25 @@
 
 #include "logbooks/batches.hpp"
 #include "logbooks/support/open_logbook.hpp"
+#include "projection/rebuild.hpp"
 #include "store/support/errors.hpp"
 
 namespace korvale::logbooks {
 namespace {
 
+using store::EventType;
+using store::SignedEvent;
 using store::testing::full_error_of;
 using testing::sample_qso;
-using Erase = testing::OpenLogbook;
+
+class Erase : public testing::OpenLogbook {
+public:
+    std::string text_of(const std::string& sql) {
+        store::Statement st(s().connection, sql);
+        EXPECT_TRUE(st.step()) << sql;
+        return st.text(0);
+    }
+};
 
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,6 +98,65 @@ TEST_F(Erase, AContactInTheTrashAndInConflictIsRefused) {
     const auto view = load_qso_view(s(), id);
     ASSERT_TRUE(view.conflict);
     EXPECT_EQ(full_error_of([&] { purge(s(), {{id, heads(id)}}); }), "only a QSO in the trash can be erased");
+}
+
+TEST_F(Erase, APurgeCarriedOutHereOutranksARivalSignedLater) {
+    const Uuid id = create();
+    write_qso_change(s(), id, model::delete_change(), heads(id));
+    const std::string deletion = heads(id).front();
+    const Uuid kept = create(sample_qso(1));
+    ASSERT_EQ(purge(s(), {{id, heads(id)}}), 1u);
+    const std::string carried_out = text_of("SELECT digest FROM nodes WHERE kind='purge'");
+
+    // A granted device signs a rival purge of the same contact whose record
+    // of the deletion contradicts the one carried out, with a digest that
+    // sorts first: judged in digest order it would displace the purge whose
+    // content is already gone and leave the log without a valid rebuild.
+    testing::Peer peer = add_peer();
+    const std::vector<SignedEvent> stored = events_of(id);
+    ASSERT_EQ(stored.size(), 1u);
+    const auto& records = std::get<model::PurgeChange>(stored.front().body.payload.value).erased;
+    const auto record =
+        std::find_if(records.begin(), records.end(), [&](const auto& e) { return e.digest == deletion; });
+    ASSERT_NE(record, records.end());
+    model::ErasedEvent forged = *record;
+    forged.sequence += 40;
+    store::Event rival;
+    rival.format = "korvale.event/1";
+    rival.collection_id = store::require_context(s()).collection;
+    rival.device_id = peer.device.id;
+    rival.sequence = 1;
+    rival.timestamp = "2024-05-01T11:00:00Z";
+    rival.entity_id = id;
+    rival.event_type = EventType::qso_purged;
+    rival.payload = model::purge_change({forged});
+    rival.parents = {deletion};
+    std::pair<SignedEvent, std::string> made;
+    do {
+        rival.event_id = new_uuid_v4();
+        made = store::sign_envelope_event(rival, peer.key);
+    } while (sha256_hex(made.second) >= carried_out);
+    const std::string rival_digest = sha256_hex(made.second);
+    {
+        store::Transaction tx(s().connection, store::Transaction::Kind::immediate);
+        std::vector<projection::BatchEvent> batch{{made.first, rival_digest, made.second}};
+        projection::project_events(s().connection, store::require_context(s()), std::move(batch), false, false,
+                                   nullptr);
+        tx.commit();
+    }
+    // The rival is kept and refused; the contact stays erased, the log whole,
+    // and every later rebuild agrees.
+    EXPECT_EQ(count(("SELECT refused FROM nodes WHERE digest='" + rival_digest + "'").c_str()), 1);
+    EXPECT_EQ(count(("SELECT refused FROM nodes WHERE digest='" + carried_out + "'").c_str()), 0);
+    EXPECT_EQ(full_error_of([&] { load_qso_view(s(), id); }), "QSO not found");
+    EXPECT_NO_THROW(load_qso_view(s(), kept));
+    for (int i = 0; i < 2; ++i) {
+        store::Transaction tx(s().connection, store::Transaction::Kind::immediate);
+        EXPECT_NO_THROW(projection::rebuild_projection(s().connection, store::require_context(s()), nullptr));
+        tx.commit();
+    }
+    EXPECT_EQ(count(("SELECT refused FROM nodes WHERE digest='" + rival_digest + "'").c_str()), 1);
+    EXPECT_EQ(full_error_of([&] { load_qso_view(s(), id); }), "QSO not found");
 }
 
 }  // namespace

@@ -105,6 +105,27 @@ TEST_F(Routes, EqualTimesGoToTheGreaterDigest) {
     EXPECT_EQ(current_routes(store_).at(identity_.device.id), later.address);
 }
 
+TEST_F(Routes, NothingDialsARevokedDevice) {
+    const crypto::Device other{new_uuid_v4(), "portable",
+                               crypto::public_key_hex_from_secret(crypto::generate_secret_hex()),
+                               crypto::public_key_hex_from_secret(crypto::generate_secret_hex())};
+    const std::string secret = signing_secret();
+    auto theirs = body(endpoint({RelayAddress{"https://theirs.example/"}}));
+    theirs.device = other.id;
+    theirs.updated_at = "2024-05-01T11:00:00.000Z";
+    store::write_digest_keyed(store_.connection, Table::routes, json::to_canonical(signed_route(theirs, secret)));
+    store::write_digest_keyed(store_.connection, Table::routes, json::to_canonical(signed_route(body(), secret)));
+    EXPECT_EQ(current_routes(store_).size(), 2u);
+
+    const auto revocation = crypto::sign_envelope(crypto::Revocation{context_.collection, other.id, 0, std::nullopt},
+                                                  authority_, crypto::tag::revocation);
+    store::write_section_record(store_.connection, Table::revocations, other.id.to_string(), revocation);
+    const auto routes = current_routes(store_);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_TRUE(routes.contains(identity_.device.id));
+    EXPECT_EQ(route_rows(store_), 2);
+}
+
 TEST_F(Routes, IncomingRouteChecks) {
     const std::string secret = signing_secret();
     auto other_collection = body();

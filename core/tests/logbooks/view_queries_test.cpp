@@ -12,6 +12,7 @@
 #include "model/change.hpp"
 #include "projection/confirmations.hpp"
 #include "store/rows.hpp"
+#include "store/support/edited_views.hpp"
 #include "store/support/errors.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
@@ -181,10 +182,12 @@ TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
     const Uuid conflicted = new_uuid_v4(), erased = new_uuid_v4();
     write_qso_change(s(), conflicted, model::put_change(contact()), {}, {}, clock);
     write_qso_change(s(), conflicted, model::delete_change(), heads(conflicted), {}, clock);
-    s().connection.execute_batch(fmt::format(
-        R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
-        R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
-        conflicted.to_string(), erased.to_string()));
+    store::testing::edit_views(
+        s().connection,
+        fmt::format(
+            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
+            R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
+            conflicted.to_string(), erased.to_string()));
     ASSERT_TRUE(load_qso_view(s(), conflicted).conflict);
     EXPECT_EQ(current_qso_views(s()).size(), 5u);
     const auto trash = qsos_with_confirmations(s());

@@ -253,6 +253,32 @@ TEST_F(WriteQso, AFailingHookLeavesNothingAndTheChainContinuesFromTheSameHead) {
     EXPECT_EQ(next.body.previous_event_hash, digest_of(first));
 }
 
+TEST_F(WriteQso, AFullDiskIsSaidInWordsAndLeavesTheLogWhole) {
+    write_qso_change(s(), new_uuid_v4(), model::put_change(sample_qso()), {});
+    const auto events = count("SELECT COUNT(*) FROM events");
+    // The file may not grow: a contact that needs new pages meets a full disk.
+    s().connection.execute_batch("PRAGMA max_page_count=" + std::to_string(count("PRAGMA page_count")));
+    model::Qso big = sample_qso(1);
+    for (int i = 0; i < 16; ++i) big.fields["APP_TEST_PAD_" + std::to_string(i)] = std::string(4000, 'x');
+    const Uuid id = new_uuid_v4();
+    for (const std::uint8_t english : {1, 0}) {
+        set_message_language(english);
+        EXPECT_EQ(store::testing::error_of([&] { write_qso_change(s(), id, model::put_change(big), {}); }),
+                  english ? "The disk is full — nothing was saved, and the logbook is whole. Free some disk space "
+                            "and try again."
+                          : "Dysk jest pełny — nic nie zapisano, dziennik jest cały. Zwolnij miejsce na dysku i "
+                            "spróbuj ponownie.");
+    }
+    EXPECT_FALSE(s().connection.in_transaction());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), events);
+    EXPECT_EQ(full_error_of([&] { load_qso_view(s(), id); }), "QSO not found");
+
+    // Room again: the same contact saves, and continues the chain.
+    s().connection.execute_batch("PRAGMA max_page_count=1073741823");
+    EXPECT_EQ(write_qso_change(s(), id, model::put_change(big), {}).body.sequence, 2u);
+    EXPECT_EQ(load_qso_view(s(), id).variants.size(), 1u);
+}
+
 TEST_F(WriteQso, LogEntryHookChecksRejectionAndSettingsAndStoresTheOutcome) {
     model::Operating prepared;
     prepared.station_callsign = "SP5ABC";

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Feed, CursorsAndVersions) {
     // Nothing written yet: no version, the cursor as given.
-    EXPECT_EQ(views_changed_since(c(), 0), (ViewChanges{{}, std::nullopt, 0}));
+    EXPECT_EQ(views_changed_since(c(), 0), (ViewChanges{{}, std::nullopt, 0, {}}));
 
     const Uuid x = new_uuid_v4(), y = new_uuid_v4(), z = new_uuid_v4();
     Made ax = create(0, x), ay = create(0, y, 1), az = create(0, z, 2);
@@ -44,8 +44,8 @@ TEST_F(Feed, CursorsAndVersions) {
     const ViewChanges all = views_changed_since(c(), 0);
     EXPECT_EQ(ids(all), (std::set<Uuid>{x, y, z}));
     EXPECT_EQ(all.cursor, 1);
-    EXPECT_EQ(views_changed_since(c(), all.cursor), (ViewChanges{{}, all.version, all.cursor}));
-    EXPECT_EQ(views_changed_since(c(), 99), (ViewChanges{{}, all.version, 99}));
+    EXPECT_EQ(views_changed_since(c(), all.cursor), (ViewChanges{{}, all.version, all.cursor, {}}));
+    EXPECT_EQ(views_changed_since(c(), 99), (ViewChanges{{}, all.version, 99, {}}));
     EXPECT_FALSE(c().in_transaction());
 
     // Upserted twice since the cursor: once, with its latest content.
@@ -106,9 +106,17 @@ TEST_F(Feed, UnreadableRowsFailTheRead) {
     project({a});
     c().execute_batch("UPDATE events SET json='{}'");
     EXPECT_NE(store::testing::error_of([&] { qso_event_json(c(), x); }), "no error");
+    // A view row that is no view, or whose text does not match its digest,
+    // is damaged: named, never read as a view.
+    const std::string id = x.to_string();
     c().execute_batch("UPDATE views SET json='{\"id\":1}'");
-    EXPECT_NE(store::testing::error_of([&] { views_changed_since(c(), 0); }), "no error");
-    EXPECT_FALSE(c().in_transaction());  // rolled back
+    EXPECT_EQ(views_changed_since(c(), 0).damaged, std::vector<std::string>{id});
+    EXPECT_FALSE(c().in_transaction());
+    c().execute_batch("UPDATE views SET json='{\"id\":1}', digest='" + sha256_hex("{\"id\":1}") + "'");
+    const ViewChanges damaged = views_changed_since(c(), 0);
+    EXPECT_TRUE(damaged.views.empty());
+    EXPECT_EQ(damaged.damaged, std::vector<std::string>{id});
+    EXPECT_EQ(damaged_views(c()), std::vector<std::string>{id});
     c().execute_batch("UPDATE views SET json='[]', changed=0");
     EXPECT_EQ(views_changed_since(c(), 0).views.size(), 0u);  // not stamped after the cursor: not read
     store::put_meta_json(c(), store::meta_key::views_version, "\"not a uuid\"");

@@ -161,6 +161,23 @@ TEST_F(Presets, WinnerRulesAcrossDevices) {
     EXPECT_EQ(names(), (std::vector<std::string>{"mine"}));
 }
 
+TEST_F(Presets, ARevokedDeviceGivesNoCurrentVersion) {
+    const std::size_t x = logbook_.add_device("x");
+    const Uuid shared = save_preset(store_, std::nullopt, "mine", station(), std::nullopt, clock_);
+    const Uuid own_of_x = new_uuid_v4();
+    store_version(x, shared, "renamed by x", "2027-01-01T00:00:00.000Z");
+    store_version(x, own_of_x, "made by x", "2027-01-01T00:00:00.000Z");
+    EXPECT_EQ(names(), (std::vector<std::string>{"made by x", "renamed by x"}));
+    const auto stored = versions();
+
+    revoke(x);
+    EXPECT_EQ(names(), (std::vector<std::string>{"mine"}));
+    EXPECT_EQ(versions(), stored);
+    // A tombstone of a revoked device deletes nothing either.
+    store_version(x, shared, "gone", "2027-01-02T00:00:00.000Z", true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"mine"}));
+}
+
 TEST_F(Presets, ReceivedVersionsAreCheckedInOrder) {
     const std::size_t other = logbook_.add_device("portable");
     const Uuid collection = logbook_.context().collection;

@@ -189,6 +189,28 @@ TEST_F(Settings, LatestVersionTiesAndPrefixes) {
     EXPECT_EQ(programs.begin()->second, "off");
 }
 
+TEST_F(Settings, ARevokedDeviceGivesNoCurrentValue) {
+    rename_logbook(store_, "Shack", clock_);
+    const std::size_t other = logbook_.add_device("portable");
+    grant(other);
+    store_version(version_of(other, "logbook_name", "Taken over", "2026-03-05T15:00:00.000Z"));
+    store_version(version_of(other, "device_name:" + logbook_.member(other).device.id.to_string(), "Portable",
+                             "2026-03-05T15:00:00.000Z"));
+    store_version(version_of(other, "listener", "yes", "2026-03-05T15:00:00.000Z"));
+    EXPECT_EQ(logbook_display_name(connection()), "Taken over");
+    EXPECT_TRUE(is_listener_logbook(connection()));
+    EXPECT_EQ(device_names(connection()).size(), 1u);
+
+    // Every device that knows the revocation falls back to the same values;
+    // the versions themselves stay stored.
+    revoke(other);
+    EXPECT_EQ(logbook_display_name(connection()), "Shack");
+    EXPECT_FALSE(is_listener_logbook(connection()));
+    EXPECT_TRUE(device_names(connection()).empty());
+    EXPECT_TRUE(latest_settings_by_prefix(connection(), "device_name:").empty());
+    EXPECT_EQ(stored().size(), 4u);
+}
+
 TEST_F(Settings, ReceivedVersionsAreCheckedInOrder) {
     const std::size_t other = logbook_.add_device("portable");
     const Uuid collection = logbook_.context().collection;

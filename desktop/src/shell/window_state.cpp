@@ -45,8 +45,7 @@ WindowStates load_window_states(const std::filesystem::path& file) {
 }
 
 void save_window_states(const std::filesystem::path& file, const WindowStates& states) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    files::create_private_folders(file.parent_path());
     files::write_atomic(file, write_window_states(states));
 }
 

@@ -861,4 +861,9 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Otwarte z Pracy · po zapisie wrócisz do wpisu {0}': 'Opened from Operating · after saving you return to entry {0}',
   'Otwarte z Pracy · po zapisie wrócisz do Pracy': 'Opened from Operating · after saving you return to Operating',
   'Esc wraca bez zmian': 'Esc returns without changes',
+  // log: a damaged store
+  'Baza dziennika jest uszkodzona: zapis tych łączności nie zgadza się z ich podpisanymi zdarzeniami, więc nie ma ich na liście:':
+    'The logbook\'s store is damaged: the stored record of these contacts does not match their signed events, so they are not in the list:',
+  'Odbuduj dziennik': 'Rebuild the log',
+  'Odbudowywanie…': 'Rebuilding…',
 };

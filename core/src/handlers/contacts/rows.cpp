@@ -256,6 +256,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     reply.activities = std::move(facets.activities);
 
     reply.total = total;
+    if (cache->damaged) reply.damaged = logbooks::name_damaged_contacts(store, *cache->damaged);
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, total));
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), total - first));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "logbooks/repair.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
 #include "model/qso_json.hpp"
@@ -35,6 +36,9 @@ struct RowsReply {
     std::vector<model::FilterFacet> bands;
     std::vector<model::FilterFacet> modes;
     std::vector<model::FilterFacet> activities;
+    // Contacts whose stored record is damaged and so not in the rows: the
+    // log says that the store is damaged and offers the rebuild.
+    std::vector<logbooks::DamagedContact> damaged;
     bool operator==(const RowsReply&) const = default;
 };
 
@@ -58,7 +62,8 @@ constexpr auto json_record(json::type_t<RowsReply>) {
         json::defaulted("news", &RowsReply::news).omit_if_empty(),
         json::field("confirmations", &RowsReply::confirmations),
         json::defaulted("remembered", &RowsReply::remembered).omit_if_empty(), json::field("bands", &RowsReply::bands),
-        json::field("modes", &RowsReply::modes), json::field("activities", &RowsReply::activities));
+        json::field("modes", &RowsReply::modes), json::field("activities", &RowsReply::activities),
+        json::defaulted("damaged", &RowsReply::damaged).omit_if_empty());
 }
 
 }  // namespace korvale::handlers

@@ -11,6 +11,7 @@
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "store/support/edited_views.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -184,9 +185,11 @@ TEST_F(RowsTest, TheTrashPageShowsRememberedContent) {
     const Uuid bare = new_uuid_v4();
     {
         store::Store s = open();
-        s.connection.execute_batch(fmt::format(
-            R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":true,"conflict":false,"variants":[]}}',1))",
-            bare.to_string()));
+        store::testing::edit_views(
+            s.connection,
+            fmt::format(
+                R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":true,"conflict":false,"variants":[]}}',1))",
+                bare.to_string()));
     }
     EXPECT_EQ(ids(rows(page())), std::vector<Uuid>{live});
 
@@ -210,8 +213,8 @@ TEST_F(RowsTest, TheConflictsPageHasNoMatchingContent) {
     const Uuid b = log(contact("SP2BB", "20m", "2024-04-01T10:00:00Z"));
     {
         store::Store s = open();
-        s.connection.execute_batch(
-            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2)");
+        store::testing::edit_views(
+            s.connection, R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2)");
     }
     std::vector<Uuid> by_id = {a, b};
     std::sort(by_id.begin(), by_id.end());

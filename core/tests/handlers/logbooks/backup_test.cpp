@@ -101,6 +101,16 @@ TEST_F(BackupTest, APassWritesASignedBackupThatChecks) {
     EXPECT_EQ(backup::check_backup_file(file, context()).adif, std::nullopt);
 }
 
+TEST_F(BackupTest, TheFoldersItMakesAreTheOperatorsAlone) {
+    choose_folder();
+    pass(1'700'000'000);
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(folder()), fs::perms::owner_all);
+    // The chosen folder is the operator's; what korvale makes inside it is private.
+    for (fs::path p = fs::path(*record().file).parent_path(); p != backups(); p = p.parent_path())
+        EXPECT_EQ(mode(p), fs::perms::owner_all) << p;
+}
+
 TEST_F(BackupTest, KeepsThreeBackupsAndNeverTheNewestOneLost) {
     choose_folder();
     pass(1'700'000'000);

@@ -10,6 +10,7 @@ import { translate } from '../../i18n';
 import { shownColumns } from './layout';
 import { LogTable } from './LogTable';
 import { CabrilloDialog } from './CabrilloDialog';
+import { DamagedNotice } from './DamagedNotice';
 import { ImportDialog } from './ImportDialog';
 import { LogFilters } from './LogFilters';
 import { LogPaging } from './LogPaging';
@@ -86,6 +87,8 @@ export function LogScreen(props: LogScreenProps) {
           </button>
         </div>
       )}
+
+      {reply?.damaged && reply.damaged.length > 0 && <DamagedNotice damaged={reply.damaged} run={props.run} onRebuilt={reload} />}
 
       <div className="log-body">
         <div className="log-list">
