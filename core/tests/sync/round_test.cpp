@@ -1,0 +1,169 @@
+// Whole sync rounds between two devices of one logbook, each with its own
+// store and keys, over an encrypted session in memory.
+#include "sync/round.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "logbooks/apply.hpp"
+#include "logbooks/membership.hpp"
+#include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "network/support/memory_stream.hpp"
+#include "store/authorize.hpp"
+#include "store/replicated.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+#include "support/error_of.hpp"
+#include "sync/inventory.hpp"
+#include "sync/session_messages.hpp"
+
+namespace korvale::sync {
+namespace {
+
+using testing_support::error_of;
+
+class SyncRound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a_.emplace(logbooks::init_store(dir_ / "a", "shack", true, storage_.store));
+        b_.emplace(logbooks::init_store(dir_ / "b", "rig", false, storage_.store));
+        const auto grants = logbooks::enroll_peer(a(), device(b()), std::nullopt);
+        logbooks::join_collection(b(), store::require_context(a()), grants);
+    }
+    store::Store& a() { return *a_; }
+    store::Store& b() { return *b_; }
+    static crypto::Device device(store::Store& s) { return store::load_identity(s.connection).device; }
+
+    Uuid log_contact(store::Store& s, int n) {
+        const Uuid id = new_uuid_v4();
+        logbooks::write_qso_change(s, id, model::put_change(store::testing::sample_qso(n)), {});
+        return id;
+    }
+
+    // `from` syncs with `to`, which answers on its own thread. Gives the
+    // initiator's hash or error text; the answering side's error, if any,
+    // lands in answer_error_.
+    std::string round(store::Store& from, store::Store& to) {
+        auto streams = testing_support::stream_pair();
+        auto dialled = std::make_shared<std::unique_ptr<network::SessionStream>>(std::move(streams.a));
+        connected_ = false;
+        answer_error_ = "no error";
+        std::thread answering([&] {
+            answer_error_ = error_of([&] {
+                const auto own = store::check_secure_storage(to);
+                network::NoiseSession session =
+                    network::respond_noise_session(std::move(streams.b), own.secrets.transport_secret.text());
+                answer_sync(to, session, std::get<Sync>(read_message(session)));
+            });
+        });
+        std::string result;
+        try {
+            result = sync_with_peer(from, device(to).id, "127.0.0.1:7357", TransportKind::direct_tcp, [&] {
+                connected_ = true;
+                return std::move(*dialled);
+            });
+        } catch (const Error& e) {
+            result = e.full_text();
+        }
+        dialled->reset();  // a round that never dialled lets the other side go
+        answering.join();
+        return result;
+    }
+
+    std::optional<store::PeerSync> peer_sync(store::Store& s, const Uuid& peer) {
+        return store::load_json_by_id(s.connection, store::Table::peer_sync, peer.to_string(),
+                                      store::read_peer_sync_str);
+    }
+
+    store::testing::TempFolder dir_;
+    store::testing::MemoryIdentities storage_;
+    std::optional<store::Store> a_, b_;
+    bool connected_ = false;
+    std::string answer_error_;
+};
+
+// Each side's contacts reach the other; both end on one state hash and
+// record it for each other, whichever side starts.
+TEST_F(SyncRound, TwoDevicesConverge) {
+    const Uuid first = log_contact(a(), 1), second = log_contact(a(), 2);
+    const Uuid third = log_contact(b(), 3);
+
+    const std::string hash = round(a(), b());
+    EXPECT_EQ(answer_error_, "no error");
+    EXPECT_EQ(hash, logbooks::sync_state_hash(a()));
+    EXPECT_EQ(hash, logbooks::sync_state_hash(b()));
+    for (const Uuid& id : {first, second, third}) {
+        EXPECT_EQ(logbooks::load_qso_view(a(), id), logbooks::load_qso_view(b(), id));
+    }
+    EXPECT_EQ(peer_sync(a(), device(b()).id)->state_hash, hash);
+    EXPECT_EQ(peer_sync(b(), device(a()).id)->state_hash, hash);
+
+    log_contact(b(), 4);
+    const std::string again = round(b(), a());
+    EXPECT_EQ(answer_error_, "no error");
+    EXPECT_NE(again, hash);
+    EXPECT_EQ(again, logbooks::sync_state_hash(a()));
+    EXPECT_EQ(peer_sync(a(), device(b()).id)->state_hash, again);
+}
+
+// A device the other side knows as revoked is told so, stores the
+// revocation and from then on fails before it dials.
+TEST_F(SyncRound, RevokedDeviceGetsRevoked) {
+    log_contact(b(), 1);
+    ASSERT_NE(round(b(), a()), "");  // a first round shares b's contact
+    logbooks::revoke_device(a(), device(b()).id);
+
+    EXPECT_EQ(round(b(), a()), "device revoked");
+    EXPECT_TRUE(connected_);
+    EXPECT_EQ(answer_error_, "no error");  // the answering side finished its round
+    EXPECT_TRUE(store::load_json_text_by_id(b().connection, store::Table::revocations, device(b()).id.to_string()));
+    EXPECT_EQ(round(b(), a()), "device revoked");
+    EXPECT_FALSE(connected_);
+}
+
+TEST_F(SyncRound, ChecksBeforeDialling) {
+    auto streams = testing_support::stream_pair();
+    bool dialled = false;
+    EXPECT_EQ(error_of([&] {
+                  sync_with_peer(a(), new_uuid_v4(), "127.0.0.1:1", TransportKind::direct_tcp, [&] {
+                      dialled = true;
+                      return std::unique_ptr<network::SessionStream>();
+                  });
+              }),
+              "peer grant unavailable");
+    EXPECT_FALSE(dialled);
+    EXPECT_EQ(error_of([&] {
+                  sync_with_peer(a(), device(b()).id, "127.0.0.1:1", TransportKind::direct_tcp,
+                                 []() -> std::unique_ptr<network::SessionStream> { throw Error("refused"); });
+              }),
+              "direct-tcp route to 127.0.0.1:1 failed");
+}
+
+// The answering side refuses a caller before it stores anything.
+TEST_F(SyncRound, AnsweringSideRefusals) {
+    const store::SignedGrant b_grant = store::own_device_grant(b());
+    const store::Inventory inventory = build_inventory(b().connection);
+    struct Case {
+        std::string protocol;
+        const char* error;
+    } cases[] = {
+        {"korvale/mesh/16", "unsupported protocol"},
+        {"Korvale/mesh/15", "unsupported protocol"},
+        {"korvale/mesh/15 ", "unsupported protocol"},
+        // the in-memory session's key is not b's
+        {"korvale/mesh/15", "transport key does not match device grant"},
+    };
+    auto p = testing_support::session_pair();
+    for (const auto& c : cases)
+        EXPECT_EQ(error_of([&] { answer_sync(a(), p.responder, Sync{c.protocol, b_grant, inventory}); }), c.error);
+}
+
+}  // namespace
+}  // namespace korvale::sync
