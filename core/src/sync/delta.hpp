@@ -29,8 +29,8 @@ struct DeltaPlan {
 
 // The replicated record tables in the order their rows are sent.
 inline constexpr store::Table kDeltaTables[] = {
-    store::Table::grants,   store::Table::revocations, store::Table::packs,       store::Table::links,
-    store::Table::presets,  store::Table::settings,    store::Table::routes,      store::Table::claims,
+    store::Table::grants,      store::Table::revocations, store::Table::packs,  store::Table::links,
+    store::Table::presets,     store::Table::settings,    store::Table::routes, store::Table::claims,
     store::Table::peer_claims, store::Table::proofs,
 };
 

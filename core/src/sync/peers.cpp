@@ -27,6 +27,10 @@ void upsert(store::Connection& connection, std::string_view sql, const std::stri
     stmt.step();
 }
 
+void add_once(std::vector<std::string>& list, const std::string& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
 }  // namespace
 
 bool is_printable_address(std::string_view address) noexcept {
@@ -70,8 +74,7 @@ std::vector<SyncTarget> list_peers_with_routes(store::Store& store) {
         }
         SyncTarget target{device, {}};
         if (const auto k = known.find(device); k != known.end()) target.addresses.push_back(k->second);
-        if (const auto r = routes.find(device); r != routes.end() && std::find(target.addresses.begin(), target.addresses.end(), r->second) == target.addresses.end())
-            target.addresses.push_back(r->second);
+        if (const auto r = routes.find(device); r != routes.end()) add_once(target.addresses, r->second);
         if (!target.addresses.empty()) targets.push_back(std::move(target));
     }
     return targets;

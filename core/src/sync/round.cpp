@@ -57,8 +57,8 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
 
     auto stream = connect_sync_route(transport, address, connect);
     const store::Context context = store::require_context(store);
-    network::NoiseSession session = network::dial_noise_session(
-        std::move(stream), own.secrets.transport_secret.text(), peer_key, network::route_payload(context.collection));
+    network::NoiseSession session = network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(),
+                                                                peer_key, network::route_payload(context.collection));
 
     const store::Inventory mine = build_inventory(store.connection);
     write_message(session, Message(Sync{std::string(kMeshProtocol), own_grant, mine}));
@@ -70,8 +70,7 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
     auto* answer = std::get_if<InventoryReply>(&reply);
     if (!answer) throw Error("expected peer inventory");
     store::check_inventory(answer->inventory);
-    if (!answer->metadata.events.empty() || !answer->metadata.packs.empty())
-        throw Error("invalid inventory metadata");
+    if (!answer->metadata.events.empty() || !answer->metadata.packs.empty()) throw Error("invalid inventory metadata");
     logbooks::import_bundle(store, answer->metadata);
     store::check_device_grant(store, *peer_grant, session.peer_key);
     check_own_grant(store, own_key);
@@ -90,8 +89,7 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
     return state_hash;
 }
 
-std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address,
-                           TransportKind transport) {
+std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport) {
     return sync_with_peer(store, peer, address, transport, [&]() -> std::unique_ptr<network::SessionStream> {
         if (transport == TransportKind::p2p) throw Error("p2p transport unavailable");
         return network::dial_tcp_sync(address);
@@ -104,8 +102,7 @@ void answer_sync(store::Store& store, network::NoiseSession& session, const Sync
     const store::Context context = store::require_context(store);
     const store::SignedGrant& grant = request.grant;
     store::check_record_device(grant, context);
-    if (grant.body.device.transport_key != session.peer_key)
-        throw Error("transport key does not match device grant");
+    if (grant.body.device.transport_key != session.peer_key) throw Error("transport key does not match device grant");
     const std::string caller = grant.body.device.id.to_string();
     if (auto revocation =
             store::load_json_by_id(store.connection, store::Table::revocations, caller, read_revocation)) {

@@ -42,9 +42,9 @@ protected:
         a.addrs = {network::RelayAddress{"https://relay.example/"}};
         const std::string address = network::format_route_address(a);
         store::Bundle b;
-        b.routes.push_back(crypto::sign_envelope(
-            crypto::RouteRecord{store::require_context(s()).collection, m.device.id, "2026-03-05T14:07:09.120Z", address},
-            m.signing_secret, crypto::tag::route));
+        b.routes.push_back(crypto::sign_envelope(crypto::RouteRecord{store::require_context(s()).collection,
+                                                                     m.device.id, "2026-03-05T14:07:09.120Z", address},
+                                                 m.signing_secret, crypto::tag::route));
         logbooks::import_bundle(s(), b);
         return address;
     }
@@ -67,7 +67,9 @@ TEST_F(KnownPeers, RecordPeerChecksGrantAndAddress) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(error_of([&] { record_peer(s(), store::Peer{rig.device.id, c.address}); }), c.error) << c.address;
-    EXPECT_EQ(error_of([&] { record_peer(s(), store::Peer{new_uuid_v4(), "10.0.0.1:1"}); }),
+    EXPECT_EQ(error_of([&] {
+                  record_peer(s(), store::Peer{new_uuid_v4(), "10.0.0.1:1"});
+              }),
               "unknown peer UUID; synchronize grants first");
     logbooks::revoke_device(s(), rig.device.id);
     EXPECT_EQ(error_of([&] { record_peer(s(), store::Peer{rig.device.id, "10.0.0.1:1"}); }), "device revoked");
@@ -87,8 +89,7 @@ TEST_F(KnownPeers, TargetsInDialOrder) {
     logbooks::revoke_device(s(), gone.device.id);
     (void)quiet;
 
-    std::vector<SyncTarget> expected = {{rig.device.id, {"10.0.0.2:7357", rig_route}},
-                                        {home.device.id, {home_route}}};
+    std::vector<SyncTarget> expected = {{rig.device.id, {"10.0.0.2:7357", rig_route}}, {home.device.id, {home_route}}};
     std::sort(expected.begin(), expected.end(),
               [](const SyncTarget& a, const SyncTarget& b) { return a.device.to_string() < b.device.to_string(); });
     EXPECT_EQ(list_peers_with_routes(s()), expected);
