@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +17,13 @@
 #include "model/change.hpp"
 #include "network/support/memory_stream.hpp"
 #include "store/authorize.hpp"
+#include "store/export.hpp"
 #include "store/replicated.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "sync/delta.hpp"
 #include "sync/inventory.hpp"
 #include "sync/session_messages.hpp"
 
@@ -47,20 +50,22 @@ protected:
         return id;
     }
 
-    // `from` syncs with `to`, which answers on its own thread. Gives the
-    // initiator's hash or error text; the answering side's error, if any,
-    // lands in answer_error_.
-    std::string round(store::Store& from, store::Store& to) {
+    using Script = std::function<void(network::NoiseSession&, const Sync&)>;
+
+    // `from` syncs with `to`, which answers on its own thread, by answer_sync
+    // or by `script` in its place. Gives the initiator's hash or error text;
+    // the answering side's error, if any, lands in answer_error_.
+    std::string round(store::Store& from, store::Store& to, Script script = {}) {
+        if (!script) script = [&](network::NoiseSession& session, const Sync& sync) { answer_sync(to, session, sync); };
         auto streams = testing_support::stream_pair();
         auto dialled = std::make_shared<std::unique_ptr<network::SessionStream>>(std::move(streams.a));
         connected_ = false;
         answer_error_ = "no error";
         std::thread answering([&] {
             answer_error_ = error_of([&] {
-                const auto own = store::check_secure_storage(to);
                 network::NoiseSession session =
-                    network::respond_noise_session(std::move(streams.b), own.secrets.transport_secret.text());
-                answer_sync(to, session, std::get<Sync>(read_message(session)));
+                    network::respond_noise_session(std::move(streams.b), transport_secret(to));
+                script(session, std::get<Sync>(read_message(session)));
             });
         });
         std::string result;
@@ -77,6 +82,47 @@ protected:
         return result;
     }
 
+    // `to` answers by answer_sync while `from`, dialling it, runs `script`
+    // in place of sync_with_peer; gives the answering side's error text.
+    std::string answered(store::Store& from, store::Store& to,
+                         const std::function<void(network::NoiseSession&)>& script) {
+        auto streams = testing_support::stream_pair();
+        std::string error = "no error";
+        std::thread answering([&] {
+            error = error_of([&] {
+                network::NoiseSession session =
+                    network::respond_noise_session(std::move(streams.b), transport_secret(to));
+                answer_sync(to, session, std::get<Sync>(read_message(session)));
+            });
+        });
+        {
+            network::NoiseSession session =
+                network::dial_noise_session(std::move(streams.a), transport_secret(from), device(to).transport_key,
+                                            network::route_payload(store::require_context(from).collection));
+            script(session);
+        }
+        answering.join();
+        return error;
+    }
+
+    // The answering side's honest inventory.
+    static InventoryReply inventory_of(store::Store& s) {
+        InventoryReply reply;
+        reply.inventory = build_inventory(s.connection);
+        const store::Bundle held = store::load_records_without_events(s.connection);
+        reply.metadata.grants = held.grants;
+        reply.metadata.revocations = held.revocations;
+        return reply;
+    }
+    static std::string transport_secret(store::Store& s) {
+        return std::string(store::check_secure_storage(s).secrets.transport_secret.text());
+    }
+    std::int64_t events_in(store::Store& s) {
+        store::Statement st(s.connection, "SELECT count(*) FROM events");
+        st.step();
+        return st.integer(0);
+    }
+
     std::optional<store::PeerSync> peer_sync(store::Store& s, const Uuid& peer) {
         return store::load_json_by_id(s.connection, store::Table::peer_sync, peer.to_string(),
                                       store::read_peer_sync_str);
@@ -87,6 +133,7 @@ protected:
     std::optional<store::Store> a_, b_;
     bool connected_ = false;
     std::string answer_error_;
+    std::string acked_;
 };
 
 // Each side's contacts reach the other; both end on one state hash and
@@ -163,6 +210,87 @@ TEST_F(SyncRound, AnsweringSideRefusals) {
     auto p = testing_support::session_pair();
     for (const auto& c : cases)
         EXPECT_EQ(error_of([&] { answer_sync(a(), p.responder, Sync{c.protocol, b_grant, inventory}); }), c.error);
+}
+
+// A peer that answers out of turn or with what it may not send: the
+// round fails with the reason and stores nothing of that answer.
+TEST_F(SyncRound, InitiatorRefusesBadAnswers) {
+    log_contact(b(), 1);
+    const store::Context context = store::require_context(a());
+    const std::string authority(store::check_secure_storage(a()).secrets.authority_secret->text());
+    const store::SignedRevocation elsewhere = crypto::sign_envelope(
+        crypto::Revocation{context.collection, new_uuid_v4(), 0, std::nullopt}, authority, crypto::tag::revocation);
+    store::SignedEvent event = store::load_verification_set(b().connection).events.at(0);
+    const std::int64_t events = events_in(a());
+
+    struct Case {
+        const char* name;
+        Script script;
+        const char* error;
+    } cases[] = {
+        {"ack for inventory", [](network::NoiseSession& s, const Sync&) { write_message(s, Message(Ack{"x"})); },
+         "expected peer inventory"},
+        {"event in metadata",
+         [&](network::NoiseSession& s, const Sync&) {
+             InventoryReply reply = inventory_of(b());
+             reply.metadata.events.push_back(event);
+             write_message(s, Message(reply));
+         },
+         "invalid inventory metadata"},
+        {"another device revoked",
+         [&](network::NoiseSession& s, const Sync&) { write_message(s, Message(Revoked{elsewhere})); },
+         "revocation targets another device"},
+        {"other hash",
+         [&](network::NoiseSession& s, const Sync& sync) {
+             write_message(s, Message(inventory_of(b())));
+             receive_deltas(s, b());
+             send_deltas(s, b(), sync.inventory);
+             read_message(s);
+             write_message(s, Message(Ack{"0000"}));
+         },
+         "peer acknowledgement differs from local durable state; retry synchronization"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(round(a(), b(), c.script), c.error) << c.name;
+        EXPECT_FALSE(peer_sync(a(), device(b()).id)) << c.name;
+    }
+    EXPECT_FALSE(
+        store::load_json_text_by_id(a().connection, store::Table::revocations, elsewhere.body.device.to_string()));
+    EXPECT_EQ(events_in(a()), events + 1);  // b's contact came only with the deltas of the last case
+
+    // A peer that closes after its deltas instead of acknowledging.
+    const std::string cut = round(a(), b(), [&](network::NoiseSession& s, const Sync& sync) {
+        write_message(s, Message(inventory_of(b())));
+        receive_deltas(s, b());
+        send_deltas(s, b(), sync.inventory);
+    });
+    EXPECT_NE(cut, "no error");
+    EXPECT_FALSE(peer_sync(a(), device(b()).id));
+}
+
+// The answering side judges no hash: it records only an equal one and
+// always acknowledges; anything but an ack after its deltas fails.
+TEST_F(SyncRound, AnsweringSideAcknowledgement) {
+    const auto caller = [&](std::optional<Message> last) {
+        return [&, last](network::NoiseSession& s) {
+            write_message(s, Message(Sync{std::string(kMeshProtocol), store::own_device_grant(a()),
+                                          build_inventory(a().connection)}));
+            const auto reply = std::get<InventoryReply>(read_message(s));
+            send_deltas(s, a(), reply.inventory);
+            receive_deltas(s, a());
+            write_message(s, last ? *last : Message(Ack{logbooks::sync_state_hash(a())}));
+            if (!last || std::holds_alternative<Ack>(*last)) acked_ = std::get<Ack>(read_message(s)).state_hash;
+        };
+    };
+    EXPECT_EQ(answered(a(), b(), caller(Message(Ack{"0000"}))), "no error");
+    EXPECT_EQ(acked_, logbooks::sync_state_hash(b()));
+    EXPECT_FALSE(peer_sync(b(), device(a()).id));
+
+    EXPECT_EQ(answered(a(), b(), caller(Message(inventory_of(a())))), "expected receiver acknowledgement");
+    EXPECT_FALSE(peer_sync(b(), device(a()).id));
+
+    EXPECT_EQ(answered(a(), b(), caller(std::nullopt)), "no error");
+    EXPECT_EQ(peer_sync(b(), device(a()).id)->state_hash, logbooks::sync_state_hash(a()));
 }
 
 }  // namespace
