@@ -23,6 +23,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "sync/answer.hpp"
 #include "sync/delta.hpp"
 #include "sync/inventory.hpp"
 #include "sync/session_messages.hpp"
@@ -82,25 +83,27 @@ protected:
         return result;
     }
 
-    // `to` answers by answer_sync while `from`, dialling it, runs `script`
-    // in place of sync_with_peer; gives the answering side's error text.
+    // `to` answers by answer_sync, or by the whole respond_session, while
+    // `from`, dialling it, runs `script` in place of sync_with_peer; gives
+    // the answering side's error text, the caller's in caller_error_.
     std::string answered(store::Store& from, store::Store& to,
-                         const std::function<void(network::NoiseSession&)>& script) {
+                         const std::function<void(network::NoiseSession&)>& script, bool whole_session = false) {
         auto streams = testing_support::stream_pair();
         std::string error = "no error";
         std::thread answering([&] {
             error = error_of([&] {
+                if (whole_session) return respond_session(to, std::move(streams.b), {});
                 network::NoiseSession session =
                     network::respond_noise_session(std::move(streams.b), transport_secret(to));
                 answer_sync(to, session, std::get<Sync>(read_message(session)));
             });
         });
-        {
+        caller_error_ = error_of([&] {
             network::NoiseSession session =
                 network::dial_noise_session(std::move(streams.a), transport_secret(from), device(to).transport_key,
                                             network::route_payload(store::require_context(from).collection));
             script(session);
-        }
+        });
         answering.join();
         return error;
     }
@@ -134,6 +137,7 @@ protected:
     bool connected_ = false;
     std::string answer_error_;
     std::string acked_;
+    std::string caller_error_;
 };
 
 // Each side's contacts reach the other; both end on one state hash and
@@ -291,6 +295,59 @@ TEST_F(SyncRound, AnsweringSideAcknowledgement) {
 
     EXPECT_EQ(answered(a(), b(), caller(std::nullopt)), "no error");
     EXPECT_EQ(peer_sync(b(), device(a()).id)->state_hash, logbooks::sync_state_hash(a()));
+}
+
+// A whole answering session: a sync call is answered to the end; any
+// other failure gives the caller only the fixed refusal and keeps the
+// reason here; a device that lost its own grant answers nobody.
+TEST_F(SyncRound, AnsweringSessions) {
+    log_contact(a(), 1);
+    const std::string rejected = "peer: " + std::string(kRequestRejected);
+    const auto sends = [&](Message first) {
+        return [&, first](network::NoiseSession& s) {
+            write_message(s, first);
+            read_message(s);
+        };
+    };
+    const crypto::Device a_device = device(a());
+    struct Case {
+        const char* name;
+        Message first;
+        const char* reason;
+    } cases[] = {
+        {"delta", Delta{}, "unexpected initial request"},
+        {"ack", Ack{"x"}, "unexpected initial request"},
+        {"revoked", Revoked{}, "unexpected initial request"},
+        {"error", ErrorReply{"boom"}, "peer: boom"},
+        {"pair_request", PairRequest{std::string(kMeshProtocol), a_device, std::nullopt},
+         "pairing refused on the other device"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answered(a(), b(), sends(c.first), true), c.reason) << c.name;
+        EXPECT_EQ(caller_error_, rejected) << c.name;
+    }
+
+    const std::string hash = answered(
+        a(), b(),
+        [&](network::NoiseSession& s) {
+            write_message(s, Message(Sync{std::string(kMeshProtocol), store::own_device_grant(a()),
+                                          build_inventory(a().connection)}));
+            const auto reply = std::get<InventoryReply>(read_message(s));
+            send_deltas(s, a(), reply.inventory);
+            receive_deltas(s, a());
+            write_message(s, Message(Ack{logbooks::sync_state_hash(a())}));
+            read_message(s);
+        },
+        true);
+    EXPECT_EQ(hash, "no error");
+    EXPECT_EQ(logbooks::sync_state_hash(b()), logbooks::sync_state_hash(a()));
+
+    logbooks::revoke_device(a(), device(b()).id);
+    round(b(), a());  // b learns of its revocation
+    EXPECT_EQ(answered(
+                  a(), b(), [](network::NoiseSession&) {}, true),
+              "device revoked");
+    EXPECT_NE(caller_error_, "no error");  // closed before the handshake ended
 }
 
 }  // namespace
