@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +20,7 @@
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "network/support/memory_stream.hpp"
+#include "network/tcp.hpp"
 #include "store/authorize.hpp"
 #include "store/export.hpp"
 #include "store/replicated.hpp"
@@ -348,6 +353,35 @@ TEST_F(SyncRound, AnsweringSessions) {
                   a(), b(), [](network::NoiseSession&) {}, true),
               "device revoked");
     EXPECT_NE(caller_error_, "no error");  // closed before the handshake ended
+}
+
+// Over real loopback TCP: the first frame names the collection, and the
+// answering side serves the whole session from it.
+TEST_F(SyncRound, OverLoopbackTcp) {
+    log_contact(a(), 1);
+    log_contact(b(), 2);
+    const network::Socket listener = network::listen_tcp("127.0.0.1:0");
+    const std::string address = fmt::format("127.0.0.1:{}", network::local_port(listener));
+    std::optional<Uuid> route;
+    std::string answer_error = "no error";
+    std::thread answering([&] {
+        answer_error = error_of([&] {
+            auto accepted = network::accept_tcp(listener, std::chrono::seconds(30));
+            if (!accepted) throw Error("nobody called");
+            auto stream =
+                std::make_unique<network::PrefixedTcpSession>(network::read_first_frame_route(std::move(*accepted)));
+            route = stream->route();
+            respond_session(b(), std::move(stream), {});
+        });
+    });
+    std::string hash;
+    const std::string error =
+        error_of([&] { hash = sync_with_peer(a(), device(b()).id, address, TransportKind::direct_tcp); });
+    answering.join();
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(answer_error, "no error");
+    EXPECT_EQ(route, store::require_context(a()).collection);
+    EXPECT_EQ(hash, logbooks::sync_state_hash(b()));
 }
 
 }  // namespace
