@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -198,6 +199,51 @@ TEST_F(DeltaExchange, ReceivingHoldsBackEventsAndStoresWholeDeltas) {
 
     write_message(p_.initiator, Message(Ack{"x"}));
     EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }), "expected peer delta");
+}
+
+// What a faulty or hostile peer may send: each refusal keeps the whole
+// message out of the store and ends the exchange with its reason.
+TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
+    const std::size_t stranger = book_.add_device("stranger");
+    Bundle granted = grants();
+    granted.grants.pop_back();  // the stranger's grant never travels
+    const Made own = contact(0), foreign = contact(stranger);
+    Bundle forged = granted;
+    forged.events = {own.event, foreign.event};
+    store::SignedEvent altered = own.event;
+    altered.signature[10] = altered.signature[10] == 'a' ? 'b' : 'a';
+    Bundle bent = granted;
+    bent.events = {altered};
+
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        const char* error;
+    } cases[] = {
+        {"garbage", [&] { network::write_message_text(p_.initiator, "\x01not a message"); },
+         "expected value at line 1 column 1"},
+        {"truncated", [&] { network::write_message_text(p_.initiator, R"({"type":"delta","bundle":{"grants":[)"); },
+         "EOF while parsing a list at line 1 column 36"},
+        {"altered signature",
+         [&] {
+             write_message(p_.initiator, Message(Delta{bent, false}));
+         },
+         "signature error: Verification equation was not satisfied"},
+        {"ungranted signer",
+         [&] {
+             write_message(p_.initiator, Message(Delta{forged, false}));
+         },
+         "event author not authorized"},
+    };
+    for (const auto& c : cases) {
+        c.send();
+        EXPECT_EQ(testing_support::full_error_of([&] { receive_deltas(p_.responder, b()); }), c.error) << c.name;
+        EXPECT_EQ(events_in(b()), 0) << c.name;
+    }
+    // A later complete exchange repairs what it can.
+    write_message(p_.initiator, Message(Delta{with_events({own.event}), false}));
+    receive_deltas(p_.responder, b());
+    EXPECT_EQ(events_in(b()), 1);
 }
 
 }  // namespace
