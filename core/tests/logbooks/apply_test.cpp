@@ -14,6 +14,7 @@
 #include "logbooks/erase.hpp"
 #include "logbooks/routes.hpp"
 #include "logbooks/store.hpp"
+#include "logbooks/support/empty_store.hpp"
 #include "logbooks/write.hpp"
 #include "model/fixtures.hpp"
 #include "network/route_address.hpp"
@@ -63,21 +64,7 @@ std::string relay_route_address() {
     return network::format_route_address(a);
 }
 
-// A logbook database of `context` with no grant, no event and no identity:
-// what a bundle is applied into.
-store::Store empty_store(const std::filesystem::path& folder, const store::Context& context,
-                         std::shared_ptr<platform::IdentityStore> identities) {
-    std::filesystem::create_directories(folder);
-    const auto path = folder / kDatabaseFile;
-    store::testing::make_fixture(path, "", 0);
-    store::Connection c = store::open_connection(path, store::Connection::Mode::read_write);
-    c.execute_batch(store::kCreationScript);
-    c.execute_batch(store::kProjectionScript);
-    c.execute_batch(store::kConfirmationScript);
-    store::put_meta(c, store::meta_key::context, context);
-    projection::renew_views_version(c);
-    return store::Store{std::move(identities), std::move(c)};
-}
+using logbooks::testing::empty_store;
 
 class Apply : public ::testing::Test {
 protected:

@@ -1,0 +1,161 @@
+#include "sync/delta.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "base/error.hpp"
+#include "json/json.hpp"
+#include "logbooks/apply.hpp"
+#include "projection/chain_heads.hpp"
+#include "store/replicated.hpp"
+#include "sync/session_messages.hpp"
+
+namespace korvale::sync {
+namespace {
+
+using store::Table;
+
+const store::IdSet* peer_ids(const store::Inventory& peer, Table table) {
+    switch (table) {
+        case Table::packs: return &peer.packs;
+        case Table::links: return &peer.links;
+        case Table::presets: return &peer.presets;
+        case Table::settings: return &peer.settings;
+        case Table::routes: return &peer.routes;
+        case Table::claims: return &peer.claims;
+        case Table::peer_claims: return &peer.peer_claims;
+        case Table::proofs: return &peer.proofs;
+        default: return nullptr;  // grants and revocations always travel whole
+    }
+}
+
+// Hands the bundle section that carries the table's records to `f`.
+template <class F>
+decltype(auto) with_section(store::Bundle& b, Table table, F&& f) {
+    switch (table) {
+        case Table::grants: return f(b.grants);
+        case Table::revocations: return f(b.revocations);
+        case Table::events: return f(b.events);
+        case Table::packs: return f(b.packs);
+        case Table::links: return f(b.links);
+        case Table::presets: return f(b.presets);
+        case Table::settings: return f(b.settings);
+        case Table::routes: return f(b.routes);
+        case Table::claims: return f(b.claims);
+        case Table::peer_claims: return f(b.peer_claims);
+        case Table::proofs: return f(b.proofs);
+        default: throw Error("not a replicated table");
+    }
+}
+
+[[noreturn]] void too_large() { throw Error("synchronization record too large"); }
+
+void check_fork(store::Connection& connection, const store::KnowledgeVector& peer) {
+    store::Statement stmt(connection, "SELECT digest FROM nodes WHERE device_id=? AND sequence=?");
+    for (const auto& [device, frontier] : peer.devices) {
+        const std::string id = device.to_string();
+        stmt.reset();
+        stmt.bind(1, std::string_view(id));
+        stmt.bind(2, static_cast<std::int64_t>(frontier.sequence));
+        if (stmt.step() && stmt.text(0) != frontier.hash) throw Error("event chain fork at remote frontier");
+    }
+}
+
+std::deque<std::string> missing_events(store::Connection& connection, const store::KnowledgeVector& peer) {
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    store::Statement stmt(connection, "SELECT digest, ord FROM nodes WHERE device_id=? AND sequence>? AND stub=0");
+    for (const auto& [device, frontier] : projection::device_frontiers(connection)) {
+        const auto known = peer.devices.find(device);
+        const std::uint64_t after = known == peer.devices.end() ? 0 : known->second.sequence;
+        const std::string id = device.to_string();
+        stmt.reset();
+        stmt.bind(1, std::string_view(id));
+        stmt.bind(2, static_cast<std::int64_t>(after));
+        while (stmt.step()) found.emplace_back(stmt.integer(1), stmt.text(0));
+    }
+    std::sort(found.begin(), found.end());
+    std::deque<std::string> events;
+    for (auto& [ord, digest] : found) events.push_back(std::move(digest));
+    return events;
+}
+
+}  // namespace
+
+DeltaPlan plan_delta(store::Connection& connection, const store::Inventory& peer) {
+    store::check_knowledge_vector(peer.events);
+    check_fork(connection, peer.events);
+    DeltaPlan plan;
+    for (const Table table : kDeltaTables) {
+        const store::IdSet* theirs = peer_ids(peer, table);
+        for (auto& id : store::list_table_ids(connection, table))
+            if (!theirs || !theirs->contains(id)) plan.records.emplace_back(table, std::move(id));
+    }
+    plan.events = missing_events(connection, peer.events);
+    return plan;
+}
+
+Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
+    Message message = Delta{};
+    std::size_t total = serialize_message(message).size();
+    Delta& delta = std::get<Delta>(message);
+    bool any = false;
+    while (!plan.records.empty() || !plan.events.empty()) {
+        const bool from_records = !plan.records.empty();
+        const Table table = from_records ? plan.records.front().first : Table::events;
+        const std::string& id = from_records ? plan.records.front().second : plan.events.front();
+        const std::optional<std::string> text = store::load_json_text_by_id(connection, table, id);
+        if (!text) throw Error("Query returned no rows");
+        if (text->size() > kDeltaHardLimit) too_large();
+        const bool fits = with_section(delta.bundle, table, [&](auto& section) {
+            auto record = json::from_text<typename std::remove_reference_t<decltype(section)>::value_type>(*text);
+            const std::size_t next = total + json::to_compact(record).size() + (section.empty() ? 0 : 1);
+            if (any && next > kDeltaSoftLimit) return false;
+            if (next > kDeltaHardLimit) too_large();
+            total = next;
+            section.push_back(std::move(record));
+            return true;
+        });
+        if (!fits) {
+            delta.more = true;
+            break;
+        }
+        any = true;
+        if (from_records)
+            plan.records.pop_front();
+        else
+            plan.events.pop_front();
+    }
+    return std::move(delta);
+}
+
+void send_deltas(network::NoiseSession& session, store::Store& store, const store::Inventory& peer) {
+    DeltaPlan plan = plan_delta(store.connection, peer);
+    for (bool more = true; more;) {
+        Message message = build_sync_delta(plan, store.connection);
+        more = std::get<Delta>(message).more;
+        write_message(session, message);
+        network::extend_session_deadline(session);
+    }
+}
+
+void receive_deltas(network::NoiseSession& session, store::Store& store) {
+    std::vector<store::SignedEvent> pending;
+    for (;;) {
+        Message message = read_message(session);
+        auto* delta = std::get_if<Delta>(&message);
+        if (!delta) throw Error("expected peer delta");
+        network::extend_session_deadline(session);
+        if (!pending.empty()) {
+            pending.insert(pending.end(), std::make_move_iterator(delta->bundle.events.begin()),
+                           std::make_move_iterator(delta->bundle.events.end()));
+            delta->bundle.events = std::move(pending);
+        }
+        pending = logbooks::apply_bundle(store, std::move(delta->bundle), {});
+        if (!delta->more) break;
+    }
+    if (!pending.empty()) throw Error("missing previous event; retry complete sync");
+}
+
+}  // namespace korvale::sync
