@@ -67,6 +67,7 @@ protected:
         auto dialled = std::make_shared<std::unique_ptr<network::SessionStream>>(std::move(streams.a));
         connected_ = false;
         answer_error_ = "no error";
+        const Uuid peer = device(to).id;  // before the answering thread owns `to`
         std::thread answering([&] {
             answer_error_ = error_of([&] {
                 network::NoiseSession session =
@@ -76,7 +77,7 @@ protected:
         });
         std::string result;
         try {
-            result = sync_with_peer(from, device(to).id, "127.0.0.1:7357", TransportKind::direct_tcp, [&] {
+            result = sync_with_peer(from, peer, "127.0.0.1:7357", TransportKind::direct_tcp, [&] {
                 connected_ = true;
                 return std::move(*dialled);
             });
@@ -95,6 +96,10 @@ protected:
                          const std::function<void(network::NoiseSession&)>& script, bool whole_session = false) {
         auto streams = testing_support::stream_pair();
         std::string error = "no error";
+        // Read before the answering thread owns `to`: a connection serves one thread.
+        const std::string expected_key = device(to).transport_key;
+        const auto route = network::route_payload(store::require_context(from).collection);
+        const std::string from_secret = transport_secret(from);
         std::thread answering([&] {
             error = error_of([&] {
                 if (whole_session) return respond_session(to, std::move(streams.b), {});
@@ -105,8 +110,7 @@ protected:
         });
         caller_error_ = error_of([&] {
             network::NoiseSession session =
-                network::dial_noise_session(std::move(streams.a), transport_secret(from), device(to).transport_key,
-                                            network::route_payload(store::require_context(from).collection));
+                network::dial_noise_session(std::move(streams.a), from_secret, expected_key, route);
             script(session);
         });
         answering.join();
@@ -364,6 +368,7 @@ TEST_F(SyncRound, OverLoopbackTcp) {
     const std::string address = fmt::format("127.0.0.1:{}", network::local_port(listener));
     std::optional<Uuid> route;
     std::string answer_error = "no error";
+    const Uuid peer = device(b()).id;  // before the answering thread owns b()
     std::thread answering([&] {
         answer_error = error_of([&] {
             auto accepted = network::accept_tcp(listener, std::chrono::seconds(30));
@@ -375,8 +380,7 @@ TEST_F(SyncRound, OverLoopbackTcp) {
         });
     });
     std::string hash;
-    const std::string error =
-        error_of([&] { hash = sync_with_peer(a(), device(b()).id, address, TransportKind::direct_tcp); });
+    const std::string error = error_of([&] { hash = sync_with_peer(a(), peer, address, TransportKind::direct_tcp); });
     answering.join();
     EXPECT_EQ(error, "no error");
     EXPECT_EQ(answer_error, "no error");
