@@ -409,8 +409,10 @@ describe('the work screen', () => {
     const park = { program: 'POTA', code: 'SP-0001', side: 'local' };
     const before = (await request({ command: 'snapshot' })).operating;
     const operating = { ...before, station_callsign: 'SP5POT', my_gridsquare: 'KO02mb', band: '20m', mode: 'SSB', frequency_hz: 14_250_000, contest_id: '', references: [park] };
-    await request({ command: 'save_preset', name: 'Park', operating });
-    const id = (await request({ command: 'snapshot' })).presets.find((p) => p.name === 'Park').id;
+    // A name of its own: an earlier test of this file made a profile "Park",
+    // and two profiles of one name come back in no fixed order.
+    await request({ command: 'save_preset', name: 'Activation', operating });
+    const id = (await request({ command: 'snapshot' })).presets.find((p) => p.name === 'Activation').id;
     await request({ command: 'activate_preset', id });
     // All on today's UTC date, the counters' day, however soon after
     // midnight the test runs: a minute apart, or closer early in the day.
@@ -434,7 +436,7 @@ describe('the work screen', () => {
       assert.equal(saved?.error, undefined, JSON.stringify(saved?.error));
     }
     await open();
-    await page.getByRole('button', { name: 'Work profile: Park' }).waitFor();
+    await page.getByRole('button', { name: 'Work profile: Activation' }).waitFor();
     const counters = page.getByRole('group', { name: 'Activation counters' });
     // The marks are asked once the belt has settled; a loaded machine takes its time.
     await counters.getByText('24', { exact: true }).waitFor({ timeout: 60_000 });

@@ -120,7 +120,7 @@ export function WorkScreen(props: WorkScreenProps) {
     cqz: entry.fields.CQZ ?? '',
     state: entry.fields.STATE ?? '',
     fields: entry.fields,
-  });
+  }, props.version);
 
   const activation = useMemo(() => activationEntries(ownReferences, marks), [ownReferences, marks]);
 

@@ -162,6 +162,19 @@ describe('useReferenceMarks', () => {
     expect(result.current.marks.map(markText)).toEqual(['★ NEW']);
   });
 
+  it('asks again when the log changes under an unchanged entry', async () => {
+    shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: null, active: true }],
+      desktop_request: () => Promise.resolve({ marks: [], programs: [] }),
+    });
+    const { rerender } = renderHook(({ version }) => useReferenceMarks(true, [], [], draft('DL1'), version), { initialProps: { version: 1 } });
+    await act(async () => vi.advanceTimersByTimeAsync(250));
+    expect(asked()).toEqual(['DL1']);
+    rerender({ version: 2 });
+    await act(async () => vi.advanceTimersByTimeAsync(250));
+    expect(asked()).toEqual(['DL1', 'DL1']);
+  });
+
   it('keeps the marks it has when a request fails', async () => {
     let fail = false;
     shell = installFakeShell({

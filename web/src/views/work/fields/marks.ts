@@ -248,9 +248,11 @@ export function useReferenceMarks(
   references: readonly Reference[],
   own: readonly Reference[],
   draft: MarksDraft,
+  // The log's version: contacts that arrive from elsewhere move the counts.
+  version = 0,
 ): MarksAnswer {
   const [answer, setAnswer] = useState<MarksAnswer>(NO_MARKS);
-  const key = JSON.stringify([pairs(references), pairs(own), draft]);
+  const key = JSON.stringify([pairs(references), pairs(own), draft, version]);
   useDebouncedRequest({
     active: visible,
     key,
