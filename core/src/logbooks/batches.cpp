@@ -6,6 +6,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "base/error.hpp"
@@ -29,6 +31,36 @@ void check_room(std::uint64_t nodes, std::size_t more) {
     if (nodes + more > static_cast<std::uint64_t>(store::kCollectionEventLimit))
         throw Error("the log cannot hold that many events");
 }
+
+// An import of more than two chunks keeps more of the store's pages in
+// memory while its one transaction grows, so that its index inserts do not
+// spill pages to the log and read them back; the connection's own size
+// returns after it.
+class LargerPageCache {
+public:
+    LargerPageCache(store::Connection& connection, std::size_t contacts, std::size_t chunk) : connection_(connection) {
+        if (contacts <= 2 * chunk) return;
+        store::Statement size(connection_, "PRAGMA cache_size");
+        size.step();
+        previous_ = size.integer(0);
+        connection_.execute_batch("PRAGMA cache_size=-" + std::to_string(kLargeCacheKib));
+    }
+    ~LargerPageCache() {
+        if (!previous_) return;
+        try {
+            connection_.execute_batch("PRAGMA cache_size=" + std::to_string(*previous_));
+        } catch (...) {
+            // The connection keeps the larger cache until it closes.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    static constexpr std::size_t kLargeCacheKib = 128 * 1024;
+    store::Connection& connection_;
+    std::optional<std::int64_t> previous_;
+};
 
 void report(const store::ProgressFn& progress, std::size_t done, std::size_t total) {
     if (progress) progress("sign", done, total);
@@ -92,6 +124,8 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
                                     const store::ProgressFn& progress, const Clock& clock, std::size_t chunk) {
     EventWrite write(store, clock);
     store::Connection& connection = write.connection();
+    chunk = std::max<std::size_t>(chunk, 1);
+    const LargerPageCache cache(connection, contacts.size(), chunk);
     std::uint64_t events = 0;
     for (const model::Qso& qso : contacts) events += creation_event_count(qso);
     check_room(node_count(connection), events);
@@ -102,7 +136,6 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
     // never waits whole in memory as events. The first failure in contact
     // order is the import's.
     const std::size_t total = contacts.size();
-    chunk = std::max<std::size_t>(chunk, 1);
     std::vector<Uuid> ids(total);
     struct Handoff {
         std::mutex mutex;

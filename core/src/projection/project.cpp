@@ -196,7 +196,7 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
     placed.reserve(order.size());
     for (std::size_t p : order) {
         is_placed[p] = true;
-        placed.push_back(fresh[p]);
+        placed.push_back(std::move(fresh[p]));
     }
     ProjectionOutcome outcome;
     outcome.placed = placed.size();

@@ -63,8 +63,11 @@ std::set<std::string> list_table_ids(Connection& connection, Table table) {
 void check_collection_event_limit(Connection& connection) {
     // Every node has its own ord, so their span bounds the count and comes
     // from the index at once; only a span past the limit needs the count.
+    // MAX and MIN each in a query of its own: together in one, SQLite walks
+    // the whole index for them.
     {
-        Statement span(connection, "SELECT COALESCE(MAX(ord) - MIN(ord) < ?, 1) FROM nodes");
+        Statement span(connection,
+                       "SELECT COALESCE((SELECT MAX(ord) FROM nodes) - (SELECT MIN(ord) FROM nodes) < ?, 1)");
         span.bind(1, kCollectionEventLimit);
         span.step();
         if (span.integer(0) == 1) return;

@@ -54,7 +54,8 @@ TEST_F(Batches, ImportGivesNewIdsInOrderAndSplitsConfirmationsOff) {
 
 // The projection takes the contacts a few at a time inside the one
 // transaction: the log ends as one pass leaves it, and a contact refused in
-// the last chunk leaves nothing of the chunks already projected.
+// the last chunk leaves nothing of the chunks already projected. The larger
+// page cache of an import of many chunks ends with it, either way.
 TEST_F(Batches, AnImportInChunksIsStillAllOrNothing) {
     std::vector<model::Qso> contacts;
     for (int i = 0; i < 7; ++i) {
@@ -66,7 +67,13 @@ TEST_F(Batches, AnImportInChunksIsStillAllOrNothing) {
         st.step();
         return st.optional_text(0);
     };
+    const auto cache_size = [&] {
+        store::Statement st(s().connection, "PRAGMA cache_size");
+        st.step();
+        return st.integer(0);
+    };
     const auto before = meta();
+    const std::int64_t cache_before = cache_size();
     std::vector<model::Qso> refused = contacts;
     refused.back().start_utc = "not a time";
     const std::string error = full_error_of([&] { import_qsos_batch(s(), {refused.back()}, nullptr); });
@@ -77,9 +84,11 @@ TEST_F(Batches, AnImportInChunksIsStillAllOrNothing) {
         EXPECT_EQ(count(("SELECT COUNT(*) FROM " + std::string(table)).c_str()), 0) << table;
     EXPECT_EQ(meta(), before);
     EXPECT_FALSE(s().connection.in_transaction());
+    EXPECT_EQ(cache_size(), cache_before);
 
     const auto ids = import_qsos_batch(s(), contacts, nullptr, system_clock(), 3);
     ASSERT_EQ(ids.size(), 7u);
+    EXPECT_EQ(cache_size(), cache_before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM views"), 7);
     EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations"), 7);
     store::Statement chain(s().connection, "SELECT MIN(sequence), MAX(sequence), COUNT(*), MAX(ord) FROM nodes");
