@@ -81,7 +81,7 @@ void FacetCounter::add(const QsoView& view) {
     if (qso != nullptr) add(*qso);
 }
 
-void FacetCounter::add(const Qso& qso) {
+bool FacetCounter::add(const Qso& qso) {
     const auto [activity, name] = activity_and_name(qso);
     const bool activity_ok = admits(filter_.activities, activity);
     const bool mode_ok = admits(filter_.modes, qso.mode);
@@ -90,8 +90,15 @@ void FacetCounter::add(const Qso& qso) {
     if (band_ok && activity_ok && !qso.mode.empty()) modes_.add(qso.mode);
     if (band_ok && mode_ok) {
         activities_.add(activity);
-        if (name != nullptr) labels_[activity] = *name;
+        if (name != nullptr) {
+            if (last_label_ == nullptr || activity != last_activity_) {
+                last_label_ = &labels_[activity];  // the map's elements stay put as it grows
+                last_activity_ = activity;
+            }
+            *last_label_ = *name;
+        }
     }
+    return band_ok && mode_ok && activity_ok;
 }
 
 FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && {

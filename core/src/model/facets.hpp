@@ -75,8 +75,9 @@ class FacetCounter {
 public:
     FacetCounter(const LogFilter& filter, const std::map<Uuid, Qso>* remembered);
     void add(const QsoView& view);
-    // A contact judged already to be counted (a view's own or remembered).
-    void add(const Qso& qso);
+    // A contact judged already to be counted (a view's own or remembered);
+    // whether the filter's facets admit it, which the count has found out.
+    bool add(const Qso& qso);
     // The three lists; every work profile of the logbook is listed, with
     // count 0 when no contact carries it, under its current name.
     FilterFacets finish(std::span<const WorkProfileName> profiles) &&;
@@ -86,6 +87,9 @@ private:
     const std::map<Uuid, Qso>* remembered_;
     TextTally bands_, modes_, activities_;
     std::unordered_map<std::string_view, std::string_view> labels_;  // the last one read wins
+    // The label slot of the activity read last: runs of contacts share one.
+    std::string_view last_activity_;
+    std::string_view* last_label_ = nullptr;
 };
 
 template <class Views>

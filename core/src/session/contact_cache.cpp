@@ -280,11 +280,19 @@ std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uin
     return indexed_positions(cache, *lookup, lookup->index->by_entity, entity, key_of);
 }
 
-void prepare_indexes(std::shared_ptr<const ContactCache> cache) {
-    spawn_named("korvale-index", [cache = std::move(cache)] {
+ContactCacheSlot::~ContactCacheSlot() {
+    if (indexer_.joinable()) indexer_.join();
+}
+
+void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache) {
+    std::lock_guard lock(indexer_mutex_);
+    // The build of an earlier record is long done by the time another
+    // whole log has been read; one thread at a time is kept.
+    if (indexer_.joinable()) indexer_.join();
+    indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
         mark_index_of(*cache);
         context_lookup(*cache);
-    }).detach();
+    });
 }
 
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
@@ -322,7 +330,7 @@ std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, stor
     if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
     auto loaded = full_load(store);
     if (loaded->views_version) slot.publish(loaded);
-    prepare_indexes(loaded);
+    slot.prepare_indexes(loaded);
     return loaded;
 }
 

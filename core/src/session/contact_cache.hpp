@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -165,24 +166,31 @@ inline const std::string* searched_text_at(const ContactCache& cache, std::size_
 std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base);
 std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity);
 
-// Builds, away from the caller, what the first requests on a freshly read
-// record ask for (its new-marks and context indexes), so that they find
-// them made or in the making.
-void prepare_indexes(std::shared_ptr<const ContactCache> cache);
-
 // The slot the session keeps its cache in.
 class ContactCacheSlot {
 public:
+    ContactCacheSlot() = default;
+    ContactCacheSlot(const ContactCacheSlot&) = delete;
+    ContactCacheSlot& operator=(const ContactCacheSlot&) = delete;
+    // Waits for an index build still running: it must not outlive the
+    // session, nor the program's statics when the window closes mid-build.
+    ~ContactCacheSlot();
     std::shared_ptr<const ContactCache> current() const;
     void publish(std::shared_ptr<const ContactCache> cache);
     // Held while every view is read: the requests that arrive meanwhile
     // wait for that reading instead of each starting their own.
     std::mutex& loading() noexcept { return loading_; }
+    // Builds, away from the caller, what the first requests on a freshly
+    // read record ask for (its new-marks and context indexes), so that they
+    // find them made or in the making.
+    void prepare_indexes(std::shared_ptr<const ContactCache> cache);
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const ContactCache> cache_;
     std::mutex loading_;
+    std::mutex indexer_mutex_;
+    std::thread indexer_;
 };
 
 // The slot's cache brought up to date through the caller's store (one

@@ -102,6 +102,42 @@ TEST(FilterFacets, EachFacetIgnoresItsOwnChoice) {
     EXPECT_EQ(counts(g.activities), (Counts{{kOther.to_string(), 0}, {kLive.to_string(), 0}, {"", 3}}));
 }
 
+// What the counter answers for each contact is what the filter's facets
+// say of it, so a list need not ask them again.
+TEST(FilterFacets, AddTellsWhetherTheFacetsAdmit) {
+    const Log log;
+    const std::string live = kLive.to_string();
+    std::vector<LogFilter> filters(5);
+    filters[1].bands = {"20M", "40m"};
+    filters[2].modes = {"ft8"};
+    filters[3].activities = {live};
+    filters[4].bands = {"40m"};
+    filters[4].modes = {"FT8", "CW"};
+    filters[4].activities = {""};
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        FacetCounter counter(filters[i], nullptr);
+        const LogFilterMatcher matcher(filters[i]);
+        for (const QsoView& v : log.views) {
+            const Qso* q = current_qso(v);
+            if (q == nullptr) continue;
+            EXPECT_EQ(counter.add(*q), matcher.facets_admit(*q)) << i << " " << v.id.to_string();
+        }
+    }
+}
+
+// A profile's label is the one its contact read last carries, though other
+// profiles' contacts come between.
+TEST(FilterFacets, TheLastLabelReadWins) {
+    const std::string live = kLive.to_string();
+    std::vector<QsoView> views;
+    std::uint8_t n = 0;
+    for (const Qso& q : {contact("20m", "CW", live, "First"), contact("20m", "CW", kGone, "Gone"),
+                         contact("20m", "CW", live, "Second"), contact("20m", "CW", live)})
+        views.push_back(view_with(++n, put_change(q)));
+    const FilterFacets f = count_filter_facets(views, LogFilter{}, {});
+    EXPECT_EQ(f.activities, (std::vector<FilterFacet>{{live, 3, "Second"}, {kGone, 1, "Gone"}}));
+}
+
 TEST(FilterFacets, EmptyLogsAndLogsWithoutProfiles) {
     const FilterFacets none = count_filter_facets(std::vector<QsoView>{}, LogFilter{},
                                                   std::vector<WorkProfileName>{{kLive, "Zawody"}, {kOther, "Alpha"}});

@@ -243,10 +243,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         prefetch_content(candidates, i + 16, request.sort);
         const Candidate& c = candidates[i];
-        if (c.content != nullptr) {
-            counter.add(*c.content);
-            if (!matcher.facets_admit(*c.content)) continue;
-        }
+        if (c.content != nullptr && !counter.add(*c.content)) continue;
         ++total;
         if (request.limit > 0) keys.push_back(row_sort_key(c, request.sort));
     }
@@ -284,15 +281,13 @@ json::Value handle_map_rows(session::Session& session, store::Store& store, cons
         *cache, matcher, new_ones, labels, [](const QsoView& v) { return model::is_live(v); },
         [](const QsoView& v) { return model::current_qso(v); });
     model::FacetCounter counter(filter, nullptr);
+    std::vector<const Candidate*> kept;
     for (const Candidate& c : candidates)
-        if (c.content != nullptr) counter.add(*c.content);
+        if (c.content != nullptr && counter.add(*c.content)) kept.push_back(&c);
     model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
 
     model::MapStations stations;
-    for (const Candidate& c : candidates) {
-        if (c.content == nullptr || !matcher.facets_admit(*c.content)) continue;
-        model::add_map_contact(stations, *c.view, *c.content, labels);
-    }
+    for (const Candidate* c : kept) model::add_map_contact(stations, *c->view, *c->content, labels);
     json::Value entries = json::Value::array();
     for (auto& [key, cell] : stations.points) entries.push_back(model::map_station_entry(key, std::move(cell)));
 

@@ -291,5 +291,19 @@ TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneLoad) {
     }
 }
 
+// A session closed while the indexes of its freshly read log are still
+// being built waits for that build: nothing of the log is left running
+// past the session, so no thread outlives the program's statics.
+TEST_F(ContactCacheTest, ClosingASessionEndsItsIndexBuild) {
+    for (int i = 0; i < 200; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
+    std::weak_ptr<const session::ContactCache> read;
+    {
+        handlers::HandledSession fresh(folder(), identities_.store);
+        store::Store s = open_joined_store(fresh);
+        read = cached_contacts(fresh.contact_cache(), s);
+    }
+    EXPECT_TRUE(read.expired());
+}
+
 }  // namespace
 }  // namespace korvale::handlers
