@@ -155,11 +155,12 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
 void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted) {
     auto slot = session->session_slots().try_take();
     if (!slot) return;  // the ninth caller: its connection closes here
-    auto held = std::make_shared<std::pair<network::Socket, SessionSlots::Permit>>(std::move(accepted),
-                                                                                  std::move(*slot));
+    auto held =
+        std::make_shared<std::pair<network::Socket, SessionSlots::Permit>>(std::move(accepted), std::move(*slot));
     try {
-        spawn_named("korvale-session", [session, held] { lan_session_thread(session, std::move(held->first)); })
-            .detach();
+        spawn_named("korvale-session", [session, held] {
+            lan_session_thread(session, std::move(held->first));
+        }).detach();
     } catch (const std::exception&) {
         held.reset();
         set_network_error(*session, kCannotHandle, false);

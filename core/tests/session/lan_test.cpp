@@ -29,6 +29,7 @@
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
 #include "sync/round.hpp"
+#include "sync/support/member_pair.hpp"
 
 namespace korvale::session {
 namespace {
@@ -49,14 +50,7 @@ class LanListener : public ::testing::Test {
 protected:
     void SetUp() override {
         set_message_language(1);
-        {
-            store::Store a = logbooks::init_store(dir_ / "a", "shack", true, storage_.store);
-            store::Store b = logbooks::init_store(dir_ / "b", "rig", false, storage_.store);
-            const auto grants = logbooks::enroll_peer(a, device(b), std::nullopt);
-            logbooks::join_collection(b, store::require_context(a), grants);
-            logbooks::write_qso_change(a, new_uuid_v4(), model::put_change(store::testing::sample_qso(1)), {});
-            logbooks::write_qso_change(b, new_uuid_v4(), model::put_change(store::testing::sample_qso(2)), {});
-        }
+        sync::testing::found_member_pair(dir_ / "a", dir_ / "b", storage_.store);
         a_ = open_session("a");
         b_ = open_session("b");
     }
@@ -208,8 +202,8 @@ TEST_F(LanListener, CallForAnotherOpenLogbookIsHandedOver) {
         const std::string result = sync_through(*c_, *b_);
         wait_for([&] { return c_->session_slots().taken() == 0; });
         EXPECT_EQ(result.size() == 64, c.answered) << result;
-        EXPECT_EQ(diagnostic(*b_), c.answered ? std::nullopt
-                                              : std::optional<std::string>("the local network is off in this logbook"));
+        EXPECT_EQ(diagnostic(*b_),
+                  c.answered ? std::nullopt : std::optional<std::string>("the local network is off in this logbook"));
         EXPECT_EQ(diagnostic(*c_), std::nullopt);
     }
 }
