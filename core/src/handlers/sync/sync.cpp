@@ -29,8 +29,11 @@ constexpr Message kLanOff{"Sieć lokalna jest wyłączona w Ustawieniach.", "The
 constexpr Message kNoAddress{"Brak znanego adresu tego urządzenia.", "No known address for this device."};
 
 void record_status(session::Session& session, const Uuid& device, bool ok, const std::optional<std::string>& error) {
-    const session::PeerSyncStatus status{
-        .ok = ok, .checked_at = system_clock().now().seconds, .error = error, .confirmed_at = std::nullopt, .pending = 0};
+    const session::PeerSyncStatus status{.ok = ok,
+                                         .checked_at = system_clock().now().seconds,
+                                         .error = error,
+                                         .confirmed_at = std::nullopt,
+                                         .pending = 0};
     try {
         session.connection_state().with([&](session::ConnectionState& s) { s.sync_outcomes[device] = status; });
     } catch (const Error&) {

@@ -26,8 +26,8 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
-#include "sync/support/member_pair.hpp"
 #include "sync/peers.hpp"
+#include "sync/support/member_pair.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -100,8 +100,8 @@ TEST_F(SyncRequest, SyncsThroughTheListenerToEqualHashes) {
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     ASSERT_TRUE(status_of_b().has_value());
     EXPECT_TRUE(status_of_b()->ok);
-    EXPECT_EQ(json::to_compact(outcomes[0]), fmt::format(R"({{"device":"{}","ok":true,"error":null}})",
-                                                         b_device_.to_string()));
+    EXPECT_EQ(json::to_compact(outcomes[0]),
+              fmt::format(R"({{"device":"{}","ok":true,"error":null}})", b_device_.to_string()));
 }
 
 TEST_F(SyncRequest, RoutesSwitchedOffNeverDial) {
