@@ -276,4 +276,16 @@ std::optional<Socket> accept_tcp(const Socket& listener, std::chrono::millisecon
     return s;
 }
 
+void set_nonblocking(const Socket& listener) {
+    const int flags = ::fcntl(listener.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) throw os_error(errno);
+}
+
+std::optional<Socket> accept_pending(const Socket& listener) {
+    Socket s(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (s) return s;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
+    throw os_error(errno);
+}
+
 }  // namespace korvale::network

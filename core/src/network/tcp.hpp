@@ -117,4 +117,9 @@ Socket listen_tcp(std::string_view address);
 std::uint16_t local_port(const Socket& socket);
 std::optional<Socket> accept_tcp(const Socket& listener, std::chrono::milliseconds timeout);
 
+// Makes a listener's accept return at once; accept_pending then gives
+// nothing while no caller waits and throws any other failure.
+void set_nonblocking(const Socket& listener);
+std::optional<Socket> accept_pending(const Socket& listener);
+
 }  // namespace korvale::network

@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "logbooks/store.hpp"
+#include "session/lan.hpp"
 #include "session/station_workers.hpp"
 #include "store/authorize.hpp"
 
@@ -125,6 +126,11 @@ void Session::stop_session_workers() {}
 
 void Session::close_logbook_session() {
     if (closed_->exchange(true)) return;
+    try {
+        stop_lan_listener(*this);
+    } catch (const Error&) {
+        // a poisoned listener slot: its thread still sees the closed flag
+    }
     stop_session_workers();
 }
 

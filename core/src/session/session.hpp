@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "session/connection_state.hpp"
 #include "session/contact_cache.hpp"
 #include "session/progress.hpp"
+#include "session/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/store.hpp"
 #include "wsjtx/settings.hpp"
@@ -30,6 +32,12 @@
 namespace korvale::session {
 
 class StationWorkers;
+
+// The running LAN listener of a logbook: its thread and the flag that ends it.
+struct LanListenerSlot {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stop;
+};
 
 // What the station workers publish, each record behind its own lock.
 struct StationStatus {
@@ -85,6 +93,12 @@ public:
     // is unavailable" once poisoned.
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
     StationStatus& station_status() noexcept { return station_status_; }
+    // Shared by the answering sessions of every transport.
+    SessionSlots& session_slots() noexcept { return session_slots_; }
+    // The LAN listener, when one runs; "listener unavailable" once poisoned.
+    Guarded<std::optional<LanListenerSlot>>& lan_listener() noexcept { return lan_listener_; }
+    // Set once the session closes; the listener and workers end on it.
+    const std::shared_ptr<std::atomic<bool>>& shutdown_flag() const noexcept { return closed_; }
     // The radio and rotator workers the station requests re-apply settings
     // to; idle ones until radio control installs its own.
     std::shared_ptr<StationWorkers> station_workers();
@@ -117,6 +131,8 @@ private:
     const std::shared_ptr<store::WriteAuthorization> write_authorization_ =
         std::make_shared<store::WriteAuthorization>();
     StationStatus station_status_;
+    SessionSlots session_slots_;
+    Guarded<std::optional<LanListenerSlot>> lan_listener_{std::string("listener unavailable")};
     std::mutex station_workers_mutex_;
     std::shared_ptr<StationWorkers> station_workers_;
     // Set once, the first value found stays.

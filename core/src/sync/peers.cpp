@@ -56,7 +56,7 @@ void record_peer_sync(store::Store& store, const Uuid& device, std::string_view 
            device.to_string(), json::to_compact(record));
 }
 
-std::vector<SyncTarget> list_peers_with_routes(store::Store& store) {
+std::vector<SyncTarget> list_member_peers(store::Store& store) {
     const Uuid own = store::load_identity(store.connection).device.id;
     std::map<Uuid, std::string> known;
     for (auto& peer : store::load_table_json(store.connection, store::Table::peers, store::read_peer_str))
@@ -75,8 +75,14 @@ std::vector<SyncTarget> list_peers_with_routes(store::Store& store) {
         SyncTarget target{device, {}};
         if (const auto k = known.find(device); k != known.end()) target.addresses.push_back(k->second);
         if (const auto r = routes.find(device); r != routes.end()) add_once(target.addresses, r->second);
-        if (!target.addresses.empty()) targets.push_back(std::move(target));
+        targets.push_back(std::move(target));
     }
+    return targets;
+}
+
+std::vector<SyncTarget> list_peers_with_routes(store::Store& store) {
+    std::vector<SyncTarget> targets = list_member_peers(store);
+    std::erase_if(targets, [](const SyncTarget& t) { return t.addresses.empty(); });
     return targets;
 }
 

@@ -28,12 +28,14 @@ void record_peer_sync(store::Store& store, const Uuid& device, std::string_view 
 
 struct SyncTarget {
     Uuid device;
-    std::vector<std::string> addresses;  // in the order to try, never empty
+    std::vector<std::string> addresses;  // in the order to try
     bool operator==(const SyncTarget&) const = default;
 };
 
-// Every other member device that is not revoked and has somewhere to be
-// reached: its known address first, then its route address.
+// Every other member device that is not revoked, with its known address
+// first, then its route address; a device known nowhere has none.
+std::vector<SyncTarget> list_member_peers(store::Store& store);
+// Those of them that have somewhere to be reached.
 std::vector<SyncTarget> list_peers_with_routes(store::Store& store);
 
 }  // namespace korvale::sync

@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "base/error.hpp"
+#include "base/messages.hpp"
 #include "network/route_address.hpp"
 
 namespace korvale::sync {
 namespace {
+
+constexpr korvale::Message kInterrupted{"synchronizacja została przerwana", "synchronisation was interrupted"};
 
 // One line for the operator: the whole chain of causes.
 std::string line_of(const std::exception& e) {
@@ -70,7 +73,7 @@ std::vector<PeerSyncResult> sync_peers(SyncWork& work) {
     }
     for (auto& worker : workers) worker.join();
     for (const auto& failure : failures)
-        if (failure) throw Error("sync worker failed", failure);
+        if (failure) throw Error(tr(kInterrupted), failure);
     std::vector<PeerSyncResult> results;
     for (auto& list : lists) results.insert(results.end(), list.begin(), list.end());
     std::sort(results.begin(), results.end(),

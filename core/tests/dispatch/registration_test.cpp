@@ -71,7 +71,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "unhide_device",
                                                    "join",
                                                    "remember",
-                                                   "sync",
                                                    "peers",
                                                    "open_pairing",
                                                    "find_pairing",

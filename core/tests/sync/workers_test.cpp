@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "base/messages.hpp"
 #include "logbooks/support/empty_store.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
@@ -116,6 +117,20 @@ TEST_F(SyncWorkers, AddressesTriedInOrder) {
     const auto results = sync_worker_thread(work_);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].error, "unable to open database file");
+}
+
+// A worker that ends abnormally fails the whole sync; no results are given.
+TEST_F(SyncWorkers, AWorkerEndingAbnormallyInterruptsTheSync) {
+    set_message_language(1);
+    for (int i = 0; i < 3; ++i) work_.peers.push_back({new_uuid_v4(), {fmt::format("10.0.0.{}:7357", i)}});
+    work_.record_outcome = [](const Uuid&, bool, const std::optional<std::string>&) { throw Error("status lost"); };
+    try {
+        sync_peers(work_);
+        ADD_FAILURE() << "the sync went on";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.full_text(), "synchronisation was interrupted: status lost");
+    }
+    set_message_language(0);
 }
 
 }  // namespace

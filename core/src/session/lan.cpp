@@ -1,0 +1,214 @@
+#include "session/lan.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "base/error.hpp"
+#include "base/messages.hpp"
+#include "base/threads.hpp"
+#include "json/json.hpp"
+#include "logbooks/registry.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+#include "sync/answer.hpp"
+
+namespace korvale::session {
+
+namespace {
+
+constexpr Message kLanOff{"sieć lokalna jest w tym dzienniku wyłączona", "the local network is off in this logbook"};
+constexpr Message kCannotListen{"nie można włączyć LAN; port jest zajęty lub blokowany",
+                                "cannot turn on LAN; the port is in use or blocked"};
+constexpr Message kListeningInterrupted{"Nasłuch LAN został przerwany; włącz go ponownie.",
+                                        "LAN listening was interrupted; turn it on again."};
+constexpr Message kCannotHandle{"Nie można uruchomić obsługi połączenia.", "Cannot start connection handling."};
+
+// An idle listener looks for callers ten times a second.
+constexpr std::chrono::milliseconds kAcceptPoll{100};
+
+// The switches of the stored sync preferences that decide whether the local
+// network answers; the setting's other members belong to its request.
+struct LanSwitches {
+    bool enabled = true;
+    bool lan = true;
+    std::uint8_t version = 0;
+};
+constexpr auto json_record(json::type_t<LanSwitches>) {
+    return json::record<LanSwitches>("SyncPreferences", json::defaulted("enabled", &LanSwitches::enabled),
+                                     json::defaulted("lan", &LanSwitches::lan),
+                                     json::defaulted("version", &LanSwitches::version))
+        .skipping_unknown();
+}
+
+// What a failed session leaves behind: the whole chain of its reasons.
+template <class F>
+std::optional<std::string> failure_of(F&& body) {
+    try {
+        body();
+        return std::nullopt;
+    } catch (const Error& e) {
+        return e.full_text();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+void set_network_error(Session& session, const Message& message, bool drop_address) {
+    try {
+        session.connection_state().with([&](ConnectionState& s) {
+            if (drop_address) s.lan_address.reset();
+            s.network_error = tr(message);
+        });
+    } catch (const Error&) {
+        // a poisoned state skips the update
+    }
+}
+
+void lan_listener_thread(const std::weak_ptr<Session>& weak, const network::Socket& listener,
+                         const std::shared_ptr<std::atomic<bool>>& shutdown,
+                         const std::shared_ptr<std::atomic<bool>>& stop) {
+    while (!shutdown->load() && !stop->load()) {
+        std::optional<network::Socket> accepted;
+        try {
+            accepted = network::accept_pending(listener);
+        } catch (const Error&) {
+            if (auto session = weak.lock()) {
+                set_network_error(*session, kListeningInterrupted, true);
+                session->notify_changed();
+            }
+            return;
+        }
+        if (!accepted) {
+            std::this_thread::sleep_for(kAcceptPoll);
+            continue;
+        }
+        auto session = weak.lock();
+        if (!session) return;
+        spawn_lan_session_thread(session, std::move(*accepted));
+    }
+}
+
+}  // namespace
+
+std::optional<store::Store> open_store_for_session(Session& session) {
+    try {
+        store::Store s = open_joined_store(session);
+        store::require_context(s);
+        const auto switches = store::load_meta<LanSwitches>(s.connection, store::meta_key::sync_preferences);
+        if (switches && (!switches->enabled || (switches->version != 0 && !switches->lan))) return std::nullopt;
+        return s;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+void record_session_outcome(Session& session, const std::optional<std::string>& failure) {
+    if (failure) {
+        try {
+            session.connection_state().with([&](ConnectionState& s) { s.connection_diagnostic = *failure; });
+        } catch (const Error&) {
+            // a poisoned state loses this one outcome
+        }
+    }
+    session.notify_changed();
+}
+
+void serve_lan_session(Session& owner, network::PrefixedTcpSession connection) {
+    const auto failure = failure_of([&] {
+        std::optional<store::Store> store = open_store_for_session(owner);
+        if (!store) throw Error(tr(kLanOff));  // the connection closes unanswered
+        sync::respond_session(*store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)), {});
+    });
+    record_session_outcome(owner, failure);
+}
+
+void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted) {
+    bool handed_over = false;
+    const auto failure = failure_of([&] {
+        store::Store store = open_joined_store(*session);
+        network::PrefixedTcpSession connection = network::read_first_frame_route(std::move(accepted));
+        std::optional<Uuid> own;
+        try {
+            own = store::require_context(store).collection;
+        } catch (const Error&) {
+            // a logbook that has not joined only differs from every route
+        }
+        if (connection.route() && connection.route() != own) {
+            const auto others = session->others();
+            const auto other = others ? others->find_by_collection(*connection.route()) : nullptr;
+            if (auto owner = std::dynamic_pointer_cast<Session>(other)) {
+                handed_over = true;
+                serve_lan_session(*owner, std::move(connection));
+                return;
+            }
+        }
+        sync::respond_session(store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)), {});
+    });
+    record_session_outcome(*session, handed_over ? std::nullopt : failure);
+}
+
+void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted) {
+    auto slot = session->session_slots().try_take();
+    if (!slot) return;  // the ninth caller: its connection closes here
+    auto held =
+        std::make_shared<std::pair<network::Socket, SessionSlots::Permit>>(std::move(accepted), std::move(*slot));
+    try {
+        spawn_named("korvale-session", [session, held] {
+            lan_session_thread(session, std::move(held->first));
+        }).detach();
+    } catch (const std::exception&) {
+        held.reset();
+        set_network_error(*session, kCannotHandle, false);
+    }
+}
+
+void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port) {
+    session->lan_listener().with([&](std::optional<LanListenerSlot>& slot) {
+        if (slot) return;
+        network::Socket listener;
+        try {
+            listener = network::listen_tcp(fmt::format("0.0.0.0:{}", port));
+            network::set_nonblocking(listener);
+        } catch (const Error& e) {
+            throw Error(tr(kCannotListen), e);
+        }
+        const std::string address = fmt::format("0.0.0.0:{}", network::local_port(listener));
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        std::weak_ptr<Session> weak = session;
+        auto shutdown = session->shutdown_flag();
+        std::thread thread =
+            spawn_named("korvale-lan", [weak, listener = std::make_shared<network::Socket>(std::move(listener)),
+                                        shutdown, stop] { lan_listener_thread(weak, *listener, shutdown, stop); });
+        slot = LanListenerSlot{std::move(thread), stop};
+        session->connection_state().with([&](ConnectionState& s) {
+            s.lan_address = address;
+            s.network_error.reset();
+        });
+    });
+}
+
+void stop_lan_listener(Session& session) {
+    std::optional<LanListenerSlot> running;
+    session.lan_listener().with([&](std::optional<LanListenerSlot>& slot) { running.swap(slot); });
+    if (running) {
+        running->stop->store(true);
+        // The listener's own last reference to its session may be what
+        // closes it; a thread cannot wait for itself.
+        if (running->thread.get_id() == std::this_thread::get_id())
+            running->thread.detach();
+        else if (running->thread.joinable())
+            running->thread.join();
+    }
+    try {
+        session.connection_state().with([](ConnectionState& s) { s.lan_address.reset(); });
+    } catch (const Error&) {
+    }
+    session.notify_changed();
+}
+
+}  // namespace korvale::session

@@ -1,0 +1,43 @@
+#pragma once
+// The answering side of one logbook at run time: the LAN listener, the
+// session thread each accepted connection gets, the hand-over of a
+// connection to the open logbook its first frame names, and the outcome
+// each session leaves in the connection state.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "network/tcp.hpp"
+#include "session/session.hpp"
+#include "store/store.hpp"
+
+namespace korvale::session {
+
+// A store for an answering session of another logbook's listener; nothing
+// when the logbook has not joined, cannot be read, or has its local network
+// off in its sync preferences (none stored counts as on).
+std::optional<store::Store> open_store_for_session(Session& session);
+
+// Leaves a failure's full text in connection_diagnostic (a success leaves
+// it as it was), then tells the front end.
+void record_session_outcome(Session& session, const std::optional<std::string>& failure);
+
+// Answers a connection on behalf of `owner`, the logbook of the collection
+// the first frame named, and records the outcome there.
+void serve_lan_session(Session& owner, network::PrefixedTcpSession connection);
+
+// The body of a "korvale-session" thread for one accepted connection.
+void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted);
+
+// Gives an accepted connection its session thread under one of the
+// logbook's slots; with all slots taken the connection is closed.
+void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted);
+
+// Binds 0.0.0.0:port (0 lets the system choose), publishes lan_address and
+// starts "korvale-lan"; nothing happens while a listener runs.
+void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port);
+// Ends the listener and clears lan_address; sessions it handed on go on.
+void stop_lan_listener(Session& session);
+
+}  // namespace korvale::session

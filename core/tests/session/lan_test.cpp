@@ -1,0 +1,212 @@
+// The LAN listener and its answering sessions over real loopback TCP: a
+// logbook synced through another's listener, the session slots, the outcome
+// each session leaves, and the hand-over to the logbook a call is for.
+#include "session/lan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "base/messages.hpp"
+#include "logbooks/apply.hpp"
+#include "logbooks/membership.hpp"
+#include "logbooks/registry.hpp"
+#include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+#include "support/error_of.hpp"
+#include "sync/round.hpp"
+#include "sync/support/member_pair.hpp"
+
+namespace korvale::session {
+namespace {
+
+using testing_support::error_of;
+
+class TestSession final : public Session {
+public:
+    using Session::Session;
+    std::optional<std::string> read_logbook_name() override { return std::nullopt; }
+    void discard_unjoined_logbook() override {}
+    void remove_logbook_files() override {}
+    logbooks::LogbookSummary removal_summary_snapshot() override { return {}; }
+    std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view) override { return {}; }
+};
+
+class LanListener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_message_language(1);
+        sync::testing::found_member_pair(dir_ / "a", dir_ / "b", storage_.store);
+        a_ = open_session("a");
+        b_ = open_session("b");
+    }
+    void TearDown() override {
+        for (auto* s : {&a_, &b_, &c_})
+            if (*s) (*s)->close_logbook_session();
+        for (auto* s : {&a_, &b_, &c_})
+            if (*s) wait_for([&] { return (*s)->session_slots().taken() == 0; });
+        set_message_language(0);
+    }
+
+    std::shared_ptr<TestSession> open_session(const std::string& name) {
+        auto session = std::make_shared<TestSession>(dir_ / name, storage_.store);
+        session->install_change_callback([this] {
+            std::lock_guard lock(mutex_);
+            ++changes_;
+            changed_.notify_all();
+        });
+        return session;
+    }
+    // Waits, woken by every change notification and at least every 50 ms,
+    // until `done` holds; fails after 30 s.
+    template <class F>
+    void wait_for(F done) {
+        std::unique_lock lock(mutex_);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "timed out";
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+
+    static crypto::Device device(store::Store& s) { return store::load_identity(s.connection).device; }
+    store::Store store_of(Session& s) { return open_joined_store(s); }
+    std::string hash_of(Session& s) {
+        store::Store st = store_of(s);
+        return logbooks::sync_state_hash(st);
+    }
+    Uuid device_id(Session& s) {
+        store::Store st = store_of(s);
+        return device(st).id;
+    }
+    static std::optional<std::string> diagnostic(Session& s) {
+        return s.connection_state().with([](ConnectionState& c) { return c.connection_diagnostic; });
+    }
+    static std::string dial_address(Session& s) {
+        const std::string bound = s.connection_state().with([](ConnectionState& c) { return *c.lan_address; });
+        return "127.0.0.1" + bound.substr(bound.rfind(':'));
+    }
+    // a syncs with the device of `answering` through `listening`'s listener.
+    std::string sync_through(Session& listening, Session& answering) {
+        store::Store from = store_of(*a_);
+        const std::string address = dial_address(listening);
+        const Uuid peer = device_id(answering);
+        std::string hash;
+        const std::string error =
+            error_of([&] { hash = sync::sync_with_peer(from, peer, address, sync::TransportKind::direct_tcp); });
+        return error == "no error" ? hash : error;
+    }
+    static network::Socket raw_connection(const std::string& address) { return network::connect_tcp(address); }
+
+    store::testing::TempFolder dir_;
+    store::testing::MemoryIdentities storage_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int changes_ = 0;
+    std::shared_ptr<TestSession> a_, b_, c_;
+};
+
+TEST_F(LanListener, SyncThroughTheListenerEndsInEqualHashes) {
+    start_lan_listener(b_, 0);
+    const std::string hash = sync_through(*b_, *b_);
+    wait_for([&] { return b_->session_slots().taken() == 0; });
+    EXPECT_EQ(hash, hash_of(*b_));
+    EXPECT_EQ(hash_of(*a_), hash_of(*b_));
+    EXPECT_EQ(diagnostic(*b_), std::nullopt);
+
+    // A second start while one runs changes nothing; a stop clears the address.
+    const std::string address = dial_address(*b_);
+    start_lan_listener(b_, 0);
+    EXPECT_EQ(dial_address(*b_), address);
+    stop_lan_listener(*b_);
+    EXPECT_EQ(b_->connection_state().with([](ConnectionState& c) { return c.lan_address; }), std::nullopt);
+    EXPECT_NE(error_of([&] { raw_connection(address); }), "no error");
+}
+
+// Eight callers that say nothing hold every slot; the ninth is closed at
+// once. Their failures are recorded, and a later success leaves the record.
+TEST_F(LanListener, NinthConnectionIsClosedAndFailuresStayRecorded) {
+    start_lan_listener(b_, 0);
+    const std::string address = dial_address(*b_);
+    std::vector<network::Socket> callers;
+    for (std::size_t i = 0; i < kSessionSlots; ++i) {
+        callers.push_back(raw_connection(address));
+        wait_for([&] { return b_->session_slots().taken() == i + 1; });
+    }
+    network::Socket ninth = raw_connection(address);
+    char byte = 0;
+    EXPECT_EQ(::recv(ninth.fd(), &byte, 1, 0), 0);  // closed without a word
+    EXPECT_EQ(diagnostic(*b_), std::nullopt);       // and never served
+    EXPECT_EQ(b_->session_slots().taken(), kSessionSlots);
+
+    EXPECT_EQ(::send(callers.front().fd(), "garbage", 7, MSG_NOSIGNAL), 7);
+    callers.clear();
+    wait_for([&] { return b_->session_slots().taken() == 0; });
+    const auto failure = diagnostic(*b_);
+    ASSERT_TRUE(failure.has_value());
+
+    EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
+    wait_for([&] { return b_->session_slots().taken() == 0; });
+    EXPECT_EQ(hash_of(*a_), hash_of(*b_));
+    EXPECT_EQ(diagnostic(*b_), failure);
+}
+
+// c, another logbook open on b's computer, listens; a call for b's
+// collection is answered by b and recorded there, or refused when b has
+// its local network off.
+TEST_F(LanListener, CallForAnotherOpenLogbookIsHandedOver) {
+    { logbooks::init_store(dir_ / "c", "other", true, storage_.store); }
+    c_ = open_session("c");
+    auto entries = std::make_shared<logbooks::LogbookSlots>(std::string("logbooks unavailable"));
+    entries->with([&](std::vector<logbooks::LogbookSlot>& slots) { slots.push_back({"b", b_, nullptr}); });
+    auto active = std::make_shared<logbooks::ActiveLogbook>();
+    active->write("c");
+    c_->store_session_hook(std::make_shared<logbooks::OtherLogbooks>(entries, active));
+    start_lan_listener(c_, 0);
+
+    const std::string hash = sync_through(*c_, *b_);
+    wait_for([&] { return c_->session_slots().taken() == 0; });
+    EXPECT_EQ(hash, hash_of(*b_));
+    EXPECT_EQ(hash_of(*a_), hash_of(*b_));
+
+    struct Case {
+        std::string preferences;
+        bool answered;
+    };
+    const Case cases[] = {
+        {R"({"enabled":true,"lan":false,"version":0})", true},
+        {R"({"enabled":true,"lan":false,"version":1})", false},
+        {R"({"enabled":false})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preferences);
+        {
+            store::Store b = store_of(*b_);
+            store::put_meta_json(b.connection, store::meta_key::sync_preferences, c.preferences);
+        }
+        b_->connection_state().with([](ConnectionState& s) { s.connection_diagnostic.reset(); });
+        const std::string result = sync_through(*c_, *b_);
+        wait_for([&] { return c_->session_slots().taken() == 0; });
+        EXPECT_EQ(result.size() == 64, c.answered) << result;
+        EXPECT_EQ(diagnostic(*b_),
+                  c.answered ? std::nullopt : std::optional<std::string>("the local network is off in this logbook"));
+        EXPECT_EQ(diagnostic(*c_), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace korvale::session

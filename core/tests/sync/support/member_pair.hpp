@@ -1,0 +1,31 @@
+#pragma once
+// Two logbook folders of one collection: `a` founds it and admits `b`, and
+// each holds one contact the other lacks. Gives b's device id.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "base/ids.hpp"
+#include "logbooks/membership.hpp"
+#include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "platform/secure_storage.hpp"
+#include "store/authorize.hpp"
+#include "store/support/logbook.hpp"
+
+namespace korvale::sync::testing {
+
+inline Uuid found_member_pair(const std::filesystem::path& a_folder, const std::filesystem::path& b_folder,
+                              const std::shared_ptr<platform::IdentityStore>& identities) {
+    store::Store a = logbooks::init_store(a_folder, "shack", true, identities);
+    store::Store b = logbooks::init_store(b_folder, "rig", false, identities);
+    const crypto::Device b_device = store::load_identity(b.connection).device;
+    const auto grants = logbooks::enroll_peer(a, b_device, std::nullopt);
+    logbooks::join_collection(b, store::require_context(a), grants);
+    logbooks::write_qso_change(a, new_uuid_v4(), model::put_change(store::testing::sample_qso(1)), {});
+    logbooks::write_qso_change(b, new_uuid_v4(), model::put_change(store::testing::sample_qso(2)), {});
+    return b_device.id;
+}
+
+}  // namespace korvale::sync::testing
