@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/keys.hpp"
 #include "logbooks/apply.hpp"
+#include "logbooks/events.hpp"
 #include "logbooks/support/empty_store.hpp"
 #include "model/change.hpp"
 #include "network/support/memory_stream.hpp"
@@ -201,6 +203,21 @@ TEST_F(DeltaExchange, ReceivingHoldsBackEventsAndStoresWholeDeltas) {
     EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }), "expected peer delta");
 }
 
+// Events held back for a missing predecessor count across the deltas of
+// one exchange: the delta that takes them past the bound is refused whole.
+TEST_F(DeltaExchange, HeldBackEventsAreBounded) {
+    contact(0);  // never sent: everything after it waits
+    std::vector<store::SignedEvent> waiting;
+    for (std::size_t i = 0; i <= logbooks::kPendingEventLimit; ++i) waiting.push_back(contact(0).event);
+    // Half wait after the first delta (a message holds no more); the second
+    // brings one past the bound.
+    const auto half = waiting.begin() + static_cast<std::ptrdiff_t>(logbooks::kPendingEventLimit / 2);
+    write_message(p_.initiator, Message(Delta{with_events({waiting.begin(), half}), true}));
+    write_message(p_.initiator, Message(Delta{with_events({half, waiting.end()}, false), false}));
+    EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }), "pending dependencies exceed 16384 events");
+    EXPECT_EQ(events_in(b()), 0);
+}
+
 // What a faulty or hostile peer may send: each refusal keeps the whole
 // message out of the store and ends the exchange with its reason.
 TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
@@ -214,6 +231,16 @@ TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
     altered.signature[10] = altered.signature[10] == 'a' ? 'b' : 'a';
     Bundle bent = granted;
     bent.events = {altered};
+    // The same event signed again by a key that holds no grant.
+    const auto [resigned, resigned_text] = store::sign_envelope_event(
+        own.event.body, crypto::signing_key_from_secret(book_.member(stranger).signing_secret));
+    Bundle usurped = granted;
+    usurped.events = {resigned};
+    // One byte of the event's content changed after it was signed.
+    Bundle plain = granted;
+    plain.events = {own.event};
+    std::string bent_text = serialize_message(Message(Delta{plain, false}));
+    bent_text[bent_text.find("DL1XYZ") + 5] = 'Y';
 
     struct Case {
         const char* name;
@@ -234,6 +261,13 @@ TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
              write_message(p_.initiator, Message(Delta{forged, false}));
          },
          "event author not authorized"},
+        {"altered event byte", [&] { network::write_message_text(p_.initiator, bent_text); },
+         "signature error: Verification equation was not satisfied"},
+        {"re-signed by an ungranted key",
+         [&] {
+             write_message(p_.initiator, Message(Delta{usurped, false}));
+         },
+         "unexpected signing key"},
     };
     for (const auto& c : cases) {
         c.send();
