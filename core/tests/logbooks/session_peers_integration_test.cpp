@@ -3,10 +3,6 @@
 // with its text on the side that sees it, and neither store changes.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -15,65 +11,14 @@
 #include "network/noise_session.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/peer_process.hpp"
 #include "support/secret_service.hpp"
-
-extern char** environ;
 
 namespace korvale::logbooks {
 namespace {
 
-// One run of the peer program; its output is read through a pipe.
-class Peer {
-public:
-    explicit Peer(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> all{KORVALE_SESSION_PEER};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-        if (rc != 0) throw std::runtime_error("cannot start the peer program");
-    }
-    ~Peer() {
-        if (out_ >= 0) close(out_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    // The next line of output, without its end; empty at the end.
-    std::string line() {
-        std::string s;
-        char c;
-        while (read(out_, &c, 1) == 1 && c != '\n') s.push_back(c);
-        return s;
-    }
-    // The last line, once the program has ended.
-    std::string result() {
-        std::string last, l;
-        while (!(l = line()).empty()) last = l;
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return last;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
-std::string value_of(const std::string& line, const std::string& key) {
-    const auto at = line.find(" " + key + "=");
-    if (at == std::string::npos) return "";
-    const auto from = at + key.size() + 2;
-    return line.substr(from, line.find(' ', from) - from);
-}
+using Peer = testing_support::PeerProcess;
+using testing_support::value_of;
 
 // Rows per table: what a session could have written.
 std::map<std::string, std::int64_t> rows(const std::filesystem::path& folder) {

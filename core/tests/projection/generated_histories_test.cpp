@@ -19,6 +19,7 @@
 #include "store/schema.hpp"
 #include "store/support/logbook.hpp"
 #include "support/replica.hpp"
+#include "support/test_seed.hpp"
 
 namespace korvale::projection {
 namespace {
@@ -182,14 +183,8 @@ std::vector<std::string> rebuilt(const History& h) {
     return snapshot(c, h.book.context());
 }
 
-std::uint32_t first_seed() {
-    if (const char* fixed = std::getenv("KORVALE_PROJECTION_SEED"))
-        return static_cast<std::uint32_t>(std::stoul(fixed));
-    return std::random_device{}();
-}
-
 TEST(GeneratedHistories, IncrementalAdmissionMatchesTheFullRebuild) {
-    const std::uint32_t base = first_seed();
+    const std::uint32_t base = testing_support::test_seed("KORVALE_PROJECTION_SEED");
     for (int i = 0; i < kHistories; ++i) {
         const std::uint32_t seed = base + static_cast<std::uint32_t>(i);
         SCOPED_TRACE("history seed " + std::to_string(seed));

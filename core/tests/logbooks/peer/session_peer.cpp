@@ -3,27 +3,42 @@
 //   session_peer init <folder>                 found a logbook; prints its transport key
 //   session_peer respond <folder> [options]      prints "listening <port>", answers one caller
 //   session_peer dial <folder> <port> [--expect KEY] [--route] [options]
+//   session_peer sync-answer <folder> [--kill-after N --kill-delay US]
+//                                              prints "listening <port>", answers one sync round
+//   session_peer sync-dial <folder> <port> <peer device> [--kill-after N --kill-delay US]
+// A sync command kills its own process with SIGKILL US microseconds after
+// its connection has carried N bytes; a round that ends first prints
+// "ok hash=<state hash> wire=<bytes carried>".
 // Options: --prologue TEXT, --language pl|en, --alter N / --truncate N (the
 // N-th handshake frame this side writes, from 1, leaves with one bit flipped
 // or one byte short). A session that completes carries "ping" and "pong".
 // The last line of output is "ok ..." or "error: <full text>".
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "crypto/identity.hpp"
+#include "logbooks/apply.hpp"
 #include "logbooks/store.hpp"
 #include "network/frames.hpp"
 #include "network/noise_session.hpp"
+#include "network/support/frame_faults.hpp"
 #include "network/tcp.hpp"
 #include "store/store.hpp"
+#include "sync/answer.hpp"
+#include "sync/round.hpp"
 
 using namespace korvale;
 using namespace std::chrono_literals;
@@ -36,36 +51,37 @@ struct Options {
     bool route = false;
     int alter = 0;
     int truncate = 0;
+    std::optional<std::size_t> kill_after;
+    long kill_delay = 0;
 };
 
-// Passes frames on, changing the one the options name.
-class FaultyStream final : public network::SessionStream {
+// Counts what the connection carries and, once it passes the mark, has the
+// process killed a little later, wherever the round then is.
+class KillingStream final : public network::SessionStream {
 public:
-    FaultyStream(std::unique_ptr<network::SessionStream> inner, const Options& options)
-        : inner_(std::move(inner)), options_(options) {}
-    std::size_t read(std::span<std::uint8_t> buffer) override { return inner_->read(buffer); }
-    std::size_t write(ByteView bytes) override {
-        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-        while (pending_.size() >= 4) {
-            const std::size_t length = (std::size_t{pending_[0]} << 24) | (std::size_t{pending_[1]} << 16) |
-                                       (std::size_t{pending_[2]} << 8) | pending_[3];
-            if (pending_.size() < 4 + length) break;
-            Bytes frame(pending_.begin() + 4, pending_.begin() + 4 + static_cast<std::ptrdiff_t>(length));
-            pending_.erase(pending_.begin(), pending_.begin() + 4 + static_cast<std::ptrdiff_t>(length));
-            ++frames_;
-            if (frames_ == options_.alter) frame[frame.size() / 2] ^= 0x10;
-            if (frames_ == options_.truncate) frame.pop_back();
-            network::write_handshake_frame(*inner_, frame);
-        }
-        return bytes.size();
-    }
+    KillingStream(std::unique_ptr<network::SessionStream> inner, const Options& options, std::size_t& carried)
+        : inner_(std::move(inner)), options_(options), carried_(carried) {}
+    std::size_t read(std::span<std::uint8_t> buffer) override { return count(inner_->read(buffer)); }
+    std::size_t write(ByteView bytes) override { return count(inner_->write(bytes)); }
+    void flush() override { inner_->flush(); }
     void extend_stream_deadline(network::Instant instant) override { inner_->extend_stream_deadline(instant); }
 
 private:
+    std::size_t count(std::size_t n) {
+        carried_ += n;
+        if (options_.kill_after && !armed_ && carried_ > *options_.kill_after) {
+            armed_ = true;
+            std::thread([delay = options_.kill_delay] {
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                ::kill(::getpid(), SIGKILL);
+            }).detach();
+        }
+        return n;
+    }
     std::unique_ptr<network::SessionStream> inner_;
     Options options_;
-    Bytes pending_;
-    int frames_ = 0;
+    std::size_t& carried_;  // outlives the stream, which the session drops
+    bool armed_ = false;
 };
 
 struct Device {
@@ -86,11 +102,44 @@ Device load_device(const std::filesystem::path& folder) {
 
 std::unique_ptr<network::SessionStream> with_faults(std::unique_ptr<network::SessionStream> s, const Options& o) {
     if (o.alter == 0 && o.truncate == 0) return s;
-    return std::make_unique<FaultyStream>(std::move(s), o);
+    // The frame the options name leaves with one bit flipped or one byte short.
+    return std::make_unique<testing_support::FrameEditStream>(std::move(s), [o](int index, Bytes frame) {
+        if (index == o.alter) frame[frame.size() / 2] ^= 0x10;
+        if (index == o.truncate) frame.pop_back();
+        return std::vector<Bytes>{std::move(frame)};
+    });
 }
 
 void report(const network::NoiseSession& session, const std::string& extra) {
     std::cout << "ok peer=" << session.peer_key << " binding=" << hex_encode(session.binding) << extra << std::endl;
+}
+
+int sync_round(const std::string& command, const std::filesystem::path& folder, const std::vector<std::string>& rest,
+               const Options& o) {
+    store::Store s = logbooks::open_store(folder, platform::system_identity_store());
+    std::size_t carried = 0;
+    const auto watched = [&](std::unique_ptr<network::SessionStream> inner) {
+        return std::make_unique<KillingStream>(std::move(inner), o, carried);
+    };
+    if (command == "sync-answer") {
+        network::Socket listener = network::listen_tcp("127.0.0.1:0");
+        std::cout << "listening " << network::local_port(listener) << std::endl;
+        auto accepted = network::accept_tcp(listener, 60s);
+        if (!accepted) throw Error("no caller");
+        sync::respond_session(s,
+                              watched(std::make_unique<network::PrefixedTcpSession>(
+                                  network::read_first_frame_route(std::move(*accepted)))),
+                              {});
+    } else {
+        if (rest.size() != 2) throw Error("sync-dial needs a port and the peer's device");
+        const auto peer = parse_uuid(rest[1]);
+        if (!peer) throw Error(peer.error());
+        const std::string address = "127.0.0.1:" + rest[0];
+        sync::sync_with_peer(s, *peer, address, sync::TransportKind::direct_tcp,
+                             [&] { return watched(network::dial_tcp_sync(address)); });
+    }
+    std::cout << "ok hash=" << logbooks::sync_state_hash(s) << " wire=" << carried << std::endl;
+    return 0;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -115,6 +164,10 @@ int run(const std::vector<std::string>& args) {
             o.alter = std::stoi(value());
         else if (a == "--truncate")
             o.truncate = std::stoi(value());
+        else if (a == "--kill-after")
+            o.kill_after = std::stoull(value());
+        else if (a == "--kill-delay")
+            o.kill_delay = std::stol(value());
         else if (a == "--language")
             set_message_language(value() == "en" ? 1 : 0);
         else
@@ -128,6 +181,7 @@ int run(const std::vector<std::string>& args) {
         std::cout << "ok " << store::load_identity(s.connection).device.transport_key << std::endl;
         return 0;
     }
+    if (command == "sync-answer" || command == "sync-dial") return sync_round(command, folder, rest, o);
     const Device device = load_device(folder);
     if (command == "respond") {
         network::Socket listener = network::listen_tcp("127.0.0.1:0");
