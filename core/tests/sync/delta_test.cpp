@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "crypto/envelope.hpp"
 #include "crypto/keys.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/events.hpp"
 #include "logbooks/support/empty_store.hpp"
 #include "model/change.hpp"
+#include "network/route_address.hpp"
 #include "network/support/memory_stream.hpp"
+#include "store/replicated.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
@@ -236,6 +239,15 @@ TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
         own.event.body, crypto::signing_key_from_secret(book_.member(stranger).signing_secret));
     Bundle usurped = granted;
     usurped.events = {resigned};
+    // A route of a granted device, signed by a key that holds no grant.
+    network::EndpointAddress endpoint;
+    endpoint.id = network::endpoint_id(network::endpoint_secret_key(std::string(64, '7')));
+    endpoint.addrs = {network::RelayAddress{"https://relay.example/"}};
+    Bundle misrouted = granted;
+    misrouted.routes.push_back(
+        crypto::sign_envelope(crypto::RouteRecord{book_.context().collection, book_.member(0).device.id,
+                                                  "2026-03-05T14:07:09.120Z", network::format_route_address(endpoint)},
+                              book_.member(stranger).signing_secret, crypto::tag::route));
     // One byte of the event's content changed after it was signed.
     Bundle plain = granted;
     plain.events = {own.event};
@@ -268,11 +280,18 @@ TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
              write_message(p_.initiator, Message(Delta{usurped, false}));
          },
          "unexpected signing key"},
+        {"route re-signed by an ungranted key",
+         [&] {
+             write_message(p_.initiator, Message(Delta{misrouted, false}));
+         },
+         "route not signed by the device it describes"},
     };
     for (const auto& c : cases) {
         c.send();
         EXPECT_EQ(testing_support::full_error_of([&] { receive_deltas(p_.responder, b()); }), c.error) << c.name;
         EXPECT_EQ(events_in(b()), 0) << c.name;
+        for (const Table table : {Table::grants, Table::routes})
+            EXPECT_TRUE(store::list_table_ids(b().connection, table).empty()) << c.name;
     }
     // A later complete exchange repairs what it can.
     write_message(p_.initiator, Message(Delta{with_events({own.event}), false}));

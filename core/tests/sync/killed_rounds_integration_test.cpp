@@ -100,10 +100,9 @@ protected:
         o.here = testing_support::error_of([&] {
             auto accepted = network::accept_tcp(listener, std::chrono::seconds(30));
             if (!accepted) throw Error("nobody called");
-            respond_session(s,
-                            std::make_unique<network::PrefixedTcpSession>(
-                                network::read_first_frame_route(std::move(*accepted))),
-                            {});
+            respond_session(
+                s, std::make_unique<network::PrefixedTcpSession>(network::read_first_frame_route(std::move(*accepted))),
+                {});
         });
         if (o.here == "no error") o.here = logbooks::sync_state_hash(s);
         o.peer = peer.end();

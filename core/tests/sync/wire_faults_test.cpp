@@ -1,0 +1,209 @@
+// Sync rounds whose connection is damaged on the way: cut at random points,
+// a record altered by one byte, a record repeated, a record of an earlier
+// session put in place of the real one. Each store keeps only whole deltas,
+// and the next complete round brings both to one state hash.
+// KORVALE_SYNC_CUT_SEED fixes the seed of the cut points.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logbooks/apply.hpp"
+#include "logbooks/batches.hpp"
+#include "logbooks/store.hpp"
+#include "network/support/frame_faults.hpp"
+#include "network/support/memory_stream.hpp"
+#include "store/authorize.hpp"
+#include "store/replicated.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+#include "support/error_of.hpp"
+#include "support/test_seed.hpp"
+#include "sync/answer.hpp"
+#include "sync/round.hpp"
+#include "sync/support/member_pair.hpp"
+
+namespace korvale::sync {
+namespace {
+
+using testing_support::error_of;
+using Wire = std::function<std::unique_ptr<network::SessionStream>(std::unique_ptr<network::SessionStream>)>;
+
+class WireFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peer_ = testing::found_member_pair(dir_ / "a", dir_ / "b", storage_.store);
+        a_.emplace(logbooks::open_store(dir_ / "a", storage_.store));
+        b_.emplace(logbooks::open_store(dir_ / "b", storage_.store));
+    }
+    store::Store& a() { return *a_; }
+    store::Store& b() { return *b_; }
+
+    void add_contacts(store::Store& s, int count) {
+        std::vector<model::Qso> contacts;
+        for (int i = 0; i < count; ++i) contacts.push_back(store::testing::sample_qso(++made_));
+        logbooks::import_qsos_batch(s, std::move(contacts), nullptr);
+    }
+    static std::int64_t events_in(store::Store& s) {
+        store::Statement st(s.connection, "SELECT count(*) FROM events");
+        st.step();
+        return st.integer(0);
+    }
+    // What b last recorded of a round with a that agreed.
+    std::optional<std::string> b_record_of_a() {
+        const std::string a_id = store::load_identity(a().connection).device.id.to_string();
+        return store::load_json_text_by_id(b().connection, store::Table::peer_sync, a_id);
+    }
+
+    // a syncs with b, which answers the whole session on its own thread;
+    // `wire` stands between a and the connection. Gives a's hash or error
+    // text; b's error lands in answered_.
+    std::string round(const Wire& wire = {}) {
+        auto streams = testing_support::stream_pair();
+        answered_ = "no error";
+        std::thread answering([&] { answered_ = error_of([&] { respond_session(b(), std::move(streams.b), {}); }); });
+        std::string result;
+        try {
+            result = sync_with_peer(a(), peer_, "127.0.0.1:7357", TransportKind::direct_tcp, [&] {
+                std::unique_ptr<network::SessionStream> own = std::move(streams.a);
+                return wire ? wire(std::move(own)) : std::move(own);
+            });
+        } catch (const Error& e) {
+            result = e.full_text();
+        }
+        answering.join();
+        carried_ = streams.a_to_b->written + streams.b_to_a->written;
+        return result;
+    }
+    // Both sides equal after a complete round.
+    void expect_repaired() {
+        const std::string hash = round();
+        EXPECT_EQ(answered_, "no error");
+        EXPECT_EQ(hash, logbooks::sync_state_hash(a()));
+        EXPECT_EQ(hash, logbooks::sync_state_hash(b()));
+        EXPECT_EQ(events_in(a()), events_in(b()));
+    }
+
+    store::testing::TempFolder dir_;
+    store::testing::MemoryIdentities storage_;
+    std::optional<store::Store> a_, b_;
+    Uuid peer_;
+    std::string answered_;
+    std::size_t carried_ = 0;  // by the last round, both ways
+    int made_ = 100;
+};
+
+// The frames a writes in a round: 1 and 2 the handshake, then each message
+// as its header record and its chunks (here one each): 3-4 sync, 5-6 delta,
+// 7-8 ack.
+constexpr int kDeltaRecord = 6;
+
+TEST_F(WireFaults, ConnectionCutAtRandomPoints) {
+    const std::uint32_t seed = testing_support::test_seed("KORVALE_SYNC_CUT_SEED");
+    SCOPED_TRACE("KORVALE_SYNC_CUT_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    constexpr int kContacts = 5, kPoints = 24;
+
+    // What one point's round carries.
+    ASSERT_EQ(round().size(), 64u);
+    add_contacts(a(), kContacts);
+    add_contacts(b(), kContacts);
+    ASSERT_EQ(round().size(), 64u);
+    const std::size_t wire = carried_;
+
+    std::set<std::string> seen;
+    int cut = 0;
+    for (int point = 0; point < kPoints; ++point) {
+        const std::size_t after = std::uniform_int_distribution<std::size_t>(0, wire - 1)(rng);
+        SCOPED_TRACE("cut after byte " + std::to_string(after));
+        const std::int64_t a_start = events_in(a()), b_start = events_in(b());
+        add_contacts(a(), kContacts);
+        add_contacts(b(), kContacts);
+        const std::int64_t a_before = events_in(a()), b_before = events_in(b());
+
+        const std::string result = round([&](std::unique_ptr<network::SessionStream> s) {
+            return std::make_unique<testing_support::CutStream>(std::move(s), after);
+        });
+        // Rounds grow by a byte now and then (longer sequence numbers): one
+        // cut past the end is a complete round.
+        if (result.size() != 64) {
+            EXPECT_EQ(result, "Connection reset by peer (os error 104)");
+            ++cut;
+        }
+        seen.insert(answered_);
+        // Each side holds the other's new contacts whole or not at all.
+        EXPECT_TRUE((std::set<std::int64_t>{a_before, a_before + b_before - b_start}.contains(events_in(a()))));
+        EXPECT_TRUE((std::set<std::int64_t>{b_before, b_before + a_before - a_start}.contains(events_in(b()))));
+        expect_repaired();
+    }
+    EXPECT_GE(cut, kPoints - 2);
+    for (const std::string& text : seen) {
+        const bool known = text == "no error" || text == "failed to fill whole buffer" ||
+                           text == network::kHandshakeUnreadable;
+        EXPECT_TRUE(known) << text;
+    }
+}
+
+// A record of a's delta altered by one byte, sent twice, or taken from an
+// earlier session: the session's decryption refuses it, b tells a only the
+// fixed refusal, and b stores nothing of what it could not read.
+TEST_F(WireFaults, AlteredRepeatedAndReplayedRecords) {
+    const auto editing = [](testing_support::FrameEditStream::Edit edit) {
+        return [edit](std::unique_ptr<network::SessionStream> s) -> std::unique_ptr<network::SessionStream> {
+            return std::make_unique<testing_support::FrameEditStream>(std::move(s), edit);
+        };
+    };
+    // An earlier round's delta record, kept as it went.
+    Bytes earlier;
+    add_contacts(a(), 3);
+    ASSERT_EQ(round(editing([&](int index, Bytes frame) {
+                  if (index == kDeltaRecord) earlier = frame;
+                  return std::vector<Bytes>{std::move(frame)};
+              })).size(),
+              64u);
+    ASSERT_FALSE(earlier.empty());
+
+    const std::string refused = "peer: " + std::string(kRequestRejected);
+    struct Case {
+        const char* name;
+        testing_support::FrameEditStream::Edit edit;
+        bool delta_stored;  // b read the delta before the damaged record
+    } cases[] = {
+        {"one byte altered",
+         [](int index, Bytes frame) {
+             if (index == kDeltaRecord) frame[frame.size() / 2] ^= 0x01;
+             return std::vector<Bytes>{std::move(frame)};
+         },
+         false},
+        {"record repeated",
+         [](int index, Bytes frame) {
+             if (index == kDeltaRecord) return std::vector<Bytes>{frame, frame};
+             return std::vector<Bytes>{std::move(frame)};
+         },
+         true},
+        {"record of an earlier session",
+         [&](int index, Bytes frame) { return std::vector<Bytes>{index == kDeltaRecord ? earlier : std::move(frame)}; },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_contacts(a(), 3);
+        const std::int64_t a_events = events_in(a()), b_events = events_in(b());
+        const auto recorded = b_record_of_a();
+        EXPECT_EQ(round(editing(c.edit)), refused);
+        EXPECT_EQ(answered_, "decrypt error");
+        EXPECT_EQ(events_in(b()), c.delta_stored ? a_events : b_events);
+        EXPECT_EQ(b_record_of_a(), recorded);
+        expect_repaired();
+    }
+}
+
+}  // namespace
+}  // namespace korvale::sync
