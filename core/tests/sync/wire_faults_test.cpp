@@ -27,7 +27,10 @@
 #include "support/error_of.hpp"
 #include "support/test_seed.hpp"
 #include "sync/answer.hpp"
+#include "sync/delta.hpp"
+#include "sync/inventory.hpp"
 #include "sync/round.hpp"
+#include "sync/session_messages.hpp"
 #include "sync/support/member_pair.hpp"
 
 namespace korvale::sync {
@@ -145,10 +148,45 @@ TEST_F(WireFaults, ConnectionCutAtRandomPoints) {
     }
     EXPECT_GE(cut, kPoints - 2);
     for (const std::string& text : seen) {
-        const bool known = text == "no error" || text == "failed to fill whole buffer" ||
-                           text == network::kHandshakeUnreadable;
+        const bool known =
+            text == "no error" || text == "failed to fill whole buffer" || text == network::kHandshakeUnreadable;
         EXPECT_TRUE(known) << text;
     }
+}
+
+// A long exchange, cut inside or between its deltas: b keeps the deltas
+// that arrived whole, none in part.
+TEST_F(WireFaults, LongExchangeCutKeepsWholeDeltas) {
+    const std::uint32_t seed = testing_support::test_seed("KORVALE_SYNC_CUT_SEED");
+    SCOPED_TRACE("KORVALE_SYNC_CUT_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    add_contacts(a(), 4500);  // several deltas' worth
+
+    for (int point = 0; point < 4; ++point) {
+        // What a would send b now: the events each delta adds, and its bytes.
+        std::set<std::int64_t> whole{events_in(b())};
+        std::size_t bytes = 0;
+        {
+            DeltaPlan plan = plan_delta(a().connection, build_inventory(b().connection));
+            for (bool more = true; more;) {
+                Message m = build_sync_delta(plan, a().connection);
+                more = std::get<Delta>(m).more;
+                whole.insert(*whole.rbegin() + static_cast<std::int64_t>(std::get<Delta>(m).bundle.events.size()));
+                bytes += serialize_message(m).size();
+            }
+        }
+        if (point == 0) {
+            ASSERT_GT(whole.size(), 2u);
+        }
+        const std::size_t after = std::uniform_int_distribution<std::size_t>(0, bytes)(rng);
+        SCOPED_TRACE("cut after byte " + std::to_string(after) + " of " + std::to_string(bytes));
+        EXPECT_NE(round([&](std::unique_ptr<network::SessionStream> s) {
+                      return std::make_unique<testing_support::CutStream>(std::move(s), after);
+                  }).size(),
+                  64u);
+        EXPECT_TRUE(whole.contains(events_in(b()))) << events_in(b());
+    }
+    expect_repaired();
 }
 
 // A record of a's delta altered by one byte, sent twice, or taken from an
