@@ -31,6 +31,7 @@
 #include "sync/answer.hpp"
 #include "sync/delta.hpp"
 #include "sync/inventory.hpp"
+#include "sync/peers.hpp"
 #include "sync/session_messages.hpp"
 
 namespace korvale::sync {
@@ -186,6 +187,41 @@ TEST_F(SyncRound, RevokedDeviceGetsRevoked) {
     EXPECT_TRUE(store::load_json_text_by_id(b().connection, store::Table::revocations, device(b()).id.to_string()));
     EXPECT_EQ(round(b(), a()), "device revoked");
     EXPECT_FALSE(connected_);
+}
+
+// A caller whose own deltas bring its revocation: the answering side stores
+// them, stops with "device revoked" before sending anything of its own, from
+// then on answers that caller with `revoked` and no longer dials it.
+TEST_F(SyncRound, CallerRevokedByItsOwnDeltas) {
+    log_contact(a(), 1);
+    record_peer(a(), store::Peer{device(b()).id, "127.0.0.1:7357"});
+    ASSERT_EQ(list_peers_with_routes(a()).size(), 1u);
+    const store::Context context = store::require_context(a());
+    const std::string authority(store::check_secure_storage(a()).secrets.authority_secret->text());
+    store::Bundle revoking;
+    revoking.revocations.push_back(crypto::sign_envelope(
+        crypto::Revocation{context.collection, device(b()).id, 0, std::nullopt}, authority, crypto::tag::revocation));
+    const std::int64_t b_events = events_in(b());
+
+    std::optional<Message> after_deltas;
+    const std::string reason = answered(
+        b(), a(),
+        [&](network::NoiseSession& s) {
+            write_message(s, Message(Sync{std::string(kMeshProtocol), store::own_device_grant(b()),
+                                          build_inventory(b().connection)}));
+            read_message(s);
+            write_message(s, Message(Delta{revoking, false}));
+            after_deltas = read_message(s);
+        },
+        true);
+    EXPECT_EQ(reason, "device revoked");
+    EXPECT_EQ(caller_error_, "peer: " + std::string(kRequestRejected));
+    EXPECT_FALSE(after_deltas);  // no delta of a's came first
+    EXPECT_EQ(events_in(b()), b_events);
+    EXPECT_EQ(round(b(), a()), "device revoked");
+    EXPECT_TRUE(connected_);  // b learnt it only from a's answer
+    EXPECT_EQ(answer_error_, "no error");
+    EXPECT_TRUE(list_peers_with_routes(a()).empty());
 }
 
 TEST_F(SyncRound, ChecksBeforeDialling) {
