@@ -17,7 +17,10 @@
 namespace korvale::logbooks {
 namespace {
 
-using Peer = testing_support::PeerProcess;
+// One run of the session peer program.
+struct Peer : testing_support::PeerProcess {
+    explicit Peer(const std::vector<std::string>& args) : PeerProcess(KORVALE_SESSION_PEER, args) {}
+};
 using testing_support::value_of;
 
 // Rows per table: what a session could have written.

@@ -1,7 +1,6 @@
 #pragma once
-// The other device of a two-process test: the peer program
-// (KORVALE_SESSION_PEER) started with arguments, its output read line by
-// line through a pipe.
+// The other device of a two-process test: a peer program started with
+// arguments, its output read line by line through a pipe.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,14 +15,14 @@ namespace korvale::testing_support {
 
 class PeerProcess {
 public:
-    explicit PeerProcess(const std::vector<std::string>& args) {
+    PeerProcess(const char* program, const std::vector<std::string>& args) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> all{KORVALE_SESSION_PEER};
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());

@@ -78,9 +78,9 @@ protected:
     Outcome round(bool peer_answers, const std::vector<std::string>& kill) {
         Outcome o;
         if (peer_answers) {
-            std::vector<std::string> args{"sync-answer", there_.string()};
+            std::vector<std::string> args{"answer", there_.string()};
             args.insert(args.end(), kill.begin(), kill.end());
-            PeerProcess peer(args);
+            PeerProcess peer(KORVALE_SYNC_PEER, args);
             const std::string listening = peer.line();
             if (listening.rfind("listening ", 0) != 0) return {"peer did not listen: " + listening, peer.end()};
             store::Store s = open(here_);
@@ -92,10 +92,10 @@ protected:
             return o;
         }
         const network::Socket listener = network::listen_tcp("127.0.0.1:0");
-        std::vector<std::string> args{"sync-dial", there_.string(), std::to_string(network::local_port(listener)),
+        std::vector<std::string> args{"dial", there_.string(), std::to_string(network::local_port(listener)),
                                       own_.to_string()};
         args.insert(args.end(), kill.begin(), kill.end());
-        PeerProcess peer(args);
+        PeerProcess peer(KORVALE_SYNC_PEER, args);
         store::Store s = open(here_);
         o.here = testing_support::error_of([&] {
             auto accepted = network::accept_tcp(listener, std::chrono::seconds(30));

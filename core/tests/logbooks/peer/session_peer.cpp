@@ -3,42 +3,29 @@
 //   session_peer init <folder>                 found a logbook; prints its transport key
 //   session_peer respond <folder> [options]      prints "listening <port>", answers one caller
 //   session_peer dial <folder> <port> [--expect KEY] [--route] [options]
-//   session_peer sync-answer <folder> [--kill-after N --kill-delay US]
-//                                              prints "listening <port>", answers one sync round
-//   session_peer sync-dial <folder> <port> <peer device> [--kill-after N --kill-delay US]
-// A sync command kills its own process with SIGKILL US microseconds after
-// its connection has carried N bytes; a round that ends first prints
-// "ok hash=<state hash> wire=<bytes carried>".
 // Options: --prologue TEXT, --language pl|en, --alter N / --truncate N (the
 // N-th handshake frame this side writes, from 1, leaves with one bit flipped
 // or one byte short). A session that completes carries "ping" and "pong".
 // The last line of output is "ok ..." or "error: <full text>".
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "crypto/identity.hpp"
-#include "logbooks/apply.hpp"
 #include "logbooks/store.hpp"
 #include "network/frames.hpp"
 #include "network/noise_session.hpp"
 #include "network/support/frame_faults.hpp"
 #include "network/tcp.hpp"
 #include "store/store.hpp"
-#include "sync/answer.hpp"
-#include "sync/round.hpp"
+#include "support/peer_program.hpp"
 
 using namespace korvale;
 using namespace std::chrono_literals;
@@ -51,37 +38,6 @@ struct Options {
     bool route = false;
     int alter = 0;
     int truncate = 0;
-    std::optional<std::size_t> kill_after;
-    long kill_delay = 0;
-};
-
-// Counts what the connection carries and, once it passes the mark, has the
-// process killed a little later, wherever the round then is.
-class KillingStream final : public network::SessionStream {
-public:
-    KillingStream(std::unique_ptr<network::SessionStream> inner, const Options& options, std::size_t& carried)
-        : inner_(std::move(inner)), options_(options), carried_(carried) {}
-    std::size_t read(std::span<std::uint8_t> buffer) override { return count(inner_->read(buffer)); }
-    std::size_t write(ByteView bytes) override { return count(inner_->write(bytes)); }
-    void flush() override { inner_->flush(); }
-    void extend_stream_deadline(network::Instant instant) override { inner_->extend_stream_deadline(instant); }
-
-private:
-    std::size_t count(std::size_t n) {
-        carried_ += n;
-        if (options_.kill_after && !armed_ && carried_ > *options_.kill_after) {
-            armed_ = true;
-            std::thread([delay = options_.kill_delay] {
-                std::this_thread::sleep_for(std::chrono::microseconds(delay));
-                ::kill(::getpid(), SIGKILL);
-            }).detach();
-        }
-        return n;
-    }
-    std::unique_ptr<network::SessionStream> inner_;
-    Options options_;
-    std::size_t& carried_;  // outlives the stream, which the session drops
-    bool armed_ = false;
 };
 
 struct Device {
@@ -114,34 +70,6 @@ void report(const network::NoiseSession& session, const std::string& extra) {
     std::cout << "ok peer=" << session.peer_key << " binding=" << hex_encode(session.binding) << extra << std::endl;
 }
 
-int sync_round(const std::string& command, const std::filesystem::path& folder, const std::vector<std::string>& rest,
-               const Options& o) {
-    store::Store s = logbooks::open_store(folder, platform::system_identity_store());
-    std::size_t carried = 0;
-    const auto watched = [&](std::unique_ptr<network::SessionStream> inner) {
-        return std::make_unique<KillingStream>(std::move(inner), o, carried);
-    };
-    if (command == "sync-answer") {
-        network::Socket listener = network::listen_tcp("127.0.0.1:0");
-        std::cout << "listening " << network::local_port(listener) << std::endl;
-        auto accepted = network::accept_tcp(listener, 60s);
-        if (!accepted) throw Error("no caller");
-        sync::respond_session(s,
-                              watched(std::make_unique<network::PrefixedTcpSession>(
-                                  network::read_first_frame_route(std::move(*accepted)))),
-                              {});
-    } else {
-        if (rest.size() != 2) throw Error("sync-dial needs a port and the peer's device");
-        const auto peer = parse_uuid(rest[1]);
-        if (!peer) throw Error(peer.error());
-        const std::string address = "127.0.0.1:" + rest[0];
-        sync::sync_with_peer(s, *peer, address, sync::TransportKind::direct_tcp,
-                             [&] { return watched(network::dial_tcp_sync(address)); });
-    }
-    std::cout << "ok hash=" << logbooks::sync_state_hash(s) << " wire=" << carried << std::endl;
-    return 0;
-}
-
 int run(const std::vector<std::string>& args) {
     if (args.size() < 2) throw Error("usage: session_peer init|respond|dial <folder> ...");
     const std::string& command = args[0];
@@ -150,10 +78,7 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&] {
-            if (i + 1 >= args.size()) throw Error("missing value of " + a);
-            return args[++i];
-        };
+        const auto value = [&] { return testing_support::option_value(args, i); };
         if (a == "--prologue")
             o.prologue = value();
         else if (a == "--expect")
@@ -164,10 +89,6 @@ int run(const std::vector<std::string>& args) {
             o.alter = std::stoi(value());
         else if (a == "--truncate")
             o.truncate = std::stoi(value());
-        else if (a == "--kill-after")
-            o.kill_after = std::stoull(value());
-        else if (a == "--kill-delay")
-            o.kill_delay = std::stol(value());
         else if (a == "--language")
             set_message_language(value() == "en" ? 1 : 0);
         else
@@ -181,7 +102,6 @@ int run(const std::vector<std::string>& args) {
         std::cout << "ok " << store::load_identity(s.connection).device.transport_key << std::endl;
         return 0;
     }
-    if (command == "sync-answer" || command == "sync-dial") return sync_round(command, folder, rest, o);
     const Device device = load_device(folder);
     if (command == "respond") {
         network::Socket listener = network::listen_tcp("127.0.0.1:0");
@@ -216,13 +136,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const Error& e) {
-        std::cout << "error: " << e.full_text() << std::endl;
-    } catch (const std::exception& e) {
-        std::cout << "error: " << e.what() << std::endl;
-    }
-    return 1;
-}
+int main(int argc, char** argv) { return testing_support::peer_main(argc, argv, run); }
