@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -119,6 +120,7 @@ protected:
 TEST_F(KilledRounds, EveryKillLeavesWholeDeltasAndTheNextRoundRepairs) {
     const std::uint32_t seed = testing_support::test_seed("KORVALE_SYNC_KILL_SEED");
     SCOPED_TRACE("KORVALE_SYNC_KILL_SEED=" + std::to_string(seed));
+    std::cout << "kill points from KORVALE_SYNC_KILL_SEED=" << seed << std::endl;
     std::mt19937 rng(seed);
 
     // A complete round first: what one point's round carries.
