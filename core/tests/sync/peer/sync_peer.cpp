@@ -89,9 +89,10 @@ int run(const std::vector<std::string>& args) {
         std::cout << "listening " << network::local_port(listener) << std::endl;
         auto accepted = network::accept_tcp(listener, 60s);
         if (!accepted) throw Error("no caller");
-        sync::respond_session(
-            s, watched(std::make_unique<network::PrefixedTcpSession>(network::read_first_frame_route(std::move(*accepted)))),
-            {});
+        sync::respond_session(s,
+                              watched(std::make_unique<network::PrefixedTcpSession>(
+                                  network::read_first_frame_route(std::move(*accepted)))),
+                              {});
     } else if (command == "dial") {
         if (rest.size() != 2) throw Error("dial needs a port and the peer's device");
         const auto peer = parse_uuid(rest[1]);
