@@ -108,6 +108,9 @@ protected:
 // 7-8 ack.
 constexpr int kDeltaRecord = 6;
 
+// Rounds with new contacts on both sides, each cut at a random byte of its
+// connection: the caller fails with the stream's error, the answering side
+// with its reading of the stream or not at all (cut after its last word).
 TEST_F(WireFaults, ConnectionCutAtRandomPoints) {
     const std::uint32_t seed = testing_support::test_seed("KORVALE_SYNC_CUT_SEED");
     SCOPED_TRACE("KORVALE_SYNC_CUT_SEED=" + std::to_string(seed));
