@@ -32,7 +32,9 @@ namespace {
 
 using testing_support::PeerProcess;
 
-constexpr int kKillPoints = 24;
+// Rounds killed, and rounds tried at most: a kill that comes after the
+// round has ended finds the peer gone by itself.
+constexpr int kKillPoints = 24, kTries = 60;
 constexpr int kContactsPerPoint = 12;
 
 class KilledRounds : public testing_support::SecretServiceTest {
@@ -132,7 +134,7 @@ TEST_F(KilledRounds, EveryKillLeavesWholeDeltasAndTheNextRoundRepairs) {
     ASSERT_GT(wire, 0u);
 
     int killed = 0;
-    for (int point = 0; point < kKillPoints; ++point) {
+    for (int point = 0; killed < kKillPoints && point < kTries; ++point) {
         const bool peer_answers = point % 2 == 0;
         const std::size_t after = std::uniform_int_distribution<std::size_t>(0, wire - 1)(rng);
         const long delay = std::uniform_int_distribution<long>(0, 3000)(rng);
@@ -161,7 +163,7 @@ TEST_F(KilledRounds, EveryKillLeavesWholeDeltasAndTheNextRoundRepairs) {
         EXPECT_EQ(hash_of(here_), hash_of(there_));
         EXPECT_EQ(events_in(here_), events_in(there_));
     }
-    EXPECT_GE(killed, 20);
+    EXPECT_EQ(killed, kKillPoints);
 }
 
 }  // namespace
