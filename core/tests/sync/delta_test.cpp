@@ -14,6 +14,7 @@
 
 #include "crypto/envelope.hpp"
 #include "crypto/keys.hpp"
+#include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/events.hpp"
 #include "logbooks/support/empty_store.hpp"
@@ -218,6 +219,22 @@ TEST_F(DeltaExchange, HeldBackEventsAreBounded) {
     write_message(p_.initiator, Message(Delta{with_events({waiting.begin(), half}), true}));
     write_message(p_.initiator, Message(Delta{with_events({half, waiting.end()}, false), false}));
     EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }), "pending dependencies exceed 16384 events");
+    EXPECT_EQ(events_in(b()), 0);
+
+    // Few events, each as large as a contact may be: the bytes bound.
+    model::Qso large = store::testing::sample_qso(1);
+    for (int i = 0; i < 128; ++i) large.fields[fmt::format("XF{:03}", i)] = std::string(4096, 'x');
+    contact(1);  // never sent
+    std::vector<std::vector<store::SignedEvent>> deltas(1);
+    for (std::size_t bytes = 0; bytes <= logbooks::kPendingJsonLimit;) {
+        Made made = book_.append(1, EventType::qso_created, new_uuid_v4(), model::put_change(large));
+        bytes += json::to_compact(made.event).size() + 1;
+        if (deltas.back().size() == 12) deltas.emplace_back();  // a message holds no more
+        deltas.back().push_back(std::move(made.event));
+    }
+    for (std::size_t i = 0; i < deltas.size(); ++i)
+        write_message(p_.initiator, Message(Delta{with_events(std::move(deltas[i]), i == 0), i + 1 < deltas.size()}));
+    EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }), "pending dependencies exceed 16 MiB");
     EXPECT_EQ(events_in(b()), 0);
 }
 
