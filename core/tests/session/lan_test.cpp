@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "base/messages.hpp"
@@ -21,6 +22,7 @@
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "network/support/frame_faults.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -28,6 +30,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "support/test_seed.hpp"
 #include "sync/round.hpp"
 #include "sync/support/member_pair.hpp"
 
@@ -100,14 +103,21 @@ protected:
         const std::string bound = s.connection_state().with([](ConnectionState& c) { return *c.lan_address; });
         return "127.0.0.1" + bound.substr(bound.rfind(':'));
     }
-    // a syncs with the device of `answering` through `listening`'s listener.
-    std::string sync_through(Session& listening, Session& answering) {
+    // a syncs with the device of `answering` through `listening`'s listener,
+    // its connection cut after `cut` bytes when given.
+    std::string sync_through(Session& listening, Session& answering, std::optional<std::size_t> cut = std::nullopt) {
         store::Store from = store_of(*a_);
         const std::string address = dial_address(listening);
         const Uuid peer = device_id(answering);
         std::string hash;
-        const std::string error =
-            error_of([&] { hash = sync::sync_with_peer(from, peer, address, sync::TransportKind::direct_tcp); });
+        const std::string error = error_of([&] {
+            hash = sync::sync_with_peer(
+                from, peer, address, sync::TransportKind::direct_tcp, [&]() -> std::unique_ptr<network::SessionStream> {
+                    auto stream = network::dial_tcp_sync(address);
+                    if (!cut) return stream;
+                    return std::make_unique<testing_support::CutStream>(std::move(stream), *cut);
+                });
+        });
         return error == "no error" ? hash : error;
     }
     static network::Socket raw_connection(const std::string& address) { return network::connect_tcp(address); }
@@ -163,6 +173,34 @@ TEST_F(LanListener, NinthConnectionIsClosedAndFailuresStayRecorded) {
     wait_for([&] { return b_->session_slots().taken() == 0; });
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     EXPECT_EQ(diagnostic(*b_), failure);
+}
+
+// Calls cut at random points of their connection: each answering session
+// ends and gives its slot back, and the next whole sync brings both sides
+// to one state hash.
+TEST_F(LanListener, CutCallsEndTheirSessionsAndTheNextSyncRepairs) {
+    const std::uint32_t seed = testing_support::test_seed("KORVALE_SYNC_CUT_SEED");
+    SCOPED_TRACE("KORVALE_SYNC_CUT_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    start_lan_listener(b_, 0);
+    ASSERT_EQ(sync_through(*b_, *b_).size(), 64u);
+    for (int point = 0; point < 8; ++point) {
+        {
+            store::Store a = store_of(*a_), b = store_of(*b_);
+            logbooks::write_qso_change(a, new_uuid_v4(), model::put_change(store::testing::sample_qso(point)), {});
+            logbooks::write_qso_change(b, new_uuid_v4(), model::put_change(store::testing::sample_qso(point)), {});
+        }
+        // Such a round carries some 7,500 bytes.
+        const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, 6500)(rng);
+        SCOPED_TRACE("cut after byte " + std::to_string(cut));
+        b_->connection_state().with([](ConnectionState& c) { c.connection_diagnostic.reset(); });
+        EXPECT_EQ(sync_through(*b_, *b_, cut), "Connection reset by peer (os error 104)");
+        wait_for([&] { return b_->session_slots().taken() == 0; });
+        EXPECT_TRUE(diagnostic(*b_).has_value());  // what b read of the cut stream
+        EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
+        wait_for([&] { return b_->session_slots().taken() == 0; });
+        EXPECT_EQ(hash_of(*a_), hash_of(*b_));
+    }
 }
 
 // c, another logbook open on b's computer, listens; a call for b's
