@@ -16,7 +16,10 @@
 
 #include "logbooks/apply.hpp"
 #include "logbooks/batches.hpp"
+#include "logbooks/erase.hpp"
 #include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
 #include "network/support/frame_faults.hpp"
 #include "network/support/memory_stream.hpp"
 #include "store/authorize.hpp"
@@ -244,6 +247,50 @@ TEST_F(WireFaults, AlteredRepeatedAndReplayedRecords) {
         EXPECT_EQ(b_record_of_a(), recorded);
         expect_repaired();
     }
+}
+
+// An old delta sent again after its contact was erased on both devices:
+// the events it carries are known, as stubs, and their content stays gone.
+TEST_F(WireFaults, AnOldDeltaBringsNoErasedContentBack) {
+    const std::string secret = "NOTE-ERASED-5c1d";
+    model::Qso qso = store::testing::sample_qso(1);
+    qso.comment = secret;
+    const Uuid id = new_uuid_v4();
+    logbooks::write_qso_change(a(), id, model::put_change(qso), {});
+    const auto heads = [&] {
+        std::vector<std::string> out;
+        for (const auto& v : logbooks::load_qso_view(a(), id).variants) out.push_back(v.head);
+        return out;
+    };
+    logbooks::write_qso_change(a(), id, model::delete_change(), heads());
+    ASSERT_EQ(round().size(), 64u);
+    // What a sent b then, as a peer could send it again.
+    store::Bundle old;
+    {
+        store::Statement st(a().connection,
+                            "SELECT e.json FROM nodes n JOIN events e ON e.id=n.digest WHERE n.entity_id=? "
+                            "ORDER BY n.sequence");
+        const std::string text = id.to_string();
+        st.bind(1, std::string_view(text));
+        while (st.step()) old.events.push_back(json::from_text<store::SignedEvent>(st.text(0)));
+    }
+    ASSERT_EQ(old.events.size(), 2u);
+    logbooks::purge(a(), {{id, heads()}});
+    expect_repaired();
+    const auto stored_anywhere = [&](store::Store& s) {
+        store::Statement st(s.connection, "SELECT count(*) FROM events WHERE instr(json, ?) > 0");
+        st.bind(1, std::string_view(secret));
+        st.step();
+        return st.integer(0) > 0;
+    };
+    ASSERT_FALSE(stored_anywhere(b()));
+
+    auto p = testing_support::session_pair();
+    write_message(p.initiator, Message(Delta{old, false}));
+    EXPECT_EQ(error_of([&] { receive_deltas(p.responder, b()); }), "no error");
+    EXPECT_FALSE(stored_anywhere(b()));
+    EXPECT_EQ(error_of([&] { logbooks::load_qso_view(b(), id); }), "QSO not found");
+    EXPECT_EQ(logbooks::sync_state_hash(b()), logbooks::sync_state_hash(a()));
 }
 
 }  // namespace
