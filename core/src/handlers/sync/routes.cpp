@@ -51,7 +51,8 @@ void start_internet_listener(session::Session& session) {
     }
     bool recorded = false;
     try {
-        recorded = session.connection_state().with([](session::ConnectionState& s) { return s.p2p_address.has_value(); });
+        recorded =
+            session.connection_state().with([](session::ConnectionState& s) { return s.p2p_address.has_value(); });
     } catch (const Error&) {
         throw Error("listener unavailable");
     }

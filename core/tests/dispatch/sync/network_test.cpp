@@ -68,7 +68,8 @@ TEST_F(NetworkArms, SetSyncPreferencesStoresTheWholeSettingAsVersionOne) {
     const Case cases[] = {
         {59, 1, "retry interval must be between 60 and 3600 seconds"},
         {3601, 1, "retry interval must be between 60 and 3600 seconds"},
-        {60, 1, R"({"enabled":false,"start_on_launch":true,"lan":false,"internet":true,"retry_seconds":60,"version":1})"},
+        {60, 1,
+         R"({"enabled":false,"start_on_launch":true,"lan":false,"internet":true,"retry_seconds":60,"version":1})"},
         {3600, 5,
          R"({"enabled":false,"start_on_launch":true,"lan":false,"internet":true,"retry_seconds":3600,"version":1})"},
     };
@@ -128,7 +129,7 @@ TEST_F(NetworkArms, TheWritersNormaliseTheStoredSettingAndChangeOnlyTheirSwitche
         // listen_p2p fails after its write; the write stays.
         const std::string error = error_of([&] { run(c.request); });
         EXPECT_EQ(error, std::holds_alternative<requests::ListenP2p>(c.request) ? "cannot start the p2p endpoint"
-                                                                                   : "no error");
+                                                                                : "no error");
         EXPECT_EQ(stored(), c.after);
         session::stop_lan_listener(session());
     }
@@ -169,8 +170,9 @@ TEST_F(NetworkArms, ConnectListensOnTheFixedPortUnlessTheDeviceIsRefused) {
         // held elsewhere already
     }
     EXPECT_EQ(error_of([&] { run(requests::Connect{}); }), kCannotListen);
-    EXPECT_EQ(stored(),
-              R"({"enabled":true,"start_on_launch":false,"lan":true,"internet":false,"retry_seconds":300,"version":1})");
+    EXPECT_EQ(
+        stored(),
+        R"({"enabled":true,"start_on_launch":false,"lan":true,"internet":false,"retry_seconds":300,"version":1})");
     EXPECT_EQ(state().lan_address, std::nullopt);
 }
 
@@ -216,8 +218,9 @@ TEST_F(NetworkArms, NetworkSwitchesStopWhatIsOffAndRecordWhatFailed) {
     // listener start clears the error.
     EXPECT_EQ(error_of([&] { run(requests::Network{false, true}); }), "cannot start the p2p endpoint");
     EXPECT_EQ(state().network_error, kNoInternet);
-    EXPECT_EQ(stored(),
-              R"({"enabled":true,"start_on_launch":false,"lan":false,"internet":true,"retry_seconds":300,"version":1})");
+    EXPECT_EQ(
+        stored(),
+        R"({"enabled":true,"start_on_launch":false,"lan":false,"internet":true,"retry_seconds":300,"version":1})");
     EXPECT_EQ(error_of([&] { run(requests::ListenP2p{}); }), "cannot start the p2p endpoint");
     const json::Value listening = run(requests::Listen{0});
     EXPECT_TRUE(text(listening, "lan_address").has_value());

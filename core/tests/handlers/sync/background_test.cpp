@@ -70,10 +70,9 @@ TEST_F(BackgroundStep, ALogbookWithoutDatabaseOrCollectionWaitsFiveMinutes) {
 }
 
 TEST_F(BackgroundStep, AFailedSyncIsTheStepsFailure) {
-    EXPECT_EQ(error_of([&] {
-                  logbook_background_step(session(), [](session::Session&) { throw Error("sync failed"); });
-              }),
-              "sync failed");
+    EXPECT_EQ(
+        error_of([&] { logbook_background_step(session(), [](session::Session&) { throw Error("sync failed"); }); }),
+        "sync failed");
     // Through the session the registry drives, without a sync runner.
     EXPECT_EQ(session().logbook_background_step(), std::chrono::seconds(300));
 }
