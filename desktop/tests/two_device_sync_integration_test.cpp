@@ -210,7 +210,8 @@ TEST_F(TwoDevices, SyncThroughTheListenersInBothDirectionsToEqualState) {
     ASSERT_FALSE(device_a.empty());
     ASSERT_NE(device_a, device_b);
 
-    // Each works alone: contacts on both, a confirmation, a renamed logbook.
+    // Each works alone: contacts on both, a confirmation, a renamed logbook
+    // and a work profile.
     a.request(save_request("DL1ABC", "2024-05-01T10:00:00Z"));
     a.request(save_request("OK2XYZ", "2024-05-01T11:00:00Z"));
     b.request(save_request("G4AAA", "2024-05-02T09:30:00Z"));
@@ -219,6 +220,8 @@ TEST_F(TwoDevices, SyncThroughTheListenersInBothDirectionsToEqualState) {
     a.request(R"({"command":"mark_confirmation","selection":{"ids":[")" + first +
               R"("]},"channels":["card_received"],"date":"2024-05-20"})");
     b.request(R"({"command":"rename_logbook","name":"Field day 2024"})");
+    b.request(R"({"command":"save_preset","name":"Portable",)"
+              R"("operating":{"station_callsign":"SP5ABC/P","band":"40m","mode":"SSB"}})");
     ASSERT_NE(hash(data_a(), book_a), hash(data_b(), book_b));
 
     // Both listen; each learns where the other answers, as `remember` will.
@@ -261,6 +264,7 @@ TEST_F(TwoDevices, SyncThroughTheListenersInBothDirectionsToEqualState) {
     const json::Value snapshot_a = a.request(R"({"command":"snapshot"})");
     const json::Value snapshot_b = b.request(R"({"command":"snapshot"})");
     EXPECT_NE(json::write_compact(*snapshot_a.find("logbook")).find("Field day 2024"), std::string::npos);
+    EXPECT_NE(json::write_compact(*snapshot_a.find("presets")).find("SP5ABC/P"), std::string::npos);
     for (const char* key : {"logbook", "listener", "counts", "presets"})
         EXPECT_EQ(json::write_compact(*snapshot_a.find(key)), json::write_compact(*snapshot_b.find(key))) << key;
 }
