@@ -124,6 +124,13 @@ json::Value run_request(Session& session, Request request) {
     return reply;
 }
 
+std::shared_ptr<handlers::SessionServices> session_services(std::shared_ptr<platform::IdentityStore> store_context,
+                                                            std::shared_ptr<session::LogbookFiles> files) {
+    return std::make_shared<handlers::SessionServices>(
+        std::move(store_context), std::move(files),
+        [](Session& session) { run_request(session, requests::Request(requests::Sync{})); });
+}
+
 json::Value run_field_request(Session&, requests::field::FieldRequest request) {
     throw unbuilt_kind_error(json::kind_name(request));
 }

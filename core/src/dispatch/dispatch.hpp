@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "json/json.hpp"
 #include "requests/field_request.hpp"
 #include "requests/request.hpp"
@@ -41,6 +42,12 @@ json::Value run_request(session::Session& session, requests::Request request);
 // `failure` unchanged unless the rejection could be recorded (or was
 // already), then the recorded text carrying kRecordedOutcome on top of it.
 Error record_log_entry_rejection(session::Session& session, const std::string& id, const Error& failure);
+
+// The sessions the registry opens, their background step syncing through
+// run_request as the sync button does.
+std::shared_ptr<handlers::SessionServices> session_services(
+    std::shared_ptr<platform::IdentityStore> store_context,
+    std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files());
 
 // The entry of the field-mode kinds.
 json::Value run_field_request(session::Session& session, requests::field::FieldRequest request);

@@ -26,6 +26,7 @@ constexpr Message kCannotListen{"nie można włączyć LAN; port jest zajęty lu
                                 "cannot turn on LAN; the port is in use or blocked"};
 constexpr Message kListeningInterrupted{"Nasłuch LAN został przerwany; włącz go ponownie.",
                                         "LAN listening was interrupted; turn it on again."};
+constexpr std::string_view kListenerUnavailable = "listener unavailable";
 constexpr Message kCannotHandle{"Nie można uruchomić obsługi połączenia.", "Cannot start connection handling."};
 
 // An idle listener looks for callers ten times a second.
@@ -168,28 +169,52 @@ void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::
 }
 
 void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port) {
-    session->lan_listener().with([&](std::optional<LanListenerSlot>& slot) {
-        if (slot) return;
-        network::Socket listener;
-        try {
-            listener = network::listen_tcp(fmt::format("0.0.0.0:{}", port));
-            network::set_nonblocking(listener);
-        } catch (const Error& e) {
-            throw Error(tr(kCannotListen), e);
-        }
-        const std::string address = fmt::format("0.0.0.0:{}", network::local_port(listener));
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        std::weak_ptr<Session> weak = session;
-        auto shutdown = session->shutdown_flag();
-        std::thread thread =
-            spawn_named("korvale-lan", [weak, listener = std::make_shared<network::Socket>(std::move(listener)),
-                                        shutdown, stop] { lan_listener_thread(weak, *listener, shutdown, stop); });
-        slot = LanListenerSlot{std::move(thread), stop};
+    {
+        // Nothing is bound for a device whose keys are missing or not its own.
+        store::Store store = open_joined_store(*session);
+        store::check_secure_storage(store);
+    }
+    // A failure inside a guarded section would poison it: each is caught
+    // there and thrown again once the lock is released.
+    std::exception_ptr failure;
+    try {
         session->connection_state().with([&](ConnectionState& s) {
-            s.lan_address = address;
-            s.network_error.reset();
+            if (s.lan_address) return;  // one listener, on the port it has
+            try {
+                network::Socket listener;
+                try {
+                    listener = network::listen_tcp(fmt::format("0.0.0.0:{}", port));
+                } catch (const Error& e) {
+                    throw Error(tr(kCannotListen), e);
+                }
+                network::set_nonblocking(listener);
+                const std::string address = fmt::format("0.0.0.0:{}", network::local_port(listener));
+                auto stop = std::make_shared<std::atomic<bool>>(false);
+                std::weak_ptr<Session> weak = session;
+                auto shutdown = session->shutdown_flag();
+                std::thread thread = spawn_named(
+                    "korvale-lan", [weak, listener = std::make_shared<network::Socket>(std::move(listener)), shutdown,
+                                    stop] { lan_listener_thread(weak, *listener, shutdown, stop); });
+                s.lan_address = address;
+                s.network_error.reset();
+                try {
+                    session->lan_listener().with([&](std::optional<LanListenerSlot>& slot) {
+                        // A listener that ended on its own may still be
+                        // leaving; it needs nothing more of the slot.
+                        if (slot && slot->thread.joinable()) slot->thread.detach();
+                        slot = LanListenerSlot{std::move(thread), stop};
+                    });
+                } catch (const Error&) {
+                    thread.detach();  // unrecorded, it ends with the session
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
         });
-    });
+    } catch (const Error&) {
+        throw Error(std::string(kListenerUnavailable));
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void stop_lan_listener(Session& session) {

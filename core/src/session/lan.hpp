@@ -34,8 +34,10 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
 // logbook's slots; with all slots taken the connection is closed.
 void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted);
 
-// Binds 0.0.0.0:port (0 lets the system choose), publishes lan_address and
-// starts "korvale-lan"; nothing happens while a listener runs.
+// Checks the device's keys in secure storage, binds 0.0.0.0:port (0 lets the
+// system choose), publishes lan_address, clears network_error and starts
+// "korvale-lan"; nothing happens while lan_address is set. "listener
+// unavailable" when the connection state is poisoned.
 void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port);
 // Ends the listener and clears lan_address; sessions it handed on go on.
 void stop_lan_listener(Session& session);

@@ -87,6 +87,12 @@ void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
     station_workers_ = std::move(workers);
 }
 
+std::shared_ptr<Session> Session::shared() {
+    auto self = weak_from_this().lock();
+    if (!self) throw Error("the logbook session is not shared");
+    return self;
+}
+
 std::unique_lock<std::mutex> Session::try_connection_lock() {
     return std::unique_lock(connection_lock_, std::try_to_lock);
 }

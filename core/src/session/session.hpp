@@ -58,7 +58,7 @@ public:
 };
 std::shared_ptr<LogbookFiles> real_logbook_files();
 
-class Session : public logbooks::LogbookSession {
+class Session : public logbooks::LogbookSession, public std::enable_shared_from_this<Session> {
 public:
     Session(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
             std::shared_ptr<LogbookFiles> files = real_logbook_files());
@@ -72,6 +72,9 @@ public:
     const std::shared_ptr<platform::IdentityStore>& store_context() const noexcept { return store_context_; }
     LogbookFiles& files() const noexcept { return *files_; }
     bool closed() const noexcept { return closed_->load(); }
+    // The session as its owners share it, for the threads that outlive a
+    // request; an error for one that no shared pointer holds.
+    std::shared_ptr<Session> shared();
 
     // Tells the front end the logbook changed; silent once closed or without
     // a callback.

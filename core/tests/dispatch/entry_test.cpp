@@ -93,7 +93,7 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
         EXPECT_EQ(e.message(), "The request `peers` is not available in this version yet.");
     }
     EXPECT_EQ(changes(), 0);
-    EXPECT_THROW(run_request(session(), ListenP2p{}), Error);
+    EXPECT_THROW(run_request(session(), Discovery{}), Error);
     EXPECT_EQ(changes(), 1);
     MarkConfirmation dry_run;
     dry_run.dry_run = true;
@@ -103,9 +103,9 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     EXPECT_EQ(changes(), 2);
     set_message_language(0);
     try {
-        run_request(session(), ListenP2p{});
+        run_request(session(), Discovery{});
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Polecenie `listen_p2p` nie jest jeszcze dostępne w tej wersji.");
+        EXPECT_EQ(e.message(), "Polecenie `discovery` nie jest jeszcze dostępne w tej wersji.");
     }
 }
 

@@ -137,8 +137,7 @@ std::shared_ptr<Backend> desktop_setup(const std::filesystem::path& data_folder,
         throw Error(fmt::format("the data folder {} is not a valid UTF-8 path; choose another with KORVALE_DATA",
                                 text::from_utf8_lossy(data_folder.native())));
     auto backend = std::make_shared<Backend>();
-    backend->registry =
-        logbooks::open_logbooks(data_folder, std::make_shared<handlers::SessionServices>(identities, std::move(files)));
+    backend->registry = logbooks::open_logbooks(data_folder, dispatch::session_services(identities, std::move(files)));
     backend->registry->set_change_callback([&events] { events.emit(kEventChanged, nullptr); });
     backend->registry->set_progress_callback(
         [&events](const json::Value& payload) { events.emit(kEventProgress, payload); });

@@ -19,8 +19,12 @@ std::vector<logbooks::EquipmentSource> HandledSession::equipment_sources_of(std:
     return out;
 }
 
+std::chrono::milliseconds HandledSession::logbook_background_step() {
+    return handlers::logbook_background_step(*this, run_sync_);
+}
+
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
-    return std::make_shared<HandledSession>(folder, store_context_, files_);
+    return std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
 }
 
 void SessionServices::back_up_all_logbooks(const fs::path& data_folder,

@@ -12,30 +12,42 @@
 #include <utility>
 #include <vector>
 
+#include "handlers/sync/background.hpp"
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "session/session.hpp"
 
 namespace korvale::handlers {
 
-// A session as the registry gets it.
+// A session as the registry gets it. Its background step syncs through
+// `run_sync`, which the request entry above this module gives; without one
+// the step never syncs.
 class HandledSession final : public session::Session {
 public:
     using session::Session::Session;
+    HandledSession(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
+                   std::shared_ptr<session::LogbookFiles> files, SyncRunner run_sync)
+        : session::Session(std::move(folder), std::move(store_context), std::move(files)),
+          run_sync_(std::move(run_sync)) {}
 
     std::optional<std::string> read_logbook_name() override;
     void discard_unjoined_logbook() override;
     void remove_logbook_files() override;
     logbooks::LogbookSummary removal_summary_snapshot() override;
     std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view logbook_id) override;
+    std::chrono::milliseconds logbook_background_step() override;
+
+private:
+    SyncRunner run_sync_;
 };
 
 // Builds the sessions the registry opens.
 class SessionServices : public logbooks::LogbookServices {
 public:
     explicit SessionServices(std::shared_ptr<platform::IdentityStore> store_context,
-                             std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files())
-        : store_context_(std::move(store_context)), files_(std::move(files)) {}
+                             std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files(),
+                             SyncRunner run_sync = {})
+        : store_context_(std::move(store_context)), files_(std::move(files)), run_sync_(std::move(run_sync)) {}
     std::shared_ptr<logbooks::LogbookSession> new_logbook_session(const std::filesystem::path& folder) override;
     void back_up_all_logbooks(const std::filesystem::path& data_folder,
                               const std::shared_ptr<logbooks::LogbookSlots>& entries,
@@ -44,6 +56,7 @@ public:
 private:
     std::shared_ptr<platform::IdentityStore> store_context_;
     std::shared_ptr<session::LogbookFiles> files_;
+    SyncRunner run_sync_;
 };
 
 }  // namespace korvale::handlers

@@ -1,0 +1,30 @@
+#pragma once
+// The two ways other devices reach this one, switched to match the sync
+// preferences: the local-network listener with discovery, and the Internet
+// route. This build carries no peer-to-peer endpoint and no local-network
+// discovery: starting the Internet route fails with a text that says so,
+// and discovery has nothing to start or stop.
+#include "session/session.hpp"
+
+namespace korvale::handlers {
+
+// Refuses a device whose grant does not check (revoked, say); then the
+// listener on port 7355. A device without a grant still listens.
+void connect_peers(session::Session& session);
+
+// The Internet route: in this build "cannot start the p2p endpoint" wrapping
+// "the Internet route is not available in this build", after the keys in
+// secure storage are checked. Nothing when the route address is recorded.
+void start_internet_listener(session::Session& session);
+
+// Brings the running routes in line with the two switches: the local
+// network first (its failure leaves the Internet route as it was), then the
+// Internet route; switching that off clears the route address and tells the
+// front end.
+void apply_network_switches(session::Session& session, bool lan, bool internet);
+
+// The network request: stores both switches, applies them, and leaves a
+// failure's full text as the session's network error before throwing it.
+void switch_network(session::Session& session, bool lan, bool internet);
+
+}  // namespace korvale::handlers
