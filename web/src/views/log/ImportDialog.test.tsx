@@ -152,7 +152,7 @@ describe('the import dialog', () => {
       ],
       [
         'cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
-        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej. cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
+        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\ncannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
       ],
     ];
     for (const [message, shown] of cases) {
