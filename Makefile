@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk bench bench-browser bench-window run install clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-browser bench-window run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 
@@ -45,6 +45,14 @@ test-browser:
 
 test-gtk:
 	./scripts/with-secret-service ./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
+
+# The log screen's fault notices in the real window under Xvfb, both
+# languages and themes, as PNG files in SHOTS: the damaged-store notice and
+# the import dialog's refusals and notes. The browser suite keeps the same
+# screens from Chromium when KORVALE_SCREENSHOTS names a folder.
+SHOTS ?= $(CURDIR)/build/shots/window
+shots-window:
+	./scripts/with-secret-service ./desktop/tests/window_log_shots.sh $(DESKTOP_DEV) $(SHOTS)
 
 run: deps
 	cmake --preset release

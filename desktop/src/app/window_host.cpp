@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -631,6 +632,18 @@ GtkWidget* build_menu(Window* w) {
     return bar;
 }
 
+// Whether the machine has a GPU that WebKit can render with. Without one (a
+// virtual machine, Xvfb), WebKit's accelerated path composites every frame
+// on Mesa's software rasteriser and copies it between its processes, which
+// takes several times as long as its plain painting.
+bool has_render_node() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 // The smoke script answers null while its checks are under way, "ok" when
 // they passed, or the reason of the first that failed.
 void smoke_answer(GObject* object, GAsyncResult* result, Window* w) {
@@ -777,6 +790,8 @@ int run_window(const WindowOptions& options) {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("KORVALE_WEB_INSPECTOR") != nullptr);
+    if (!has_render_node())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // The smoke test reads the page's console for the reason of a failure.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, smoke);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);

@@ -31,7 +31,7 @@ export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, boolean?]> = [
   [any(has('secure storage'), has('secure-storage')), 'Nie można użyć kluczy urządzenia. Sprawdź systemowy magazyn sekretów. {0}', true],
   [has('not UTF-8'), 'Ten plik nie jest tekstem UTF-8 — prawdopodobnie zapisano go w kodowaniu narodowym, na przykład Windows-1250. Nie zgadujemy którym, bo zgadnięcie po cichu przepisałoby znaki i notatki. Wyeksportuj go ponownie jako UTF-8.'],
   [has('cannot hold that many events'), 'Dziennik nie pomieści tylu łączności.'],
-  [has('does not reach the next field'), 'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej. {0}', true],
+  [has('does not reach the next field'), 'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\n{0}', true],
   [has('is not a text file'), 'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.'],
   [has('wrong passphrase'), 'Nie udało się otworzyć pakietu. Hasło jest nieprawidłowe albo plik został zmieniony od czasu zapisania — nie da się tych dwóch rzeczy odróżnić i celowo tego nie próbujemy.'],
   [all(has('at least'), has('passphrase')), 'Hasło musi mieć co najmniej 12 znaków. Jest jedyną rzeczą chroniącą ten plik.'],

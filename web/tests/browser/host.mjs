@@ -20,20 +20,23 @@ const FLAGS = [
 ];
 
 // `prepare(dataFolder)`, when given, runs before the host starts, on the data
-// folder the host will use (the measurements put a logbook there).
-export async function startHost({ prepare } = {}) {
+// folder the host will use (the measurements put a logbook there). `folder`,
+// when given, is that data folder, and it outlives the host, so that a later
+// host opens what this one left.
+export async function startHost({ prepare, folder } = {}) {
   const binary = process.env.KORVALE_DESKTOP_BIN;
   if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
   const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
+  const dataFolder = folder ?? join(data, 'data');
   try {
-    await prepare?.(join(data, 'data'));
+    await prepare?.(dataFolder);
   } catch (e) {
     rmSync(data, { recursive: true, force: true });
     throw e;
   }
   const child = spawn(binary, ['--browser-host', '--test-events'], {
     stdio: ['pipe', 'pipe', 'inherit'],
-    env: { ...process.env, KORVALE_DATA: join(data, 'data'), ASAN_OPTIONS: 'detect_leaks=0' },
+    env: { ...process.env, KORVALE_DATA: dataFolder, ASAN_OPTIONS: 'detect_leaks=0' },
   });
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
@@ -50,6 +53,7 @@ export async function startHost({ prepare } = {}) {
   return {
     url,
     origin: new URL(url).origin,
+    data: dataFolder,
     context,
     emit(event, payload) {
       child.stdin.write(`emit ${event} ${JSON.stringify(payload ?? null)}\n`);

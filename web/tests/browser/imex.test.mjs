@@ -12,6 +12,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 
 import { chooseNext, shownDialogs } from './dialogs.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { importStateFiles } from './stores.mjs';
 import { installWire } from './wire.mjs';
 
 // Set to a folder to keep screenshots of the dialogs in both themes and languages.
@@ -398,5 +399,44 @@ describe('import and export', () => {
       await page.keyboard.press('Escape');
     }
     await page.emulateMedia({ colorScheme: 'light' });
+  });
+
+  // The back end's own answers for files it refuses or mends, as the dialog
+  // shows them (the dialog's cases elsewhere answer from stubs); each only
+  // dry-runs, so the log stays as the tests above left it.
+  test('files that cannot be imported, and what the reading mended, as the dialog tells them', async () => {
+    const states = importStateFiles(files);
+    const mended = [
+      'Spaces removed around callsigns: 1 (record 2 OPERATOR)',
+      'Fields left out for names outside ADIF: 2 (record 2 APP_SDR.SNR, record 3 APP_SDR.SNR)',
+    ];
+    for (const language of shots ? ['en', 'pl'] : ['en']) {
+      await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+      await open();
+      for (const [name, path, texts] of states) {
+        await chooseNext(host, path);
+        await page.locator('.toolbar-end > button').first().click();
+        const dialog = page.locator('dialog.import-dialog');
+        await dialog.getByText(texts[language === 'en' ? 0 : 1]).first().waitFor();
+        await dialog.locator('.modal-actions button:not([disabled])').first().waitFor();
+        if (language === 'en') {
+          const encodings = dialog.getByRole('combobox', { name: 'File encoding' });
+          assert.equal(await encodings.count(), name === 'encoding-failed' ? 1 : 0, `${name}: the encoding choice`);
+          // What could not be read offers no import at all, not "nothing new".
+          const read = ['empty', 'mended'].includes(name);
+          assert.equal(await dialog.locator('.modal-actions button.primary').count(), read ? 1 : 0, `${name}: the import button`);
+          if (name === 'mended') for (const line of mended) await dialog.getByText(line, { exact: true }).waitFor();
+          if (name === 'file-error') assert.match(await dialog.getByRole('alert').innerText(), /OPERATOR: its declared length of 9 .* \(record 2, line 4, column \d+\)$/);
+        }
+        for (const scheme of shots ? ['light', 'dark'] : []) {
+          await page.emulateMedia({ colorScheme: scheme });
+          await transitionsEnded(page);
+          await page.screenshot({ path: join(shots, `import-${name}-${language}-${scheme}.png`) });
+        }
+        await page.emulateMedia({ colorScheme: 'light' });
+        await page.keyboard.press('Escape');
+        await dialog.waitFor({ state: 'detached' });
+      }
+    }
   });
 });

@@ -134,7 +134,10 @@ describe('the import dialog', () => {
     };
     render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
     await screen.findByText('Nie da się odczytać pliku w kodowaniu windows-1250. Wybierz inne kodowanie.');
-    expect(screen.getByRole('alert').textContent).toBe('the file is not valid windows-1250 text');
+    // Said once, in the interface language; nothing offers an import of what could not be read.
+    expect(screen.getByRole('alert').textContent).toMatch(/^Nie da się odczytać pliku w kodowaniu windows-1250/);
+    expect(screen.queryByText('the file is not valid windows-1250 text')).toBeNull();
+    expect(screen.getAllByRole('button').map((b) => b.textContent)).not.toContain('Nic nowego do importu');
     fireEvent.change(screen.getByRole('combobox', { name: 'Kodowanie pliku' }), { target: { value: 'iso-8859-2' } });
     await screen.findByText('Kraków');
     expect(sent().map((r) => r.encoding)).toEqual(['', 'windows-1250', 'iso-8859-2']);
@@ -149,7 +152,7 @@ describe('the import dialog', () => {
       ],
       [
         'cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
-        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej. cannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
+        'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\ncannot read the value of field OPERATOR: its declared length of 9 does not reach the next field, read either as bytes or as characters (record 2, line 5, column 70)',
       ],
     ];
     for (const [message, shown] of cases) {
@@ -159,6 +162,7 @@ describe('the import dialog', () => {
       const { unmount } = render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
       expect((await screen.findByRole('alert')).textContent).toBe(shown);
       expect(screen.queryByRole('combobox', { name: 'Kodowanie pliku' })).toBeNull();
+      expect(screen.queryByRole('button', { name: 'Nic nowego do importu' })).toBeNull();
       unmount();
     }
   });

@@ -182,6 +182,8 @@ export function ImportDialog(props: {
   const skipped = report?.skipped ?? [];
   const tooBig = report?.room != null && report.added > report.room;
   const stage = progress ? STAGES[progress.stage] : undefined;
+  const unreadable = !report && !!error;
+  const encodingFailed = !!encoding && !report && !!error;
   const noRecords = !!report && !report.needs_encoding && report.added + report.duplicates + skipped.length === 0;
   const encodingChoice = (
     <label>
@@ -222,17 +224,19 @@ export function ImportDialog(props: {
       ) : (
         <>
           {!report && !error && <p className="hint">{translate('Sprawdzanie pliku…')}</p>}
-          {error && (
-            <p className="error" role="alert">
-              {error}
-            </p>
-          )}
-          {/* A file the chosen code page cannot read keeps the choice, so that another can be tried. */}
-          {encoding && !report && error && (
-            <section className="encoding-box">
+          {/* A file the chosen code page cannot read keeps the choice, so that another can be tried; the box says
+              in the interface language what the back end's text would say again. */}
+          {encodingFailed ? (
+            <section className="encoding-box" role="alert">
               <p>{translate('Nie da się odczytać pliku w kodowaniu {0}. Wybierz inne kodowanie.', { 0: encoding })}</p>
               {encodingChoice}
             </section>
+          ) : (
+            error && (
+              <p className="error" role="alert">
+                {error}
+              </p>
+            )
           )}
           {report && (
             <>
@@ -373,9 +377,11 @@ export function ImportDialog(props: {
               )}
             </>
           )}
-          <p className="hint">
-            {translate('Łączność już zapisaną w dzienniku (ten sam znak, własny znak, pasmo, emisja i chwila rozpoczęcia) pomijamy.')}
-          </p>
+          {!unreadable && (
+            <p className="hint">
+              {translate('Łączność już zapisaną w dzienniku (ten sam znak, własny znak, pasmo, emisja i chwila rozpoczęcia) pomijamy.')}
+            </p>
+          )}
           {importing ? (
             <div className="import-progress">
               <progress max={1} value={bar} aria-label={stage ? translate(stage[2]) : translate('Przygotowanie…')} />
@@ -389,11 +395,14 @@ export function ImportDialog(props: {
               <button type="button" disabled={busy} onClick={props.onClose}>
                 {translate('Anuluj')}
               </button>
-              <button type="button" className="primary" disabled={busy || !report || report.added === 0 || tooBig} onClick={() => void runImport()}>
-                {!report || report.added === 0
-                  ? translate('Nic nowego do importu')
-                  : translate('Importuj {0}', { 0: contacts(report.added) })}
-              </button>
+              {/* A file that could not be read has nothing to import, not "nothing new". */}
+              {!unreadable && (
+                <button type="button" className="primary" disabled={busy || !report || report.added === 0 || tooBig} onClick={() => void runImport()}>
+                  {!report || report.added === 0
+                    ? translate('Nic nowego do importu')
+                    : translate('Importuj {0}', { 0: contacts(report.added) })}
+                </button>
+              )}
             </div>
           )}
         </>

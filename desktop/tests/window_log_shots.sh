@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The log screen's fault notices from the real window under Xvfb, as PNG
+# files in SHOTS_FOLDER (window_log_shots.mjs says which).
+#   window_log_shots.sh path/to/korvale-desktop SHOTS_FOLDER
+set -euo pipefail
+binary="$(realpath "${1:?usage: window_log_shots.sh path/to/korvale-desktop SHOTS_FOLDER}")"
+shots="$(realpath -m "${2:?usage: window_log_shots.sh path/to/korvale-desktop SHOTS_FOLDER}")"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/screen"
+KORVALE_SCREEN="$scratch/screen/Xvfb_screen0" \
+  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $scratch/screen" \
+  node --experimental-websocket --no-warnings "$here/window_log_shots.mjs" "$binary" "$scratch" "$shots"
