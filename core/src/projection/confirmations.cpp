@@ -95,12 +95,15 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
                 r = {stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)};
                 return true;
             },
-            [](const RawRow& r) -> Decoded {
+            [](RawRow& r) -> Decoded {
                 try {
                     auto qso = parse_uuid(r.qso);
                     if (!qso) throw Error(qso.error());
-                    return {Record{r.digest, *qso, r.timestamp, instant_of(r.timestamp), r.device,
-                                   json::from_text<model::Confirmation>(r.json)},
+                    auto confirmation = json::from_text<model::Confirmation>(r.json);
+                    r.json = {};  // given back on the worker
+                    const std::optional<UtcTime> instant = instant_of(r.timestamp);
+                    return {Record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
+                                   std::move(confirmation)},
                             nullptr};
                 } catch (...) {
                     return {{}, store::job_failure()};

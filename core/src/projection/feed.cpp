@@ -60,7 +60,12 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
                 out.cursor = std::max(out.cursor, rows.integer(3));
                 return true;
             },
-            [](const RawRow& row) { return read_view_row(row.json, row.digest); },
+            [](RawRow& row) {
+                auto view = read_view_row(row.json, row.digest);
+                row.json = {};  // given back on the worker
+                row.digest = {};
+                return view;
+            },
             [&](RawRow& row, std::optional<model::QsoView>& view) {
                 if (view)
                     out.views.push_back(std::move(*view));

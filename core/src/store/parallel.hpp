@@ -136,13 +136,21 @@ std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job, c
 // Items that `read(item)` fills in on the calling thread until it answers
 // false, handed on `batch` at a time: each batch's results are made by
 // parallel_chunks while the calling thread reads the next batch, and given
-// to `take(item, result)` on the calling thread, in item order. Reading
-// and decoding overlap, and only two batches wait in memory. The first
-// exception of a job stops the pass and is rethrown.
+// to `take(item, result)` on the calling thread, in item order. The job
+// gets the item to change (it may give back what it no longer needs, on
+// its worker). Reading and decoding overlap, and only two batches wait in
+// memory. The first exception of a job stops the pass and is rethrown.
 template <class Item, class Result, class Read, class Job, class Take>
 void pipelined_chunks(Read&& read, Job&& job, Take&& take, std::size_t batch, const Parallelism& policy) {
     std::vector<Item> reading, handed;
     std::vector<Result> results;
+    std::vector<std::size_t> positions;
+    auto run = [&](std::vector<Item>& items) {
+        positions.resize(items.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+        results = parallel_chunks<std::size_t, Result>(
+            positions, [&](std::size_t i) { return job(items[i]); }, nullptr, policy);
+    };
     std::exception_ptr failure;
     std::jthread worker;  // last, so that it is joined before what it uses goes
     auto collect = [&] {
@@ -158,7 +166,7 @@ void pipelined_chunks(Read&& read, Job&& job, Take&& take, std::size_t batch, co
         worker = std::jthread([&] {
             try {
                 set_current_thread_name("korvale-batch");
-                results = parallel_chunks<Item, Result>(handed, job, nullptr, policy);
+                run(handed);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -170,7 +178,7 @@ void pipelined_chunks(Read&& read, Job&& job, Take&& take, std::size_t batch, co
         if (reading.size() >= batch) hand_over();
     }
     if (!worker.joinable()) {  // one batch at most: nothing to overlap
-        results = parallel_chunks<Item, Result>(reading, job, nullptr, policy);
+        run(reading);
         for (std::size_t i = 0; i < reading.size(); ++i) take(reading[i], results[i]);
         return;
     }
