@@ -1,5 +1,7 @@
 #include "logbooks/view_queries.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 #include "base/error.hpp"
@@ -92,14 +94,28 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
     } else {
         for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
     }
-    // Each view is laid over on its own, on workers when there are many.
-    std::vector<model::QsoView*> each;
+    // The views are paired with their states in one ordered walk of both,
+    // the ids compared as words (a lookup per view waits on the memory at
+    // every level of the tree), and laid over each on its own, on workers
+    // when there are many.
+    struct Pair {
+        std::pair<std::uint64_t, std::uint64_t> id;
+        model::QsoView* view;
+        const States* state;
+    };
+    std::vector<Pair> each;
     each.reserve(views.size());
-    for (model::QsoView& v : views) each.push_back(&v);
-    store::parallel_chunks<model::QsoView*, char>(
+    for (model::QsoView& v : views) each.push_back({projection::ordered_words(v.id), &v, nullptr});
+    std::sort(each.begin(), each.end(), [](const Pair& a, const Pair& b) { return a.id < b.id; });
+    auto next = all.begin();
+    for (Pair& p : each) {
+        while (next != all.end() && projection::ordered_words(next->first) < p.id) ++next;
+        if (next != all.end() && projection::ordered_words(next->first) == p.id) p.state = &next->second;
+    }
+    store::parallel_chunks<Pair, char>(
         each,
-        [&](model::QsoView* v) {
-            overlay_view_confirmations(*v, state_of(all, v->id));
+        [](const Pair& p) {
+            overlay_view_confirmations(*p.view, p.state);
             return char{};
         },
         nullptr, store::Parallelism{});

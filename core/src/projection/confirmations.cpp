@@ -120,25 +120,19 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
 
     // Grouped by contact and by the channel inside the record (the channel
     // column is not read), each group in winner order: one sort instead of
-    // a tree of trees. The contact is compared as two words, in the byte
-    // order of the ids, without reading the record.
+    // a tree of trees; the contacts are compared as words.
     struct Live {
-        std::uint64_t high, low;
+        std::pair<std::uint64_t, std::uint64_t> contact;
         Record* record;
-    };
-    const auto word = [](const Uuid& id, std::size_t at) {
-        std::uint64_t w = 0;
-        for (std::size_t i = 0; i < 8; ++i) w = (w << 8) | id.bytes[at + i];
-        return w;
     };
     std::vector<Live> live;
     live.reserve(records.size());
     for (Record& r : records)
-        if (!replaced.contains(r.digest)) live.push_back({word(r.qso, 0), word(r.qso, 8), &r});
+        if (!replaced.contains(r.digest)) live.push_back({ordered_words(r.qso), &r});
     replaced.clear();  // it points into the records, whose texts move on below
-    const auto same_contact = [](const Live& a, const Live& b) { return a.high == b.high && a.low == b.low; };
+    const auto same_contact = [](const Live& a, const Live& b) { return a.contact == b.contact; };
     std::sort(live.begin(), live.end(), [&](const Live& a, const Live& b) {
-        if (!same_contact(a, b)) return std::tie(a.high, a.low) < std::tie(b.high, b.low);
+        if (!same_contact(a, b)) return a.contact < b.contact;
         if (a.record->confirmation.channel != b.record->confirmation.channel)
             return a.record->confirmation.channel < b.record->confirmation.channel;
         return winner_order(a.record, b.record);
