@@ -1,5 +1,7 @@
 #include "logbooks/view_queries.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 #include "base/error.hpp"
@@ -10,6 +12,7 @@
 #include "model/callsign.hpp"
 #include "model/confirmation.hpp"
 #include "model/view_json.hpp"
+#include "store/parallel.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 
@@ -24,11 +27,18 @@ constexpr std::size_t kPerViewReads = 64;
 model::Qso* carried(model::Change& change) noexcept { return const_cast<model::Qso*>(change.contact()); }
 
 void overlay_fields(model::Qso& qso, const States& state) {
+    // Room for every field laid over, made once: the fields are kept for
+    // the log's life, and growing them field by field is most of the cost.
+    std::size_t incoming = 0;
+    for (const auto& channel : model::kConfirmationChannels)
+        if (const auto it = state.find(std::string(channel.channel)); it != state.end())
+            incoming += it->second.fields.size();
+    if (incoming > 0) qso.fields.reserve(qso.fields.size() + incoming);
     for (const auto& channel : model::kConfirmationChannels) {
         const auto it = state.find(std::string(channel.channel));
         if (it == state.end()) continue;
         for (std::string_view field : channel.fields)
-            if (!field.empty()) qso.fields.erase(std::string(field));
+            if (!field.empty()) qso.fields.erase(field);
         for (const auto& [name, value] : it->second.fields) qso.fields[name] = value;
     }
 }
@@ -84,10 +94,47 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
     } else {
         for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
     }
-    for (model::QsoView& v : views) overlay_view_confirmations(v, state_of(all, v.id));
+    // The views are paired with their states in one ordered walk of both,
+    // the ids compared as words (a lookup per view waits on the memory at
+    // every level of the tree), and laid over each on its own, on workers
+    // when there are many.
+    struct Pair {
+        std::pair<std::uint64_t, std::uint64_t> id;
+        model::QsoView* view;
+        const States* state;
+    };
+    std::vector<Pair> each;
+    each.reserve(views.size());
+    for (model::QsoView& v : views) each.push_back({projection::ordered_words(v.id), &v, nullptr});
+    std::sort(each.begin(), each.end(), [](const Pair& a, const Pair& b) { return a.id < b.id; });
+    auto next = all.begin();
+    for (Pair& p : each) {
+        while (next != all.end() && projection::ordered_words(next->first) < p.id) ++next;
+        if (next != all.end() && projection::ordered_words(next->first) == p.id) p.state = &next->second;
+    }
+    store::parallel_chunks<Pair, char>(
+        each,
+        [](const Pair& p) {
+            overlay_view_confirmations(*p.view, p.state);
+            return char{};
+        },
+        nullptr, store::Parallelism{});
     if (qrz_received)
         for (const auto& [id, states] : all)
             if (has_flag(states, kQrzChannel, kQrzFlag)) qrz_received->insert(id);
+    // A whole log's states are many small allocations: freed on workers.
+    std::vector<projection::ContactConfirmations::node_type> nodes;
+    nodes.reserve(all.size());
+    while (!all.empty()) nodes.push_back(all.extract(all.begin()));
+    std::vector<std::size_t> at(nodes.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    store::parallel_chunks<std::size_t, char>(
+        at,
+        [&](std::size_t i) {
+            nodes[i] = {};
+            return char{};
+        },
+        nullptr, store::Parallelism{});
 }
 
 std::vector<model::QsoView> current_qso_views(store::Store& store) {

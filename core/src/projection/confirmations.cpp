@@ -1,6 +1,8 @@
 #include "projection/confirmations.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <set>
 #include <tuple>
 
@@ -11,6 +13,7 @@
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/confirmation_json.hpp"
+#include "store/parallel.hpp"
 #include "store/rows.hpp"
 
 namespace korvale::projection {
@@ -68,8 +71,15 @@ void insert_confirmation(Connection& connection, std::string_view digest, const 
 }
 
 ContactConfirmations qso_confirmations(Connection& connection, const std::optional<Uuid>& contact) {
-    // Every row is read before any is interpreted.
-    std::vector<RawRow> raw;
+    // Decoding is most of the cost of a whole log's rows: workers decode
+    // one batch while the next is read. The first failing row in row order
+    // fails the read.
+    const store::Parallelism workers;
+    struct Decoded {
+        Record record;
+        std::exception_ptr failure;
+    };
+    std::vector<Record> records;
     {
         std::string sql = "SELECT digest, qso, timestamp, device, json FROM confirmations";
         std::string contact_text;
@@ -79,50 +89,94 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
         }
         Statement stmt(connection, sql);
         if (contact) store::bind_texts(stmt, {contact_text});
-        while (stmt.step()) raw.push_back({stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)});
+        store::pipelined_chunks<RawRow, Decoded>(
+            [&](RawRow& r) {
+                if (!stmt.step()) return false;
+                r = {stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)};
+                return true;
+            },
+            [](RawRow& r) -> Decoded {
+                try {
+                    auto qso = parse_uuid(r.qso);
+                    if (!qso) throw Error(qso.error());
+                    auto confirmation = json::from_text<model::Confirmation>(r.json);
+                    r.json = {};  // given back on the worker
+                    const std::optional<UtcTime> instant = instant_of(r.timestamp);
+                    return {Record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
+                                   std::move(confirmation)},
+                            nullptr};
+                } catch (...) {
+                    return {{}, store::job_failure()};
+                }
+            },
+            [&](RawRow&, Decoded& d) {
+                if (d.failure) std::rethrow_exception(d.failure);
+                records.push_back(std::move(d.record));
+            },
+            4096, workers);
     }
-
-    std::vector<Record> records;
-    records.reserve(raw.size());
-    for (RawRow& r : raw) {
-        auto qso = parse_uuid(r.qso);
-        if (!qso) throw Error(qso.error());
-        const std::optional<UtcTime> instant = instant_of(r.timestamp);
-        records.push_back(Record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
-                                 json::from_text<model::Confirmation>(r.json)});
-    }
-    raw = {};
     std::set<std::string_view> replaced;
     for (const Record& r : records) replaced.insert(r.confirmation.replaces.begin(), r.confirmation.replaces.end());
 
     // Grouped by contact and by the channel inside the record (the channel
     // column is not read), each group in winner order: one sort instead of
-    // a tree of trees.
-    std::vector<const Record*> live;
+    // a tree of trees; the contacts are compared as words.
+    struct Live {
+        std::pair<std::uint64_t, std::uint64_t> contact;
+        Record* record;
+    };
+    std::vector<Live> live;
     live.reserve(records.size());
-    for (const Record& r : records)
-        if (!replaced.contains(r.digest)) live.push_back(&r);
-    std::sort(live.begin(), live.end(), [](const Record* a, const Record* b) {
-        if (a->qso != b->qso) return a->qso < b->qso;
-        if (a->confirmation.channel != b->confirmation.channel)
-            return a->confirmation.channel < b->confirmation.channel;
-        return winner_order(a, b);
+    for (Record& r : records)
+        if (!replaced.contains(r.digest)) live.push_back({ordered_words(r.qso), &r});
+    replaced.clear();  // it points into the records, whose texts move on below
+    const auto same_contact = [](const Live& a, const Live& b) { return a.contact == b.contact; };
+    std::sort(live.begin(), live.end(), [&](const Live& a, const Live& b) {
+        if (!same_contact(a, b)) return a.contact < b.contact;
+        if (a.record->confirmation.channel != b.record->confirmation.channel)
+            return a.record->confirmation.channel < b.record->confirmation.channel;
+        return winner_order(a.record, b.record);
     });
 
-    ContactConfirmations out;
+    // Runs of whole contacts are built on workers, each record's texts
+    // moved into its state and the rest freed there; the runs' entries are
+    // then spliced in order, without copying.
+    using Run = std::pair<std::size_t, std::size_t>;  // [first, last) of live
+    std::vector<Run> runs;
+    const std::size_t per = std::max<std::size_t>(1024, live.size() / (4 * workers.threads) + 1);
     for (std::size_t from = 0; from < live.size();) {
-        std::size_t to = from + 1;
-        while (to < live.size() && live[to]->qso == live[from]->qso &&
-               live[to]->confirmation.channel == live[from]->confirmation.channel)
-            ++to;
-        const Record& winner = *live[to - 1];
-        ChannelState state{winner.digest, {}, winner.confirmation.fields, winner.confirmation.matched};
-        state.digests.reserve(to - from);
-        for (std::size_t i = from; i < to; ++i) state.digests.push_back(live[i]->digest);
-        auto& states = out.emplace_hint(out.end(), winner.qso, std::map<std::string, ChannelState>{})->second;
-        states.emplace_hint(states.end(), winner.confirmation.channel, std::move(state));
+        std::size_t to = std::min(live.size(), from + per);
+        while (to < live.size() && same_contact(live[to], live[to - 1])) ++to;
+        runs.emplace_back(from, to);
         from = to;
     }
+    auto parts = store::parallel_chunks<Run, ContactConfirmations>(
+        runs,
+        [&](const Run& run) {
+            ContactConfirmations part;
+            for (std::size_t from = run.first; from < run.second;) {
+                std::size_t to = from + 1;
+                while (to < run.second && same_contact(live[to], live[from]) &&
+                       live[to].record->confirmation.channel == live[from].record->confirmation.channel)
+                    ++to;
+                Record& winner = *live[to - 1].record;
+                ChannelState state{
+                    winner.digest, {}, std::move(winner.confirmation.fields), std::move(winner.confirmation.matched)};
+                state.digests.reserve(to - from);
+                for (std::size_t i = from; i < to; ++i) state.digests.push_back(std::move(live[i].record->digest));
+                if (part.empty() || part.rbegin()->first != winner.qso)
+                    part.emplace_hint(part.end(), winner.qso, std::map<std::string, ChannelState>{});
+                auto& states = part.rbegin()->second;
+                states.emplace_hint(states.end(), std::move(winner.confirmation.channel), std::move(state));
+                from = to;
+            }
+            for (std::size_t i = run.first; i < run.second; ++i) *live[i].record = Record{};
+            return part;
+        },
+        nullptr, store::Parallelism{workers.threads, 2, 1});
+    ContactConfirmations out;
+    for (ContactConfirmations& part : parts)
+        while (!part.empty()) out.insert(out.end(), part.extract(part.begin()));
     return out;
 }
 

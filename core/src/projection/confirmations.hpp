@@ -5,11 +5,14 @@
 // the latest timestamp wins, then the greater device, then the greater
 // digest). Also the channel of an ADIF field, the grouping of a contact's
 // fields by channel and the match key a service confirmation records.
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -34,6 +37,17 @@ struct ChannelState {
 
 // contact id -> channel -> state, both in ascending order.
 using ContactConfirmations = std::map<Uuid, std::map<std::string, ChannelState>>;
+
+// A contact id as two words that order as its bytes do: sorting a whole
+// log's ids compares words instead of reading the ids.
+inline std::pair<std::uint64_t, std::uint64_t> ordered_words(const Uuid& id) noexcept {
+    std::uint64_t high = 0, low = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        high = (high << 8) | id.bytes[i];
+        low = (low << 8) | id.bytes[8 + i];
+    }
+    return {high, low};
+}
 
 // Writes (or replaces) the row of `digest`; `json` is the record's compact
 // form, which is written before the statement runs.

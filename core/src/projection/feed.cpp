@@ -9,6 +9,7 @@
 #include "model/view_json.hpp"
 #include "projection/confirmations.hpp"
 #include "store/meta_keys.hpp"
+#include "store/parallel.hpp"
 #include "store/rows.hpp"
 
 namespace korvale::projection {
@@ -36,22 +37,42 @@ std::string raw_text(const store::Statement& rows, int column) {
 
 }  // namespace
 
-ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor) {
+ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
+                                const store::Parallelism& parallelism) {
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
     ViewChanges out;
     out.version = store::load_meta<Uuid>(connection, store::meta_key::views_version);
     out.cursor = cursor;
+    // Checking and decoding a row costs several times reading it: workers
+    // decode one batch while the next is read, and the batch bounds the raw
+    // texts held beside the views.
+    struct RawRow {
+        std::string id, json, digest;
+    };
     {
         store::Statement rows(connection, "SELECT id, json, digest, changed FROM views WHERE changed > ?");
         rows.bind(1, cursor);
-        while (rows.step()) {
-            if (auto view = read_view_row(raw_text(rows, 1), raw_text(rows, 2)))
-                out.views.push_back(std::move(*view));
-            else
-                out.damaged.push_back(raw_text(rows, 0));
-            out.cursor = std::max(out.cursor, rows.integer(3));
-        }
+        store::pipelined_chunks<RawRow, std::optional<model::QsoView>>(
+            [&](RawRow& row) {
+                if (!rows.step()) return false;
+                row = {raw_text(rows, 0), raw_text(rows, 1), raw_text(rows, 2)};
+                out.cursor = std::max(out.cursor, rows.integer(3));
+                return true;
+            },
+            [](RawRow& row) {
+                auto view = read_view_row(row.json, row.digest);
+                row.json = {};  // given back on the worker
+                row.digest = {};
+                return view;
+            },
+            [&](RawRow& row, std::optional<model::QsoView>& view) {
+                if (view)
+                    out.views.push_back(std::move(*view));
+                else
+                    out.damaged.push_back(std::move(row.id));
+            },
+            8192, parallelism);
     }
     if (snapshot) snapshot->commit();
     return out;

@@ -12,6 +12,7 @@
 #include "base/ids.hpp"
 #include "model/view.hpp"
 #include "store/event.hpp"
+#include "store/parallel.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::projection {
@@ -34,7 +35,9 @@ std::optional<model::QsoView> read_view_row(std::string_view json, std::string_v
 // returned cursor back yields each later upsert once; a different version
 // means rows were removed and the reader must reload everything. Damaged
 // rows are left out of the views and named in `damaged`.
-ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor);
+// Many rows are decoded on `parallelism`'s workers.
+ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
+                                const store::Parallelism& parallelism = {});
 
 // The ids of every damaged row of table views, in id order.
 std::vector<std::string> damaged_views(store::Connection& connection);

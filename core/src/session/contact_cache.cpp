@@ -15,6 +15,7 @@
 #include "model/map_stations.hpp"
 #include "session/marks.hpp"
 #include "store/page_cache.hpp"
+#include "store/parallel.hpp"
 
 namespace korvale::session {
 
@@ -54,10 +55,8 @@ std::shared_ptr<const ViewText> text_of(const model::QsoView& view, const model:
 }
 
 std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts, const model::ConfirmationLabels& labels) {
-    auto texts = std::make_shared<ViewTexts>();
-    texts->reserve(contacts.size());
-    for (const SharedView& view : contacts) texts->push_back(text_of(*view, labels));
-    return texts;
+    return std::make_shared<ViewTexts>(store::parallel_chunks<SharedView, std::shared_ptr<const ViewText>>(
+        contacts, [&](const SharedView& view) { return text_of(*view, labels); }, nullptr, store::Parallelism{}));
 }
 
 // The labels of one view read afresh, put in place of what it had.

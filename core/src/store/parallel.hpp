@@ -8,9 +8,11 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/threads.hpp"
 
 namespace korvale::store {
 
@@ -129,6 +131,59 @@ std::vector<Result> parallel_chunks(const std::vector<Item>& items, Job&& job, c
     if (failure) std::rethrow_exception(failure);
     report(n);
     return results;
+}
+
+// Items that `read(item)` fills in on the calling thread until it answers
+// false, handed on `batch` at a time: each batch's results are made by
+// parallel_chunks while the calling thread reads the next batch, and given
+// to `take(item, result)` on the calling thread, in item order. The job
+// gets the item to change (it may give back what it no longer needs, on
+// its worker). Reading and decoding overlap, and only two batches wait in
+// memory. The first exception of a job stops the pass and is rethrown.
+template <class Item, class Result, class Read, class Job, class Take>
+void pipelined_chunks(Read&& read, Job&& job, Take&& take, std::size_t batch, const Parallelism& policy) {
+    std::vector<Item> reading, handed;
+    std::vector<Result> results;
+    std::vector<std::size_t> positions;
+    auto run = [&](std::vector<Item>& items) {
+        positions.resize(items.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+        results = parallel_chunks<std::size_t, Result>(
+            positions, [&](std::size_t i) { return job(items[i]); }, nullptr, policy);
+    };
+    std::exception_ptr failure;
+    std::jthread worker;  // last, so that it is joined before what it uses goes
+    auto collect = [&] {
+        if (worker.joinable()) worker.join();
+        if (failure) std::rethrow_exception(failure);
+        for (std::size_t i = 0; i < handed.size(); ++i) take(handed[i], results[i]);
+        handed.clear();
+        results.clear();
+    };
+    auto hand_over = [&] {
+        collect();
+        std::swap(reading, handed);
+        worker = std::jthread([&] {
+            try {
+                set_current_thread_name("korvale-batch");
+                run(handed);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    };
+    reading.reserve(batch);
+    for (Item item; read(item); item = Item{}) {
+        reading.push_back(std::move(item));
+        if (reading.size() >= batch) hand_over();
+    }
+    if (!worker.joinable()) {  // one batch at most: nothing to overlap
+        run(reading);
+        for (std::size_t i = 0; i < reading.size(); ++i) take(reading[i], results[i]);
+        return;
+    }
+    if (!reading.empty()) hand_over();
+    collect();
 }
 
 }  // namespace korvale::store

@@ -149,6 +149,30 @@ TEST_F(ViewQueries, OverlayReadsAlikeForFewAndMany) {
     }
 }
 
+// A log large enough for the workers, each view read all at once as it
+// reads alone: views without records between confirmed ones, records of
+// contacts that are not among the views, and two channels on one contact.
+TEST_F(ViewQueries, AWholeLogReadsAsEachViewAlone) {
+    std::vector<model::QsoView> all;
+    for (int i = 0; i < 1200; ++i) {
+        all.push_back(view_of(model::put_change(contact())));
+        if (i % 3 == 0)
+            confirm(all.back().id, "l" + std::to_string(i), "lotw_rcvd", {{"LOTW_QSL_RCVD", std::to_string(i)}});
+        if (i % 7 == 0) confirm(all.back().id, "c" + std::to_string(i), "card_rcvd", {{"QSL_RCVD", "Y"}});
+        if (i % 20 == 0) confirm(new_uuid_v4(), "x" + std::to_string(i), "lotw_rcvd", {{"LOTW_QSL_RCVD", "Y"}});
+    }
+    std::vector<model::QsoView> each = all;
+    overlay_confirmations(s(), all);
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        std::vector<model::QsoView> alone{each[i]};
+        overlay_confirmations(s(), alone);
+        ASSERT_EQ(all[i], alone[0]) << i;
+        const auto& fields = all[i].variants[0].change.contact()->fields;
+        EXPECT_EQ(fields.at("LOTW_QSL_RCVD"), i % 3 == 0 ? std::to_string(i) : "N") << i;
+        EXPECT_EQ(fields.contains("QSL_RCVD"), i % 7 == 0) << i;
+    }
+}
+
 TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
     FixedClock clock(UtcTime{1714557600, 0});
     const Uuid live = new_uuid_v4(), trashed = new_uuid_v4(), edited = new_uuid_v4();

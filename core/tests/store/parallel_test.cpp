@@ -118,5 +118,63 @@ TEST(ParallelChunks, AProgressCallbackThatThrowsStopsThePass) {
     }
 }
 
+// Items read one by one and handed on in batches of 64: none, part of one
+// batch, exactly one, and batches with a part left over; results come back
+// in item order whichever batch or worker made them.
+TEST(PipelinedChunks, EveryItemTakenOnceInReadOrder) {
+    for (const Parallelism& policy : kPolicies) {
+        for (int n : {0, 5, 64, 65, 1000}) {
+            SCOPED_TRACE(::testing::Message() << policy.threads << " threads, " << n << " items");
+            int next = 0;
+            std::vector<std::pair<int, int>> taken;
+            pipelined_chunks<int, int>(
+                [&](int& item) {
+                    if (next == n) return false;
+                    item = next++;
+                    return true;
+                },
+                [](int x) { return 3 * x; }, [&](int& item, int& result) { taken.emplace_back(item, result); }, 64,
+                policy);
+            ASSERT_EQ(taken.size(), static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) EXPECT_EQ(taken[static_cast<std::size_t>(i)], std::make_pair(i, 3 * i));
+        }
+    }
+}
+
+// A failing job, a failing take and a failing read each end the pass with
+// their error, nothing after the failure taken, and no worker left running.
+TEST(PipelinedChunks, AFailureAnywhereEndsThePass) {
+    for (const Parallelism& policy : kPolicies) {
+        SCOPED_TRACE(::testing::Message() << policy.threads << " threads");
+        struct Case {
+            int failing_job, failing_take, failing_read;
+            const char* error;
+        } cases[] = {{100, -1, -1, "job failed"}, {-1, 100, -1, "take failed"}, {-1, -1, 100, "read failed"}};
+        for (const Case& c : cases) {
+            int next = 0, last_taken = -1;
+            const auto error = error_of([&] {
+                pipelined_chunks<int, int>(
+                    [&](int& item) {
+                        if (next == c.failing_read) throw Error("read failed");
+                        if (next == 1000) return false;
+                        item = next++;
+                        return true;
+                    },
+                    [&](int x) {
+                        if (x == c.failing_job) throw Error("job failed");
+                        return x;
+                    },
+                    [&](int& item, int&) {
+                        if (item == c.failing_take) throw Error("take failed");
+                        last_taken = item;
+                    },
+                    64, policy);
+            });
+            EXPECT_EQ(error, c.error);
+            EXPECT_LT(last_taken, 100);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvale::store
