@@ -25,7 +25,6 @@
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
-#include "network/support/memory_stream.hpp"
 #include "projection/rebuild.hpp"
 #include "store/authorize.hpp"
 #include "store/replicated.hpp"
@@ -35,8 +34,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
-#include "sync/answer.hpp"
-#include "sync/round.hpp"
+#include "sync/support/memory_round.hpp"
 
 namespace korvale::sync {
 namespace {
@@ -62,23 +60,7 @@ std::uint32_t first_seed() {
     return std::random_device{}();
 }
 
-// `from` dials `to`, which answers with its whole answering session on a
-// thread of its own. Gives the initiator's error, or "no error".
-std::string memory_round(Device& from, Device& to) {
-    auto streams = testing_support::stream_pair();
-    std::thread answering([&] {
-        // The answering side's failure reaches the caller as its refusal.
-        error_of([&] { respond_session(*to.store, std::move(streams.b), {}); });
-    });
-    auto dialled = std::make_shared<std::unique_ptr<network::SessionStream>>(std::move(streams.a));
-    const std::string error = error_of([&] {
-        sync_with_peer(*from.store, to.id, "127.0.0.1:7357", TransportKind::direct_tcp,
-                       [&] { return std::move(*dialled); });
-    });
-    dialled->reset();  // a round that never dialled lets the other side go
-    answering.join();
-    return error;
-}
+std::string memory_round(Device& from, Device& to) { return testing::memory_round(*from.store, *to.store, to.id); }
 
 std::vector<std::string> column(store::Connection& c, const std::string& sql,
                                 std::initializer_list<std::string_view> params = {}) {
@@ -136,8 +118,8 @@ public:
         }
         for (int d = 1; d < 3; ++d) {
             store::Store& s = *devices_[static_cast<std::size_t>(d)].store;
-            const auto grants = logbooks::enroll_peer(founder(), store::load_identity(s.connection).device,
-                                                      std::nullopt, clock_);
+            const auto grants =
+                logbooks::enroll_peer(founder(), store::load_identity(s.connection).device, std::nullopt, clock_);
             logbooks::join_collection(s, store::require_context(founder()), grants);
         }
         // Every device learns every grant before the schedules begin.
@@ -150,6 +132,7 @@ public:
     void schedule(int number) {
         const int edits = 1 + roll(3);
         for (int step = 0, made = 0; made < edits; ++step) {
+            if (::testing::Test::HasFailure()) return;
             if (step > 0 && roll(4) == 0) {
                 random_round();
             } else {
@@ -160,6 +143,7 @@ public:
         for (int rounds = 0; !converged(); ++rounds) {
             ASSERT_LT(rounds, kRoundLimit) << "no convergence";
             random_round(roll(8) != 0);
+            if (::testing::Test::HasFailure()) return;
         }
         // Members hold one state, so a rebuild of one of them, picked at
         // random, stands for all; a revoked device has a state of its own.
@@ -220,8 +204,7 @@ private:
 
     std::vector<Uuid> contacts(store::Store& s) {
         std::vector<Uuid> out;
-        for (const auto& id : column(s.connection, "SELECT id FROM views ORDER BY id"))
-            out.push_back(*parse_uuid(id));
+        for (const auto& id : column(s.connection, "SELECT id FROM views ORDER BY id")) out.push_back(*parse_uuid(id));
         return out;
     }
 
@@ -301,7 +284,8 @@ private:
                 change = model::delete_change();
                 what = "trash";
             }
-            if (std::string_view(what) != "purge") logbooks::write_qso_change(s, id, std::move(change), heads, {}, clock_);
+            if (std::string_view(what) != "purge")
+                logbooks::write_qso_change(s, id, std::move(change), heads, {}, clock_);
             ++seen_[what];
         }
         if (logbooks::sync_state_hash(s) != before) dev.known.insert(++edits_);
@@ -311,16 +295,15 @@ private:
     // the contact has no older version here.
     bool stale_edit(store::Store& s, const Uuid& id, const std::vector<std::string>& heads) {
         const std::string entity = id.to_string();
-        auto older = column(s.connection, "SELECT digest FROM nodes WHERE entity_id=? AND kind != 'confirm' ORDER BY digest",
-                            {entity});
+        auto older = column(
+            s.connection, "SELECT digest FROM nodes WHERE entity_id=? AND kind != 'confirm' ORDER BY digest", {entity});
         std::erase_if(older,
                       [&](const std::string& d) { return std::find(heads.begin(), heads.end(), d) != heads.end(); });
         if (older.empty()) return false;
         const std::string stale = older[static_cast<std::size_t>(roll(static_cast<int>(older.size())))];
-        EXPECT_EQ(error_of([&] {
-                      logbooks::write_qso_change(s, id, model::put_change(random_qso()), {stale}, {}, clock_);
-                  }),
-                  kStale);
+        EXPECT_EQ(
+            error_of([&] { logbooks::write_qso_change(s, id, model::put_change(random_qso()), {stale}, {}, clock_); }),
+            kStale);
         ++seen_["stale edit"];
         return true;
     }
@@ -379,9 +362,9 @@ TEST(GeneratedSchedules, MembersConvergeOnOneStateAndTheViewsOfAFullRebuild) {
     for (auto& w : workers) w.join();
     if (::testing::Test::HasFailure()) return;
     // The generator reached every kind of edit and round.
-    for (const char* kind : {"create", "edit", "conflict resolution", "trash", "restore", "purge", "stale edit",
-                             "confirmation field", "logbook name", "device name", "revocation",
-                             "write of a revoked device", "round", "refused round"})
+    for (const char* kind :
+         {"create", "edit", "conflict resolution", "trash", "restore", "purge", "stale edit", "confirmation field",
+          "logbook name", "device name", "revocation", "write of a revoked device", "round", "refused round"})
         EXPECT_GT(seen[kind], 0) << kind;
 }
 
