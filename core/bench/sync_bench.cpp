@@ -8,6 +8,7 @@
 // and an incremental sync of 100 new events into the 100,000 (goal 200 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -150,11 +151,12 @@ struct Pair {
         empty_b = dir / "empty-b";
         const auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kLogEvents);
         constexpr std::size_t kBatch = 10'000;
-        for (std::size_t from = 0; from < log.size(); from += kBatch)
-            logbooks::import_qsos_batch(*a,
-                                        {log.begin() + static_cast<std::ptrdiff_t>(from),
-                                         log.begin() + static_cast<std::ptrdiff_t>(from + kBatch)},
-                                        nullptr);
+        for (std::size_t from = 0; from < log.size(); from += kBatch) {
+            const std::size_t to = std::min(log.size(), from + kBatch);
+            logbooks::import_qsos_batch(
+                *a, {log.begin() + static_cast<std::ptrdiff_t>(from), log.begin() + static_cast<std::ptrdiff_t>(to)},
+                nullptr);
+        }
     }
 
     // A fresh copy of the empty second device.

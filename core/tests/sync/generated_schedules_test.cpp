@@ -222,9 +222,10 @@ private:
         for (Device* d : {&x, &y}) {
             for (const auto& digest : projection::carried_out_purges(d->store->connection))
                 out += "\n " + std::string(d == &x ? "caller " : "answering ") + "carried out " + digest;
-            for (const auto& row : column(d->store->connection,
-                                          "SELECT 'pnode ' || digest || ' valid ' || valid || ' refused ' || refused "
-                                          "|| ' parents ' || parents FROM nodes WHERE kind='purge' ORDER BY digest"))
+            for (const auto& row : column(
+                     d->store->connection,
+                     "SELECT 'purge ' || digest || ' by ' || device_id || ' valid ' || valid || ' refused ' || refused "
+                     "|| ' parents ' || parents FROM nodes WHERE kind='purge' ORDER BY digest"))
                 out += "\n " + std::string(d == &x ? "caller " : "answering ") + row;
         }
         for (const auto& row : a)
@@ -271,7 +272,7 @@ private:
         const auto ids = contacts(s);
         const int kind = roll(20);
         if (kind == 0 && !revoked_once_ && number > 2) {
-            revoke(1 + roll(2));
+            revoke(to_revoke_);
             devices_[0].known.insert(++edits_);
             ++seen_["revocation"];
             return;
@@ -305,11 +306,11 @@ private:
                 else if (over_delete)
                     change = model::restore_change(random_qso());
                 what = "conflict resolution";
-            } else if (view.deleted && !dev.revoked && roll(2) == 0) {
-                // Not on a revoked device that does not know it yet: its
-                // purge erases the content on the devices that take it before
-                // the revocation and on no other, and those stores then
-                // differ for good. That is still open.
+            } else if (view.deleted && &dev != &device(to_revoke_) && roll(2) == 0) {
+                // Never on the device to be revoked: a purge of it that the
+                // revocation leaves out erases the content on the devices
+                // that took it before the revocation and on no other, and
+                // those stores then differ for good. That is still open.
                 logbooks::purge(s, {{id, heads}}, clock_);
                 change = {};
                 what = "purge";
@@ -363,6 +364,7 @@ private:
     store::testing::MemoryIdentities identities_;
     std::array<Device, 3> devices_;
     int edits_ = 0;
+    int to_revoke_ = 1 + roll(2);  // the device the founder may revoke
     bool revoked_once_ = false;
 
 public:
