@@ -1,12 +1,37 @@
 // Reading and writing one sync delta of about 3 MiB of signed events, beside
 // its floor: parsing the same bytes into a plain tree (what the reader must
 // hold before it sees the tag) and reading the bundle straight from bytes.
+// Then whole rounds between two devices of one logbook over an encrypted
+// session in memory: the first sync of 100,000 events into an empty second
+// device (goal: within 1.5x of its floor, the Ed25519 verification of the
+// same events on the machine's cores plus the raw inserts of their rows),
+// and an incremental sync of 100 new events into the 100,000 (goal 200 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adif/support/generated_contacts.hpp"
+#include "crypto/signature.hpp"
 #include "json/value.hpp"
+#include "logbooks/batches.hpp"
+#include "logbooks/membership.hpp"
+#include "logbooks/store.hpp"
+#include "store/authorize.hpp"
 #include "store/bundle.hpp"
+#include "store/parallel.hpp"
+#include "store/replicated.hpp"
+#include "store/rows.hpp"
+#include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
 #include "sync/message.hpp"
+#include "sync/support/memory_round.hpp"
 
 namespace {
 
@@ -102,5 +127,124 @@ void BM_SyncDelta_BundleWriteFloor(benchmark::State& state) {
     bytes_processed(state, f.bundle.size());
 }
 BENCHMARK(BM_SyncDelta_BundleWriteFloor)->Unit(benchmark::kMillisecond);
+
+// Two devices of one logbook: `a` holds 100,000 contacts, `b` joined and
+// holds nothing yet. b's empty folder is kept aside so that every first
+// sync starts from it.
+constexpr std::size_t kLogEvents = 100'000;
+
+struct Pair {
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities storage;
+    std::optional<store::Store> a;
+    Uuid a_device;
+    std::filesystem::path empty_b;
+
+    Pair() {
+        a.emplace(logbooks::init_store(dir / "a", "shack", true, storage.store));
+        a_device = store::load_identity(a->connection).device.id;
+        {
+            store::Store b = logbooks::init_store(dir / "empty-b", "rig", false, storage.store);
+            const auto grants = logbooks::enroll_peer(*a, store::load_identity(b.connection).device, std::nullopt);
+            logbooks::join_collection(b, store::require_context(*a), grants);
+        }
+        empty_b = dir / "empty-b";
+        const auto log = adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kLogEvents);
+        constexpr std::size_t kBatch = 10'000;
+        for (std::size_t from = 0; from < log.size(); from += kBatch) {
+            const std::size_t to = std::min(log.size(), from + kBatch);
+            logbooks::import_qsos_batch(
+                *a, {log.begin() + static_cast<std::ptrdiff_t>(from), log.begin() + static_cast<std::ptrdiff_t>(to)},
+                nullptr);
+        }
+    }
+
+    // A fresh copy of the empty second device.
+    store::Store fresh_b(const std::string& name) {
+        const auto folder = dir / name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(empty_b, folder, std::filesystem::copy_options::recursive);
+        return logbooks::open_store(folder, storage.store);
+    }
+
+    void round(store::Store& from, store::Store& to, const Uuid& to_device) {
+        const std::string error = sync::testing::memory_round(from, to, to_device);
+        if (error != "no error") throw Error(error);
+    }
+};
+
+Pair& pair() {
+    static Pair p;
+    return p;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Sync_FirstSync100k(benchmark::State& state) {
+    Pair& p = pair();
+    for (auto _ : state) {
+        store::Store b = p.fresh_b("b");
+        const auto start = std::chrono::steady_clock::now();
+        p.round(b, *p.a, p.a_device);
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["events"] = static_cast<double>(kLogEvents);
+}
+BENCHMARK(BM_Sync_FirstSync100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Floor: the signatures of the same events checked on every core (their
+// signed messages laid out beforehand), then their rows inserted as they
+// are into an empty second device's events table, in one transaction.
+void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
+    Pair& p = pair();
+    const std::vector<std::string> texts = store::load_table_texts(p.a->connection, store::Table::events);
+    struct Checked {
+        crypto::SignatureInput input;
+        std::string message;
+    };
+    std::vector<Checked> checks;
+    for (const std::string& text : texts) {
+        const auto event = json::from_text<store::SignedEvent>(text);
+        const crypto::VerifyingKey key(event.signer);
+        checks.push_back({key.check_texts(event.signer, event.signature),
+                          crypto::signing_message(crypto::tag::event, json::to_canonical(event.body))});
+    }
+    for (auto _ : state) {
+        store::Store b = p.fresh_b("floor-b");
+        const auto start = std::chrono::steady_clock::now();
+        auto verified = store::parallel_chunks<Checked, bool>(
+            checks,
+            [](const Checked& c) {
+                crypto::check_signed_message(c.input, c.message);
+                return true;
+            },
+            nullptr, store::Parallelism{});
+        benchmark::DoNotOptimize(verified);
+        store::Transaction tx(b.connection, store::Transaction::Kind::immediate);
+        for (const std::string& text : texts) store::write_digest_keyed(b.connection, store::Table::events, text);
+        tx.commit();
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["events"] = static_cast<double>(texts.size());
+}
+BENCHMARK(BM_Sync_FirstSync100kFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// 100 new contacts on `a`, written outside the timing, reach a second
+// device that already holds the 100,000.
+void BM_Sync_Incremental100(benchmark::State& state) {
+    Pair& p = pair();
+    store::Store b = p.fresh_b("synced-b");
+    p.round(b, *p.a, p.a_device);
+    adif::testing::ContactGenerator fresh(7, {.long_texts = false});
+    for (auto _ : state) {
+        logbooks::import_qsos_batch(*p.a, fresh.log(100), nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        p.round(b, *p.a, p.a_device);
+        state.SetIterationTime(seconds_since(start));
+    }
+}
+BENCHMARK(BM_Sync_Incremental100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace

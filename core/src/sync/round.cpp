@@ -124,10 +124,12 @@ void answer_sync(store::Store& store, network::NoiseSession& session, const Sync
     receive_deltas(session, store);
     store::check_device_grant(store, grant, session.peer_key);
     send_deltas(session, store, request.inventory);
+    // This side's share of the round is stored once its last delta is
+    // sent: its hash is taken while the caller still applies those deltas.
+    const std::string state_hash = logbooks::sync_state_hash(store);
     const Message last = read_message(session);
     const auto* ack = std::get_if<Ack>(&last);
     if (!ack) throw Error("expected receiver acknowledgement");
-    const std::string state_hash = logbooks::sync_state_hash(store);
     if (ack->state_hash == state_hash) record_peer_sync(store, grant.body.device.id, state_hash);
     write_message(session, Message(Ack{state_hash}));
 }
