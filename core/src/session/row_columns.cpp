@@ -51,7 +51,8 @@ RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& la
 
 std::uint32_t TextCodes::code(std::string_view text) {
     if (const auto it = codes_.find(text); it != codes_.end()) return it->second;
-    if (texts_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw Error("too many distinct texts in a column");
+    if (texts_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+        throw Error("too many distinct texts in a column");
     const auto code = static_cast<std::uint32_t>(texts_.size());
     texts_.emplace_back(text);
     codes_.emplace(std::string(text), code);
