@@ -342,18 +342,18 @@ void columned_candidates(const session::ContactCache& cache, const session::RowC
     const std::vector<session::RowColumn>& rows = columns.rows;
     const auto& texts = *cache.texts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A query is tried first, on the kept text alone: most contacts of
+        // a log searched for a few letters go no further. A contact with a
+        // kept text has content, and so is live.
+        if (matcher.has_text()) {
+            if (i + 16 < rows.size()) __builtin_prefetch(texts[i + 16].get());
+            if (i + 4 < rows.size() && texts[i + 4]) __builtin_prefetch(texts[i + 4]->searched.data());
+            if (!texts[i] || matcher.text_rules_out(texts[i]->searched)) continue;
+        }
         const session::RowColumn& r = rows[i];
         if (r.flags & (session::row_deleted | session::row_conflict)) continue;
         const bool content = r.flags & session::row_has_content;
         if (!named.named.empty() && (named.named[i] & named.needed) != named.needed) continue;
-        if (matcher.has_text()) {
-            if (!content) continue;
-            // The kept texts lie apart on the heap: their records are asked
-            // for well ahead, and the text bytes once the record is near.
-            if (i + 16 < rows.size()) __builtin_prefetch(texts[i + 16].get());
-            if (i + 4 < rows.size() && texts[i + 4]) __builtin_prefetch(texts[i + 4]->searched.data());
-            if (matcher.text_rules_out(texts[i]->searched)) continue;
-        }
         if (confirmation) {
             const bool labelled = r.flags & session::row_labelled;
             const bool own = content && (r.flags & session::row_qsl_received);
