@@ -44,6 +44,7 @@
 #include "projection/feed.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
+#include "session/row_columns.hpp"
 #include "session/session.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/identity_store.hpp"
@@ -367,6 +368,21 @@ void BM_RowsFloor_ScanCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RowsFloor_ScanCalls)->Unit(benchmark::kMillisecond);
+
+// The row columns of the operator's log read from every contact, as the
+// indexer beside a freshly read log builds them, and as a record refreshed
+// after an edit builds them from those of the record before.
+void BM_RowColumnsBuild(benchmark::State& state, bool carried) {
+    const auto cache = operators_logbook_100k().cache();
+    const auto before = session::row_columns_of(*cache);
+    for (auto _ : state) {
+        session::ContactCache fresh = *cache;
+        fresh.columns = std::make_shared<session::RowColumnsCell>(carried ? before : nullptr);
+        benchmark::DoNotOptimize(session::row_columns_of(fresh));
+    }
+}
+BENCHMARK_CAPTURE(BM_RowColumnsBuild, whole, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowColumnsBuild, carried, true)->Unit(benchmark::kMillisecond);
 
 // The text criterion alone over the cached views: each contact's texts
 // lower-cased and searched one by one, as every request did before the

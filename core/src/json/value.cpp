@@ -112,6 +112,11 @@ namespace detail {
 // Stable order by key; of equal keys the last one stays, in the first one's
 // place (which sorting makes moot).
 void sort_unique(std::vector<Member>& ms) {
+    // Most objects come sorted already (a record's value, a reply sorted
+    // again as a whole): checking costs less than sorting's buffer.
+    if (std::adjacent_find(ms.begin(), ms.end(), [](const Member& a, const Member& b) { return !(a.key < b.key); }) ==
+        ms.end())
+        return;
     std::stable_sort(ms.begin(), ms.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
     std::size_t out = 0;
     for (std::size_t i = 0; i < ms.size(); ++i) {

@@ -21,11 +21,12 @@ std::uint64_t hash_of(std::string_view key) noexcept {
     return h;
 }
 
-// The activity of a contact and the name it carries: the two fields sort
-// next to each other, so one search finds both. Few field names sort
-// before them (A_INDEX, ADDRESS, AGE and the like), so the search walks
-// from the first field, which costs fewer reads than a descent of the tree;
-// past a few such names it descends after all.
+}  // namespace
+
+// The two fields sort next to each other, so one search finds both. Few
+// field names sort before them (A_INDEX, ADDRESS, AGE and the like), so the
+// search walks from the first field, which costs fewer reads than a descent
+// of the tree; past a few such names it descends after all.
 std::pair<std::string_view, const std::string*> activity_and_name(const Qso& qso) {
     static const std::string id_field(kActivityIdField), name_field(kActivityNameField);
     static_assert(kActivityIdField < kActivityNameField);
@@ -43,18 +44,17 @@ std::pair<std::string_view, const std::string*> activity_and_name(const Qso& qso
     return out;
 }
 
-}  // namespace
-
 TextTally::Slot& TextTally::slot(std::string_view key) noexcept {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash_of(key) & mask;; i = (i + 1) & mask)
         if (slots_[i].count == 0 || slots_[i].key == key) return slots_[i];
 }
 
-void TextTally::add(std::string_view key) {
+void TextTally::add(std::string_view key, std::uint64_t count) {
+    if (count == 0) return;
     Slot& s = slot(key);
     if (s.count != 0) {
-        ++s.count;
+        s.count += count;
         return;
     }
     if (2 * (used_ + 1) > slots_.size()) {
@@ -62,9 +62,9 @@ void TextTally::add(std::string_view key) {
         old.swap(slots_);
         for (const Slot& o : old)
             if (o.count != 0) slot(o.key) = o;
-        slot(key) = Slot{key, 1};
+        slot(key) = Slot{key, count};
     } else {
-        s = Slot{key, 1};
+        s = Slot{key, count};
     }
     ++used_;
 }
@@ -99,6 +99,11 @@ bool FacetCounter::add(const Qso& qso) {
         }
     }
     return band_ok && mode_ok && activity_ok;
+}
+
+void FacetCounter::add_activity(std::string_view activity, std::uint64_t count, const std::string* label) {
+    activities_.add(activity, count);
+    if (label != nullptr) labels_[activity] = *label;
 }
 
 FilterFacets FacetCounter::finish(std::span<const WorkProfileName> profiles) && {

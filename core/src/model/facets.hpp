@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "json/json.hpp"
@@ -43,13 +44,17 @@ struct WorkProfileName {
     std::string name;
 };
 
+// The work profile a contact was logged under (activity_of) and the name
+// field it carries with it, if any.
+std::pair<std::string_view, const std::string*> activity_and_name(const Qso& qso);
+
 // Counts by text, for the few distinct texts a facet meets again and again:
 // open addressing over a table of a power of two, never more than half full.
 // The texts outlive the tally.
 class TextTally {
 public:
     TextTally() : slots_(16) {}
-    void add(std::string_view key);
+    void add(std::string_view key, std::uint64_t count = 1);
     template <class F>
     void for_each(F&& f) const {
         for (const Slot& s : slots_)
@@ -78,6 +83,12 @@ public:
     // A contact judged already to be counted (a view's own or remembered);
     // whether the filter's facets admit it, which the count has found out.
     bool add(const Qso& qso);
+    // Counts the caller took as add() takes them: `count` more contacts
+    // under the facet's text; `label`, when given, the work-profile name
+    // read last with the activity. The texts outlive the counter.
+    void add_band(std::string_view band, std::uint64_t count) { bands_.add(band, count); }
+    void add_mode(std::string_view mode, std::uint64_t count) { modes_.add(mode, count); }
+    void add_activity(std::string_view activity, std::uint64_t count, const std::string* label);
     // The three lists; every work profile of the logbook is listed, with
     // count 0 when no contact carries it, under its current name.
     FilterFacets finish(std::span<const WorkProfileName> profiles) &&;

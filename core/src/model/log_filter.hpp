@@ -102,6 +102,11 @@ public:
         return kept_searchable_ && searched.find(needle_) == std::string::npos;
     }
 
+    // Whether a free-text criterion is set, and whether one search of a
+    // contact's searched_text answers it.
+    bool has_text() const noexcept { return !needle_.empty(); }
+    bool text_kept_searchable() const noexcept { return kept_searchable_; }
+
 private:
     bool matches_except_new(const QsoView& view, const Qso* qso, const ConfirmationLabels& labels,
                             const std::string* searched) const;

@@ -14,6 +14,7 @@
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
 #include "session/marks.hpp"
+#include "session/row_columns.hpp"
 #include "store/page_cache.hpp"
 #include "store/parallel.hpp"
 
@@ -235,6 +236,7 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
     fresh.labels = std::move(labels);
     fresh.context = std::move(context);
+    fresh.columns = std::make_shared<RowColumnsCell>(current.columns ? current.columns->start() : nullptr);
     fresh.damaged = std::move(still);
     return std::make_shared<const ContactCache>(std::move(fresh));
 }
@@ -291,6 +293,7 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
     indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
         mark_index_of(*cache);
         context_lookup(*cache);
+        row_columns_of(*cache);
     });
 }
 

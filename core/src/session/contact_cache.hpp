@@ -123,6 +123,37 @@ private:
     Start start_;
 };
 
+struct RowColumns;  // session/row_columns.hpp
+
+// The row columns of one cache record, built by the first reader that asks
+// for them; readers asking meanwhile wait for that one. A refreshed
+// record's cell starts from the columns of the record it came from (or from
+// where those were to start), whose rows of the views still shared are
+// copied.
+class RowColumnsCell {
+public:
+    RowColumnsCell() = default;
+    explicit RowColumnsCell(std::shared_ptr<const RowColumns> start) : start_(std::move(start)) {}
+    template <class Build>
+    std::shared_ptr<const RowColumns> get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!built_) {
+            built_ = build(start_);
+            start_ = nullptr;
+        }
+        return built_;
+    }
+    // What the columns of a record refreshed from this one start from.
+    std::shared_ptr<const RowColumns> start() {
+        std::lock_guard lock(mutex_);
+        return built_ ? built_ : start_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const RowColumns> built_, start_;
+};
+
 struct ContactCache {
     // Every view, live, in the trash or in conflict, in the order read;
     // unchanged views are shared with the cache this one was refreshed from.
@@ -140,6 +171,7 @@ struct ContactCache {
     // to; none in a record made without them.
     std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
     std::shared_ptr<ContextIndexCell> context = std::make_shared<ContextIndexCell>();
+    std::shared_ptr<RowColumnsCell> columns = std::make_shared<RowColumnsCell>();
     // The ids of the stored views found damaged, left out of contacts, in
     // the order found; none or empty while the store is sound.
     std::shared_ptr<const std::vector<std::string>> damaged = nullptr;
@@ -181,8 +213,8 @@ public:
     // wait for that reading instead of each starting their own.
     std::mutex& loading() noexcept { return loading_; }
     // Builds, away from the caller, what the first requests on a freshly
-    // read record ask for (its new-marks and context indexes), so that they
-    // find them made or in the making.
+    // read record ask for (its new-marks and context indexes, its row
+    // columns), so that they find them made or in the making.
     void prepare_indexes(std::shared_ptr<const ContactCache> cache);
 
 private:

@@ -22,6 +22,7 @@
 #include "model/preset.hpp"
 #include "model/qso_json.hpp"
 #include "session/contact_cache.hpp"
+#include "session/row_columns.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -104,6 +105,60 @@ struct CountrySlot {
     std::uint64_t count = 0;
     std::uint64_t confirmed = 0;
 };
+
+// The country's contacts at the positions counted under (band
+// lower-cased, mode group), read from the contacts and the labels of the
+// cache, else of the store.
+std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache, store::Store& store,
+                                             const std::vector<std::size_t>& positions) {
+    const std::vector<Contact> of_country = contacts_at(cache, positions, [](const model::Qso&) { return true; });
+    ConfirmationLabels country_read;
+    const ConfirmationLabels& country_labels = confirmation_labels_of(cache, store, of_country, country_read);
+    // Counted by the band as written, folded into its lower-case slot once.
+    std::map<std::pair<std::string_view, std::string_view>, CountrySlot> counted;
+    for (std::size_t i = 0; i < of_country.size(); ++i) {
+        const Contact& c = of_country[i];
+        const session::ViewText* kept =
+            cache.labels && of_country.size() == positions.size() ? view_text_at(cache, positions[i]) : nullptr;
+        CountrySlot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
+        ++slot.count;
+        if (kept ? kept->confirmed : session::confirmed_through_any(*c.qso, labels_of(country_labels, c.id)))
+            ++slot.confirmed;
+    }
+    std::map<SlotKey, CountrySlot> out;
+    for (const auto& [key, slot] : counted) {
+        CountrySlot& folded = out[{text::ascii_lower(key.first), std::string(key.second)}];
+        folded.count += slot.count;
+        folded.confirmed += slot.confirmed;
+    }
+    return out;
+}
+
+// The same from the row columns of the record, whose confirmation flag was
+// worked out with the record's labels: counted by band and mode code, and
+// folded into the slots once.
+std::map<SlotKey, CountrySlot> country_slots(const session::RowColumns& columns,
+                                             const std::vector<std::size_t>& positions) {
+    const std::size_t modes = columns.modes.size();
+    std::vector<CountrySlot> counted(columns.bands.size() * modes);
+    for (const std::size_t at : positions) {
+        const session::RowColumn& row = columns.rows[at];
+        if (!(row.flags & session::row_has_content)) continue;
+        CountrySlot& slot = counted[row.band * modes + row.mode];
+        ++slot.count;
+        if (row.flags & session::row_confirmed) ++slot.confirmed;
+    }
+    std::map<SlotKey, CountrySlot> out;
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        if (counted[i].count == 0) continue;
+        CountrySlot& folded =
+            out[{text::ascii_lower(columns.bands.text(static_cast<std::uint32_t>(i / modes))),
+                 std::string(model::mode_group_of(columns.modes.text(static_cast<std::uint32_t>(i % modes))))}];
+        folded.count += counted[i].count;
+        folded.confirmed += counted[i].confirmed;
+    }
+    return out;
+}
 
 // From when to before when a contest's contacts count as duplicates.
 struct Window {
@@ -212,28 +267,15 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     std::map<SlotKey, CountrySlot> country;
     if (entity) {
         const std::vector<std::size_t> positions = session::positions_of_entity(*cache, entity->dxcc);
-        const std::vector<Contact> of_country = contacts_at(*cache, positions, [](const model::Qso&) { return true; });
-        ConfirmationLabels country_read;
-        const ConfirmationLabels& country_labels = confirmation_labels_of(*cache, store, of_country, country_read);
-        // Counted by the band as written, folded into its lower-case slot
-        // once: a busy country has tens of thousands of contacts. Whether
-        // each is confirmed was worked out with the record's labels when
-        // its view was read.
-        std::map<std::pair<std::string_view, std::string_view>, CountrySlot> counted;
-        for (std::size_t i = 0; i < of_country.size(); ++i) {
-            const Contact& c = of_country[i];
-            const session::ViewText* kept =
-                cache->labels && of_country.size() == positions.size() ? view_text_at(*cache, positions[i]) : nullptr;
-            CountrySlot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
-            ++slot.count;
-            if (kept ? kept->confirmed : session::confirmed_through_any(*c.qso, labels_of(country_labels, c.id)))
-                ++slot.confirmed;
-        }
-        for (const auto& [key, slot] : counted) {
-            CountrySlot& folded = country[{text::ascii_lower(key.first), std::string(key.second)}];
-            folded.count += slot.count;
-            folded.confirmed += slot.confirmed;
-        }
+        // The row columns hold each contact's band and mode as codes and
+        // whether it is confirmed through the record's labels, so a busy
+        // country's tens of thousands of contacts are counted without
+        // reading them.
+        const auto columns = cache->labels ? session::row_columns_of(*cache) : nullptr;
+        if (columns)
+            country = country_slots(*columns, positions);
+        else
+            country = country_slots(*cache, store, positions);
     }
 
     json::Value contacts = json::Value::array(), ids = json::Value::array(), channel_lists = json::Value::array();

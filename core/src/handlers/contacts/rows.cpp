@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -12,6 +13,7 @@
 #include "model/map_stations.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
+#include "session/row_columns.hpp"
 #include "session/session.hpp"
 #include "store/presets.hpp"
 
@@ -178,24 +180,227 @@ SortKey row_sort_key(const Candidate& c, RowsSort sort) {
     return sort_key(*c.view, {}, false);
 }
 
-// The page of the kept contacts: the count views from position first of
+// The page of the kept contacts: the count keys from position first of
 // the sorted order (reversed when descending). Only the page is put in
 // order.
-std::vector<const QsoView*> page_rows(std::vector<SortKey>& keys, RowsSort sort, bool descending, std::size_t first,
-                                      std::size_t count) {
+template <class Key, class Less>
+std::vector<Key*> page_keys(std::vector<Key>& keys, const Less& less, bool descending, std::size_t first,
+                            std::size_t count) {
     if (count == 0) return {};
     // The page's positions in ascending order.
-    const SortKeyLess less{sort == RowsSort::band};
     const std::size_t lo = descending ? keys.size() - first - count : first;
     const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(lo);
     const auto end = begin + static_cast<std::ptrdiff_t>(count);
     std::nth_element(keys.begin(), begin, keys.end(), less);
     std::partial_sort(begin, end, keys.end(), less);
-    std::vector<const QsoView*> out;
+    std::vector<Key*> out;
     out.reserve(count);
-    for (auto it = begin; it != end; ++it) out.push_back(it->view);
+    for (auto it = begin; it != end; ++it) out.push_back(&*it);
     if (descending) std::reverse(out.begin(), out.end());
     return out;
+}
+
+// The key of a contact read from the row columns: the first bytes of its
+// sort text packed as in SortKey, so that most comparisons read nothing
+// else; a tie on them is decided by the contact's own SortKey.
+struct ColumnKey {
+    std::array<std::uint64_t, kHeadBytes / 8> head{};
+    std::uint32_t size = 0;
+    std::uint32_t position = 0;
+    bool without_content = false;
+    bool whole = true;  // the text lies within the packed bytes
+    Uuid id;
+};
+
+template <std::size_t N>
+std::array<std::uint64_t, kHeadBytes / 8> packed(const std::array<char, N>& from, std::size_t n, bool lowered) {
+    std::array<char, kHeadBytes> bytes{};
+    std::memcpy(bytes.data(), from.data(), std::min(n, N));
+    if (lowered)
+        for (char& c : bytes) c = lower_ascii(c);
+    std::array<std::uint64_t, kHeadBytes / 8> out{};
+    for (std::size_t w = 0; w < out.size(); ++w) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + 8 * w, 8);
+        out[w] = std::endian::native == std::endian::little ? std::byteswap(word) : word;
+    }
+    return out;
+}
+
+struct ColumnKeyLess {
+    const std::vector<session::SharedView>& contacts;
+    RowsSort sort;
+
+    SortKey full(std::uint32_t position) const {
+        const QsoView& view = *contacts[position];
+        return row_sort_key({&view, model::current_qso(view)}, sort);
+    }
+
+    bool operator()(const ColumnKey& a, const ColumnKey& b) const {
+        if (a.without_content != b.without_content) return !a.without_content;
+        if (a.head != b.head) return a.head < b.head;
+        if (!a.whole || !b.whole) return SortKeyLess{sort == RowsSort::band}(full(a.position), full(b.position));
+        if (a.size != b.size) return a.size < b.size;
+        return a.id.bytes < b.id.bytes;
+    }
+};
+
+// Whether the row columns can answer the filter on this page: the active
+// page, whose contacts are matched on their own content, with the texts
+// kept beside them, a query one search of those texts answers, and a day
+// and locator prefix within the bytes the columns keep.
+bool columns_answer(const session::ContactCache& cache, const model::LogFilterMatcher& matcher,
+                    const requests::Rows& request) {
+    const model::LogFilter& f = matcher.filter();
+    if (request.page != RowsPage::active || !cache.columns) return false;
+    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return false;
+    if (matcher.has_text() && !matcher.text_kept_searchable()) return false;
+    return f.day.size() <= session::TextHead<24>{}.bytes.size() && f.grid.size() < session::TextHead<8>{}.bytes.size();
+}
+
+template <std::size_t N>
+bool head_starts_with(const session::TextHead<N>& head, std::string_view prefix) noexcept {
+    return head.size >= prefix.size() && std::memcmp(head.bytes.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// What the filter's grid criterion asks of a locator (prefix shorter than
+// the kept bytes): it begins with the prefix, ASCII case ignored, and the
+// prefix ends on a character boundary.
+bool grid_head_begins_with(const session::TextHead<8>& grid, std::string_view prefix) noexcept {
+    if (grid.size < prefix.size()) return false;
+    if (grid.size > prefix.size() && (static_cast<unsigned char>(grid.bytes[prefix.size()]) & 0xC0) == 0x80)
+        return false;
+    return text::ascii_iequals(std::string_view(grid.bytes.data(), prefix.size()), prefix);
+}
+
+// For each code, whether the facet's entries admit its text.
+std::vector<char> admitted_codes(const session::TextCodes& codes, std::span<const std::string> entries) {
+    std::vector<char> out(codes.size(), 1);
+    if (entries.empty()) return out;
+    for (std::size_t c = 0; c < codes.size(); ++c)
+        out[c] = std::any_of(entries.begin(), entries.end(),
+                             [&](const std::string& e) { return text::ascii_iequals(e, codes.text(c)); });
+    return out;
+}
+
+// The positions the filter's id and new-one criteria let in, each set
+// counted once per criterion that names it; none when neither is set.
+struct NamedPositions {
+    std::vector<std::uint8_t> named;
+    std::uint8_t needed = 0;
+};
+
+NamedPositions named_positions(const session::ContactCache& cache, const model::LogFilter& filter,
+                               const session::MarkIndex* marks) {
+    NamedPositions out;
+    if (filter.ids.empty() && !filter.only_new) return out;
+    out.named.assign(cache.contacts->size(), 0);
+    const auto name = [&](const Uuid& id, std::uint8_t bit) {
+        if (const auto it = cache.index->find(id); it != cache.index->end()) out.named[it->second] |= bit;
+    };
+    if (!filter.ids.empty()) {
+        out.needed |= 1;
+        for (const Uuid& id : filter.ids) name(id, 1);
+    }
+    if (filter.only_new) {
+        out.needed |= 2;
+        for (const auto& [id, earned] : marks->marks) name(id, 2);
+    }
+    return out;
+}
+
+// The candidates of the active page read from the row columns, as
+// candidates_of and the facet pass find them: the facet counts over all
+// candidates with content, the total kept, and the keys of those kept.
+void columned_candidates(const session::ContactCache& cache, const session::RowColumns& columns,
+                         const model::LogFilterMatcher& matcher, const session::MarkIndex* marks, RowsSort sort,
+                         bool keyed, model::FacetCounter& counter, std::uint64_t& total, std::vector<ColumnKey>& keys) {
+    const model::LogFilter& f = matcher.filter();
+    const std::vector<char> band_ok = admitted_codes(columns.bands, f.bands);
+    const std::vector<char> mode_ok = admitted_codes(columns.modes, f.modes);
+    const std::vector<char> activity_ok = admitted_codes(columns.activities, f.activities);
+    // The packed key of each band or mode text, when the page sorts by it.
+    std::vector<ColumnKey> coded;
+    if (sort == RowsSort::band || sort == RowsSort::mode) {
+        const session::TextCodes& codes = sort == RowsSort::band ? columns.bands : columns.modes;
+        coded.resize(codes.size());
+        for (std::size_t c = 0; c < codes.size(); ++c) {
+            const std::string& text = codes.text(c);
+            std::array<char, kHeadBytes> bytes{};
+            std::memcpy(bytes.data(), text.data(), std::min(text.size(), kHeadBytes));
+            coded[c].head = packed(bytes, text.size(), sort == RowsSort::band);
+            coded[c].size = static_cast<std::uint32_t>(text.size());
+            coded[c].whole = text.size() <= kHeadBytes;
+        }
+    }
+    const NamedPositions named = named_positions(cache, f, marks);
+    const bool confirmation = f.confirmed || f.unconfirmed;
+    std::vector<std::uint64_t> band_counts(columns.bands.size()), mode_counts(columns.modes.size()),
+        activity_counts(columns.activities.size());
+    std::vector<std::uint32_t> last_label(columns.activities.size());
+
+    const std::vector<session::RowColumn>& rows = columns.rows;
+    const auto& texts = *cache.texts;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A query is tried first, on the kept text alone: most contacts of
+        // a log searched for a few letters go no further. A contact with a
+        // kept text has content, and so is live.
+        if (matcher.has_text()) {
+            if (i + 16 < rows.size()) __builtin_prefetch(texts[i + 16].get());
+            if (i + 4 < rows.size() && texts[i + 4]) __builtin_prefetch(texts[i + 4]->searched.data());
+            if (!texts[i] || matcher.text_rules_out(texts[i]->searched)) continue;
+        }
+        const session::RowColumn& r = rows[i];
+        if (r.flags & (session::row_deleted | session::row_conflict)) continue;
+        const bool content = r.flags & session::row_has_content;
+        if (!named.named.empty() && (named.named[i] & named.needed) != named.needed) continue;
+        if (confirmation) {
+            const bool labelled = r.flags & session::row_labelled;
+            const bool own = content && (r.flags & session::row_qsl_received);
+            if (f.unconfirmed && (labelled || !content || own)) continue;
+            if (f.confirmed && !labelled && !own) continue;
+        }
+        if (!f.day.empty() && (!content || !head_starts_with(r.start, f.day))) continue;
+        if (!f.grid.empty() && (!content || !grid_head_begins_with(r.grid, f.grid))) continue;
+        ColumnKey key;
+        if (content) {
+            const bool a = activity_ok[r.activity], m = mode_ok[r.mode], b = band_ok[r.band];
+            if (m && a && r.band != 0) ++band_counts[r.band];
+            if (b && a && r.mode != 0) ++mode_counts[r.mode];
+            if (b && m) {
+                ++activity_counts[r.activity];
+                if (r.label != 0) last_label[r.activity] = r.label;
+            }
+            if (!(a && m && b)) continue;
+        } else {
+            key.without_content = true;
+        }
+        ++total;
+        if (!keyed) continue;
+        if (content) switch (sort) {
+                case RowsSort::time:
+                    key.head = packed(r.start.bytes, r.start.size, false);
+                    key.size = r.start.size;
+                    key.whole = r.start.whole();
+                    break;
+                case RowsSort::call:
+                    key.head = packed(r.call.bytes, r.call.size, false);
+                    key.size = r.call.size;
+                    key.whole = r.call.whole();
+                    break;
+                case RowsSort::band: key = coded[r.band]; break;
+                case RowsSort::mode: key = coded[r.mode]; break;
+            }
+        key.position = static_cast<std::uint32_t>(i);
+        key.id = r.id;
+        keys.push_back(key);
+    }
+    for (std::size_t c = 1; c < band_counts.size(); ++c) counter.add_band(columns.bands.text(c), band_counts[c]);
+    for (std::size_t c = 1; c < mode_counts.size(); ++c) counter.add_mode(columns.modes.text(c), mode_counts[c]);
+    for (std::size_t c = 0; c < activity_counts.size(); ++c)
+        if (activity_counts[c] != 0)
+            counter.add_activity(columns.activities.text(c), activity_counts[c],
+                                 last_label[c] != 0 ? &columns.labels.text(last_label[c] - 1) : nullptr);
 }
 
 json::Value facet_list(const std::vector<model::FilterFacet>& facets) {
@@ -227,25 +432,47 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
 
     const model::LogFilterMatcher matcher(filter);
-    std::vector<Candidate> candidates = candidates_of(
-        *cache, matcher, marks ? marks->marks : unread, labels,
-        [&](const QsoView& v) { return page_admits(request.page, v); },
-        [&](const QsoView& v) { return matching_content(v, remembered); });
-
-    // One pass over the candidates while their contents are at hand: the
-    // facet counts over all of them, and the sort keys of those the facets
-    // keep (a candidate without content is always kept).
     RowsReply reply;
     model::FacetCounter counter(filter, nullptr);
-    std::vector<SortKey> keys;
-    if (request.limit > 0) keys.reserve(candidates.size());
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        prefetch_content(candidates, i + 16, request.sort);
-        const Candidate& c = candidates[i];
-        if (c.content != nullptr && !counter.add(*c.content)) continue;
-        ++total;
-        if (request.limit > 0) keys.push_back(row_sort_key(c, request.sort));
+    const std::size_t wanted = static_cast<std::size_t>(std::min(request.limit, kRowsPageLimit));
+    const auto page_range = [&] {
+        const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, total));
+        return std::pair{first, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, total - first))};
+    };
+    std::vector<const QsoView*> page;
+    std::shared_ptr<const session::RowColumns> columns;
+    if (columns_answer(*cache, matcher, request)) columns = session::row_columns_of(*cache);
+    if (columns) {
+        std::vector<ColumnKey> keys;
+        if (request.limit > 0) keys.reserve(cache->contacts->size());
+        columned_candidates(*cache, *columns, matcher, marks.get(), request.sort, request.limit > 0, counter, total,
+                            keys);
+        const auto [first, count] = page_range();
+        for (const ColumnKey* key :
+             page_keys(keys, ColumnKeyLess{*cache->contacts, request.sort}, request.descending, first, count))
+            page.push_back((*cache->contacts)[key->position].get());
+    } else {
+        std::vector<Candidate> candidates = candidates_of(
+            *cache, matcher, marks ? marks->marks : unread, labels,
+            [&](const QsoView& v) { return page_admits(request.page, v); },
+            [&](const QsoView& v) { return matching_content(v, remembered); });
+        // One pass over the candidates while their contents are at hand:
+        // the facet counts over all of them, and the sort keys of those
+        // the facets keep (a candidate without content is always kept).
+        std::vector<SortKey> keys;
+        if (request.limit > 0) keys.reserve(candidates.size());
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            prefetch_content(candidates, i + 16, request.sort);
+            const Candidate& c = candidates[i];
+            if (c.content != nullptr && !counter.add(*c.content)) continue;
+            ++total;
+            if (request.limit > 0) keys.push_back(row_sort_key(c, request.sort));
+        }
+        const auto [first, count] = page_range();
+        for (const SortKey* key :
+             page_keys(keys, SortKeyLess{request.sort == RowsSort::band}, request.descending, first, count))
+            page.push_back(key->view);
     }
     model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
     reply.bands = std::move(facets.bands);
@@ -254,13 +481,9 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
 
     reply.total = total;
     if (cache->damaged) reply.damaged = logbooks::name_damaged_contacts(store, *cache->damaged);
-    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(request.offset, total));
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(std::min(request.limit, kRowsPageLimit), total - first));
-    const auto page = page_rows(keys, request.sort, request.descending, first, count);
     if (!marks) marks = mark_index_of(*cache);
     const auto& new_ones = marks->marks;
-    reply.rows.reserve(count);
+    reply.rows.reserve(page.size());
     for (const QsoView* row : page) {
         const QsoView& view = *row;
         reply.rows.push_back(view);

@@ -11,6 +11,10 @@
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "model/facets.hpp"
+#include "model/log_filter.hpp"
+#include "session/contact_cache.hpp"
+#include "session/marks.hpp"
 #include "store/support/edited_views.hpp"
 
 namespace korvale::handlers {
@@ -291,6 +295,112 @@ TEST_F(RowsTest, NewOnesAreMarkedOnThePageAndOnlyNewKeepsThemAlone) {
     EXPECT_FALSE(all.news.contains(repeat));
     r.only_new = true;
     EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{new_one});
+}
+
+// The page read from the row columns against the rule read from the
+// contacts: the total, the facets and the rows of one filter each (and
+// two facets together), on a log of mixed cases, work profiles with names
+// read last, own and QRZ confirmations, locators and days, a long call,
+// a contact in the trash; then again after edits, a new contact and a
+// restore, which the columns carry over from the record before.
+TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
+    const auto with = [](Qso q, std::initializer_list<std::pair<const char*, const char*>> fields) {
+        for (const auto& [name, value] : fields) q.fields[name] = value;
+        return q;
+    };
+    std::vector<Uuid> logged;
+    logged.push_back(log(with(contact("SP1AA", "20m", "2024-05-01T10:00:00Z", "JO91ab"),
+                              {{"APP_KORVALE_ACTIVITY_ID", "park"}, {"APP_KORVALE_ACTIVITY_NAME", "Park"}})));
+    logged.push_back(
+        log(with(contact("DL1ABC", "20M", "2024-05-02T10:00:00Z", "jo92"),
+                 {{"APP_KORVALE_ACTIVITY_ID", "park"}, {"APP_KORVALE_ACTIVITY_NAME", "Park 2"}, {"QSL_RCVD", "Y"}})));
+    Qso ssb = contact("OK1ZZ", "40m", "2024-05-02T23:59:59Z", "KO02");
+    ssb.mode = "ssb";
+    logged.push_back(log(with(ssb, {{"APP_KORVALE_ACTIVITY_ID", "contest"}})));
+    logged.push_back(log(contact("KH6/VP2VAB/W1AW/MM", "40m", "2024-05-03T00:00:00Z", "JO91ab")));
+    logged.push_back(log(with(contact("SP1AA", "20m", "2024-05-03T08:00:00Z", "JO90"), {{"LOTW_QSL_RCVD", "Y"}})));
+    logged.push_back(log(contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
+    const Uuid qrz = log(contact("F5XYZ", "20m", "2024-05-04T09:00:00Z", "JN18"));
+    {
+        store::Store s = open();
+        logbooks::write_qso_changes_for_service(
+            s, {{qrz, model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt}}});
+    }
+    trash(logged[5]);
+
+    using Choose = void (*)(requests::Rows&);
+    const std::pair<const char*, Choose> filters[] = {
+        {"none", [](requests::Rows&) {}},
+        {"band", [](requests::Rows& r) { r.bands = {"20m"}; }},
+        {"mode", [](requests::Rows& r) { r.modes = {"SSB"}; }},
+        {"band and mode",
+         [](requests::Rows& r) {
+             r.bands = {"40M"};
+             r.modes = {"cw"};
+         }},
+        {"no profile", [](requests::Rows& r) { r.activities = {""}; }},
+        {"profile", [](requests::Rows& r) { r.activities = {"PARK"}; }},
+        {"only new", [](requests::Rows& r) { r.only_new = true; }},
+        {"confirmed", [](requests::Rows& r) { r.confirmed = true; }},
+        {"unconfirmed", [](requests::Rows& r) { r.unconfirmed = true; }},
+        {"grid", [](requests::Rows& r) { r.grid = "jo91"; }},
+        {"grid of a field", [](requests::Rows& r) { r.grid = "JO9"; }},
+        {"day", [](requests::Rows& r) { r.day = "2024-05-02"; }},
+        {"query", [](requests::Rows& r) { r.query = "sp1"; }},
+        {"by call", [](requests::Rows& r) { r.sort = RowsSort::call; }},
+        {"by mode", [](requests::Rows& r) { r.sort = RowsSort::mode; }},
+    };
+    const auto check = [&](const std::string& when) {
+        store::Store s = open();
+        const auto cache = session::cached_contacts(session().contact_cache(), s);
+        const auto& news = session::mark_index_of(*cache)->marks;
+        const model::ConfirmationLabels& labels = session::confirmation_labels(*cache);
+        for (const auto& [name, choose] : filters) {
+            requests::Rows r = page(RowsPage::active, RowsSort::time, true);
+            choose(r);
+            const model::LogFilter f = rows_filter(r);
+            const model::LogFilterMatcher matcher(f);
+            std::vector<model::SharedView> matched;
+            struct Expected {
+                std::string key;
+                Uuid id;
+            };
+            std::vector<Expected> kept;
+            for (const model::SharedView& v : *cache->contacts) {
+                const Qso* q = model::current_qso(*v);
+                if (!q || !matcher.variant_matches(*v, q, news, labels)) continue;
+                matched.push_back(v);
+                if (!matcher.facets_admit(*q)) continue;
+                const std::string key = r.sort == RowsSort::time   ? q->start_utc
+                                        : r.sort == RowsSort::call ? q->call
+                                                                   : q->mode;
+                kept.push_back({key, v->id});
+            }
+            std::sort(kept.begin(), kept.end(), [](const Expected& a, const Expected& b) {
+                return a.key != b.key ? a.key > b.key : a.id > b.id;
+            });
+            std::vector<Uuid> expected;
+            for (const Expected& e : kept) expected.push_back(e.id);
+            const RowsReply reply = handle_rows(session(), s, r);
+            const model::FilterFacets facets = model::count_filter_facets(matched, f, {});
+            EXPECT_EQ(reply.total, kept.size()) << when << ", " << name;
+            EXPECT_EQ(ids(reply), expected) << when << ", " << name;
+            EXPECT_EQ(reply.bands, facets.bands) << when << ", " << name;
+            EXPECT_EQ(reply.modes, facets.modes) << when << ", " << name;
+            EXPECT_EQ(reply.activities, facets.activities) << when << ", " << name;
+        }
+    };
+    check("as logged");
+
+    Qso moved = with(contact("SP1AA", "40m", "2024-05-01T10:00:00Z", "KO01"),
+                     {{"APP_KORVALE_ACTIVITY_ID", "park"}, {"APP_KORVALE_ACTIVITY_NAME", "Park 3"}});
+    moved.mode = "FT8";
+    write(logged[0], model::put_change(moved));
+    write(logged[1], model::put_change(contact("DL1ABC", "20M", "2024-05-02T10:00:00Z", "jo92")));
+    write(logged[5], model::restore_change(contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
+    log(with(contact("EA1AAA", "20m", "2024-05-02T12:00:00Z", "IN80"), {{"APP_KORVALE_ACTIVITY_ID", "contest"}}));
+    trash(logged[3]);
+    check("after edits");
 }
 
 }  // namespace
