@@ -139,7 +139,7 @@ std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, s
     return std::make_shared<ContextIndexCell>(std::move(lookup));
 }
 
-std::shared_ptr<const ContactCache> full_load(store::Store& store) {
+std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheSlot& slot) {
     model::UuidSet qrz_received;
     auto changes = [&] {
         const store::SmallPageCache small(store.connection);
@@ -158,9 +158,12 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store) {
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
     changes.views = {};  // the moved-from views, before the texts are made
+    auto marks = std::make_shared<MarkIndexCell>();
+    slot.prepare_marks(marks, contacts);
     auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts, *labels);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
+    loaded.marks = std::move(marks);
     loaded.labels = std::move(labels);
     if (!changes.damaged.empty())
         loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
@@ -282,18 +285,30 @@ std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uin
 }
 
 ContactCacheSlot::~ContactCacheSlot() {
+    std::lock_guard lock(indexer_mutex_);
+    if (marker_.joinable()) marker_.join();
     if (indexer_.joinable()) indexer_.join();
 }
 
 void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache) {
     std::lock_guard lock(indexer_mutex_);
     // The build of an earlier record is long done by the time another
-    // whole log has been read; one thread at a time is kept.
+    // whole log has been read; one thread of each kind at a time is kept.
     if (indexer_.joinable()) indexer_.join();
     indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
-        mark_index_of(*cache);
         context_lookup(*cache);
+        mark_index_of(*cache);  // made already when its build began with the reading
         row_columns_of(*cache);
+    });
+}
+
+void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,
+                                     std::shared_ptr<const std::vector<SharedView>> contacts) {
+    std::lock_guard lock(indexer_mutex_);
+    if (marker_.joinable()) marker_.join();
+    marker_ = spawn_named("korvale-marks", [cell = std::move(cell), contacts = std::move(contacts)] {
+        cell->get(
+            [&](const MarkIndexCell::Start&) { return std::make_shared<const MarkIndex>(band_mark_table(*contacts)); });
     });
 }
 
@@ -330,7 +345,7 @@ std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, stor
     if (auto current = refreshed_contacts(slot, store)) return current;
     std::lock_guard loading(slot.loading());
     if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
-    auto loaded = full_load(store);
+    auto loaded = full_load(store, slot);
     if (loaded->views_version) slot.publish(loaded);
     slot.prepare_indexes(loaded);
     return loaded;

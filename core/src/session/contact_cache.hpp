@@ -204,7 +204,7 @@ public:
     ContactCacheSlot() = default;
     ContactCacheSlot(const ContactCacheSlot&) = delete;
     ContactCacheSlot& operator=(const ContactCacheSlot&) = delete;
-    // Waits for an index build still running: it must not outlive the
+    // Waits for the index builds still running: they must not outlive the
     // session, nor the program's statics when the window closes mid-build.
     ~ContactCacheSlot();
     std::shared_ptr<const ContactCache> current() const;
@@ -216,6 +216,10 @@ public:
     // read record ask for (its new-marks and context indexes, its row
     // columns), so that they find them made or in the making.
     void prepare_indexes(std::shared_ptr<const ContactCache> cache);
+    // Starts the new-marks index of a record still being read into `cell`,
+    // from its contacts as read: the index needs nothing else, so it is
+    // built while the rest of the record is made.
+    void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
 
 private:
     mutable std::mutex mutex_;
@@ -223,6 +227,7 @@ private:
     std::mutex loading_;
     std::mutex indexer_mutex_;
     std::thread indexer_;
+    std::thread marker_;
 };
 
 // The slot's cache brought up to date through the caller's store (one

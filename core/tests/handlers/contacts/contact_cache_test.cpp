@@ -291,6 +291,21 @@ TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneLoad) {
     }
 }
 
+// The new-marks index of a fresh session's log is begun while the rest of
+// the record is made: the record still carries the one a build over its
+// contacts gives, and shares it with every reader.
+TEST_F(ContactCacheTest, AFreshlyReadLogCarriesTheMarksOfAFullBuild) {
+    const char* bands[] = {"20m", "40m", "6m"};
+    for (int i = 0; i < 300; ++i)
+        log(contact("SP" + std::to_string(i) + "X", bands[i % 3], "2024-06-01T10:00:00Z", std::to_string(200 + i % 7)));
+    handlers::HandledSession fresh(folder(), identities_.store);
+    store::Store s = open_joined_store(fresh);
+    const auto read = cached_contacts(fresh.contact_cache(), s);
+    expect_marks_of_a_full_build(*read);
+    EXPECT_EQ(mark_index_of(*read), mark_index_of(*cached_contacts(fresh.contact_cache(), s)));
+    EXPECT_FALSE(mark_index_of(*read)->marks.empty());
+}
+
 // A session closed while the indexes of its freshly read log are still
 // being built waits for that build: nothing of the log is left running
 // past the session, so no thread outlives the program's statics.
