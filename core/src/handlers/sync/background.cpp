@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "logbooks/store.hpp"
 
@@ -13,8 +14,6 @@ namespace korvale::handlers {
 namespace {
 
 constexpr std::chrono::seconds kIdle{300};
-constexpr std::uint64_t kShortest = 60;
-constexpr std::uint64_t kLongest = 3600;
 
 bool has_context(store::Store& store) {
     store::Statement q(store.connection, "SELECT EXISTS(SELECT 1 FROM meta WHERE id='context')");
@@ -33,7 +32,7 @@ std::chrono::seconds logbook_background_step(session::Session& session, const Sy
         if (!has_context(store)) return kIdle;
         preferences = effective_sync_preferences(store.connection);
     }
-    const std::chrono::seconds delay{std::clamp(preferences.retry_seconds, kShortest, kLongest)};
+    const std::chrono::seconds delay{std::clamp(preferences.retry_seconds, kShortestRetry, kLongestRetry)};
     if (!preferences.enabled) return delay;
     if (preferences.internet) {
         try {

@@ -10,9 +10,6 @@ namespace korvale::handlers {
 
 namespace {
 
-constexpr std::uint64_t kShortestRetry = 60;
-constexpr std::uint64_t kLongestRetry = 3600;
-
 void write_preferences(store::Store& store, requests::SyncPreferences preferences) {
     preferences.version = 1;
     store::put_meta_json(store.connection, store::meta_key::sync_preferences,

@@ -3,10 +3,17 @@
 // setting, and the writers that switch one or two routes in it. Each writer
 // reads the setting as sync acts on it (effective_sync_preferences), changes
 // its switches and writes the whole record back as version 1.
+#include <cstdint>
+
 #include "requests/arguments.hpp"
 #include "session/session.hpp"
 
 namespace korvale::handlers {
+
+// The range retry_seconds must lie in, and the range automatic sync holds
+// a stored value to.
+inline constexpr std::uint64_t kShortestRetry = 60;
+inline constexpr std::uint64_t kLongestRetry = 3600;
 
 // Stores `preferences` as they are, with version 1; "retry interval must be
 // between 60 and 3600 seconds" before anything is opened when retry_seconds
