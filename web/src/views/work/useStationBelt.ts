@@ -36,6 +36,9 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
   // Equipment keys of the settings this screen sent: their echo in the
   // snapshot must not undo what the operator typed meanwhile.
   const stationEchoes = useRef<string[]>([]);
+  // Whole settings this screen sent: their echo carries nothing the belt
+  // lacks, and a band picked since must stay.
+  const wholeEchoes = useRef<string[]>([]);
 
   // The shell's belt slot exists only once the page has committed.
   useEffect(() => {
@@ -52,6 +55,13 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
     if (seenKey.current === opKey) return;
     seenKey.current = opKey;
     const current = operatingRef.current;
+    const whole = wholeEchoes.current.indexOf(opKey);
+    if (whole >= 0) {
+      wholeEchoes.current.splice(0, whole + 1);
+      const own = current ? stationEchoes.current.indexOf(equipmentKey(current)) : -1;
+      if (own >= 0) stationEchoes.current.splice(own, 1);
+      return;
+    }
     let next = beltFromOperating(current);
     const echo = current ? stationEchoes.current.indexOf(equipmentKey(current)) : -1;
     if (echo >= 0) stationEchoes.current.splice(echo, 1);
@@ -79,15 +89,20 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
     const next = operatingFromBelt(current, beltRef.current);
     if (!next) return current;
     const key = equipmentKey(next);
+    const wholeKey = operatingKey(next);
     stationEchoes.current.push(key);
+    wholeEchoes.current.push(wholeKey);
     try {
       await send(setOperatingRequest(next), false);
     } catch (e) {
       const at = stationEchoes.current.lastIndexOf(key);
       if (at >= 0) stationEchoes.current.splice(at, 1);
+      const wholeAt = wholeEchoes.current.lastIndexOf(wholeKey);
+      if (wholeAt >= 0) wholeEchoes.current.splice(wholeAt, 1);
       throw e;
     }
     stationEchoes.current.splice(0, Math.max(0, stationEchoes.current.length - ECHOES_KEPT));
+    wholeEchoes.current.splice(0, Math.max(0, wholeEchoes.current.length - ECHOES_KEPT));
     return next;
   }, [beltRef, operatingRef]);
 
@@ -103,6 +118,7 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
   // A profile switch starts from its own settings: no echo is awaited.
   const forgetEchoes = () => {
     stationEchoes.current = [];
+    wholeEchoes.current = [];
   };
 
   const differs = (() => {
