@@ -1,5 +1,7 @@
 #include "projection/rebuild.hpp"
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "model/view_json.hpp"
@@ -9,6 +11,7 @@
 #include "projection/state_buckets.hpp"
 #include "projection/views.hpp"
 #include "store/export.hpp"
+#include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 
@@ -32,6 +35,20 @@ void write_nodes(Connection& c, const store::VerifiedEventSet& result, const Pro
     }
 }
 
+// Kept beside the nodes so that a sync round need not search them.
+void write_wanted_stubs(Connection& c, const store::VerifiedEventSet& result) {
+    std::set<Uuid> erased;
+    for (const NodeRow& node : result.nodes)
+        if (node.kind == "purge" && node.valid && !node.refused) erased.insert(node.entity_id);
+    std::vector<std::string> wanted;
+    for (const NodeRow& node : result.nodes)
+        if (node.stub && !erased.contains(node.entity_id)) wanted.push_back(node.digest);
+    if (wanted.empty())
+        store::delete_meta(c, store::meta_key::wanted_stubs);
+    else
+        store::put_meta(c, store::meta_key::wanted_stubs, wanted);
+}
+
 void write_confirmations(Connection& c, const store::VerifiedEventSet& result) {
     c.execute_batch("DELETE FROM confirmations");
     for (const store::ConfirmationRow& r : result.confirmations)
@@ -53,6 +70,11 @@ void write_views(Connection& c, const store::VerifiedEventSet& result, const Pro
 }
 
 }  // namespace
+
+store::IdSet wanted_stubs(Connection& c) {
+    const auto wanted = store::load_meta<std::vector<std::string>>(c, store::meta_key::wanted_stubs);
+    return wanted ? store::IdSet(wanted->begin(), wanted->end()) : store::IdSet{};
+}
 
 store::CarriedOutPurges carried_out_purges(Connection& c) {
     store::CarriedOutPurges out;
@@ -91,6 +113,7 @@ void write_projection(Connection& c, const store::VerifiedEventSet& result, cons
         }
     }
     write_nodes(c, result, progress, total);
+    write_wanted_stubs(c, result);
     purged_entities(c);
     write_confirmations(c, result);
     write_views(c, result, progress, total, parallelism);

@@ -5,6 +5,7 @@
 #include "projection/views.hpp"
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
+#include "store/sync_state.hpp"
 #include "store/verify.hpp"
 
 namespace korvale::projection {
@@ -21,6 +22,12 @@ std::vector<SignedEvent> all_events(Connection& connection, const Parallelism& p
 // The purges the projection last accepted: each rebuilt the projection at
 // once and dropped its events' content then.
 store::CarriedOutPurges carried_out_purges(Connection& connection);
+
+// The events this store holds only as stubs in contacts that no valid purge
+// erased, as the last rebuild left them: their content went with a purge
+// found invalid since (its signer revoked before it), and peers that still
+// hold it are asked for it.
+store::IdSet wanted_stubs(Connection& connection);
 
 // Runs inside the caller's open transaction; the first failure is thrown
 // and the caller's transaction rolls it back.

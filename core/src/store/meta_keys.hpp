@@ -23,6 +23,7 @@ inline constexpr std::string_view preset_serials = "preset_serials";    // prese
 // Views bookkeeping.
 inline constexpr std::string_view views_version = "views_version";  // UUID
 inline constexpr std::string_view views_changed = "views_changed";  // counter, first value 1
+inline constexpr std::string_view wanted_stubs = "wanted_stubs";    // set of event digests
 
 // Requests and desktop state.
 inline constexpr std::string_view desktop_logged_prefix = "desktop/logged/";

@@ -47,7 +47,7 @@ void check_knowledge_vector(const KnowledgeVector& vector) {
 
 void check_inventory(const Inventory& inventory) {
     check_knowledge_vector(inventory.events);
-    const std::array<std::pair<const IdSet*, std::size_t>, 8> sets{{
+    const std::array<std::pair<const IdSet*, std::size_t>, 9> sets{{
         {&inventory.packs, 64},
         {&inventory.links, 256},
         {&inventory.presets, 8192},
@@ -56,6 +56,7 @@ void check_inventory(const Inventory& inventory) {
         {&inventory.claims, 10000},
         {&inventory.peer_claims, 10000},
         {&inventory.proofs, 10000},
+        {&inventory.stubs, kMaxInventoryStubs},
     }};
     for (const auto& [set, limit] : sets)
         if (set->size() > limit) throw Error("inventory too large");

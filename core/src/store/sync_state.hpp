@@ -7,8 +7,10 @@
 //
 // Readers take the object form (any member order; unknown, repeated and
 // missing members refused) and the array of field values in declaration
-// order. Writers write every member in declaration order: compact for all
-// but the ticket, which is written pretty.
+// order. Writers write every member in declaration order (an inventory
+// leaves out empty stubs): compact for all but the ticket, which is written
+// pretty.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -44,6 +46,10 @@ using IdSet = std::set<std::string>;
 // The sections of a bundle less grants and revocations: events as a
 // knowledge vector, the rest as the ids of their tables. events and packs
 // are required, the other sets read as empty when absent (never from null).
+// stubs names events held here without their content although no valid
+// purge erased them (a purge found invalid after it was carried out): a
+// peer that holds one in full sends it. Left out of the text when empty, so
+// the common inventory reads as before.
 struct Inventory {
     KnowledgeVector events;
     IdSet packs;
@@ -54,6 +60,7 @@ struct Inventory {
     IdSet claims;
     IdSet peer_claims;
     IdSet proofs;
+    IdSet stubs;  // event digests
     bool operator==(const Inventory&) const = default;
 };
 
@@ -103,7 +110,8 @@ constexpr auto json_record(json::type_t<Inventory>) {
                                    json::defaulted("routes", &Inventory::routes).with<IdSetForm>(),
                                    json::defaulted("claims", &Inventory::claims).with<IdSetForm>(),
                                    json::defaulted("peer_claims", &Inventory::peer_claims).with<IdSetForm>(),
-                                   json::defaulted("proofs", &Inventory::proofs).with<IdSetForm>());
+                                   json::defaulted("proofs", &Inventory::proofs).with<IdSetForm>(),
+                                   json::defaulted("stubs", &Inventory::stubs).with<IdSetForm>().omit_if_empty());
 }
 constexpr auto json_record(json::type_t<PeerSync>) {
     return json::record<PeerSync>(
@@ -142,6 +150,8 @@ Ticket read_ticket_str(std::string_view text);
 void check_knowledge_vector(const KnowledgeVector& vector);
 // check_knowledge_vector on events, then the set sizes ("inventory too
 // large"), then every id ("invalid inventory hash": not 64 hex digits).
+// At most kMaxInventoryStubs stubs.
+inline constexpr std::size_t kMaxInventoryStubs = 10000;
 void check_inventory(const Inventory& inventory);
 
 }  // namespace korvale::store

@@ -63,19 +63,29 @@ void check_fork(store::Connection& connection, const store::KnowledgeVector& pee
     }
 }
 
-std::deque<std::string> missing_events(store::Connection& connection, const store::KnowledgeVector& peer) {
+// The events past the peer's frontiers, and those the peer holds only as
+// stubs whose content it wants back, in global event order.
+std::deque<std::string> missing_events(store::Connection& connection, const store::Inventory& peer) {
     std::vector<std::pair<std::int64_t, std::string>> found;
     store::Statement stmt(connection, "SELECT digest, ord FROM nodes WHERE device_id=? AND sequence>? AND stub=0");
     for (const auto& [device, frontier] : projection::device_frontiers(connection)) {
-        const auto known = peer.devices.find(device);
-        const std::uint64_t after = known == peer.devices.end() ? 0 : known->second.sequence;
+        const auto known = peer.events.devices.find(device);
+        const std::uint64_t after = known == peer.events.devices.end() ? 0 : known->second.sequence;
         const std::string id = device.to_string();
         stmt.reset();
         stmt.bind(1, std::string_view(id));
         stmt.bind(2, static_cast<std::int64_t>(after));
         while (stmt.step()) found.emplace_back(stmt.integer(1), stmt.text(0));
     }
+    store::Statement held(connection, "SELECT ord FROM nodes WHERE digest=? AND stub=0");
+    for (const std::string& digest : peer.stubs) {
+        held.reset();
+        held.bind(1, std::string_view(digest));
+        if (held.step()) found.emplace_back(held.integer(0), digest);
+    }
     std::sort(found.begin(), found.end());
+    // A stub lies within the peer's frontier, but a peer may say otherwise.
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     std::deque<std::string> events;
     for (auto& [ord, digest] : found) events.push_back(std::move(digest));
     return events;
@@ -92,7 +102,7 @@ DeltaPlan plan_delta(store::Connection& connection, const store::Inventory& peer
         for (auto& id : store::list_table_ids(connection, table))
             if (!theirs || !theirs->contains(id)) plan.records.emplace_back(table, std::move(id));
     }
-    plan.events = missing_events(connection, peer.events);
+    plan.events = missing_events(connection, peer);
     return plan;
 }
 

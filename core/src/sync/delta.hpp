@@ -21,7 +21,8 @@ inline constexpr std::size_t kDeltaSoftLimit = 0x300000;
 inline constexpr std::size_t kDeltaHardLimit = 0x800000;
 
 // What remains to be sent to one peer in one round: record rows first,
-// table by table, then events in global event order.
+// table by table, then events in global event order: those past the peer's
+// frontiers and those it holds only as stubs (Inventory::stubs).
 struct DeltaPlan {
     std::deque<std::pair<store::Table, std::string>> records;
     std::deque<std::string> events;  // digests

@@ -1,6 +1,9 @@
 #include "sync/inventory.hpp"
 
+#include <iterator>
+
 #include "projection/chain_heads.hpp"
+#include "projection/rebuild.hpp"
 #include "store/replicated.hpp"
 
 namespace korvale::sync {
@@ -17,6 +20,11 @@ store::Inventory build_inventory(store::Connection& connection) {
     inventory.claims = store::list_table_ids(connection, Table::claims);
     inventory.peer_claims = store::list_table_ids(connection, Table::peer_claims);
     inventory.proofs = store::list_table_ids(connection, Table::proofs);
+    // Past the bound the first ones are asked for, the rest once those came.
+    const store::IdSet wanted = projection::wanted_stubs(connection);
+    inventory.stubs.insert(wanted.begin(), wanted.size() > store::kMaxInventoryStubs
+                                               ? std::next(wanted.begin(), store::kMaxInventoryStubs)
+                                               : wanted.end());
     store::check_inventory(inventory);
     return inventory;
 }

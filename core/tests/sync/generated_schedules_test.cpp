@@ -46,6 +46,7 @@ constexpr int kSchedulesPerHistory = 25;
 constexpr unsigned kThreads = 3;
 constexpr int kRoundLimit = 60;  // per schedule; random pairs converge long before
 
+constexpr const char* kApart = "peer acknowledgement differs from local durable state; retry synchronization";
 constexpr const char* kStale = "stale or incomplete heads: read QSO and explicitly select current heads";
 
 struct Device {
@@ -128,7 +129,10 @@ public:
     }
 
     // One schedule: random edits among random rounds, then rounds of random
-    // pairs until every member holds every edit a member holds.
+    // pairs until every member holds every edit a member holds, and one
+    // state: a member that erased content for a purge that a revocation then
+    // leaves out learns so as late as the last delta of a round, and asks
+    // for the content in its next one.
     void schedule(int number) {
         const int edits = 1 + roll(3);
         for (int step = 0, made = 0; made < edits; ++step) {
@@ -142,7 +146,7 @@ public:
         }
         for (int rounds = 0; !converged(); ++rounds) {
             ASSERT_LT(rounds, kRoundLimit) << "no convergence";
-            random_round(roll(8) != 0);
+            random_round(roll(8) != 0 && !same_edits());
             if (::testing::Test::HasFailure()) return;
         }
         // Members hold one state, so a rebuild of one of them, picked at
@@ -167,12 +171,26 @@ private:
     Device& device(int d) { return devices_[static_cast<std::size_t>(d)]; }
     store::Store& founder() { return *devices_[0].store; }
 
-    bool converged() {
+    bool same_edits() {
         std::set<int> all;
         for (const Device& d : devices_)
             if (!d.revoked) all.insert(d.known.begin(), d.known.end());
         for (const Device& d : devices_)
             if (!d.revoked && d.known != all) return false;
+        return true;
+    }
+
+    bool converged() {
+        if (!same_edits()) return false;
+        std::optional<std::string> first;
+        for (Device& d : devices_) {
+            if (d.revoked) continue;
+            const std::string hash = logbooks::sync_state_hash(*d.store);
+            if (!first)
+                first = hash;
+            else if (hash != *first)
+                return false;
+        }
         return true;
     }
 
@@ -191,11 +209,16 @@ private:
         Device& from = device(x);
         Device& to = device(y);
         const std::string error = memory_round(from, to);
-        if (error == "no error") {
+        // A member that hears of a revocation during a round may find then
+        // that content it erased is wanted again: it asks for it in its next
+        // round, and this one ends apart, with every delta stored.
+        const bool asks_back = error == kApart && (!projection::wanted_stubs(from.store->connection).empty() ||
+                                                   !projection::wanted_stubs(to.store->connection).empty());
+        if (error == "no error" || asks_back) {
             std::set<int> both = from.known;
             both.insert(to.known.begin(), to.known.end());
             from.known = to.known = both;
-            ++seen_["round"];
+            ++seen_[asks_back ? "round ending apart" : "round"];
             return;
         }
         ++seen_["refused round"];
@@ -306,11 +329,7 @@ private:
                 else if (over_delete)
                     change = model::restore_change(random_qso());
                 what = "conflict resolution";
-            } else if (view.deleted && &dev != &device(to_revoke_) && roll(2) == 0) {
-                // Never on the device to be revoked: a purge of it that the
-                // revocation leaves out erases the content on the devices
-                // that took it before the revocation and on no other, and
-                // those stores then differ for good. That is still open.
+            } else if (view.deleted && roll(2) == 0) {
                 logbooks::purge(s, {{id, heads}}, clock_);
                 change = {};
                 what = "purge";

@@ -147,9 +147,12 @@ TEST(PeerInventory, ReaderAndBounds) {
         {inv(devices(0), "[]", R"(,"links":)" + ids(257)), "inventory too large"},
         {inv(devices(0), "[]", R"(,"proofs":)" + ids(10000)), "ok"},
         {inv(devices(0), "[]", R"(,"proofs":)" + ids(10001)), "inventory too large"},
+        {inv(devices(0), "[]", R"(,"stubs":)" + ids(10000)), "ok"},
+        {inv(devices(0), "[]", R"(,"stubs":)" + ids(10001)), "inventory too large"},
+        {inv(devices(0), "[]", R"(,"stubs":)" + ids(1, "short")), "invalid inventory hash"},
         {inv(devices(0), "[]", R"(,"grants":[])"),
          "unknown field `grants`, expected one of `events`, `packs`, `links`, `presets`, `settings`, `routes`, "
-         "`claims`, `peer_claims`, `proofs`"},
+         "`claims`, `peer_claims`, `proofs`, `stubs`"},
         {R"({"events":{"devices":{}}})", "missing field `packs`"},
         {inv(devices(0), "[1]"), "invalid type: integer `1`, expected a string"},
     };
