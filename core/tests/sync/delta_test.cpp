@@ -147,6 +147,27 @@ TEST_F(DeltaExchange, PlansWhatThePeerLacksAndRefusesAFork) {
     EXPECT_EQ(p_.to_responder->written, before);  // refused before anything is sent
 }
 
+// Events the peer holds only as stubs and wants back join the plan when
+// this store holds them in full, in global order among the others and once
+// each; names held here as stubs too, or not at all, are passed over.
+TEST_F(DeltaExchange, PlansTheEventsThePeerHoldsAsStubs) {
+    const Made a1 = contact(0), b1 = contact(1), a2 = contact(0), b2 = contact(1);
+    logbooks::import_bundle(a(), book_.set);
+    a().connection.execute_batch("UPDATE nodes SET stub=1 WHERE digest='" + b2.digest + "'");
+
+    store::Inventory peer;
+    peer.events.devices[book_.member(0).device.id] = store::Frontier{2, a2.digest};
+    peer.events.devices[book_.member(1).device.id] = store::Frontier{2, b2.digest};
+    EXPECT_EQ(plan_delta(a().connection, peer).events, std::deque<std::string>{});
+
+    peer.stubs = {a1.digest, b1.digest, b2.digest, std::string(64, 'c')};
+    EXPECT_EQ(plan_delta(a().connection, peer).events, in_event_order(a(), {a1.digest, b1.digest}));
+
+    peer.events.devices[book_.member(0).device.id] = store::Frontier{1, a1.digest};
+    peer.stubs = {a2.digest, b1.digest};
+    EXPECT_EQ(plan_delta(a().connection, peer).events, in_event_order(a(), {b1.digest, a2.digest}));
+}
+
 // The first record of a message may pass the soft limit and then travels
 // alone; a stored text past the hard limit ends the exchange.
 TEST_F(DeltaExchange, SizeLimitsCutMessages) {

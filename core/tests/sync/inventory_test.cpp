@@ -11,6 +11,8 @@
 #include "projection/append.hpp"
 #include "projection/chain_heads.hpp"
 #include "projection/support/projection_db.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
 #include "support/error_of.hpp"
 #include "sync/message.hpp"
 
@@ -61,8 +63,22 @@ TEST_F(BuildInventory, FrontiersAndTableIds) {
                 inventory.routes.empty() && inventory.claims.empty() && inventory.peer_claims.empty());
     EXPECT_EQ(projection::local_knowledge_vector(c()), expected);
 
-    const Message sent = Sync{std::string(kMeshProtocol), book_.set.grants.front(), inventory};
+    Message sent = Sync{std::string(kMeshProtocol), book_.set.grants.front(), inventory};
+    EXPECT_EQ(serialize_message(sent).find("stubs"), std::string::npos) << "no stubs, no member";
     EXPECT_EQ(deserialize_message(serialize_message(sent)), sent);
+    std::get<Sync>(sent).inventory.stubs = {id_of(7)};
+    EXPECT_EQ(deserialize_message(serialize_message(sent)), sent);
+}
+
+// The stubs whose content the last rebuild found wanted, the first ones
+// alone past the bound.
+TEST_F(BuildInventory, WantedStubsUpToTheBound) {
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i <= store::kMaxInventoryStubs; ++i) wanted.push_back(id_of(i));
+    store::put_meta(c(), store::meta_key::wanted_stubs, wanted);
+    const store::IdSet stubs = build_inventory(c()).stubs;
+    EXPECT_EQ(stubs.size(), store::kMaxInventoryStubs);
+    EXPECT_EQ(*stubs.rbegin(), id_of(store::kMaxInventoryStubs - 1));
 }
 
 // A logbook past a bound cannot build its own inventory: the same texts as
