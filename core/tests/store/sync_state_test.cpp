@@ -38,11 +38,20 @@ TEST(InventoryJson, DefaultedSetsAndTheirOrder) {
     serialize_inventory(sets, out);
     EXPECT_NE(out.find(R"("packs":["b","c"],"links":["AB","a","ab"])"), std::string::npos);
 
-    // Positional: events and packs at least, nine values at most.
+    // Stubs only when there are some, last.
+    Inventory stubbed;
+    stubbed.stubs = {"s"};
+    out.clear();
+    serialize_inventory(stubbed, out);
+    EXPECT_THAT(out, ::testing::EndsWith(R"("proofs":[],"stubs":["s"]})"));
+    EXPECT_EQ(inventory_of(out), stubbed);
+
+    // Positional: events and packs at least, ten values at most.
     EXPECT_EQ(inventory_of(R"([{"devices":{}},["x"]])").packs, (IdSet{"x"}));
     EXPECT_EQ(inventory_of(R"([{"devices":{}},[],[],[],[],[],[],[],["p"]])").proofs, (IdSet{"p"}));
+    EXPECT_EQ(inventory_of(R"([{"devices":{}},[],[],[],[],[],[],[],[],["s"]])").stubs, (IdSet{"s"}));
     for (std::string bad :
-         {R"([{"devices":{}}])", R"([{"devices":{}},[],[],[],[],[],[],[],[],[]])", R"({"events":{"devices":{}}})",
+         {R"([{"devices":{}}])", R"([{"devices":{}},[],[],[],[],[],[],[],[],[],[]])", R"({"events":{"devices":{}}})",
           R"({"events":{"devices":{}},"packs":[],"links":null})", R"({"events":{"devices":{}},"packs":[1]})"})
         EXPECT_NE(testing::error_of([&] { inventory_of(bad); }), "no error") << bad;
     EXPECT_EQ(testing::error_of([] { inventory_of(R"({"events":{"devices":{}}})"); }), "missing field `packs`");
