@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/erase.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
-#include "json/json.hpp"
 #include "model/change.hpp"
 #include "projection/rebuild.hpp"
 #include "store/authorize.hpp"
@@ -72,9 +72,7 @@ public:
     Device& f() { return f_; }
     Device& b() { return b_; }
 
-    static std::string round(Device& from, Device& to) {
-        return testing::memory_round(*from.store, *to.store, to.id);
-    }
+    static std::string round(Device& from, Device& to) { return testing::memory_round(*from.store, *to.store, to.id); }
 
     static std::vector<std::string> column(store::Store& s, const std::string& sql,
                                            std::initializer_list<std::string_view> params = {}) {
@@ -124,8 +122,8 @@ TEST(PurgeAfterRevocation, TheMemberThatErasedGetsTheContentBack) {
         bool b_starts_learning, b_starts_repair;
     } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "b starts learning " << k.b_starts_learning << ", repair "
-                                          << k.b_starts_repair);
+        SCOPED_TRACE(::testing::Message()
+                     << "b starts learning " << k.b_starts_learning << ", repair " << k.b_starts_repair);
         Scenario s;
         ASSERT_EQ(s.content().size(), 2u);
         EXPECT_EQ(s.content_held(s.b()), std::vector<std::string>{}) << "b carried the purge out";
@@ -158,10 +156,10 @@ TEST(PurgeAfterRevocation, AlteredContentLeavesTheStub) {
     text[at] = text[at] == '1' ? '2' : '1';
     store::Bundle bundle;
     bundle.events.push_back(json::from_text<store::SignedEvent>(text));
-    EXPECT_EQ(error_of([&] { logbooks::apply_bundle(*s.b().store, std::move(bundle), {}); }), "signature error: Verification equation was not satisfied");
+    EXPECT_EQ(error_of([&] { logbooks::apply_bundle(*s.b().store, std::move(bundle), {}); }),
+              "signature error: Verification equation was not satisfied");
     EXPECT_EQ(s.content_held(s.b()), std::vector<std::string>{});
-    EXPECT_EQ(projection::wanted_stubs(s.b().store->connection),
-              store::IdSet(s.content().begin(), s.content().end()));
+    EXPECT_EQ(projection::wanted_stubs(s.b().store->connection), store::IdSet(s.content().begin(), s.content().end()));
     EXPECT_EQ(logbooks::sync_state_hash(*s.b().store), before);
 }
 
