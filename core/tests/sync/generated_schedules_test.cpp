@@ -195,8 +195,9 @@ private:
     }
 
     // A round between two random devices, in a random direction; `useful`
-    // skips pairs of members that hold the same edits. Members always
-    // succeed; a revoked device fails once either side knows.
+    // skips pairs of members that hold the same edits. Members succeed, or
+    // end apart while one of them asks for content back; a revoked device
+    // fails once either side knows.
     void random_round(bool useful = false) {
         std::vector<std::pair<int, int>> pairs;
         for (int x = 0; x < 3; ++x)
