@@ -19,6 +19,7 @@
 #include "adif/support/generated_contacts.hpp"
 #include "crypto/signature.hpp"
 #include "json/value.hpp"
+#include "logbooks/apply.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
@@ -194,16 +195,14 @@ void BM_Sync_FirstSync100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Sync_FirstSync100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// Floor: the signatures of the same events checked on every core (their
-// signed messages laid out beforehand), then their rows inserted as they
-// are into an empty second device's events table, in one transaction.
-void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
-    Pair& p = pair();
-    const std::vector<std::string> texts = store::load_table_texts(p.a->connection, store::Table::events);
-    struct Checked {
-        crypto::SignatureInput input;
-        std::string message;
-    };
+// The signatures of a's events, their signed messages laid out beforehand,
+// for the floors below.
+struct Checked {
+    crypto::SignatureInput input;
+    std::string message;
+};
+
+std::vector<Checked> signature_checks(const std::vector<std::string>& texts) {
     std::vector<Checked> checks;
     for (const std::string& text : texts) {
         const auto event = json::from_text<store::SignedEvent>(text);
@@ -211,17 +210,31 @@ void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
         checks.push_back({key.check_texts(event.signer, event.signature),
                           crypto::signing_message(crypto::tag::event, json::to_canonical(event.body))});
     }
+    return checks;
+}
+
+void check_on_every_core(const std::vector<Checked>& checks) {
+    auto verified = store::parallel_chunks<Checked, bool>(
+        checks,
+        [](const Checked& c) {
+            crypto::check_signed_message(c.input, c.message);
+            return true;
+        },
+        nullptr, store::Parallelism{});
+    benchmark::DoNotOptimize(verified);
+}
+
+// Floor: the signatures of the same events checked on every core, then
+// their rows inserted as they are into an empty second device's events
+// table, in one transaction.
+void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
+    Pair& p = pair();
+    const std::vector<std::string> texts = store::load_table_texts(p.a->connection, store::Table::events);
+    const std::vector<Checked> checks = signature_checks(texts);
     for (auto _ : state) {
         store::Store b = p.fresh_b("floor-b");
         const auto start = std::chrono::steady_clock::now();
-        auto verified = store::parallel_chunks<Checked, bool>(
-            checks,
-            [](const Checked& c) {
-                crypto::check_signed_message(c.input, c.message);
-                return true;
-            },
-            nullptr, store::Parallelism{});
-        benchmark::DoNotOptimize(verified);
+        check_on_every_core(checks);
         store::Transaction tx(b.connection, store::Transaction::Kind::immediate);
         for (const std::string& text : texts) store::write_digest_keyed(b.connection, store::Table::events, text);
         tx.commit();
@@ -230,6 +243,70 @@ void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(texts.size());
 }
 BENCHMARK(BM_Sync_FirstSync100kFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The rows of one table of `a`, every value as text (or null): the column
+// affinities turn them back into what they were.
+struct TableRows {
+    std::string insert;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+TableRows table_rows(store::Connection& connection, const std::string& table) {
+    std::vector<std::string> columns;
+    {
+        store::Statement info(connection, "SELECT name FROM pragma_table_info(?)");
+        info.bind(1, std::string_view(table));
+        while (info.step()) columns.push_back(info.text(0));
+    }
+    std::string select = "SELECT ", insert = "INSERT INTO " + table + " VALUES (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        select += (i ? ", CAST(" : "CAST(") + columns[i] + " AS TEXT)";
+        insert += i ? ",?" : "?";
+    }
+    TableRows out{insert + ")", {}};
+    store::Statement rows(connection, select + " FROM " + table + " ORDER BY rowid");
+    while (rows.step()) {
+        auto& row = out.rows.emplace_back();
+        for (std::size_t i = 0; i < columns.size(); ++i) row.push_back(rows.optional_text(static_cast<int>(i)));
+    }
+    return out;
+}
+
+// Floor of the stored result: the same signature checks, then every row a
+// first sync leaves behind (events, the projection's nodes and views, the
+// bucket hashes), copied from `a` as they are, with the indexes the schema
+// keeps on them, in one transaction. Parsing, checking contents and
+// building views are left out.
+void BM_Sync_FirstSync100kStoredFloor(benchmark::State& state) {
+    Pair& p = pair();
+    const std::vector<Checked> checks =
+        signature_checks(store::load_table_texts(p.a->connection, store::Table::events));
+    logbooks::sync_state_hash(*p.a);
+    std::vector<TableRows> tables;
+    for (const char* table : {"events", "nodes", "views", "confirmations", "state_buckets"})
+        tables.push_back(table_rows(p.a->connection, table));
+    for (auto _ : state) {
+        store::Store b = p.fresh_b("stored-floor-b");
+        const auto start = std::chrono::steady_clock::now();
+        check_on_every_core(checks);
+        store::Transaction tx(b.connection, store::Transaction::Kind::immediate);
+        b.connection.execute_batch("DELETE FROM state_buckets");
+        for (const TableRows& table : tables) {
+            store::Statement insert(b.connection, table.insert);
+            for (const auto& row : table.rows) {
+                insert.reset();
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    insert.bind(static_cast<int>(i + 1),
+                                row[i] ? store::SqlValue(std::string_view(*row[i])) : store::SqlValue(nullptr));
+                insert.step();
+            }
+        }
+        tx.commit();
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["events"] = static_cast<double>(checks.size());
+}
+BENCHMARK(BM_Sync_FirstSync100kStoredFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // 100 new contacts on `a`, written outside the timing, reach a second
 // device that already holds the 100,000.

@@ -100,37 +100,37 @@ bool store_record_sections(store::Store& store, const Bundle& bundle, const stor
 
 }  // namespace
 
-std::vector<store::SignedEvent> apply_bundle(store::Store& store, Bundle bundle, const store::ProgressFn& progress) {
+AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, const store::ProgressFn& progress) {
     check_section_sizes(bundle);
     store::Connection& connection = store.connection;
     const store::Context context = joined_context(connection);
+    const bool new_revocation = store_record_sections(store, bundle, context);
+    const bool purge = std::any_of(bundle.events.begin(), bundle.events.end(), [](const store::SignedEvent& e) {
+        return e.body.payload.kind() == model::ChangeKind::purge;
+    });
+    auto outcome = projection::project_events_chunked(connection, context, std::move(bundle.events), false,
+                                                      new_revocation, progress);
+    check_pending_dependencies(outcome.deferred);
+    return {std::move(outcome.deferred), purge && outcome.placed > 0};
+}
 
-    std::vector<store::SignedEvent> pending;
-    bool checkpoint = false;
-    {
-        store::Transaction transaction(connection, store::Transaction::Kind::immediate);
-        const bool new_revocation = store_record_sections(store, bundle, context);
-        const bool purge = std::any_of(bundle.events.begin(), bundle.events.end(), [](const store::SignedEvent& e) {
-            return e.body.payload.kind() == model::ChangeKind::purge;
-        });
-        auto outcome = projection::project_events_chunked(connection, context, std::move(bundle.events), false,
-                                                          new_revocation, progress);
-        check_pending_dependencies(outcome.deferred);
-        transaction.commit();
-        pending = std::move(outcome.deferred);
-        checkpoint = purge && outcome.placed > 0;
-    }
+void checkpoint_applied(store::Connection& connection) noexcept {
     // The bundle is committed: a checkpoint that fails leaves the erased
     // content only in the write-ahead log until the next one, and is no
     // reason to report the bundle as not applied.
-    if (checkpoint) {
-        try {
-            store::wal_checkpoint_truncate(connection);
-        } catch (const Error& error) {
-            std::fprintf(stderr, "korvale: checkpoint after applying a bundle failed: %s\n", error.full_text().c_str());
-        }
+    try {
+        store::wal_checkpoint_truncate(connection);
+    } catch (const Error& error) {
+        std::fprintf(stderr, "korvale: checkpoint after applying a bundle failed: %s\n", error.full_text().c_str());
     }
-    return pending;
+}
+
+std::vector<store::SignedEvent> apply_bundle(store::Store& store, Bundle bundle, const store::ProgressFn& progress) {
+    store::Transaction transaction(store.connection, store::Transaction::Kind::immediate);
+    AppliedBundle applied = apply_bundle_in_transaction(store, std::move(bundle), progress);
+    transaction.commit();
+    if (applied.checkpoint) checkpoint_applied(store.connection);
+    return std::move(applied.pending);
 }
 
 void import_bundle(store::Store& store, const Bundle& bundle) {

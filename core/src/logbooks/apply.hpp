@@ -27,6 +27,18 @@ inline constexpr std::size_t kBundleEventLimit = 2'000'000;
 std::vector<store::SignedEvent> apply_bundle(store::Store& store, store::Bundle bundle,
                                              const store::ProgressFn& progress);
 
+// What apply_bundle does inside the caller's BEGIN IMMEDIATE transaction,
+// which the caller commits; `checkpoint` asks for checkpoint_applied once
+// it has (a purge was placed).
+struct AppliedBundle {
+    std::vector<store::SignedEvent> pending;
+    bool checkpoint = false;
+};
+AppliedBundle apply_bundle_in_transaction(store::Store& store, store::Bundle bundle, const store::ProgressFn& progress);
+// The checkpoint that takes erased content out of the write-ahead log; a
+// failure is logged.
+void checkpoint_applied(store::Connection& connection) noexcept;
+
 // apply_bundle of a copy; events left pending fail with "missing previous
 // event; retry complete sync" (what was applied stays committed).
 void import_bundle(store::Store& store, const store::Bundle& bundle);

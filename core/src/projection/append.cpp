@@ -66,7 +66,7 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
     NodeCache cache;
     std::vector<Uuid> touched;
     std::set<Uuid> touched_set;
-    std::map<std::string, model::Change, std::less<>> changes;
+    std::map<std::string_view, const model::Change*> changes;  // into events
     std::set<Uuid> confirm_touched;
     DirtyBuckets dirty;
 
@@ -116,7 +116,7 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
             }
         } else {
             if (touched_set.insert(e.entity_id).second) touched.push_back(e.entity_id);
-            changes.emplace(batch.digest, e.payload);
+            changes.emplace(batch.digest, &e.payload);
         }
         cache.emplace(batch.digest, std::move(node));
     }

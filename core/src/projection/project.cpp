@@ -132,7 +132,7 @@ private:
 };
 
 // The envelope check of every fresh event; the first failure in batch order.
-void check_envelopes(const std::vector<BatchEvent>& fresh, const store::DeviceKeys& devices,
+void check_envelopes(const std::vector<BatchEvent>& fresh, const store::ReadyKeys& devices,
                      const store::Context& context, bool trusted, std::size_t incoming,
                      const store::ProgressFn& progress, const store::Parallelism& parallelism) {
     run_in_item_order<bool>(
@@ -188,7 +188,7 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
              return json::from_text<store::SignedRevocation>(t);
          }))
         revoked.insert(revocation.body.device);
-    check_envelopes(fresh, devices, context, trusted, incoming, progress, parallelism);
+    check_envelopes(fresh, store::ready_keys(devices), context, trusted, incoming, progress, parallelism);
 
     const std::vector<std::size_t> order = CausalOrder(nodes, fresh).placed();
     std::vector<bool> is_placed(fresh.size(), false);

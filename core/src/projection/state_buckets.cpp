@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "json/json.hpp"
+#include "store/page_cache.hpp"
 #include "store/rows.hpp"
 
 namespace korvale::projection {
@@ -101,6 +102,7 @@ void bucket_hashes(Connection& connection, std::string_view tbl,
 }
 
 std::string compute_state_hash(Connection& connection, const store::Context& context) {
+    const store::MappedReads mapped(connection);
     store::Transaction transaction(connection, store::Transaction::Kind::immediate);
 
     std::vector<StateBucket> dirty;

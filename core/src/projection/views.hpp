@@ -37,9 +37,9 @@ void renew_views_version(store::Connection& connection);
 
 // What one append hands its view phase.
 struct ViewPhase {
-    const NodeCache& nodes;                                            // appended in this call
-    const std::vector<Uuid>& touched;                                  // first-touch order
-    const std::map<std::string, model::Change, std::less<>>& changes;  // of appended non-confirm events
+    const NodeCache& nodes;                                           // appended in this call
+    const std::vector<Uuid>& touched;                                 // first-touch order
+    const std::map<std::string_view, const model::Change*>& changes;  // of appended non-confirm events
     const std::set<Uuid>& confirm_touched;
 };
 

@@ -32,4 +32,31 @@ private:
     std::int64_t kept_ = -2000;
 };
 
+// Reads that jump between many pages of a large table (the rows of many
+// state buckets, looked up through the id index) cost a system call per
+// page read through the file; while this lives, the connection reads the
+// database file through a memory map instead. Set and put back outside
+// any transaction.
+class MappedReads {
+public:
+    explicit MappedReads(Connection& connection) : connection_(connection) {
+        Statement size(connection_, "PRAGMA mmap_size");
+        if (size.step()) kept_ = size.integer(0);
+        connection_.execute_batch("PRAGMA mmap_size=" + std::to_string(kMapBytes));
+    }
+    ~MappedReads() {
+        try {
+            connection_.execute_batch("PRAGMA mmap_size=" + std::to_string(kept_));
+        } catch (...) {  // the map stays until the connection closes: harmless
+        }
+    }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    static constexpr std::int64_t kMapBytes = std::int64_t{1} << 30;
+    Connection& connection_;
+    std::int64_t kept_ = 0;
+};
+
 }  // namespace korvale::store

@@ -1,5 +1,7 @@
 #include "store/sqlite.hpp"
 
+#include <utility>
+
 #include <sqlite3.h>
 
 #include <fmt/format.h>
@@ -296,6 +298,24 @@ void Transaction::commit() {
         throw;
     }
     connection_ = nullptr;
+}
+
+Savepoint::Savepoint(Connection& connection) : connection_(&connection) {
+    if (!connection.in_transaction()) throw Error("savepoint outside a transaction");
+    connection.execute_batch("SAVEPOINT part");
+}
+
+Savepoint::~Savepoint() {
+    // A failed statement may have rolled back the whole transaction, and
+    // the savepoint with it: then there is nothing left to undo.
+    if (connection_ && connection_->in_transaction())
+        sqlite3_exec(connection_->handle(), "ROLLBACK TO part; RELEASE part", nullptr, nullptr, nullptr);
+}
+
+void Savepoint::release() {
+    if (!connection_) throw Error("savepoint already ended");
+    Connection* connection = std::exchange(connection_, nullptr);
+    connection->execute_batch("RELEASE part");
 }
 
 std::int64_t exec_with_params(Connection& connection, std::string_view sql, const SqlValue& first,

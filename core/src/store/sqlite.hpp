@@ -125,6 +125,22 @@ private:
     Connection* connection_;
 };
 
+// A savepoint inside the open transaction. release() keeps what was done
+// since it began; leaving it otherwise undoes that and leaves the
+// transaction open. Savepoints nest.
+class Savepoint {
+public:
+    explicit Savepoint(Connection& connection);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    void release();
+
+private:
+    Connection* connection_;
+};
+
 // One statement with exactly two parameters, stepped once; a statement that
 // yields a row is refused. Returns the number of changed rows.
 std::int64_t exec_with_params(Connection& connection, std::string_view sql, const SqlValue& first,

@@ -748,15 +748,43 @@ private:
 
 }  // namespace
 
-void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
+ReadyKeys ready_keys(const DeviceKeys& devices) {
+    ReadyKeys out;
+    for (const auto& [device, key] : devices) {
+        ReadyKey& verifier = out[device];
+        verifier.key = key;
+        try {
+            verifier.ready.emplace(key);
+        } catch (const Error&) {
+            verifier.ready.reset();
+        }
+    }
+    return out;
+}
+
+void check_event_envelope(const SignedEvent& signed_event, const ReadyKeys& devices, const Context& context,
                           bool check_signature) {
     const Event& e = signed_event.body;
     check_header(e, context);
     auto device = devices.find(e.device_id);
     if (device == devices.end()) throw Error("event author not authorized");
-    if (check_signature)
-        check_event_signature(signed_event, crypto::VerifyingKey(device->second), json::to_canonical(e));
+    if (check_signature) {
+        const ReadyKey& verifier = device->second;
+        const std::string canonical = json::to_canonical(e);
+        if (verifier.ready)
+            check_event_signature(signed_event, *verifier.ready, canonical);
+        else
+            check_event_signature(signed_event, crypto::VerifyingKey(verifier.key), canonical);
+    }
     check_content(e);
+}
+
+void check_event_envelope(const SignedEvent& signed_event, const DeviceKeys& devices, const Context& context,
+                          bool check_signature) {
+    ReadyKeys author;
+    if (auto device = devices.find(signed_event.body.device_id); device != devices.end())
+        author = ready_keys(DeviceKeys{*device});
+    check_event_envelope(signed_event, author, context, check_signature);
 }
 
 VerifiedEventSet verify_event_set(const Context& context, const Bundle& set, const ProgressFn& progress,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ids.hpp"
+#include "crypto/signature.hpp"
 #include "model/confirmation.hpp"
 #include "model/view.hpp"
 #include "store/bundle.hpp"
@@ -60,8 +61,20 @@ struct VerifiedEventSet {
     bool operator==(const VerifiedEventSet&) const = default;
 };
 
+// A device's key made ready for signature checks once, for many events; a
+// key that cannot be made ready is kept as text, so that its failure is
+// met at the first event it signed.
+struct ReadyKey {
+    std::string key;
+    std::optional<crypto::VerifyingKey> ready;
+};
+using ReadyKeys = std::map<Uuid, ReadyKey>;
+ReadyKeys ready_keys(const DeviceKeys& devices);
+
 // The check of one signed event on its own. Throws the first failure.
 void check_event_envelope(const SignedEvent& event, const DeviceKeys& devices, const Context& context,
+                          bool check_signature);
+void check_event_envelope(const SignedEvent& event, const ReadyKeys& devices, const Context& context,
                           bool check_signature);
 
 // The digests of the purges this store has carried out (their events'

@@ -1,11 +1,20 @@
 #include "sync/delta.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/threads.hpp"
 #include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "projection/chain_heads.hpp"
@@ -150,21 +159,163 @@ void send_deltas(network::NoiseSession& session, store::Store& store, const stor
     }
 }
 
+namespace {
+
+// The peer's messages read and parsed on a thread of their own, up to the
+// delta with `more` false or the first failure, while the store applies the
+// ones before. The session is the reader's alone until it is joined.
+class DeltaReader {
+public:
+    explicit DeltaReader(network::NoiseSession& session)
+        : thread_(spawn_named("sync-read", [this, &session] { run(session); })) {}
+    ~DeltaReader() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    DeltaReader(const DeltaReader&) = delete;
+    DeltaReader& operator=(const DeltaReader&) = delete;
+
+    // Whether next() would return at once.
+    bool ready() {
+        std::lock_guard lock(mutex_);
+        return !queue_.empty();
+    }
+    // The next message; the reader's failure once the messages read before
+    // it are taken.
+    Message next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty(); });
+        auto item = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        if (auto* failure = std::get_if<std::exception_ptr>(&item)) std::rethrow_exception(*failure);
+        return std::move(std::get<Message>(item));
+    }
+
+private:
+    // Two parsed deltas ahead at most: enough to keep the store busy.
+    static constexpr std::size_t kAhead = 2;
+
+    void run(network::NoiseSession& session) {
+        for (;;) {
+            std::variant<Message, std::exception_ptr> item;
+            bool last = true;
+            try {
+                Message message = read_message(session);
+                network::extend_session_deadline(session);
+                const auto* delta = std::get_if<Delta>(&message);
+                last = !delta || !delta->more;
+                item = std::move(message);
+            } catch (...) {
+                item = std::current_exception();
+            }
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stop_ || queue_.size() < kAhead; });
+            if (stop_) return;
+            queue_.push_back(std::move(item));
+            lock.unlock();
+            changed_.notify_all();
+            if (last) return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::variant<Message, std::exception_ptr>> queue_;
+    bool stop_ = false;
+    std::thread thread_;  // last: starts once the rest is built
+};
+
+// Deltas that arrive back to back share one transaction, each inside a
+// savepoint of its own, so that a large sync does not pay a commit (and
+// the checkpoint that follows one) per delta. The transaction is committed
+// before waiting on the peer and once it has been open for kHoldFor, so
+// that other writers of the store wait for it briefly at most.
+class DeltaGroup {
+public:
+    explicit DeltaGroup(store::Store& store) : store_(store) {}
+
+    // Stores one delta whole, or nothing of it and throws.
+    std::vector<store::SignedEvent> apply(store::Bundle bundle) {
+        if (!transaction_) {
+            transaction_.emplace(store_.connection, store::Transaction::Kind::immediate);
+            opened_ = std::chrono::steady_clock::now();
+        }
+        store::Savepoint savepoint(store_.connection);
+        logbooks::AppliedBundle applied = logbooks::apply_bundle_in_transaction(store_, std::move(bundle), {});
+        savepoint.release();
+        checkpoint_ |= applied.checkpoint;
+        return std::move(applied.pending);
+    }
+
+    bool held_long() const { return transaction_ && std::chrono::steady_clock::now() - opened_ >= kHoldFor; }
+
+    void commit() {
+        if (!transaction_) return;
+        try {
+            transaction_->commit();
+        } catch (...) {
+            transaction_.reset();
+            checkpoint_ = false;
+            throw;
+        }
+        transaction_.reset();
+        if (std::exchange(checkpoint_, false)) logbooks::checkpoint_applied(store_.connection);
+    }
+
+    // After a failure: what was applied before it stays.
+    void keep_applied() noexcept {
+        if (!transaction_ || !store_.connection.in_transaction()) return;
+        try {
+            commit();
+        } catch (const Error& error) {
+            std::fprintf(stderr, "korvale: keeping the deltas applied before a failure: %s\n",
+                         error.full_text().c_str());
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kHoldFor{1000};
+
+    store::Store& store_;
+    std::optional<store::Transaction> transaction_;
+    std::chrono::steady_clock::time_point opened_;
+    bool checkpoint_ = false;
+};
+
+}  // namespace
+
 void receive_deltas(network::NoiseSession& session, store::Store& store) {
     std::vector<store::SignedEvent> pending;
-    for (;;) {
-        Message message = read_message(session);
-        auto* delta = std::get_if<Delta>(&message);
-        if (!delta) throw Error("expected peer delta");
-        network::extend_session_deadline(session);
-        if (!pending.empty()) {
-            pending.insert(pending.end(), std::make_move_iterator(delta->bundle.events.begin()),
-                           std::make_move_iterator(delta->bundle.events.end()));
-            delta->bundle.events = std::move(pending);
+    DeltaGroup group(store);
+    {
+        DeltaReader reader(session);
+        try {
+            for (;;) {
+                if (!reader.ready()) group.commit();
+                Message message = reader.next();
+                auto* delta = std::get_if<Delta>(&message);
+                if (!delta) throw Error("expected peer delta");
+                if (!pending.empty()) {
+                    pending.insert(pending.end(), std::make_move_iterator(delta->bundle.events.begin()),
+                                   std::make_move_iterator(delta->bundle.events.end()));
+                    delta->bundle.events = std::move(pending);
+                }
+                pending = group.apply(std::move(delta->bundle));
+                if (!delta->more) break;
+                if (group.held_long()) group.commit();
+            }
+        } catch (...) {
+            group.keep_applied();
+            throw;
         }
-        pending = logbooks::apply_bundle(store, std::move(delta->bundle), {});
-        if (!delta->more) break;
     }
+    group.commit();
     if (!pending.empty()) throw Error("missing previous event; retry complete sync");
 }
 

@@ -168,6 +168,43 @@ TEST(TransactionGuard, ReleaseRollsBackAndFailedCommitLeavesNoTransaction) {
     EXPECT_EQ(rows(), 1);
 }
 
+// A savepoint undoes only its own part and leaves the transaction open:
+// what came before it, and after a kept one, is committed.
+TEST(SavepointGuard, LeavingUndoesOnlyItsOwnPart) {
+    TempFolder dir;
+    auto c = Connection::open(make_db(dir, "CREATE TABLE t (id TEXT PRIMARY KEY);"), Connection::Mode::read_write);
+    auto ids = [&] {
+        std::string out;
+        Statement s(c, "SELECT id FROM t ORDER BY id");
+        while (s.step()) out += s.text(0);
+        return out;
+    };
+    EXPECT_THROW(Savepoint{c}, Error);  // outside a transaction
+
+    Transaction tx(c, Transaction::Kind::immediate);
+    c.execute_batch("INSERT INTO t VALUES ('a')");
+    {
+        Savepoint kept(c);
+        c.execute_batch("INSERT INTO t VALUES ('b')");
+        kept.release();
+    }
+    {
+        Savepoint undone(c);
+        c.execute_batch("INSERT INTO t VALUES ('c')");
+        {
+            Savepoint inner(c);
+            c.execute_batch("INSERT INTO t VALUES ('d')");
+            inner.release();
+        }
+        EXPECT_THROW(c.execute_batch("INSERT INTO t VALUES ('a')"), Error);
+    }
+    EXPECT_TRUE(c.in_transaction());
+    EXPECT_EQ(ids(), "ab");
+    c.execute_batch("INSERT INTO t VALUES ('e')");
+    tx.commit();
+    EXPECT_EQ(ids(), "abe");
+}
+
 TEST(WalCheckpoint, TruncatesTheLogFile) {
     TempFolder dir;
     auto path = make_db(dir, "CREATE TABLE t (id TEXT PRIMARY KEY, json TEXT NOT NULL);");

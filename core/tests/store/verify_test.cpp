@@ -544,6 +544,18 @@ TEST(CheckEventEnvelope, SignatureCheckCanBeLeftToTheCaller) {
     EXPECT_NO_THROW(check_event_envelope(e.event, keys, book.context(), false));
     EXPECT_THROW(check_event_envelope(e.event, keys, book.context(), true), Error);
 
+    // Keys made ready once for many events: the same verdicts, and a key
+    // that cannot be made ready fails at the event it signed.
+    const ReadyKeys ready = ready_keys(keys);
+    EXPECT_NO_THROW(check_event_envelope(e.event, ready, book.context(), false));
+    EXPECT_THROW(check_event_envelope(e.event, ready, book.context(), true), Error);
+    const ReadyKeys malformed = ready_keys({{book.member(d).device.id, std::string(64, 'A')}});
+    EXPECT_NO_THROW(check_event_envelope(e.event, malformed, book.context(), false));
+    EXPECT_EQ(error_of([&] { check_event_envelope(e.event, malformed, book.context(), true); }),
+              "public key must be lowercase hex of 32 bytes");
+    EXPECT_EQ(error_of([&] { check_event_envelope(e.event, ReadyKeys{}, book.context(), false); }),
+              "event author not authorized");
+
     // A purge list that names one event twice is refused on receipt too.
     Purged p = trashed_contact(book, d);
     auto erased = erased_forms({&p.created, &p.deleted});

@@ -228,6 +228,23 @@ TEST_F(DeltaExchange, ReceivingHoldsBackEventsAndStoresWholeDeltas) {
     EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }), "expected peer delta");
 }
 
+// Deltas that arrive back to back are stored together: one refused among
+// them takes nothing of the ones before it with it, and nothing after it
+// is stored; the store is left with no transaction open.
+TEST_F(DeltaExchange, ARefusedDeltaAmongOthersKeepsTheOnesBeforeIt) {
+    store::SignedEvent altered = contact(0, 3).event;
+    altered.body.timestamp = "2024-05-01T10:00:01Z";
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 1).event}), true}));
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 2).event}, false), true}));
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 4).event, altered}, false), true}));
+    write_message(p_.initiator, Message(Delta{with_events({contact(1, 5).event}, false), false}));
+    EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }),
+              "signature error: Verification equation was not satisfied");
+    EXPECT_FALSE(b().connection.in_transaction());
+    EXPECT_EQ(events_in(b()), 2);
+    EXPECT_EQ(logbooks::sync_state_hash(b()).size(), 64u);
+}
+
 // Events held back for a missing predecessor count across the deltas of
 // one exchange: the delta that takes them past the bound is refused whole.
 TEST_F(DeltaExchange, HeldBackEventsAreBounded) {
