@@ -62,7 +62,7 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
         store::pipelined_chunks<RawRow, Read>(
             [&](RawRow& row) {
                 if (!rows.step()) return false;
-                row.read(rows);
+                row.read(rows, true);  // a column that is no text leaves the row damaged
                 out.cursor = std::max(out.cursor, rows.integer(3));
                 return true;
             },

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/error.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -118,10 +120,19 @@ struct RowTexts {
     std::string bytes;
     std::array<std::uint32_t, N> ends{};
 
-    void read(const Statement& row) {
+    // Leniently, a column of another type reads as empty text.
+    void read(const Statement& row, bool lenient = false) {
         std::array<std::string_view, N> parts;
         std::size_t total = 0;
-        for (std::size_t i = 0; i < N; ++i) total += (parts[i] = row.raw_text(static_cast<int>(i))).size();
+        for (std::size_t i = 0; i < N; ++i) {
+            try {
+                parts[i] = row.raw_text(static_cast<int>(i));
+            } catch (const Error&) {
+                if (!lenient) throw;
+                parts[i] = {};
+            }
+            total += parts[i].size();
+        }
         bytes.clear();
         bytes.reserve(total);
         for (std::size_t i = 0; i < N; ++i) {

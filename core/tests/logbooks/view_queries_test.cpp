@@ -259,9 +259,10 @@ protected:
 };
 
 TEST_F(WholeLogRead, ReadsAsOneConnectionDoes) {
-    // A row damaged outside korvale is named, as one connection names it.
+    // Rows damaged outside korvale are named, as one connection names them.
     s().connection.execute_batch(
-        fmt::format("UPDATE views SET json=CAST(x'7bff' AS TEXT) WHERE id='{}'", ids_[5].to_string()));
+        fmt::format("UPDATE views SET json=CAST(x'7bff' AS TEXT) WHERE id='{}'; UPDATE views SET json=7 WHERE id='{}'",
+                    ids_[5].to_string(), ids_[6].to_string()));
     model::UuidSet qrz;
     projection::ContactConfirmations spent;
     const auto read = all_qso_views(s(), &qrz, &spent);
@@ -269,8 +270,12 @@ TEST_F(WholeLogRead, ReadsAsOneConnectionDoes) {
     EXPECT_EQ(read, expected);
     EXPECT_EQ(qrz, expected_qrz);
     EXPECT_EQ(qrz, model::UuidSet{ids_[1]});
-    EXPECT_EQ(read.damaged, std::vector<std::string>{ids_[5].to_string()});
-    ASSERT_EQ(read.views.size(), 69u);
+    std::vector<std::string> damaged = read.damaged;
+    std::sort(damaged.begin(), damaged.end());
+    std::vector<std::string> expected_damaged{ids_[5].to_string(), ids_[6].to_string()};
+    std::sort(expected_damaged.begin(), expected_damaged.end());
+    EXPECT_EQ(damaged, expected_damaged);
+    ASSERT_EQ(read.views.size(), 68u);
     for (const model::QsoView& v : read.views) {
         if (v.id == ids_[8]) {
             EXPECT_EQ(v.variants[0].change.contact()->fields.at("LOTW_QSL_RCVD"), "Y");
