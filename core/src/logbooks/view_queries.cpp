@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <thread>
 #include <tuple>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "json/json.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
 #include "model/confirmation.hpp"
 #include "model/view_json.hpp"
+#include "store/meta_keys.hpp"
 #include "store/parallel.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
@@ -87,13 +93,12 @@ void overlay_view_confirmations(model::QsoView& view, const States* state) {
         if (model::Qso* qso = carried(v.change)) overlay_fields(*qso, *state);
 }
 
-void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views, model::UuidSet* qrz_received) {
-    projection::ContactConfirmations all;
-    if (views.size() > kPerViewReads) {
-        all = projection::qso_confirmations(store.connection, std::nullopt);
-    } else {
-        for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
-    }
+namespace {
+
+// The views with the states read for them laid over, and the QRZ
+// confirmations noted in qrz_received when given.
+void overlay_read_confirmations(std::vector<model::QsoView>& views, const projection::ContactConfirmations& all,
+                                model::UuidSet* qrz_received) {
     // The views are paired with their states in one ordered walk of both,
     // the ids compared as words (a lookup per view waits on the memory at
     // every level of the tree), and laid over each on its own, on workers
@@ -122,7 +127,10 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
     if (qrz_received)
         for (const auto& [id, states] : all)
             if (has_flag(states, kQrzChannel, kQrzFlag)) qrz_received->insert(id);
-    // A whole log's states are many small allocations: freed on workers.
+}
+
+// A whole log's states are many small allocations: freed on workers.
+void free_on_workers(projection::ContactConfirmations& all) {
     std::vector<projection::ContactConfirmations::node_type> nodes;
     nodes.reserve(all.size());
     while (!all.empty()) nodes.push_back(all.extract(all.begin()));
@@ -137,6 +145,19 @@ void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& vie
         nullptr, store::Parallelism{});
 }
 
+}  // namespace
+
+void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views, model::UuidSet* qrz_received) {
+    projection::ContactConfirmations all;
+    if (views.size() > kPerViewReads) {
+        all = projection::qso_confirmations(store.connection, std::nullopt);
+    } else {
+        for (const model::QsoView& v : views) all.merge(projection::qso_confirmations(store.connection, v.id));
+    }
+    overlay_read_confirmations(views, all, qrz_received);
+    free_on_workers(all);
+}
+
 std::vector<model::QsoView> current_qso_views(store::Store& store) {
     std::vector<model::QsoView> views = all_views(store.connection);
     overlay_confirmations(store, views);
@@ -147,6 +168,96 @@ projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t curs
     projection::ViewChanges changes = projection::views_changed_since(store.connection, cursor);
     overlay_confirmations(store, changes.views, qrz_received);
     return changes;
+}
+
+namespace {
+
+// What a read transaction sees of the views and their records: two
+// transactions that see the same see the same data. The projection counts
+// up views_changed with every write of either table (the view of each
+// contact a record is added for is stamped) and renews views_version with
+// a removal; the largest rowids and the count are kept besides.
+struct SeenData {
+    std::optional<std::string> changed, version;
+    std::int64_t last_view = 0, last_record = 0, views = 0;
+    bool operator==(const SeenData&) const = default;
+};
+
+SeenData seen_data(store::Connection& connection) {
+    store::Statement s(
+        connection,
+        "SELECT (SELECT json FROM meta WHERE id=?1), (SELECT json FROM meta WHERE id=?2), "
+        "(SELECT coalesce(max(rowid),0) FROM views), (SELECT coalesce(max(rowid),0) FROM confirmations), "
+        "(SELECT count(*) FROM views)");
+    store::bind_texts(s, {store::meta_key::views_changed, store::meta_key::views_version});
+    if (!s.step()) throw Error("the views table cannot be read");
+    return {s.optional_text(0), s.optional_text(1), s.integer(2), s.integer(3), s.integer(4)};
+}
+
+// How often a pair of read transactions is opened again before one
+// connection reads everything.
+constexpr int kPairTries = 3;
+
+}  // namespace
+
+projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_received,
+                                      projection::ContactConfirmations* spent, const std::function<void()>& between) {
+    constexpr std::int64_t from_start = std::numeric_limits<std::int64_t>::min();
+    const std::filesystem::path file = store.connection.file();
+    const auto on_one_connection = [&] {
+        std::optional<store::Transaction> snapshot;
+        if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
+        auto changes = changed_qso_views(store, from_start, qrz_received);
+        if (snapshot) snapshot->commit();
+        return changes;
+    };
+    if (file.empty() || store.connection.in_transaction()) return on_one_connection();
+    store::Connection second;
+    for (int attempt = 0; attempt < kPairTries; ++attempt) {
+        store::Transaction first(store.connection, store::Transaction::Kind::deferred);
+        const SeenData seen = seen_data(store.connection);  // the first read fixes what the transaction sees
+        if (seen.views <= static_cast<std::int64_t>(kPerViewReads)) {
+            auto changes = changed_qso_views(store, from_start, qrz_received);
+            first.commit();
+            return changes;
+        }
+        if (between) between();
+        if (!second) {
+            second = store::open_connection(file, store::Connection::Mode::read_only);
+            second.execute_batch("PRAGMA cache_size=-1024");  // read once, then closed
+        }
+        store::Transaction other(second, store::Transaction::Kind::deferred);
+        if (seen_data(second) != seen) continue;  // a write came between the two: both see anew
+        projection::ContactConfirmations all;
+        std::exception_ptr failure;
+        projection::ViewChanges changes;
+        {
+            std::jthread records([&] {
+                set_current_thread_name("korvale-records");
+                try {
+                    all = projection::qso_confirmations(second, std::nullopt);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            changes = projection::views_changed_since(store.connection, from_start);
+        }
+        if (failure) std::rethrow_exception(failure);
+        other.commit();
+        // Few sound views among the rows read their records one by one, as
+        // changed_qso_views reads them.
+        if (changes.views.size() > kPerViewReads)
+            overlay_read_confirmations(changes.views, all, qrz_received);
+        else
+            overlay_confirmations(store, changes.views, qrz_received);
+        first.commit();
+        if (spent)
+            *spent = std::move(all);
+        else
+            free_on_workers(all);
+        return changes;
+    }
+    return on_one_connection();
 }
 
 model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id) {

@@ -4,6 +4,7 @@
 // in the trash, the counts field operation asks for, and the predicates
 // that match a contact against a call, band and mode.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,6 +41,20 @@ std::vector<model::QsoView> current_qso_views(store::Store& store);
 // The change feed, overlaid; qrz_received as for overlay_confirmations.
 projection::ViewChanges changed_qso_views(store::Store& store, std::int64_t cursor,
                                           model::UuidSet* qrz_received = nullptr);
+
+// Every view, overlaid, as changed_qso_views gives them from the start of
+// the feed, read in one snapshot of the log. On a log of more than 64 views
+// the views are read on the store's connection while the confirmation
+// records are read on a second, read-only connection of the same file, the
+// two read transactions seeing the same data; when a write lands between
+// their starts both are opened again, and after a few tries one connection
+// reads everything. With spent, the confirmation states read are left there
+// for the caller to free where it costs nothing. `between` runs after the
+// first transaction has begun and before the second does (tests write
+// there).
+projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_received = nullptr,
+                                      projection::ContactConfirmations* spent = nullptr,
+                                      const std::function<void()>& between = {});
 
 // One contact's view, overlaid; "QSO not found" without one.
 model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);

@@ -22,9 +22,8 @@ namespace {
 using store::Connection;
 using store::Statement;
 
-struct RawRow {
-    std::string digest, qso, timestamp, device, json;
-};
+// digest, qso, timestamp, device, json
+using RawRow = store::RowTexts<5>;
 
 struct Record {
     std::string digest;
@@ -75,11 +74,14 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
     // one batch while the next is read. The first failing row in row order
     // fails the read.
     const store::Parallelism workers;
+    constexpr std::size_t kBatch = 4096;
     struct Decoded {
         Record record;
         std::exception_ptr failure;
     };
-    std::vector<Record> records;
+    // Kept in batches: one growing list would move every record read so far
+    // each time it grows, and the records must stay where they are.
+    std::vector<std::vector<Record>> batches;
     {
         std::string sql = "SELECT digest, qso, timestamp, device, json FROM confirmations";
         std::string contact_text;
@@ -92,31 +94,36 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
         store::pipelined_chunks<RawRow, Decoded>(
             [&](RawRow& r) {
                 if (!stmt.step()) return false;
-                r = {stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4)};
+                r.read(stmt);
                 return true;
             },
             [](RawRow& r) -> Decoded {
                 try {
-                    auto qso = parse_uuid(r.qso);
+                    for (std::size_t i = 0; i < r.ends.size(); ++i) store::check_text(r.at(i), static_cast<int>(i));
+                    auto qso = parse_uuid(r.at(1));
                     if (!qso) throw Error(qso.error());
-                    auto confirmation = json::from_text<model::Confirmation>(r.json);
-                    r.json = {};  // given back on the worker
-                    const std::optional<UtcTime> instant = instant_of(r.timestamp);
-                    return {Record{std::move(r.digest), *qso, std::move(r.timestamp), instant, std::move(r.device),
-                                   std::move(confirmation)},
-                            nullptr};
+                    auto confirmation = json::from_text<model::Confirmation>(r.at(4));
+                    Record record{std::string(r.at(0)), *qso,
+                                  std::string(r.at(2)), instant_of(r.at(2)),
+                                  std::string(r.at(3)), std::move(confirmation)};
+                    r.bytes = {};  // given back on the worker
+                    return {std::move(record), nullptr};
                 } catch (...) {
                     return {{}, store::job_failure()};
                 }
             },
             [&](RawRow&, Decoded& d) {
                 if (d.failure) std::rethrow_exception(d.failure);
-                records.push_back(std::move(d.record));
+                if (batches.empty() || batches.back().size() == kBatch) batches.emplace_back().reserve(kBatch);
+                batches.back().push_back(std::move(d.record));
             },
-            4096, workers);
+            kBatch, workers);
     }
+    std::size_t count = 0;
+    for (const auto& batch : batches) count += batch.size();
     std::set<std::string_view> replaced;
-    for (const Record& r : records) replaced.insert(r.confirmation.replaces.begin(), r.confirmation.replaces.end());
+    for (const auto& batch : batches)
+        for (const Record& r : batch) replaced.insert(r.confirmation.replaces.begin(), r.confirmation.replaces.end());
 
     // Grouped by contact and by the channel inside the record (the channel
     // column is not read), each group in winner order: one sort instead of
@@ -126,9 +133,10 @@ ContactConfirmations qso_confirmations(Connection& connection, const std::option
         Record* record;
     };
     std::vector<Live> live;
-    live.reserve(records.size());
-    for (Record& r : records)
-        if (!replaced.contains(r.digest)) live.push_back({ordered_words(r.qso), &r});
+    live.reserve(count);
+    for (auto& batch : batches)
+        for (Record& r : batch)
+            if (!replaced.contains(r.digest)) live.push_back({ordered_words(r.qso), &r});
     replaced.clear();  // it points into the records, whose texts move on below
     const auto same_contact = [](const Live& a, const Live& b) { return a.contact == b.contact; };
     std::sort(live.begin(), live.end(), [&](const Live& a, const Live& b) {

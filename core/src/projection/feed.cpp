@@ -5,6 +5,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "json/json.hpp"
 #include "model/view_json.hpp"
 #include "projection/confirmations.hpp"
@@ -35,6 +36,9 @@ std::string raw_text(const store::Statement& rows, int column) {
     }
 }
 
+// The same for bytes read unchecked.
+std::string_view checked_text(std::string_view text) { return text::is_valid_utf8(text) ? text : std::string_view(); }
+
 }  // namespace
 
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
@@ -47,30 +51,32 @@ ViewChanges views_changed_since(store::Connection& connection, std::int64_t curs
     // Checking and decoding a row costs several times reading it: workers
     // decode one batch while the next is read, and the batch bounds the raw
     // texts held beside the views.
-    struct RawRow {
-        std::string id, json, digest;
+    using RawRow = store::RowTexts<3>;  // id, json, digest, checked on the workers
+    struct Read {
+        std::optional<model::QsoView> view;
+        std::string damaged;  // the id of a row that holds no view
     };
     {
         store::Statement rows(connection, "SELECT id, json, digest, changed FROM views WHERE changed > ?");
         rows.bind(1, cursor);
-        store::pipelined_chunks<RawRow, std::optional<model::QsoView>>(
+        store::pipelined_chunks<RawRow, Read>(
             [&](RawRow& row) {
                 if (!rows.step()) return false;
-                row = {raw_text(rows, 0), raw_text(rows, 1), raw_text(rows, 2)};
+                row.read(rows, true);  // a column that is no text leaves the row damaged
                 out.cursor = std::max(out.cursor, rows.integer(3));
                 return true;
             },
             [](RawRow& row) {
-                auto view = read_view_row(row.json, row.digest);
-                row.json = {};  // given back on the worker
-                row.digest = {};
-                return view;
+                Read read{read_view_row(checked_text(row.at(1)), checked_text(row.at(2))), {}};
+                if (!read.view) read.damaged = checked_text(row.at(0));
+                row.bytes = {};  // given back on the worker
+                return read;
             },
-            [&](RawRow& row, std::optional<model::QsoView>& view) {
-                if (view)
-                    out.views.push_back(std::move(*view));
+            [&](RawRow&, Read& read) {
+                if (read.view)
+                    out.views.push_back(std::move(*read.view));
                 else
-                    out.damaged.push_back(std::move(row.id));
+                    out.damaged.push_back(std::move(read.damaged));
             },
             8192, parallelism);
     }

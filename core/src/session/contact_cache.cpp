@@ -143,7 +143,10 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     model::UuidSet qrz_received;
     auto changes = [&] {
         const store::SmallPageCache small(store.connection);
-        return logbooks::changed_qso_views(store, std::numeric_limits<std::int64_t>::min(), &qrz_received);
+        projection::ContactConfirmations spent;
+        auto read = logbooks::all_qso_views(store, &qrz_received, &spent);
+        slot.drop(std::move(spent));
+        return read;
     }();
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
@@ -286,6 +289,7 @@ std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uin
 
 ContactCacheSlot::~ContactCacheSlot() {
     std::lock_guard lock(indexer_mutex_);
+    if (dropper_.joinable()) dropper_.join();
     if (marker_.joinable()) marker_.join();
     if (indexer_.joinable()) indexer_.join();
 }
@@ -300,6 +304,12 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
         mark_index_of(*cache);  // made already when its build began with the reading
         row_columns_of(*cache);
     });
+}
+
+void ContactCacheSlot::drop_held(std::shared_ptr<void> held) {
+    std::lock_guard lock(indexer_mutex_);
+    if (dropper_.joinable()) dropper_.join();
+    dropper_ = spawn_named("korvale-drop", [held = std::move(held)]() mutable { held.reset(); });
 }
 
 void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -221,13 +222,24 @@ public:
     // built while the rest of the record is made.
     void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
 
+    // Frees what a load is done with on a thread of its own: a whole log's
+    // temporaries are many small allocations, and the caller has the
+    // record to finish.
+    template <class T>
+    void drop(T&& garbage) {
+        drop_held(std::make_shared<std::decay_t<T>>(std::forward<T>(garbage)));
+    }
+
 private:
+    void drop_held(std::shared_ptr<void> held);
+
     mutable std::mutex mutex_;
     std::shared_ptr<const ContactCache> cache_;
     std::mutex loading_;
     std::mutex indexer_mutex_;
     std::thread indexer_;
     std::thread marker_;
+    std::thread dropper_;
 };
 
 // The slot's cache brought up to date through the caller's store (one

@@ -138,6 +138,11 @@ void Connection::execute_batch(std::string_view sql) {
 
 bool Connection::in_transaction() const noexcept { return db_ && sqlite3_get_autocommit(db_) == 0; }
 
+std::filesystem::path Connection::file() const {
+    const char* name = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+    return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
 std::int64_t Connection::changes() const noexcept { return sqlite3_changes64(db_); }
 
 void Connection::register_contains_function() {
@@ -247,13 +252,22 @@ void Statement::fail_type(int column, const char* wanted) const {
                             type >= 1 && type <= 5 ? names[type] : "?", column, name ? name : "", wanted));
 }
 
-std::string Statement::text(int column) const {
+std::string_view Statement::raw_text(int column) const {
     check_column(column);
     if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) fail_type(column, "TEXT");
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    std::string out(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
-    if (!text::is_valid_utf8(out)) throw Error(fmt::format("invalid UTF-8 text at column index: {}", column));
+    if (p == nullptr) return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::string Statement::text(int column) const {
+    std::string out(raw_text(column));
+    check_text(out, column);
     return out;
+}
+
+void check_text(std::string_view text, int column) {
+    if (!text::is_valid_utf8(text)) throw Error(fmt::format("invalid UTF-8 text at column index: {}", column));
 }
 
 std::optional<std::string> Statement::optional_text(int column) const {

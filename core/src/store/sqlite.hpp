@@ -2,6 +2,7 @@
 // A small layer over the SQLite C API: one connection, prepared statements
 // with bound parameters only, typed column reads and a transaction guard.
 // Every failure throws korvale::Error carrying SQLite's own message.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+
+#include "base/error.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -44,6 +47,8 @@ public:
     void execute_batch(std::string_view sql);
     // True while a transaction is open.
     bool in_transaction() const noexcept;
+    // The file of the main database; empty for a temporary or in-memory one.
+    std::filesystem::path file() const;
     std::int64_t changes() const noexcept;
     void close() noexcept;
     // Releases the cached statements, then closes; a refused close (a
@@ -91,6 +96,9 @@ public:
 
     // Typed column reads (0-based). Each refuses a value of another type.
     std::string text(int column) const;  // TEXT of valid UTF-8
+    // The bytes of a TEXT column as stored, unchecked, valid until the next
+    // step: for readers that check them elsewhere with check_text.
+    std::string_view raw_text(int column) const;
     std::optional<std::string> optional_text(int column) const;
     std::int64_t integer(int column) const;
     bool flag(int column) const;
@@ -102,6 +110,40 @@ private:
     Connection* connection_;
     sqlite3_stmt* stmt_ = nullptr;
     Connection::StatementCache::node_type cached_;  // the cache entry while in use
+};
+
+// The first N TEXT columns of a row in one buffer, so that a row costs one
+// allocation; the texts are unchecked (check_text them before use, on a
+// worker where there are many).
+template <std::size_t N>
+struct RowTexts {
+    std::string bytes;
+    std::array<std::uint32_t, N> ends{};
+
+    // Leniently, a column of another type reads as empty text.
+    void read(const Statement& row, bool lenient = false) {
+        std::array<std::string_view, N> parts;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < N; ++i) {
+            try {
+                parts[i] = row.raw_text(static_cast<int>(i));
+            } catch (const Error&) {
+                if (!lenient) throw;
+                parts[i] = {};
+            }
+            total += parts[i].size();
+        }
+        bytes.clear();
+        bytes.reserve(total);
+        for (std::size_t i = 0; i < N; ++i) {
+            bytes += parts[i];
+            ends[i] = static_cast<std::uint32_t>(bytes.size());
+        }
+    }
+    std::string_view at(std::size_t i) const noexcept {
+        const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
 };
 
 // Runs "BEGIN IMMEDIATE" (or "BEGIN DEFERRED") and rolls back on release
@@ -148,6 +190,10 @@ std::int64_t exec_with_params(Connection& connection, std::string_view sql, cons
 
 // PRAGMA wal_checkpoint(TRUNCATE), which must yield one row.
 void wal_checkpoint_truncate(Connection& connection);
+
+// Refuses what Statement::text refuses of a column's bytes: text that is
+// not valid UTF-8.
+void check_text(std::string_view text, int column);
 
 // Extended result code of the last failure on the connection.
 int last_error_code(const Connection& connection) noexcept;

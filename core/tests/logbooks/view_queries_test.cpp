@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,128 @@ TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
     EXPECT_EQ(trash.at(trashed).fields.at("QSL_RCVD"), "Y");
     EXPECT_EQ(trash.at(edited).comment, "second");
     EXPECT_FALSE(trash.at(edited).fields.contains("QSL_RCVD"));
+}
+
+// A log of more than 64 views, whose first read takes the views and their
+// records on two connections at once.
+class WholeLogRead : public ViewQueries {
+protected:
+    void SetUp() override {
+        ViewQueries::SetUp();
+        for (int i = 0; i < 70; ++i) ids_.push_back(log_contact(i, i % 4 == 0));
+        confirm(ids_[1], "q1", "qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}});
+    }
+    Uuid log_contact(int n, bool confirmed) {
+        model::Qso q = store::testing::sample_qso(n);
+        if (confirmed) q.fields = {{"LOTW_QSL_RCVD", "Y"}, {"LOTW_QSLRDATE", "20240102"}};
+        const Uuid id = new_uuid_v4();
+        write_qso_change(s(), id, model::put_change(q), {}, {}, clock_);
+        return id;
+    }
+    // What one connection reads of the whole log, in one transaction.
+    std::pair<projection::ViewChanges, model::UuidSet> on_one_connection() {
+        model::UuidSet qrz;
+        store::Transaction snapshot(s().connection, store::Transaction::Kind::deferred);
+        auto changes = changed_qso_views(s(), std::numeric_limits<std::int64_t>::min(), &qrz);
+        snapshot.commit();
+        return {std::move(changes), std::move(qrz)};
+    }
+    // A write from another handle on the same file, as another thread of
+    // the window makes one.
+    void from_elsewhere(const std::function<void(store::Store&)>& write) {
+        store::Store other = open_store(dir_.path() / "book", storage_.store);
+        write(other);
+    }
+
+    FixedClock clock_{UtcTime{1714557600, 0}};
+    std::vector<Uuid> ids_;
+};
+
+TEST_F(WholeLogRead, ReadsAsOneConnectionDoes) {
+    // Rows damaged outside korvale are named, as one connection names them.
+    s().connection.execute_batch(
+        fmt::format("UPDATE views SET json=CAST(x'7bff' AS TEXT) WHERE id='{}'; UPDATE views SET json=7 WHERE id='{}'",
+                    ids_[5].to_string(), ids_[6].to_string()));
+    model::UuidSet qrz;
+    projection::ContactConfirmations spent;
+    const auto read = all_qso_views(s(), &qrz, &spent);
+    const auto [expected, expected_qrz] = on_one_connection();
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(qrz, expected_qrz);
+    EXPECT_EQ(qrz, model::UuidSet{ids_[1]});
+    std::vector<std::string> damaged = read.damaged;
+    std::sort(damaged.begin(), damaged.end());
+    std::vector<std::string> expected_damaged{ids_[5].to_string(), ids_[6].to_string()};
+    std::sort(expected_damaged.begin(), expected_damaged.end());
+    EXPECT_EQ(damaged, expected_damaged);
+    ASSERT_EQ(read.views.size(), 68u);
+    for (const model::QsoView& v : read.views) {
+        if (v.id == ids_[8]) {
+            EXPECT_EQ(v.variants[0].change.contact()->fields.at("LOTW_QSL_RCVD"), "Y");
+        }
+    }
+    EXPECT_EQ(spent.size(), 19u);  // every fourth contact, and the QRZ record
+    EXPECT_FALSE(s().connection.in_transaction());
+}
+
+// A write that lands after the first read transaction began and before the
+// second did: both are opened again and the read shows the log with it,
+// never the views of one moment with the records of another. A log written
+// at every try is read on one connection.
+TEST_F(WholeLogRead, AWriteBetweenTheTwoTransactionsIsSeenWhole) {
+    struct Case {
+        const char* name;
+        std::function<void(store::Store&)> write;
+        bool every_try;
+        int tries;
+    };
+    const auto confirm_existing = [this](store::Store& other) {
+        model::Qso q = store::testing::sample_qso(2);
+        q.fields = {{"EQSL_QSL_RCVD", "Y"}};
+        write_qso_change(other, ids_[2], model::put_change(q), {load_qso_view(other, ids_[2]).variants[0].head}, {},
+                         clock_);
+    };
+    const auto add_contact = [this](store::Store& other) {
+        write_qso_change(other, new_uuid_v4(), model::put_change(store::testing::sample_qso(3)), {}, {}, clock_);
+    };
+    const std::vector<Case> cases = {
+        {"a confirmation of a contact read", confirm_existing, false, 2},
+        {"a new contact", add_contact, false, 2},
+        {"a new contact at every try", add_contact, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int tries = 0;
+        const auto read = all_qso_views(s(), nullptr, nullptr, [&] {
+            if (tries++ == 0 || c.every_try) from_elsewhere(c.write);
+        });
+        EXPECT_EQ(tries, c.tries);
+        EXPECT_EQ(read, on_one_connection().first);
+    }
+    for (const model::QsoView& v : on_one_connection().first.views) {
+        if (v.id == ids_[2]) {
+            EXPECT_EQ(v.variants[0].change.contact()->fields.at("EQSL_QSL_RCVD"), "Y");
+        }
+    }
+}
+
+// A record that cannot be read fails the read with the error one
+// connection gives, from the second connection's thread as well.
+TEST_F(WholeLogRead, ARecordThatDoesNotReadFailsTheRead) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"json that is no confirmation", "json='{\"channel\":1}'"},
+        {"a timestamp that is not UTF-8", "timestamp=CAST(x'ff' AS TEXT)"},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        s().connection.execute_batch(fmt::format("UPDATE confirmations SET {} WHERE digest='q1'", change));
+        const std::string expected = store::testing::error_of([&] { on_one_connection(); });
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(store::testing::error_of([&] { all_qso_views(s()); }), expected);
+        EXPECT_FALSE(s().connection.in_transaction());
+        s().connection.execute_batch(
+            "UPDATE confirmations SET json='{\"channel\":\"qrz_rcvd\",\"fields\":{}}', timestamp='t' WHERE digest='q1'");
+    }
 }
 
 TEST_F(ViewQueries, FieldOperationCounts) {

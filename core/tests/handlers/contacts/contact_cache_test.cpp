@@ -306,6 +306,27 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesTheMarksOfAFullBuild) {
     EXPECT_FALSE(mark_index_of(*read)->marks.empty());
 }
 
+// The views and their confirmations of a fresh session's log, read on two
+// connections at once, come together in its record.
+TEST_F(ContactCacheTest, AFreshlyReadLogCarriesItsConfirmations) {
+    for (int i = 0; i < 100; ++i) {
+        Qso q = contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269");
+        if (i % 10 == 0) q.fields["LOTW_QSL_RCVD"] = "Y";
+        log(q);
+    }
+    handlers::HandledSession fresh(folder(), identities_.store);
+    store::Store s = open_joined_store(fresh);
+    const auto read = cached_contacts(fresh.contact_cache(), s);
+    std::size_t confirmed = 0;
+    for (std::size_t i = 0; i < read->contacts->size(); ++i) {
+        const Qso* q = model::current_qso(*(*read->contacts)[i]);
+        const bool received = q->fields.contains("LOTW_QSL_RCVD") && q->fields.at("LOTW_QSL_RCVD") == "Y";
+        EXPECT_EQ(view_text_at(*read, i)->confirmed, received) << q->call;
+        confirmed += received;
+    }
+    EXPECT_EQ(confirmed, 10u);
+}
+
 // A session closed while the indexes of its freshly read log are still
 // being built waits for that build: nothing of the log is left running
 // past the session, so no thread outlives the program's statics.
