@@ -501,17 +501,39 @@ BENCHMARK_CAPTURE(BM_ContactContext, never_worked_100k, false, operators_logbook
 BENCHMARK_CAPTURE(BM_ContactContext, busiest_200k, true, operators_logbook_200k)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContactContext, never_worked_200k, false, operators_logbook_200k)->Unit(benchmark::kMillisecond);
 
-// Floor of the context: what its reply cannot do without, the earlier
-// contacts of the station written as values, with the same positions at
-// hand (an index lookup that costs nothing).
-void BM_ContactContextFloor(benchmark::State& state, Logbook& (*logbook)()) {
-    const auto cache = logbook().cache();
+// The busiest station's earlier contacts, found by a plain scan outside
+// the timing: the floor below has the positions at hand for nothing.
+std::vector<const model::Qso*> busiest_station(const session::ContactCache& cache) {
     const std::string base =
         model::base_callsign(bench::RealLogGenerator(20261215, Logbook::kNow).stations().front().call);
     std::vector<const model::Qso*> station;
-    for (const model::SharedView& v : *cache->contacts)
+    for (const model::SharedView& v : *cache.contacts)
         if (const model::Qso* q = model::current_qso(*v); q && model::base_callsign(q->call) == base)
             station.push_back(q);
+    return station;
+}
+
+// Floor of the context: what its reply cannot do without, the earlier
+// contacts of the station written as the text the reply carries (every
+// byte of each contact read once).
+void BM_ContactContextFloor(benchmark::State& state, Logbook& (*logbook)()) {
+    const auto cache = logbook().cache();
+    const std::vector<const model::Qso*> station = busiest_station(*cache);
+    for (auto _ : state) {
+        std::string text;
+        json::write_sorted_array(text, station, [](const model::Qso* q) -> const model::Qso& { return *q; });
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["earlier"] = static_cast<double>(station.size());
+}
+BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_100k, operators_logbook_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_200k, operators_logbook_200k)->Unit(benchmark::kMillisecond);
+
+// The same contacts made into trees of values, as the reply once held
+// them: the yardstick the context is compared with across runs.
+void BM_ContactContextAsValues(benchmark::State& state, Logbook& (*logbook)()) {
+    const auto cache = logbook().cache();
+    const std::vector<const model::Qso*> station = busiest_station(*cache);
     for (auto _ : state) {
         json::Value contacts = json::Value::array();
         for (const model::Qso* q : station) contacts.push_back(json::to_value(*q));
@@ -519,8 +541,8 @@ void BM_ContactContextFloor(benchmark::State& state, Logbook& (*logbook)()) {
     }
     state.counters["earlier"] = static_cast<double>(station.size());
 }
-BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_100k, operators_logbook_100k)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ContactContextFloor, busiest_200k, operators_logbook_200k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContextAsValues, busiest_100k, operators_logbook_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContactContextAsValues, busiest_200k, operators_logbook_200k)->Unit(benchmark::kMillisecond);
 
 // The first requests after the log is opened, sent together as the
 // window sends them (a page of rows, the context, the recent rows, the

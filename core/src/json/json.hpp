@@ -258,6 +258,14 @@ std::string to_canonical(const T& v);
 // The same, appended to out.
 template <class T>
 void write_canonical(std::string& out, const T& v);
+// Compact with the members of every object in key byte order, a later
+// duplicate key winning: write_compact(to_value(v)), written without the
+// tree. Appended to out.
+template <class T>
+void write_sorted(std::string& out, const T& v);
+// The same of the array of get(x) for each x of items.
+template <class Range, class Get>
+void write_sorted_array(std::string& out, const Range& items, Get&& get);
 template <class T>
 std::string digest_of(const T& v);
 // The compact size, or none as soon as it passes budget.

@@ -34,6 +34,24 @@ Value Value::object(std::vector<Member> members) {
     return v;
 }
 
+Value Value::written(std::string sorted) {
+    Value v;
+    v.kind_ = sorted.starts_with('[') ? Kind::array : Kind::object;
+    v.written_ = true;
+    v.string_ = std::move(sorted);
+    return v;
+}
+
+void Value::read_written() const {
+    if (!written_) return;
+    Value read = parse_buffered(std::string_view(string_));
+    items_ = std::move(read.items_);
+    members_ = std::move(read.members_);
+    written_ = false;
+    string_.clear();
+    string_.shrink_to_fit();
+}
+
 namespace {
 [[noreturn]] void wrong_kind(const char* what) { throw Error(fmt::format("JSON value is not {}", what)); }
 }  // namespace
@@ -70,23 +88,28 @@ std::string& Value::as_string() {
 }
 const std::vector<Value>& Value::items() const {
     if (kind_ != Kind::array) wrong_kind("an array");
+    read_written();
     return items_;
 }
 std::vector<Value>& Value::items() {
     if (kind_ != Kind::array) wrong_kind("an array");
+    read_written();
     return items_;
 }
 const std::vector<Member>& Value::members() const {
     if (kind_ != Kind::object) wrong_kind("an object");
+    read_written();
     return members_;
 }
 std::vector<Member>& Value::members() {
     if (kind_ != Kind::object) wrong_kind("an object");
+    read_written();
     return members_;
 }
 
 const Value* Value::find(std::string_view key) const noexcept {
     if (kind_ != Kind::object) return nullptr;
+    read_written();
     for (const auto& m : members_)
         if (m.key == key) return &m.value;
     return nullptr;
@@ -132,6 +155,7 @@ void sort_unique(std::vector<Member>& ms) {
 }  // namespace detail
 
 void Value::sort_members() {
+    if (written_) return;  // written in key order
     if (kind_ == Kind::array) {
         for (auto& item : items_) item.sort_members();
     } else if (kind_ == Kind::object) {
@@ -141,8 +165,8 @@ void Value::sort_members() {
 }
 
 std::size_t Value::size() const noexcept {
-    if (kind_ == Kind::array) return items_.size();
-    if (kind_ == Kind::object) return members_.size();
+    if (kind_ == Kind::array) return items().size();
+    if (kind_ == Kind::object) return members().size();
     return 0;
 }
 
@@ -155,8 +179,8 @@ bool operator==(const Value& a, const Value& b) noexcept {
         case Value::Kind::signed_integer: return a.scalar_.i == b.scalar_.i;
         case Value::Kind::floating: return a.scalar_.d == b.scalar_.d;
         case Value::Kind::string: return a.string_ == b.string_;
-        case Value::Kind::array: return a.items_ == b.items_;
-        case Value::Kind::object: return a.members_ == b.members_;
+        case Value::Kind::array: return a.items() == b.items();
+        case Value::Kind::object: return a.members() == b.members();
     }
     return false;
 }

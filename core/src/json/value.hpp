@@ -40,6 +40,14 @@ public:
     static Value array(std::vector<Value> items = {});
     // Members are kept in the order given; see sort_members().
     static Value object(std::vector<Member> members = {});
+    // An array or object kept as the text write_sorted made of it (the text
+    // says which): the compact writer copies the text, sort_members() has
+    // nothing to do, and the elements or members are read from the text when
+    // first asked for. That first reading changes the value in place, so a
+    // written value is read from one thread at a time.
+    static Value written(std::string sorted);
+    // The text of a written value not read yet; null otherwise.
+    const std::string* written_text() const noexcept { return written_ ? &string_ : nullptr; }
 
     Kind kind() const noexcept { return kind_; }
     bool is_null() const noexcept { return kind_ == Kind::null; }
@@ -81,16 +89,19 @@ public:
     friend bool operator==(const Value& a, const Value& b) noexcept;
 
 private:
+    void read_written() const;
+
     Kind kind_;
+    mutable bool written_ = false;  // an array or object held as its text in string_
     union {
         bool b;
         std::uint64_t u;
         std::int64_t i;
         double d;
     } scalar_{};
-    std::string string_;
-    std::vector<Value> items_;
-    std::vector<Member> members_;
+    mutable std::string string_;
+    mutable std::vector<Value> items_;
+    mutable std::vector<Member> members_;
 };
 
 struct Member {

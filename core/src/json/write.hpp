@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "json/value.hpp"
@@ -173,6 +174,11 @@ public:
         out_.push_back(']');
         comma_ = true;
     }
+    // A value already written in this layout, copied as it stands.
+    void written(std::string_view text) {
+        sep();
+        out_.append(text.data(), text.size());
+    }
 
 protected:
     using Base::out_;
@@ -236,28 +242,48 @@ private:
     bool after_key_ = false;
 };
 
-// The canonical text, written as the values come: compact, the members of
-// each object reordered at its close by their escaped key token (closing
-// quotation mark included), of a key met twice the later value standing;
-// floating point refused with "canonical JSON has no floating-point form".
-// Appends to out.
-class CanonicalEmitter : public CompactEmitter<std::string> {
+// Compact, the members of each object reordered at its close, of a key met
+// twice the later value standing; appends to out. The order is that of the
+// escaped key tokens (closing quotation mark included) or of the key bytes.
+class ReorderingEmitter : public CompactEmitter<std::string> {
 public:
-    explicit CanonicalEmitter(std::string& out) noexcept : CompactEmitter(out) {}
-    [[noreturn]] void floating(double);
     void begin_object();
     void key(std::string_view k);
     void end_object();
 
+protected:
+    enum class Order : std::uint8_t { escaped_token, key_bytes };
+    ReorderingEmitter(std::string& out, Order order) noexcept : CompactEmitter(out), order_by_(order) {}
+
 private:
-    // One member in out_: its key token starts at begin, ':' follows at colon.
+    // One member in out_: its key token starts at begin, ':' follows at
+    // colon; its key's bytes are keys_[key, key + key_size).
     struct Written {
-        std::size_t begin, colon;
+        std::size_t begin, colon, key, key_size;
     };
+    Order order_by_;
     std::vector<std::size_t> objects_;  // index into members_ of each open object's first member
     std::vector<Written> members_;
     std::vector<std::uint32_t> order_;
     std::string moved_;
+    std::string keys_;
+};
+
+// The canonical text, written as the values come: members ordered by their
+// escaped key token; floating point refused with "canonical JSON has no
+// floating-point form".
+class CanonicalEmitter : public ReorderingEmitter {
+public:
+    explicit CanonicalEmitter(std::string& out) noexcept : ReorderingEmitter(out, Order::escaped_token) {}
+    [[noreturn]] void floating(double);
+};
+
+// The sorted text (write_sorted), written as the values come: members
+// ordered by their key bytes, which is also write_compact of the JSON-value
+// writer's tree.
+class SortedEmitter : public ReorderingEmitter {
+public:
+    explicit SortedEmitter(std::string& out) noexcept : ReorderingEmitter(out, Order::key_bytes) {}
 };
 
 // Builds a Value tree; with sorted set, object members come in ascending
@@ -293,6 +319,9 @@ private:
 // Drives an emitter through a value tree, members as held.
 template <class E>
 void emit(E& e, const Value& v) {
+    if constexpr (std::is_same_v<E, CompactEmitter<std::string>>) {
+        if (const std::string* text = v.written_text()) return e.written(*text);
+    }
     switch (v.kind()) {
         case Value::Kind::null: e.null(); break;
         case Value::Kind::boolean: e.boolean(v.as_bool()); break;

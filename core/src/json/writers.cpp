@@ -48,38 +48,44 @@ std::string write_pretty(const Value& v) {
 
 void CanonicalEmitter::floating(double) { throw Error("canonical JSON has no floating-point form"); }
 
-void CanonicalEmitter::begin_object() {
+void ReorderingEmitter::begin_object() {
     CompactEmitter::begin_object();
     objects_.push_back(members_.size());
 }
 
-void CanonicalEmitter::key(std::string_view k) {
+void ReorderingEmitter::key(std::string_view k) {
     sep();
     const std::size_t begin = out_.size();
     write_escaped(out_, k);
-    members_.push_back({begin, out_.size()});
+    members_.push_back({begin, out_.size(), keys_.size(), k.size()});
+    if (order_by_ == Order::key_bytes) keys_.append(k);
     out_.push_back(':');
     comma_ = false;
 }
 
-void CanonicalEmitter::end_object() {
+void ReorderingEmitter::end_object() {
     const std::size_t first = objects_.back();
     objects_.pop_back();
     const std::size_t n = members_.size() - first;
-    // The token without its opening quotation mark, as the order compares it.
+    // The token without its opening quotation mark, as the canonical order
+    // compares it, or the key's bytes.
     auto token = [](std::string_view text, const Written& m, std::size_t shift) {
         return text.substr(m.begin - shift + 1, m.colon - m.begin - 1);
     };
+    auto ordered_key = [&](std::string_view text, const Written& m, std::size_t shift) {
+        return order_by_ == Order::key_bytes ? std::string_view(keys_).substr(m.key, m.key_size)
+                                             : token(text, m, shift);
+    };
     bool ordered = true;
     for (std::size_t i = first + 1; ordered && i < members_.size(); ++i)
-        ordered = token(out_, members_[i - 1], 0) < token(out_, members_[i], 0);
+        ordered = ordered_key(out_, members_[i - 1], 0) < ordered_key(out_, members_[i], 0);
     if (!ordered) {
         // Each member is taken whole, from its key to the comma before the
         // next one, from a copy of the object's members.
         const std::size_t start = members_[first].begin;
         moved_.assign(out_, start, std::string::npos);
         const std::string_view moved(moved_);
-        auto of = [&](std::uint32_t i) { return token(moved, members_[i], start); };
+        auto of = [&](std::uint32_t i) { return ordered_key(moved, members_[i], start); };
         order_.resize(n);
         for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(first + i);
         std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return of(a) < of(b); });
@@ -94,54 +100,15 @@ void CanonicalEmitter::end_object() {
             out_.append(moved.substr(members_[i].begin - start, end - members_[i].begin));
         }
     }
+    if (n > 0) keys_.resize(members_[first].key);
     members_.resize(first);
     CompactEmitter::end_object();
 }
 
-namespace {
-
-// Compact, the members of every object in key byte order, a later duplicate
-// key winning.
-void write_ordered(std::string& out, const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::array: {
-            out.push_back('[');
-            bool first = true;
-            for (const auto& item : v.items()) {
-                if (!first) out.push_back(',');
-                first = false;
-                write_ordered(out, item);
-            }
-            out.push_back(']');
-            return;
-        }
-        case Value::Kind::object: {
-            std::vector<const Member*> ms;
-            ms.reserve(v.members().size());
-            for (const auto& m : v.members()) ms.push_back(&m);
-            std::stable_sort(ms.begin(), ms.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
-            out.push_back('{');
-            for (std::size_t i = 0; i < ms.size(); ++i) {
-                if (i + 1 < ms.size() && ms[i + 1]->key == ms[i]->key) continue;  // the later one wins
-                if (out.back() != '{') out.push_back(',');
-                write_escaped(out, ms[i]->key);
-                out.push_back(':');
-                write_ordered(out, ms[i]->value);
-            }
-            out.push_back('}');
-            return;
-        }
-        default: break;
-    }
-    CompactEmitter<std::string> e(out);
-    emit(e, v);
-}
-
-}  // namespace
-
 std::string write_sorted(const Value& v) {
     std::string out;
-    write_ordered(out, v);
+    SortedEmitter e(out);
+    emit(e, v);
     return out;
 }
 

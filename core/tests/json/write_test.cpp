@@ -167,6 +167,59 @@ TEST(JsonWrite, ValueWriterSortsMembers) {
     EXPECT_EQ(write_sorted(parse_buffered(R"({"b":1,"a":{"d":1,"c":2},"b":3})")), R"({"a":{"c":2,"d":1},"b":3})");
 }
 
+TEST(JsonWrite, SortedRecordsAreWrittenWithoutTheTree) {
+    // The sorted writer gives the text of the JSON-value writer's tree:
+    // members by key bytes, where the canonical order would put "a\n" after
+    // "aZ" and "a!" before "a"; of a key met twice the later value stands.
+    Deep deep;
+    deep.v = parse_buffered(R"({"b":1,"a\n":{"y":[{"k":1,"k":{"q":2,"p":3}}],"x":1.5},"aZ":{},"a!":"","a":[2]})");
+    deep.d = std::vector<Deep>{Deep{std::nullopt, parse_buffered(R"({"z":"\"","a":true})")}, Deep{}};
+    auto sorted = [](const auto& v) {
+        std::string out;
+        write_sorted(out, v);
+        return out;
+    };
+    EXPECT_EQ(sorted(sample()), write_compact(to_value(sample())));
+    EXPECT_EQ(sorted(deep), write_compact(to_value(deep)));
+    std::string out;
+    write_sorted(out, deep);
+    EXPECT_EQ(out, R"({"d":[{"d":null,"v":{"a":true,"z":"\""}},{"d":null,"v":null}],)"
+                   R"("v":{"a":[2],"a\n":{"x":1.5,"y":[{"k":{"p":3,"q":2}}]},"a!":"","aZ":{},"b":1}})");
+    EXPECT_EQ(write_sorted(*deep.v), write_compact(to_value(*deep.v)));
+    std::string array;
+    write_sorted_array(array, std::vector<int>{2, 1},
+                       [&](int n) -> const Deep& { return n == 1 ? deep : deep.d->front(); });
+    EXPECT_EQ(array, "[" + write_compact(to_value(deep.d->front())) + "," + write_compact(to_value(deep)) + "]");
+}
+
+TEST(JsonWrite, WrittenValuesAreCopiedAndReadOnDemand) {
+    const Value tree = to_value(sample());
+    const std::string text = write_compact(tree);
+    // The compact writer copies the text, also inside other values.
+    Value reply = Value::object({{"n", 1}});
+    reply.push_back("all", Value::written(text));
+    reply.push_back("list", Value::written("[" + text + ",[]]"));
+    reply.sort_members();
+    EXPECT_EQ(write_compact(reply), R"({"all":)" + text + R"(,"list":[)" + text + R"(,[]],"n":1})");
+    ASSERT_NE(reply.find("all")->written_text(), nullptr);
+    // The other writers, readers and comparisons see the tree the text holds.
+    EXPECT_EQ(write_pretty(*reply.find("all")), write_pretty(tree));
+    EXPECT_EQ(write_canonical(Value::written(R"({"b":[1],"a":{}})")), R"({"a":{},"b":[1]})");
+    EXPECT_EQ(to_compact(from_buffered<All>(Value::written(text))), to_compact(from_buffered<All>(tree)));
+    const Value list = Value::written("[" + text + ",[]]");
+    EXPECT_TRUE(list.is_array());
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.items().front(), tree);
+    EXPECT_EQ(list.written_text(), nullptr);  // read now
+    EXPECT_EQ(Value::written(text), tree);
+    EXPECT_EQ(Value::written(text).find("inner")->find("a")->as_u64(), 7u);
+    // Once changed, it is written as changed.
+    Value changed = Value::written(R"({"a":1})");
+    changed.set("b", 2);
+    EXPECT_EQ(write_compact(changed), R"({"a":1,"b":2})");
+    EXPECT_EQ(write_compact(Value::written("[]")), "[]");
+}
+
 TEST(JsonWrite, CountingSinkStopsAtItsBudget) {
     const std::size_t size = to_compact(sample()).size();
     EXPECT_EQ(compact_size(sample(), size), size);

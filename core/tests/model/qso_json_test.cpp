@@ -149,6 +149,42 @@ TEST(QsoJsonWrite, OmissionsEscapesAndRoundTrip) {
     EXPECT_EQ(json::from_text<Side>(R"("remote")"), Side::remote);
 }
 
+TEST(QsoJsonWrite, SortedTextIsTheTextOfTheValue) {
+    // Replies carry contacts written straight as text: byte for byte what
+    // writing their value trees gives, whatever the contact holds.
+    Qso full = testing::valid_qso();
+    full.end_utc = "2024-05-01T10:05:00Z";
+    full.submode = "USB";
+    full.frequency_hz = 14'250'000;
+    full.rst_sent = "59";
+    full.rst_rcvd = "57";
+    full.gridsquare = "JO91";
+    full.my_gridsquare = "KO02";
+    full.references = {{"POTA", "SP-0001", Side::remote}, {"IOTA", "EU-005", Side::local}};
+    full.comment = "\"q\" \\ \x7f \b\t\n \x01 zażółć 日本 \xe2\x80\xa8";
+    // Laid-over confirmations, unusual names that order differently by
+    // bytes and by escaped tokens, an empty value.
+    full.fields = {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"},
+                   {"LOTW_QSL_RCVD", "Y"},
+                   {"QSL_RCVD", "Y"},
+                   {"QTH", "Kraków"},
+                   {"NAME", ""},
+                   {"X", "1"},
+                   {"X!", "2"},
+                   {"X\n", "3"},
+                   {"X\"", "4"}};
+    Qso bare = testing::valid_qso();
+    bare.comment = "";
+    Qso blank_end = bare;
+    blank_end.end_utc = "";
+    for (const Qso& q : {full, bare, blank_end}) {
+        std::string out;
+        json::write_sorted(out, q);
+        EXPECT_EQ(out, json::write_compact(json::to_value(q)));
+        EXPECT_EQ(json::from_text<Qso>(out), q);
+    }
+}
+
 TEST(QsoJsonWrite, CanonicalIgnoresInputMemberOrder) {
     const std::string a = with_required(R"(,"fields":{"B":"2","A":"1"},"gridsquare":"JO90")");
     const std::string b =

@@ -278,9 +278,14 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
             country = country_slots(*cache, store, positions);
     }
 
-    json::Value contacts = json::Value::array(), ids = json::Value::array(), channel_lists = json::Value::array();
+    // The contacts are written straight as the text the reply carries: a
+    // busy station's hundreds of contacts would otherwise each become a tree
+    // of values only to be written out again.
+    std::string contacts_text, last_text;
+    json::write_sorted_array(contacts_text, station, [](const Contact& c) -> const model::Qso& { return *c.qso; });
+    if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
+    json::Value ids = json::Value::array(), channel_lists = json::Value::array();
     for (std::size_t i = 0; i < station.size(); ++i) {
-        contacts.push_back(json::to_value(*station[i].qso));
         ids.push_back(station[i].id.to_string());
         channel_lists.push_back(text_array(channels[i]));
     }
@@ -302,14 +307,14 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
         country_rows.push_back(reply_object(
             {{"band", key.first}, {"group", key.second}, {"count", slot.count}, {"confirmed", slot.confirmed}}));
 
-    json::Value last = station.empty() ? json::Value() : contacts.items().front();
+    json::Value last = station.empty() ? json::Value() : json::Value::written(std::move(last_text));
     json::Value reply = json::Value::object();
     reply.set("b4", b4);
     reply.set("today", on_today);
     reply.set("dxcc", entity ? json::Value(std::to_string(entity->dxcc)) : json::Value());
     reply.set("count", station.size());
     reply.set("last", std::move(last));
-    reply.set("contacts", std::move(contacts));
+    reply.set("contacts", json::Value::written(std::move(contacts_text)));
     reply.set("ids", std::move(ids));
     reply.set("channels", std::move(channel_lists));
     reply.set("group", group);

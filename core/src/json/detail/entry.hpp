@@ -127,6 +127,20 @@ std::string to_canonical(const T& v) {
 }
 
 template <class T>
+void write_sorted(std::string& out, const T& v) {
+    SortedEmitter e(out);
+    detail::write_from(e, v);
+}
+
+template <class Range, class Get>
+void write_sorted_array(std::string& out, const Range& items, Get&& get) {
+    SortedEmitter e(out);
+    e.begin_array();
+    for (const auto& x : items) detail::write_from(e, get(x));
+    e.end_array();
+}
+
+template <class T>
 std::string digest_of(const T& v) {
     return sha256_hex(to_canonical(v));
 }

@@ -14,6 +14,7 @@
 #include "logbooks/write.hpp"
 #include "model/preset.hpp"
 #include "model/selections.hpp"
+#include "session/contact_cache.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "store/support/logbook.hpp"
@@ -132,6 +133,38 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
 
 // The country's confirmed counts follow what arrives after the log was
 // read: a QRZ confirmation, an edit that adds a card, the trash.
+TEST_F(History, TheContactsAreWrittenAsTheirValuesWouldBe) {
+    model::Qso rich = qso("SP9XYZ", "20m", "SSB", "2024-05-02T10:00:00Z",
+                          {{"QTH", "Kraków \"Rynek\" \\ 日本"}, {"IOTA", "EU-005"}, {"NAME", "Jan"}});
+    rich.end_utc = "2024-05-02T10:03:00Z";
+    rich.submode = "USB";
+    rich.frequency_hz = 14'250'000;
+    rich.references = {{"POTA", "SP-0001", Side::remote}};
+    rich.comment = "zażółć\n\t";
+    model::Qso bare = qso("SP9XYZ/P", "40m", "CW", "2024-05-01T10:00:00Z");
+    bare.comment = "";
+    bare.frequency_hz.reset();
+    const auto ids = add({rich, bare});
+    confirm_on_qrz(ids[0]);
+
+    const json::Value reply = run_request(session(), ContactHistory{"SP9XYZ", "20m", "SSB", ""});
+    ASSERT_NE(reply.find("contacts")->written_text(), nullptr);
+    // The reply as it was built before: each contact of the cache, with its
+    // confirmations laid over, made into a tree of values.
+    store::Store s = open();
+    const auto cache = session::cached_contacts(session().contact_cache(), s);
+    json::Value trees = json::Value::array();
+    for (const std::string& id : texts(*reply.find("ids")))
+        for (const session::SharedView& view : *cache->contacts)
+            if (view->id.to_string() == id) trees.push_back(json::to_value(*model::current_qso(*view)));
+    ASSERT_EQ(trees.size(), 2u);
+    json::Value before = reply;
+    *before.find("last") = trees.items().front();
+    *before.find("contacts") = trees;
+    EXPECT_EQ(json::write_compact(reply), json::write_compact(before));
+    EXPECT_EQ(*reply.find("last"), trees.items().front());
+}
+
 TEST_F(History, TheCountryCountsFollowConfirmationsAndEditsAfterTheLogWasRead) {
     const auto ids =
         add({qso("SP5AAA", "20m", "CW", "2024-05-01T11:00:00Z"), qso("SP5BBB", "20m", "CW", "2024-05-01T12:00:00Z"),
