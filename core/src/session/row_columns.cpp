@@ -86,4 +86,24 @@ std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache) {
     });
 }
 
+std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, std::uint32_t entity,
+                                                     const std::function<std::vector<std::size_t>()>& positions) {
+    RowColumns::EntityCounts& kept = *columns.entity_counts;
+    {
+        std::lock_guard lock(kept.mutex);
+        if (const auto it = kept.by_entity.find(entity); it != kept.by_entity.end()) return it->second;
+    }
+    const std::size_t modes = columns.modes.size();
+    auto counted = std::make_shared<SlotCounts>(columns.bands.size() * modes);
+    for (const std::size_t at : positions()) {
+        const RowColumn& row = columns.rows[at];
+        if (!(row.flags & row_has_content)) continue;
+        SlotCount& slot = (*counted)[row.band * modes + row.mode];
+        ++slot.count;
+        if (row.flags & row_confirmed) ++slot.confirmed;
+    }
+    std::lock_guard lock(kept.mutex);
+    return kept.by_entity.try_emplace(entity, std::move(counted)).first->second;
+}
+
 }  // namespace korvale::session

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,13 +67,34 @@ private:
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> codes_;
 };
 
+// Contacts with content, and the confirmed ones among them, under one band
+// and mode code.
+struct SlotCount {
+    std::uint64_t count = 0;
+    std::uint64_t confirmed = 0;
+};
+using SlotCounts = std::vector<SlotCount>;  // at band * modes.size() + mode
+
 struct RowColumns {
     // The views the rows were read from: a later record's columns copy the
     // rows of the views it still shares.
     std::shared_ptr<const std::vector<SharedView>> contacts;
     std::vector<RowColumn> rows;
     TextCodes bands, modes, activities, labels;
+
+    // Counts by entity, made when first asked for: the context asks for the
+    // same country at every pause in typing, and the record does not change.
+    struct EntityCounts {
+        std::mutex mutex;
+        std::unordered_map<std::uint32_t, std::shared_ptr<const SlotCounts>> by_entity;
+    };
+    std::shared_ptr<EntityCounts> entity_counts = std::make_shared<EntityCounts>();
 };
+
+// The slot counts of the rows at these positions (those of the entity, as
+// positions_of_entity gives them), kept with the columns.
+std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, std::uint32_t entity,
+                                                     const std::function<std::vector<std::size_t>()>& positions);
 
 // The columns of the record, built now if need be (from those of the
 // record it was refreshed from, where they are built); none for a record

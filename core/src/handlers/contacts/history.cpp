@@ -135,27 +135,22 @@ std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache,
 }
 
 // The same from the row columns of the record, whose confirmation flag was
-// worked out with the record's labels: counted by band and mode code, and
-// folded into the slots once.
-std::map<SlotKey, CountrySlot> country_slots(const session::RowColumns& columns,
-                                             const std::vector<std::size_t>& positions) {
+// worked out with the record's labels: counted by band and mode code once
+// per record, and folded into the slots.
+std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache, const session::RowColumns& columns,
+                                             std::uint32_t entity) {
+    const auto counted =
+        session::entity_slot_counts(columns, entity, [&] { return session::positions_of_entity(cache, entity); });
     const std::size_t modes = columns.modes.size();
-    std::vector<CountrySlot> counted(columns.bands.size() * modes);
-    for (const std::size_t at : positions) {
-        const session::RowColumn& row = columns.rows[at];
-        if (!(row.flags & session::row_has_content)) continue;
-        CountrySlot& slot = counted[row.band * modes + row.mode];
-        ++slot.count;
-        if (row.flags & session::row_confirmed) ++slot.confirmed;
-    }
     std::map<SlotKey, CountrySlot> out;
-    for (std::size_t i = 0; i < counted.size(); ++i) {
-        if (counted[i].count == 0) continue;
+    for (std::size_t i = 0; i < counted->size(); ++i) {
+        const session::SlotCount& slot = (*counted)[i];
+        if (slot.count == 0) continue;
         CountrySlot& folded =
             out[{text::ascii_lower(columns.bands.text(static_cast<std::uint32_t>(i / modes))),
                  std::string(model::mode_group_of(columns.modes.text(static_cast<std::uint32_t>(i % modes))))}];
-        folded.count += counted[i].count;
-        folded.confirmed += counted[i].confirmed;
+        folded.count += slot.count;
+        folded.confirmed += slot.confirmed;
     }
     return out;
 }
@@ -266,16 +261,15 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     const auto entity = cty::cty_entity_for_call(call);
     std::map<SlotKey, CountrySlot> country;
     if (entity) {
-        const std::vector<std::size_t> positions = session::positions_of_entity(*cache, entity->dxcc);
         // The row columns hold each contact's band and mode as codes and
         // whether it is confirmed through the record's labels, so a busy
         // country's tens of thousands of contacts are counted without
         // reading them.
         const auto columns = cache->labels ? session::row_columns_of(*cache) : nullptr;
         if (columns)
-            country = country_slots(*columns, positions);
+            country = country_slots(*cache, *columns, entity->dxcc);
         else
-            country = country_slots(*cache, store, positions);
+            country = country_slots(*cache, store, session::positions_of_entity(*cache, entity->dxcc));
     }
 
     // The contacts are written straight as the text the reply carries: a

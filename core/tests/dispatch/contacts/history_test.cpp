@@ -2,8 +2,10 @@
 // (or the handler, where the day matters) on a founded logbook.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
 
 #include "base/time.hpp"
 #include "dispatch/dispatch.hpp"
@@ -53,6 +55,19 @@ public:
     std::vector<Uuid> add(std::vector<model::Qso> contacts) {
         store::Store s = open();
         return logbooks::import_qsos_batch(s, std::move(contacts), nullptr);
+    }
+    // The reply's contacts as they were built before: each contact of the
+    // cache, with its confirmations laid over, made into a tree of values.
+    json::Value contacts_as_trees(const json::Value& reply) {
+        store::Store s = open();
+        const auto cache = session::cached_contacts(session().contact_cache(), s);
+        std::map<std::string, const model::Qso*> by_id;
+        for (const session::SharedView& view : *cache->contacts)
+            if (const model::Qso* q = model::current_qso(*view)) by_id.emplace(view->id.to_string(), q);
+        json::Value trees = json::Value::array();
+        for (const std::string& id : texts(*reply.find("ids")))
+            if (const auto it = by_id.find(id); it != by_id.end()) trees.push_back(json::to_value(*it->second));
+        return trees;
     }
     void trash(const Uuid& id) {
         store::Store s = open();
@@ -131,8 +146,6 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
     EXPECT_EQ(run_request(session(), ContactHistory{"SP9XYZ/P", "", "", ""}).find("count")->as_u64(), 3u);
 }
 
-// The country's confirmed counts follow what arrives after the log was
-// read: a QRZ confirmation, an edit that adds a card, the trash.
 TEST_F(History, TheContactsAreWrittenAsTheirValuesWouldBe) {
     model::Qso rich = qso("SP9XYZ", "20m", "SSB", "2024-05-02T10:00:00Z",
                           {{"QTH", "Kraków \"Rynek\" \\ 日本"}, {"IOTA", "EU-005"}, {"NAME", "Jan"}});
@@ -149,14 +162,7 @@ TEST_F(History, TheContactsAreWrittenAsTheirValuesWouldBe) {
 
     const json::Value reply = run_request(session(), ContactHistory{"SP9XYZ", "20m", "SSB", ""});
     ASSERT_NE(reply.find("contacts")->written_text(), nullptr);
-    // The reply as it was built before: each contact of the cache, with its
-    // confirmations laid over, made into a tree of values.
-    store::Store s = open();
-    const auto cache = session::cached_contacts(session().contact_cache(), s);
-    json::Value trees = json::Value::array();
-    for (const std::string& id : texts(*reply.find("ids")))
-        for (const session::SharedView& view : *cache->contacts)
-            if (view->id.to_string() == id) trees.push_back(json::to_value(*model::current_qso(*view)));
+    const json::Value trees = contacts_as_trees(reply);
     ASSERT_EQ(trees.size(), 2u);
     json::Value before = reply;
     *before.find("last") = trees.items().front();
@@ -164,6 +170,9 @@ TEST_F(History, TheContactsAreWrittenAsTheirValuesWouldBe) {
     EXPECT_EQ(json::write_compact(reply), json::write_compact(before));
     EXPECT_EQ(*reply.find("last"), trees.items().front());
 }
+
+// The country's confirmed counts follow what arrives after the log was
+// read: a QRZ confirmation, an edit that adds a card, the trash.
 
 TEST_F(History, TheCountryCountsFollowConfirmationsAndEditsAfterTheLogWasRead) {
     const auto ids =
