@@ -14,6 +14,7 @@
 #include "base/threads.hpp"
 #include "logbooks/events.hpp"
 #include "projection/confirmations.hpp"
+#include "store/page_cache.hpp"
 #include "store/replicated.hpp"
 
 namespace korvale::logbooks {
@@ -36,31 +37,7 @@ void check_room(std::uint64_t nodes, std::size_t more) {
 // memory while its one transaction grows, so that its index inserts do not
 // spill pages to the log and read them back; the connection's own size
 // returns after it.
-class LargerPageCache {
-public:
-    LargerPageCache(store::Connection& connection, std::size_t contacts, std::size_t chunk) : connection_(connection) {
-        if (contacts <= 2 * chunk) return;
-        store::Statement size(connection_, "PRAGMA cache_size");
-        size.step();
-        previous_ = size.integer(0);
-        connection_.execute_batch("PRAGMA cache_size=-" + std::to_string(kLargeCacheKib));
-    }
-    ~LargerPageCache() {
-        if (!previous_) return;
-        try {
-            connection_.execute_batch("PRAGMA cache_size=" + std::to_string(*previous_));
-        } catch (...) {
-            // The connection keeps the larger cache until it closes.
-        }
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
-
-private:
-    static constexpr std::size_t kLargeCacheKib = 128 * 1024;
-    store::Connection& connection_;
-    std::optional<std::int64_t> previous_;
-};
+constexpr std::int64_t kLargeCacheKib = 128 * 1024;
 
 void report(const store::ProgressFn& progress, std::size_t done, std::size_t total) {
     if (progress) progress("sign", done, total);
@@ -125,7 +102,8 @@ std::vector<Uuid> import_qsos_batch(store::Store& store, std::vector<model::Qso>
     EventWrite write(store, clock);
     store::Connection& connection = write.connection();
     chunk = std::max<std::size_t>(chunk, 1);
-    const LargerPageCache cache(connection, contacts.size(), chunk);
+    std::optional<store::PragmaWhile> cache;
+    if (contacts.size() > 2 * chunk) cache.emplace(connection, "cache_size", -kLargeCacheKib);
     std::uint64_t events = 0;
     for (const model::Qso& qso : contacts) events += creation_event_count(qso);
     check_room(node_count(connection), events);

@@ -94,14 +94,20 @@ std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, 
         if (const auto it = kept.by_entity.find(entity); it != kept.by_entity.end()) return it->second;
     }
     const std::size_t modes = columns.modes.size();
-    auto counted = std::make_shared<SlotCounts>(columns.bands.size() * modes);
+    std::vector<SlotCount> all(columns.bands.size() * modes);
     for (const std::size_t at : positions()) {
         const RowColumn& row = columns.rows[at];
         if (!(row.flags & row_has_content)) continue;
-        SlotCount& slot = (*counted)[row.band * modes + row.mode];
+        SlotCount& slot = all[row.band * modes + row.mode];
         ++slot.count;
         if (row.flags & row_confirmed) ++slot.confirmed;
     }
+    // Kept for every country asked for: only the slots met.
+    auto counted = std::make_shared<SlotCounts>();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].count > 0)
+            counted->push_back({static_cast<std::uint32_t>(i / modes), static_cast<std::uint32_t>(i % modes),
+                                all[i].count, all[i].confirmed});
     std::lock_guard lock(kept.mutex);
     return kept.by_entity.try_emplace(entity, std::move(counted)).first->second;
 }

@@ -70,10 +70,11 @@ private:
 // Contacts with content, and the confirmed ones among them, under one band
 // and mode code.
 struct SlotCount {
+    std::uint32_t band = 0, mode = 0;
     std::uint64_t count = 0;
     std::uint64_t confirmed = 0;
 };
-using SlotCounts = std::vector<SlotCount>;  // at band * modes.size() + mode
+using SlotCounts = std::vector<SlotCount>;  // the codes met, band by band
 
 struct RowColumns {
     // The views the rows were read from: a later record's columns copy the

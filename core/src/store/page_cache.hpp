@@ -1,62 +1,58 @@
 #pragma once
-// A read that passes each page of a table once gains nothing from a large
-// page cache; grown, the cache would leave its pages as holes between the
-// heap blocks kept once the connection closes, and a fresh connection's
-// cache takes new memory from the system for every page. The size is put
-// back afterwards for whatever the caller reads next.
+// Connection settings changed for one piece of work.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/sqlite.hpp"
 
 namespace korvale::store {
 
-class SmallPageCache {
+// A connection setting (a pragma of a whole number, named by the code)
+// changed while this lives and put back afterwards. Set and put back
+// outside any transaction.
+class PragmaWhile {
 public:
-    explicit SmallPageCache(Connection& connection) : connection_(connection) {
-        Statement size(connection_, "PRAGMA cache_size");
-        if (size.step()) kept_ = size.integer(0);
-        connection_.execute_batch("PRAGMA cache_size=-1024");
+    PragmaWhile(Connection& connection, std::string_view name, std::int64_t value)
+        : connection_(connection), name_(name) {
+        Statement current(connection_, "PRAGMA " + name_);
+        if (current.step()) kept_ = current.integer(0);
+        connection_.execute_batch("PRAGMA " + name_ + "=" + std::to_string(value));
     }
-    ~SmallPageCache() {
+    ~PragmaWhile() {
+        if (!kept_) return;
         try {
-            connection_.execute_batch("PRAGMA cache_size=" + std::to_string(kept_));
-        } catch (...) {  // the cache keeps the small size: only slower
+            connection_.execute_batch("PRAGMA " + name_ + "=" + std::to_string(*kept_));
+        } catch (...) {  // the setting stays until the connection closes: only slower or larger
         }
     }
-    SmallPageCache(const SmallPageCache&) = delete;
-    SmallPageCache& operator=(const SmallPageCache&) = delete;
+    PragmaWhile(const PragmaWhile&) = delete;
+    PragmaWhile& operator=(const PragmaWhile&) = delete;
 
 private:
     Connection& connection_;
-    std::int64_t kept_ = -2000;
+    std::string name_;
+    std::optional<std::int64_t> kept_;
+};
+
+// A read that passes each page of a table once gains nothing from a large
+// page cache; grown, the cache would leave its pages as holes between the
+// heap blocks kept once the connection closes, and a fresh connection's
+// cache takes new memory from the system for every page. The size is put
+// back afterwards for whatever the caller reads next.
+class SmallPageCache : PragmaWhile {
+public:
+    explicit SmallPageCache(Connection& connection) : PragmaWhile(connection, "cache_size", -1024) {}
 };
 
 // Reads that jump between many pages of a large table (the rows of many
 // state buckets, looked up through the id index) cost a system call per
 // page read through the file; while this lives, the connection reads the
-// database file through a memory map instead. Set and put back outside
-// any transaction.
-class MappedReads {
+// database file through a memory map instead.
+class MappedReads : PragmaWhile {
 public:
-    explicit MappedReads(Connection& connection) : connection_(connection) {
-        Statement size(connection_, "PRAGMA mmap_size");
-        if (size.step()) kept_ = size.integer(0);
-        connection_.execute_batch("PRAGMA mmap_size=" + std::to_string(kMapBytes));
-    }
-    ~MappedReads() {
-        try {
-            connection_.execute_batch("PRAGMA mmap_size=" + std::to_string(kept_));
-        } catch (...) {  // the map stays until the connection closes: harmless
-        }
-    }
-    MappedReads(const MappedReads&) = delete;
-    MappedReads& operator=(const MappedReads&) = delete;
-
-private:
-    static constexpr std::int64_t kMapBytes = std::int64_t{1} << 30;
-    Connection& connection_;
-    std::int64_t kept_ = 0;
+    explicit MappedReads(Connection& connection) : PragmaWhile(connection, "mmap_size", std::int64_t{1} << 30) {}
 };
 
 }  // namespace korvale::store

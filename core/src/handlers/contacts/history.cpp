@@ -141,14 +141,10 @@ std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache,
                                              std::uint32_t entity) {
     const auto counted =
         session::entity_slot_counts(columns, entity, [&] { return session::positions_of_entity(cache, entity); });
-    const std::size_t modes = columns.modes.size();
     std::map<SlotKey, CountrySlot> out;
-    for (std::size_t i = 0; i < counted->size(); ++i) {
-        const session::SlotCount& slot = (*counted)[i];
-        if (slot.count == 0) continue;
-        CountrySlot& folded =
-            out[{text::ascii_lower(columns.bands.text(static_cast<std::uint32_t>(i / modes))),
-                 std::string(model::mode_group_of(columns.modes.text(static_cast<std::uint32_t>(i % modes))))}];
+    for (const session::SlotCount& slot : *counted) {
+        CountrySlot& folded = out[{text::ascii_lower(columns.bands.text(slot.band)),
+                                   std::string(model::mode_group_of(columns.modes.text(slot.mode)))}];
         folded.count += slot.count;
         folded.confirmed += slot.confirmed;
     }
