@@ -513,6 +513,14 @@ std::vector<const model::Qso*> busiest_station(const session::ContactCache& cach
     return station;
 }
 
+// What every request pays before it reads anything: the logbook's store
+// opened for it and closed after.
+void BM_OpenJoinedStore(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    for (auto _ : state) benchmark::DoNotOptimize(session::open_joined_store(*book.session));
+}
+BENCHMARK(BM_OpenJoinedStore)->Unit(benchmark::kMicrosecond);
+
 // Floor of the context: what its reply cannot do without, the earlier
 // contacts of the station written as the text the reply carries (every
 // byte of each contact read once).

@@ -63,11 +63,13 @@ std::string_view mode_group_of(std::string_view mode) {
     static constexpr std::array<std::string_view, 13> kPhone{
         "AM", "FM", "DV", "SSB", "USB", "LSB", "DMR", "M17", "C4FM", "PHONE", "DSTAR", "FREEDV", "DIGITALVOICE"};
     static constexpr std::array<std::string_view, 4> kImage{"ATV", "FAX", "SSTV", "IMAGE"};
-    const std::string m = text::ascii_upper(text::trim(mode));
+    // Asked for every contact of a busy station: compared in place, not upper-cased into a copy.
+    const std::string_view m = text::trim(mode);
     if (m.empty()) return {};
-    if (m == "CW") return "CW";
-    if (std::find(kPhone.begin(), kPhone.end(), m) != kPhone.end()) return "PHONE";
-    if (std::find(kImage.begin(), kImage.end(), m) != kImage.end()) return "IMAGE";
+    const auto is = [&](std::string_view name) { return text::ascii_iequals(m, name); };
+    if (is("CW")) return "CW";
+    if (std::any_of(kPhone.begin(), kPhone.end(), is)) return "PHONE";
+    if (std::any_of(kImage.begin(), kImage.end(), is)) return "IMAGE";
     return "DATA";
 }
 

@@ -35,8 +35,8 @@ namespace {
 bool adif_flag_received(const Qso& qso, const char* name) {
     const auto it = qso.fields.find(name);
     if (it == qso.fields.end()) return false;
-    const std::string value = text::ascii_upper(text::trim(it->second));
-    return value == "Y" || value == "V";
+    const std::string_view value = text::trim(it->second);
+    return text::ascii_iequals(value, "Y") || text::ascii_iequals(value, "V");
 }
 
 bool has_source(std::span<const std::string> sources, std::string_view wanted) {

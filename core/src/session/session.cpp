@@ -138,6 +138,7 @@ void Session::close_logbook_session() {
         // a poisoned listener slot: its thread still sees the closed flag
     }
     stop_session_workers();
+    store_pool_->clear();
 }
 
 std::chrono::milliseconds Session::logbook_background_step() { return kIdleStep; }
@@ -162,8 +163,12 @@ std::optional<Uuid> Session::cached_collection() {
 }
 
 store::Store open_joined_store(Session& session) {
+    if (!session.closed())
+        if (auto kept = session.store_pool().take(session.folder() / logbooks::kDatabaseFile))
+            return store::Store{session.store_context(), std::move(*kept), session.write_authorization()};
     store::Store store = logbooks::open_store(session.folder(), session.store_context());
     store.authorization = session.write_authorization();
+    if (!session.closed()) session.store_pool().adopt(store.connection);
     return store;
 }
 

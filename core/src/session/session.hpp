@@ -26,6 +26,7 @@
 #include "session/progress.hpp"
 #include "session/session_slots.hpp"
 #include "store/authorize.hpp"
+#include "store/connection_pool.hpp"
 #include "store/store.hpp"
 #include "wsjtx/settings.hpp"
 
@@ -88,6 +89,8 @@ public:
     // while another thread holds it.
     std::unique_lock<std::mutex> try_connection_lock();
     ContactCacheSlot& contact_cache() noexcept { return contact_cache_; }
+    // Connections of this logbook's store kept open between requests.
+    store::ConnectionPool& store_pool() noexcept { return *store_pool_; }
     // The write checks kept for this session's stores.
     const std::shared_ptr<store::WriteAuthorization>& write_authorization() const noexcept {
         return write_authorization_;
@@ -131,6 +134,7 @@ private:
     Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
     std::mutex connection_lock_;
     ContactCacheSlot contact_cache_;
+    const std::shared_ptr<store::ConnectionPool> store_pool_ = store::ConnectionPool::create();
     const std::shared_ptr<store::WriteAuthorization> write_authorization_ =
         std::make_shared<store::WriteAuthorization>();
     StationStatus station_status_;

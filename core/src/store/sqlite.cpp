@@ -8,6 +8,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "store/connection_pool.hpp"
 #include "store/messages.hpp"
 
 namespace korvale::store {
@@ -87,9 +88,12 @@ Connection Connection::open(const std::filesystem::path& path, Mode mode) {
 
 Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
 
+Connection::Connection(sqlite3* db, std::unique_ptr<StatementCache> cache) : db_(db), cache_(std::move(cache)) {}
+
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), cache_(std::move(other.cache_)), pool_(std::move(other.pool_)), pooled_file_(other.pooled_file_) {
     other.db_ = nullptr;
 }
 
@@ -98,6 +102,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         close();
         db_ = other.db_;
         cache_ = std::move(other.cache_);
+        pool_ = std::move(other.pool_);
+        pooled_file_ = other.pooled_file_;
         other.db_ = nullptr;
     }
     return *this;
@@ -109,16 +115,30 @@ void Connection::finalize_cached() noexcept {
     cache_->clear();
 }
 
+bool Connection::idle() const noexcept {
+    if (sqlite3_get_autocommit(db_) == 0) return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s != nullptr; s = sqlite3_next_stmt(db_, s))
+        if (sqlite3_stmt_busy(s)) return false;
+    return true;
+}
+
 void Connection::close() noexcept {
-    if (db_) {
-        finalize_cached();
-        sqlite3_close_v2(db_);
+    if (!db_) return;
+    if (const auto pool = pool_.lock(); pool && cache_ && idle()) {
+        pool->give_back(db_, std::move(cache_), pooled_file_);
         db_ = nullptr;
+        pool_.reset();
+        return;
     }
+    finalize_cached();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    pool_.reset();
 }
 
 void Connection::close_checked() {
     if (!db_) return;
+    pool_.reset();
     finalize_cached();
     const int rc = sqlite3_close(db_);
     if (rc != SQLITE_OK) throw Error(sqlite3_errmsg(db_));

@@ -20,6 +20,8 @@ struct sqlite3_stmt;
 
 namespace korvale::store {
 
+class ConnectionPool;
+
 // A value bound to a statement parameter.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string_view>;
 
@@ -50,10 +52,12 @@ public:
     // The file of the main database; empty for a temporary or in-memory one.
     std::filesystem::path file() const;
     std::int64_t changes() const noexcept;
+    // Closes, or gives the connection back to the pool that adopted it
+    // when no transaction or statement is open on it.
     void close() noexcept;
-    // Releases the cached statements, then closes; a refused close (a
-    // statement still open elsewhere) throws SQLite's error and leaves the
-    // connection open.
+    // Releases the cached statements, then closes for good, pool or none; a
+    // refused close (a statement still open elsewhere) throws SQLite's
+    // error and leaves the connection open.
     void close_checked();
 
     // Registers korvale_contains(haystack, needle): 1 when the lower-cased
@@ -70,10 +74,15 @@ public:
 
 private:
     friend class Statement;
+    friend class ConnectionPool;
     explicit Connection(sqlite3* db);
+    Connection(sqlite3* db, std::unique_ptr<StatementCache> cache);
     void finalize_cached() noexcept;
+    bool idle() const noexcept;
     sqlite3* db_ = nullptr;
     std::unique_ptr<StatementCache> cache_;
+    std::weak_ptr<ConnectionPool> pool_;
+    std::pair<std::uint64_t, std::uint64_t> pooled_file_{};  // device and inode when adopted
 };
 
 class Statement {

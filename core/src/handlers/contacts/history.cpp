@@ -72,21 +72,12 @@ const ConfirmationLabels& confirmation_labels_of(const session::ContactCache& ca
 std::string today_of(const Clock& clock) { return format_date(clock.now()); }
 
 
-// Whether the call's base callsign is `base` (upper case): a cheap test
-// for the calls that cannot be first, since the base is a piece of the call.
-bool has_base_callsign(std::string_view call, std::string_view base) {
-    const auto piece = std::search(call.begin(), call.end(), base.begin(), base.end(), [](char a, char b) {
-        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-    });
-    return (piece != call.end() || base.empty()) && model::base_callsign(call) == base;
-}
-
 // The channels the contact is confirmed through, in channel order.
 std::vector<std::string_view> received_channels(const model::Qso& qso, const std::vector<std::string>& labels) {
-    std::set<model::Channel> received;
-    model::received_channels(model::kAllChannels, qso, labels, received);
+    static_assert(std::is_sorted(model::kAllChannels.begin(), model::kAllChannels.end()));
     std::vector<std::string_view> out;
-    for (const model::Channel c : received) out.push_back(model::channel_name(c));
+    for (const model::Channel c : model::kAllChannels)
+        if (model::qsl_field_received(c, qso, labels)) out.push_back(model::channel_name(c));
     return out;
 }
 
@@ -219,8 +210,9 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     const auto cache = cached_contacts(session.contact_cache(), store);
 
     const std::string base = model::base_callsign(call);
-    std::vector<Contact> station = contacts_at(*cache, session::positions_of_base(*cache, base),
-                                               [&](const model::Qso& q) { return has_base_callsign(q.call, base); });
+    // The positions are exactly those whose call has this base.
+    std::vector<Contact> station =
+        contacts_at(*cache, session::positions_of_base(*cache, base), [](const model::Qso&) { return true; });
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
     ConfirmationLabels station_read;
@@ -245,14 +237,17 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     const std::string_view band = text::trim(request.band);
     std::uint64_t b4 = 0, on_today = 0;
     if (!band.empty() && !group.empty())
-        for (const Contact& c : station)
-            if (window ? contest_duplicate(*c.qso, call, band, group, contest, *window)
-                       : logbooks::same_call_and_mode_group(*c.qso, call, band, request.mode))
-                ++b4;
-    if (!window)
-        for (const Contact& c : station)
+        for (const Contact& c : station) {
+            if (window) {
+                if (contest_duplicate(*c.qso, call, band, group, contest, *window)) ++b4;
+                continue;
+            }
+            // A contact of the same day and activity is first one of the same call, band and mode group.
+            if (!logbooks::same_call_and_mode_group(*c.qso, call, band, request.mode)) continue;
+            ++b4;
             if (logbooks::same_call_mode_day_and_activity(*c.qso, call, request.band, request.mode, today, activity))
                 ++on_today;
+        }
 
     const auto entity = cty::cty_entity_for_call(call);
     std::map<SlotKey, CountrySlot> country;
@@ -274,11 +269,25 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     std::string contacts_text, last_text;
     json::write_sorted_array(contacts_text, station, [](const Contact& c) -> const model::Qso& { return *c.qso; });
     if (!station.empty()) json::write_sorted(last_text, *station.front().qso);
-    json::Value ids = json::Value::array(), channel_lists = json::Value::array();
+    // Ids and channel names need no escaping, so they are written as text too.
+    std::string ids_text = "[", channels_text = "[";
+    ids_text.reserve(station.size() * 39 + 2);
     for (std::size_t i = 0; i < station.size(); ++i) {
-        ids.push_back(station[i].id.to_string());
-        channel_lists.push_back(text_array(channels[i]));
+        const auto id = station[i].id.text();
+        if (i > 0) ids_text += ',', channels_text += ',';
+        ids_text += '"';
+        ids_text.append(id.data(), id.size());
+        ids_text += '"';
+        channels_text += '[';
+        for (std::size_t k = 0; k < channels[i].size(); ++k) {
+            if (k > 0) channels_text += ',';
+            channels_text += '"';
+            channels_text += channels[i][k];
+            channels_text += '"';
+        }
+        channels_text += ']';
     }
+    ids_text += ']', channels_text += ']';
     json::Value slot_rows = json::Value::array();
     for (const auto& [key, slot] : slots) {
         json::Value slot_ids = json::Value::array();
@@ -305,8 +314,8 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     reply.set("count", station.size());
     reply.set("last", std::move(last));
     reply.set("contacts", json::Value::written(std::move(contacts_text)));
-    reply.set("ids", std::move(ids));
-    reply.set("channels", std::move(channel_lists));
+    reply.set("ids", json::Value::written(std::move(ids_text)));
+    reply.set("channels", json::Value::written(std::move(channels_text)));
     reply.set("group", group);
     reply.set("slots", std::move(slot_rows));
     reply.set("country", std::move(country_rows));
