@@ -64,8 +64,8 @@ void host_code_steps(network::NoiseSession& session, ByteView exchange, const Se
     } catch (const Error&) {
         throw Error(std::string(kInvalidExchange));
     }
-    sync::write_message(session, sync::Message(sync::PairCodeExchange{
-                                     host.message, pair_code_proof(key, session.binding, kHostRole)}));
+    sync::write_message(
+        session, sync::Message(sync::PairCodeExchange{host.message, pair_code_proof(key, session.binding, kHostRole)}));
     sync::Message reply = read_or(session, std::string(kMissingProof));
     const auto* proof = std::get_if<sync::PairCodeProof>(&reply);
     if (!proof) throw Error(std::string(kMissingProof));
@@ -78,8 +78,8 @@ void join_by_code(store::Store& store, const JoinerJob& job, const std::function
     if (store::has_context(store.connection)) throw Error(tr(messages::kAlreadyInLog));
     if (!is_pairing_code(job.code.text())) throw Error(tr(messages::kCodeDigits));
     const store::DeviceSecrets own = store::check_secure_storage(store);
-    network::NoiseSession session = network::dial_noise_session(
-        std::move(stream), own.secrets.transport_secret.text(), std::nullopt, ByteView{});
+    network::NoiseSession session =
+        network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(), std::nullopt, ByteView{});
 
     Spake2Start joiner = spake2_start_joiner(job.code.text());
     sync::write_message(session, sync::Message(sync::PairCodeRequest{own.device, joiner.message, job.own_address}));
@@ -93,8 +93,7 @@ void join_by_code(store::Store& store, const JoinerJob& job, const std::function
         throw Error(tr(messages::kInvalidExchange));
     }
     // The joiner proves nothing before the host has proven the code.
-    if (!check_pair_code_proof(key, session.binding, kHostRole, exchange->proof))
-        throw Error(tr(messages::kWrongCode));
+    if (!check_pair_code_proof(key, session.binding, kHostRole, exchange->proof)) throw Error(tr(messages::kWrongCode));
     sync::write_message(session,
                         sync::Message(sync::PairCodeProof{pair_code_proof(key, session.binding, kJoinerRole)}));
     key.clear();
@@ -107,9 +106,8 @@ void join_by_code(store::Store& store, const JoinerJob& job, const std::function
     const auto& grants = paired->grants;
     if (std::none_of(grants.begin(), grants.end(), [&](const auto& g) { return g.body.device == own.device; }))
         throw Error(tr(messages::kNoPermission));
-    const auto host = std::find_if(grants.begin(), grants.end(), [&](const auto& g) {
-        return g.body.device.transport_key == session.peer_key;
-    });
+    const auto host = std::find_if(grants.begin(), grants.end(),
+                                   [&](const auto& g) { return g.body.device.transport_key == session.peer_key; });
     if (host == grants.end()) throw Error(tr(messages::kNoHostPermission));
     const Uuid host_id = host->body.device.id;
     logbooks::join_collection(store, paired->context, grants);

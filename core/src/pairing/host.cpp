@@ -54,8 +54,8 @@ void check_peer_address(std::string_view address) {
         throw Error(fmt::format("peer address must be printable and at most {} characters", sync::kPeerAddressLimit));
 }
 
-void answer_pair_code_request(store::Store& store, network::NoiseSession& session,
-                              const sync::PairCodeRequest& request, PairingHooks& hooks) {
+void answer_pair_code_request(store::Store& store, network::NoiseSession& session, const sync::PairCodeRequest& request,
+                              PairingHooks& hooks) {
     check_binding(request.device, session);
     store::check_device(request.device);
     std::optional<SecretBytes> code = hooks.take_code_attempt();

@@ -17,8 +17,8 @@ namespace korvale::pairing {
 // and at most 1024 characters".
 void check_peer_address(std::string_view address);
 
-void answer_pair_code_request(store::Store& store, network::NoiseSession& session,
-                              const sync::PairCodeRequest& request, PairingHooks& hooks);
+void answer_pair_code_request(store::Store& store, network::NoiseSession& session, const sync::PairCodeRequest& request,
+                              PairingHooks& hooks);
 void answer_pair(store::Store& store, network::NoiseSession& session, const sync::Pair& request);
 void answer_pair_request(store::Store& store, network::NoiseSession& session, const sync::PairRequest& request,
                          PairingHooks& hooks);

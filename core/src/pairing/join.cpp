@@ -21,8 +21,7 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
     if (own_address) check_peer_address(*own_address);
     if (ticket.protocol != sync::kMeshProtocol || ticket.expires < clock.now().seconds)
         throw Error("invalid or expired ticket");
-    if (crypto::key_fingerprint(ticket.context.authority) != fingerprint)
-        throw Error("authority fingerprint mismatch");
+    if (crypto::key_fingerprint(ticket.context.authority) != fingerprint) throw Error("authority fingerprint mismatch");
     store::check_device(ticket.server);
     if (store::has_context(store.connection)) {
         const store::Context held = store::load_context(store.connection);
@@ -37,10 +36,10 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
     } catch (const Error& e) {
         throw Error(std::string(transport) + " route to " + ticket.address + " failed", e);
     }
-    network::NoiseSession session = network::dial_noise_session(
-        std::move(stream), own.secrets.transport_secret.text(), ticket.server.transport_key, ByteView{});
-    sync::write_message(session, sync::Message(sync::Pair{std::string(sync::kMeshProtocol), ticket.token,
-                                                          own.device, own_address}));
+    network::NoiseSession session = network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(),
+                                                                ticket.server.transport_key, ByteView{});
+    sync::write_message(
+        session, sync::Message(sync::Pair{std::string(sync::kMeshProtocol), ticket.token, own.device, own_address}));
     sync::Message reply;
     try {
         reply = sync::read_message(session);
