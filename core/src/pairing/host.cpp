@@ -4,8 +4,6 @@
 #include <string>
 #include <variant>
 
-#include <fmt/format.h>
-
 #include "base/error.hpp"
 #include "crypto/keys.hpp"
 #include "logbooks/membership.hpp"
@@ -34,7 +32,6 @@ void record_joining_address(store::Store& store, const crypto::Device& device,
                             const std::optional<std::string>& address) {
     if (!address) return;
     try {
-        check_peer_address(*address);
         sync::record_peer(store, store::Peer{device.id, *address});
     } catch (const Error&) {
     }
@@ -48,11 +45,6 @@ void finish_enrolment(store::Store& store, network::NoiseSession& session, const
 }
 
 }  // namespace
-
-void check_peer_address(std::string_view address) {
-    if (!sync::is_printable_address(address))
-        throw Error(fmt::format("peer address must be printable and at most {} characters", sync::kPeerAddressLimit));
-}
 
 void answer_pair_code_request(store::Store& store, network::NoiseSession& session, const sync::PairCodeRequest& request,
                               PairingHooks& hooks) {

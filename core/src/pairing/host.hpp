@@ -13,10 +13,6 @@
 
 namespace korvale::pairing {
 
-// 1 to 1,024 bytes, no control character; "peer address must be printable
-// and at most 1024 characters".
-void check_peer_address(std::string_view address);
-
 void answer_pair_code_request(store::Store& store, network::NoiseSession& session, const sync::PairCodeRequest& request,
                               PairingHooks& hooks);
 void answer_pair(store::Store& store, network::NoiseSession& session, const sync::Pair& request);

@@ -7,7 +7,6 @@
 #include "crypto/keys.hpp"
 #include "logbooks/membership.hpp"
 #include "network/route_address.hpp"
-#include "pairing/host.hpp"
 #include "store/authorize.hpp"
 #include "sync/message.hpp"
 #include "sync/peers.hpp"
@@ -18,7 +17,7 @@ namespace korvale::pairing {
 void check_pairing_response(store::Store& store, const Ticket& ticket, std::string_view fingerprint,
                             const sync::ConnectFn& connect, const std::optional<std::string>& own_address,
                             const Clock& clock) {
-    if (own_address) check_peer_address(*own_address);
+    if (own_address) sync::check_peer_address(*own_address);
     if (ticket.protocol != sync::kMeshProtocol || ticket.expires < clock.now().seconds)
         throw Error("invalid or expired ticket");
     if (crypto::key_fingerprint(ticket.context.authority) != fingerprint) throw Error("authority fingerprint mismatch");

@@ -106,14 +106,16 @@ TEST(Spake2, FinishRefusesMalformedMessages) {
         {"32 bytes", short_message},
         {"34 bytes", long_message},
         {"own side byte", joiner.message},
-        {"other side byte", [&] {
+        {"other side byte",
+         [&] {
              Bytes m = host.message;
              m[0] = 'S';
              return m;
          }()},
         {"no curve point", not_a_point},
         {"small order", identity},
-        {"own element reflected", [&] {
+        {"own element reflected",
+         [&] {
              Bytes m = joiner.message;
              m[0] = 'B';
              return m;
