@@ -106,9 +106,7 @@ protected:
         out[0] = out[0] == '9' ? '0' : static_cast<char>(out[0] + 1);
         return out;
     }
-    PeerProcess joiner(const std::vector<std::string>& args) {
-        return PeerProcess(KORVALE_PAIRING_PEER, args);
-    }
+    PeerProcess joiner(const std::vector<std::string>& args) { return PeerProcess(KORVALE_PAIRING_PEER, args); }
     // The peer's every line; the last one is its outcome.
     std::string outcome(PeerProcess& peer) {
         std::string last;
@@ -200,8 +198,9 @@ TEST_F(Pairing, CodeRefusedOrAnsweredTooLateStoresNothing) {
         } else {
             answer_pairing(*host_, false);
         }
-        EXPECT_EQ(outcome(peer), "failed: the other device rejected pairing or the time ran out: peer: request "
-                                 "rejected; check peer authorization, protocol and event history");
+        EXPECT_EQ(outcome(peer),
+                  "failed: the other device rejected pairing or the time ran out: peer: request "
+                  "rejected; check peer authorization, protocol and event history");
         EXPECT_EQ(diagnostic(), "pairing refused");
         EXPECT_EQ(grants(), 1u);
         EXPECT_FALSE(state([](auto& c) { return c.pairing_code.has_value(); }));

@@ -60,8 +60,8 @@ int run(const std::vector<std::string>& args) {
         handlers::request_code_pairing(*session, args[2], args[3]);
         std::unique_lock lock(mutex);
         while (asking()) changed.wait_for(lock, std::chrono::milliseconds(50));
-        const auto failure = session->connection_state().with(
-            [](session::ConnectionState& s) { return s.pairing_failure; });
+        const auto failure =
+            session->connection_state().with([](session::ConnectionState& s) { return s.pairing_failure; });
         if (failure) {
             std::cout << "failed: " << *failure << std::endl;
             session->close_logbook_session();
