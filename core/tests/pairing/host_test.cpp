@@ -144,10 +144,11 @@ TEST_F(Host, AWrongCodeIsCountedAndTheHostNeverSeesAJoinerProof) {
     EXPECT_TRUE(proved);
     EXPECT_EQ(error, "missing code proof");
     EXPECT_EQ(attempts(), 1u);
-    EXPECT_EQ(answer(code_request(), [](network::NoiseSession& s) {
-                  sync::read_message(s);
-                  sync::write_message(s, sync::Message(sync::PairCodeProof{Bytes(32, 7)}));
-              }),
+    EXPECT_EQ(answer(code_request(),
+                     [](network::NoiseSession& s) {
+                         sync::read_message(s);
+                         sync::write_message(s, sync::Message(sync::PairCodeProof{Bytes(32, 7)}));
+                     }),
               "invalid code proof");
     EXPECT_EQ(attempts(), 2u);
 }
@@ -264,7 +265,9 @@ TEST_F(Joiner, RefusesAMalformedExchangeOrAWrongProof) {
               }),
               "invalid code exchange");
     for (const std::size_t size : {31u, 32u, 33u})
-        EXPECT_EQ(join_against([&](ByteView) { return sync::PairCodeExchange{host_message(), Bytes(size, 0)}; }),
+        EXPECT_EQ(join_against([&](ByteView) {
+                      return sync::PairCodeExchange{host_message(), Bytes(size, 0)};
+                  }),
                   "wrong code or a different device; check the code and try again");
 }
 

@@ -122,14 +122,19 @@ void open_pairing(session::Session& session) {
     }
     session::start_lan_listener(session.shared(), kPairingPort);
     const MonotonicClock& clock = session.monotonic_clock();
-    session.connection_state().with([&](session::ConnectionState& s) {
-        if (s.pending_pairing) throw Error(tr(kAnswerFirst));
-        if (!s.lan_address && !s.p2p_address) throw Error(tr(kConnectionsFirst));
+    std::string code = pairing::draw_pairing_code();
+    // A refusal thrown inside the guarded section would poison it.
+    const Message* refusal = session.connection_state().with([&](session::ConnectionState& s) -> const Message* {
+        if (s.pending_pairing) return &kAnswerFirst;
+        if (!s.lan_address && !s.p2p_address) return &kConnectionsFirst;
         s.pairing_deadline_ns = clock.now_ns() + pairing::kWindowSeconds * kNanos;
         pairing::wipe_code(s.pairing_code);
-        s.pairing_code = pairing::draw_pairing_code();
+        s.pairing_code = code;
         s.failed_pairing_attempts = 0;
+        return nullptr;
     });
+    secure_zero(code.data(), code.size());
+    if (refusal) throw Error(tr(*refusal));
 }
 
 void close_pairing(session::Session& session) {
@@ -189,11 +194,13 @@ void request_code_pairing(session::Session& session, std::string_view address, s
     session::start_lan_listener(session.shared(), 0);
     std::optional<std::string> own = own_pairing_address(session, trimmed);
 
-    session.connection_state().with([&](session::ConnectionState& s) {
-        if (s.asking) throw Error(tr(kInProgress));
+    const bool started = session.connection_state().with([&](session::ConnectionState& s) {
+        if (s.asking) return false;
         s.asking = session::PairingAsking::connecting;
         s.pairing_failure.reset();
+        return true;
     });
+    if (!started) throw Error(tr(kInProgress));
     pairing::JoinerJob job;
     auto shared = session.shared();
     job.open_store = [shared] { return session::open_joined_store(*shared); };
