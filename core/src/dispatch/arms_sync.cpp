@@ -1,5 +1,6 @@
 // Devices and their syncing: the preference, route and pairing requests
 // answer the snapshot; the sync request answers one outcome per device.
+#include "base/secret.hpp"
 #include "dispatch/arms.hpp"
 #include "handlers/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
@@ -54,6 +55,11 @@ json::Value answer_pairing(Session& session, requests::AnswerPairing&& request) 
 }
 
 json::Value request_pairing(Session& session, requests::RequestPairing&& request) {
+    // The code lives on only in the joining thread's own copy.
+    struct Wipe {
+        std::string& code;
+        ~Wipe() { secure_zero(code.data(), code.size()); }
+    } wipe{request.code};
     return then_snapshot(session, [&] { handlers::request_code_pairing(session, request.address, request.code); });
 }
 

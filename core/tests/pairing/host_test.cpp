@@ -18,6 +18,7 @@
 #include "pairing/code.hpp"
 #include "pairing/spake2.hpp"
 #include "pairing/ticket.hpp"
+#include "session/support/test_session.hpp"
 #include "store/authorize.hpp"
 #include "store/replicated.hpp"
 #include "store/sqlite.hpp"
@@ -32,24 +33,7 @@ namespace {
 using testing_support::error_of;
 constexpr std::int64_t kSecond = 1'000'000'000;
 
-class SharedClock final : public MonotonicClock {
-public:
-    std::int64_t now_ns() const override { return now_.load(); }
-    void advance_seconds(std::int64_t s) { now_ += s * kSecond; }
-
-private:
-    std::atomic<std::int64_t> now_{kSecond};
-};
-
-class TestSession final : public session::Session {
-public:
-    using Session::Session;
-    std::optional<std::string> read_logbook_name() override { return std::nullopt; }
-    void discard_unjoined_logbook() override {}
-    void remove_logbook_files() override {}
-    logbooks::LogbookSummary removal_summary_snapshot() override { return {}; }
-    std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view) override { return {}; }
-};
+using session::testing::TestSession;
 
 class Host : public ::testing::Test {
 protected:
@@ -103,7 +87,7 @@ protected:
 
     store::testing::TempFolder dir_;
     store::testing::MemoryIdentities identities_;
-    SharedClock clock_;
+    FakeMonotonicClock clock_;
     std::shared_ptr<TestSession> session_;
     std::optional<store::Store> store_;
     std::shared_ptr<LogbookPairingHooks> hooks_;

@@ -40,17 +40,6 @@ namespace {
 using testing_support::error_of;
 using testing_support::PeerProcess;
 
-constexpr std::int64_t kSecond = 1'000'000'000;
-
-// Moved by the test while the host's sessions read it.
-class SharedClock final : public MonotonicClock {
-public:
-    std::int64_t now_ns() const override { return now_.load(); }
-    void advance_seconds(std::int64_t s) { now_ += s * kSecond; }
-
-private:
-    std::atomic<std::int64_t> now_{kSecond};
-};
 
 class Pairing : public ::testing::Test {
 protected:
@@ -161,7 +150,7 @@ protected:
 
     store::testing::TempFolder dir_;
     store::testing::MemoryIdentities identities_;
-    SharedClock clock_;
+    FakeMonotonicClock clock_;
     std::shared_ptr<HandledSession> host_;
     std::string address_;
     std::mutex mutex_;
