@@ -118,6 +118,14 @@ TEST_F(Host, ChecksBeforeTheAttemptTakeNone) {
     EXPECT_EQ(attempts(), 0u);
 }
 
+TEST_F(Host, AConnectionHandedOverFromAnotherLogbookTriesNoCode) {
+    auto pair = testing_support::session_pair();
+    const std::string error =
+        error_of([&] { pairing_branch(std::make_shared<NoPairingHooks>())(*store_, pair.responder, code_request()); });
+    EXPECT_EQ(error, "pairing closed or attempt limit reached");
+    EXPECT_EQ(attempts(), 0u);
+}
+
 TEST_F(Host, AWrongCodeIsCountedAndTheHostNeverSeesAJoinerProof) {
     bool proved = false;
     const std::string error = answer(code_request("11111111"), [&](network::NoiseSession& s) {
