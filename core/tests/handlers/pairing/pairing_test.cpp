@@ -80,6 +80,16 @@ TEST_F(PairingRequests, AnsweringAndClosingReachTheWaitingDevice) {
     EXPECT_FALSE(state([](auto& s) { return s.pairing_code || s.pairing_deadline_ns || s.pairing_reply; }));
 }
 
+TEST_F(PairingRequests, TheOwnAddressIsTheOneThatReachesThePeer) {
+    const std::string bound = state([](auto& s) { return *s.lan_address; });
+    const std::string port = bound.substr(bound.rfind(':'));
+    EXPECT_EQ(own_pairing_address(session(), "127.0.0.1:7355"), "127.0.0.1" + port);
+    for (const char* none : {"239.1.2.3:7355", "[ff02::1]:7355", "example.org:7355", "127.0.0.1"})
+        EXPECT_EQ(own_pairing_address(session(), none), std::nullopt) << none;
+    state([](auto& s) { return s.p2p_address = "p2p:route", 0; });
+    EXPECT_EQ(own_pairing_address(session(), "127.0.0.1:7355"), "p2p:route");
+}
+
 TEST_F(PairingRequests, RequestPairingRefusesBeforeAnyThreadStarts) {
     // A member device is refused whatever the code.
     EXPECT_EQ(error_of([&] { request_code_pairing(session(), "127.0.0.1:7355", "12"); }),
