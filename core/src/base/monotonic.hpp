@@ -1,6 +1,7 @@
 #pragma once
 // Elapsed time for timeouts and ages: never goes back, whatever the wall
 // clock does. Tests use the fake one and move it by hand.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -26,15 +27,16 @@ inline const MonotonicClock& steady_clock() {
     return clock;
 }
 
+// Moved by a test while other threads read it.
 class FakeMonotonicClock final : public MonotonicClock {
 public:
-    std::int64_t now_ns() const override { return now_; }
+    std::int64_t now_ns() const override { return now_.load(); }
     void advance_ns(std::int64_t ns) { now_ += ns; }
     void advance_ms(std::int64_t ms) { now_ += ms * 1'000'000; }
     void advance_seconds(std::int64_t s) { now_ += s * 1'000'000'000; }
 
 private:
-    std::int64_t now_ = 1'000'000'000;
+    std::atomic<std::int64_t> now_{1'000'000'000};
 };
 
 }  // namespace korvale

@@ -1,6 +1,8 @@
-// Devices and their syncing: the preference and route requests answer the
-// snapshot; the sync request answers one outcome per device.
+// Devices and their syncing: the preference, route and pairing requests
+// answer the snapshot; the sync request answers one outcome per device.
+#include "base/secret.hpp"
 #include "dispatch/arms.hpp"
+#include "handlers/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
@@ -40,6 +42,31 @@ json::Value listen_p2p(Session& session, requests::ListenP2p&&) {
 
 json::Value sync(Session& session, requests::Sync&&) { return json::to_value(handlers::handle_sync(session)); }
 
+json::Value open_pairing(Session& session, requests::OpenPairing&&) {
+    return then_snapshot(session, [&] { handlers::open_pairing(session); });
+}
+
+json::Value close_pairing(Session& session, requests::ClosePairing&&) {
+    return then_snapshot(session, [&] { handlers::close_pairing(session); });
+}
+
+json::Value answer_pairing(Session& session, requests::AnswerPairing&& request) {
+    return then_snapshot(session, [&] { handlers::answer_pairing(session, request.accept); });
+}
+
+json::Value request_pairing(Session& session, requests::RequestPairing&& request) {
+    // The code lives on only in the joining thread's own copy.
+    struct Wipe {
+        std::string& code;
+        ~Wipe() { secure_zero(code.data(), code.size()); }
+    } wipe{request.code};
+    return then_snapshot(session, [&] { handlers::request_code_pairing(session, request.address, request.code); });
+}
+
+json::Value join(Session& session, requests::Join&& request) {
+    return then_snapshot(session, [&] { handlers::join_with_ticket(session, request.ticket, request.fingerprint); });
+}
+
 }  // namespace
 
 void add_sync_arms(ArmTable& table) {
@@ -50,6 +77,11 @@ void add_sync_arms(ArmTable& table) {
     table.set<Listen, &listen>();
     table.set<ListenP2p, &listen_p2p>();
     table.set<Sync, &sync>();
+    table.set<OpenPairing, &open_pairing>();
+    table.set<ClosePairing, &close_pairing>();
+    table.set<AnswerPairing, &answer_pairing>();
+    table.set<RequestPairing, &request_pairing>();
+    table.set<Join, &join>();
 }
 
 }  // namespace korvale::dispatch

@@ -16,6 +16,8 @@ constexpr Message kNoConfirmationChosen{"nie wybrano potwierdzenia", "no confirm
 constexpr Message kInvalidDate{"nieprawidłowa data: {}", "invalid date: {}"};
 constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no such work profile"};
 constexpr Message kNothingToExport{"Brak łączności do eksportu.", "No contacts to export."};
+constexpr Message kConnectionBusy{"trwa inne połączenie; spróbuj ponownie",
+                                  "another connection is in progress; try again"};
 
 }  // namespace
 
@@ -27,5 +29,6 @@ std::string no_confirmation_chosen() { return tr(kNoConfirmationChosen); }
 std::string invalid_date(std::string_view date) { return format(kInvalidDate, date); }
 std::string no_such_work_profile() { return tr(kNoSuchProfile); }
 std::string nothing_to_export() { return tr(kNothingToExport); }
+std::string connection_busy() { return tr(kConnectionBusy); }
 
 }  // namespace korvale::handlers::messages

@@ -19,4 +19,7 @@ std::string no_such_work_profile();
 // Exports.
 std::string nothing_to_export();
 
+// Sync and joining: the session's connection lock is held elsewhere.
+std::string connection_busy();
+
 }  // namespace korvale::handlers::messages

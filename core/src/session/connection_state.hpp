@@ -3,8 +3,12 @@
 // it listens on, discovery, the pairing window and the outcome of the last
 // sync with each device. The listener, discovery, pairing and sync workers
 // write it under the session's connection-state lock; the snapshot copies it.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,6 +33,36 @@ struct PendingPairing {
     bool operator==(const PendingPairing&) const = default;
 };
 
+// Carries the operator's one answer to the device that waits for it. The
+// waiting side stops listening when it gives up; a later send then fails.
+class PairingReply {
+public:
+    // False when nobody listens any more.
+    bool send(bool accept) {
+        std::lock_guard lock(mutex_);
+        if (!listening_ || answer_) return false;
+        answer_ = accept;
+        changed_.notify_all();
+        return true;
+    }
+    // The answer, if one came before the wait of `slice` ended.
+    std::optional<bool> wait_for(std::chrono::milliseconds slice) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, slice, [&] { return answer_.has_value(); });
+        return answer_;
+    }
+    void stop_listening() {
+        std::lock_guard lock(mutex_);
+        listening_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<bool> answer_;
+    bool listening_ = true;
+};
+
 // This device's own request to join another one.
 enum class PairingAsking { connecting, authenticated };
 
@@ -51,6 +85,7 @@ struct ConnectionState {
     std::optional<std::int64_t> pairing_deadline_ns;  // monotonic; the window is open before it
     std::uint32_t failed_pairing_attempts = 0;
     std::optional<PendingPairing> pending_pairing;
+    std::shared_ptr<PairingReply> pairing_reply;  // present while a device waits
     std::optional<PairingAsking> asking;
     std::optional<std::string> pairing_failure;
     std::optional<std::string> network_error;

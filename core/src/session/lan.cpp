@@ -123,7 +123,8 @@ void serve_lan_session(Session& owner, network::PrefixedTcpSession connection) {
     const auto failure = failure_of([&] {
         std::optional<store::Store> store = open_store_for_session(owner);
         if (!store) throw Error(tr(kLanOff));  // the connection closes unanswered
-        sync::respond_session(*store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)), {});
+        sync::respond_session(*store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)),
+                              owner.answering_pairing(false));
     });
     record_session_outcome(owner, failure);
 }
@@ -148,7 +149,8 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
                 return;
             }
         }
-        sync::respond_session(store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)), {});
+        sync::respond_session(store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)),
+                              session->answering_pairing(true));
     });
     record_session_outcome(*session, handed_over ? std::nullopt : failure);
 }

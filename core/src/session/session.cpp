@@ -93,6 +93,8 @@ std::shared_ptr<Session> Session::shared() {
     return self;
 }
 
+sync::PairingBranch Session::answering_pairing(bool) { return {}; }
+
 std::unique_lock<std::mutex> Session::try_connection_lock() {
     return std::unique_lock(connection_lock_, std::try_to_lock);
 }

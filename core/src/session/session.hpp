@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ids.hpp"
+#include "base/monotonic.hpp"
 #include "base/threads.hpp"
 #include "hamlib/daemon_status.hpp"
 #include "hamlib_io/rig_status.hpp"
@@ -28,6 +29,7 @@
 #include "store/authorize.hpp"
 #include "store/connection_pool.hpp"
 #include "store/store.hpp"
+#include "sync/answer.hpp"
 #include "wsjtx/settings.hpp"
 
 namespace korvale::session {
@@ -99,6 +101,16 @@ public:
     // is unavailable" once poisoned.
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
     StationStatus& station_status() noexcept { return station_status_; }
+    // The clock of the pairing window and of the countdowns the snapshot
+    // shows; tests set a fake one before the session is used.
+    const MonotonicClock& monotonic_clock() const noexcept { return *monotonic_clock_.load(); }
+    void set_monotonic_clock(const MonotonicClock& clock) noexcept { monotonic_clock_.store(&clock); }
+    // The pairing branches of the sessions this logbook answers:
+    // `own_window` for callers of its own listener, whose codes its pairing
+    // window checks, not for connections another logbook handed over. None
+    // refuses every pairing call; the class the session services build
+    // gives the real ones.
+    virtual sync::PairingBranch answering_pairing(bool own_window);
     // Shared by the answering sessions of every transport.
     SessionSlots& session_slots() noexcept { return session_slots_; }
     // The LAN listener, when one runs; "listener unavailable" once poisoned.
@@ -131,6 +143,7 @@ private:
     std::filesystem::path data_folder_;
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     Guarded<ConnectionState> connection_;
+    std::atomic<const MonotonicClock*> monotonic_clock_{&steady_clock()};
     Guarded<std::shared_ptr<logbooks::OtherLogbooks>> others_;
     std::mutex connection_lock_;
     ContactCacheSlot contact_cache_;

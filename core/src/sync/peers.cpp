@@ -37,13 +37,17 @@ bool is_printable_address(std::string_view address) noexcept {
     return !address.empty() && address.size() <= kPeerAddressLimit && text::free_of_controls(address);
 }
 
+void check_peer_address(std::string_view address) {
+    if (!is_printable_address(address))
+        throw Error(fmt::format("peer address must be printable and at most {} characters", kPeerAddressLimit));
+}
+
 void record_peer(store::Store& store, const store::Peer& peer) {
     const std::string id = peer.device.to_string();
     const auto grant = store::load_json_by_id(store.connection, store::Table::grants, id, read_grant);
     if (!grant) throw Error("unknown peer UUID; synchronize grants first");
     store::check_device_grant(store, *grant, grant->body.device.transport_key);
-    if (!is_printable_address(peer.address))
-        throw Error(fmt::format("peer address must be printable and at most {} characters", kPeerAddressLimit));
+    check_peer_address(peer.address);
     upsert(store.connection, "INSERT INTO peers(id,json) VALUES (?,?) ON CONFLICT(id) DO UPDATE SET json=excluded.json",
            id, json::to_compact(peer));
 }

@@ -16,6 +16,9 @@ inline constexpr std::size_t kPeerAddressLimit = 1024;
 
 // 1 to 1,024 bytes of UTF-8 without control characters.
 bool is_printable_address(std::string_view address) noexcept;
+// The same as a check: "peer address must be printable and at most 1024
+// characters".
+void check_peer_address(std::string_view address);
 
 // Upserts the device's known address. The device needs a stored grant
 // ("unknown peer UUID; synchronize grants first") that is neither revoked

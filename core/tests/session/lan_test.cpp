@@ -23,6 +23,7 @@
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "network/support/frame_faults.hpp"
+#include "session/support/test_session.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -39,15 +40,7 @@ namespace {
 
 using testing_support::error_of;
 
-class TestSession final : public Session {
-public:
-    using Session::Session;
-    std::optional<std::string> read_logbook_name() override { return std::nullopt; }
-    void discard_unjoined_logbook() override {}
-    void remove_logbook_files() override {}
-    logbooks::LogbookSummary removal_summary_snapshot() override { return {}; }
-    std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view) override { return {}; }
-};
+using testing::TestSession;
 
 class LanListener : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/equipment_sources.hpp"
+#include "pairing/host.hpp"
 
 namespace korvale::handlers {
 
@@ -21,6 +22,13 @@ std::vector<logbooks::EquipmentSource> HandledSession::equipment_sources_of(std:
 
 std::chrono::milliseconds HandledSession::logbook_background_step() {
     return handlers::logbook_background_step(*this, run_sync_);
+}
+
+sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
+    // The hooks live as long as the branch, which the answering thread
+    // runs while it holds this session.
+    if (!own_window) return pairing::pairing_branch(std::make_shared<pairing::NoPairingHooks>());
+    return pairing::pairing_branch(std::make_shared<pairing::LogbookPairingHooks>(*this));
 }
 
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {

@@ -36,6 +36,7 @@ public:
     logbooks::LogbookSummary removal_summary_snapshot() override;
     std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view logbook_id) override;
     std::chrono::milliseconds logbook_background_step() override;
+    sync::PairingBranch answering_pairing(bool own_window) override;
 
 private:
     SyncRunner run_sync_;

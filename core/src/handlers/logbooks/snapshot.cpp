@@ -305,7 +305,9 @@ std::uint64_t pending_count(const std::map<Uuid, store::Frontier>& local, const 
     return sum;
 }
 
-Snapshot handle_snapshot(session::Session& session) { return handle_snapshot(session, system_clock(), steady_clock()); }
+Snapshot handle_snapshot(session::Session& session) {
+    return handle_snapshot(session, system_clock(), session.monotonic_clock());
+}
 
 Snapshot handle_snapshot(session::Session& session, const Clock& clock, const MonotonicClock& monotonic) {
     std::map<Uuid, session::PeerSyncStatus> outcomes;

@@ -7,6 +7,7 @@
 #include "base/messages.hpp"
 #include "base/time.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/messages.hpp"
 #include "network/route_address.hpp"
 #include "store/authorize.hpp"
 #include "sync/workers.hpp"
@@ -15,8 +16,6 @@ namespace korvale::handlers {
 
 namespace {
 
-constexpr Message kConnectionBusy{"trwa inne połączenie; spróbuj ponownie",
-                                  "another connection is in progress; try again"};
 constexpr Message kNetworkOff{"Sieć jest wyłączona. Włącz sieć lokalną lub Internet w Ustawieniach.",
                               "The network is off. Turn on the local network or the Internet in Settings."};
 constexpr Message kInternetRouteUnknown{
@@ -80,7 +79,7 @@ std::vector<SyncOutcome> handle_sync(session::Session& session) {
             return {};
         }
         held = session.try_connection_lock();
-        if (!held.owns_lock()) throw Error(tr(kConnectionBusy));
+        if (!held.owns_lock()) throw Error(messages::connection_busy());
         preferences = effective_sync_preferences(store.connection);
         known = sync::list_member_peers(store);
     }

@@ -1,0 +1,58 @@
+#include "pairing/join.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "base/error.hpp"
+#include "crypto/keys.hpp"
+#include "logbooks/membership.hpp"
+#include "network/route_address.hpp"
+#include "store/authorize.hpp"
+#include "sync/message.hpp"
+#include "sync/peers.hpp"
+#include "sync/session_messages.hpp"
+
+namespace korvale::pairing {
+
+void check_pairing_response(store::Store& store, const Ticket& ticket, std::string_view fingerprint,
+                            const sync::ConnectFn& connect, const std::optional<std::string>& own_address,
+                            const Clock& clock) {
+    if (own_address) sync::check_peer_address(*own_address);
+    if (ticket.protocol != sync::kMeshProtocol || ticket.expires < clock.now().seconds)
+        throw Error("invalid or expired ticket");
+    if (crypto::key_fingerprint(ticket.context.authority) != fingerprint) throw Error("authority fingerprint mismatch");
+    store::check_device(ticket.server);
+    if (store::has_context(store.connection)) {
+        const store::Context held = store::load_context(store.connection);
+        if (held != ticket.context) throw Error("device already belongs to another collection");
+    }
+    const store::DeviceSecrets own = store::check_secure_storage(store);
+
+    const std::string_view transport = network::is_route_address(ticket.address) ? "p2p" : "direct-tcp";
+    std::unique_ptr<network::SessionStream> stream;
+    try {
+        stream = connect();
+    } catch (const Error& e) {
+        throw Error(std::string(transport) + " route to " + ticket.address + " failed", e);
+    }
+    network::NoiseSession session = network::dial_noise_session(std::move(stream), own.secrets.transport_secret.text(),
+                                                                ticket.server.transport_key, ByteView{});
+    sync::write_message(
+        session, sync::Message(sync::Pair{std::string(sync::kMeshProtocol), ticket.token, own.device, own_address}));
+    sync::Message reply;
+    try {
+        reply = sync::read_message(session);
+    } catch (const Error& e) {
+        throw Error("unexpected pairing response", e);
+    }
+    const auto* paired = std::get_if<sync::Paired>(&reply);
+    if (!paired) throw Error("unexpected pairing response");
+    if (paired->context != ticket.context) throw Error("pairing context mismatch");
+    if (std::none_of(paired->grants.begin(), paired->grants.end(),
+                     [&](const auto& g) { return g.body.device == ticket.server; }))
+        throw Error("missing server grant");
+    logbooks::join_collection(store, paired->context, paired->grants);
+    sync::record_peer(store, store::Peer{ticket.server.id, ticket.address});
+}
+
+}  // namespace korvale::pairing

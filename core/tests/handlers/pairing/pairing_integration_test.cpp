@@ -1,0 +1,252 @@
+// Pairing end to end between this process, the host with its pairing
+// window on a clock the test moves, and joining devices in processes of
+// their own (korvale_pairing_peer) over loopback: by code with the
+// operator's yes, no and a late answer, wrong codes and the sixth attempt,
+// and by invitation with used, expired and mistyped tickets. A joined
+// device then syncs to the host's state hash, and no text either side
+// writes carries the code or key material.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/messages.hpp"
+#include "base/monotonic.hpp"
+#include "crypto/keys.hpp"
+#include "handlers/logbooks/session_services.hpp"
+#include "handlers/pairing/pairing.hpp"
+#include "logbooks/apply.hpp"
+#include "logbooks/store.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
+#include "pairing/ticket.hpp"
+#include "session/lan.hpp"
+#include "store/authorize.hpp"
+#include "store/sqlite.hpp"
+#include "store/support/identity_store.hpp"
+#include "store/support/logbook.hpp"
+#include "store/support/temp_folder.hpp"
+#include "support/error_of.hpp"
+#include "support/peer_process.hpp"
+
+namespace korvale::handlers {
+namespace {
+
+using testing_support::error_of;
+using testing_support::PeerProcess;
+
+
+class Pairing : public ::testing::Test {
+protected:
+    template <class F>
+    auto state(F f) {
+        return host_->connection_state().with([&](session::ConnectionState& c) { return f(c); });
+    }
+    template <class F>
+    void wait_for(F done) {
+        std::unique_lock lock(mutex_);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "timed out";
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+    void SetUp() override {
+        set_message_language(1);
+        store::Store s = logbooks::init_store(host_folder(), "shack", true, identities_.store);
+        logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(store::testing::sample_qso(1)), {});
+        host_ = std::make_shared<HandledSession>(host_folder(), identities_.store);
+        host_->set_monotonic_clock(clock_);
+        host_->install_change_callback([this] {
+            std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        });
+        session::start_lan_listener(host_, 0);
+        const std::string bound = state([](auto& c) { return *c.lan_address; });
+        address_ = "127.0.0.1" + bound.substr(bound.rfind(':'));
+    }
+    void TearDown() override {
+        host_->close_logbook_session();
+        wait_for([&] { return host_->session_slots().taken() == 0; });
+        set_message_language(0);
+        for (const auto& text : written_) {
+            for (const auto& code : codes_) EXPECT_EQ(text.find(code), std::string::npos) << text;
+            // No key, proof or SPAKE2 message: 32 bytes as hex or as a JSON array.
+            EXPECT_FALSE(std::regex_search(text, std::regex("[0-9a-f]{64}"))) << text;
+            EXPECT_FALSE(std::regex_search(text, std::regex("(\\d{1,3},){31}\\d{1,3}"))) << text;
+        }
+    }
+
+    std::filesystem::path host_folder() const { return dir_.path() / "host"; }
+    std::string open_window() {
+        open_pairing(*host_);
+        const std::string code = state([](auto& c) { return *c.pairing_code; });
+        codes_.push_back(code);
+        return code;
+    }
+    // A code of the same length that is not the window's.
+    static std::string other_code(const std::string& code) {
+        std::string out = code;
+        out[0] = out[0] == '9' ? '0' : static_cast<char>(out[0] + 1);
+        return out;
+    }
+    PeerProcess joiner(const std::vector<std::string>& args) { return PeerProcess(KORVALE_PAIRING_PEER, args); }
+    // The peer's every line; the last one is its outcome.
+    std::string outcome(PeerProcess& peer) {
+        std::string last;
+        for (std::string l; !(l = peer.line()).empty();) {
+            if (!l.starts_with("joined hash=")) written_.push_back(l);  // the state hash is no secret
+            last = l;
+        }
+        peer.end();
+        wait_for([&] { return host_->session_slots().taken() == 0; });
+        if (auto d = diagnostic()) written_.push_back(*d);
+        return last;
+    }
+    std::string code_pairing(const std::string& name, const std::string& code, bool sync = false) {
+        std::vector<std::string> args{"code", (dir_.path() / name).string(), address_, code};
+        if (sync) args.push_back("--sync");
+        PeerProcess peer = joiner(args);
+        return outcome(peer);
+    }
+    std::optional<std::string> diagnostic() {
+        return state([](auto& c) { return c.connection_diagnostic; });
+    }
+    void wait_pending() {
+        wait_for([&] { return state([](auto& c) { return c.pending_pairing.has_value(); }); });
+    }
+    std::string host_hash() {
+        store::Store s = session::open_joined_store(*host_);
+        return logbooks::sync_state_hash(s);
+    }
+    std::size_t grants() {
+        store::Store s = session::open_joined_store(*host_);
+        store::Statement st(s.connection, "SELECT count(*) FROM grants");
+        st.step();
+        return static_cast<std::size_t>(st.integer(0));
+    }
+    pairing::Ticket issue(std::int64_t lifetime = pairing::kInviteLifetime) {
+        store::Store s = session::open_joined_store(*host_);
+        return pairing::issue_invitation(s, address_, lifetime);
+    }
+    std::string fingerprint() {
+        store::Store s = session::open_joined_store(*host_);
+        return crypto::key_fingerprint(store::require_context(s).authority);
+    }
+    std::string ticket_pairing(const std::string& name, const pairing::Ticket& ticket, const std::string& fingerprint,
+                               bool sync = false) {
+        const auto file = dir_.path() / (name + ".ticket");
+        std::ofstream(file) << pairing::write_ticket(ticket);
+        std::vector<std::string> args{"ticket", (dir_.path() / name).string(), file.string(), fingerprint};
+        if (sync) args.push_back("--sync");
+        PeerProcess peer = joiner(args);
+        return outcome(peer);
+    }
+
+    store::testing::TempFolder dir_;
+    store::testing::MemoryIdentities identities_;
+    FakeMonotonicClock clock_;
+    std::shared_ptr<HandledSession> host_;
+    std::string address_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> written_;
+    std::vector<std::string> codes_;
+};
+
+TEST_F(Pairing, CodeAcceptedWithin90SecondsJoinsAndSyncsToTheSameState) {
+    const std::string code = open_window();
+    std::vector<std::string> args{"code", (dir_.path() / "rig").string(), address_, code, "--sync"};
+    PeerProcess peer = joiner(args);
+    wait_pending();
+    EXPECT_EQ(state([](auto& c) { return c.pending_pairing->number; }), "");
+    clock_.advance_seconds(89);
+    answer_pairing(*host_, true);
+    const std::string last = outcome(peer);
+    EXPECT_EQ(last, "joined hash=" + host_hash());
+    EXPECT_EQ(grants(), 2u);
+    // The window closed with the confirmation.
+    EXPECT_FALSE(state([](auto& c) { return c.pairing_code.has_value() || c.pairing_deadline_ns.has_value(); }));
+}
+
+TEST_F(Pairing, CodeRefusedOrAnsweredTooLateStoresNothing) {
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late" : "no");
+        const std::string code = open_window();
+        PeerProcess peer = joiner({"code", (dir_.path() / (late ? "late" : "no")).string(), address_, code});
+        wait_pending();
+        if (late) {
+            clock_.advance_seconds(91);
+            wait_for([&] { return !state([](auto& c) { return c.pending_pairing.has_value(); }); });
+            EXPECT_EQ(error_of([&] { answer_pairing(*host_, true); }), "there is no device waiting for an answer");
+        } else {
+            answer_pairing(*host_, false);
+        }
+        EXPECT_EQ(outcome(peer),
+                  "failed: the other device rejected pairing or the time ran out: peer: request "
+                  "rejected; check peer authorization, protocol and event history");
+        EXPECT_EQ(diagnostic(), "pairing refused");
+        EXPECT_EQ(grants(), 1u);
+        EXPECT_FALSE(state([](auto& c) { return c.pairing_code.has_value(); }));
+    }
+}
+
+TEST_F(Pairing, WrongCodesStayCountedAndTheSixthAttemptIsRefused) {
+    const std::string code = open_window();
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::string last = code_pairing("wrong" + std::to_string(attempt), other_code(code));
+        EXPECT_EQ(last, "failed: wrong code or a different device; check the code and try again");
+        EXPECT_EQ(diagnostic().value_or("").rfind("missing code proof", 0), 0u) << diagnostic().value_or("");
+        EXPECT_EQ(state([](auto& c) { return c.failed_pairing_attempts; }), static_cast<std::uint32_t>(attempt));
+    }
+    // The right code no longer helps.
+    const std::string last = code_pairing("sixth", code);
+    EXPECT_EQ(last.rfind("failed: pairing unavailable; open it again on the other device", 0), 0u) << last;
+    EXPECT_EQ(diagnostic(), "pairing closed or attempt limit reached");
+    EXPECT_EQ(grants(), 1u);
+}
+
+TEST_F(Pairing, TicketJoinsOnceAndSyncsToTheSameState) {
+    const pairing::Ticket ticket = issue();
+    const std::string fp = fingerprint();
+    const std::string first = ticket_pairing("first", ticket, "  " + fp + "\n", true);
+    EXPECT_EQ(first, "joined hash=" + host_hash());
+    EXPECT_EQ(grants(), 2u);
+    // Another device with the same ticket.
+    EXPECT_EQ(ticket_pairing("second", ticket, fp),
+              "error: unexpected pairing response: peer: request rejected; check peer authorization, protocol and "
+              "event history");
+    EXPECT_EQ(diagnostic(), "invitation already used by another device");
+    EXPECT_EQ(grants(), 2u);
+}
+
+TEST_F(Pairing, ExpiredAndMistypedTicketsAreRefused) {
+    const std::string fp = fingerprint();
+    pairing::Ticket past = issue();
+    past.expires = system_clock().now().seconds - 1;
+    EXPECT_EQ(ticket_pairing("past", past, fp), "error: invalid or expired ticket");
+    std::string upper = fp;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ticket_pairing("upper", issue(), upper), "error: authority fingerprint mismatch");
+
+    // The host refuses a token whose row has run out, whatever the ticket says.
+    pairing::Ticket stale = issue();
+    {
+        store::Store s = session::open_joined_store(*host_);
+        store::exec_with_params(s.connection, "UPDATE invites SET expires=? WHERE token_hash=?",
+                                system_clock().now().seconds - 1,
+                                std::string_view(pairing::ticket_token_hash(stale.token)));
+    }
+    EXPECT_EQ(ticket_pairing("stale", stale, fp).rfind("error: unexpected pairing response", 0), 0u);
+    EXPECT_EQ(diagnostic(), "invitation expired");
+    EXPECT_EQ(grants(), 1u);
+}
+
+}  // namespace
+}  // namespace korvale::handlers
