@@ -1,6 +1,9 @@
-// Devices and their syncing: the preference and route requests answer the
-// snapshot; the sync request answers one outcome per device.
+// Devices and their syncing: the preference, route and device-list
+// requests answer the snapshot; invite answers its ticket, the sync request
+// one outcome per device.
 #include "dispatch/arms.hpp"
+#include "handlers/devices/devices.hpp"
+#include "handlers/devices/invitation.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
@@ -40,6 +43,30 @@ json::Value listen_p2p(Session& session, requests::ListenP2p&&) {
 
 json::Value sync(Session& session, requests::Sync&&) { return json::to_value(handlers::handle_sync(session)); }
 
+json::Value invite(Session& session, requests::Invite&& request) {
+    return json::to_value(handlers::handle_invite(session, request.address));
+}
+
+json::Value relay(Session& session, requests::Relay&& request) {
+    return then_snapshot(session, [&] { handlers::set_relay(session, request.url); });
+}
+
+json::Value revoke(Session& session, requests::Revoke&& request) {
+    return then_snapshot(session, [&] { handlers::revoke_named_device(session, request.device, request.name); });
+}
+
+json::Value hide_device(Session& session, requests::HideDevice&& request) {
+    return then_snapshot(session, [&] { handlers::set_device_hidden(session, request.device, true); });
+}
+
+json::Value unhide_device(Session& session, requests::UnhideDevice&& request) {
+    return then_snapshot(session, [&] { handlers::set_device_hidden(session, request.device, false); });
+}
+
+json::Value remember(Session& session, requests::Remember&& request) {
+    return then_snapshot(session, [&] { handlers::remember_device_address(session, request.device, request.address); });
+}
+
 }  // namespace
 
 void add_sync_arms(ArmTable& table) {
@@ -49,6 +76,12 @@ void add_sync_arms(ArmTable& table) {
     table.set<Network, &network>();
     table.set<Listen, &listen>();
     table.set<ListenP2p, &listen_p2p>();
+    table.set<Invite, &invite>();
+    table.set<Relay, &relay>();
+    table.set<Revoke, &revoke>();
+    table.set<HideDevice, &hide_device>();
+    table.set<UnhideDevice, &unhide_device>();
+    table.set<Remember, &remember>();
     table.set<Sync, &sync>();
 }
 
