@@ -62,8 +62,9 @@ void set_relay(session::Session& session, const std::optional<std::string>& url)
 
 void revoke_named_device(session::Session& session, const Uuid& device, std::string_view name) {
     store::Store store = session::open_joined_store(session);
-    const auto grant = store::load_json_by_id(store.connection, store::Table::grants, device.to_string(),
-                                              [](std::string_view t) { return json::from_text<store::SignedGrant>(t); });
+    const auto grant =
+        store::load_json_by_id(store.connection, store::Table::grants, device.to_string(),
+                               [](std::string_view t) { return json::from_text<store::SignedGrant>(t); });
     if (!grant) throw Error(tr(kNotInThisLog));
     const crypto::Device named = store::with_synced_device_name(store.connection, grant->body.device);
     if (text::trim(name) != named.name) throw Error(tr(kNameMismatch));
@@ -75,8 +76,7 @@ void revoke_named_device(session::Session& session, const Uuid& device, std::str
 }
 
 void set_device_hidden(session::Session& session, const Uuid& device, bool hidden) {
-    in_write_transaction(session,
-                         [&](store::Store& store) { logbooks::hide_revoked_device(store, device, hidden); });
+    in_write_transaction(session, [&](store::Store& store) { logbooks::hide_revoked_device(store, device, hidden); });
 }
 
 void remember_device_address(session::Session& session, const Uuid& device, const std::string& address) {

@@ -67,7 +67,7 @@ store::Ticket issue_invitation(store::Store& store, std::string_view address, st
     if (!own.secrets.authority_secret) throw Error("only collection administrator can issue invitations");
     if (lifetime < 1 || lifetime > kLongestLifetime) throw Error("invitation lifetime must be 1..3600 seconds");
     const store::Context context = store::require_context(store);
-    store::Ticket ticket{std::string(kMeshProtocol), std::string(address), context, own.device,
+    store::Ticket ticket{std::string(kMeshProtocol),    std::string(address),          context, own.device,
                          crypto::generate_secret_hex(), clock.now().seconds + lifetime};
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     store::exec_with_params(store.connection, "INSERT INTO invites(token_hash,expires) VALUES (?,?)",

@@ -165,10 +165,9 @@ TEST(HostAddresses, UnspecifiedMulticastAndPortZeroNameNoHost) {
         bool host;
     };
     const Case cases[] = {
-        {"192.168.1.5:7355", true},  {"0.0.0.0:7355", false},   {"224.0.0.1:7355", false},
-        {"239.1.2.3:7355", false},   {"223.255.255.255:1", true}, {"240.0.0.1:7355", true},
-        {"192.168.1.5:0", false},    {"[::]:7355", false},      {"[ff02::1]:7355", false},
-        {"[fe80::1]:7355", true},    {"[::1]:1", true},
+        {"192.168.1.5:7355", true},  {"0.0.0.0:7355", false},  {"224.0.0.1:7355", false}, {"239.1.2.3:7355", false},
+        {"223.255.255.255:1", true}, {"240.0.0.1:7355", true}, {"192.168.1.5:0", false},  {"[::]:7355", false},
+        {"[ff02::1]:7355", false},   {"[fe80::1]:7355", true}, {"[::1]:1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
