@@ -11,16 +11,16 @@
 #include "base/hash.hpp"
 #include "crypto/keys.hpp"
 #include "dispatch/dispatch.hpp"
-#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/logbooks/session_services.hpp"
+#include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/membership.hpp"
 #include "network/route_address.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
-#include "store/sync_state.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
+#include "store/sync_state.hpp"
 #include "support/error_of.hpp"
 #include "sync/support/member_pair.hpp"
 
@@ -88,16 +88,25 @@ TEST_F(DeviceArms, InviteNamesOnlyAnAddressOfARunningRoute) {
         std::string expected;  // the ticket's address, or the full error text
     };
     const Case cases[] = {
-        {"another port", "0.0.0.0:7355", {}, "192.168.1.20:7400",
+        {"another port",
+         "0.0.0.0:7355",
+         {},
+         "192.168.1.20:7400",
          "the invitation port differs from the listening port"},
         {"unspecified", "0.0.0.0:7355", {}, "0.0.0.0:7355", std::string(kMustPointHere)},
         {"multicast", "0.0.0.0:7355", {}, "239.1.2.3:7355", std::string(kMustPointHere)},
         {"IPv6 unspecified", "0.0.0.0:7355", {}, "[::]:7355", std::string(kMustPointHere)},
         {"IPv6 multicast", "0.0.0.0:7355", {}, "[ff02::1]:7355", std::string(kMustPointHere)},
         {"port zero", "0.0.0.0:7355", {}, "192.168.1.99:0", std::string(kMustPointHere)},
-        {"no port", "0.0.0.0:7355", {}, "192.168.1.5",
+        {"no port",
+         "0.0.0.0:7355",
+         {},
+         "192.168.1.5",
          "podaj adres IPv4:port lub [IPv6]:port tego komputera: invalid socket address syntax"},
-        {"host name", "0.0.0.0:7355", {}, "shack.local:7355",
+        {"host name",
+         "0.0.0.0:7355",
+         {},
+         "shack.local:7355",
          "podaj adres IPv4:port lub [IPv6]:port tego komputera: invalid socket address syntax"},
         {"another host, same port", "0.0.0.0:7355", {}, "192.168.1.99:7355", "192.168.1.99:7355"},
         {"IPv6 host", "0.0.0.0:7355", {}, "[fd00::5]:7355", "[fd00::5]:7355"},
@@ -105,9 +114,16 @@ TEST_F(DeviceArms, InviteNamesOnlyAnAddressOfARunningRoute) {
         {"route, its address", {}, route, route, route},
         {"route, a socket address", "0.0.0.0:7355", route, "192.168.1.99:7355",
          "the invitation address must be the address of a running p2p endpoint"},
-        {"route, another route", {}, route, "p2p:other", "the invitation address must be the address of a running "
-                                                         "p2p endpoint"},
-        {"nothing runs, no address", {}, {}, {},
+        {"route, another route",
+         {},
+         route,
+         "p2p:other",
+         "the invitation address must be the address of a running "
+         "p2p endpoint"},
+        {"nothing runs, no address",
+         {},
+         {},
+         {},
          "cannot determine this computer's address; turn on connections or enter the address by hand"},
         {"nothing runs, an address", {}, {}, "192.168.1.99:7355", "turn on connections first"},
     };
@@ -139,7 +155,8 @@ TEST_F(DeviceArms, TheTicketTextIsPrettyAndReadsBack) {
     routes("0.0.0.0:7355", std::nullopt);
     const json::Value reply = run(requests::Invite{"10.1.2.3:7355"});
     const std::string text = json::from_value<std::string>(*reply.find("ticket"));
-    EXPECT_EQ(text.rfind("{\n  \"protocol\": \"korvale/mesh/15\",\n  \"address\": \"10.1.2.3:7355\",\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("{\n  \"protocol\": \"korvale/mesh/15\",\n  \"address\": \"10.1.2.3:7355\",\n", 0), 0u)
+        << text;
     const store::Ticket ticket = store::read_ticket_str(text);
     const json::Value snapshot = run(requests::Snapshot{});
     EXPECT_EQ(json::from_value<std::string>(*reply.find("fingerprint")),
@@ -217,7 +234,9 @@ TEST_F(DeviceArms, RevokeTakesTheExactDisplayNameAndOnlyTheAdministratorRevokes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(full_error_of([&] { run(requests::Revoke{c.device, c.name}); }), c.expected);
     }
-    EXPECT_EQ(full_error_of([&] { run_request(*b_, requests::Revoke{a_device_, "shack"}); }),
+    EXPECT_EQ(full_error_of([&] {
+                  run_request(*b_, requests::Revoke{a_device_, "shack"});
+              }),
               "cannot revoke the device's access: only collection administrator can revoke");
     EXPECT_EQ(count("SELECT count(*) FROM revocations"), 0);
 
@@ -283,7 +302,9 @@ TEST_F(DeviceArms, RememberTakesARouteOrTheSocketAddressOfOneHost) {
             EXPECT_EQ(entry(run(requests::Snapshot{}), b_device_).address, before);
         }
     }
-    EXPECT_EQ(error_of([&] { run(requests::Remember{new_uuid_v4(), "192.168.1.5:7355"}); }),
+    EXPECT_EQ(error_of([&] {
+                  run(requests::Remember{new_uuid_v4(), "192.168.1.5:7355"});
+              }),
               "unknown peer UUID; synchronize grants first");
 }
 
