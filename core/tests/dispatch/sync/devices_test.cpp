@@ -164,6 +164,18 @@ TEST_F(DeviceArms, TheTicketTextIsPrettyAndReadsBack) {
     EXPECT_EQ(ticket.server.id, a_device_);
 }
 
+TEST_F(DeviceArms, APoisonedConnectionStateRefusesInviteAndCountsAsARunningRoute) {
+    try {
+        a_->connection_state().with([](session::ConnectionState&) { throw Error("broken"); });
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(error_of([&] { run(requests::Invite{"192.168.1.99:7355"}); }), "listener unavailable");
+    EXPECT_EQ(error_of([&] { run(requests::Relay{"https://relay.example/"}); }),
+              "the Internet route is already running; a relay change takes effect after restarting the application");
+    EXPECT_EQ(count("SELECT count(*) FROM invites"), 0);
+    EXPECT_EQ(meta(store::meta_key::relay), std::nullopt);
+}
+
 TEST_F(DeviceArms, InviteOnADeviceThatIsNotTheAdministratorStoresNothing) {
     b_->connection_state().with([](session::ConnectionState& s) { s.lan_address = "0.0.0.0:7355"; });
     EXPECT_EQ(error_of([&] { run_request(*b_, requests::Invite{"192.168.1.30:7355"}); }),
