@@ -22,6 +22,7 @@
 #include "handlers/contacts/rows.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
+#include "handlers/devices/invitation.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
 #include "handlers/files/path_grants.hpp"
@@ -93,7 +94,9 @@ using Answers =
                Answer<BackUpNow, returned<&handlers::back_up_now>::type>,
                Answer<CheckBackup, returned<&handlers::check_backup>::type>,
                Answer<FindBackups, returned<&handlers::find_backups>::type>, Answer<ExportRecovery, backup::KitHeader>,
-               Answer<InspectRecovery, backup::KitHeader>>;
+               Answer<InspectRecovery, backup::KitHeader>, Answer<Invite, handlers::InviteAnswer>,
+               Answer<Relay, Snapshot>, Answer<Revoke, Snapshot>, Answer<HideDevice, Snapshot>,
+               Answer<UnhideDevice, Snapshot>, Answer<Remember, Snapshot>>;
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.

@@ -1,7 +1,10 @@
-// Devices and their syncing: the preference, route and pairing requests
-// answer the snapshot; the sync request answers one outcome per device.
+// Devices and their syncing: the preference, route, pairing and
+// device-list requests answer the snapshot; invite answers its ticket, the
+// sync request one outcome per device.
 #include "base/secret.hpp"
 #include "dispatch/arms.hpp"
+#include "handlers/devices/devices.hpp"
+#include "handlers/devices/invitation.hpp"
 #include "handlers/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
@@ -67,6 +70,30 @@ json::Value join(Session& session, requests::Join&& request) {
     return then_snapshot(session, [&] { handlers::join_with_ticket(session, request.ticket, request.fingerprint); });
 }
 
+json::Value invite(Session& session, requests::Invite&& request) {
+    return json::to_value(handlers::handle_invite(session, request.address));
+}
+
+json::Value relay(Session& session, requests::Relay&& request) {
+    return then_snapshot(session, [&] { handlers::set_relay(session, request.url); });
+}
+
+json::Value revoke(Session& session, requests::Revoke&& request) {
+    return then_snapshot(session, [&] { handlers::revoke_named_device(session, request.device, request.name); });
+}
+
+json::Value hide_device(Session& session, requests::HideDevice&& request) {
+    return then_snapshot(session, [&] { handlers::set_device_hidden(session, request.device, true); });
+}
+
+json::Value unhide_device(Session& session, requests::UnhideDevice&& request) {
+    return then_snapshot(session, [&] { handlers::set_device_hidden(session, request.device, false); });
+}
+
+json::Value remember(Session& session, requests::Remember&& request) {
+    return then_snapshot(session, [&] { handlers::remember_device_address(session, request.device, request.address); });
+}
+
 }  // namespace
 
 void add_sync_arms(ArmTable& table) {
@@ -76,6 +103,12 @@ void add_sync_arms(ArmTable& table) {
     table.set<Network, &network>();
     table.set<Listen, &listen>();
     table.set<ListenP2p, &listen_p2p>();
+    table.set<Invite, &invite>();
+    table.set<Relay, &relay>();
+    table.set<Revoke, &revoke>();
+    table.set<HideDevice, &hide_device>();
+    table.set<UnhideDevice, &unhide_device>();
+    table.set<Remember, &remember>();
     table.set<Sync, &sync>();
     table.set<OpenPairing, &open_pairing>();
     table.set<ClosePairing, &close_pairing>();

@@ -30,8 +30,6 @@ std::string DirectAddress::text() const {
     return host + ":" + std::to_string(port);
 }
 
-namespace {
-
 std::optional<DirectAddress> parse_socket_address(std::string_view s) {
     DirectAddress a;
     std::string host;
@@ -56,8 +54,6 @@ std::optional<DirectAddress> parse_socket_address(std::string_view s) {
     a.port = static_cast<std::uint16_t>(value);
     return a;
 }
-
-}  // namespace
 
 void normalize_addresses(std::vector<TransportAddress>& addrs) {
     std::sort(addrs.begin(), addrs.end());

@@ -52,6 +52,10 @@ struct EndpointAddress {
     bool operator==(const EndpointAddress&) const = default;
 };
 
+// An IP socket address as a route's "Ip" entry holds it: a.b.c.d:port or
+// [IPv6]:port, no host names, the port required; none otherwise.
+std::optional<DirectAddress> parse_socket_address(std::string_view text);
+
 // Sorts and removes duplicates.
 void normalize_addresses(std::vector<TransportAddress>& addrs);
 

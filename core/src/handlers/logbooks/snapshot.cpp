@@ -10,6 +10,8 @@
 #include "base/text.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
+#include "handlers/devices/devices.hpp"
+#include "handlers/devices/invitation.hpp"
 #include "handlers/services/reviews.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/membership.hpp"
@@ -106,9 +108,8 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
             out.backup_warning = backup_warning(data_folder, clock.now());
             out.lan_address = state.lan_address;
             out.p2p_address = state.p2p_address;
-            // The local-network pairing address needs local discovery,
-            // which this version does not run: only the route is offered.
-            out.invite_address = state.p2p_address;
+            out.invite_address = invitation_address(state, kDiscoveryTarget);
+            out.relay_locked = endpoint_in_use(state);
             out.discovery = state.discovery;
             out.pairing = pairing_status(state, monotonic.now_ns());
             out.network_error = state.network_error;

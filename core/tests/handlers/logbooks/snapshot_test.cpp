@@ -254,6 +254,16 @@ TEST_F(SnapshotTest, ConnectionStateAndSyncOutcomes) {
     ASSERT_EQ(s.devices.size(), 1u);
     // no peer_sync row: the outcome as the session holds it
     EXPECT_EQ(s.devices[0].sync, (session::PeerSyncStatus{true, 1234, std::nullopt, 99, 7}));
+    EXPECT_TRUE(s.relay_locked);  // a running route keeps its relay
+
+    // Without the route, a listener bound to one address is invited at it.
+    session().connection_state().with([&](session::ConnectionState& c) {
+        c.lan_address = "192.168.0.5:7355";
+        c.p2p_address.reset();
+    });
+    const Snapshot lan_only = take();
+    EXPECT_EQ(lan_only.invite_address, "192.168.0.5:7355");
+    EXPECT_FALSE(lan_only.relay_locked);
 }
 
 // Rows written as sync would leave them; the snapshot reads them without
