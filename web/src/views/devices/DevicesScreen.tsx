@@ -288,7 +288,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
           )}
         </section>
       </div>
-      <aside className="devices-side" aria-label={translate('Dodaj urządzenie')}>
+      <aside className="devices-side">
         {revoked ? (
           <section className="panel">
             <h2>{translate('Urządzenie odłączone')}</h2>

@@ -22,9 +22,10 @@ export function PairingPanel(props: PairingPanelProps) {
   return props.data.collection ? <HostSide {...props} /> : <JoinerSide {...props} />;
 }
 
-// Seconds left of the open window, counted here from each new pairing record.
-function useCountdown(key: string, seconds: number | null): number | null {
-  const [left, setLeft] = useState<{ key: string; seconds: number } | null>(null);
+// Seconds left of the open window, counted here from each pairing record a
+// snapshot brings.
+function useCountdown(key: object | null, seconds: number | null): number | null {
+  const [left, setLeft] = useState<{ key: object | null; seconds: number } | null>(null);
   useEffect(() => {
     if (seconds == null) return;
     const deadline = Date.now() + seconds * 1000;
@@ -39,7 +40,7 @@ function HostSide({ data, busy, run }: PairingPanelProps) {
   const pairing = data.pairing;
   const pending = pairing?.pending ?? null;
   const open = pairing?.open_seconds != null;
-  const remaining = useCountdown(JSON.stringify(pairing ?? null), pending ? null : (pairing?.open_seconds ?? null));
+  const remaining = useCountdown(pairing ?? null, pending ? null : (pairing?.open_seconds ?? null));
   const [mailError, setMailError] = useState('');
   const send = (request: Parameters<Run>[0]) => void run(request).catch(() => {});
 
