@@ -216,7 +216,15 @@ describe('devices screen', () => {
     await laptop.page.getByRole('textbox', { name: 'Code from the other device' }).fill(wrong);
     await laptop.page.getByRole('button', { name: 'Connect devices' }).click();
     await laptop.page.locator('.pairing-panel .warning').waitFor();
-    assert.equal((await snapshotOf(shack.page)).pairing.attempts_remaining, 4);
+    // The host counts the wrong code as it refuses it; its snapshot shows it.
+    await shack.page.waitForFunction(
+      (logbook) =>
+        window.__KORVALE_HOST__
+          .invoke('desktop_request', { logbook, request: { command: 'snapshot' } })
+          .then((s) => s.pairing.attempts_remaining === 4),
+      shack.logbook,
+      { polling: 100 },
+    );
 
     await laptop.page.getByRole('textbox', { name: 'Code from the other device' }).fill(code);
     await laptop.page.getByRole('button', { name: 'Connect devices' }).click();
