@@ -1,10 +1,10 @@
 // Drives the real window under Xvfb through WebKit's remote inspector: a
 // fresh data folder opens on Welcome, then a log is created; Welcome and the
 // work screen are taken from the X screen in the light and the dark theme
-// (the work screen in Polish and English), and the window must fit the
-// screen with its navigation
-// reachable. Run by gtk_smoke.sh inside xvfb-run, whose server writes its
-// screen to KORVALE_SCREEN (Xvfb -fbdir).
+// (the work screen in Polish and English), then the devices screen, and the
+// window must fit the screen with its navigation reachable. Run by
+// gtk_smoke.sh inside xvfb-run, whose server writes its screen to
+// KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_shell.mjs BINARY DATA_FOLDER SHOTS_FOLDER
 import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
@@ -73,6 +73,10 @@ try {
     await until(`the work screen in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('.logbook-button')`));
     for (const theme of ['light', 'dark']) await inTheme(theme, 'the work screen', '.logbook-button', `window-work-${language}`);
   }
+  // The devices screen: this computer's card and the pairing panel.
+  await evaluate("document.querySelector('.side-item[data-screen=\"devices\"]').click(); true");
+  await until('the devices screen', () => evaluate("!!document.querySelector('.device-card') && !!document.querySelector('.pairing-panel')"));
+  for (const theme of ['light', 'dark']) await inTheme(theme, 'the devices screen', '.device-card', 'window-devices');
 } finally {
   await stop();
 }

@@ -79,6 +79,8 @@ export function AppShell() {
                 runner={runner}
                 nav={nav}
                 revoked={revoked}
+                syncing={tasks.syncing}
+                syncNow={() => void syncNow()}
                 otherLogbooks={tasks.otherLogbooks}
                 equipment={equipment}
                 setDirty={setDirty}

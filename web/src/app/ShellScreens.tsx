@@ -6,6 +6,8 @@ import type { ReactNode } from 'react';
 import type { LogbookEntry } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
 import { plural, translate } from '../i18n';
+import { DevicesScreen } from '../views/devices/DevicesScreen';
+import { RelaySetting } from '../views/devices/RelaySetting';
 import { LogScreen } from '../views/log/LogScreen';
 import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
 import { ReviewsList } from '../views/notices/ReviewsList';
@@ -23,6 +25,8 @@ export interface ShellScreensProps {
   runner: SnapshotRunner;
   nav: Navigation;
   revoked: boolean;
+  syncing: boolean;
+  syncNow: () => void;
   otherLogbooks: LogbookEntry[];
   equipment: { rigs: readonly string[]; antennas: readonly string[] };
   setDirty: (dirty: boolean) => void;
@@ -121,12 +125,28 @@ export function ShellScreens(props: ShellScreensProps) {
             equipment={equipment}
           />
         )}
+        {snapshot.device && screen === 'devices' && (
+          <DevicesScreen
+            data={snapshot}
+            busy={busy || props.syncing}
+            run={runOperation}
+            sync={props.syncNow}
+            onSettings={() => navigate('settings')}
+          />
+        )}
         {snapshot.device &&
           screen !== 'praca' &&
           screen !== 'settings' &&
+          screen !== 'devices' &&
           !(snapshot.collection && isLogScreen(screen)) &&
-          (snapshot.collection || screen === 'devices') && <ScreenPlaceholder />}
+          snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}
+        {screen === 'settings' && snapshot.collection && !revoked && (
+          <section id="settings-network" className="panel tools-page" aria-labelledby="settings-network-heading">
+            <h2 id="settings-network-heading">{translate('Sieć i synchronizacja')}</h2>
+            <RelaySetting data={snapshot} busy={busy || props.syncing} run={runOperation} />
+          </section>
+        )}
       </>
     );
   }

@@ -5,7 +5,7 @@ import { reloadLanguageForTest } from '../i18n';
 import { fixture, type Fixture } from '../test-host';
 import { filterCommands, type PaletteCommand } from './chrome/CommandPalette';
 import { syncLabel } from './chrome/StatusBar';
-import { automaticSyncDue, relativeDay, replacedDevices, syncFailed } from './devices';
+import { automaticSyncDue, relativeDay, replacedDevices, syncFailed } from '../views/devices/standing';
 import { matchesShortcut, shortcutLabel, SHORTCUTS } from '../components/shortcuts';
 
 afterEach(() => {

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopRequest, errorText, isDeviceRevoked, listenAbout, listLogbooks, type AnyRequest, type LogbookEntry } from '../bridge';
 import type { UpdateStatus } from '../bridge/snapshot';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
-import { automaticSyncDue, replacedDevices, syncPreferencesOf } from './devices';
+import { automaticSyncDue, replacedDevices, syncPreferencesOf } from '../views/devices/standing';
 import type { SnapshotRunner } from './useSnapshotRunner';
 
 const UPDATE_CHECK_MS = 3_600_000;

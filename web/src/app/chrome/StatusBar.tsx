@@ -12,7 +12,7 @@ import {
   replacedDevices,
   syncFailed,
   syncPreferencesOf,
-} from '../devices';
+} from '../../views/devices/standing';
 import { Icon } from '../../components/Icon';
 import { KeyHint } from '../../components/KeyHint';
 import type { Screen } from '../screens';

@@ -1,8 +1,8 @@
 // How the other devices of a logbook stand: which rows an entry at the same
 // address has replaced, which ones wait for a sync, and the words for that.
-import type { DeviceEntry, Snapshot, SyncCheck, SyncPreferences } from '../bridge/snapshot';
-import { defaultSyncPreferences, isDeviceRevoked } from '../bridge';
-import { plural, translate } from '../i18n';
+import type { DeviceEntry, Snapshot, SyncCheck, SyncPreferences } from '../../bridge/snapshot';
+import { defaultSyncPreferences, isDeviceRevoked } from '../../bridge';
+import { plural, translate } from '../../i18n';
 
 // Device id → the row that took its place: a later confirmed row at the same
 // address (a computer that was set up again).
@@ -24,7 +24,7 @@ export function syncFailed(sync: SyncCheck | null | undefined): boolean {
 }
 
 export const isUpToDate = (sync: SyncCheck | null | undefined) => !!sync && sync.confirmed_at != null && sync.pending === 0;
-const needsSync = (sync: SyncCheck | null | undefined) => !sync || sync.confirmed_at == null || sync.pending > 0;
+export const needsSync = (sync: SyncCheck | null | undefined) => !sync || sync.confirmed_at == null || sync.pending > 0;
 
 export type Tone = 'quiet' | 'self' | 'amber' | 'ok';
 
@@ -48,6 +48,30 @@ export function relativeDay(seconds: number, now = new Date()): string {
   if (days === 1) return translate('wczoraj');
   if (days <= 60) return translate('{0} dni temu', { 0: days });
   return `${then.getFullYear()}-${two(then.getMonth() + 1)}-${two(then.getDate())}`;
+}
+
+// Local date and time as YYYY-MM-DD HH:MM.
+export function localDateTime(seconds: number): string {
+  const d = new Date(seconds * 1000);
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
+}
+
+export function revokeWarningText(sync: SyncCheck | null | undefined): string {
+  return sync?.confirmed_at != null
+    ? translate(
+        'Ostatnio potwierdzono, że ten komputer miał ten sam dziennik: {0}. Co zapisał po tym czasie, jest wyłącznie na nim i po odłączeniu zniknie z dziennika.',
+        { 0: localDateTime(sync.confirmed_at) },
+      )
+    : translate(
+        'Nigdy nie potwierdzono wymiany z tym komputerem. Jeśli zapisano na nim jakiekolwiek łączności, odłączenie schowa je w dzienniku.',
+      );
+}
+
+// What the phone's scanner reads: the code, this computer's name and where
+// to find it, form-encoded.
+export function pairingUri(code: string, name: string, addresses: readonly string[]): string {
+  const query = new URLSearchParams([['c', code], ['n', name], ...addresses.map((a) => ['a', a])]);
+  return `korvale:pair?${query.toString()}`;
 }
 
 export function lastSyncText(sync: SyncCheck | null | undefined): string {

@@ -1,0 +1,76 @@
+// This device's name, renamed in place: Enter keeps the new name, Escape
+// drops it, and a failure keeps the field open with its reason.
+import { useEffect, useRef, useState } from 'react';
+
+import { errorText, type Run } from '../../bridge';
+import { translate } from '../../i18n';
+
+export function DeviceNameEditor(props: { name: string; busy: boolean; run: Run }) {
+  const [editing, setEditing] = useState(false);
+  const [text, setText] = useState('');
+  const [error, setError] = useState('');
+  const abandoned = useRef(false);
+  const field = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (!editing) return;
+    field.current?.focus();
+    field.current?.select();
+  }, [editing]);
+
+  const close = () => {
+    setEditing(false);
+    setError('');
+  };
+  const leave = () => {
+    if (abandoned.current) return;
+    const name = text.trim();
+    if (!name || name === props.name.trim()) return close();
+    props.run({ command: 'rename_device', name }).then(close, (e) => setError(errorText(e)));
+  };
+
+  if (!editing) {
+    return (
+      <span className="device-name">
+        <strong>{props.name}</strong>
+        <button
+          type="button"
+          className="icon-button"
+          title={translate('Zmień nazwę tego urządzenia')}
+          aria-label={translate('Zmień nazwę tego urządzenia')}
+          disabled={props.busy}
+          onClick={() => {
+            abandoned.current = false;
+            setText(props.name);
+            setEditing(true);
+          }}
+        >
+          ✎
+        </button>
+      </span>
+    );
+  }
+  return (
+    <span className="device-name editing">
+      <input
+        aria-label={translate('Nazwa tego urządzenia')}
+        maxLength={64}
+        value={text}
+        ref={field}
+        onChange={(e) => setText(e.target.value)}
+        onBlur={leave}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            e.preventDefault();
+            e.currentTarget.blur();
+          } else if (e.key === 'Escape') {
+            e.preventDefault();
+            abandoned.current = true;
+            close();
+          }
+        }}
+      />
+      {error && <span className="warning">{error}</span>}
+    </span>
+  );
+}

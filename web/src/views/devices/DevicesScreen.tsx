@@ -1,0 +1,303 @@
+// The devices screen: the computers that keep this logbook, how far each has
+// synced, their addresses and their revocation; beside them, pairing.
+import { useState } from 'react';
+
+import './devices.css';
+
+import { isDeviceRevoked, type Run } from '../../bridge';
+import type { DeviceEntry, Snapshot } from '../../bridge/snapshot';
+import { translate } from '../../i18n';
+import { DeviceNameEditor } from './DeviceNameEditor';
+import { PairingPanel } from './PairingPanel';
+import {
+  deviceStanding,
+  lastSyncText,
+  needsSync,
+  peersOf,
+  replacedDevices,
+  revokeWarningText,
+  syncFailed,
+  syncPreferencesOf,
+} from './standing';
+
+export interface DevicesScreenProps {
+  data: Snapshot;
+  busy: boolean;
+  run: Run;
+  sync: () => void;
+  onSettings: () => void;
+}
+
+export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScreenProps) {
+  const [addresses, setAddresses] = useState<Record<string, string>>({});
+  const [confirming, setConfirming] = useState<string | null>(null);
+  const [unfolded, setUnfolded] = useState<ReadonlySet<string>>(new Set());
+  const revoked = isDeviceRevoked(data);
+  const own = data.device?.id;
+  const rows = data.devices ?? [];
+  const peers = peersOf(data).filter((d) => !d.hidden);
+  const hidden = rows.filter((d) => d.hidden);
+  const replaced = replacedDevices(rows);
+  const overInternet = data.p2p_address != null;
+  const receiving = overInternet || data.lan_address != null;
+  const automatic = syncPreferencesOf(data).enabled !== false;
+  const send = (request: Parameters<Run>[0]) => run(request).then(
+    () => true,
+    () => false,
+  );
+  const unfold = (id: string, open: boolean) =>
+    setUnfolded((set) => {
+      if (set.has(id) === open) return set;
+      const next = new Set(set);
+      if (open) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+
+  if (!data.collection) {
+    if (revoked) return null;
+    return (
+      <div className="devices-layout devices-joining">
+        <div className="devices-main">
+          <PairingPanel data={data} busy={busy} run={run} />
+          <p className="hint">{translate('To urządzenie czeka na dołączenie do logu.')}</p>
+        </div>
+      </div>
+    );
+  }
+
+  const card = (row: DeviceEntry) => {
+    const id = row.device.id;
+    const self = id === own;
+    const replacement = row.revoked ? undefined : replaced.get(id);
+    const badge = replacement ? { text: translate('Zastąpione'), tone: 'quiet' } : deviceStanding(row.sync, self, row.revoked);
+    const name = row.device.name ?? '';
+    const stored = row.address ?? '';
+    const edited = addresses[id];
+    const failed = !self && !row.revoked && !replacement && syncFailed(row.sync);
+    const retries = automatic && needsSync(row.sync) && (!!row.address || row.internet_route);
+    return (
+      <li key={id} className={`device-card${row.revoked ? ' revoked' : ''}`} aria-label={name}>
+        <span className={`device-badge ${badge.tone}`}>{badge.text}</span>
+        <span className="device-avatar" aria-hidden="true">
+          {name.charAt(0).toUpperCase()}
+        </span>
+        <div className="device-body">
+          {self && !row.revoked && !revoked ? <DeviceNameEditor name={name} busy={busy} run={run} /> : <strong className="device-title">{name}</strong>}
+          <p className="hint">
+            {row.revoked ? translate('Odłączone · synchronizacja wyłączona') : self ? translate('To urządzenie') : lastSyncText(row.sync)}
+          </p>
+          {replacement && (
+            <p className="warning">
+              {translate(
+                'Pod adresem tego urządzenia odpowiada teraz „{0}” — zwykle to ten sam komputer z korvalem zainstalowanym od nowa. Tej pozycji nie da się już zsynchronizować i nie jest liczona w statusie.',
+                { 0: replacement.device.name },
+              )}{' '}
+              <button
+                type="button"
+                className="link"
+                onClick={() => {
+                  setConfirming(id);
+                  unfold(id, true);
+                }}
+              >
+                {translate('Odłącz starą pozycję')}
+              </button>
+            </p>
+          )}
+          {failed && (
+            <p className="warning">
+              {translate('Ostatnia próba połączenia nie powiodła się')}{' '}
+              {retries ? translate('· ponowimy automatycznie') : translate('· użyj „Synchronizuj”')}
+              {row.sync?.error && <span className="device-error">{row.sync.error}</span>}
+            </p>
+          )}
+          <details open={unfolded.has(id)} onToggle={(e) => unfold(id, e.currentTarget.open)}>
+            <summary>{translate('Szczegóły połączenia')}</summary>
+            <p>
+              <code>{id}</code>
+            </p>
+            {!self && !row.revoked && (
+              <>
+                <p className="hint">
+                  {row.internet_route
+                    ? translate('Przez Internet: znana trasa tego urządzenia.')
+                    : translate('Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.')}
+                </p>
+                <form
+                  className="device-address"
+                  onSubmit={(e) => {
+                    e.preventDefault();
+                    void send({ command: 'remember', device: id, address: edited ?? stored });
+                  }}
+                >
+                  <label className="field">
+                    <span>{translate('Adres urządzenia')}</span>
+                    <input
+                      className="mono"
+                      required
+                      aria-label={translate('Adres {0}', { 0: name })}
+                      placeholder="192.168.1.20:7355"
+                      value={edited ?? stored}
+                      onChange={(e) => setAddresses((a) => ({ ...a, [id]: e.target.value }))}
+                    />
+                  </label>
+                  <button type="submit" disabled={busy}>
+                    {translate('Zapisz adres')}
+                  </button>
+                </form>
+                {data.discovery && (
+                  <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>
+                )}
+              </>
+            )}
+            {data.can_invite && !self && !row.revoked && (
+              <div className="device-revoke">
+                {confirming === id ? (
+                  <div className="revoke-confirm" role="group" aria-label={translate('Odłącz urządzenie')}>
+                    <p>
+                      {translate(
+                        'Urządzenie przestanie synchronizować się z tym logiem. Pozostałe repliki dowiedzą się o tym przy najbliższej synchronizacji. Kopia logu, którą to urządzenie już ma, zostaje na nim — odwołanie jej nie usuwa. Nie da się tego cofnąć: powrót wymaga sparowania od nowa, z nowymi kluczami.',
+                      )}
+                    </p>
+                    <p className="warning">{revokeWarningText(row.sync)}</p>
+                    <p className="hint">
+                      {translate('Najpierw połącz się z nim jeszcze raz — wtedy jego łączności trafią tutaj i nic nie przepadnie.')}
+                    </p>
+                    <p>
+                      {translate('Czy odłączyć komputer')} <strong>{name}</strong>?
+                    </p>
+                    <div className="pairing-actions">
+                      <button type="button" disabled={busy} onClick={sync}>
+                        {translate('Synchronizuj najpierw')}
+                      </button>
+                      <button
+                        type="button"
+                        className="danger"
+                        disabled={busy}
+                        onClick={() => void send({ command: 'revoke', device: id, name }).then((ok) => ok && setConfirming(null))}
+                      >
+                        {translate('Tak, odłącz')}
+                      </button>
+                      <button type="button" onClick={() => setConfirming(null)}>
+                        {translate('Anuluj')}
+                      </button>
+                    </div>
+                  </div>
+                ) : (
+                  <button type="button" disabled={busy} onClick={() => setConfirming(id)}>
+                    {translate('Odłącz urządzenie')}
+                  </button>
+                )}
+              </div>
+            )}
+          </details>
+          {row.revoked && (
+            <div className="device-hide">
+              <button type="button" disabled={busy} onClick={() => void send({ command: 'hide_device', device: id })}>
+                {translate('Ukryj z listy')}
+              </button>
+              <p className="hint">
+                {translate('Odłączone urządzenie zostaje w historii logu; ukrycie tylko usuwa je z tego widoku i można to cofnąć.')}
+              </p>
+            </div>
+          )}
+        </div>
+      </li>
+    );
+  };
+
+  return (
+    <div className="devices-layout">
+      <div className="devices-main">
+        <div className="devices-status">
+          <span className={`status-dot${receiving && !revoked ? ' lit' : ''}`} aria-hidden="true" />
+          <span>
+            {revoked
+              ? translate('Urządzenie odłączone')
+              : overInternet
+                ? translate('Odbieranie przez Internet')
+                : receiving
+                  ? translate('Odbieranie w sieci lokalnej')
+                  : translate('Odbieranie wyłączone')}
+          </span>
+          <button type="button" onClick={onSettings}>
+            {translate('Ustawienia sieci')}
+          </button>
+        </div>
+        <section className="panel devices-panel" aria-labelledby="devices-heading">
+          <h2 id="devices-heading">{translate('Moje urządzenia')}</h2>
+          <p className="hint">
+            {translate('Urządzenia:')} {peers.length + 1}
+          </p>
+          {revoked ? (
+            <p className="warning">
+              {translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}
+            </p>
+          ) : (
+            !automatic && (
+              <p className="warning">{translate('Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.')}</p>
+            )
+          )}
+          {!revoked && peers.length > 0 && (
+            <div className="devices-sync">
+              <div>
+                <strong>{receiving ? translate('Dziennik gotowy do wymiany') : translate('Połącz swoje urządzenia')}</strong>
+                <p className="hint">
+                  {receiving
+                    ? translate('Otwórz korvalea na drugim komputerze.')
+                    : translate('Włącz odbieranie na tym komputerze, aby wymieniać wpisy.')}
+                </p>
+              </div>
+              {receiving ? (
+                <button type="button" className="primary" disabled={busy} onClick={sync}>
+                  {translate('Synchronizuj urządzenia')}
+                </button>
+              ) : (
+                <button type="button" className="primary" disabled={busy} onClick={() => void send({ command: 'connect' })}>
+                  {translate('Połącz w sieci lokalnej')}
+                </button>
+              )}
+            </div>
+          )}
+          {data.network_error && <p className="warning">{data.network_error}</p>}
+          <ul className="device-cards">{rows.filter((r) => !r.hidden).map(card)}</ul>
+          {hidden.length > 0 && (
+            <details className="devices-hidden">
+              <summary>
+                {translate('Ukryte urządzenia (')}
+                {hidden.length})
+              </summary>
+              <ul>
+                {hidden.map((row) => (
+                  <li key={row.device.id}>
+                    <span>{row.device.name}</span>{' '}
+                    <button type="button" disabled={busy} onClick={() => void send({ command: 'unhide_device', device: row.device.id })}>
+                      {translate('Pokaż ponownie')}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </details>
+          )}
+          {peers.length === 0 && !revoked && (
+            <div className="devices-empty">
+              <strong>{translate('Nie dodano jeszcze innych urządzeń')}</strong>
+              <p className="hint">{translate('Dodaj drugi komputer, aby mieć na nim ten sam dziennik.')}</p>
+            </div>
+          )}
+        </section>
+      </div>
+      <aside className="devices-side">
+        {revoked ? (
+          <section className="panel">
+            <h2>{translate('Urządzenie odłączone')}</h2>
+            <p className="hint">{translate('Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
+          </section>
+        ) : (
+          <PairingPanel data={data} busy={busy} run={run} />
+        )}
+      </aside>
+    </div>
+  );
+}
