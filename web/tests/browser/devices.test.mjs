@@ -240,7 +240,7 @@ describe('devices screen', () => {
     assert.deepEqual(problems, []);
   });
 
-  test('the one-time invitation: issued, copied, refused with a wrong fingerprint, joined', { skip: NEEDS_PAIRING }, async () => {
+  test('the one-time invitation: issued, copied, refused with a wrong fingerprint, joined', async () => {
     const shack = await openShack();
     const laptop = await openFieldLaptop();
     const { error } = await logbookRequest(shack.page, shack.logbook, { command: 'listen', port: 0 });
@@ -304,7 +304,7 @@ describe('devices screen', () => {
     assert.deepEqual(problems, []);
   });
 
-  test('the relay setting is stored trimmed and restored to none', { skip: NEEDS_PAIRING }, async () => {
+  test('the relay setting is stored trimmed and restored to none', async () => {
     const shack = await openShack();
     const { page } = shack;
     await page.getByRole('button', { name: 'Network settings' }).click();
