@@ -1,6 +1,7 @@
 // Devices and their syncing: the preference and route requests answer the
 // snapshot; the sync request answers one outcome per device.
 #include "dispatch/arms.hpp"
+#include "handlers/discovery/discovery.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
@@ -38,6 +39,14 @@ json::Value listen_p2p(Session& session, requests::ListenP2p&&) {
     });
 }
 
+json::Value discovery(Session& session, requests::Discovery&& request) {
+    return then_snapshot(session, [&] { handlers::switch_discovery(session, request.enabled); });
+}
+
+json::Value find_pairing(Session& session, requests::FindPairing&&) {
+    return json::to_value(handlers::find_pairing(session));
+}
+
 json::Value sync(Session& session, requests::Sync&&) { return json::to_value(handlers::handle_sync(session)); }
 
 }  // namespace
@@ -49,6 +58,8 @@ void add_sync_arms(ArmTable& table) {
     table.set<Network, &network>();
     table.set<Listen, &listen>();
     table.set<ListenP2p, &listen_p2p>();
+    table.set<Discovery, &discovery>();
+    table.set<FindPairing, &find_pairing>();
     table.set<Sync, &sync>();
 }
 

@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "logbooks/store.hpp"
+#include "session/discovery.hpp"
 #include "session/lan.hpp"
 #include "session/station_workers.hpp"
 #include "store/authorize.hpp"
@@ -77,6 +78,16 @@ std::shared_ptr<logbooks::OtherLogbooks> Session::others() {
     }
 }
 
+DiscoverySetup Session::discovery_setup() const {
+    std::lock_guard lock(discovery_setup_mutex_);
+    return discovery_setup_;
+}
+
+void Session::set_discovery_setup(DiscoverySetup setup) {
+    std::lock_guard lock(discovery_setup_mutex_);
+    discovery_setup_ = std::move(setup);
+}
+
 std::shared_ptr<StationWorkers> Session::station_workers() {
     std::lock_guard lock(station_workers_mutex_);
     return station_workers_;
@@ -132,6 +143,11 @@ void Session::stop_session_workers() {}
 
 void Session::close_logbook_session() {
     if (closed_->exchange(true)) return;
+    try {
+        stop_discovery(*this);
+    } catch (const Error&) {
+        // a poisoned discovery slot: its worker still sees the closed flag
+    }
     try {
         stop_lan_listener(*this);
     } catch (const Error&) {

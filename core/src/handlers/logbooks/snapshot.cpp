@@ -18,6 +18,7 @@
 #include "projection/chain_heads.hpp"
 #include "projection/feed.hpp"
 #include "session/contact_cache.hpp"
+#include "session/discovery.hpp"
 #include "session/session.hpp"
 #include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
@@ -106,9 +107,7 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
             out.backup_warning = backup_warning(data_folder, clock.now());
             out.lan_address = state.lan_address;
             out.p2p_address = state.p2p_address;
-            // The local-network pairing address needs local discovery,
-            // which this version does not run: only the route is offered.
-            out.invite_address = state.p2p_address;
+            out.invite_address = state.p2p_address ? state.p2p_address : session::lan_pairing_address(session, state);
             out.discovery = state.discovery;
             out.pairing = pairing_status(state, monotonic.now_ns());
             out.network_error = state.network_error;
