@@ -78,9 +78,9 @@ private:
         const std::string txt_name = "name=" + txt_device_name(name);
         AvahiStringList* txt = avahi_string_list_new("v=1", txt_name.c_str(), nullptr);
         const std::string type(kPairingServiceType);
-        int result = avahi_entry_group_add_service_strlst(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                          AvahiPublishFlags(0), instance.c_str(), type.c_str(),
-                                                          nullptr, host.c_str(), port, txt);
+        int result =
+            avahi_entry_group_add_service_strlst(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
+                                                 instance.c_str(), type.c_str(), nullptr, host.c_str(), port, txt);
         avahi_string_list_free(txt);
         if (result < 0) return result;
         for (AvahiAddress& address : interface_addresses()) {

@@ -37,8 +37,8 @@ SignedAnnouncement make_announcement(store::Store& store, std::string_view addre
     const store::DeviceSecrets own = store::check_secure_storage(store);
     const store::Context context = context_of(store);
     const std::int64_t now = clock.now().seconds;
-    Announcement body{std::string(kMeshProtocol), context.collection, own.device.id, std::string(address), now,
-                      now + lifetime};
+    Announcement body{
+        std::string(kMeshProtocol), context.collection, own.device.id, std::string(address), now, now + lifetime};
     return crypto::sign_envelope(std::move(body), own.secrets.signing_secret.text(), crypto::tag::discovery);
 }
 
@@ -75,10 +75,10 @@ store::Peer accept_announcement(store::Store& store, const SignedAnnouncement& s
     // Differences without overflow: a hostile sender picks the integers.
     std::int64_t ahead = 0;
     std::int64_t span = 0;
-    const bool issued_in_time = __builtin_sub_overflow(a.issued_at, now, &ahead) ? a.issued_at < now
-                                                                                 : ahead <= kClockSkewSeconds;
-    const bool span_ok = !__builtin_sub_overflow(a.expires_at, a.issued_at, &span) && span > 0 &&
-                         span <= kLongestLifetime;
+    const bool issued_in_time =
+        __builtin_sub_overflow(a.issued_at, now, &ahead) ? a.issued_at < now : ahead <= kClockSkewSeconds;
+    const bool span_ok =
+        !__builtin_sub_overflow(a.expires_at, a.issued_at, &span) && span > 0 && span <= kLongestLifetime;
     const bool in_window = issued_in_time && a.expires_at >= now && span_ok;
     if (!in_window) throw Error("announcement is expired or outside the allowed clock skew");
     check_address(a.address);

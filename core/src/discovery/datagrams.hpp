@@ -53,12 +53,11 @@ constexpr auto json_record(json::type_t<PairingOffer>) {
                                       json::field("port", &PairingOffer::port));
 }
 constexpr auto json_record(json::type_t<Announcement>) {
-    return json::record<Announcement>("Announcement", json::field("protocol", &Announcement::protocol),
-                                      json::field("collection", &Announcement::collection),
-                                      json::field("device", &Announcement::device),
-                                      json::field("address", &Announcement::address),
-                                      json::field("issued_at", &Announcement::issued_at),
-                                      json::field("expires_at", &Announcement::expires_at));
+    return json::record<Announcement>(
+        "Announcement", json::field("protocol", &Announcement::protocol),
+        json::field("collection", &Announcement::collection), json::field("device", &Announcement::device),
+        json::field("address", &Announcement::address), json::field("issued_at", &Announcement::issued_at),
+        json::field("expires_at", &Announcement::expires_at));
 }
 
 // The readers throw the JSON reader's error.

@@ -32,8 +32,7 @@ std::optional<crypto::Device> own_named_device(store::Store& store) {
 
 std::vector<store::Peer> known_peers(store::Store& store) {
     try {
-        return store::load_table_json(store.connection, store::Table::peers,
-                                      [](std::string_view t) { return json::from_text<store::Peer>(t); });
+        return store::load_table_json(store.connection, store::Table::peers, store::read_peer_str);
     } catch (const Error&) {
         return {};
     }
@@ -162,7 +161,8 @@ private:
         const auto port = w_.host->advertised_port();
         const auto device = own_named_device(w_.store);
         if (!port || !device) return;
-        const std::string offer = json::to_compact(PairingOffer{probe.korvale_pairing, device->id, device->name, *port});
+        const std::string offer =
+            json::to_compact(PairingOffer{probe.korvale_pairing, device->id, device->name, *port});
         try {
             send_datagram(w_.socket, as_bytes(offer), from);
         } catch (const Error&) {

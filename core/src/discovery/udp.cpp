@@ -111,9 +111,7 @@ std::string SocketAddress::to_string() const {
     return is_ipv6() ? fmt::format("[{}]:{}", ip_text(), port()) : fmt::format("{}:{}", ip_text(), port());
 }
 
-socklen_t SocketAddress::raw_size() const noexcept {
-    return is_ipv6() ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-}
+socklen_t SocketAddress::raw_size() const noexcept { return is_ipv6() ? sizeof(sockaddr_in6) : sizeof(sockaddr_in); }
 
 network::Socket bind_udp(const SocketAddress& address, std::chrono::milliseconds receive_timeout) {
     network::Socket socket(::socket(address.is_ipv6() ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -143,7 +141,8 @@ void send_datagram(const network::Socket& socket, ByteView bytes, const SocketAd
 std::optional<Received> receive_datagram(const network::Socket& socket, std::span<std::uint8_t> buffer) {
     sockaddr_storage from{};
     socklen_t len = sizeof from;
-    const ssize_t got = ::recvfrom(socket.fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    const ssize_t got =
+        ::recvfrom(socket.fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (got < 0) {
         const int e = errno;
         if (quiet(e) || e == EINTR) return std::nullopt;

@@ -221,8 +221,8 @@ void start_discovery(const std::shared_ptr<Session>& session, bool enabled) {
                 auto worker = std::make_shared<discovery::DiscoveryWorker>(discovery::DiscoveryWorker{
                     interval, target, std::move(store), std::move(socket),
                     std::make_shared<SessionHost>(session, setup.monotonic), session->discovery_running(),
-                    session->shutdown_flag(), discovery::announcement_lifetime(interval), setup.responder,
-                    setup.clock, setup.monotonic});
+                    session->shutdown_flag(), discovery::announcement_lifetime(interval), setup.responder, setup.clock,
+                    setup.monotonic});
                 session->discovery_running()->store(true);
                 try {
                     std::thread thread = spawn_named("korvale-discovery", [worker, ended] {

@@ -12,6 +12,7 @@
 #include "store/replicated.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
+#include "store/sync_state.hpp"
 #include "support/error_of.hpp"
 #include "sync/support/member_pair.hpp"
 
@@ -35,14 +36,17 @@ protected:
     SignedAnnouncement from_b(std::int64_t issued_at, std::int64_t expires_at) {
         store::Store b = open(b_folder());
         const auto own = store::check_secure_storage(b);
-        Announcement body{std::string(kMeshProtocol), store::require_context(b).collection, own.device.id,
-                          "192.0.2.7:7355", issued_at, expires_at};
+        Announcement body{std::string(kMeshProtocol),
+                          store::require_context(b).collection,
+                          own.device.id,
+                          "192.0.2.7:7355",
+                          issued_at,
+                          expires_at};
         return crypto::sign_envelope(std::move(body), own.secrets.signing_secret.text(), crypto::tag::discovery);
     }
     std::vector<store::Peer> peers_of_a() {
         store::Store a = open(a_folder());
-        return store::load_table_json(a.connection, store::Table::peers,
-                                      [](std::string_view t) { return json::from_text<store::Peer>(t); });
+        return store::load_table_json(a.connection, store::Table::peers, store::read_peer_str);
     }
 
     store::testing::TempFolder dir_;
