@@ -99,7 +99,8 @@ TEST_F(FindPairingTest, TakesAtMostThirtyTwoDevices) {
 }
 
 TEST_F(FindPairingTest, ABroadcastProbeAlsoReachesThisComputer) {
-    Answerer answerer("0.0.0.0:7356", {}, [](const std::string&) { return std::vector<std::pair<int, std::string>>{}; });
+    Answerer answerer("0.0.0.0:7356", {},
+                      [](const std::string&) { return std::vector<std::pair<int, std::string>>{}; });
     EXPECT_TRUE(find_pairing_offers(address("255.255.255.255:7356")).empty());
     EXPECT_EQ(answerer.probes(), 2);
 }

@@ -11,10 +11,10 @@
 #include "discovery/find_pairing.hpp"
 #include "logbooks/store.hpp"
 #include "store/authorize.hpp"
-#include "store/sync_state.hpp"
 #include "store/replicated.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
+#include "store/sync_state.hpp"
 #include "support/fake_host.hpp"
 #include "support/network_namespace.hpp"
 #include "sync/support/member_pair.hpp"
@@ -65,8 +65,7 @@ protected:
     }
     std::vector<store::Peer> peers_of(const char* name) {
         store::Store s = open(name);
-        return store::load_table_json(s.connection, store::Table::peers,
-store::read_peer_str);
+        return store::load_table_json(s.connection, store::Table::peers, store::read_peer_str);
     }
 
     DiscoveryWorker worker(const char* name, std::string_view bind, std::string_view target,
@@ -131,8 +130,8 @@ TEST_F(DiscoveryLoopTest, AnswersProbesOnlyWhileAdvertisingIsAllowed) {
     // The nonce comes back in the form it was sent; a probe that is not a
     // UUID gets nothing, so the first answer is the second probe's.
     const network::Socket prober = bind_udp(address("127.0.0.1:0"), std::chrono::seconds(30));
-    for (const std::string_view probe : {R"({"korvale_pairing":"hello"})",
-                                         R"({"korvale_pairing":"6F1C2A3B4D5E4F608A7B9C0D1E2F3A4B"})"})
+    for (const std::string_view probe :
+         {R"({"korvale_pairing":"hello"})", R"({"korvale_pairing":"6F1C2A3B4D5E4F608A7B9C0D1E2F3A4B"})"})
         send_datagram(prober, as_bytes(probe), address("127.0.0.1:7356"));
     std::array<std::uint8_t, 1024> buffer{};
     const auto answer = receive_datagram(prober, buffer);

@@ -119,7 +119,7 @@ public:
     struct State {
         int registered = 0;
         int withdrawn = 0;
-        bool refuse = false;       // registrations throw
+        bool refuse = false;         // registrations throw
         bool fail_standing = false;  // the standing advertisement reports an error
         std::string name;
         std::uint16_t port = 0;
