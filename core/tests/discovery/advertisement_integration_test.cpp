@@ -3,8 +3,8 @@
 // system bus of the test's, so the host's own bus and network see nothing.
 #include "discovery/advertisement.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include "logbooks/store.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_host.hpp"
 #include "support/network_namespace.hpp"
 #include "sync/support/member_pair.hpp"
@@ -29,6 +30,7 @@ namespace korvale::discovery {
 namespace {
 
 using testing::FakeHost;
+using testing_support::eventually;
 
 // A program run in the background until the test ends.
 class Daemon {
@@ -67,17 +69,6 @@ std::string output_of(const std::string& command) {
     while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     pclose(pipe);
     return out;
-}
-
-// Polls until pred holds or a minute has passed.
-template <class Pred>
-bool eventually(Pred pred) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }
 
 bool on_path(const char* program) { return output_of(std::string("command -v ") + program).size() > 0; }
@@ -126,16 +117,18 @@ protected:
 
     // The bus, then the daemon; ready once it takes a registration.
     void start_daemons() {
-        dbus_ = std::make_unique<Daemon>(std::vector<std::string>{
-            "dbus-daemon", "--config-file=" + bus_.file("bus.conf").string(), "--nofork", "--nopidfile"},
-            bus_.file("daemons.log"));
+        dbus_ = std::make_unique<Daemon>(std::vector<std::string>{"dbus-daemon",
+                                                                  "--config-file=" + bus_.file("bus.conf").string(),
+                                                                  "--nofork", "--nopidfile"},
+                                         bus_.file("daemons.log"));
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(bus_.socket()); }));
         // Its own mount namespace gives the daemon a pid file of its own.
-        avahi_ = std::make_unique<Daemon>(std::vector<std::string>{
-            "unshare", "--mount", "sh", "-c",
-            "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon "
-            "--no-drop-root --no-chroot --no-rlimits --no-proc-title -f \"$0\"",
-            bus_.file("avahi-daemon.conf").string()},
+        avahi_ = std::make_unique<Daemon>(
+            std::vector<std::string>{
+                "unshare", "--mount", "sh", "-c",
+                "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon "
+                "--no-drop-root --no-chroot --no-rlimits --no-proc-title -f \"$0\"",
+                bus_.file("avahi-daemon.conf").string()},
             bus_.file("daemons.log"));
         ASSERT_TRUE(eventually([&] {
             try {
