@@ -1,5 +1,6 @@
 #include "session/discovery.hpp"
 
+#include <cstdlib>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -168,6 +169,13 @@ private:
 };
 
 }  // namespace
+
+discovery::DiscoveryConfig discovery_config_of_environment() {
+    discovery::DiscoveryConfig config = discovery::discovery_defaults();
+    if (const char* bind = std::getenv("KORVALE_DISCOVERY_BIND"); bind && *bind) config.bind = bind;
+    if (const char* target = std::getenv("KORVALE_DISCOVERY_TARGET"); target && *target) config.target = target;
+    return config;
+}
 
 discovery::SocketAddress discovery_target(Session& session) {
     return discovery::parse_discovery_target(session.discovery_setup().config.target);

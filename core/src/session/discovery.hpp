@@ -11,6 +11,12 @@
 
 namespace korvale::session {
 
+// The discovery settings of a new session: the fixed defaults, unless
+// KORVALE_DISCOVERY_BIND or KORVALE_DISCOVERY_TARGET name others (browser
+// and window tests point them at loopback so that nothing they run
+// broadcasts onto the network).
+discovery::DiscoveryConfig discovery_config_of_environment();
+
 // The session's discovery target as an IPv4 socket address, or its
 // bilingual error.
 discovery::SocketAddress discovery_target(Session& session);

@@ -38,7 +38,9 @@ Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store
       data_folder_(folder_),
       connection_(kConnectionUnavailable),
       others_(std::string("registry link unavailable")),
-      station_workers_(idle_station_workers()) {}
+      station_workers_(idle_station_workers()) {
+    discovery_setup_.config = discovery_config_of_environment();
+}
 
 Session::~Session() { close_logbook_session(); }
 

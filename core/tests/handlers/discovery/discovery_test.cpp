@@ -58,9 +58,8 @@ protected:
         return session().connection_state().with([](session::ConnectionState& s) { return s; });
     }
     std::thread::id worker_id() {
-        return session().discovery_slot().with([](std::optional<session::DiscoverySlot>& s) {
-            return s ? s->thread.get_id() : std::thread::id();
-        });
+        return session().discovery_slot().with(
+            [](std::optional<session::DiscoverySlot>& s) { return s ? s->thread.get_id() : std::thread::id(); });
     }
     // An open pairing window with the listener on 7355.
     void open_window() {
@@ -159,6 +158,22 @@ TEST_F(DiscoveryRequests, TheAdvertisementWarningReplacesAndClearsOnlyItself) {
     session().connection_state().with([](session::ConnectionState& s) { s.network_error = "device revoked"; });
     session::report_pairing_advertisement(session(), false);
     EXPECT_EQ(state().network_error, "device revoked");
+}
+
+TEST(DiscoverySettings, TheEnvironmentCanPointDiscoveryElsewhere) {
+    unsetenv("KORVALE_DISCOVERY_BIND");
+    unsetenv("KORVALE_DISCOVERY_TARGET");
+    const auto defaults = session::discovery_config_of_environment();
+    EXPECT_EQ(defaults.bind, "0.0.0.0:7356");
+    EXPECT_EQ(defaults.target, "255.255.255.255:7356");
+    EXPECT_EQ(defaults.interval, std::chrono::seconds(5));
+    setenv("KORVALE_DISCOVERY_BIND", "127.0.0.1:0", 1);
+    setenv("KORVALE_DISCOVERY_TARGET", "127.0.0.1:17356", 1);
+    const auto moved = session::discovery_config_of_environment();
+    EXPECT_EQ(moved.bind, "127.0.0.1:0");
+    EXPECT_EQ(moved.target, "127.0.0.1:17356");
+    unsetenv("KORVALE_DISCOVERY_BIND");
+    unsetenv("KORVALE_DISCOVERY_TARGET");
 }
 
 }  // namespace
