@@ -7,10 +7,14 @@
 #include <array>
 #include <thread>
 
+#include "discovery/announcement.hpp"
 #include "discovery/datagrams.hpp"
 #include "discovery/find_pairing.hpp"
+#include "logbooks/apply.hpp"
+#include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
 #include "store/authorize.hpp"
+#include "store/bundle.hpp"
 #include "store/replicated.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
@@ -176,6 +180,43 @@ TEST_F(DiscoveryLoopTest, AnotherTargetThanTheBroadcastAddressPublishesNothing) 
     // Probes are still answered there.
     EXPECT_EQ(find_pairing_offers(address("127.0.0.1:7356")).size(), 1u);
     EXPECT_EQ(responder_->state().registered, 0);
+}
+
+TEST_F(DiscoveryLoopTest, AnnouncementsOfAnotherOpenLogbookGoThereAndNoWhereElse) {
+    store::Store other = logbooks::init_store(folder("other"), "portable", true, identities_.store);
+    const Uuid other_collection = store::require_context(other).collection;
+    const std::string datagram = encode_announcement(other, "127.0.0.1:7009", 15, clock_);
+    auto host = std::make_shared<FakeHost>();
+    RunningLoop a(worker("a", "0.0.0.0:7356", "127.0.0.1:7357", host));
+    const network::Socket sender = bind_udp(address("127.0.0.1:0"), std::chrono::seconds(1));
+
+    host->change([](auto& s) { s.other_logbook_open = true; });
+    send_datagram(sender, as_bytes(datagram), address("127.0.0.1:7356"));
+    ASSERT_TRUE(host->wait([](auto& s) { return !s.handed_over.empty(); }));
+    EXPECT_EQ(host->state().handed_over, std::vector<Uuid>{other_collection});
+    EXPECT_EQ(host->state().last_seen, std::nullopt);
+    EXPECT_TRUE(peers_of("a").empty());
+}
+
+TEST_F(DiscoveryLoopTest, ARevokedDeviceEndsItsWorkerQuietly) {
+    {
+        store::Store a = open("a");
+        store::Bundle bundle;
+        bundle.revocations.push_back(logbooks::revoke_device(a, b_device_));
+        store::Store b = open("b");
+        logbooks::import_bundle(b, bundle);
+    }
+    auto host = std::make_shared<FakeHost>();
+    host->change([](auto& s) { s.lan_address = "127.0.0.1:7002"; });
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    DiscoveryWorker w = worker("b", "0.0.0.0:7356", "127.0.0.1:7357", host);
+    w.running = running;
+    w.shutdown = std::make_shared<std::atomic<bool>>(false);
+    discovery_loop(std::move(w));  // returns by itself
+    EXPECT_TRUE(host->state().dropped);
+    EXPECT_EQ(host->state().dropped_with, nullptr);
+    EXPECT_EQ(host->state().announced, std::nullopt);
+    EXPECT_FALSE(running->load());
 }
 
 TEST(ReachableLanAddress, CompletesOnlyTheUnspecifiedAddress) {

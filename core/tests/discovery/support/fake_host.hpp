@@ -36,6 +36,8 @@ public:
         bool dropped = false;
         int iterations = 0;  // advertised_port calls: one per loop iteration or probe
         int notifications = 0;
+        bool other_logbook_open = false;  // hand_over takes every datagram
+        std::vector<Uuid> handed_over;
     };
 
     template <class F>
@@ -106,7 +108,14 @@ public:
         change([](State& s) { ++s.notifications; });
     }
     std::vector<std::string> announce_others(std::string_view, std::int64_t) override { return {}; }
-    bool hand_over(const Uuid&, ByteView) override { return false; }
+    bool hand_over(const Uuid& collection, ByteView) override {
+        bool taken = false;
+        change([&](State& s) {
+            taken = s.other_logbook_open;
+            if (taken) s.handed_over.push_back(collection);
+        });
+        return taken;
+    }
 
 private:
     std::mutex mutex_;
