@@ -141,15 +141,17 @@ void Session::install_progress_callback(logbooks::ProgressCallback callback) {
     }
 }
 
-void Session::stop_session_workers() {}
-
-void Session::close_logbook_session() {
-    if (closed_->exchange(true)) return;
+// Discovery belongs to the active logbook: one that steps back stops it.
+void Session::stop_session_workers() {
     try {
         stop_discovery(*this);
     } catch (const Error&) {
         // a poisoned discovery slot: its worker still sees the closed flag
     }
+}
+
+void Session::close_logbook_session() {
+    if (closed_->exchange(true)) return;
     try {
         stop_lan_listener(*this);
     } catch (const Error&) {

@@ -84,6 +84,11 @@ TEST_F(DiscoveryRequests, OnTwiceRunsOneWorkerAndOffClearsTheStatus) {
     EXPECT_EQ(worker_id(), std::thread::id());
     EXPECT_EQ(state().discovery, std::nullopt);
     EXPECT_FALSE(session().discovery_running()->load());
+    // A logbook that stops being the active one stops its worker too.
+    switch_discovery(session(), true);
+    session().stop_session_workers();
+    EXPECT_EQ(worker_id(), std::thread::id());
+    EXPECT_EQ(state().discovery, std::nullopt);
     // Off when nothing runs succeeds as well.
     switch_discovery(session(), false);
     EXPECT_EQ(snapshot_to_value(handle_snapshot(session())).find("discovery")->is_null(), true);
