@@ -272,10 +272,9 @@ void report_pairing_advertisement(Session& session, bool failed) {
     if (show_message(session, discovery::kCannotAdvertise, failed)) session.notify_changed();
 }
 
-std::optional<std::string> lan_pairing_address(Session& session, const ConnectionState& state) {
-    if (!state.lan_address) return std::nullopt;
+std::optional<std::string> lan_pairing_address(Session& session, std::string_view lan_address) {
     try {
-        return discovery::reachable_lan_address(*state.lan_address, discovery_target(session));
+        return discovery::reachable_lan_address(lan_address, discovery_target(session));
     } catch (const Error&) {
         return std::nullopt;
     }

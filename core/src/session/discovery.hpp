@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "discovery/udp.hpp"
 #include "session/session.hpp"
@@ -36,6 +37,6 @@ void report_pairing_advertisement(Session& session, bool failed);
 
 // The LAN listener's address as a device on the way to the discovery
 // target dials it, or nothing.
-std::optional<std::string> lan_pairing_address(Session& session, const ConnectionState& state);
+std::optional<std::string> lan_pairing_address(Session& session, std::string_view lan_address);
 
 }  // namespace korvale::session

@@ -107,7 +107,7 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
             out.backup_warning = backup_warning(data_folder, clock.now());
             out.lan_address = state.lan_address;
             out.p2p_address = state.p2p_address;
-            out.invite_address = state.p2p_address ? state.p2p_address : session::lan_pairing_address(session, state);
+            out.invite_address = state.p2p_address;
             out.discovery = state.discovery;
             out.pairing = pairing_status(state, monotonic.now_ns());
             out.network_error = state.network_error;
@@ -117,6 +117,10 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
     } catch (const Error&) {
         throw Error("listener state unavailable");
     }
+    // Without a route the invitation offers the LAN listener as devices on
+    // the way to the discovery target dial it.
+    if (!out.invite_address && out.lan_address)
+        out.invite_address = session::lan_pairing_address(session, *out.lan_address);
     return out;
 }
 

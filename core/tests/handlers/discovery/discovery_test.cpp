@@ -122,6 +122,12 @@ TEST_F(DiscoveryRequests, AnOpenWindowIsAdvertisedAndFoundByTheSearch) {
 
     session().connection_state().with([](session::ConnectionState& s) { s.pairing_deadline_ns.reset(); });
     EXPECT_TRUE(find_pairing(session()).empty());
+
+    // An IPv6 target gives the listener no address to offer.
+    session::DiscoverySetup v6;
+    v6.config.target = "[::1]:7356";
+    session().set_discovery_setup(v6);
+    EXPECT_EQ(handle_snapshot(session()).invite_address, std::nullopt);
 }
 
 TEST_F(DiscoveryRequests, WithoutTheMulticastDnsDaemonOnlyTheWarningShows) {
