@@ -12,9 +12,12 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "session/discovery.hpp"
+#include "store/replicated.hpp"
+#include "store/sync_state.hpp"
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/network_namespace.hpp"
+#include "sync/support/member_pair.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -169,6 +172,43 @@ TEST_F(DiscoveryRequests, TheAdvertisementWarningReplacesAndClearsOnlyItself) {
     session().connection_state().with([](session::ConnectionState& s) { s.network_error = "device revoked"; });
     session::report_pairing_advertisement(session(), false);
     EXPECT_EQ(state().network_error, "device revoked");
+}
+
+TEST(DiscoveryBetweenSessions, TwoMembersLearnEachOthersAddressAndTheFrontEndIsTold) {
+    if (const auto why = testing_support::enter_private_network()) GTEST_SKIP() << *why;
+    set_message_language(1);
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities identities;
+    const Uuid b_device = sync::testing::found_member_pair(dir.path() / "a", dir.path() / "b", identities.store);
+    std::atomic<int> a_changes{0};
+    auto start = [&](const char* name, const char* bind, const char* target, const char* lan) {
+        auto s = std::make_shared<HandledSession>(dir.path() / name, identities.store);
+        session::DiscoverySetup setup;
+        setup.config = {bind, target, std::chrono::milliseconds(250)};
+        setup.responder = std::make_shared<CountingResponder>();
+        s->set_discovery_setup(setup);
+        s->connection_state().with([&](session::ConnectionState& c) { c.lan_address = lan; });
+        switch_discovery(*s, true);
+        return s;
+    };
+    // Two ports in one namespace stand for two computers.
+    auto a = start("a", "0.0.0.0:7356", "255.255.255.255:7357", "0.0.0.0:7001");
+    a->install_change_callback([&] { ++a_changes; });
+    auto b = start("b", "0.0.0.0:7357", "255.255.255.255:7356", "0.0.0.0:7002");
+    auto status = [](session::Session& s) {
+        return s.connection_state().with([](session::ConnectionState& c) { return c.discovery; });
+    };
+    EXPECT_TRUE(eventually([&] { return status(*a)->last_seen && status(*b)->last_seen; }));
+    EXPECT_EQ(status(*a)->announced, "127.0.0.1:7001");
+    EXPECT_EQ(status(*a)->endpoint, "0.0.0.0:7356");
+    EXPECT_GT(a_changes.load(), 0);
+    store::Store as = session::open_joined_store(*a);
+    EXPECT_EQ(store::load_table_json(as.connection, store::Table::peers, store::read_peer_str),
+              (std::vector<store::Peer>{{b_device, "127.0.0.1:7002"}}));
+    a->close_logbook_session();
+    b->close_logbook_session();
+    EXPECT_FALSE(a->discovery_running()->load());
+    set_message_language(0);
 }
 
 TEST(DiscoverySettings, TheEnvironmentCanPointDiscoveryElsewhere) {
