@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <array>
 #include <thread>
 
@@ -217,6 +219,19 @@ TEST_F(DiscoveryLoopTest, ARevokedDeviceEndsItsWorkerQuietly) {
     EXPECT_EQ(host->state().dropped_with, nullptr);
     EXPECT_EQ(host->state().announced, std::nullopt);
     EXPECT_FALSE(running->load());
+}
+
+TEST_F(DiscoveryLoopTest, ASocketThatFailsOtherwiseThanQuietlyEndsTheWorkerWithTheMessage) {
+    auto host = std::make_shared<FakeHost>();
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    DiscoveryWorker w = worker("a", "0.0.0.0:7356", "127.0.0.1:7357", host);
+    w.socket = network::Socket(::open("/dev/null", O_RDONLY | O_CLOEXEC));  // receives fail: not a socket
+    w.running = running;
+    w.shutdown = std::make_shared<std::atomic<bool>>(false);
+    discovery_loop(std::move(w));
+    EXPECT_EQ(host->state().dropped_with, &kDiscoveryInterrupted);
+    EXPECT_FALSE(running->load());
+    EXPECT_GT(host->state().notifications, 0);
 }
 
 TEST(ReachableLanAddress, CompletesOnlyTheUnspecifiedAddress) {
