@@ -63,7 +63,11 @@ function(korvale_module_tests name)
       KORVALE_TEST_DIR="${test_dir}")
     # One CTest entry per program, labelled with its kind and its module.
     add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)
-    set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}")
+    # A session a test opens announces and probes on loopback only, from a
+    # port of its own; the discovery tests set their own addresses inside a
+    # network namespace.
+    set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}"
+      ENVIRONMENT "KORVALE_DISCOVERY_BIND=127.0.0.1:0;KORVALE_DISCOVERY_TARGET=127.0.0.1:7356")
   endforeach()
 endfunction()
 

@@ -5,6 +5,7 @@
 #include "dispatch/arms.hpp"
 #include "handlers/devices/devices.hpp"
 #include "handlers/devices/invitation.hpp"
+#include "handlers/discovery/discovery.hpp"
 #include "handlers/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
@@ -41,6 +42,14 @@ json::Value listen_p2p(Session& session, requests::ListenP2p&&) {
         handlers::enable_internet_preferences(session);
         handlers::start_internet_listener(session);
     });
+}
+
+json::Value discovery(Session& session, requests::Discovery&& request) {
+    return then_snapshot(session, [&] { handlers::switch_discovery(session, request.enabled); });
+}
+
+json::Value find_pairing(Session& session, requests::FindPairing&&) {
+    return json::to_value(handlers::find_pairing(session));
 }
 
 json::Value sync(Session& session, requests::Sync&&) { return json::to_value(handlers::handle_sync(session)); }
@@ -109,6 +118,8 @@ void add_sync_arms(ArmTable& table) {
     table.set<HideDevice, &hide_device>();
     table.set<UnhideDevice, &unhide_device>();
     table.set<Remember, &remember>();
+    table.set<Discovery, &discovery>();
+    table.set<FindPairing, &find_pairing>();
     table.set<Sync, &sync>();
     table.set<OpenPairing, &open_pairing>();
     table.set<ClosePairing, &close_pairing>();

@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "logbooks/store.hpp"
+#include "session/discovery.hpp"
 #include "session/lan.hpp"
 #include "session/station_workers.hpp"
 #include "store/authorize.hpp"
@@ -37,7 +38,9 @@ Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store
       data_folder_(folder_),
       connection_(kConnectionUnavailable),
       others_(std::string("registry link unavailable")),
-      station_workers_(idle_station_workers()) {}
+      station_workers_(idle_station_workers()) {
+    discovery_setup_.config = discovery_config_of_environment();
+}
 
 Session::~Session() { close_logbook_session(); }
 
@@ -75,6 +78,16 @@ std::shared_ptr<logbooks::OtherLogbooks> Session::others() {
     } catch (const Error&) {
         return nullptr;
     }
+}
+
+DiscoverySetup Session::discovery_setup() const {
+    std::lock_guard lock(discovery_setup_mutex_);
+    return discovery_setup_;
+}
+
+void Session::set_discovery_setup(DiscoverySetup setup) {
+    std::lock_guard lock(discovery_setup_mutex_);
+    discovery_setup_ = std::move(setup);
 }
 
 std::shared_ptr<StationWorkers> Session::station_workers() {
@@ -130,7 +143,14 @@ void Session::install_progress_callback(logbooks::ProgressCallback callback) {
     }
 }
 
-void Session::stop_session_workers() {}
+// Discovery belongs to the active logbook: one that steps back stops it.
+void Session::stop_session_workers() {
+    try {
+        stop_discovery(*this);
+    } catch (const Error&) {
+        // a poisoned discovery slot: its worker still sees the closed flag
+    }
+}
 
 void Session::close_logbook_session() {
     if (closed_->exchange(true)) return;

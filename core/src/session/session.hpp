@@ -17,6 +17,7 @@
 #include "base/ids.hpp"
 #include "base/monotonic.hpp"
 #include "base/threads.hpp"
+#include "discovery/loop.hpp"
 #include "hamlib/daemon_status.hpp"
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
@@ -40,6 +41,22 @@ class StationWorkers;
 struct LanListenerSlot {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
+};
+
+// The running discovery worker of a logbook: its thread and whether the
+// thread has ended on its own.
+struct DiscoverySlot {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+};
+
+// What a session's discovery worker is built from; tests give their own
+// settings (a loopback target), responder and clocks.
+struct DiscoverySetup {
+    discovery::DiscoveryConfig config = discovery::discovery_defaults();
+    std::shared_ptr<discovery::PairingResponder> responder = discovery::avahi_responder();
+    const Clock* clock = &system_clock();
+    const MonotonicClock* monotonic = &steady_clock();
 };
 
 // What the station workers publish, each record behind its own lock.
@@ -115,6 +132,12 @@ public:
     SessionSlots& session_slots() noexcept { return session_slots_; }
     // The LAN listener, when one runs; "listener unavailable" once poisoned.
     Guarded<std::optional<LanListenerSlot>>& lan_listener() noexcept { return lan_listener_; }
+    // The discovery worker, when one runs; "discovery unavailable" once
+    // poisoned. The running flag is cleared to stop it.
+    Guarded<std::optional<DiscoverySlot>>& discovery_slot() noexcept { return discovery_slot_; }
+    const std::shared_ptr<std::atomic<bool>>& discovery_running() const noexcept { return discovery_running_; }
+    DiscoverySetup discovery_setup() const;
+    void set_discovery_setup(DiscoverySetup setup);
     // Set once the session closes; the listener and workers end on it.
     const std::shared_ptr<std::atomic<bool>>& shutdown_flag() const noexcept { return closed_; }
     // The radio and rotator workers the station requests re-apply settings
@@ -153,6 +176,10 @@ private:
     StationStatus station_status_;
     SessionSlots session_slots_;
     Guarded<std::optional<LanListenerSlot>> lan_listener_{std::string("listener unavailable")};
+    Guarded<std::optional<DiscoverySlot>> discovery_slot_{std::string("discovery unavailable")};
+    std::shared_ptr<std::atomic<bool>> discovery_running_ = std::make_shared<std::atomic<bool>>(false);
+    mutable std::mutex discovery_setup_mutex_;
+    DiscoverySetup discovery_setup_;
     std::mutex station_workers_mutex_;
     std::shared_ptr<StationWorkers> station_workers_;
     // Set once, the first value found stays.

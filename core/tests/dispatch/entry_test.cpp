@@ -82,7 +82,7 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
 
 using Entry = testing::SessionTest;
 
-// peers and listen_p2p have no arm yet, and a mark_confirmation without channels
+// peers and link_peer have no arm yet, and a mark_confirmation without channels
 // fails at once; each error is a handler failure like any other and shows
 // how the entry treats one.
 TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
@@ -93,7 +93,7 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
         EXPECT_EQ(e.message(), "The request `peers` is not available in this version yet.");
     }
     EXPECT_EQ(changes(), 0);
-    EXPECT_THROW(run_request(session(), Discovery{}), Error);
+    EXPECT_THROW(run_request(session(), LinkPeer{}), Error);
     EXPECT_EQ(changes(), 1);
     MarkConfirmation dry_run;
     dry_run.dry_run = true;
@@ -103,9 +103,9 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     EXPECT_EQ(changes(), 2);
     set_message_language(0);
     try {
-        run_request(session(), Discovery{});
+        run_request(session(), LinkPeer{});
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Polecenie `discovery` nie jest jeszcze dostępne w tej wersji.");
+        EXPECT_EQ(e.message(), "Polecenie `link_peer` nie jest jeszcze dostępne w tej wersji.");
     }
 }
 

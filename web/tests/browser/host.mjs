@@ -22,8 +22,11 @@ const FLAGS = [
 // `prepare(dataFolder)`, when given, runs before the host starts, on the data
 // folder the host will use (the measurements put a logbook there). `folder`,
 // when given, is that data folder, and it outlives the host, so that a later
-// host opens what this one left.
-export async function startHost({ prepare, folder } = {}) {
+// host opens what this one left. `discovery` ({ bind, target }) is where the
+// host's local-network discovery listens and sends: loopback, so that no test
+// broadcasts onto the network; a host whose pairing window another host's
+// search is to find binds the target, e.g. { bind: '127.0.0.1:7356' }.
+export async function startHost({ prepare, folder, discovery = {} } = {}) {
   const binary = process.env.KORVALE_DESKTOP_BIN;
   if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
   const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
@@ -36,7 +39,13 @@ export async function startHost({ prepare, folder } = {}) {
   }
   const child = spawn(binary, ['--browser-host', '--test-events'], {
     stdio: ['pipe', 'pipe', 'inherit'],
-    env: { ...process.env, KORVALE_DATA: dataFolder, ASAN_OPTIONS: 'detect_leaks=0' },
+    env: {
+      ...process.env,
+      KORVALE_DATA: dataFolder,
+      KORVALE_DISCOVERY_BIND: discovery.bind ?? '127.0.0.1:0',
+      KORVALE_DISCOVERY_TARGET: discovery.target ?? '127.0.0.1:7356',
+      ASAN_OPTIONS: 'detect_leaks=0',
+    },
   });
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });

@@ -1,10 +1,5 @@
 #include "handlers/devices/invitation.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cstring>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -13,6 +8,7 @@
 #include "handlers/devices/addresses.hpp"
 #include "network/tcp.hpp"
 #include "pairing/ticket.hpp"
+#include "session/discovery.hpp"
 #include "store/authorize.hpp"
 #include "store/sqlite.hpp"
 
@@ -34,63 +30,22 @@ constexpr Message kPortDiffers{"port zaproszenia różni się od portu nasłuchu
 constexpr std::string_view kEnterOwnAddress = "podaj adres IPv4:port lub [IPv6]:port tego komputera";
 
 
-// The local address of a UDP socket connected towards target; connecting
-// a datagram socket only picks the route, nothing is sent.
-std::optional<network::DirectAddress> local_address_towards(const network::DirectAddress& target) {
-    network::Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!s) return std::nullopt;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return std::nullopt;
-    const int on = 1;
-    ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(target.port);
-    std::memcpy(&to.sin_addr, target.address.data(), 4);
-    if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return std::nullopt;
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET)
-        return std::nullopt;
-    network::DirectAddress out;
-    std::memcpy(out.address.data(), &local.sin_addr, 4);
-    out.port = ntohs(local.sin_port);
-    return out;
-}
-
 }  // namespace
 
-std::optional<std::string> reachable_lan_address(std::string_view listener, std::string_view target) {
-    const auto listening = network::parse_socket_address(listener);
-    if (!listening) return std::nullopt;
-    if (!is_unspecified(*listening)) return listening->text();
-    const auto towards = network::parse_socket_address(target);
-    if (!towards || towards->v6 || is_unspecified(*towards) || towards->port == 0) return std::nullopt;
-    auto local = local_address_towards(*towards);
-    if (!local || is_unspecified(*local)) return std::nullopt;
-    local->port = listening->port;
-    return local->text();
-}
-
-std::optional<std::string> invitation_address(const session::ConnectionState& state, std::string_view target) {
-    if (state.p2p_address) return state.p2p_address;
-    if (state.lan_address) return reachable_lan_address(*state.lan_address, target);
-    return std::nullopt;
-}
-
-InviteAnswer handle_invite(session::Session& session, const std::optional<std::string>& address,
-                           std::string_view target, const Clock& clock) {
-    std::optional<std::string> lan, route, fallback;
+InviteAnswer handle_invite(session::Session& session, const std::optional<std::string>& address, const Clock& clock) {
+    std::optional<std::string> lan, route;
     try {
         session.connection_state().with([&](const session::ConnectionState& state) {
             lan = state.lan_address;
             route = state.p2p_address;
-            fallback = invitation_address(state, target);
         });
     } catch (const Error&) {
         throw Error("listener unavailable");
     }
+    // The route address, else the listener as devices on the way to the
+    // discovery target dial it.
+    std::optional<std::string> fallback = route;
+    if (!fallback && lan) fallback = session::lan_pairing_address(session, *lan);
     const std::optional<std::string>& chosen = address ? address : fallback;
     if (!chosen) throw Error(tr(kNoAddress));
     if (route) {

@@ -20,6 +20,7 @@
 #include "projection/chain_heads.hpp"
 #include "projection/feed.hpp"
 #include "session/contact_cache.hpp"
+#include "session/discovery.hpp"
 #include "session/session.hpp"
 #include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
@@ -108,7 +109,7 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
             out.backup_warning = backup_warning(data_folder, clock.now());
             out.lan_address = state.lan_address;
             out.p2p_address = state.p2p_address;
-            out.invite_address = invitation_address(state, kDiscoveryTarget);
+            out.invite_address = state.p2p_address;
             out.relay_locked = endpoint_in_use(state);
             out.discovery = state.discovery;
             out.pairing = pairing_status(state, monotonic.now_ns());
@@ -119,6 +120,10 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
     } catch (const Error&) {
         throw Error("listener state unavailable");
     }
+    // Without a route the invitation offers the LAN listener as devices on
+    // the way to the discovery target dial it.
+    if (!out.invite_address && out.lan_address)
+        out.invite_address = session::lan_pairing_address(session, *out.lan_address);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "handlers/pairing/pairing.hpp"
 
+#include "session/discovery.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,6 +23,7 @@
 #include "pairing/messages.hpp"
 #include "pairing/ticket.hpp"
 #include "pairing/window.hpp"
+#include "session/discovery.hpp"
 #include "session/lan.hpp"
 #include "store/authorize.hpp"
 #include "sync/peers.hpp"
@@ -121,6 +124,7 @@ void open_pairing(session::Session& session) {
         if (!store::load_identity(store.connection).has_authority) throw Error(tr(kOnlyAuthority));
     }
     session::start_lan_listener(session.shared(), kPairingPort);
+    session::start_discovery(session.shared(), true);
     const MonotonicClock& clock = session.monotonic_clock();
     std::string code = pairing::draw_pairing_code();
     // A refusal thrown inside the guarded section would poison it.

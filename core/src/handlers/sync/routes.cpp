@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "handlers/sync/preferences.hpp"
+#include "session/discovery.hpp"
 #include "session/lan.hpp"
 #include "store/authorize.hpp"
 
@@ -15,11 +16,6 @@ constexpr std::uint16_t kLanPort = 7355;
 constexpr Message kCannotStartEndpoint{"nie można uruchomić endpointu p2p", "cannot start the p2p endpoint"};
 constexpr Message kNoInternetRoute{"trasa internetowa nie jest dostępna w tej wersji programu",
                                    "the Internet route is not available in this build"};
-
-// Local-network discovery comes with its own worker; until then a logbook
-// announces nothing, so there is nothing to start or stop.
-void start_discovery(session::Session&) {}
-void stop_discovery(session::Session&) {}
 
 }  // namespace
 
@@ -41,7 +37,7 @@ void connect_peers(session::Session& session) {
         }
     }
     session::start_lan_listener(session.shared(), kLanPort);
-    if (joined) start_discovery(session);
+    if (joined) session::start_discovery(session.shared(), true);
 }
 
 void start_internet_listener(session::Session& session) {
@@ -64,7 +60,7 @@ void apply_network_switches(session::Session& session, bool lan, bool internet) 
     if (lan) {
         connect_peers(session);
     } else {
-        stop_discovery(session);
+        session::stop_discovery(session);
         session::stop_lan_listener(session);
     }
     if (internet) {

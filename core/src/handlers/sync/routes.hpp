@@ -1,15 +1,15 @@
 #pragma once
 // The two ways other devices reach this one, switched to match the sync
 // preferences: the local-network listener with discovery, and the Internet
-// route. This build carries no peer-to-peer endpoint and no local-network
-// discovery: starting the Internet route fails with a text that says so,
-// and discovery has nothing to start or stop.
+// route. This build carries no peer-to-peer endpoint: starting the Internet
+// route fails with a text that says so.
 #include "session/session.hpp"
 
 namespace korvale::handlers {
 
 // Refuses a device whose grant does not check (revoked, say); then the
-// listener on port 7355. A device without a grant still listens.
+// listener on port 7355, and discovery once the device has joined. A device
+// without a grant still listens.
 void connect_peers(session::Session& session);
 
 // The Internet route: in this build "cannot start the p2p endpoint" wrapping

@@ -9,6 +9,7 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/messages.hpp"
 #include "network/route_address.hpp"
+#include "session/discovery.hpp"
 #include "store/authorize.hpp"
 #include "sync/workers.hpp"
 
@@ -71,11 +72,15 @@ std::vector<SyncOutcome> handle_sync(session::Session& session) {
     {
         store::Store store = session::open_joined_store(session);
         const store::SignedGrant own = store::own_device_grant(store);
+        bool revoked = false;
         try {
             store::check_device_grant(store, own, own.body.device.transport_key);
         } catch (const Error&) {
-            // A revoked device stays quiet; discovery, which would announce
-            // it, is not built yet.
+            // A revoked device stays quiet: it no longer announces itself.
+            revoked = true;
+        }
+        if (revoked) {
+            session::stop_discovery(session);
             return {};
         }
         held = session.try_connection_lock();

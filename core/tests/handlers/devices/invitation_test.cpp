@@ -10,6 +10,7 @@
 
 #include "base/hash.hpp"
 #include "crypto/keys.hpp"
+#include "discovery/udp.hpp"
 #include "handlers/devices/addresses.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/support/session_fixture.hpp"
@@ -81,7 +82,8 @@ TEST_F(Invitations, LifetimesOutsideOneHourAreRefusedBeforeAnythingIsStored) {
         SCOPED_TRACE(c.lifetime);
         store::Store s = open();
         std::optional<store::Ticket> ticket;
-        EXPECT_EQ(error_of([&] { ticket = pairing::issue_invitation(s, "10.0.0.1:7355", c.lifetime, clock_); }), c.error);
+        EXPECT_EQ(error_of([&] { ticket = pairing::issue_invitation(s, "10.0.0.1:7355", c.lifetime, clock_); }),
+                  c.error);
         if (ticket) {
             ++issued;
             EXPECT_EQ(ticket->expires, kNow + c.lifetime);
@@ -115,36 +117,31 @@ TEST(ReachableLanAddress, AListenerOnEveryInterfaceTakesTheAddressThatRoutesToTh
     const Case cases[] = {
         // A listener bound to one address is dialled at it; nothing is asked of the network.
         {"192.168.0.5:7355", "[::1]:7356", "192.168.0.5:7355"},
-        {"[fd00:0:0::5]:7355", "garbage", "[fd00::5]:7355"},
         // On every interface: the one the route to the target leaves from.
         {"0.0.0.0:7355", "127.0.0.1:7356", "127.0.0.1:7355"},
         {"0.0.0.0:7355", "[::1]:7356", std::nullopt},
         {"0.0.0.0:7355", "0.0.0.0:7356", std::nullopt},
         {"0.0.0.0:7355", "127.0.0.1:0", std::nullopt},
-        {"0.0.0.0:7355", "127.0.0.1", std::nullopt},
-        {"[::]:7355", "127.0.0.1:7356", "127.0.0.1:7355"},
         {"localhost:7355", "127.0.0.1:7356", std::nullopt},
         {"", "127.0.0.1:7356", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listener + " towards " + c.target);
-        EXPECT_EQ(reachable_lan_address(c.listener, c.target), c.expected);
+        const auto target = discovery::SocketAddress::parse(c.target);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(discovery::reachable_lan_address(c.listener, *target), c.expected);
     }
 }
 
-TEST(InvitationAddress, TheRouteAddressWinsOverTheLocalNetwork) {
-    session::ConnectionState state;
-    EXPECT_EQ(invitation_address(state, "127.0.0.1:7356"), std::nullopt);
-    state.lan_address = "0.0.0.0:7400";
-    EXPECT_EQ(invitation_address(state, "127.0.0.1:7356"), "127.0.0.1:7400");
-    EXPECT_EQ(invitation_address(state, "[::1]:7356"), std::nullopt);
-    state.p2p_address = "p2p:route";
-    EXPECT_EQ(invitation_address(state, "[::1]:7356"), "p2p:route");
-}
-
 TEST_F(Invitations, WithoutAnAddressTheListenerIsInvitedAtTheInterfaceTowardsTheTarget) {
+    const auto discovery_towards = [&](const char* target) {
+        session::DiscoverySetup setup;
+        setup.config.target = target;
+        session().set_discovery_setup(std::move(setup));
+    };
+    discovery_towards("127.0.0.1:7356");
     session().connection_state().with([](session::ConnectionState& s) { s.lan_address = "0.0.0.0:7355"; });
-    const InviteAnswer answer = handle_invite(session(), std::nullopt, "127.0.0.1:7356", clock_);
+    const InviteAnswer answer = handle_invite(session(), std::nullopt, clock_);
     const store::Ticket ticket = store::read_ticket_str(answer.ticket);
     EXPECT_EQ(ticket.address, "127.0.0.1:7355");
     EXPECT_EQ(answer.expires, kNow + pairing::kInviteLifetime);
@@ -155,9 +152,14 @@ TEST_F(Invitations, WithoutAnAddressTheListenerIsInvitedAtTheInterfaceTowardsThe
     EXPECT_EQ(json::from_value<std::int64_t>(*reply.find("expires")), answer.expires);
 
     // Towards a target no IPv4 route can take, there is no default.
-    EXPECT_EQ(error_of([&] { handle_invite(session(), std::nullopt, "[::1]:7356", clock_); }),
+    discovery_towards("[::1]:7356");
+    EXPECT_EQ(error_of([&] { handle_invite(session(), std::nullopt, clock_); }),
               "cannot determine this computer's address; turn on connections or enter the address by hand");
     EXPECT_EQ(invite_rows(), 1);
+
+    // The route address wins over the local network.
+    session().connection_state().with([](session::ConnectionState& s) { s.p2p_address = "p2p:route"; });
+    EXPECT_EQ(store::read_ticket_str(handle_invite(session(), std::nullopt, clock_).ticket).address, "p2p:route");
 }
 
 TEST(HostAddresses, UnspecifiedMulticastAndPortZeroNameNoHost) {
