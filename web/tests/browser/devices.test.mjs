@@ -16,14 +16,12 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
 
-const NEEDS_PAIRING = 'needs the pairing back end';
-
 const hosts = [];
 const problems = [];
 
 // A host with its own data folder and one page on it, in English.
-async function openHost() {
-  const host = await startHost();
+async function openHost(options) {
+  const host = await startHost(options);
   hosts.push(host);
   await host.context.addInitScript(installWire);
   await host.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
@@ -37,9 +35,10 @@ async function openHost() {
   return { host, page };
 }
 
-// The computer that creates the logbook "Personal".
+// The computer that creates the logbook "Personal"; the other host's
+// search probes the address its discovery listens on.
 async function openShack() {
-  const { host, page } = await openHost();
+  const { host, page } = await openHost({ discovery: { bind: '127.0.0.1:7356' } });
   await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
   await page.getByRole('button', { name: 'Create log' }).click();
   await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
@@ -200,7 +199,7 @@ describe('devices screen', () => {
     assert.deepEqual(problems, []);
   });
 
-  test('code pairing on both sides: a wrong code counts, the right one asks, the operator admits', { skip: NEEDS_PAIRING }, async () => {
+  test('code pairing on both sides: a wrong code counts, the right one asks, the operator admits', async () => {
     const shack = await openShack();
     const laptop = await openFieldLaptop();
     await shack.page.getByRole('button', { name: 'Show pairing code' }).click();
@@ -267,12 +266,12 @@ describe('devices screen', () => {
     await joinPanel.getByRole('textbox', { name: 'Log fingerprint' }).fill(` ${fingerprint} `);
     await joinPanel.getByRole('button', { name: 'Join with the invitation' }).click();
     await laptop.page.getByRole('button', { name: 'Log: Personal' }).waitFor();
-    await shack.page.reload();
+    // The host's list follows the enrolment without a reload.
     await shack.page.getByRole('listitem', { name: 'Field laptop' }).waitFor();
     assert.deepEqual(problems, []);
   });
 
-  test('a paired device is revoked after the confirmation, hidden and shown again', { skip: NEEDS_PAIRING }, async () => {
+  test('a paired device is revoked after the confirmation, hidden and shown again', async () => {
     const shack = await openShack();
     const laptop = await openFieldLaptop();
     await pairByCode(shack, laptop);
