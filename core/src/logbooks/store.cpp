@@ -103,6 +103,7 @@ Store open_store(const fs::path& folder, std::shared_ptr<platform::IdentityStore
         }
         if (context) projection::rebuild_projection(c, *context, nullptr);
     });
+    add_missing_indexes(connection);
     return Store{std::move(identity_store), std::move(connection)};
 }
 

@@ -45,6 +45,7 @@ const std::string_view kProjectionScript =
     "WHERE parents = '[]' AND kind != 'confirm';"
     "CREATE UNIQUE INDEX IF NOT EXISTS nodes_order ON nodes(ord);"
     "CREATE INDEX IF NOT EXISTS views_changed ON views(changed);"
+    "CREATE INDEX IF NOT EXISTS views_state ON views(state);"
     "CREATE TABLE IF NOT EXISTS state_buckets (tbl TEXT NOT NULL, bucket TEXT NOT NULL, hash TEXT, "
     "PRIMARY KEY (tbl, bucket));";
 
@@ -105,6 +106,13 @@ void migrate_to_11(Connection& connection) {
 }
 
 }  // namespace
+
+void add_missing_indexes(Connection& connection) {
+    Statement present(connection, "SELECT 1 FROM sqlite_master WHERE type='index' AND name='views_state'");
+    if (present.step()) return;
+    present.reset();
+    connection.execute_batch("CREATE INDEX IF NOT EXISTS views_state ON views(state);");
+}
 
 void migrate(Connection& connection, int version, const RebuildHook& rebuild) {
     if (version <= 6) add_table_step(connection, "presets", 7);

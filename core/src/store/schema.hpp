@@ -31,4 +31,9 @@ void migrate(Connection& connection, int version, const RebuildHook& rebuild);
 // PRAGMA user_version.
 int read_user_version(Connection& connection);
 
+// The indexes a database of the current version came without, made once:
+// views_state lets the log's counts by state be read without the views'
+// texts, which a count over the table reads in full.
+void add_missing_indexes(Connection& connection);
+
 }  // namespace korvale::store

@@ -64,7 +64,7 @@ TEST(SchemaMigration, EveryOlderVersionEndsAtTheFullSchema) {
         EXPECT_EQ(columns(c, "views"), (std::vector<std::string>{"id", "json", "digest", "state", "changed"}));
         auto indexes = names(c, "index");
         for (const char* i : {"nodes_position", "nodes_event", "nodes_entity", "nodes_root", "nodes_order",
-                              "views_changed", "confirmations_qso"})
+                              "views_changed", "views_state", "confirmations_qso"})
             EXPECT_TRUE(indexes.contains(i)) << i;
         EXPECT_NE(index_sql(c, "nodes_root").find("kind != 'confirm'"), std::string::npos);
         // Only the step to 10 rebuilds the projection.
@@ -128,6 +128,23 @@ TEST(SchemaMigration, FreshCreationScriptsGiveTheSameSchema) {
     c.execute_batch(kConfirmationScript);
     EXPECT_EQ(read_user_version(c), 11);
     EXPECT_EQ(names(c, "table"), kTablesAt11);
+}
+
+// A log made at this version before the index on the views' state came
+// gains it once, and the counts by state are then read from it.
+TEST(SchemaMigration, ACurrentDatabaseWithoutTheStateIndexGainsIt) {
+    TempFolder dir;
+    auto path = dir / "korvale.sqlite3";
+    make_fixture(path, schema_at(10), 10);
+    auto c = open_rw(path);
+    migrate(c, 10, nullptr);
+    c.execute_batch("DROP INDEX views_state;");
+    add_missing_indexes(c);
+    EXPECT_NE(index_sql(c, "views_state"), "");
+    add_missing_indexes(c);
+    Statement plan(c, "EXPLAIN QUERY PLAN SELECT state, COUNT(*) FROM views GROUP BY state");
+    ASSERT_TRUE(plan.step());
+    EXPECT_NE(plan.text(3).find("COVERING INDEX views_state"), std::string::npos) << plan.text(3);
 }
 
 }  // namespace
