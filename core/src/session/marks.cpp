@@ -8,6 +8,7 @@
 #include "model/bands.hpp"
 #include "model/contact_keys.hpp"
 #include "model/view.hpp"
+#include "store/parallel.hpp"
 
 namespace korvale::session {
 
@@ -192,9 +193,14 @@ MarkIndex band_mark_table(std::span<const SharedView> contacts) {
     std::sort(current.begin(), current.end(), [&](const auto& a, const auto& b) {
         return earlier(*a.second, contacts[a.first]->id, *b.second, contacts[b.first]->id);
     });
+    // Reading a contact's keys is its own affair and the larger part of the
+    // work; only the pass in time order that follows has to be one thread.
+    const std::vector<MarkInputs> inputs = store::parallel_chunks<std::pair<Holder, const model::Qso*>, MarkInputs>(
+        current, [](const auto& c) { return mark_inputs(*c.second); }, nullptr, store::Parallelism{});
     MarkIndex index;
-    for (const auto& [at, qso] : current) {
-        MarkInputs in = mark_inputs(*qso);
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const Holder at = current[i].first;
+        const MarkInputs& in = inputs[i];
         auto marks = marks_before(index.worked, in);
         if (!marks.empty()) index.marks.insert_or_assign(contacts[at]->id, std::move(marks));
         note_inputs(index.worked, in, at);
