@@ -11,6 +11,8 @@
 # reachable.
 set -euo pipefail
 binary="$(realpath "${1:?usage: gtk_smoke.sh path/to/korvale-desktop}")"
+# The window's back end announces on loopback only.
+export KORVALE_DISCOVERY_BIND="${KORVALE_DISCOVERY_BIND:-127.0.0.1:0}" KORVALE_DISCOVERY_TARGET="${KORVALE_DISCOVERY_TARGET:-127.0.0.1:7356}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

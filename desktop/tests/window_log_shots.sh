@@ -4,6 +4,8 @@
 #   window_log_shots.sh path/to/korvale-desktop SHOTS_FOLDER
 set -euo pipefail
 binary="$(realpath "${1:?usage: window_log_shots.sh path/to/korvale-desktop SHOTS_FOLDER}")"
+# The window's back end announces on loopback only.
+export KORVALE_DISCOVERY_BIND="${KORVALE_DISCOVERY_BIND:-127.0.0.1:0}" KORVALE_DISCOVERY_TARGET="${KORVALE_DISCOVERY_TARGET:-127.0.0.1:7356}"
 shots="$(realpath -m "${2:?usage: window_log_shots.sh path/to/korvale-desktop SHOTS_FOLDER}")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scratch="$(mktemp -d)"
