@@ -85,6 +85,26 @@ TEST(ConnectionPool, KeepsOnlyConnectionsThatAreIdleAndStillOfTheFile) {
     EXPECT_EQ(value_in(fresh), "new");
 }
 
+// A connection of the new file given back in front of idle ones of the old
+// file must not let those out after it.
+TEST(ConnectionPool, IdleConnectionsOfAReplacedFileStayBehindOnesOfTheNewFile) {
+    TempFolder dir;
+    const auto path = dir / "a.sqlite3";
+    write_db(path, "old");
+    auto pool = ConnectionPool::create();
+    {
+        Connection first = adopted(*pool, path);
+        Connection second = adopted(*pool, path);
+    }
+    std::filesystem::rename(path, dir / "moved.sqlite3");
+    write_db(path, "new");
+    { Connection c = adopted(*pool, path); }
+    std::optional<Connection> again = pool->take(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(value_in(*again), "new");
+    EXPECT_FALSE(pool->take(path)) << "only connections of the old file were left";
+}
+
 TEST(ConnectionPool, ClosesForGoodWhenAskedOrWhenThePoolIsGone) {
     TempFolder dir;
     const auto path = dir / "a.sqlite3";
