@@ -45,15 +45,13 @@ struct Contact {
     const model::Qso* qso;
 };
 
-// The current contacts at the positions, in cache order, that pass the test.
-template <class Keep>
-std::vector<Contact> contacts_at(const session::ContactCache& cache, const std::vector<std::size_t>& positions,
-                                 Keep&& keep) {
+// The current contacts at the positions, in cache order.
+std::vector<Contact> contacts_at(const session::ContactCache& cache, const std::vector<std::size_t>& positions) {
     std::vector<Contact> out;
     out.reserve(positions.size());
     for (const std::size_t at : positions) {
         const model::QsoView& view = *(*cache.contacts)[at];
-        if (const model::Qso* qso = model::current_qso(view); qso && keep(*qso)) out.push_back({view.id, qso});
+        if (const model::Qso* qso = model::current_qso(view)) out.push_back({view.id, qso});
     }
     return out;
 }
@@ -102,7 +100,7 @@ struct CountrySlot {
 // cache, else of the store.
 std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache, store::Store& store,
                                              const std::vector<std::size_t>& positions) {
-    const std::vector<Contact> of_country = contacts_at(cache, positions, [](const model::Qso&) { return true; });
+    const std::vector<Contact> of_country = contacts_at(cache, positions);
     ConfirmationLabels country_read;
     const ConfirmationLabels& country_labels = confirmation_labels_of(cache, store, of_country, country_read);
     // Counted by the band as written, folded into its lower-case slot once.
@@ -211,8 +209,7 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
 
     const std::string base = model::base_callsign(call);
     // The positions are exactly those whose call has this base.
-    std::vector<Contact> station =
-        contacts_at(*cache, session::positions_of_base(*cache, base), [](const model::Qso&) { return true; });
+    std::vector<Contact> station = contacts_at(*cache, session::positions_of_base(*cache, base));
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
     ConfirmationLabels station_read;
