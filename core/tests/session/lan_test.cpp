@@ -188,8 +188,9 @@ TEST_F(LanListener, CutCallsEndTheirSessionsAndTheNextSyncRepairs) {
         SCOPED_TRACE("cut after byte " + std::to_string(cut));
         b_->connection_state().with([](ConnectionState& c) { c.connection_diagnostic.reset(); });
         EXPECT_EQ(sync_through(*b_, *b_, cut), "Connection reset by peer (os error 104)");
-        wait_for([&] { return b_->session_slots().taken() == 0; });
-        EXPECT_TRUE(diagnostic(*b_).has_value());  // what b read of the cut stream
+        // A call cut early may end on a's side before b has even accepted it,
+        // so the free slots alone do not say b is done with it.
+        wait_for([&] { return b_->session_slots().taken() == 0 && diagnostic(*b_).has_value(); });
         EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
         wait_for([&] { return b_->session_slots().taken() == 0; });
         EXPECT_EQ(hash_of(*a_), hash_of(*b_));
