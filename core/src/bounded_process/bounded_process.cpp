@@ -30,8 +30,10 @@ struct Stream {
 
 BoundedOutput run_bounded_process(ExternalCommand command, std::chrono::nanoseconds time_limit,
                                   std::uint64_t output_limit) {
-    platform::Child child = platform::Child::spawn(
-        {.program = std::move(command.program), .args = std::move(command.args), .pipe_stdout = true, .pipe_stderr = true});
+    platform::Child child = platform::Child::spawn({.program = std::move(command.program),
+                                                    .args = std::move(command.args),
+                                                    .pipe_stdout = true,
+                                                    .pipe_stderr = true});
     Stream streams[2];
     streams[0].fd = child.take_stdout();
     streams[1].fd = child.take_stderr();

@@ -10,7 +10,7 @@
 namespace korvale::bounded_process {
 
 struct ExternalCommand {
-    std::string program;  // a path, or a bare name found on PATH
+    std::string program;            // a path, or a bare name found on PATH
     std::vector<std::string> args;  // each passed as one argument, unchanged
     bool no_window = false;         // kept for the callers' tables; no console exists here
 };

@@ -41,7 +41,8 @@ hamlib_io::RigReading test_radio_connection(const model::Launch& launch, const s
     Guarded<DaemonStatus> status{std::string("daemon status unavailable")};
     DaemonConfig config{launch, folder, std::nullopt, port, model::HamlibTool::rig};
     if (auto valid = model::validate_radio_launch(config.launch); !valid) throw valid.error();
-    DaemonWorker worker = start_daemon_worker(config, status, [] {}, timing);
+    DaemonWorker worker = start_daemon_worker(
+        config, status, [] {}, timing);
     std::optional<hamlib_io::RigReading> reading;
     std::optional<Error> failure, last_read;
     const auto since = std::chrono::steady_clock::now();

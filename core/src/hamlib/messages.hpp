@@ -4,8 +4,9 @@
 
 namespace korvale::hamlib::msg {
 
-inline constexpr Message kMissing{"Nie znaleziono programu {}. {} Jeśli Hamlib jest w innym folderze, wskaż ten program.",
-                                  "{} was not found. {} If Hamlib is in another folder, point to the program."};
+inline constexpr Message kMissing{
+    "Nie znaleziono programu {}. {} Jeśli Hamlib jest w innym folderze, wskaż ten program.",
+    "{} was not found. {} If Hamlib is in another folder, point to the program."};
 inline constexpr Message kDownload{"Pobierz instalator Hamlib z {} i zainstaluj go w domyślnym miejscu.",
                                    "Download the Hamlib installer from {} and install it in the default place."};
 inline constexpr Message kTcpTaken{"Port TCP jest już zajęty przez inny program.",
@@ -18,6 +19,7 @@ inline constexpr Message kCannotOpen{"Nie można otworzyć portu {}: {}", "Canno
 inline constexpr Message kStoppedLine{"{} zakończył pracę: {}", "{} stopped: {}"};
 inline constexpr Message kStoppedStatus{"{} zakończył pracę ({}).", "{} stopped ({})."};
 inline constexpr Message kNoModels{" nie podał listy modeli.", " gave no list of models."};
-inline constexpr Message kDidNotStart{"Hamlib nie uruchomił się dla tego radia.", "Hamlib did not start for this radio."};
+inline constexpr Message kDidNotStart{"Hamlib nie uruchomił się dla tego radia.",
+                                      "Hamlib did not start for this radio."};
 
 }  // namespace korvale::hamlib::msg

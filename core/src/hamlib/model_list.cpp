@@ -53,8 +53,8 @@ std::optional<HamlibModel> parse_hamlib_model_line(std::string_view line) {
     columns.emplace_back(text::trim_end(current));
     if (columns.size() < 3) return std::nullopt;
     const std::string_view id = columns[0];
-    if (id.empty() || !std::all_of(id.begin() + (id.front() == '+' ? 1 : 0), id.end(),
-                                   [](char c) { return c >= '0' && c <= '9'; }))
+    if (id.empty() ||
+        !std::all_of(id.begin() + (id.front() == '+' ? 1 : 0), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const auto number = numbers::parse_unsigned<std::uint32_t>(id);
     if (!number) return std::nullopt;

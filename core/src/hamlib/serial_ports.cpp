@@ -38,7 +38,7 @@ Described describe(const fs::path& device) {
         d.usb_serial = read_attribute(at / "serial");
         const std::string maker = read_attribute(at / "manufacturer");
         const std::string product = read_attribute(at / "product");
-        d.description = product.empty() ? maker
+        d.description = product.empty()                               ? maker
                         : maker.empty() || product.starts_with(maker) ? product
                                                                       : maker + " " + product;
         return d;
@@ -72,7 +72,8 @@ std::vector<SerialPort> list_serial_ports(const fs::path& dev_root, const fs::pa
         for (const std::string& extra : {d.usb_serial, d.description}) {
             const std::string_view t = text::trim(extra);
             if (t.empty()) continue;
-            if (std::none_of(parts.begin(), parts.end(), [&](const std::string& p) { return text::ascii_iequals(p, t); }))
+            if (std::none_of(parts.begin(), parts.end(),
+                             [&](const std::string& p) { return text::ascii_iequals(p, t); }))
                 parts.emplace_back(t);
         }
         std::string label;

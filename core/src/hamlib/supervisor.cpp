@@ -188,9 +188,9 @@ void supervise_hamlib_daemon(const DaemonConfig& config, const std::atomic<bool>
         if (const int err_fd = child->take_stderr(); err_fd >= 0) {
             try {
                 const std::string device(text::trim(config.launch.device));
-                spawn_named("korvale-" + name + "-output",
-                            [err_fd, device, output] { read_daemon_output(err_fd, device, *output); })
-                    .detach();
+                spawn_named("korvale-" + name + "-output", [err_fd, device, output] {
+                    read_daemon_output(err_fd, device, *output);
+                }).detach();
             } catch (...) {
                 ::close(err_fd);
             }
@@ -243,11 +243,10 @@ DaemonWorker start_daemon_worker(DaemonConfig config, Guarded<DaemonStatus>& sta
     }
     DaemonWorker worker{config, {}};
     auto flag = worker.handle.stop_flag;
-    worker.handle.thread = spawn_named("korvale-" + std::string(program_name(config.tool)),
-                                       [config = std::move(config), flag, &status, notify = std::move(notify),
-                                        timing = std::move(timing)] {
-                                           supervise_hamlib_daemon(config, *flag, status, notify, timing);
-                                       });
+    worker.handle.thread =
+        spawn_named("korvale-" + std::string(program_name(config.tool)),
+                    [config = std::move(config), flag, &status, notify = std::move(notify),
+                     timing = std::move(timing)] { supervise_hamlib_daemon(config, *flag, status, notify, timing); });
     return worker;
 }
 

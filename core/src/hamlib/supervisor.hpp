@@ -24,7 +24,7 @@ namespace korvale::hamlib {
 
 struct DaemonConfig {
     model::Launch launch;
-    std::optional<std::string> folder;  // the operator's Hamlib folder
+    std::optional<std::string> folder;                            // the operator's Hamlib folder
     std::optional<std::pair<std::int16_t, std::int16_t>> limits;  // rotator only
     std::uint16_t port = 0;
     model::HamlibTool tool = model::HamlibTool::rig;

@@ -27,15 +27,12 @@ namespace {
 Error io_error(int code) {
     Error os = os_error(code);
     switch (code) {
-    case EAGAIN:
-    case ETIMEDOUT:
-        return Error(os.message(), kTimedOut);
-    case ECONNRESET:
-    case ECONNABORTED:
-    case EPIPE:
-        return Error(os.message(), kConnectionClosed);
-    default:
-        return os;
+        case EAGAIN:
+        case ETIMEDOUT: return Error(os.message(), kTimedOut);
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE: return Error(os.message(), kConnectionClosed);
+        default: return os;
     }
 }
 
@@ -155,9 +152,10 @@ std::size_t HamlibReader::read_line(std::string& out) {
         if (complete) break;
     }
     if (auto bad = text::validate_utf8(line)) {
-        std::string m = bad->error_len ? "invalid utf-8 sequence of " + std::to_string(*bad->error_len) +
-                                             " bytes from index " + std::to_string(bad->valid_up_to)
-                                       : "incomplete utf-8 byte sequence from index " + std::to_string(bad->valid_up_to);
+        std::string m = bad->error_len
+                            ? "invalid utf-8 sequence of " + std::to_string(*bad->error_len) + " bytes from index " +
+                                  std::to_string(bad->valid_up_to)
+                            : "incomplete utf-8 byte sequence from index " + std::to_string(bad->valid_up_to);
         throw Error(std::move(m), kInvalidData);
     }
     out += line;

@@ -47,8 +47,7 @@ std::optional<std::uint64_t> parse_rig_hz(std::string_view t) {
     if (const auto dot = t.find('.'); dot != std::string_view::npos) t = t.substr(0, dot);
     if (t.empty() || t == "+" || t == "-") return std::nullopt;
     if (t.front() == '+') t.remove_prefix(1);
-    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
     std::uint64_t v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || end != t.data() + t.size() || v == 0) return std::nullopt;
@@ -155,7 +154,8 @@ std::string identify_rig(std::string_view host, std::uint16_t port) {
         else if (t.starts_with("Mfg name:"))
             maker = text::trim(t.substr(9));
         else if (t.size() >= 4 && t.starts_with("RPRT")) {
-            if (t.starts_with("RPRT ")) rprt_line_error(t);
+            // A success report closes the dump; only a failure code is an error.
+            if (t.starts_with("RPRT ") && text::trim(t.substr(5)) != "0") rprt_line_error(t);
             break;
         }
         if (!model.empty() && !maker.empty()) break;
@@ -200,9 +200,8 @@ std::optional<std::pair<std::string, std::string>> logbook_mode_for(std::string_
         const char* hamlib;
         const char* mode;
     };
-    static constexpr Row rows[] = {{"CW", "CW"},  {"CWR", "CW"}, {"AM", "AM"},     {"SAM", "AM"},
-                                   {"AMS", "AM"}, {"FM", "FM"},  {"FMN", "FM"},    {"WFM", "FM"},
-                                   {"RTTY", "RTTY"}, {"RTTYR", "RTTY"}};
+    static constexpr Row rows[] = {{"CW", "CW"}, {"CWR", "CW"}, {"AM", "AM"},  {"SAM", "AM"},    {"AMS", "AM"},
+                                   {"FM", "FM"}, {"FMN", "FM"}, {"WFM", "FM"}, {"RTTY", "RTTY"}, {"RTTYR", "RTTY"}};
     for (const auto& r : rows)
         if (m == r.hamlib) return std::pair<std::string, std::string>{r.mode, ""};
     return std::nullopt;

@@ -36,7 +36,8 @@ std::optional<double> find_prefixed_number(const std::vector<std::string>& lines
 
 std::string rest_after(const std::vector<std::string>& lines, std::string_view key) {
     for (const auto& l : lines)
-        if (std::string_view(l).starts_with(key)) return std::string(text::trim(std::string_view(l).substr(key.size())));
+        if (std::string_view(l).starts_with(key))
+            return std::string(text::trim(std::string_view(l).substr(key.size())));
     return {};
 }
 

@@ -82,8 +82,7 @@ struct RotorThread {
                         s.azimuth = az;
                         s.elevation = p.elevation;
                         const bool arrived = s.commanded_azimuth && std::abs(*s.commanded_azimuth - p.azimuth) <= 3;
-                        const bool stuck =
-                            std::chrono::duration_cast<std::chrono::seconds>(now - moved_at).count() > 9;
+                        const bool stuck = std::chrono::duration_cast<std::chrono::seconds>(now - moved_at).count() > 9;
                         if (s.target && (arrived || stuck)) {
                             s.target.reset();
                             s.commanded_azimuth.reset();

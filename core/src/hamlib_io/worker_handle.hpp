@@ -36,7 +36,8 @@ inline bool wait_unless_stopped(const std::atomic<bool>& stop, std::chrono::mill
     while (!stop.load()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(100)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(100)));
     }
     return false;
 }

@@ -24,7 +24,9 @@ struct ChildExit {
     int code = 0;
     std::optional<int> signal;
     // The code as an unsigned status; a signal counts as 128 + its number.
-    std::uint32_t status() const noexcept { return signal ? 128u + static_cast<unsigned>(*signal) : static_cast<std::uint32_t>(code); }
+    std::uint32_t status() const noexcept {
+        return signal ? 128u + static_cast<unsigned>(*signal) : static_cast<std::uint32_t>(code);
+    }
     // "exit code: 3" or "signal: 9".
     std::string text() const;
 };

@@ -3,10 +3,10 @@
 #include <iostream>
 
 #include "base/text.hpp"
-#include "handlers/station/radio_names.hpp"
 #include "hamlib_io/rig_worker.hpp"
 #include "hamlib_io/rotor_client.hpp"
 #include "hamlib_io/rotor_worker.hpp"
+#include "handlers/station/radio_names.hpp"
 #include "model/operating.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -121,7 +121,8 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
     }
     if (auto launches = store::load_meta<std::vector<model::RadioLaunch>>(store.connection, meta_key::rig_launch)) {
         const auto names = radio_names_in_use(store);
-        if (name_unnamed_launch(*launches, names, settings)) store::put_meta(store.connection, meta_key::rig_launch, *launches);
+        if (name_unnamed_launch(*launches, names, settings))
+            store::put_meta(store.connection, meta_key::rig_launch, *launches);
     }
     std::string rig_text;
     try {
@@ -189,8 +190,8 @@ void HamlibStationWorkers::apply_rotor_settings(session::Session& session, const
                          std::move(config));
     if (!settings.enabled) return;
     session::Session* s = &session;
-    rotor_worker_ = hamlib_io::start_rotor_poll(
-        settings, status, {[s] { s->notify_changed(); }, timing_.rotor_poll, timing_.reconnect});
+    rotor_worker_ = hamlib_io::start_rotor_poll(settings, status,
+                                                {[s] { s->notify_changed(); }, timing_.rotor_poll, timing_.reconnect});
 }
 
 void HamlibStationWorkers::update_hamlib_daemon(std::mutex& slot_mutex, std::optional<hamlib::DaemonWorker>& slot,
@@ -204,7 +205,8 @@ void HamlibStationWorkers::update_hamlib_daemon(std::mutex& slot_mutex, std::opt
     }
     if (!config) return;
     session::Session* s = &session;
-    slot = hamlib::start_daemon_worker(std::move(*config), status, [s] { s->notify_changed(); }, timing_.supervisor);
+    slot = hamlib::start_daemon_worker(
+        std::move(*config), status, [s] { s->notify_changed(); }, timing_.supervisor);
 }
 
 void HamlibStationWorkers::close(session::Session& session) {
@@ -235,7 +237,8 @@ void HamlibStationWorkers::stop_all() {
         std::lock_guard lock(rig_slot_mutex_);
         rig_worker_.reset();
     }
-    for (auto [m, slot] : {std::pair{&rig_daemon_mutex_, &rig_daemon_}, std::pair{&rotor_daemon_mutex_, &rotor_daemon_}}) {
+    for (auto [m, slot] :
+         {std::pair{&rig_daemon_mutex_, &rig_daemon_}, std::pair{&rotor_daemon_mutex_, &rotor_daemon_}}) {
         std::lock_guard lock(*m);
         if (*slot) hamlib::stop_worker_thread(**slot);
         slot->reset();
