@@ -15,9 +15,14 @@ TEST(RigFrequency, ReadsWholeHertzOnly) {
     struct Case {
         const char* text;
         std::optional<std::uint64_t> hz;
-    } cases[] = {{"14074000.000000", 14'074'000}, {"+7074000", 7'074'000}, {"0", std::nullopt},
-                 {"-5", std::nullopt},          {"", std::nullopt},      {"14 074 000", std::nullopt},
-                 {"+", std::nullopt},           {"18446744073709551616", std::nullopt}};
+    } cases[] = {{"14074000.000000", 14'074'000},
+                 {"+7074000", 7'074'000},
+                 {"0", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"", std::nullopt},
+                 {"14 074 000", std::nullopt},
+                 {"+", std::nullopt},
+                 {"18446744073709551616", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(parse_rig_hz(c.text), c.hz) << c.text;
 }
 
@@ -28,13 +33,15 @@ TEST(RigModes, LogbookModesToHamlib) {
         std::optional<std::uint64_t> hz;
         std::optional<std::string> hamlib;
     } cases[] = {
-        {"FT8", "", 14'074'000, "PKTUSB"},  {" cw ", "", std::nullopt, "CW"}, {"SSB", "lsb", 14'200'000, "LSB"},
-        {"SSB", "", 7'100'000, "LSB"},      {"SSB", "", 5'357'000, "USB"},    {"SSB", "", 14'200'000, "USB"},
-        {"SSB", "", std::nullopt, "USB"},   {"SSB", "", 5'250'000, "USB"},    {"SSB", "", 5'449'999, "USB"},
-        {"SSB", "", 5'450'000, "LSB"},      {"MFSK16", "", 7'000'000, std::nullopt},
-        {"", "", std::nullopt, std::nullopt},
+        {"FT8", "", 14'074'000, "PKTUSB"},       {" cw ", "", std::nullopt, "CW"},
+        {"SSB", "lsb", 14'200'000, "LSB"},       {"SSB", "", 7'100'000, "LSB"},
+        {"SSB", "", 5'357'000, "USB"},           {"SSB", "", 14'200'000, "USB"},
+        {"SSB", "", std::nullopt, "USB"},        {"SSB", "", 5'250'000, "USB"},
+        {"SSB", "", 5'449'999, "USB"},           {"SSB", "", 5'450'000, "LSB"},
+        {"MFSK16", "", 7'000'000, std::nullopt}, {"", "", std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(hamlib_mode_for(c.mode, c.submode, c.hz), c.hamlib) << c.mode << c.hz.value_or(0);
+    for (const auto& c : cases)
+        EXPECT_EQ(hamlib_mode_for(c.mode, c.submode, c.hz), c.hamlib) << c.mode << c.hz.value_or(0);
 }
 
 TEST(RigModes, HamlibModesToTheLogbook) {

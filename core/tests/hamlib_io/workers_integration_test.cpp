@@ -74,7 +74,8 @@ TEST_F(Workers, RigWorkerShowsAMissingDaemonOnceAndRetries) {
     context.notify = [&] { ++notices_; };
     context.reconnect_pause = 100ms;
     WorkerHandle worker = start_rig_poll("127.0.0.1", port, status, context);
-    const std::string refused = "No connection to rigctld at 127.0.0.1:" + std::to_string(port) + ". Is rigctld running?";
+    const std::string refused =
+        "No connection to rigctld at 127.0.0.1:" + std::to_string(port) + ". Is rigctld running?";
     ASSERT_TRUE(eventually([&] { return copy(status).error == refused; }));
     std::this_thread::sleep_for(500ms);  // several retries later
     EXPECT_EQ(notices_.load(), 1);
@@ -130,8 +131,14 @@ TEST(RotorAzimuth, BearingsBecomeTheAzimuthSent) {
         double bearing;
         L limits;
         double sent;
-    } cases[] = {{370, {}, 10},           {-90, {}, 270},         {360, {}, 360},         {359.6, {}, 359.6},
-                 {270, L{{-180, 180}}, -90}, {30, L{{90, 450}}, 390}, {400, L{{0, 450}}, 40}, {300, L{{100, 200}}, 300}};
+    } cases[] = {{370, {}, 10},
+                 {-90, {}, 270},
+                 {360, {}, 360},
+                 {359.6, {}, 359.6},
+                 {270, L{{-180, 180}}, -90},
+                 {30, L{{90, 450}}, 390},
+                 {400, L{{0, 450}}, 40},
+                 {300, L{{100, 200}}, 300}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(rotor_command_azimuth(c.bearing, c.limits), c.sent) << c.bearing;
 }
 
