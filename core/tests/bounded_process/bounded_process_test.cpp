@@ -72,7 +72,8 @@ TEST(BoundedProcess, ArgumentsReachTheProgramUnchanged) {
 
 TEST(BoundedProcess, AProgramPastItsDeadlineIsGoneWhenTheCallReturns) {
     const auto file = std::filesystem::temp_directory_path() / ("korvale-bounded-" + std::to_string(::getpid()));
-    EXPECT_ANY_THROW(run_bounded_process(sh("trap '' TERM; echo $$ > " + file.string() + "; sleep 30; sleep 30"), 300ms, 100));
+    EXPECT_ANY_THROW(
+        run_bounded_process(sh("trap '' TERM; echo $$ > " + file.string() + "; sleep 30; sleep 30"), 300ms, 100));
     std::ifstream in(file);
     pid_t pid = 0;
     in >> pid;

@@ -26,8 +26,10 @@ TEST(PortErrors, LinesBecomeTheOperatorsMessages) {
         const char* line;
         std::optional<std::string> message;
     } cases[] = {
-        {"serial_open: Unable to open COM7: Access is denied", "Port COM7 is taken by another program, e.g. WSJT-X or the maker's software."},
-        {"unable to open COM7: cannot find the file specified", "There is no port COM7. Is the device switched on and connected?"},
+        {"serial_open: Unable to open COM7: Access is denied",
+         "Port COM7 is taken by another program, e.g. WSJT-X or the maker's software."},
+        {"unable to open COM7: cannot find the file specified",
+         "There is no port COM7. Is the device switched on and connected?"},
         {"bind failed: Address already in use", "The TCP port is already taken by another program."},
         {"  open failed: timeout  ", "Cannot open port COM7: open failed: timeout"},
         {"rig_init: ok", std::nullopt},
@@ -67,10 +69,12 @@ TEST(ModelLists, ColumnsRowsAndOrder) {
     const auto row = [](std::string_view l) { return parse_hamlib_model_line(l); };
     EXPECT_EQ(row("     1  Hamlib                 Dummy                   20221128.0      Stable      RIG_MODEL_DUMMY"),
               (HamlibModel{1, "Hamlib", "Dummy"}));
-    EXPECT_EQ(row("  5  TRXManager   TRXManager 5.7.630+   2021  Stable"), (HamlibModel{5, "TRXManager", "TRXManager 5.7.630+"}));
+    EXPECT_EQ(row("  5  TRXManager   TRXManager 5.7.630+   2021  Stable"),
+              (HamlibModel{5, "TRXManager", "TRXManager 5.7.630+"}));
     EXPECT_EQ(row("7\tYaesu  FT  991"), (HamlibModel{7, "Yaesu", "FT"}));
     EXPECT_EQ(row("+8  ACME  X"), (HamlibModel{8, "ACME", "X"}));
-    for (const char* bad : {" Rig #  Mfg   Model   Version", "-8  ACME  X", "4294967296  ACME  X", "1a  ACME  X", "9  ACME"})
+    for (const char* bad :
+         {" Rig #  Mfg   Model   Version", "-8  ACME  X", "4294967296  ACME  X", "1a  ACME  X", "9  ACME"})
         EXPECT_EQ(row(bad), std::nullopt) << bad;
     const auto list = parse_hamlib_model_list("3  yaesu  FT-1\r\n2  Yaesu  FT-1\n1  ACME  Z\nheader\n");
     EXPECT_EQ(list, (std::vector<HamlibModel>{{1, "ACME", "Z"}, {2, "Yaesu", "FT-1"}, {3, "yaesu", "FT-1"}}));
@@ -81,7 +85,8 @@ TEST(ModelLists, TheInstalledDaemonsListTheirDummies) {
         const auto program = locate_hamlib_program(tool, std::nullopt);
         ASSERT_TRUE(program.has_value());
         const ModelList list = list_hamlib_models(*program);
-        EXPECT_NE(std::find(list.models.begin(), list.models.end(), HamlibModel{1, "Hamlib", "Dummy"}), list.models.end());
+        EXPECT_NE(std::find(list.models.begin(), list.models.end(), HamlibModel{1, "Hamlib", "Dummy"}),
+                  list.models.end());
         EXPECT_TRUE(list.version.starts_with("Hamlib 4")) << list.version;
     }
     set_message_language(1);
@@ -95,7 +100,8 @@ TEST(ModelLists, TheInstalledDaemonsListTheirDummies) {
         list_hamlib_models("/nonexistent/rigctld");
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_EQ(e.full_text(), "/nonexistent/rigctld: cannot start external program: No such file or directory (os error 2)");
+        EXPECT_EQ(e.full_text(),
+                  "/nonexistent/rigctld: cannot start external program: No such file or directory (os error 2)");
     }
     set_message_language(0);
 }

@@ -40,7 +40,9 @@ class Supervisor : public ::testing::Test {
 protected:
     void SetUp() override { set_message_language(1); }
     void TearDown() override { set_message_language(0); }
-    DaemonStatus now() { return status_.with([](DaemonStatus& s) { return s; }); }
+    DaemonStatus now() {
+        return status_.with([](DaemonStatus& s) { return s; });
+    }
     // Every published value, in order.
     std::vector<DaemonStatus> seen() {
         std::lock_guard lock(m_);
@@ -143,8 +145,9 @@ TEST_F(Supervisor, NoProgramAndAPortOfAnotherProgram) {
 }
 
 TEST_F(Supervisor, NoDaemonOutlivesTheBackEndKilledWithSigkill) {
-    platform::Child back_end = platform::Child::spawn(
-        {.program = KORVALE_HAMLIB_PEER, .args = {std::to_string(testing_support::free_loopback_port())}, .pipe_stdout = true});
+    platform::Child back_end = platform::Child::spawn({.program = KORVALE_HAMLIB_PEER,
+                                                       .args = {std::to_string(testing_support::free_loopback_port())},
+                                                       .pipe_stdout = true});
     const int out = back_end.take_stdout();
     std::string line;
     char c;
@@ -174,8 +177,7 @@ TEST(DaemonArguments, CommandLinesPidFilesAndLimits) {
     c.limits = std::pair<std::int16_t, std::int16_t>{-181, 540};
     EXPECT_EQ(testing_support::error_of([&] { start_daemon_worker(c, status, {}); }), "invalid rotor limits");
     c.launch.model = 0;
-    EXPECT_EQ(testing_support::error_of([&] { start_daemon_worker(c, status, {}); }),
-              "Wybierz model z listy Hamlib.");
+    EXPECT_EQ(testing_support::error_of([&] { start_daemon_worker(c, status, {}); }), "Wybierz model z listy Hamlib.");
 }
 
 TEST(DaemonStatusUpdates, OnlyChangesNotify) {
