@@ -61,6 +61,7 @@ void read_daemon_output(int fd, std::string device, DaemonOutput& output) {
     }
     if (!pending.empty() && text::is_valid_utf8(pending)) take_line(pending, device, output);
     ::close(fd);
+    output.finished.store(true);
 }
 
 }  // namespace korvale::hamlib

@@ -30,6 +30,7 @@ constexpr std::chrono::milliseconds kProbeTimeout{300};
 constexpr std::chrono::milliseconds kWatchPause{500};
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::chrono::seconds kLongRun{60};
+constexpr std::chrono::milliseconds kOutputDrain{1000};
 
 // Whether something accepts connections on 127.0.0.1:port.
 bool probe_port(std::uint16_t port) {
@@ -185,12 +186,14 @@ void supervise_hamlib_daemon(const DaemonConfig& config, const std::atomic<bool>
             // only a leftover daemon's recognition needs it
         }
         auto output = std::make_shared<DaemonOutput>();
+        bool reading = false;
         if (const int err_fd = child->take_stderr(); err_fd >= 0) {
             try {
                 const std::string device(text::trim(config.launch.device));
                 spawn_named("korvale-" + name + "-output", [err_fd, device, output] {
                     read_daemon_output(err_fd, device, *output);
                 }).detach();
+                reading = true;
             } catch (...) {
                 ::close(err_fd);
             }
@@ -217,6 +220,11 @@ void supervise_hamlib_daemon(const DaemonConfig& config, const std::atomic<bool>
             pause(stop, kWatchPause);
         }
         remove_quietly(pid_file);
+        // Its last words may still be in the pipe: let the reader finish them.
+        const auto ended_at = std::chrono::steady_clock::now();
+        while (reading && !output->finished.load() && std::chrono::steady_clock::now() - ended_at < kOutputDrain &&
+               !stop.load())
+            std::this_thread::sleep_for(10ms);
         if (std::chrono::steady_clock::now() - started > kLongRun) attempt = 0;
         std::string message;
         if (auto port_error = copy_or_none(output->last_port_error))

@@ -70,6 +70,7 @@ void stop_worker_thread(DaemonWorker& worker);
 struct DaemonOutput {
     Guarded<std::optional<std::string>> last_port_error{std::string("daemon output unavailable")};
     Guarded<std::deque<std::string>> recent_lines{std::string("daemon output unavailable")};
+    std::atomic<bool> finished{false};  // the reader reached the end of the stream
 };
 void read_daemon_output(int fd, std::string device, DaemonOutput& output);
 

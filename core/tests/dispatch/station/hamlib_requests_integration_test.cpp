@@ -57,7 +57,9 @@ TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
     EXPECT_EQ(s.operating.frequency_hz, 145'000'000u);
     EXPECT_EQ(s.operating.band, "2m");
     EXPECT_EQ(s.operating.mode, "FM");
-    EXPECT_EQ(error_of([&] { run(requests::RigTune{14'074'000, "SSB", ""}); }),
+    EXPECT_EQ(error_of([&] {
+                  run(requests::RigTune{14'074'000, "SSB", ""});
+              }),
               "Tuning the radio is off in the radio settings.");
 
     run(requests::Rig{rig_at(rig.port(), true)});
@@ -110,7 +112,8 @@ TEST_F(HamlibRequests, TheRotatorTurnsThroughTheRequests) {
     EXPECT_EQ(json::to_compact(run(requests::RotorIdentify{"127.0.0.1", rotctld.port()})),
               R"({"model":"Hamlib Dummy"})");
     EXPECT_EQ(error_of([&] { run(requests::RotorOptions{}); }), "no rotor options supplied");
-    run(requests::RotorOptions{std::nullopt, model::rotor::Parking{90, true}, std::vector<std::string>{" A", "A", "", "B", "A"}});
+    run(requests::RotorOptions{std::nullopt, model::rotor::Parking{90, true},
+                               std::vector<std::string>{" A", "A", "", "B", "A"}});
     EXPECT_EQ(snapshot().rotor.preferences.antennas, (std::vector<std::string>{"A", "B", "A"}));
     run(requests::RotorPark{});
     EXPECT_EQ(snapshot().rotor.status.target, 90.0);
@@ -130,7 +133,8 @@ TEST_F(HamlibRequests, ALocalRotatorGetsTheProgramsOwnRotctld) {
     run(requests::RotorOptions{true, std::nullopt, std::nullopt});
     ASSERT_TRUE(eventually([&] {
         const auto s = snapshot();
-        return s.rotor.daemon.state == hamlib::DaemonState::running && s.rotor.status.connected && s.rotor.status.max_az;
+        return s.rotor.daemon.state == hamlib::DaemonState::running && s.rotor.status.connected &&
+               s.rotor.status.max_az;
     }));
     EXPECT_EQ(snapshot().rotor.status.max_az, 540.0);  // the limits reached the daemon
     const pid_t daemon = static_cast<pid_t>(*snapshot().rotor.daemon.pid);
