@@ -332,9 +332,8 @@ void receive_direction(const std::shared_ptr<P2pShared>& shared, PeerStream& str
     Bytes buffer(kP2pReadBuffer, 0);
     auto put = [&](std::variant<Bytes, Error> item) {
         std::unique_lock lock(shared->mutex);
-        shared->changed.wait(lock, [&] {
-            return shared->incoming.size() < kP2pQueue || shared->session_gone || shared->stopping;
-        });
+        shared->changed.wait(
+            lock, [&] { return shared->incoming.size() < kP2pQueue || shared->session_gone || shared->stopping; });
         if (shared->session_gone || shared->stopping) return false;
         shared->incoming.push_back(std::move(item));
         shared->changed.notify_all();
@@ -408,9 +407,8 @@ std::unique_ptr<P2pSession> open_p2p_session(P2pCore& core, std::unique_ptr<Peer
     }
     auto held = std::make_shared<std::pair<std::shared_ptr<PeerStream>, std::optional<P2pSlots::Permit>>>(
         std::shared_ptr<PeerStream>(std::move(stream)), std::move(permit));
-    const bool started = core.tasks.spawn([shared, held] {
-        stream_pump(shared, std::move(held->first), std::move(*held->second));
-    });
+    const bool started =
+        core.tasks.spawn([shared, held] { stream_pump(shared, std::move(held->first), std::move(*held->second)); });
     if (!started) {
         held->first->close(0, "endpoint closed");
         std::lock_guard lock(shared->mutex);
@@ -447,7 +445,7 @@ void dial_service(const std::shared_ptr<P2pCore>& core) {
             continue;
         }
         auto held = std::make_shared<std::pair<DialRequest, std::optional<P2pSlots::Permit>>>(std::move(*request),
-                                                                                             std::move(permit));
+                                                                                              std::move(permit));
         core->tasks.spawn([core, held] {
             const auto deadline = Clock::now() + core->timings.session_time_limit;
             std::unique_ptr<PeerStream> stream;
@@ -461,7 +459,8 @@ void dial_service(const std::shared_ptr<P2pCore>& core) {
                     if (core->shutdown) return;
                 }
                 const bool late = e.carries(kTimedOut) || Clock::now() >= deadline;
-                held->first.reply.send(late ? io_error("connection timed out") : io_error("connect failed: " + e.message()));
+                held->first.reply.send(late ? io_error("connection timed out")
+                                            : io_error("connect failed: " + e.message()));
                 return;
             }
             if (Clock::now() >= deadline) {
@@ -520,11 +519,11 @@ void run_p2p_endpoint(const std::shared_ptr<P2pCore>& core, const SecretBytes& k
         return;
     }
     if (!core->transport->wait_online(core->timings.readiness_wait)) {
-        send_start(start,
-                   Error("p2p no relay answered within " +
-                             std::to_string(core->timings.readiness_wait.count() / 1000) + " s",
-                         kNoRelayAnswered),
-                   nullptr);
+        send_start(
+            start,
+            Error("p2p no relay answered within " + std::to_string(core->timings.readiness_wait.count() / 1000) + " s",
+                  kNoRelayAnswered),
+            nullptr);
         core->transport->close();
         return;
     }
@@ -572,12 +571,14 @@ void run_p2p_endpoint(const std::shared_ptr<P2pCore>& core, const SecretBytes& k
 P2pEndpoint::P2pEndpoint(std::shared_ptr<P2pCore> core, std::string route_address, std::thread thread)
     : core_(std::move(core)), route_address_(std::move(route_address)), thread_(std::move(thread)) {}
 
-P2pEndpoint::~P2pEndpoint() {
-    close_p2p_endpoint(*this);
+P2pEndpoint::~P2pEndpoint() { close_and_wait_p2p_endpoint(*this); }
+
+void close_and_wait_p2p_endpoint(P2pEndpoint& endpoint) {
+    close_p2p_endpoint(endpoint);
     std::thread thread;
     {
-        std::lock_guard lock(thread_mutex_);
-        thread.swap(thread_);
+        std::lock_guard lock(endpoint.thread_mutex_);
+        thread.swap(endpoint.thread_);
     }
     if (thread.joinable()) {
         if (thread.get_id() == std::this_thread::get_id())
@@ -614,12 +615,9 @@ std::unique_ptr<SessionStream> p2p_dial_from_thread(P2pEndpoint& endpoint, std::
     auto reply = std::make_shared<DialReply>();
     DialRequest request{std::move(address), ReplySender(reply)};
     switch (endpoint.core().dial_queue.try_push(request)) {
-        case Channel<DialRequest>::Offer::closed:
-            throw io_error("endpoint is not running");
-        case Channel<DialRequest>::Offer::full:
-            throw io_error("dial queue full; retry later");
-        case Channel<DialRequest>::Offer::taken:
-            break;
+        case Channel<DialRequest>::Offer::closed: throw io_error("endpoint is not running");
+        case Channel<DialRequest>::Offer::full: throw io_error("dial queue full; retry later");
+        case Channel<DialRequest>::Offer::taken: break;
     }
     std::unique_lock lock(reply->mutex);
     reply->changed.wait(lock, [&] { return reply->answer.has_value() || reply->sender_gone; });

@@ -110,6 +110,7 @@ public:
 
 private:
     friend void close_p2p_endpoint(P2pEndpoint& endpoint);
+    friend void close_and_wait_p2p_endpoint(P2pEndpoint& endpoint);
     friend std::unique_ptr<P2pSession> next_p2p_session(P2pEndpoint& endpoint);
 
     std::shared_ptr<P2pCore> core_;
@@ -134,6 +135,8 @@ std::shared_ptr<P2pEndpoint> start_p2p_endpoint(std::string_view transport_secre
 
 // Starts the shutdown; returns at once. A second call does nothing.
 void close_p2p_endpoint(P2pEndpoint& endpoint);
+// Closes the endpoint and waits until its thread has ended.
+void close_and_wait_p2p_endpoint(P2pEndpoint& endpoint);
 
 // The next accepted session; "p2p endpoint closed" once the inbox is closed
 // and empty.

@@ -72,7 +72,8 @@ void send_all(int fd, ByteView bytes, std::optional<Clock::time_point> deadline)
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         if (deadline) wait_ready(fd, POLLOUT, deadline);
-        const ssize_t r = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0));
+        const ssize_t r =
+            ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0));
         if (r >= 0) {
             sent += static_cast<std::size_t>(r);
             continue;
@@ -203,8 +204,7 @@ void FramedStream::reader() {
                     fail(fmt::format("closed by peer: {}: {}", code, reason));
                     return;
                 }
-                default:
-                    throw Error("invalid frame from the peer");
+                default: throw Error("invalid frame from the peer");
             }
         }
     } catch (const Error& e) {

@@ -44,8 +44,7 @@ using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 void dial_handshake(const Socket& socket, const EndpointId& target, std::chrono::steady_clock::time_point deadline,
                     const CancelFlag& cancelled);
 // Reads the dialler's hello by `deadline`.
-PeerHello read_hello(const Socket& socket, std::chrono::steady_clock::time_point deadline,
-                     const CancelFlag& cancelled);
+PeerHello read_hello(const Socket& socket, std::chrono::steady_clock::time_point deadline, const CancelFlag& cancelled);
 // The acceptor's answer.
 void answer_hello(const Socket& socket, bool accept);
 

@@ -53,7 +53,7 @@ std::vector<DirectAddress> interface_addresses(std::uint16_t port) {
     return out;
 }
 
-class NetTransport final : public PeerTransport, public std::enable_shared_from_this<NetTransport> {
+class NetTransport final : public PeerTransport {
 public:
     NetTransport(const SecretBytes& key, std::optional<Url> relay)
         : key_(key), id_(endpoint_id(key)), relay_(std::move(relay)) {}
@@ -72,7 +72,6 @@ public:
         } else {
             direct_ = interface_addresses(port);
         }
-        std::weak_ptr<NetTransport> weak = shared_from_this();
         listener_thread_ = spawn_named("korvale-p2p", [this] { listen_direct(); });
         if (relay_) relay_thread_ = spawn_named("korvale-p2p", [this] { listen_relay(); });
     }
@@ -268,8 +267,7 @@ std::unique_ptr<PeerStream> NetTransport::connect(const EndpointAddress& peer, C
                 try {
                     invitation = connection.connect_to(target);
                 } catch (const Error& e) {
-                    if (e.message() == "relay answered: not found")
-                        throw Error("the endpoint is not at its relay");
+                    if (e.message() == "relay answered: not found") throw Error("the endpoint is not at its relay");
                     throw;
                 }
             }

@@ -5,8 +5,10 @@
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include <arpa/inet.h>
 
@@ -49,6 +51,39 @@ struct CtxFree {
 };
 struct SslFree {
     void operator()(SSL* s) const { SSL_free(s); }
+};
+
+// TLS writes go through write(2): a relay that went away would end the
+// process with SIGPIPE. The signal is held back on this thread for the call
+// and a pending one that the call raised is taken away.
+class NoSigpipe {
+public:
+    NoSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~NoSigpipe() {
+        if (!was_pending_) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec none{0, 0};
+                sigtimedwait(&pipe_, nullptr, &none);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    NoSigpipe(const NoSigpipe&) = delete;
+    NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool was_pending_ = false;
 };
 
 std::string openssl_text() {
@@ -168,8 +203,8 @@ RelayInvitation parse_invitation(const Message& m) {
     inv.port = static_cast<std::uint16_t>(r.u32() & 0xffff);
     const bool zero = std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; });
     if (address.size() == 4 && !zero) {
-        inv.address = std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
-                      std::to_string(address[2]) + "." + std::to_string(address[3]);
+        inv.address = std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
+                      "." + std::to_string(address[3]);
     } else if (address.size() == 16 && !zero) {
         char text[64];
         inet_ntop(AF_INET6, address.data(), text, sizeof text);
@@ -220,6 +255,7 @@ struct RelayConnection::Impl {
     void send(std::uint32_t type, const Bytes& body) {
         const Bytes m = message(type, body);
         std::lock_guard lock(write_mutex);
+        NoSigpipe quiet;
         std::size_t done = 0;
         while (done < m.size()) {
             const int n = SSL_write(ssl.get(), m.data() + done, static_cast<int>(m.size() - done));
@@ -232,7 +268,11 @@ struct RelayConnection::Impl {
         for (;;) {
             if (auto m = parse_message(buffer)) return m;
             std::uint8_t chunk[4096];
-            const int n = SSL_read(ssl.get(), chunk, sizeof chunk);
+            int n = 0;
+            {
+                NoSigpipe quiet;
+                n = SSL_read(ssl.get(), chunk, sizeof chunk);
+            }
             if (n > 0) {
                 buffer.insert(buffer.end(), chunk, chunk + n);
                 continue;
@@ -260,8 +300,9 @@ RelayConnection::RelayConnection(const Url& relay, const SecretBytes& endpoint_k
     // The relay's own certificate is not pinned: it only carries bytes that
     // the session layer encrypts and authenticates end to end.
     SSL_CTX_set_verify(impl_->ctx.get(), SSL_VERIFY_NONE, nullptr);
-    static const unsigned char alpn[] = "\x09"
-                                        "bep-relay";
+    static const unsigned char alpn[] =
+        "\x09"
+        "bep-relay";
     SSL_CTX_set_alpn_protos(impl_->ctx.get(), alpn, sizeof alpn - 1);
     std::unique_ptr<EVP_PKEY, PkeyFree> key(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, endpoint_key.data(), endpoint_key.size()));
@@ -278,6 +319,7 @@ RelayConnection::RelayConnection(const Url& relay, const SecretBytes& endpoint_k
     const std::string host = relay.host;
     if (!host.empty() && host[0] != '[' && !std::isdigit(static_cast<unsigned char>(host[0])))
         SSL_set_tlsext_host_name(impl_->ssl.get(), host.c_str());
+    NoSigpipe quiet;
     if (SSL_connect(impl_->ssl.get()) != 1) throw Error("TLS handshake with the relay failed: " + openssl_text());
 }
 
@@ -327,7 +369,8 @@ Socket join_relay_session(const Url& relay, const RelayInvitation& invitation,
                           std::chrono::steady_clock::time_point deadline) {
     const std::string host = invitation.address.empty() ? relay.host : invitation.address;
     Socket socket = connect_tcp(host + ":" + std::to_string(invitation.port));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     set_io_limit(socket.fd(), std::max(left, std::chrono::milliseconds(1)));
     Bytes body;
     put_opaque(body, invitation.key);

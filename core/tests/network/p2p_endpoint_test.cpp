@@ -60,8 +60,8 @@ std::string read_text(SessionStream& s, std::size_t n) {
 TEST(P2pEndpoint, StartsWithAStableIdAndItsRelay) {
     auto net = LoopbackNetwork::create();
     const auto first = start_p2p_endpoint(kSecretA, std::nullopt, net->factory(), quick());
-    const auto again = start_p2p_endpoint(std::string(64, 'A'), std::string("  https://Relay.Example:443  "),
-                                          net->factory(), quick());
+    const auto again =
+        start_p2p_endpoint(std::string(64, 'A'), std::string("  https://Relay.Example:443  "), net->factory(), quick());
     const EndpointAddress one = parse_route_address(first->route_address());
     const EndpointAddress two = parse_route_address(again->route_address());
     EXPECT_EQ(one.id, two.id);
@@ -83,15 +83,35 @@ TEST(P2pEndpoint, StartFailuresAndTimeouts) {
     P2pTimings late = quick();
     late.start_wait = 200ms;  // shorter than the readiness wait
     const Case cases[] = {
-        {"relay setting invalid", std::string("ftp://relay"), kSecretA, {}, quick(),
-         error_of([] { parse_relay_url("ftp://relay"); }), false},
+        {"relay setting invalid",
+         std::string("ftp://relay"),
+         kSecretA,
+         {},
+         quick(),
+         error_of([] { parse_relay_url("ftp://relay"); }),
+         false},
         {"secret not hex", std::nullopt, std::string(64, 'z'), {}, quick(), "", false},
-        {"bind fails", std::nullopt, kSecretA, {true, std::string("address in use"), {}}, quick(),
-         "p2p bind failed: address in use", false},
-        {"relay never answers", std::string("https://relay.example/"), kSecretA, {false, {}, {}}, quick(),
-         "p2p no relay answered within 2 s", true},
-        {"starter gives up first", std::string("https://relay.example/"), kSecretA, {false, {}, {}}, late,
-         "p2p endpoint did not become reachable in time", false},
+        {"bind fails",
+         std::nullopt,
+         kSecretA,
+         {true, std::string("address in use"), {}},
+         quick(),
+         "p2p bind failed: address in use",
+         false},
+        {"relay never answers",
+         std::string("https://relay.example/"),
+         kSecretA,
+         {false, {}, {}},
+         quick(),
+         "p2p no relay answered within 2 s",
+         true},
+        {"starter gives up first",
+         std::string("https://relay.example/"),
+         kSecretA,
+         {false, {}, {}},
+         late,
+         "p2p endpoint did not become reachable in time",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,9 +284,8 @@ TEST(P2pEndpoint, QueuesAndSlotsAtTheirLimits) {
         std::vector<std::unique_ptr<SessionStream>> dialled;
         for (std::size_t i = 0; i < kP2pQueue; ++i)
             dialled.push_back(p2p_dial_from_thread(*pair.a, pair.b->route_address()));
-        EXPECT_TRUE(eventually([&] {
-            return p2p_free_accept_slots(*pair.b) == kP2pSlots && p2p_free_dial_slots(*pair.a) == kP2pSlots;
-        }));
+        EXPECT_TRUE(eventually(
+            [&] { return p2p_free_accept_slots(*pair.b) == kP2pSlots && p2p_free_dial_slots(*pair.a) == kP2pSlots; }));
         dialled.push_back(p2p_dial_from_thread(*pair.a, pair.b->route_address()));
         EXPECT_TRUE(eventually([&] { return p2p_free_accept_slots(*pair.b) == kP2pSlots; }));
         close_p2p_endpoint(*pair.b);
@@ -277,8 +296,7 @@ TEST(P2pEndpoint, QueuesAndSlotsAtTheirLimits) {
 
 TEST(P2pEndpoint, ConnectFailuresAndAPoisonedInbox) {
     auto net = LoopbackNetwork::create();
-    auto a = start_p2p_endpoint(kSecretA, std::nullopt, net->factory({true, {}, std::string("network down")}),
-                                quick());
+    auto a = start_p2p_endpoint(kSecretA, std::nullopt, net->factory({true, {}, std::string("network down")}), quick());
     auto b = start_p2p_endpoint(kSecretB, std::nullopt, net->factory(), quick());
     EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*a, b->route_address()); }), "p2p connect failed: network down");
     EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*b, a->route_address()); }), "no error");

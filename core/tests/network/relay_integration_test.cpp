@@ -1,11 +1,5 @@
 // The peer-to-peer endpoint against a real relay server (strelaysrv) on
 // loopback, and over direct TCP.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,78 +12,16 @@
 #include "network/tcp.hpp"
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
-
-extern char** environ;
+#include "support/relay_server.hpp"
 
 namespace korvale::network {
 namespace {
 
 using testing_support::error_of;
 using testing_support::eventually;
+using testing_support::free_port;
+using testing_support::Relay;
 using namespace std::chrono_literals;
-
-std::uint16_t free_port() {
-    Socket s = listen_tcp("127.0.0.1:0");
-    return local_port(s);
-}
-
-// strelaysrv on 127.0.0.1 with a port and key folder of its own, never in a
-// public pool, with short timeouts.
-class Relay {
-public:
-    Relay() : port_(free_port()), keys_(std::filesystem::temp_directory_path() / ("korvale-relay-" + std::to_string(::getpid()) + "-" + std::to_string(port_))) {
-        std::filesystem::create_directories(keys_);
-        start();
-    }
-    ~Relay() {
-        stop();
-        std::error_code ec;
-        std::filesystem::remove_all(keys_, ec);
-    }
-    void start() {
-        std::vector<std::string> args{"strelaysrv",
-                                      "-listen=127.0.0.1:" + std::to_string(port_),
-                                      "-pools=",
-                                      "-nat=false",
-                                      "-status-srv=",
-                                      "-keys=" + keys_.string(),
-                                      "-network-timeout=10s",
-                                      "-ping-interval=3s",
-                                      "-message-timeout=5s"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid_, "strelaysrv", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start strelaysrv (scripts/install-deps installs it)");
-        const bool up = eventually([&] {
-            try {
-                connect_tcp(address());
-                return true;
-            } catch (const Error&) {
-                return false;
-            }
-        });
-        if (!up) throw std::runtime_error("strelaysrv did not start listening");
-    }
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::string url() const { return "http://" + address() + "/"; }
-
-private:
-    std::uint16_t port_;
-    std::filesystem::path keys_;
-    pid_t pid_ = -1;
-};
 
 const std::string kSecretA(64, 'a');
 const std::string kSecretB(64, 'b');
@@ -149,7 +81,7 @@ TEST_F(RelayTest, ReachesAPeerThroughTheRelayAndDirectly) {
     exchange(*dialled, *accepted);
 }
 
-TEST_F(RelayTest, DISABLED_OfflineIdsImpostorsAndASilentRelay) {
+TEST_F(RelayTest, OfflineIdsImpostorsAndASilentRelay) {
     connect_both();
     // An id nobody joined with is answered at once.
     EndpointAddress stranger = parse_route_address(*relay_route_address(b->route_address()));
@@ -189,7 +121,7 @@ TEST_F(RelayTest, DISABLED_OfflineIdsImpostorsAndASilentRelay) {
     EXPECT_TRUE(kind);
 }
 
-TEST_F(RelayTest, DISABLED_ALostRelayEndsSessionsAndABackRelayServesAgain) {
+TEST_F(RelayTest, ALostRelayEndsSessionsAndABackRelayServesAgain) {
     connect_both();
     const std::string via_relay = *relay_route_address(b->route_address());
     {

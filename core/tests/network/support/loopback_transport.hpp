@@ -65,7 +65,9 @@ public:
         if (!attempts_.push(std::make_unique<SocketAttempt>(Socket(fds[1]), id_, cancelled_))) return std::nullopt;
         return Socket(fds[0]);
     }
-    bool offer(Socket socket) { return attempts_.push(std::make_unique<SocketAttempt>(std::move(socket), id_, cancelled_)); }
+    bool offer(Socket socket) {
+        return attempts_.push(std::make_unique<SocketAttempt>(std::move(socket), id_, cancelled_));
+    }
     const CancelFlag& cancelled() const noexcept { return cancelled_; }
 
     std::atomic<int> closes{0};
