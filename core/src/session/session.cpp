@@ -7,6 +7,7 @@
 #include "logbooks/store.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
+#include "session/p2p.hpp"
 #include "session/station_workers.hpp"
 #include "store/authorize.hpp"
 
@@ -160,6 +161,7 @@ void Session::close_logbook_session() {
         // a poisoned listener slot: its thread still sees the closed flag
     }
     stop_session_workers();
+    close_session_endpoint(*this);
     store_pool_->clear();
 }
 

@@ -30,7 +30,10 @@ inline std::uint16_t free_port() {
 // public pool, with short timeouts.
 class Relay {
 public:
-    Relay() : port_(free_port()), keys_(std::filesystem::temp_directory_path() / ("korvale-relay-" + std::to_string(::getpid()) + "-" + std::to_string(port_))) {
+    Relay()
+        : port_(free_port()),
+          keys_(std::filesystem::temp_directory_path() /
+                ("korvale-relay-" + std::to_string(::getpid()) + "-" + std::to_string(port_))) {
         std::filesystem::create_directories(keys_);
         start();
     }
