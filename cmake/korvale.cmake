@@ -64,10 +64,10 @@ function(korvale_module_tests name)
     # One CTest entry per program, labelled with its kind and its module.
     add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)
     # A session a test opens announces and probes on loopback only, from a
-    # port of its own; the discovery tests set their own addresses inside a
-    # network namespace.
+    # port of its own, and takes direct peer-to-peer callers on loopback;
+    # the discovery tests set their own addresses inside a network namespace.
     set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}"
-      ENVIRONMENT "KORVALE_DISCOVERY_BIND=127.0.0.1:0;KORVALE_DISCOVERY_TARGET=127.0.0.1:7356")
+      ENVIRONMENT "KORVALE_DISCOVERY_BIND=127.0.0.1:0;KORVALE_DISCOVERY_TARGET=127.0.0.1:7356;KORVALE_P2P_BIND=127.0.0.1:0")
   endforeach()
 endfunction()
 

@@ -7,6 +7,7 @@
 #include "logbooks/store.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
+#include "session/p2p.hpp"
 #include "session/station_workers.hpp"
 #include "store/authorize.hpp"
 
@@ -165,6 +166,7 @@ void Session::close_logbook_session() {
     } catch (const Error& e) {
         std::cerr << "korvale: stopping the station workers: " << e.full_text() << "\n";
     }
+    close_session_endpoint(*this);
     store_pool_->clear();
 }
 

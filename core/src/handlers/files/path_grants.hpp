@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/error.hpp"
 #include "base/monotonic.hpp"
 #include "base/threads.hpp"
 #include "json/json.hpp"
@@ -56,11 +57,32 @@ inline constexpr std::int64_t kPathGrantSeconds = 3600;
 
 struct PathGrants {
     explicit PathGrants(const MonotonicClock& clock = steady_clock()) : clock(&clock) {}
+    // The selection lock: a holder that ends by an exception leaves it
+    // poisoned for good, and every later taker fails with
+    // "selection lock poisoned" without touching the table.
     std::mutex mutex;
+    bool poisoned = false;  // under mutex
     std::unordered_map<std::string, PathGrant> grants;
     WorkspaceLock workspace;
     const MonotonicClock* clock;
 };
+
+// Runs f on the token table under the selection lock; an exception out of
+// f poisons the lock. "selection lock poisoned" once it is.
+template <class F>
+decltype(auto) with_selection(PathGrants& grants, F&& f) {
+    std::unique_lock lock(grants.mutex);
+    if (grants.poisoned) {
+        lock.unlock();
+        throw Error("selection lock poisoned");
+    }
+    try {
+        return std::forward<F>(f)(grants.grants);
+    } catch (...) {
+        grants.poisoned = true;
+        throw;
+    }
+}
 
 // Records a new grant (dropping expired ones, and the oldest when the table
 // is full) and returns its token with the path's text.

@@ -25,6 +25,7 @@
 #include "pairing/window.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
+#include "session/p2p.hpp"
 #include "store/authorize.hpp"
 #include "sync/peers.hpp"
 
@@ -106,12 +107,13 @@ std::optional<std::uint16_t> port_of(const std::string& socket_address) {
 }
 
 // The connector for a peer's address: the peer-to-peer endpoint for a
-// route address (which this build cannot start), else direct TCP with the
-// pairing dial's deadline.
+// route address (its Internet route started, so the host can reach this
+// device back), else direct TCP with the pairing dial's deadline.
 sync::ConnectFn pairing_connector(session::Session& session, const std::string& address) {
     if (network::is_route_address(address)) {
         start_internet_listener(session);
-        throw Error("p2p transport unavailable");
+        std::shared_ptr<network::P2pEndpoint> endpoint = session::logbook_endpoint(session);
+        return [endpoint, address] { return network::p2p_dial_from_thread(*endpoint, address); };
     }
     return [address] { return network::dial_tcp_pairing(address); };
 }

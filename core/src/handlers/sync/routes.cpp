@@ -5,6 +5,7 @@
 #include "handlers/sync/preferences.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
+#include "session/p2p.hpp"
 #include "store/authorize.hpp"
 
 namespace korvale::handlers {
@@ -13,9 +14,6 @@ namespace {
 
 constexpr std::uint16_t kLanPort = 7355;
 
-constexpr Message kCannotStartEndpoint{"nie można uruchomić endpointu p2p", "cannot start the p2p endpoint"};
-constexpr Message kNoInternetRoute{"trasa internetowa nie jest dostępna w tej wersji programu",
-                                   "the Internet route is not available in this build"};
 
 }  // namespace
 
@@ -40,21 +38,7 @@ void connect_peers(session::Session& session) {
     if (joined) session::start_discovery(session.shared(), true);
 }
 
-void start_internet_listener(session::Session& session) {
-    {
-        store::Store store = session::open_joined_store(session);
-        store::check_secure_storage(store);
-    }
-    bool recorded = false;
-    try {
-        recorded =
-            session.connection_state().with([](session::ConnectionState& s) { return s.p2p_address.has_value(); });
-    } catch (const Error&) {
-        throw Error("listener unavailable");
-    }
-    if (recorded) return;
-    throw Error(tr(kCannotStartEndpoint), Error(tr(kNoInternetRoute)));
-}
+void start_internet_listener(session::Session& session) { session::start_p2p_listener(session.shared()); }
 
 void apply_network_switches(session::Session& session, bool lan, bool internet) {
     if (lan) {
@@ -67,12 +51,7 @@ void apply_network_switches(session::Session& session, bool lan, bool internet) 
         start_internet_listener(session);
         return;
     }
-    // No endpoint runs in this build; only its address can be left behind.
-    try {
-        session.connection_state().with([](session::ConnectionState& s) { s.p2p_address.reset(); });
-    } catch (const Error&) {
-        // a poisoned state keeps the address
-    }
+    session::close_session_endpoint(session);
     session.notify_changed();
 }
 

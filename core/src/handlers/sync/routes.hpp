@@ -1,8 +1,7 @@
 #pragma once
 // The two ways other devices reach this one, switched to match the sync
 // preferences: the local-network listener with discovery, and the Internet
-// route. This build carries no peer-to-peer endpoint: starting the Internet
-// route fails with a text that says so.
+// route: the peer-to-peer endpoint with its accept thread.
 #include "session/session.hpp"
 
 namespace korvale::handlers {
@@ -12,9 +11,9 @@ namespace korvale::handlers {
 // without a grant still listens.
 void connect_peers(session::Session& session);
 
-// The Internet route: in this build "cannot start the p2p endpoint" wrapping
-// "the Internet route is not available in this build", after the keys in
-// secure storage are checked. Nothing when the route address is recorded.
+// The Internet route: the keys in secure storage are checked, the endpoint
+// started and its accept thread run. Nothing when the route address is
+// recorded.
 void start_internet_listener(session::Session& session);
 
 // Brings the running routes in line with the two switches: the local

@@ -13,8 +13,11 @@
 #include "dispatch/support.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
+#include "logbooks/routes.hpp"
+#include "network/route_address.hpp"
 #include "network/tcp.hpp"
 #include "session/lan.hpp"
+#include "session/p2p.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "support/error_of.hpp"
@@ -26,8 +29,6 @@ namespace {
 using testing_support::error_of;
 
 constexpr std::string_view kCannotListen = "cannot turn on LAN; the port is in use or blocked";
-constexpr std::string_view kNoInternet =
-    "cannot start the p2p endpoint: the Internet route is not available in this build";
 
 class NetworkArms : public testing::SessionTest {
 public:
@@ -126,10 +127,7 @@ TEST_F(NetworkArms, TheWritersNormaliseTheStoredSettingAndChangeOnlyTheirSwitche
             store::delete_meta(s.connection, store::meta_key::sync_preferences);
         }
         if (c.before) store_preferences(*c.before);
-        // listen_p2p fails after its write; the write stays.
-        const std::string error = error_of([&] { run(c.request); });
-        EXPECT_EQ(error, std::holds_alternative<requests::ListenP2p>(c.request) ? "cannot start the p2p endpoint"
-                                                                                : "no error");
+        EXPECT_EQ(error_of([&] { run(c.request); }), "no error");
         EXPECT_EQ(stored(), c.after);
         session::stop_lan_listener(session());
     }
@@ -213,15 +211,35 @@ TEST_F(NetworkArms, NetworkSwitchesStopWhatIsOffAndRecordWhatFailed) {
     }
     EXPECT_GT(changes(), before);
 
-    // The Internet route cannot start in this build: its full text stays as
-    // the network error, the LAN switch has been applied, and a later
-    // listener start clears the error.
-    EXPECT_EQ(error_of([&] { run(requests::Network{false, true}); }), "cannot start the p2p endpoint");
-    EXPECT_EQ(state().network_error, kNoInternet);
+    // Without a relay the Internet route runs direct-only: its address names
+    // no relay and only this device's direct addresses.
+    const json::Value internet = run(requests::Network{false, true});
+    const std::optional<std::string> route = text(internet, "p2p_address");
+    ASSERT_TRUE(route.has_value());
+    const network::EndpointAddress own = network::parse_route_address(*route);
+    EXPECT_FALSE(own.addrs.empty());
+    for (const auto& a : own.addrs) EXPECT_TRUE(std::holds_alternative<network::DirectAddress>(a));
     EXPECT_EQ(
         stored(),
         R"({"enabled":true,"start_on_launch":false,"lan":false,"internet":true,"retry_seconds":300,"version":1})");
-    EXPECT_EQ(error_of([&] { run(requests::ListenP2p{}); }), "cannot start the p2p endpoint");
+    EXPECT_EQ(text(run(requests::Network{false, false}), "p2p_address"), std::nullopt);
+
+    // A relay that never answers: its bilingual message stays as the network
+    // error, and a later listener start clears it.
+    const network::Socket silent = network::listen_tcp("127.0.0.1:0");
+    const std::string relay = fmt::format("http://127.0.0.1:{}/", network::local_port(silent));
+    {
+        store::Store s = open();
+        logbooks::set_relay_setting(s, relay);
+    }
+    session::P2pSetup setup;
+    setup.timings.readiness_wait = std::chrono::milliseconds(300);
+    session::set_p2p_setup(session(), setup);
+    const std::string expected = "Cannot connect to relay " + relay +
+                                 " within 30 s. The network may be blocking it, e.g. a mobile carrier's security "
+                                 "service. Try another network or set your own relay in Settings → Advanced.";
+    EXPECT_EQ(error_of([&] { run(requests::Network{false, true}); }), expected);
+    EXPECT_TRUE(state().network_error.value_or("").starts_with(expected));
     const json::Value listening = run(requests::Listen{0});
     EXPECT_TRUE(text(listening, "lan_address").has_value());
     EXPECT_EQ(text(listening, "network_error"), std::nullopt);

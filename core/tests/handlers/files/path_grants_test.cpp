@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,59 @@ TEST(WorkspaceLockOrder, AWaitingWriterGoesBeforeLaterReaders) {
     writer.join();
     reader.join();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace korvale::handlers
+
+namespace korvale::handlers {
+namespace {
+
+TEST(SelectionLock, OncePoisonedEveryUseFailsTheSameWay) {
+    set_message_language(0);  // the text is English in either language
+    FakeMonotonicClock clock;
+    PathGrants grants{clock};
+    const PathChoice choice = grant_path(grants, "log", PathGrantKind::adif, "/tmp/a.adi");
+    EXPECT_EQ(testing_support::error_of(
+                  [&] { with_selection(grants, [](auto&) -> int { throw Error("a holder failed"); }); }),
+              "a holder failed");
+    struct Case {
+        const char* name;
+        std::function<void()> use;
+    };
+    const Case cases[] = {
+        {"lookup",
+         [&] {
+             std::string token = choice.selection;
+             check_path_grant(grants, "log", PathGrantKind::adif, token);
+         }},
+        {"the next lookup",
+         [&] {
+             std::string token = choice.selection;
+             check_path_grant(grants, "log", PathGrantKind::adif, token);
+         }},
+        {"grant", [&] { grant_path(grants, "log", PathGrantKind::adif, "/tmp/b.adi"); }},
+        {"clearing on a logbook switch", [&] { clear_path_grants(grants); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing_support::error_of(c.use), "selection lock poisoned");
+        // Released at once: the mutex is free for the next caller.
+        std::unique_lock lock(grants.mutex, std::try_to_lock);
+        EXPECT_TRUE(lock.owns_lock());
+    }
+    std::lock_guard lock(grants.mutex);
+    EXPECT_EQ(grants.grants.size(), 1u);  // neither read nor changed
+}
+
+// A refused token is an answer, not a failure: the lock stays sound.
+TEST(SelectionLock, ARefusalLeavesTheLockSound) {
+    set_message_language(1);
+    PathGrants grants;
+    std::string token = "unknown";
+    EXPECT_EQ(testing_support::error_of([&] { check_path_grant(grants, "log", PathGrantKind::adif, token); }),
+              "Choose the file or folder again in the system dialog.");
+    EXPECT_EQ(testing_support::error_of([&] { clear_path_grants(grants); }), "no error");
 }
 
 }  // namespace

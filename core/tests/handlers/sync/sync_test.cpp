@@ -12,13 +12,16 @@
 
 #include "base/messages.hpp"
 #include "handlers/logbooks/session_services.hpp"
+#include "handlers/sync/routes.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "network/support/loopback_transport.hpp"
 #include "requests/arguments.hpp"
 #include "session/lan.hpp"
+#include "session/p2p.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -102,6 +105,31 @@ TEST_F(SyncRequest, SyncsThroughTheListenerToEqualHashes) {
     EXPECT_TRUE(status_of_b()->ok);
     EXPECT_EQ(json::to_compact(outcomes[0]),
               fmt::format(R"({{"device":"{}","ok":true,"error":null}})", b_device_.to_string()));
+}
+
+// The same round over the peer-to-peer endpoints of both sessions, on the
+// loopback transport: b's Internet route answers, a dials b's route address.
+TEST_F(SyncRequest, SyncsOverThePeerToPeerEndpoint) {
+    auto net = network::testing::LoopbackNetwork::create();
+    for (const auto& s : {a_, b_}) session::set_p2p_setup(*s, {net->factory(), {}});
+    start_internet_listener(*b_);
+    const std::string route = b_->connection_state().with([](session::ConnectionState& s) { return *s.p2p_address; });
+    remember_b(route);
+    set_preferences(false, true);
+
+    const auto outcomes = handle_sync(*a_);
+    settled(*b_);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0], (SyncOutcome{b_device_, true, std::nullopt}));
+    EXPECT_EQ(hash_of(*a_), hash_of(*b_));
+    // Closing b's route clears its address; a's next round fails on its own.
+    session::close_session_endpoint(*b_);
+    EXPECT_FALSE(b_->connection_state().with([](session::ConnectionState& s) { return s.p2p_address.has_value(); }));
+    const auto later = handle_sync(*a_);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_FALSE(later[0].ok);
+    EXPECT_NE(later[0].error.value_or("").find("p2p connect failed: no path to the endpoint"), std::string::npos)
+        << later[0].error.value_or("");
 }
 
 TEST_F(SyncRequest, RoutesSwitchedOffNeverDial) {

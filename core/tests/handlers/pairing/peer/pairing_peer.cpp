@@ -8,6 +8,7 @@
 // sees every line the process writes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -21,11 +22,13 @@
 #include "base/messages.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/preferences.hpp"
 #include "handlers/sync/sync.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/store.hpp"
 #include "store/support/identity_store.hpp"
 #include "support/peer_program.hpp"
+#include "sync/peers.hpp"
 
 using namespace korvale;
 
@@ -72,9 +75,21 @@ int run(const std::vector<std::string>& args) {
     } else {
         throw Error("unknown command " + args[0]);
     }
-    if (then_sync)
-        for (const auto& outcome : handlers::handle_sync(*session))
-            if (!outcome.ok) throw Error("sync failed: " + outcome.error.value_or(""));
+    // A host reached by its route address is synced over the Internet route.
+    if (then_sync) handlers::enable_internet_preferences(*session);
+    if (then_sync) {
+        // Devices of the logbook that no address names are reported as
+        // unreachable by every sync; only the ones dialled must succeed.
+        std::vector<Uuid> dialled;
+        {
+            store::Store store = session::open_joined_store(*session);
+            for (const auto& peer : sync::list_peers_with_routes(store)) dialled.push_back(peer.device);
+        }
+        for (const auto& outcome : handlers::handle_sync(*session)) {
+            if (!outcome.ok && std::find(dialled.begin(), dialled.end(), outcome.device) != dialled.end())
+                throw Error("sync failed: " + outcome.error.value_or(""));
+        }
+    }
     store::Store store = session::open_joined_store(*session);
     std::cout << "joined hash=" << logbooks::sync_state_hash(store) << std::endl;
     session->close_logbook_session();
