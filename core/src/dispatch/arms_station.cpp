@@ -2,6 +2,7 @@
 // taken after the handler's store is closed.
 #include "dispatch/arms.hpp"
 #include "handlers/station/presets.hpp"
+#include "handlers/station/wsjtx.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -30,6 +31,10 @@ json::Value set_operating(Session& session, requests::SetOperating&& request) {
     return then_snapshot(session, [&] { handlers::set_operating(session, request); });
 }
 
+json::Value wsjtx(Session& session, requests::Wsjtx&& request) {
+    return then_snapshot(session, [&] { handlers::set_wsjtx_settings(session, request); });
+}
+
 }  // namespace
 
 void add_station_arms(ArmTable& table) {
@@ -40,6 +45,7 @@ void add_station_arms(ArmTable& table) {
     table.set<DeletePreset, &delete_preset>();
     table.set<UpdatePreset, &update_preset>();
     table.set<SetOperating, &set_operating>();
+    table.set<Wsjtx, &wsjtx>();
 }
 
 }  // namespace korvale::dispatch

@@ -8,6 +8,7 @@
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
 #include "session/station_workers.hpp"
+#include "session/wsjtx.hpp"
 #include "store/authorize.hpp"
 
 namespace korvale::session {
@@ -149,6 +150,11 @@ void Session::stop_session_workers() {
         stop_discovery(*this);
     } catch (const Error&) {
         // a poisoned discovery slot: its worker still sees the closed flag
+    }
+    try {
+        stop_wsjtx_listener(*this);
+    } catch (const Error&) {
+        // a poisoned slot: nothing can reach the listener any more
     }
 }
 

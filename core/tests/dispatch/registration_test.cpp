@@ -40,7 +40,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "export_qsl_folder",
                                                    "preview_qsl",
                                                    "accept_qsl",
-                                                   "wsjtx",
                                                    "rig",
                                                    "hamlib_launch",
                                                    "hamlib_models",
