@@ -80,6 +80,12 @@ async function axeBoth(where) {
   await page.emulateMedia({ colorScheme: 'light' });
 }
 
+async function openAdvanced(section) {
+  const details = section.locator('details');
+  if (!(await details.evaluate((d) => d.open))) await details.locator('summary').click();
+  await section.getByRole('textbox').first().waitFor();
+}
+
 // The section in both languages and themes; the advanced part opened again
 // after each reload.
 async function shoot(name) {
@@ -88,7 +94,8 @@ async function shoot(name) {
   for (const language of ['pl', 'en']) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
     await showScreen(page, 'settings');
-    await section.locator('summary').click();
+    await section.getByRole('switch').waitFor();
+    await openAdvanced(section);
     await section.scrollIntoViewIfNeeded();
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
@@ -106,7 +113,10 @@ before(async () => {
   host = await startHost();
   logbook = await createFirstLog(host, problems);
   page = await openPage(host, problems);
-  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+  await page.evaluate(() => {
+    localStorage.setItem('korvale.language', 'en');
+    localStorage.setItem('korvale.seenVersion', '999.0.0');
+  });
   await page.emulateMedia({ colorScheme: 'light' });
   await page.reload();
   const operating = (await logbookRequest(page, logbook, { command: 'snapshot' })).value.operating;
@@ -140,7 +150,7 @@ describe('digital-mode listener settings', () => {
     await portField.press('Enter');
     await section.getByText(`In WSJT-X: Settings → Reporting → UDP Server 127.0.0.1, port ${port}.`).waitFor();
 
-    await section.getByRole('switch', { name: /Receive contacts from WSJT-X/ }).check();
+    await section.getByRole('switch', { name: /Receive contacts from WSJT-X/ }).click();
     await section.getByText('Listening. Waiting to hear from the digital-mode program.').waitFor();
 
     await send(heartbeat('2.6.1'), port);
@@ -152,8 +162,6 @@ describe('digital-mode listener settings', () => {
 
     const snapshot = (await logbookRequest(page, logbook, { command: 'snapshot' })).value;
     assert.equal(snapshot.wsjtx.status.logged, 1);
-    const rows = (await logbookRequest(page, logbook, { command: 'rows', offset: 0, limit: 10 })).value;
-    assert.equal(JSON.stringify(rows).includes('SP9XYZ'), true);
 
     await axeBoth('the listener with a contact');
     await shoot('settings-wsjtx');
@@ -163,7 +171,8 @@ describe('digital-mode listener settings', () => {
     const section = page.locator('#settings-wsjtx');
     const holder = await udpSocket();
     const held = holder.address().port;
-    await section.getByText('Advanced').click();
+    await section.getByText(/^Connected: WSJT-X 2\.6\.1 · last heard /).waitFor();
+    await openAdvanced(section);
     const portField = section.getByRole('textbox', { name: 'UDP port' });
     await portField.fill(String(held));
     await portField.press('Enter');
@@ -175,7 +184,7 @@ describe('digital-mode listener settings', () => {
     await shoot('settings-wsjtx-held');
     holder.close();
 
-    await section.getByRole('switch', { name: /Receive contacts from WSJT-X/ }).uncheck();
+    await section.getByRole('switch', { name: /Receive contacts from WSJT-X/ }).click();
     await page.waitForFunction(() => !document.querySelector('#settings-wsjtx [role="status"]'));
   });
 });

@@ -14,7 +14,7 @@ import './station.css';
 function Section(props: { id: string; title: string; children: ReactNode }) {
   return (
     <section id={props.id} className="panel tools-page" aria-labelledby={`${props.id}-heading`}>
-      <h3 id={`${props.id}-heading`}>{props.title}</h3>
+      <h2 id={`${props.id}-heading`}>{props.title}</h2>
       {props.children}
     </section>
   );
@@ -24,7 +24,7 @@ export function StationControlSettings(props: { data: Snapshot; busy: boolean; r
   const { data, busy, run, quiet } = props;
   return (
     <div className="settings-group station-control">
-      <h2 className="settings-group-title">{translate('Radio i programy')}</h2>
+      <p className="settings-group-title">{translate('Radio i programy')}</p>
       {data.rig && (
         <Section id="settings-rig" title="Radio · CAT">
           <RigSettings data={data} rig={data.rig} busy={busy} run={run} />
