@@ -1,1 +1,1 @@
-korvale_module(hamlib_io DEPS base json)
+korvale_module(hamlib_io DEPS base json model store)

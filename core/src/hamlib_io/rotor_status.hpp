@@ -18,6 +18,9 @@ struct Status {
     std::optional<std::string> address;  // trimmed host ":" port
     std::optional<double> min_az;        // as rotctld reports them
     std::optional<double> max_az;
+    // Kept for the worker and the turns; the front end does not see them.
+    std::optional<double> commanded_azimuth;  // as last sent, may lie outside 0 to 360
+    double elevation = 0;                     // sent back with every turn
     bool operator==(const Status&) const = default;
 };
 

@@ -166,6 +166,11 @@ void Session::close_logbook_session() {
         // a poisoned listener slot: its thread still sees the closed flag
     }
     stop_session_workers();
+    try {
+        station_workers()->close(*this);
+    } catch (const Error& e) {
+        std::cerr << "korvale: stopping the station workers: " << e.full_text() << "\n";
+    }
     store_pool_->clear();
 }
 

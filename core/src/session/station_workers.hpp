@@ -27,6 +27,9 @@ public:
     // Restarts rotor polling (and the program's own rotctld); called with no
     // store open.
     virtual void apply_rotor_settings(Session& session, const model::rotor::Preferences& settings) = 0;
+    // The logbook closes: the rotator parks when the operator asked for it,
+    // then every worker and daemon of the session stops.
+    virtual void close(Session&) {}
 };
 
 // The workers of a session before radio control is installed: nothing polls

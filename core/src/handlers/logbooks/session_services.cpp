@@ -4,6 +4,7 @@
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/equipment_sources.hpp"
+#include "handlers/station/hamlib_workers.hpp"
 #include "pairing/host.hpp"
 
 namespace korvale::handlers {
@@ -32,7 +33,9 @@ sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
 }
 
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
-    return std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
+    auto session = std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
+    session->set_station_workers(hamlib_station_workers());
+    return session;
 }
 
 void SessionServices::back_up_all_logbooks(const fs::path& data_folder,

@@ -1,0 +1,1 @@
+korvale_module(bounded_process DEPS base platform)

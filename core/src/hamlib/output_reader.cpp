@@ -1,0 +1,66 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/text.hpp"
+#include "hamlib/programs.hpp"
+#include "hamlib/supervisor.hpp"
+
+namespace korvale::hamlib {
+namespace {
+
+constexpr std::size_t kReadLimit = 8192;
+constexpr std::size_t kKeptCharacters = 200;
+constexpr std::size_t kKeptLines = 3;
+
+std::string first_characters(std::string_view s, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < s.size(); ++n) text::next_code_point(s, pos);
+    return std::string(s.substr(0, pos));
+}
+
+void take_line(std::string_view line, const std::string& device, DaemonOutput& output) {
+    if (auto message = classify_port_open_error(line, device)) try {
+            output.last_port_error.with([&](auto& slot) { slot = std::move(message); });
+        } catch (const Error&) {
+        }
+    const std::string_view t = text::trim(line);
+    if (t.empty()) return;
+    try {
+        output.recent_lines.with([&](std::deque<std::string>& lines) {
+            lines.push_back(first_characters(t, kKeptCharacters));
+            if (lines.size() > kKeptLines) lines.pop_front();
+        });
+    } catch (const Error&) {
+    }
+}
+
+}  // namespace
+
+void read_daemon_output(int fd, std::string device, DaemonOutput& output) {
+    std::string pending;
+    char buffer[kReadLimit];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t lf;
+        bool bad = false;
+        while ((lf = pending.find('\n')) != std::string::npos || pending.size() >= kReadLimit) {
+            const std::size_t cut = lf != std::string::npos ? std::min(lf + 1, kReadLimit) : kReadLimit;
+            const std::string line = pending.substr(0, cut);
+            pending.erase(0, cut);
+            if (!text::is_valid_utf8(line)) {
+                bad = true;
+                break;
+            }
+            take_line(line, device, output);
+        }
+        if (bad) break;
+    }
+    if (!pending.empty() && text::is_valid_utf8(pending)) take_line(pending, device, output);
+    ::close(fd);
+}
+
+}  // namespace korvale::hamlib

@@ -1,0 +1,89 @@
+#pragma once
+// The session's radio and rotator workers with the program's own Hamlib
+// daemons: the rig polling worker and its target, the rotor polling worker,
+// one daemon slot for rigctld and one for rotctld, and the cache of model
+// lists. The lock order is always a worker slot, then a daemon slot.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "hamlib/model_list.hpp"
+#include "hamlib/supervisor.hpp"
+#include "hamlib_io/worker_handle.hpp"
+#include "model/launch.hpp"
+#include "model/rig_settings.hpp"
+#include "model/rotor_settings.hpp"
+#include "session/session.hpp"
+#include "session/station_workers.hpp"
+#include "store/store.hpp"
+
+namespace korvale::handlers {
+
+// What rig polling follows: the chosen radio's address and its name.
+struct RigTarget {
+    model::rig::Preferences address;
+    std::string name;
+    bool operator==(const RigTarget&) const = default;
+};
+
+// The pauses of the workers; tests shorten them.
+struct StationTiming {
+    hamlib::SupervisorTiming supervisor;
+    std::chrono::milliseconds rig_poll{1000};
+    std::chrono::milliseconds rotor_poll{1000};
+    std::chrono::milliseconds reconnect{3000};
+};
+
+class HamlibStationWorkers final : public session::StationWorkers {
+public:
+    explicit HamlibStationWorkers(StationTiming timing = {}) : timing_(std::move(timing)) {}
+    ~HamlibStationWorkers() override;
+
+    void apply_operating(session::Session& session, store::Store& store) override;
+    void apply_rig_settings(session::Session& session, store::Store& store,
+                            const model::rig::Preferences& settings) override;
+    void apply_rotor_settings(session::Session& session, const model::rotor::Preferences& settings) override;
+    void close(session::Session& session) override;
+
+    bool rotor_polling();
+    std::optional<hamlib::ModelList> cached_models(const std::string& program);
+    void cache_models(const std::string& program, const hamlib::ModelList& list);
+    void clear_models();
+
+private:
+    void update_hamlib_daemon(std::mutex& slot_mutex, std::optional<hamlib::DaemonWorker>& slot,
+                              Guarded<hamlib::DaemonStatus>& status, session::Session& session,
+                              std::optional<hamlib::DaemonConfig> config);
+    void stop_all();
+
+    const StationTiming timing_;
+    std::mutex rig_slot_mutex_;
+    std::optional<hamlib_io::WorkerHandle> rig_worker_;
+    std::mutex rig_target_mutex_;
+    std::optional<RigTarget> rig_target_;
+    std::mutex rotor_slot_mutex_;
+    std::optional<hamlib_io::WorkerHandle> rotor_worker_;
+    std::mutex rig_daemon_mutex_;
+    std::optional<hamlib::DaemonWorker> rig_daemon_;
+    std::mutex rotor_daemon_mutex_;
+    std::optional<hamlib::DaemonWorker> rotor_daemon_;
+    std::mutex cache_mutex_;
+    std::map<std::string, hamlib::ModelList> cache_;
+};
+
+std::shared_ptr<HamlibStationWorkers> hamlib_station_workers(StationTiming timing = {});
+
+// The polling target of the station's radio text, or none (rig off, a
+// custom list of radios, or a radio nobody configured).
+std::optional<RigTarget> resolve_operating_equipment(store::Store& store, const model::rig::Preferences& settings,
+                                                     std::string_view rig_text);
+// The stored Hamlib folder; unreadable counts as none.
+std::optional<std::string> load_hamlib_folder(store::Store& store);
+// The rigctld address for the station's radio text: the named radio's, else
+// the settings' own.
+model::rig::Preferences hamlib_radio_address(const model::rig::Preferences& settings, std::string_view rig_text);
+
+}  // namespace korvale::handlers
