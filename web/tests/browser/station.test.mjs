@@ -2,9 +2,11 @@
 // back end: WSJT-X is played by datagrams this test sends to the port the
 // page chose, on loopback only.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { createSocket } from 'node:dgram';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -186,5 +188,69 @@ describe('digital-mode listener settings', () => {
 
     await section.getByRole('switch', { name: /Receive contacts from WSJT-X/ }).click();
     await page.waitForFunction(() => !document.querySelector('#settings-wsjtx [role="status"]'));
+  });
+});
+
+// Hamlib's own dummy daemons on ports the system chose, stopped with the test.
+function startDaemon(program, port) {
+  const child = spawn(program, ['-m', '1', '-T', '127.0.0.1', '-t', String(port)], { stdio: 'ignore' });
+  daemons.push(child);
+  return child;
+}
+async function freeTcpPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+const daemons = [];
+
+describe('radio and rotator settings against the dummy daemons', () => {
+  after(() => {
+    for (const d of daemons) d.kill();
+  });
+
+  test('the shared radio connection and an external rotctld answer', async () => {
+    const rigPort = await freeTcpPort();
+    const rotorPort = await freeTcpPort();
+    startDaemon('rigctld', rigPort);
+    startDaemon('rotctld', rotorPort);
+    const snapshot = (await logbookRequest(page, logbook, { command: 'snapshot' })).value;
+    let answer = await logbookRequest(page, logbook, {
+      command: 'rig',
+      preferences: { ...snapshot.rig.preferences, enabled: true, host: '127.0.0.1', port: rigPort },
+    });
+    assert.equal(answer.error, undefined);
+    answer = await logbookRequest(page, logbook, {
+      command: 'configure_rotor',
+      configuration: { connection: 'external', host: '127.0.0.1', port: rotorPort, min_az: null, max_az: null, launch: null },
+    });
+    assert.equal(answer.error, undefined);
+    answer = await logbookRequest(page, logbook, { command: 'rotor_options', enabled: true });
+    assert.equal(answer.error, undefined);
+
+    await showScreen(page, 'settings');
+    const radio = page.locator('#settings-rig');
+    await radio.getByText(/^✓ Hamlib/).waitFor();
+    await radio.getByText(/works · \d+\.\d{3}\.\d{2}/).waitFor({ timeout: 60_000 });
+    const rotor = page.locator('#settings-rotor');
+    await rotor.getByText(/✓ The rotator answers/).waitFor({ timeout: 60_000 });
+    await axeBoth('the radio and rotator sections');
+    if (shots) {
+      for (const language of ['pl', 'en']) {
+        await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+        await showScreen(page, 'settings');
+        await page.locator('#settings-rotor .station-status').waitFor();
+        for (const scheme of ['light', 'dark']) {
+          await page.emulateMedia({ colorScheme: scheme });
+          await transitionsEnded(page);
+          await radio.screenshot({ path: join(shots, `settings-rig-${language}-${scheme}.png`) });
+          await rotor.screenshot({ path: join(shots, `settings-rotor-${language}-${scheme}.png`) });
+        }
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+    }
   });
 });
