@@ -108,7 +108,7 @@ function RotorConnectionForm(props: {
   const [min, setMin] = useState(p.min_az === null ? '' : String(p.min_az));
   const [max, setMax] = useState(p.max_az === null ? '' : String(p.max_az));
   const [localPort, setLocalPort] = useState(String(isLocalHost(p.host) ? p.port : 4533));
-  const [host, setHost] = useState(isLocalHost(p.host) ? '' : p.host);
+  const [host, setHost] = useState(props.external || !isLocalHost(p.host) ? p.host : '');
   const [externalPort, setExternalPort] = useState(String(p.port));
   const [failure, setFailure] = useState('');
 
