@@ -3,6 +3,7 @@
 #include "dispatch/arms.hpp"
 #include "handlers/station/hamlib_requests.hpp"
 #include "handlers/station/presets.hpp"
+#include "handlers/station/wsjtx.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -29,6 +30,10 @@ json::Value update_preset(Session& session, requests::UpdatePreset&& request) {
 
 json::Value set_operating(Session& session, requests::SetOperating&& request) {
     return then_snapshot(session, [&] { handlers::set_operating(session, request); });
+}
+
+json::Value wsjtx(Session& session, requests::Wsjtx&& request) {
+    return then_snapshot(session, [&] { handlers::set_wsjtx_settings(session, request); });
 }
 
 json::Value rig(Session& session, requests::Rig&& request) {
@@ -79,6 +84,7 @@ void add_station_arms(ArmTable& table) {
     table.set<DeletePreset, &delete_preset>();
     table.set<UpdatePreset, &update_preset>();
     table.set<SetOperating, &set_operating>();
+    table.set<Wsjtx, &wsjtx>();
     table.set<Rig, &rig>();
     table.set<HamlibLaunch, &hamlib_launch>();
     table.set<HamlibModels, &hamlib_models>();

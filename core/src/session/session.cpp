@@ -9,6 +9,7 @@
 #include "session/lan.hpp"
 #include "session/p2p.hpp"
 #include "session/station_workers.hpp"
+#include "session/wsjtx.hpp"
 #include "store/authorize.hpp"
 
 namespace korvale::session {
@@ -150,6 +151,11 @@ void Session::stop_session_workers() {
         stop_discovery(*this);
     } catch (const Error&) {
         // a poisoned discovery slot: its worker still sees the closed flag
+    }
+    try {
+        stop_wsjtx_listener(*this);
+    } catch (const Error&) {
+        // a poisoned slot: nothing can reach the listener any more
     }
 }
 

@@ -31,6 +31,7 @@
 #include "store/connection_pool.hpp"
 #include "store/store.hpp"
 #include "sync/answer.hpp"
+#include "wsjtx/listener.hpp"
 #include "wsjtx/settings.hpp"
 
 namespace korvale::session {
@@ -136,6 +137,9 @@ public:
     // poisoned. The running flag is cleared to stop it.
     Guarded<std::optional<DiscoverySlot>>& discovery_slot() noexcept { return discovery_slot_; }
     const std::shared_ptr<std::atomic<bool>>& discovery_running() const noexcept { return discovery_running_; }
+    // The WSJT-X listener, when one runs; "wsjtx state unavailable" once
+    // poisoned.
+    Guarded<std::optional<wsjtx::ListenerHandle>>& wsjtx_listener() noexcept { return wsjtx_listener_; }
     DiscoverySetup discovery_setup() const;
     void set_discovery_setup(DiscoverySetup setup);
     // Set once the session closes; the listener and workers end on it.
@@ -178,6 +182,7 @@ private:
     Guarded<std::optional<LanListenerSlot>> lan_listener_{std::string("listener unavailable")};
     Guarded<std::optional<DiscoverySlot>> discovery_slot_{std::string("discovery unavailable")};
     std::shared_ptr<std::atomic<bool>> discovery_running_ = std::make_shared<std::atomic<bool>>(false);
+    Guarded<std::optional<wsjtx::ListenerHandle>> wsjtx_listener_{std::string("wsjtx state unavailable")};
     mutable std::mutex discovery_setup_mutex_;
     DiscoverySetup discovery_setup_;
     std::mutex station_workers_mutex_;

@@ -40,7 +40,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "export_qsl_folder",
                                                    "preview_qsl",
                                                    "accept_qsl",
-                                                   "wsjtx",
                                                    "check_update",
                                                    "set_update_check",
                                                    "peers",

@@ -14,6 +14,7 @@ import { ReviewsList } from '../views/notices/ReviewsList';
 import type { UndoValue } from '../views/notices/UndoToast';
 import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { StartScreen } from '../views/start/StartScreen';
+import { StationControlSettings } from '../views/station/StationControlSettings';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { WorkScreen } from '../views/work/WorkScreen';
 import type { Program } from '../views/work/fields/fields';
@@ -141,6 +142,9 @@ export function ShellScreens(props: ShellScreensProps) {
           !(snapshot.collection && isLogScreen(screen)) &&
           snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}
+        {screen === 'settings' && snapshot.collection && !revoked && (
+          <StationControlSettings data={snapshot} busy={busy} run={runOperation} quiet={runQuiet} />
+        )}
         {screen === 'settings' && snapshot.collection && !revoked && (
           <section id="settings-network" className="panel tools-page" aria-labelledby="settings-network-heading">
             <h2 id="settings-network-heading">{translate('Sieć i synchronizacja')}</h2>

@@ -110,8 +110,8 @@ protected:
         }
         const auto file = dir_.path() / (name + ".ticket");
         std::ofstream(file) << pairing::write_ticket(ticket);
-        PeerProcess peer(KORVALE_PAIRING_PEER, {"ticket", (dir_.path() / name).string(), file.string(), fingerprint,
-                                                "--sync"});
+        PeerProcess peer(KORVALE_PAIRING_PEER,
+                         {"ticket", (dir_.path() / name).string(), file.string(), fingerprint, "--sync"});
         return outcome(peer);
     }
 

@@ -1,0 +1,54 @@
+#pragma once
+// Reading the datagrams WSJT-X (and JTDX, MSHV) send over UDP: the
+// heartbeat that names the program and the logged contact as ADIF text.
+// Every other message kind is recognised and passed over. Integers are
+// 32-bit big-endian; the reader never reads past the datagram's end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "base/bytes.hpp"
+
+namespace korvale::wsjtx {
+
+inline constexpr std::uint32_t kMagic = 0xADBCCBDAu;
+inline constexpr std::uint32_t kHeartbeatType = 0;
+inline constexpr std::uint32_t kLoggedAdifType = 12;
+
+struct Heartbeat {
+    std::string id;
+    std::string version;
+    bool operator==(const Heartbeat&) const = default;
+};
+
+struct LoggedAdif {
+    std::string id;
+    std::string adif;
+    bool operator==(const LoggedAdif&) const = default;
+};
+
+struct Other {
+    bool operator==(const Other&) const = default;
+};
+
+using WsjtxMessage = std::variant<Heartbeat, LoggedAdif, Other>;
+
+// A position inside one datagram.
+struct Reader {
+    ByteView bytes;
+    std::size_t at = 0;
+};
+
+// A count, then that many bytes decoded as UTF-8 (each ill-formed part one
+// U+FFFD); the count 0xFFFFFFFF is the null string, read as empty. Throws
+// korvale::Error "truncated WSJT-X message" when the count or its bytes run
+// past the end; the position then stays.
+std::string read_wsjtx_string(Reader& reader);
+
+// The message of one datagram: "truncated WSJT-X message" or "not a WSJT-X
+// message" (fixed English texts) for one that cannot be read. The schema
+// number is not checked; bytes after what a kind needs are ignored.
+WsjtxMessage parse_wsjtx_datagram(ByteView datagram);
+
+}  // namespace korvale::wsjtx

@@ -1,0 +1,80 @@
+#pragma once
+// The WSJT-X listener of one logbook: a UDP socket on loopback (or joined
+// to a multicast group) and the thread "korvale-wsjtx" that reads its
+// datagrams, keeps the status up to date and stores the contacts logged.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "base/threads.hpp"
+#include "base/time.hpp"
+#include "store/store.hpp"
+#include "wsjtx/settings.hpp"
+
+namespace korvale::wsjtx {
+
+inline constexpr std::size_t kDatagramBuffer = 65536;
+
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    explicit UdpSocket(int fd) noexcept : fd_(fd) {}
+    ~UdpSocket();
+    UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    int fd() const noexcept { return fd_; }
+    // The port the socket is bound to.
+    std::uint16_t port() const;
+
+private:
+    int fd_ = -1;
+};
+
+// Bound with address reuse and a 500 ms read time-out: to 127.0.0.1 when
+// the group text (trimmed) is empty, else to the group's own address after
+// joining it on the default interface, so that only datagrams sent to the
+// group arrive and a unicast sender elsewhere on the network cannot log
+// contacts. Port 0 lets the system choose.
+UdpSocket open_wsjtx_socket(const Preferences& preferences);
+
+// What the thread needs of its logbook.
+struct ListenerContext {
+    // A new store handle on the logbook, opened for one logged contact and
+    // dropped after it.
+    std::function<store::Store()> open_store;
+    // The session's change notifier; called with no lock held.
+    std::function<void()> notify;
+    // The session's closed flag, which ends the thread as well.
+    std::shared_ptr<const std::atomic<bool>> closed;
+    const Clock* clock = &system_clock();
+};
+
+// The running listener, kept in the session's WSJT-X slot. Dropping it
+// stops the thread.
+struct ListenerHandle {
+    ListenerHandle() = default;
+    ListenerHandle(ListenerHandle&&) noexcept = default;
+    ListenerHandle& operator=(ListenerHandle&& other) noexcept;
+    ~ListenerHandle() { stop_and_join(); }
+
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::thread thread;
+    std::uint16_t port = 0;
+    // Datagrams dropped because they could not be read.
+    std::shared_ptr<std::atomic<std::uint64_t>> unreadable;
+    // Sets the flag and waits for the thread (about half a second at most,
+    // plus a datagram being handled).
+    void stop_and_join() noexcept;
+};
+
+// Opens the socket (its error is the result and nothing changes), resets
+// the status with listening set and starts the thread. The status must
+// outlive the thread: whoever owns it stops the listener first.
+ListenerHandle start_wsjtx_listener(const Preferences& preferences, Guarded<Status>& status, ListenerContext context);
+
+}  // namespace korvale::wsjtx

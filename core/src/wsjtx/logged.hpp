@@ -1,0 +1,47 @@
+#pragma once
+// A contact WSJT-X logged, taken into the logbook: completed from the
+// station settings in force and the active activity, skipped when the log
+// holds it already, checked and stored.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/operating.hpp"
+#include "model/preset.hpp"
+#include "model/qso.hpp"
+#include "store/store.hpp"
+
+namespace korvale::wsjtx {
+
+struct LoggedContacts {
+    std::vector<std::string> stored;  // descriptions, in order
+    std::uint32_t duplicates = 0;
+    bool operator==(const LoggedContacts&) const = default;
+};
+
+// "SP9XYZ · 20m · FT8": call, band, and submode or else mode, empty parts
+// left out.
+std::string contact_description(const model::Qso& qso);
+
+// Fills what the contact lacks from the context: locator, operator, the
+// context's own references, the seven station fields (only where the
+// contact has no field of that name at all, so a blank WSJT-X sent stays),
+// and the activity fields, which replace any the contact holds. In
+// equipment mode a radio the contact names picks its power and antenna.
+void complete_from_operating(const model::Operating& operating, const std::optional<model::Activity>& activity,
+                             model::Qso& qso);
+
+// Reads the ADIF text (records that give no contact are skipped) and
+// stores each new contact in its own transaction. A contact of the same
+// main station callsign as the context is completed from it; a contact
+// whose key (station, call, band, mode, start) a live contact or an
+// earlier one of the text holds is counted as a duplicate instead. The
+// first contact that fails its check or its write ends the call with that
+// error; the contacts stored before it stay, and `done` holds them so that
+// they are counted all the same.
+void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, LoggedContacts& done);
+LoggedContacts wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif);
+
+}  // namespace korvale::wsjtx

@@ -1,0 +1,13 @@
+#pragma once
+// The listener's texts for the operator, in the current message language.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvale::wsjtx::messages {
+
+std::string cannot_listen(std::uint16_t port);
+std::string invalid_multicast(std::string_view group);
+std::string not_multicast(std::string_view address);
+
+}  // namespace korvale::wsjtx::messages

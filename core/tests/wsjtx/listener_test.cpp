@@ -1,0 +1,230 @@
+// The listener on a real UDP socket on loopback and a real founded
+// logbook: what each kind of datagram does to the status, the store and the
+// change notices, the datagrams it drops, and the starts that fail.
+#include "wsjtx/listener.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include "base/messages.hpp"
+#include "logbooks/store.hpp"
+#include "logbooks/support/open_logbook.hpp"
+#include "logbooks/view_queries.hpp"
+#include "store/presets.hpp"
+#include "support/datagrams.hpp"
+#include "support/error_of.hpp"
+#include "support/eventually.hpp"
+#include "support/test_seed.hpp"
+
+namespace korvale::wsjtx {
+namespace {
+
+using testing::Datagram;
+using testing::Sender;
+using testing::wsjtx_adif;
+using testing_support::error_of;
+using testing_support::eventually;
+using testing_support::full_error_of;
+
+constexpr std::int64_t kNow = 1'750'000'000;
+
+// A listening status with what f sets.
+template <class F>
+Status listening(F&& f) {
+    Status s;
+    s.listening = true;
+    f(s);
+    return s;
+}
+const auto nothing = [](Status&) {};
+
+class WsjtxListener : public logbooks::testing::OpenLogbook {
+protected:
+    void SetUp() override {
+        OpenLogbook::SetUp();
+        set_message_language(1);
+        model::Operating op;
+        op.station_callsign = "SP5ABC";
+        op.tx_pwr = "100";
+        store::save_operating(s().connection, op);
+    }
+    void TearDown() override { set_message_language(0); }
+
+    ListenerHandle start(Preferences preferences = {true, 0, ""}) {
+        ListenerContext context;
+        context.open_store = [this] { return logbooks::open_store(dir_.path() / "book", storage_.store); };
+        context.notify = [this] { ++notices_; };
+        context.clock = &clock_;
+        return start_wsjtx_listener(preferences, status_, std::move(context));
+    }
+    Status status() {
+        return status_.with([](Status& s) { return s; });
+    }
+    std::size_t stored() {
+        std::size_t n = 0;
+        for (const auto& v : logbooks::current_qso_views(s())) n += model::current_qso(v) != nullptr;
+        return n;
+    }
+
+    Guarded<Status> status_{std::string("wsjtx status unavailable")};
+    std::atomic<int> notices_{0};
+    FixedClock clock_{UtcTime{kNow, 0}};
+    Sender sender_;
+};
+
+TEST_F(WsjtxListener, HeartbeatsOtherKindsAndLoggedContacts) {
+    ListenerHandle listener = start();
+    EXPECT_EQ(status(), listening(nothing));
+
+    ASSERT_TRUE(sender_.send(Datagram::head(1).u32(14074000).bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().heard_at == kNow; }));
+    EXPECT_EQ(status(), listening([](Status& s) { s.heard_at = kNow; }));
+    EXPECT_EQ(notices_, 0);
+
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().version.has_value(); }));
+    EXPECT_EQ(status(), listening([](Status& s) {
+                  s.client = "WSJT-X";
+                  s.version = "2.6.1";
+                  s.heard_at = kNow;
+              }));
+    EXPECT_EQ(notices_, 1);
+
+    // The same beat again changes nothing shown; a logged contact after it
+    // is the only other notice.
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9XYZ"), "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
+    EXPECT_EQ(status(), listening([](Status& s) {
+                  s.client = "JTDX";
+                  s.version = "2.6.1";
+                  s.heard_at = kNow;
+                  s.logged = 1;
+                  s.last = "SP9XYZ \u00B7 20m \u00B7 FT8";
+              }));
+    EXPECT_EQ(notices_, 2);
+    EXPECT_EQ(stored(), 1u);
+
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().duplicates == 1; }));
+    EXPECT_EQ(status().logged, 1u);
+    EXPECT_EQ(notices_, 3);
+
+    // A failing contact shows its error until one succeeds.
+    ASSERT_TRUE(sender_.send(Datagram::logged("<CALL:x>A").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(*status().error,
+              "field CALL has an unreadable length (record 1, line 1, column 1): invalid digit found in string");
+    EXPECT_EQ(notices_, 4);
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9ABC")).bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
+    EXPECT_EQ(status().error, std::nullopt);
+    EXPECT_EQ(status().last, "SP9ABC \u00B7 20m \u00B7 FT8");
+
+    // An empty version clears the one shown, and that is a change.
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return !status().version.has_value(); }));
+    EXPECT_EQ(notices_, 6);
+    listener.stop_and_join();
+    EXPECT_EQ(stored(), 2u);
+}
+
+TEST_F(WsjtxListener, UnreadableDatagramsAreCountedAndChangeNothing) {
+    ListenerHandle listener = start();
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2.6.1").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().client.has_value(); }));
+    const Status before = status();
+
+    const std::uint32_t seed = testing_support::test_seed("KORVALE_WSJTX_SEED");
+    SCOPED_TRACE("KORVALE_WSJTX_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    Bytes noise(1200);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    noise[0] = 0;  // never the magic number by chance
+    Bytes oversized = Datagram::logged("").bytes;
+    oversized.resize(65507, 'x');  // the largest datagram IPv4 carries; the ADIF count is 0 so it reads
+    Bytes huge_count = Datagram::head(12).u32(0xFFFFFFF0u).bytes;
+    huge_count.resize(65507, '<');
+    const Bytes faults[] = {
+        {0xAD, 0xBC, 0xCB},
+        Datagram().u32(0xDEADBEEFu).u32(2).u32(0).text("x").bytes,
+        noise,
+        Datagram::head(12).u32(20).raw("<call:6>SP9").bytes,
+        huge_count,
+        Datagram::head(0).u32(3).bytes,
+    };
+    for (const Bytes& fault : faults) ASSERT_TRUE(sender_.send(fault, listener.port));
+    ASSERT_TRUE(eventually([&] { return listener.unreadable->load() == std::size(faults); }));
+    EXPECT_EQ(status(), before);
+    EXPECT_EQ(notices_, 1);
+
+    // Still listening; a datagram of the greatest size with a readable head
+    // is read.
+    ASSERT_TRUE(sender_.send(oversized, listener.port));
+    ASSERT_TRUE(eventually([&] { return notices_ == 2; }));
+    EXPECT_EQ(status().logged, 0u);
+    EXPECT_EQ(status().error, std::nullopt);
+    EXPECT_EQ(listener.unreadable->load(), std::size(faults));
+    EXPECT_EQ(stored(), 0u);
+}
+
+TEST_F(WsjtxListener, WithoutAGroupOnlyTheLoopbackAddressIsHeard) {
+    ListenerHandle listener = start();
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("elsewhere", "1").bytes, listener.port, "127.0.0.2"));
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("here", "1").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().client.has_value(); }));
+    EXPECT_EQ(status().client, "here");
+    EXPECT_EQ(notices_, 1);
+}
+
+TEST_F(WsjtxListener, StartsThatFail) {
+    // Another program holds the port without sharing it.
+    testing::HeldPort holder;
+    const std::uint16_t port = holder.port();
+    const std::string held = "cannot listen on UDP port " + std::to_string(port) +
+                             "; another program holds it: Address already in use (os error 98)";
+    EXPECT_EQ(full_error_of([&] { start({true, port, ""}); }), held);
+    holder.release();
+
+    const struct {
+        const char* group;
+        const char* error;
+    } groups[] = {
+        {"10.0.0.1", "10.0.0.1 is not a multicast address (224.0.0.0\u2013239.255.255.255)"},
+        {" 240.0.0.1", "240.0.0.1 is not a multicast address (224.0.0.0\u2013239.255.255.255)"},
+        {" 300.1.1.1 ", "invalid multicast address 300.1.1.1"},
+        {"\t239.1.1\n", "invalid multicast address 239.1.1"},
+        {"ff02::1", "invalid multicast address ff02::1"},
+    };
+    for (const auto& g : groups) EXPECT_EQ(full_error_of([&] { start({true, 0, g.group}); }), g.error) << g.group;
+    EXPECT_EQ(status(), Status{});
+
+    set_message_language(0);
+    EXPECT_EQ(error_of([&] { start({true, 0, "x"}); }), "nieprawidłowy adres multicast x");
+    EXPECT_EQ(error_of([&] {
+                  start({true, 0, "1.2.3.4"});
+              }),
+              "1.2.3.4 nie jest adresem multicast (224.0.0.0\u2013239.255.255.255)");
+    set_message_language(1);
+}
+
+TEST_F(WsjtxListener, APoisonedStatusSkipsItsUpdatesAndTheThreadGoesOn) {
+    ListenerHandle listener = start();
+    EXPECT_THROW(status_.with([](Status&) -> int { throw Error("boom"); }), Error);
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("WSJT-X", "2").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, listener.port));
+    // The logged contact's notice comes all the same; the heartbeat's
+    // change could not be seen, so it sends none.
+    ASSERT_TRUE(eventually([&] { return notices_ == 1; }));
+    EXPECT_EQ(stored(), 1u);
+}
+
+}  // namespace
+}  // namespace korvale::wsjtx

@@ -1,0 +1,115 @@
+#pragma once
+// WSJT-X datagrams built byte by byte as the program sends them, and a
+// sender on loopback or to a multicast group.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+
+namespace korvale::wsjtx::testing {
+
+class Datagram {
+public:
+    Datagram& u32(std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+        return *this;
+    }
+    Datagram& text(std::string_view s) {
+        u32(static_cast<std::uint32_t>(s.size()));
+        return raw(s);
+    }
+    Datagram& null_text() { return u32(0xFFFFFFFFu); }
+    Datagram& raw(std::string_view s) {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    // Magic, schema 2, the type and the id.
+    static Datagram head(std::uint32_t type, std::string_view id = "WSJT-X") {
+        Datagram d;
+        d.u32(0xADBCCBDAu).u32(2).u32(type).text(id);
+        return d;
+    }
+    static Datagram heartbeat(std::string_view id, std::string_view version) {
+        Datagram d = head(0, id);
+        d.u32(3).text(version).text("abc123");  // revision after the version
+        return d;
+    }
+    static Datagram logged(std::string_view adif, std::string_view id = "WSJT-X") {
+        Datagram d = head(12, id);
+        d.text(adif);
+        return d;
+    }
+    Bytes bytes;
+};
+
+// One WSJT-X contact as the program writes it.
+inline std::string wsjtx_adif(std::string_view call, std::string_view time_on = "101500",
+                              std::string_view extra = "<station_callsign:6>SP5ABC <tx_pwr:1>5") {
+    auto field = [](std::string_view name, std::string_view value) {
+        return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) + " ";
+    };
+    return "\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<EOH>\n" + field("call", call) + field("gridsquare", "JO90") +
+           field("mode", "FT8") + field("rst_sent", "-10") + field("rst_rcvd", "-12") + field("qso_date", "20240501") +
+           field("time_on", time_on) + field("qso_date_off", "20240501") + field("time_off", time_on) +
+           field("band", "20m") + field("freq", "14.075123") + std::string(extra) + " <eor>\n";
+}
+
+// Sends datagrams from an ephemeral loopback port.
+class Sender {
+public:
+    Sender() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {}
+    ~Sender() { ::close(fd_); }
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+
+    bool send(const Bytes& bytes, std::uint16_t port, const char* to = "127.0.0.1") const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        inet_pton(AF_INET, to, &address.sin_addr);
+        return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                        sizeof address) == static_cast<ssize_t>(bytes.size());
+    }
+
+private:
+    int fd_;
+};
+
+// A UDP port on 127.0.0.1 that the system chose, held without address
+// reuse (as another program may hold it) until this goes away.
+class HeldPort {
+public:
+    HeldPort() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() { release(); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    std::uint16_t port() const { return port_; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// A UDP port free on 127.0.0.1 when asked.
+inline std::uint16_t free_udp_port() { return HeldPort().port(); }
+
+}  // namespace korvale::wsjtx::testing

@@ -1,0 +1,109 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { reloadLanguageForTest } from '../../i18n';
+import { WsjtxSettings } from './WsjtxSettings';
+import { statusLine, type WsjtxView } from './wsjtx';
+
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+  reloadLanguageForTest();
+});
+
+function pickLanguage(language: 'pl' | 'en') {
+  localStorage.setItem('korvale.language', language);
+  reloadLanguageForTest();
+}
+
+const view = (preferences: Partial<WsjtxView['preferences']> = {}, status: Partial<WsjtxView['status']> = {}): WsjtxView => ({
+  preferences: { enabled: false, port: 2237, multicast: '', ...preferences },
+  status: { listening: false, client: null, version: null, heard_at: null, logged: 0, duplicates: 0, last: null, error: null, ...status },
+});
+
+function setUp(wsjtx: WsjtxView, run = vi.fn().mockResolvedValue(null)) {
+  const result = render(<WsjtxSettings wsjtx={wsjtx} busy={false} run={run} />);
+  return { run, rerender: (next: WsjtxView) => result.rerender(<WsjtxSettings wsjtx={next} busy={false} run={run} />) };
+}
+
+const portField = () => screen.getByRole('textbox', { name: 'UDP port' });
+const groupField = () => screen.getByRole('textbox', { name: 'Multicast address (optional)' });
+
+describe('WSJT-X settings', () => {
+  it('the switch sends the whole settings with the new flag, and the hint names the address WSJT-X sends to', () => {
+    pickLanguage('en');
+    const { run, rerender } = setUp(view({ port: 2238 }));
+    expect(screen.getByText('In WSJT-X: Settings → Reporting → UDP Server 127.0.0.1, port 2238.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('switch', { name: /Receive contacts from WSJT-X/ }));
+    expect(run).toHaveBeenCalledWith({ command: 'wsjtx', preferences: { enabled: true, port: 2238, multicast: '' } });
+    rerender(view({ multicast: '239.255.0.1' }));
+    expect(screen.getByText('In WSJT-X: Settings → Reporting → UDP Server 239.255.0.1, port 2237.')).toBeTruthy();
+  });
+
+  it('port 1023 shows the range and sends nothing; 2238 with the same group is sent once', () => {
+    pickLanguage('en');
+    const { run } = setUp(view({ enabled: true, multicast: '239.1.1.1' }));
+    fireEvent.change(portField(), { target: { value: '1023' } });
+    fireEvent.blur(portField());
+    expect(screen.getByText('Port: a number from 1024 to 65535.')).toBeTruthy();
+    expect(run).not.toHaveBeenCalled();
+
+    fireEvent.change(portField(), { target: { value: '22x38' } });
+    expect((portField() as HTMLInputElement).value).toBe('2238');
+    fireEvent.keyDown(portField(), { key: 'Enter' });
+    fireEvent.blur(portField());
+    fireEvent.change(groupField(), { target: { value: ' 239.1.1.1 ' } });
+    fireEvent.blur(groupField());
+    expect(run).toHaveBeenCalledTimes(1);
+    expect(run).toHaveBeenCalledWith({ command: 'wsjtx', preferences: { enabled: true, port: 2238, multicast: '239.1.1.1' } });
+    expect(screen.queryByText('Port: a number from 1024 to 65535.')).toBeNull();
+  });
+
+  it('a refused pair can be sent again, and saved values from outside replace the typing', async () => {
+    pickLanguage('en');
+    const run = vi.fn().mockRejectedValueOnce(new Error('held')).mockResolvedValue(null);
+    const { rerender } = setUp(view(), run);
+    fireEvent.change(portField(), { target: { value: '2240' } });
+    await act(async () => {
+      fireEvent.blur(portField());
+    });
+    await act(async () => {
+      fireEvent.blur(portField());
+    });
+    expect(run).toHaveBeenCalledTimes(2);
+    rerender(view({ port: 2250, multicast: '224.0.0.1' }));
+    expect((portField() as HTMLInputElement).value).toBe('2250');
+    expect((groupField() as HTMLInputElement).value).toBe('224.0.0.1');
+  });
+
+  it('shows the status only while enabled', () => {
+    pickLanguage('en');
+    const { rerender } = setUp(view({}, { error: 'cannot listen' }));
+    expect(screen.queryByRole('status')).toBeNull();
+    rerender(view({ enabled: true }, { listening: true, error: 'cannot listen on UDP port 2237; another program holds it' }));
+    expect(screen.getByRole('status').textContent).toBe('cannot listen on UDP port 2237; another program holds it');
+    expect(screen.getByRole('status').className).toBe('warning');
+  });
+});
+
+describe('the status line', () => {
+  it.each([
+    ['nothing heard yet', {}, 'pl', 'Nasłuch włączony. Czekam na sygnał z programu cyfrowego.'],
+    ['nothing heard yet', {}, 'en', 'Listening. Waiting to hear from the digital-mode program.'],
+    [
+      'a contact and duplicates',
+      { client: 'WSJT-X', version: '2.6.1', heard_at: 0, logged: 3, last: 'SP9XYZ · 20m · FT8', duplicates: 2 },
+      'en',
+      `Connected: WSJT-X 2.6.1 · last heard ${new Date(0).toLocaleString()} · Received: 3, last SP9XYZ · 20m · FT8 · duplicates skipped: 2`,
+    ],
+    [
+      'a client without a version',
+      { client: 'JTDX', heard_at: 60, logged: 1, last: 'DL1ABC · 40m · FT4' },
+      'pl',
+      `Połączono: JTDX · ostatni sygnał ${new Date(60000).toLocaleString()} · Odebrano: 1, ostatnia DL1ABC · 40m · FT4`,
+    ],
+  ] as const)('%s (%s)', (_what, status, language, expected) => {
+    pickLanguage(language);
+    expect(statusLine(view({ enabled: true }, { listening: true, ...status }).status)).toEqual({ text: expected, warning: false });
+  });
+});
