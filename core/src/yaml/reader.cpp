@@ -5,6 +5,8 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -74,44 +76,90 @@ std::string position_suffix(std::uint32_t line, std::uint32_t column) {
     return fmt::format(" at line {} column {}", line, column);
 }
 
+// Scalar texts in blocks that never move, so that the views the reading
+// holds stay valid while more of the document is loaded.
+class TextStore {
+public:
+    const char* keep(const char* data, std::size_t n) {
+        if (n == 0) return "";
+        if (n > left_) {
+            const std::size_t size = std::max(n, block_);
+            blocks_.push_back(std::make_unique<char[]>(size));
+            next_ = blocks_.back().get();
+            left_ = size;
+        }
+        char* at = next_;
+        std::memcpy(at, data, n);
+        next_ += n;
+        left_ -= n;
+        return at;
+    }
+
+private:
+    static constexpr std::size_t block_ = 64 << 10;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 }  // namespace
 
 bool Node::is_null_word() const { return is_plain() && yaml::is_null_word(text); }
 
+// The events are loaded as the reading needs them, so a document that
+// fails early is never parsed to its end; only the limits that depend on the
+// whole document's size load the rest.
 struct Reader::Document {
     std::vector<Event> events;
-    std::string arena;
-    std::vector<std::string> tags;
+    TextStore texts;
+    std::deque<std::string> tags;
     // Why loading stopped before the stream's end: shown as it stands.
     std::optional<std::string> pending;
     std::size_t parse_events = 0;
     std::size_t text_bytes = 0;
+    bool done = false;
 
-    void load(std::string_view text, const Limits& limits);
-};
-
-void Reader::Document::load(std::string_view text, const Limits& limits) {
+    Limits limits;
     Parser parser;
-    yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     std::unordered_map<std::string, std::uint32_t> anchors;
     std::unordered_map<std::string, std::uint32_t> tag_ids;
     std::size_t tag_bytes = 0;
-    const std::size_t tag_budget = std::max<std::size_t>(std::size_t{64} << 10, 2 * text.size());
+    std::size_t tag_budget = 0;
     std::vector<std::uint32_t> open;
     int documents = 0;
-    arena.reserve(text.size() / 2);
 
-    const auto intern_tag = [&](const yaml_char_t* tag) -> std::optional<std::uint32_t> {
-        if (!tag) return 0;
-        std::string t(reinterpret_cast<const char*>(tag));
-        if (auto it = tag_ids.find(t); it != tag_ids.end()) return it->second;
-        tag_bytes += t.size();
-        if (tag_bytes > tag_budget) return std::nullopt;
-        tags.push_back(t);
-        const auto id = static_cast<std::uint32_t>(tags.size());
-        tag_ids.emplace(std::move(t), id);
-        return id;
-    };
+    Document(std::string_view text, const Limits& l) : text_bytes(text.size()), limits(l) {
+        yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        tag_budget = std::max<std::size_t>(std::size_t{64} << 10, 2 * text.size());
+    }
+    // Loads until event i exists or the stream has ended.
+    void ensure(std::size_t i) {
+        while (!done && events.size() <= i) step();
+    }
+    void load_all() {
+        while (!done) step();
+    }
+    void stop(std::string why) {
+        pending = std::move(why);
+        done = true;
+    }
+    std::optional<std::uint32_t> intern_tag(const yaml_char_t* tag);
+    void step();
+};
+
+std::optional<std::uint32_t> Reader::Document::intern_tag(const yaml_char_t* tag) {
+    if (!tag) return 0;
+    std::string t(reinterpret_cast<const char*>(tag));
+    if (auto it = tag_ids.find(t); it != tag_ids.end()) return it->second;
+    tag_bytes += t.size();
+    if (tag_bytes > tag_budget) return std::nullopt;
+    tags.push_back(t);
+    const auto id = static_cast<std::uint32_t>(tags.size());
+    tag_ids.emplace(std::move(t), id);
+    return id;
+}
+
+void Reader::Document::step() {
     const auto at = [](const yaml_event_t& e, EventKind kind) {
         Event ev{};
         ev.kind = kind;
@@ -122,99 +170,84 @@ void Reader::Document::load(std::string_view text, const Limits& limits) {
     const auto define = [&](const yaml_char_t* anchor) {
         if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = static_cast<std::uint32_t>(events.size() - 1);
     };
+    constexpr std::string_view long_tags = "the document's tags are longer than the reader takes";
 
-    for (;;) {
-        yaml_event_t e;
-        if (!yaml_parser_parse(&parser.p, &e)) {
-            pending = syntax_text(parser.p);
+    yaml_event_t e;
+    if (!yaml_parser_parse(&parser.p, &e)) return stop(syntax_text(parser.p));
+    EventGuard guard{&e};
+    switch (e.type) {
+        case YAML_STREAM_START_EVENT:
+        case YAML_NO_EVENT: return;
+        case YAML_DOCUMENT_START_EVENT:
+            if (++documents == 2) {
+                events.push_back(at(e, EventKind::document_start));
+                done = true;
+            }
             return;
-        }
-        EventGuard guard{&e};
-        switch (e.type) {
-            case YAML_STREAM_START_EVENT:
-            case YAML_NO_EVENT: continue;
-            case YAML_DOCUMENT_START_EVENT:
-                if (++documents == 2) {
-                    events.push_back(at(e, EventKind::document_start));
-                    return;
-                }
-                continue;
-            case YAML_DOCUMENT_END_EVENT: events.push_back(at(e, EventKind::document_end)); continue;
-            case YAML_STREAM_END_EVENT:
-                if (documents == 0) {
-                    // Nothing but white space and comments: one document
-                    // whose root is an empty value.
-                    events.push_back(Event{EventKind::scalar});
-                    events.push_back(Event{EventKind::document_end});
-                }
-                events.push_back(at(e, EventKind::stream_end));
-                return;
-            case YAML_ALIAS_EVENT: {
-                Event ev = at(e, EventKind::alias);
-                const auto it = anchors.find(reinterpret_cast<const char*>(e.data.alias.anchor));
-                ev.target = it == anchors.end() ? no_target : it->second;
-                events.push_back(ev);
-                break;
+        case YAML_DOCUMENT_END_EVENT: events.push_back(at(e, EventKind::document_end)); return;
+        case YAML_STREAM_END_EVENT:
+            if (documents == 0) {
+                // Nothing but white space and comments: one document whose
+                // root is an empty value.
+                events.push_back(Event{EventKind::scalar});
+                events.push_back(Event{EventKind::document_end});
             }
-            case YAML_SCALAR_EVENT: {
-                Event ev = at(e, EventKind::scalar);
-                ev.style = style_of(e.data.scalar.style);
-                const auto tag = intern_tag(e.data.scalar.tag);
-                if (!tag) {
-                    pending = "the document's tags are longer than the reader takes";
-                    return;
-                }
-                ev.tag = *tag;
-                ev.offset = static_cast<std::uint32_t>(arena.size());
-                ev.length = static_cast<std::uint32_t>(e.data.scalar.length);
-                arena.append(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
-                events.push_back(ev);
-                define(e.data.scalar.anchor);
-                break;
-            }
-            case YAML_SEQUENCE_START_EVENT:
-            case YAML_MAPPING_START_EVENT: {
-                const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
-                Event ev = at(e, seq ? EventKind::sequence_start : EventKind::mapping_start);
-                const auto tag = intern_tag(seq ? e.data.sequence_start.tag : e.data.mapping_start.tag);
-                if (!tag) {
-                    pending = "the document's tags are longer than the reader takes";
-                    return;
-                }
-                ev.tag = *tag;
-                ev.target = no_target;
-                // Every reading stops at the 129th level; parsing deeper would
-                // only grow the parser's stacks.
-                if (open.size() > nesting_budget) {
-                    pending = std::string(recursion_limit) + position_suffix(ev.line, ev.column);
-                    return;
-                }
-                open.push_back(static_cast<std::uint32_t>(events.size()));
-                events.push_back(ev);
-                define(seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
-                break;
-            }
-            case YAML_SEQUENCE_END_EVENT:
-            case YAML_MAPPING_END_EVENT: {
-                Event ev = at(e, e.type == YAML_SEQUENCE_END_EVENT ? EventKind::sequence_end : EventKind::mapping_end);
-                events[open.back()].target = static_cast<std::uint32_t>(events.size());
-                open.pop_back();
-                events.push_back(ev);
-                break;
-            }
-        }
-        if (++parse_events > limits.max_events) {
-            pending = fmt::format("the document holds more than {} nodes", limits.max_events);
+            events.push_back(at(e, EventKind::stream_end));
+            done = true;
             return;
+        case YAML_ALIAS_EVENT: {
+            Event ev = at(e, EventKind::alias);
+            const auto it = anchors.find(reinterpret_cast<const char*>(e.data.alias.anchor));
+            ev.target = it == anchors.end() ? no_target : it->second;
+            events.push_back(ev);
+            break;
+        }
+        case YAML_SCALAR_EVENT: {
+            Event ev = at(e, EventKind::scalar);
+            ev.style = style_of(e.data.scalar.style);
+            const auto tag = intern_tag(e.data.scalar.tag);
+            if (!tag) return stop(std::string(long_tags));
+            ev.tag = *tag;
+            ev.text = texts.keep(reinterpret_cast<const char*>(e.data.scalar.value), e.data.scalar.length);
+            ev.length = static_cast<std::uint32_t>(e.data.scalar.length);
+            events.push_back(ev);
+            define(e.data.scalar.anchor);
+            break;
+        }
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT: {
+            const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
+            Event ev = at(e, seq ? EventKind::sequence_start : EventKind::mapping_start);
+            const auto tag = intern_tag(seq ? e.data.sequence_start.tag : e.data.mapping_start.tag);
+            if (!tag) return stop(std::string(long_tags));
+            ev.tag = *tag;
+            ev.target = no_target;
+            // Every reading stops at the 129th level; parsing deeper would
+            // only grow the parser's stacks.
+            if (open.size() > nesting_budget)
+                return stop(std::string(recursion_limit) + position_suffix(ev.line, ev.column));
+            open.push_back(static_cast<std::uint32_t>(events.size()));
+            events.push_back(ev);
+            define(seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+            break;
+        }
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT: {
+            Event ev = at(e, e.type == YAML_SEQUENCE_END_EVENT ? EventKind::sequence_end : EventKind::mapping_end);
+            events[open.back()].target = static_cast<std::uint32_t>(events.size());
+            open.pop_back();
+            events.push_back(ev);
+            break;
         }
     }
+    if (++parse_events > limits.max_events)
+        stop(fmt::format("the document holds more than {} nodes", limits.max_events));
 }
 
-Reader::Reader(std::string_view text, const Limits& limits) : doc_(std::make_unique<Document>()) {
+Reader::Reader(std::string_view text, const Limits& limits) {
     if (text.size() > limits.max_text_bytes)
         throw Error(fmt::format("the text is larger than {} bytes", limits.max_text_bytes));
-    doc_->text_bytes = text.size();
-    doc_->load(text, limits);
+    doc_ = std::make_unique<Document>(text, limits);
 }
 
 Reader::~Reader() = default;
@@ -226,10 +259,16 @@ Reader::Entered::~Entered() {
     }
 }
 
-std::size_t Reader::parse_events() const { return doc_->parse_events; }
+std::size_t Reader::parse_events() const {
+    doc_->load_all();
+    return doc_->parse_events;
+}
 
 const Event& Reader::current() {
-    if (pos_ >= doc_->events.size()) fail_pending();
+    if (pos_ >= doc_->events.size()) {
+        doc_->ensure(pos_);
+        if (pos_ >= doc_->events.size()) fail_pending();
+    }
     return doc_->events[pos_];
 }
 
@@ -239,19 +278,23 @@ void Reader::replayed(std::size_t events, std::size_t bytes) {
     if (replaying_ == 0) return;
     replayed_events_ += events;
     replayed_bytes_ += bytes;
-    // What aliases may replay: the spec'd count alone lets a small document
-    // expand to billions of nodes, so the events and text bytes they copy are
-    // bounded by the document's own size as well.
-    if (replayed_events_ > std::max<std::size_t>(65536, 2 * doc_->parse_events) ||
-        replayed_bytes_ > std::max<std::size_t>(std::size_t{1} << 20, 2 * doc_->text_bytes))
-        throw Error(std::string(repetition_limit));
+    // What aliases may replay: the count of expansions alone lets a small
+    // document expand to billions of nodes, so the events and text bytes
+    // they copy are bounded by the document's own size as well.
+    const auto over = [&] {
+        return replayed_events_ > std::max<std::size_t>(65536, 2 * doc_->parse_events) ||
+               replayed_bytes_ > std::max<std::size_t>(std::size_t{1} << 20, 2 * doc_->text_bytes);
+    };
+    if (over() && (doc_->load_all(), over())) throw Error(std::string(repetition_limit));
 }
 
 Reader::Entered Reader::enter() {
-    const Event& e = current();
+    const Event e = current();
     if (e.kind != EventKind::alias) return Entered(nullptr, 0);
     if (e.target == no_target) throw Error("unknown anchor" + position_suffix(e.line, e.column));
-    if (++expansions_ > 100 * doc_->parse_events) throw Error(std::string(repetition_limit));
+    const auto over = [&] { return expansions_ > 100 * doc_->parse_events; };
+    ++expansions_;
+    if (over() && (doc_->load_all(), over())) throw Error(std::string(repetition_limit));
     ++replaying_;
     replayed(1, 0);
     const std::uint32_t resume = pos_ + 1;
@@ -260,9 +303,9 @@ Reader::Entered Reader::enter() {
 }
 
 Node Reader::node() {
-    const Event& e = current();
+    const Event e = current();
     Node n{e.kind, e.style, {}, {}, e.line, e.column};
-    if (e.kind == EventKind::scalar) n.text = std::string_view(doc_->arena).substr(e.offset, e.length);
+    if (e.kind == EventKind::scalar) n.text = std::string_view(e.text, e.length);
     if (e.tag != 0) n.tag = doc_->tags[e.tag - 1];
     return n;
 }
@@ -276,9 +319,13 @@ void Reader::advance() {
 void Reader::open() { advance(); }
 
 void Reader::skip() {
-    const Event& e = current();
+    const Event e = current();
     if (e.kind == EventKind::sequence_start || e.kind == EventKind::mapping_start) {
-        if (e.target == no_target) fail_pending();
+        if (e.target == no_target) {
+            const std::uint32_t start = pos_;
+            while (doc_->events[start].target == no_target && !doc_->done) doc_->step();
+            if (doc_->events[start].target == no_target) fail_pending();
+        }
         const std::uint32_t n = e.target - pos_ + 1;
         pos_ = e.target + 1;
         replayed(n, 0);
@@ -302,7 +349,7 @@ std::string Reader::take_text() {
 
 void Reader::take_level() {
     if (levels_ == 0) {
-        const Event& e = current();
+        const Event e = current();
         throw Error(std::string(recursion_limit) + position_suffix(e.line, e.column));
     }
     --levels_;
@@ -334,7 +381,7 @@ void Reader::fail_at(std::string_view message, std::uint32_t line, std::uint32_t
 }
 
 void Reader::fail(std::string_view message) {
-    const Event& e = current();
+    const Event e = current();
     fail_at(message, e.line, e.column);
 }
 

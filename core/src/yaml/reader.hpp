@@ -59,9 +59,9 @@ struct Event {
     Style style = Style::plain;
     std::uint32_t line = 1;    // 1-based
     std::uint32_t column = 1;  // 1-based
-    // Scalars: the text in the arena. Aliases: `target` is the anchored
-    // event, or no_target. Starts: `target` is the matching end.
-    std::uint32_t offset = 0;
+    // Scalars: the text. Aliases: `target` is the anchored event, or
+    // no_target. Starts: `target` is the matching end.
+    const char* text = nullptr;
     std::uint32_t length = 0;
     std::uint32_t target = 0;
     std::uint32_t tag = 0;  // 0: none; else 1 + index into the tag table
