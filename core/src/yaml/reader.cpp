@@ -76,6 +76,37 @@ std::string position_suffix(std::uint32_t line, std::uint32_t column) {
     return fmt::format(" at line {} column {}", line, column);
 }
 
+// The parse events the loader below would count for the whole text, read
+// with a parser of its own that keeps nothing.
+std::size_t count_events(std::string_view text, const Limits& limits) {
+    Parser parser;
+    yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    std::size_t count = 0, depth = 0;
+    int documents = 0;
+    for (;;) {
+        yaml_event_t e;
+        if (!yaml_parser_parse(&parser.p, &e)) return count;
+        EventGuard guard{&e};
+        switch (e.type) {
+            case YAML_DOCUMENT_START_EVENT:
+                if (++documents == 2) return count;
+                continue;
+            case YAML_STREAM_END_EVENT: return count;
+            case YAML_SEQUENCE_START_EVENT:
+            case YAML_MAPPING_START_EVENT:
+                if (depth > nesting_budget) return count;
+                ++depth;
+                break;
+            case YAML_SEQUENCE_END_EVENT:
+            case YAML_MAPPING_END_EVENT: --depth; break;
+            case YAML_ALIAS_EVENT:
+            case YAML_SCALAR_EVENT: break;
+            default: continue;
+        }
+        if (++count > limits.max_events) return count;
+    }
+}
+
 // Scalar texts in blocks that never move, so that the views the reading
 // holds stay valid while more of the document is loaded.
 class TextStore {
@@ -110,7 +141,10 @@ bool Node::is_null_word() const { return is_plain() && yaml::is_null_word(text);
 // fails early is never parsed to its end; only the limits that depend on the
 // whole document's size load the rest.
 struct Reader::Document {
+    // Events from global index `base` on. Without anchors nothing is read
+    // twice, so the events behind the cursor are dropped as it moves on.
     std::vector<Event> events;
+    std::uint32_t base = 0;
     TextStore texts;
     std::deque<std::string> tags;
     // Why loading stopped before the stream's end: shown as it stands.
@@ -128,16 +162,31 @@ struct Reader::Document {
     std::vector<std::uint32_t> open;
     int documents = 0;
 
-    Document(std::string_view text, const Limits& l) : text_bytes(text.size()), limits(l) {
+    Document(std::string_view text, const Limits& l) : text_bytes(text.size()), limits(l), source(text) {
         yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
         tag_budget = std::max<std::size_t>(std::size_t{64} << 10, 2 * text.size());
+        events.reserve(std::min<std::size_t>(std::min(l.max_events, text.size() + 16), 1u << 16) + 4);
     }
     // Loads until event i exists or the stream has ended.
     void ensure(std::size_t i) {
-        while (!done && events.size() <= i) step();
+        while (!done && end() <= i) step();
     }
-    void load_all() {
-        while (!done) step();
+    std::uint32_t end() const { return base + static_cast<std::uint32_t>(events.size()); }
+    Event& at(std::uint32_t i) { return events[i - base]; }
+    void drop_before(std::uint32_t pos) {
+        if (!anchors.empty() || pos - base < 4096) return;
+        events.erase(events.begin(), events.begin() + (pos - base));
+        base = pos;
+    }
+    // The parse events of the whole document, counted by a second parser
+    // that keeps nothing, so the limits that depend on the whole document
+    // do not make the reader hold all of it.
+    std::optional<std::size_t> total;
+    std::string_view source;
+    std::size_t total_events() {
+        if (done) return parse_events;
+        if (!total) total = count_events(source, limits);
+        return *total;
     }
     void stop(std::string why) {
         pending = std::move(why);
@@ -160,15 +209,14 @@ std::optional<std::uint32_t> Reader::Document::intern_tag(const yaml_char_t* tag
 }
 
 void Reader::Document::step() {
-    const auto at = [](const yaml_event_t& e, EventKind kind) {
-        Event ev{};
-        ev.kind = kind;
+    const auto make = [](const yaml_event_t& e, EventKind kind) {
+        Event ev(kind);
         ev.line = static_cast<std::uint32_t>(e.start_mark.line + 1);
         ev.column = static_cast<std::uint32_t>(e.start_mark.column + 1);
         return ev;
     };
     const auto define = [&](const yaml_char_t* anchor) {
-        if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = static_cast<std::uint32_t>(events.size() - 1);
+        if (anchor) anchors[reinterpret_cast<const char*>(anchor)] = end() - 1;
     };
     constexpr std::string_view long_tags = "the document's tags are longer than the reader takes";
 
@@ -180,30 +228,30 @@ void Reader::Document::step() {
         case YAML_NO_EVENT: return;
         case YAML_DOCUMENT_START_EVENT:
             if (++documents == 2) {
-                events.push_back(at(e, EventKind::document_start));
+                events.push_back(make(e, EventKind::document_start));
                 done = true;
             }
             return;
-        case YAML_DOCUMENT_END_EVENT: events.push_back(at(e, EventKind::document_end)); return;
+        case YAML_DOCUMENT_END_EVENT: events.push_back(make(e, EventKind::document_end)); return;
         case YAML_STREAM_END_EVENT:
             if (documents == 0) {
                 // Nothing but white space and comments: one document whose
                 // root is an empty value.
-                events.push_back(Event{EventKind::scalar});
-                events.push_back(Event{EventKind::document_end});
+                events.push_back(Event(EventKind::scalar));
+                events.push_back(Event(EventKind::document_end));
             }
-            events.push_back(at(e, EventKind::stream_end));
+            events.push_back(make(e, EventKind::stream_end));
             done = true;
             return;
         case YAML_ALIAS_EVENT: {
-            Event ev = at(e, EventKind::alias);
+            Event ev = make(e, EventKind::alias);
             const auto it = anchors.find(reinterpret_cast<const char*>(e.data.alias.anchor));
             ev.target = it == anchors.end() ? no_target : it->second;
             events.push_back(ev);
             break;
         }
         case YAML_SCALAR_EVENT: {
-            Event ev = at(e, EventKind::scalar);
+            Event ev = make(e, EventKind::scalar);
             ev.style = style_of(e.data.scalar.style);
             const auto tag = intern_tag(e.data.scalar.tag);
             if (!tag) return stop(std::string(long_tags));
@@ -217,7 +265,7 @@ void Reader::Document::step() {
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT: {
             const bool seq = e.type == YAML_SEQUENCE_START_EVENT;
-            Event ev = at(e, seq ? EventKind::sequence_start : EventKind::mapping_start);
+            Event ev = make(e, seq ? EventKind::sequence_start : EventKind::mapping_start);
             const auto tag = intern_tag(seq ? e.data.sequence_start.tag : e.data.mapping_start.tag);
             if (!tag) return stop(std::string(long_tags));
             ev.tag = *tag;
@@ -226,15 +274,15 @@ void Reader::Document::step() {
             // only grow the parser's stacks.
             if (open.size() > nesting_budget)
                 return stop(std::string(recursion_limit) + position_suffix(ev.line, ev.column));
-            open.push_back(static_cast<std::uint32_t>(events.size()));
+            open.push_back(end());
             events.push_back(ev);
             define(seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
             break;
         }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT: {
-            Event ev = at(e, e.type == YAML_SEQUENCE_END_EVENT ? EventKind::sequence_end : EventKind::mapping_end);
-            events[open.back()].target = static_cast<std::uint32_t>(events.size());
+            Event ev = make(e, e.type == YAML_SEQUENCE_END_EVENT ? EventKind::sequence_end : EventKind::mapping_end);
+            if (open.back() >= base) at(open.back()).target = end();
             open.pop_back();
             events.push_back(ev);
             break;
@@ -259,17 +307,15 @@ Reader::Entered::~Entered() {
     }
 }
 
-std::size_t Reader::parse_events() const {
-    doc_->load_all();
-    return doc_->parse_events;
-}
+std::size_t Reader::parse_events() const { return doc_->total_events(); }
 
 const Event& Reader::current() {
-    if (pos_ >= doc_->events.size()) {
+    if (pos_ >= doc_->end()) {
+        doc_->drop_before(pos_);
         doc_->ensure(pos_);
-        if (pos_ >= doc_->events.size()) fail_pending();
+        if (pos_ >= doc_->end()) fail_pending();
     }
-    return doc_->events[pos_];
+    return doc_->at(pos_);
 }
 
 void Reader::fail_pending() { throw Error(doc_->pending.value_or("unexpected end of the document")); }
@@ -281,20 +327,21 @@ void Reader::replayed(std::size_t events, std::size_t bytes) {
     // What aliases may replay: the count of expansions alone lets a small
     // document expand to billions of nodes, so the events and text bytes
     // they copy are bounded by the document's own size as well.
-    const auto over = [&] {
-        return replayed_events_ > std::max<std::size_t>(65536, 2 * doc_->parse_events) ||
+    const auto over = [&](std::size_t events) {
+        return replayed_events_ > std::max<std::size_t>(65536, 2 * events) ||
                replayed_bytes_ > std::max<std::size_t>(std::size_t{1} << 20, 2 * doc_->text_bytes);
     };
-    if (over() && (doc_->load_all(), over())) throw Error(std::string(repetition_limit));
+    if (over(doc_->parse_events) && (doc_->done || over(doc_->total_events())))
+        throw Error(std::string(repetition_limit));
 }
 
 Reader::Entered Reader::enter() {
     const Event e = current();
     if (e.kind != EventKind::alias) return Entered(nullptr, 0);
     if (e.target == no_target) throw Error("unknown anchor" + position_suffix(e.line, e.column));
-    const auto over = [&] { return expansions_ > 100 * doc_->parse_events; };
     ++expansions_;
-    if (over() && (doc_->load_all(), over())) throw Error(std::string(repetition_limit));
+    if (expansions_ > 100 * doc_->parse_events && (doc_->done || expansions_ > 100 * doc_->total_events()))
+        throw Error(std::string(repetition_limit));
     ++replaying_;
     replayed(1, 0);
     const std::uint32_t resume = pos_ + 1;
@@ -323,8 +370,8 @@ void Reader::skip() {
     if (e.kind == EventKind::sequence_start || e.kind == EventKind::mapping_start) {
         if (e.target == no_target) {
             const std::uint32_t start = pos_;
-            while (doc_->events[start].target == no_target && !doc_->done) doc_->step();
-            if (doc_->events[start].target == no_target) fail_pending();
+            while (doc_->at(start).target == no_target && !doc_->done) doc_->step();
+            if (doc_->at(start).target == no_target) fail_pending();
         }
         const std::uint32_t n = e.target - pos_ + 1;
         pos_ = e.target + 1;

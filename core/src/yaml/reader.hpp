@@ -55,16 +55,20 @@ enum class EventKind : std::uint8_t {
 };
 
 struct Event {
-    EventKind kind;
+    EventKind kind = EventKind::scalar;
     Style style = Style::plain;
     std::uint32_t line = 1;    // 1-based
     std::uint32_t column = 1;  // 1-based
-    // Scalars: the text. Aliases: `target` is the anchored event, or
-    // no_target. Starts: `target` is the matching end.
-    const char* text = nullptr;
-    std::uint32_t length = 0;
-    std::uint32_t target = 0;
-    std::uint32_t tag = 0;  // 0: none; else 1 + index into the tag table
+    std::uint32_t length = 0;  // of a scalar's text
+    std::uint32_t tag = 0;     // 0: none; else 1 + index into the tag table
+    union {
+        const char* text;  // scalars
+        // Aliases: the anchored event, or no_target. Starts: the matching
+        // end, or no_target until it is loaded.
+        std::uint32_t target;
+    };
+    Event() : text(nullptr) {}
+    explicit Event(EventKind k) : kind(k), text(nullptr) {}
 };
 inline constexpr std::uint32_t no_target = 0xffffffffu;
 

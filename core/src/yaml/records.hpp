@@ -7,7 +7,8 @@
 //   std::string                      read_yaml_text
 //   bool                             read_yaml_bool
 //   std::uint16_t, _32_t, _64_t      read_yaml_unsigned
-//   std::pair<uint32_t, uint32_t>    read_yaml_pair
+//   std::pair<uint32_t, uint32_t>,
+//   std::array<uint32_t, 2>          read_yaml_pair
 //   std::optional<T>                 read_yaml_optional of T
 //   std::vector<T>                   read_yaml_list of T
 //   enumerations (json_enum)         read_yaml_enum
@@ -114,6 +115,9 @@ T read(Reader& r) {
         return static_cast<T>(read_yaml_unsigned(r, 8 * sizeof(T)));
     } else if constexpr (std::is_same_v<T, std::pair<std::uint32_t, std::uint32_t>>) {
         return read_yaml_pair(r);
+    } else if constexpr (std::is_same_v<T, std::array<std::uint32_t, 2>>) {
+        const auto [a, b] = read_yaml_pair(r);
+        return T{a, b};
     } else if constexpr (json::detail::is_optional<T>::value) {
         return read_yaml_optional(r, [](Reader& r2) { return read<typename T::value_type>(r2); });
     } else if constexpr (json::detail::is_vector<T>::value) {

@@ -55,8 +55,9 @@ TEST(YamlHostile, FewAliasesOfALargeNodeStopEarly) {
     EXPECT_EQ(error_of([&] { parse_yaml_value(big, catalog_limits); }), "repetition limit exceeded");
 
     // Moderate use of aliases still reads.
-    std::string fine = "format: f\nid: i\nname: n\nversion: 1\nrole: hunter\nsent: &s [serial, locator]\n"
-                       "scoring: {points: 1, unique_by: *s}\nexports:\n- &e {id: a, name: b, format: adif, group_by: *s}\n";
+    std::string fine =
+        "format: f\nid: i\nname: n\nversion: 1\nrole: hunter\nsent: &s [serial, locator]\n"
+        "scoring: {points: 1, unique_by: *s}\nexports:\n- &e {id: a, name: b, format: adif, group_by: *s}\n";
     for (int i = 0; i < 20; ++i) fine += "- *e\n";
     EXPECT_EQ(parse_document<shapes::Pack>(fine, program_limits).exports.size(), 21u);
 }
@@ -78,13 +79,15 @@ TEST(YamlHostile, HugeTextsAreRefusedBeforeParsing) {
 
 TEST(YamlHostile, DeepNestingStopsAtTheBudget) {
     const std::string flow = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_EQ(error_of([&] { parse_yaml_value(flow, catalog_limits); }), "recursion limit exceeded at line 1 column 129");
+    EXPECT_EQ(error_of([&] { parse_yaml_value(flow, catalog_limits); }),
+              "recursion limit exceeded at line 1 column 129");
     const std::string maps = [] {
         std::string t;
         for (int i = 0; i < 100000; ++i) t += "{a: ";
         return t + "1" + std::string(100000, '}');
     }();
-    EXPECT_EQ(error_of([&] { parse_yaml_value(maps, catalog_limits); }), "recursion limit exceeded at line 1 column 513");
+    EXPECT_EQ(error_of([&] { parse_yaml_value(maps, catalog_limits); }),
+              "recursion limit exceeded at line 1 column 513");
     // Cut short as well: parsing stops at the depth no reading reaches.
     EXPECT_EQ(error_of([&] { parse_yaml_value(std::string(1000000, '['), catalog_limits); }),
               "recursion limit exceeded at line 1 column 129");
@@ -111,7 +114,10 @@ TEST(YamlHostile, TooManyEventsAndLongTags) {
     std::string list = "[";
     for (int i = 0; i < 2000; ++i) list += "1,";
     list += "1]";
-    EXPECT_EQ(error_of([&] { parse_yaml_value(list, Limits{1u << 20, 1000}); }), "the document holds more than 1000 nodes");
+    EXPECT_EQ(error_of([&] {
+                  parse_yaml_value(list, Limits{1u << 20, 1000});
+              }),
+              "the document holds more than 1000 nodes");
     EXPECT_NO_THROW(parse_yaml_value(list, Limits{1u << 20, 3000}));
     // One tag handle with a long prefix, used with many different suffixes.
     std::string tags = "%TAG !p! tag:" + std::string(30000, 'p') + "\n---\n[";
