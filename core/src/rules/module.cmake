@@ -1,0 +1,1 @@
+korvale_module(rules DEPS base json model crypto LIBS PkgConfig::sodium)
