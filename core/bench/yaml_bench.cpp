@@ -24,10 +24,9 @@ struct BenchEntry {
     bool retired = false;
 };
 constexpr auto json_record(json::type_t<BenchEntry>) {
-    return json::record<BenchEntry>("Entry", json::field("code", &BenchEntry::code),
-                                    json::defaulted("name", &BenchEntry::name),
-                                    json::defaulted("group", &BenchEntry::group),
-                                    json::defaulted("retired", &BenchEntry::retired));
+    return json::record<BenchEntry>(
+        "Entry", json::field("code", &BenchEntry::code), json::defaulted("name", &BenchEntry::name),
+        json::defaulted("group", &BenchEntry::group), json::defaulted("retired", &BenchEntry::retired));
 }
 struct BenchCatalog {
     std::string format, id, name, program;
@@ -160,7 +159,8 @@ void BM_YamlReadCatalog250k(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 void BM_JsonReadCatalog250k(benchmark::State& state) {
-    const std::string text = json::to_compact(yaml::parse_document<BenchCatalog>(large_catalog(), yaml::catalog_limits));
+    const std::string text =
+        json::to_compact(yaml::parse_document<BenchCatalog>(large_catalog(), yaml::catalog_limits));
     for (auto _ : state) benchmark::DoNotOptimize(json::from_text<BenchCatalog>(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
