@@ -26,7 +26,9 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string verify_error(const SignedRulePack& pack) { return error_of([&] { verify_rule_pack(pack); }, "ok"); }
+std::string verify_error(const SignedRulePack& pack) {
+    return error_of([&] { verify_rule_pack(pack); }, "ok");
+}
 
 TEST(RulePackSignatures, TagFollowsTheFormat) {
     EXPECT_EQ(rule_pack_domain_tag("darered/3"), "korvale/darered/3");
@@ -110,13 +112,22 @@ TEST(RulePackSignatures, VerificationRefusals) {
              p.body.filter.credit.clear();
          },
          std::string(kEquation)},
-        {"body that fails a check", [](SignedRulePack& p) { p = crypto::sign_envelope([&] { auto b = p.body; b.id = ""; return b; }(), kAuthor, "korvale/darered/3"); },
+        {"body that fails a check",
+         [](SignedRulePack& p) {
+             p = crypto::sign_envelope(
+                 [&] {
+                     auto b = p.body;
+                     b.id = "";
+                     return b;
+                 }(),
+                 kAuthor, "korvale/darered/3");
+         },
          "invalid program id"},
         {"signer in upper case", [](SignedRulePack& p) { p.signer = upper(p.signer); },
          "public key must be lowercase hex of 32 bytes"},
-        {"signer with a bad digit", [](SignedRulePack& p) { p.signer[3] = 'g'; }, "Invalid character 'g' at position 3"},
-        {"signer that is no point",
-         [](SignedRulePack& p) { p.signer = "02" + std::string(62, '0'); },
+        {"signer with a bad digit", [](SignedRulePack& p) { p.signer[3] = 'g'; },
+         "Invalid character 'g' at position 3"},
+        {"signer that is no point", [](SignedRulePack& p) { p.signer = "02" + std::string(62, '0'); },
          "signature error: Cannot decompress Edwards point"},
         {"signature in upper case", [](SignedRulePack& p) { p.signature = upper(p.signature); }, "ok"},
         {"signature of 127 digits", [](SignedRulePack& p) { p.signature.pop_back(); }, "Odd number of digits"},
