@@ -130,14 +130,20 @@ TEST(RuleSourceResolve, SignedPackAndPublisher) {
 
     std::string upper = pack.signer;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(error_of([&] { resolve_rule_source(SignedRuleSource{pack, upper}, parse_json_pack); }),
+    EXPECT_EQ(error_of([&] {
+                  resolve_rule_source(SignedRuleSource{pack, upper}, parse_json_pack);
+              }),
               "explicit publisher trust does not match pack");
-    EXPECT_EQ(error_of([&] { resolve_rule_source(SignedRuleSource{pack, pack.signer + " "}, parse_json_pack); }),
+    EXPECT_EQ(error_of([&] {
+                  resolve_rule_source(SignedRuleSource{pack, pack.signer + " "}, parse_json_pack);
+              }),
               "explicit publisher trust does not match pack");
     // Verification comes before trust: a changed body is a bad signature.
     auto changed = pack;
     changed.body.version = 5;
-    EXPECT_EQ(error_of([&] { resolve_rule_source(SignedRuleSource{changed, pack.signer}, parse_json_pack); }),
+    EXPECT_EQ(error_of([&] {
+                  resolve_rule_source(SignedRuleSource{changed, pack.signer}, parse_json_pack);
+              }),
               "signature error: Verification equation was not satisfied");
 }
 
