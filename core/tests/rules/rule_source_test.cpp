@@ -53,6 +53,8 @@ TEST(RuleSourceRead, TaggedForms) {
         {R"({"kind":"yaml","text":"x","extra":1})", "unknown field `extra`, expected `text`",
          "unknown field `extra`, expected `text`"},
         {R"({"kind":"signed"})", "missing field `pack`", "missing field `pack`"},
+        {R"({"kind":"yaml","text":null})", "invalid type: unit value, expected a string",
+         "invalid type: unit value, expected a string"},
         {R"({"kind":"signed","pack":)" + envelope + "}", "missing field `publisher`", "missing field `publisher`"},
         {R"({"kind":"Yaml","text":1})", "unknown variant `Yaml`, expected `yaml` or `signed` at line 1 column 14",
          "unknown variant `Yaml`, expected `yaml` or `signed`"},
