@@ -95,6 +95,10 @@ TEST(RulePackRead, Refusals) {
         {R"(["darered/2","x","X",null,null,null,null,1,"hunter",null,null,{},null,null,[],1])",
          "trailing characters at line 1 column 79", "invalid length 16, expected 15 elements in sequence"},
         {kMinimal + "} x", "trailing characters at line 1 column 77", "trailing characters at line 1 column 77"},
+        {R"({"format":nul})", "expected ident at line 1 column 14", "expected ident at line 1 column 14"},
+        {R"({"format":"x",})", "trailing comma at line 1 column 15", "trailing comma at line 1 column 15"},
+        {R"({"format":"x")", "EOF while parsing an object at line 1 column 13",
+         "EOF while parsing an object at line 1 column 13"},
     };
     check_rows<RulePack>(rows);
 }
