@@ -35,8 +35,11 @@ constexpr auto json_record(json::type_t<SignedRuleSource>) {
                                                   json::field("publisher", &SignedRuleSource::publisher));
 }
 constexpr auto json_variants(json::type_t<RuleSource>) {
+    // The members beside the tag are held before they are read, so a null
+    // among them is described as a unit value, from text and from a value.
     return json::internally_tagged<RuleSource>("RuleSource", "kind", json::kind<YamlRuleSource>("yaml"),
-                                               json::kind<SignedRuleSource>("signed"));
+                                               json::kind<SignedRuleSource>("signed"))
+        .null_as_unit_value();
 }
 
 // From JSON text (the stored prepared export): `kind` must be a string.

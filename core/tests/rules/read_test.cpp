@@ -95,6 +95,10 @@ TEST(RulePackRead, Refusals) {
         {R"(["darered/2","x","X",null,null,null,null,1,"hunter",null,null,{},null,null,[],1])",
          "trailing characters at line 1 column 79", "invalid length 16, expected 15 elements in sequence"},
         {kMinimal + "} x", "trailing characters at line 1 column 77", "trailing characters at line 1 column 77"},
+        {R"({"format":nul})", "expected ident at line 1 column 14", "expected ident at line 1 column 14"},
+        {R"({"format":"x",})", "trailing comma at line 1 column 15", "trailing comma at line 1 column 15"},
+        {R"({"format":"x")", "EOF while parsing an object at line 1 column 13",
+         "EOF while parsing an object at line 1 column 13"},
     };
     check_rows<RulePack>(rows);
 }
@@ -456,6 +460,22 @@ TEST(RulePackRead, MatchersGiveTheReadersTexts) {
     EXPECT_EQ(match_output_format_name("ADIF").error(), "unknown variant `ADIF`, expected `adif`");
     EXPECT_EQ(exchange_part_name(ExchangePart::itu_zone), "itu_zone");
     EXPECT_EQ(record_keys<Filter>().size(), 7u);
+}
+
+// The named forms of optional members and lists.
+TEST(RulePackRead, OptionalAndListForms) {
+    EXPECT_EQ(read_optional_presentation_from_text(" null "), std::nullopt);
+    EXPECT_EQ(read_optional_scoring_from_content(json::parse_buffered(R"({"points":3})"))->points, 3u);
+    EXPECT_EQ(read_optional_field_from_bytes(as_bytes(R"("band")")), Field::band);
+    EXPECT_EQ(read_field_list_from_text(R"(["dxcc",{"mode":null}])"), (std::vector{Field::dxcc, Field::mode}));
+    EXPECT_EQ(testing::read_outcome<std::vector<Field>>(0, "null"),
+              "invalid type: null, expected a sequence at line 1 column 4");
+    EXPECT_EQ(read_channel_list_from_content(json::parse_buffered(R"(["qrz",{"card":{}}])")),
+              (std::vector{Channel::qrz, Channel::card}));
+    EXPECT_EQ(read_exchange_part_list_from_text("[]"), std::vector<ExchangePart>{});
+    EXPECT_EQ(read_export_rule_list_from_text(R"([["a","b","adif",["station_call"]]])").at(0).id, "a");
+    EXPECT_EQ(testing::read_outcome<std::vector<ExportRule>>(0, "{}"),
+              "invalid type: map, expected a sequence at line 1 column 0");
 }
 
 }  // namespace
