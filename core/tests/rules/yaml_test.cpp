@@ -143,7 +143,8 @@ TEST(RulePackYaml, RefusalsNameThePathAndPosition) {
          "error: scoring.points: invalid type: string \"010\", expected u32 at line 7 column 11"},
         {head + "scoring:\n  points: -1\n",
          "error: scoring.points: invalid type: integer `-1`, expected u32 at line 7 column 11"},
-        {head + "scoring:\n  points:\n", "error: scoring.points: invalid type: unit value, expected u32 at line 7 column 10"},
+        {head + "scoring:\n  points:\n",
+         "error: scoring.points: invalid type: unit value, expected u32 at line 7 column 10"},
         {head + "scoring: {points: 1, multiplier: [dxcc]}\n",
          "error: scoring.multiplier: invalid type: sequence, expected a YAML tag starting with '!' at line 6 column 34"},
         {head + "requirements: {minimum_score: 18446744073709551616}\n",
@@ -186,15 +187,15 @@ TEST(RulePackYaml, SignedEnvelopes) {
     EXPECT_NO_THROW(verify_rule_pack(again));
     // The same envelope written as YAML, keys in another order, verifies:
     // the signature covers the body's canonical text, not the file.
-    const std::string yaml = "signature: " + signed_pack.signature + "\nsigner: " + signed_pack.signer +
-                             "\nbody:\n" + [] {
-                                 std::string indented;
-                                 for (const char c : yaml_fixture("pota_activator")) {
-                                     if (indented.empty() || indented.back() == '\n') indented += "  ";
-                                     indented += c;
-                                 }
-                                 return indented;
-                             }();
+    const std::string yaml =
+        "signature: " + signed_pack.signature + "\nsigner: " + signed_pack.signer + "\nbody:\n" + [] {
+            std::string indented;
+            for (const char c : yaml_fixture("pota_activator")) {
+                if (indented.empty() || indented.back() == '\n') indented += "  ";
+                indented += c;
+            }
+            return indented;
+        }();
     const SignedRulePack from_yaml = parse_signed_rule_pack_yaml(yaml);
     EXPECT_EQ(from_yaml, signed_pack);
     EXPECT_NO_THROW(verify_rule_pack(from_yaml));
@@ -203,8 +204,10 @@ TEST(RulePackYaml, SignedEnvelopes) {
         return outcome([&] { return parse_signed_rule_pack_yaml(text); });
     };
     EXPECT_EQ(envelope_outcome("# only a comment\n"), "error: missing field `body`");
-    EXPECT_EQ(envelope_outcome("signer: s\nsignature: t\nbody:\n"), "error: body: missing field `format` at line 3 column 6");
-    EXPECT_EQ(envelope_outcome("signer: s\nsignature: t\nbody: {}\n"), "error: body: missing field `format` at line 3 column 7");
+    EXPECT_EQ(envelope_outcome("signer: s\nsignature: t\nbody:\n"),
+              "error: body: missing field `format` at line 3 column 6");
+    EXPECT_EQ(envelope_outcome("signer: s\nsignature: t\nbody: {}\n"),
+              "error: body: missing field `format` at line 3 column 7");
     EXPECT_EQ(envelope_outcome("signer: s\nsignature: t\nbody: ~\n"),
               "error: body: invalid type: unit value, expected struct RulePack at line 3 column 7");
     EXPECT_EQ(envelope_outcome("signer: s\nsignature: t\nkey: k\n"),
@@ -245,7 +248,8 @@ TEST(RulePackYaml, ExportRulesFromYamlSources) {
         resolve_rule_source(YamlRuleSource{"format: darered/3\nid: [x]\n"});
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_EQ(e.full_text(), "invalid Darered YAML: id: invalid type: sequence, expected a string at line 2 column 5");
+        EXPECT_EQ(e.full_text(),
+                  "invalid Darered YAML: id: invalid type: sequence, expected a string at line 2 column 5");
     }
 }
 

@@ -364,6 +364,14 @@ TEST(YamlFrame, DocumentRule) {
          "error: found unexpected end of stream at line 2 column 1, while scanning a quoted scalar at line 1 column 9"},
         {"format: b: c\n", "", "error: mapping values are not allowed in this context at line 1 column 10"},
         {"format: \x7f\n", "", "error: control characters are not allowed at position 8"},
+        // A JSON key whose colon stands on the next line is no key to the
+        // parser; a long quoted key in a flow mapping is read whole.
+        {"{\"format\"\n: \"f\"}", "",
+         "error: did not find expected ',' or '}' at line 2 column 1, while parsing a flow mapping"},
+        {"{\"" + std::string(1100, 'k') + "\": 1}", "",
+         "error: unknown field `" + std::string(1100, 'k') +
+             "`, expected one of `format`, `id`, `name`, `version`, `role`, `based_on`, `filter`, `scoring`, "
+             "`requirements`, `values`, `received`, `sent`, `exports`, `retired` at line 1 column 2"},
     });
 }
 
