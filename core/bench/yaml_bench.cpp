@@ -11,36 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog.hpp"
+#include "catalog/catalog_yaml.hpp"
 #include "json/json.hpp"
-#include "yaml/records.hpp"
 #include "yaml/value.hpp"
 
 namespace {
 
 using namespace korvale;
-
-struct BenchEntry {
-    std::string code, name, group;
-    bool retired = false;
-};
-constexpr auto json_record(json::type_t<BenchEntry>) {
-    return json::record<BenchEntry>(
-        "Entry", json::field("code", &BenchEntry::code), json::defaulted("name", &BenchEntry::name),
-        json::defaulted("group", &BenchEntry::group), json::defaulted("retired", &BenchEntry::retired));
-}
-struct BenchCatalog {
-    std::string format, id, name, program;
-    std::uint32_t version = 0;
-    std::string source;
-    std::vector<BenchEntry> entries;
-};
-constexpr auto json_record(json::type_t<BenchCatalog>) {
-    using C = BenchCatalog;
-    return json::record<C>("Catalog", json::field("format", &C::format), json::field("id", &C::id),
-                           json::field("name", &C::name), json::field("program", &C::program),
-                           json::field("version", &C::version), json::defaulted("source", &C::source),
-                           json::field("entries", &C::entries));
-}
 
 // 250,000 entries, the most a catalog may hold (about 14 MiB).
 std::string large_catalog() {
@@ -88,7 +66,7 @@ std::string million_entry_keys() {
     return t;
 }
 
-void read_catalog(const std::string& t) { (void)yaml::parse_document<BenchCatalog>(t, yaml::catalog_limits); }
+void read_catalog(const std::string& t) { (void)catalog::parse_catalog_yaml(t); }
 // The generic reading takes program files, as its callers bound them.
 void read_generic(const std::string& t) { (void)yaml::parse_yaml_value(t, yaml::program_limits); }
 void read_generic_large(const std::string& t) { (void)yaml::parse_yaml_value(t, yaml::catalog_limits); }
@@ -155,13 +133,12 @@ BENCHMARK(BM_YamlPeakMillionKeysGenericUnbounded)->Iterations(1)->Unit(benchmark
 // catalog written as JSON.
 void BM_YamlReadCatalog250k(benchmark::State& state) {
     const std::string text = large_catalog();
-    for (auto _ : state) benchmark::DoNotOptimize(yaml::parse_document<BenchCatalog>(text, yaml::catalog_limits));
+    for (auto _ : state) benchmark::DoNotOptimize(catalog::parse_catalog_yaml(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 void BM_JsonReadCatalog250k(benchmark::State& state) {
-    const std::string text =
-        json::to_compact(yaml::parse_document<BenchCatalog>(large_catalog(), yaml::catalog_limits));
-    for (auto _ : state) benchmark::DoNotOptimize(json::from_text<BenchCatalog>(text));
+    const std::string text = json::to_compact(catalog::parse_catalog_yaml(large_catalog()));
+    for (auto _ : state) benchmark::DoNotOptimize(catalog::read_catalog(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_YamlReadCatalog250k)->Unit(benchmark::kMillisecond);
