@@ -20,7 +20,8 @@
 //
 // Field kinds: std::string, bool, every integer width, double, float, Uuid,
 // std::filesystem::path (a string, "path string" in type errors),
-// std::pair and std::tuple (arrays of fixed length), std::map<Uuid, T>,
+// std::pair and std::tuple (arrays of fixed length, "a tuple of size N"),
+// std::array ("an array of length N"), std::map<Uuid, T>,
 // std::optional, std::vector, std::map<std::string, T> and
 // FlatMap<std::string, T> (both objects), Value (any JSON),
 // records (json_record), enumerations (json_enum), tagged variants

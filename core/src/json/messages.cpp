@@ -109,6 +109,7 @@ std::string camel_case(std::string_view snake) {
     return out;
 }
 std::string tuple_text(std::size_t n) { return fmt::format("a tuple of size {}", n); }
+std::string array_text(std::size_t n) { return fmt::format("an array of length {}", n); }
 std::string variant_index_text(std::size_t n) { return fmt::format("variant index 0 <= i < {}", n); }
 std::string uuid_failed(std::string_view reason) { return fmt::format("UUID parsing failed: {}", reason); }
 std::string describe_integer(std::uint64_t u) { return fmt::format("integer `{}`", u); }

@@ -28,13 +28,14 @@ constexpr bool is_false(const bool& b) { return !b; }
 }  // namespace rule_filter_json
 
 // No member is required. confirmed_only is written only when set, dxcc and
-// credit only when not empty; the times always, null when absent.
+// credit only when not empty; the times always, null when absent. The array
+// form must reach both times (null for none): it is the signed form.
 constexpr auto json_record(json::type_t<RuleFilter>) {
     return json::record<RuleFilter>(
         "Filter",  //
         json::defaulted("confirmed_only", &RuleFilter::confirmed_only).omit_if(rule_filter_json::is_false),
         json::defaulted("bands", &RuleFilter::bands), json::defaulted("modes", &RuleFilter::modes),
-        json::defaulted("start_utc", &RuleFilter::start_utc), json::defaulted("end_utc", &RuleFilter::end_utc),
+        json::optional("start_utc", &RuleFilter::start_utc), json::optional("end_utc", &RuleFilter::end_utc),
         json::defaulted("dxcc", &RuleFilter::dxcc).omit_if_empty(),
         json::defaulted("credit", &RuleFilter::credit).omit_if_empty());
 }

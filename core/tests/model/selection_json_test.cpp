@@ -44,7 +44,7 @@ TEST(ExportSelection, ReadsFromTextAndValue) {
         {R"({"qso_ids":null})", {}},
         {R"({"qso_ids":[]})", with_ids(std::vector<Uuid>{})},
         {R"({"filter":{}})", {}},
-        {R"({"filter":[]})", {}},
+        {R"({"filter":[false,[],[],null,null]})", {}},
         {R"(["SP5ABC"])", callsign},
         {R"({"qso_ids":["F81D4FAE-7DEC-11D0-A765-00A0C91E6BF6"],"station_callsign":"sp5abc","activity_ids":["a",""],
             "filter":{"credit":["lotw","qsl_file"],"dxcc":[230],"end_utc":"2024-01-01T00:00:00Z","bands":["20m"],
@@ -89,6 +89,9 @@ TEST(ExportSelection, Refusals) {
         {R"({"filter":{"credit":["fax"]}})",
          "unknown variant `fax`, expected one of `card`, `lotw`, `eqsl`, `qrz`, `qsl_file` at line 1 column 26",
          "unknown variant `fax`, expected one of `card`, `lotw`, `eqsl`, `qrz`, `qsl_file`"},
+        // The filter's array form must reach both times.
+        {R"({"filter":[]})", "invalid length 3, expected struct Filter with 7 elements at line 1 column 12",
+         "invalid length 3, expected struct Filter with 7 elements"},
         {R"(["a",[],null,{},1])", "trailing characters at line 1 column 17",
          "invalid length 5, expected 4 elements in sequence"},
     };

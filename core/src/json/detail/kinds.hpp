@@ -2,6 +2,8 @@
 // What the readers and writers know about a field type: which way it is
 // described (record, enumeration, variants, wrapper, codec) and which
 // standard container it is. Part of json/json.hpp; not included directly.
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +66,11 @@ template <class... T>
 struct is_tuple<std::tuple<T...>> : std::true_type {};
 template <class A, class B>
 struct is_tuple<std::pair<A, B>> : std::true_type {};
+// Fixed-length arrays: "an array of length N" in messages.
+template <class T>
+struct is_std_array : std::false_type {};
+template <class T, std::size_t N>
+struct is_std_array<std::array<T, N>> : std::true_type {};
 
 template <class F>
 struct is_flatten : std::false_type {};

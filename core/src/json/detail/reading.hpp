@@ -20,6 +20,7 @@ namespace korvale::json::detail {
 
 std::string struct_expecting(std::string_view name, bool is_variant);
 std::string tuple_text(std::size_t n);
+std::string array_text(std::size_t n);
 std::string describe_integer(std::uint64_t u);
 std::string describe_integer(std::int64_t i);
 std::string uuid_failed(std::string_view reason);
@@ -170,6 +171,21 @@ void read_into(S& s, X& out, std::string_view expecting = {}) {
                     (one(items), ...);
                 },
                 out);
+            s.seq_rest(c, n);
+        } catch (Failure& f) {
+            s.abandon(c, f);
+            throw;
+        }
+        s.end(c);
+    } else if constexpr (is_std_array<X>::value) {
+        constexpr std::size_t n = std::tuple_size_v<X>;
+        const std::string expected = array_text(n);
+        auto c = s.begin_seq(expected);
+        try {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!s.next_element(c)) fail(msg::invalid_length(i, expected));
+                read_into(s, out[i]);
+            }
             s.seq_rest(c, n);
         } catch (Failure& f) {
             s.abandon(c, f);

@@ -63,6 +63,10 @@ void write_from(E& e, const X& v) {
             write_from(e, item);
         }
         e.end_object();
+    } else if constexpr (is_std_array<X>::value) {
+        e.begin_array();
+        for (const auto& item : v) write_from(e, item);
+        e.end_array();
     } else if constexpr (is_tuple<X>::value) {
         e.begin_array();
         std::apply([&](const auto&... items) { (write_from(e, items), ...); }, v);

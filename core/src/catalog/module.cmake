@@ -1,0 +1,1 @@
+korvale_module(catalog DEPS base json yaml)

@@ -1,0 +1,26 @@
+#pragma once
+// The hand-written rule packs in fixtures/: programs of the kinds operators
+// chase, each small and each accepted by the checks.
+#include <string>
+#include <vector>
+
+#include "base/files.hpp"
+#include "rules/rule_pack.hpp"
+#include "rules/rule_pack_json.hpp"
+
+namespace korvale::rules::testing {
+
+inline std::string fixture_path(const std::string& name) {
+    return std::string(KORVALE_TEST_DIR) + "/fixtures/" + name + ".json";
+}
+
+inline std::string fixture_text(const std::string& name) { return files::read_capped(fixture_path(name), 1 << 16); }
+
+inline RulePack load_fixture(const std::string& name) { return read_rule_pack_from_text(fixture_text(name)); }
+
+inline std::vector<std::string> fixture_names() {
+    return {"dxcc_mixed",   "dxcc_band_slots", "us_states",      "cq_zones",
+            "wpx_prefixes", "pota_hunter",     "pota_activator", "contest_zones"};
+}
+
+}  // namespace korvale::rules::testing
