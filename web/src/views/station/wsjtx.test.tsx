@@ -94,13 +94,13 @@ describe('the status line', () => {
       'a contact and duplicates',
       { client: 'WSJT-X', version: '2.6.1', heard_at: 0, logged: 3, last: 'SP9XYZ · 20m · FT8', duplicates: 2 },
       'en',
-      `Connected: WSJT-X 2.6.1 · last heard ${new Date(0).toLocaleString()} · Received: 3, last SP9XYZ · 20m · FT8 · duplicates skipped: 2`,
+      `Connected: WSJT-X 2.6.1 · last heard ${new Date(0).toLocaleString('en-GB')} · Received: 3, last SP9XYZ · 20m · FT8 · duplicates skipped: 2`,
     ],
     [
       'a client without a version',
       { client: 'JTDX', heard_at: 60, logged: 1, last: 'DL1ABC · 40m · FT4' },
       'pl',
-      `Połączono: JTDX · ostatni sygnał ${new Date(60000).toLocaleString()} · Odebrano: 1, ostatnia DL1ABC · 40m · FT4`,
+      `Połączono: JTDX · ostatni sygnał ${new Date(60000).toLocaleString('pl-PL')} · Odebrano: 1, ostatnia DL1ABC · 40m · FT4`,
     ],
   ] as const)('%s (%s)', (_what, status, language, expected) => {
     pickLanguage(language);

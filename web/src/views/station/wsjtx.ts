@@ -2,7 +2,7 @@
 // it may send.
 import type { Snapshot } from '../../bridge/snapshot';
 import { defaultWsjtxPreferences } from '../../bridge/contacts';
-import { translate } from '../../i18n';
+import { numberLocale, translate } from '../../i18n';
 
 export type WsjtxView = NonNullable<Snapshot['wsjtx']>;
 export type WsjtxPreferences = WsjtxView['preferences'];
@@ -20,8 +20,9 @@ export function validPort(text: string): number | null {
   return port >= 1024 && port <= 65535 ? port : null;
 }
 
+// In the interface's language, not the browser's.
 export function localTime(seconds: number): string {
-  return new Date(seconds * 1000).toLocaleString();
+  return new Date(seconds * 1000).toLocaleString(numberLocale());
 }
 
 // The line under the switch: the error, else who was heard and what was
