@@ -110,8 +110,8 @@ protected:
         }
         const auto file = dir_.path() / (name + ".ticket");
         std::ofstream(file) << pairing::write_ticket(ticket);
-        PeerProcess peer(KORVALE_PAIRING_PEER, {"ticket", (dir_.path() / name).string(), file.string(), fingerprint,
-                                                "--sync"});
+        PeerProcess peer(KORVALE_PAIRING_PEER,
+                         {"ticket", (dir_.path() / name).string(), file.string(), fingerprint, "--sync"});
         return outcome(peer);
     }
 
@@ -146,7 +146,7 @@ TEST_F(RelayPairing, JoinsAndSyncsThroughTheRelayAndDirectly) {
     // With the relay gone, the full address still reaches the host: the
     // direct path never needed the relay.
     relay_.stop();
-    EXPECT_EQ(ticket_pairing("ticket-direct", route_).rfind("joined hash=", 0), 0u);
+    EXPECT_EQ(ticket_pairing("ticket-direct", route_), "joined hash=" + host_hash());
 }
 
 }  // namespace
