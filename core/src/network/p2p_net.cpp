@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kDirectHeadStart = 500ms;
 constexpr auto kRelayIoLimit = 5s;
+constexpr auto kRelayRetryPause = 100ms;
 constexpr auto kRelayRetry = 500ms;
 constexpr auto kRelayPing = 10s;
 constexpr auto kRelaySilence = 60s;
@@ -188,6 +189,19 @@ private:
     std::thread relay_thread_;
 };
 
+// strelaysrv takes each side's key of a session once and, when both sides
+// join at the same moment, may answer one of them "already connected" and
+// drop it; the other side's pipe then dies when the relay gives the session
+// up. A dial that meets either asks the relay for a new session: the peer
+// holds nothing of the lost one. A refusal or a wrong answer from the peer
+// is final.
+bool lost_relay_session(const Error& e) {
+    if (e.carries(kTimedOut)) return false;
+    const std::string& text = e.message();
+    return text == "relay answered: already connected" || text == "relay session join failed" ||
+           text == "connection lost" || text.find("(os error ") != std::string::npos;
+}
+
 // The paths of one dial racing each other; the first stream wins and the
 // later ones are closed by whoever finds the race decided.
 struct DialRace {
@@ -261,19 +275,27 @@ std::unique_ptr<PeerStream> NetTransport::connect(const EndpointAddress& peer, C
         lock.unlock();
         const SecretBytes key = key_;
         start([relay = *relay, key, target, deadline, cancelled]() -> std::unique_ptr<PeerStream> {
-            RelayInvitation invitation;
-            {
-                RelayConnection connection(relay, key, kRelayIoLimit);
-                try {
-                    invitation = connection.connect_to(target);
-                } catch (const Error& e) {
-                    if (e.message() == "relay answered: not found") throw Error("the endpoint is not at its relay");
-                    throw;
+            for (;;) {
+                RelayInvitation invitation;
+                {
+                    RelayConnection connection(relay, key, kRelayIoLimit);
+                    try {
+                        invitation = connection.connect_to(target);
+                    } catch (const Error& e) {
+                        if (e.message() == "relay answered: not found") throw Error("the endpoint is not at its relay");
+                        throw;
+                    }
                 }
+                try {
+                    Socket pipe = join_relay_session(relay, invitation, deadline);
+                    dial_handshake(pipe, target, deadline, cancelled);
+                    return std::make_unique<FramedStream>(std::move(pipe));
+                } catch (const Error& e) {
+                    if (!lost_relay_session(e) || cancelled->load() || Clock::now() + kRelayRetryPause >= deadline)
+                        throw;
+                }
+                std::this_thread::sleep_for(kRelayRetryPause);
             }
-            Socket pipe = join_relay_session(relay, invitation, deadline);
-            dial_handshake(pipe, target, deadline, cancelled);
-            return std::make_unique<FramedStream>(std::move(pipe));
         });
         lock.lock();
     }

@@ -89,11 +89,15 @@ TEST_F(RelayTest, OfflineIdsImpostorsAndASilentRelay) {
     EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*a, format_route_address(stranger)); }),
               "p2p connect failed: the endpoint is not at its relay");
 
-    // Another key joins under a device id of its own, never b's.
+    // Another key joins under a device id of its own; dials for b still
+    // reach b.
     const SecretBytes other = endpoint_secret_key(std::string(64, 'd'));
     RelayConnection impostor(*parse_url(relay.url()), other, 5s);
     impostor.join();
     EXPECT_NE(relay_device_id(endpoint_id(other)), relay_device_id(parse_route_address(b->route_address()).id));
+    auto dialled = p2p_dial_from_thread(*a, *relay_route_address(b->route_address()));
+    auto accepted = next_p2p_session(*b);
+    exchange(*dialled, *accepted);
 
     // The certificate is made from the id alone, the same for every dialler.
     const auto id = parse_route_address(b->route_address()).id;
