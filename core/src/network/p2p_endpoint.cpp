@@ -439,6 +439,13 @@ void dial_service(const std::shared_ptr<P2pCore>& core) {
         if (core->timings.before_take) core->timings.before_take();
         std::optional<DialRequest> request = core->dial_queue.pop();
         if (!request) return;
+        {
+            // The queue is closed a moment after the stop is asked for; a
+            // dial taken in between is not started, and its caller hears
+            // that the endpoint stopped.
+            std::lock_guard lock(core->shutdown_mutex);
+            if (core->shutdown) return;
+        }
         std::optional<P2pSlots::Permit> permit = P2pSlots::try_take(core->dial_slots);
         if (!permit) {
             request->reply.send(io_error("session limit reached; retry later"));
