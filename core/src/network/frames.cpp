@@ -5,18 +5,13 @@
 namespace korvale::network {
 
 void put_frame_length(std::uint8_t* out, std::size_t length) noexcept {
-    const auto n = static_cast<std::uint32_t>(length);
-    out[0] = static_cast<std::uint8_t>(n >> 24);
-    out[1] = static_cast<std::uint8_t>(n >> 16);
-    out[2] = static_cast<std::uint8_t>(n >> 8);
-    out[3] = static_cast<std::uint8_t>(n);
+    put_be32(out, static_cast<std::uint32_t>(length));
 }
 
 Bytes read_handshake_frame(SessionStream& stream) {
     std::uint8_t header[4];
     stream.read_exact(header);
-    const std::uint32_t length = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
-                                 (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+    const std::uint32_t length = get_be32(header);
     if (length == 0 || length > kMaxFrame) throw Error("invalid frame size");
     Bytes frame(length);
     stream.read_exact(frame);

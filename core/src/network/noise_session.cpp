@@ -43,10 +43,6 @@ void check_deadline(const NoiseSession& session) {
     if (!(session.clock->now_ns() < session.deadline)) throw Error("session deadline exceeded");
 }
 
-std::uint32_t read_be32(const std::uint8_t* p) noexcept {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-
 }  // namespace
 
 NoiseSession dial_noise_session(std::unique_ptr<SessionStream> stream, std::string_view transport_secret,
@@ -106,7 +102,7 @@ void write_noise_record(NoiseSession& session, ByteView plaintext) {
 std::string read_message_text(NoiseSession& session) {
     const Bytes header = read_noise_record(session);
     if (header.size() != 4) throw Error("invalid message header");
-    const std::uint32_t total = read_be32(header.data());
+    const std::uint32_t total = get_be32(header.data());
     if (total == 0 || total > kMaxMessageSize) throw Error("invalid message size");
     std::string text;
     text.reserve(total);

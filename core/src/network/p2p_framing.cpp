@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "network/frames.hpp"
+
 namespace korvale::network {
 
 namespace {
@@ -86,11 +88,7 @@ void send_all(int fd, ByteView bytes, std::optional<Clock::time_point> deadline)
 Bytes frame(std::uint8_t type, ByteView payload) {
     Bytes out(kHeader + payload.size());
     out[0] = type;
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    out[1] = static_cast<std::uint8_t>(n >> 24);
-    out[2] = static_cast<std::uint8_t>(n >> 16);
-    out[3] = static_cast<std::uint8_t>(n >> 8);
-    out[4] = static_cast<std::uint8_t>(n);
+    put_be32(out.data() + 1, static_cast<std::uint32_t>(payload.size()));
     if (!payload.empty()) std::memcpy(out.data() + kHeader, payload.data(), payload.size());
     return out;
 }
@@ -106,8 +104,7 @@ std::optional<Frame> read_frame(int fd, std::optional<Clock::time_point> deadlin
     if (!read_all(fd, header, kHeader, deadline, cancelled)) return std::nullopt;
     Frame f;
     f.type = header[0];
-    const std::uint32_t n = (std::uint32_t{header[1]} << 24) | (std::uint32_t{header[2]} << 16) |
-                            (std::uint32_t{header[3]} << 8) | header[4];
+    const std::uint32_t n = get_be32(header + 1);
     const std::size_t limit = f.type == kData ? kFrameDataLimit : kControlLimit;
     if (n > limit) throw Error("invalid frame from the peer");
     f.payload.resize(n);
@@ -197,9 +194,7 @@ void FramedStream::reader() {
                 }
                 case kClose: {
                     if (f->payload.size() < 4) throw Error("invalid frame from the peer");
-                    const std::uint32_t code = (std::uint32_t{f->payload[0]} << 24) |
-                                               (std::uint32_t{f->payload[1]} << 16) |
-                                               (std::uint32_t{f->payload[2]} << 8) | f->payload[3];
+                    const std::uint32_t code = get_be32(f->payload.data());
                     const std::string reason(f->payload.begin() + 4, f->payload.end());
                     fail(fmt::format("closed by peer: {}: {}", code, reason));
                     return;
@@ -269,8 +264,8 @@ void FramedStream::close(std::uint32_t code, std::string_view reason) {
         closed_ = true;
         changed_.notify_all();
     }
-    Bytes payload{static_cast<std::uint8_t>(code >> 24), static_cast<std::uint8_t>(code >> 16),
-                  static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+    Bytes payload(4);
+    put_be32(payload.data(), code);
     payload.insert(payload.end(), reason.begin(), reason.end());
     // A writer stuck on a full pipe holds the write lock: the close then goes
     // without its frame.

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "network/frames.hpp"
+
 namespace korvale::network {
 
 namespace {
@@ -121,10 +123,8 @@ std::unique_ptr<X509, X509Free> make_certificate(const EndpointId& id) {
 }
 
 void put_u32(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 24));
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
+    out.resize(out.size() + 4);
+    put_be32(out.data() + out.size() - 4, v);
 }
 void put_opaque(Bytes& out, ByteView v) {
     put_u32(out, static_cast<std::uint32_t>(v.size()));
@@ -146,8 +146,7 @@ public:
     explicit XdrReader(ByteView b) : b_(b) {}
     std::uint32_t u32() {
         if (pos_ + 4 > b_.size()) throw Error("invalid relay message");
-        const std::uint32_t v = (std::uint32_t{b_[pos_]} << 24) | (std::uint32_t{b_[pos_ + 1]} << 16) |
-                                (std::uint32_t{b_[pos_ + 2]} << 8) | b_[pos_ + 3];
+        const std::uint32_t v = get_be32(b_.data() + pos_);
         pos_ += 4;
         return v;
     }
@@ -389,8 +388,7 @@ Socket join_relay_session(const Url& relay, const RelayInvitation& invitation,
     };
     Bytes buffer(12);
     read_exact(buffer.data(), 12);
-    const std::uint32_t length = (std::uint32_t{buffer[8]} << 24) | (std::uint32_t{buffer[9]} << 16) |
-                                 (std::uint32_t{buffer[10]} << 8) | buffer[11];
+    const std::uint32_t length = get_be32(buffer.data() + 8);
     if (length > kMessageLimit) throw Error("invalid relay message");
     buffer.resize(12 + length);
     read_exact(buffer.data() + 12, length);
