@@ -64,9 +64,13 @@ public:
             port_ = free_loopback_port();
             child_.emplace(platform::Child::spawn(
                 {.program = program, .args = {"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)}}));
+            // Another test's daemon may hold the same port: ours then fails to
+            // bind and exits at once, while the port still answers.
             if (eventually([&] { return port_answers(port_) || child_->try_wait().has_value(); }) &&
-                !child_->try_wait())
-                return;
+                !child_->try_wait()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!child_->try_wait()) return;
+            }
             child_.reset();
         }
         throw std::runtime_error("cannot start " + program);
