@@ -86,6 +86,8 @@ struct Client {
 // exchanges: no connection, cookie or TLS session is reused. It trusts the
 // system's authorities, or only the PEM file that KORVALE_CA_FILE names.
 const Client& curl_client();
+// The same client trusting only the authorities of one PEM file (tests).
+Client curl_client_trusting(std::string ca_file);
 
 // A whole answer read under a body limit.
 struct Response {
