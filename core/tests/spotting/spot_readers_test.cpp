@@ -135,7 +135,7 @@ TEST(SpotReaders, UpperCaseIsFullUnicode) {
 TEST(SpotReaders, BodiesThatAreNoArrayFailTheList) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"spots":[]})", "invalid type: map, expected a sequence at line 1 column 0"},
-        {"[{\"activator\":\"A1B\"", "EOF while parsing a list at line 1 column 19"},
+        {"[{\"activator\":\"A1B\"", "EOF while parsing an object at line 1 column 19"},
         {"<html><body>Bad gateway</body></html>", "expected value at line 1 column 1"},
         {"[] []", "trailing characters at line 1 column 4"},
         {"", "EOF while parsing a value at line 1 column 0"},
