@@ -1,12 +1,13 @@
 // The spots beside the entry line: a list grouped by band or the band map
 // of one band, with the filter bar and the legend.
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 
 import { plural, translate } from '../../../i18n';
 import { bandMapLayout, longestFirst, mapBands, spotKey, type Spot } from './rules';
 import { SpotFilters } from './SpotFilters';
 import { mhz3, spotClass, spotsPlaceholder, spotTag, spotTooltip } from './spotText';
 import { useSpotView, type SpotViewProps } from './useSpotView';
+import './spots.css';
 
 export type RadioMode = 'tune' | 'read' | 'none';
 
@@ -82,7 +83,7 @@ export function SpotsPanel(props: SpotsPanelProps) {
   );
 }
 
-function SpotButton({ spot, v, entryCall, style, children }: { spot: Spot; v: View; entryCall: string; style?: React.CSSProperties; children: React.ReactNode }) {
+function SpotButton({ spot, v, entryCall, style, children }: { spot: Spot; v: View; entryCall: string; style?: CSSProperties; children?: ReactNode }) {
   const kind = v.kinds.get(spotKey(spot))!;
   return (
     <button type="button" className={spotClass(spot, kind, entryCall)} title={spotTooltip(spot, kind)} style={style} onClick={() => v.pick(spot)}>

@@ -4,6 +4,7 @@ import { spotKey, type Spot } from './rules';
 import { SpotFilters } from './SpotFilters';
 import { mhz3, spotClass, spotsPlaceholder, spotTooltip } from './spotText';
 import { useSpotView, type SpotViewProps } from './useSpotView';
+import './spots.css';
 
 const utcClock = (seconds: number) => new Date(seconds * 1000).toISOString().slice(11, 16);
 

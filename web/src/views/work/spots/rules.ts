@@ -1,31 +1,15 @@
 // The rules of the spot views: which spots a logbook shows, what working
 // each would bring, the stored filter, the order and choices of the filter
 // bar and the layout of the band map. Pinned by rules.test.ts.
+import type { SpotList, SpotProgram, SpotReference, SpotRow } from '../../../generated/records';
 import { readStorage, writeStorage } from '../../../storage';
 
-export type SpotSource = 'pota' | 'wwff';
+export type SpotSource = SpotProgram;
 export const SPOT_SOURCES: readonly SpotSource[] = ['pota', 'wwff'];
 
-export interface SpotReference {
-  program: string;
-  code: string;
-  name: string;
-}
-export interface Spot {
-  call: string;
-  frequency_hz: number;
-  band: string;
-  mode: string;
-  at: number;
-  references: SpotReference[];
-  place: string;
-  comment: string;
-}
-export interface HeardAnswer {
-  spots: Spot[];
-  failed: { source: string; error: string }[];
-  at: number;
-}
+export type Spot = SpotRow;
+export type { SpotReference };
+export type HeardAnswer = SpotList;
 export interface SpotMark {
   marks: { program: string; code: string; count: number }[];
   new_in: string[];

@@ -32,7 +32,8 @@ export function useSpotView(props: SpotViewProps) {
   const heard = useHeardSpots(sources);
   const spots = useMemo(() => shownSpots(heard.answer, programs), [heard.answer, programs]);
   const marks = useSpotMarks(spots, programs, version);
-  const now = heard.answer?.at ?? Math.floor(Date.now() / 1000);
+  // ages count from the answer's time: a spot without an answer has none
+  const now = heard.answer?.at ?? 0;
   const kinds = useMemo(() => {
     const m = new Map<string, SpotKind>();
     for (const s of spots) m.set(spotKey(s), spotKind(s, marks.get(spotKey(s)), now));

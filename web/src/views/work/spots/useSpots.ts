@@ -19,7 +19,7 @@ export function heardCached(sources: readonly SpotSource[], now = Date.now()): P
   const key = sources.join(',');
   if (cached && cached.key === key && now - cached.at < CACHE_MS) return Promise.resolve(cached.answer);
   if (inFlight && inFlight.key === key) return inFlight.promise;
-  const promise = (fetchHeard([...sources]) as Promise<HeardAnswer>).then(
+  const promise = fetchHeard([...sources]).then(
     (answer) => {
       cached = { key, at: Date.now(), answer };
       if (inFlight?.promise === promise) inFlight = null;
@@ -43,18 +43,18 @@ export function resetHeardCacheForTest(): void {
 // is visible, and at once again when it shows.
 export function useHeardSpots(sources: readonly SpotSource[]) {
   const key = sources.join(',');
-  const [answer, setAnswer] = useState<HeardAnswer | null>(() => cachedHeard(sources));
+  // kept with its key, so a change of sources starts from that key's cache
+  const [got, setGot] = useState<{ key: string; answer: HeardAnswer } | null>(null);
   const [error, setError] = useState('');
   useEffect(() => {
     if (!key) return;
     let live = true;
-    setAnswer(cachedHeard(key.split(',') as SpotSource[]));
     const fetchNow = () => {
       if (document.visibilityState === 'hidden') return;
       heardCached(key.split(',') as SpotSource[]).then(
         (a) => {
           if (!live) return;
-          setAnswer(a);
+          setGot({ key, answer: a });
           setError('');
         },
         (e: unknown) => live && setError(errorText(e)),
@@ -72,6 +72,7 @@ export function useHeardSpots(sources: readonly SpotSource[]) {
       document.removeEventListener('visibilitychange', onVisible);
     };
   }, [key]);
+  const answer = got?.key === key ? got.answer : cachedHeard(sources);
   return { answer: key ? answer : null, error };
 }
 
