@@ -26,7 +26,7 @@ struct SpotRow {
     std::string call;  // upper case, never empty
     std::uint64_t frequency_hz = 0;
     std::string band;
-    std::string mode;  // upper case, may be empty
+    std::string mode;     // upper case, may be empty
     std::int64_t at = 0;  // seconds since the Unix epoch
     std::vector<SpotReference> references;
     std::string place;    // POTA's location text; empty for WWFF

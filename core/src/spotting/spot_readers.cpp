@@ -15,9 +15,7 @@ namespace korvale::spotting {
 
 namespace {
 
-bool ascii_alnum(char c) noexcept {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool ascii_alnum(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string upper_member(const json::Value& spot, std::string_view member) {
     return text::to_upper(json_member_text(spot, member));
@@ -56,16 +54,11 @@ std::string json_member_text(const json::Value& value, std::string_view member) 
     const json::Value* m = value.find(member);
     if (m == nullptr) return {};
     switch (m->kind()) {
-        case json::Value::Kind::string:
-            return std::string(text::trim(m->as_string()));
-        case json::Value::Kind::unsigned_integer:
-            return std::to_string(m->as_u64());
-        case json::Value::Kind::signed_integer:
-            return std::to_string(m->as_i64());
-        case json::Value::Kind::floating:
-            return json::describe_float(m->as_double());
-        default:
-            return {};
+        case json::Value::Kind::string: return std::string(text::trim(m->as_string()));
+        case json::Value::Kind::unsigned_integer: return std::to_string(m->as_u64());
+        case json::Value::Kind::signed_integer: return std::to_string(m->as_i64());
+        case json::Value::Kind::floating: return json::describe_float(m->as_double());
+        default: return {};
     }
 }
 
@@ -139,8 +132,14 @@ std::optional<SpotRow> read_pota_spot(const json::Value& spot, std::int64_t now)
     const auto hz = spot_frequency_hz(json_member_text(spot, "frequency"));
     auto kept = accept_spot(call, hz, at, comments, now);
     if (!kept) return std::nullopt;
-    SpotRow row{std::move(call), kept->frequency_hz, std::move(kept->band), upper_member(spot, "mode"), kept->at,
-                {},              json_member_text(spot, "locationDesc"),  {}};
+    SpotRow row{std::move(call),
+                kept->frequency_hz,
+                std::move(kept->band),
+                upper_member(spot, "mode"),
+                kept->at,
+                {},
+                json_member_text(spot, "locationDesc"),
+                {}};
     if (std::string code = upper_member(spot, "reference"); !code.empty())
         row.references.push_back({"POTA", std::move(code), json_member_text(spot, "name")});
     if (!text::ascii_iequals(json_member_text(spot, "source"), "rbn")) row.comment = std::move(comments);
@@ -160,8 +159,8 @@ std::optional<SpotRow> read_wwff_spot(const json::Value& spot, std::int64_t now)
     const auto hz = spot_frequency_hz(json_member_text(spot, "frequency_khz"));
     auto kept = accept_spot(call, hz, at, remarks, now);
     if (!kept) return std::nullopt;
-    SpotRow row{std::move(call), kept->frequency_hz, std::move(kept->band), upper_member(spot, "mode"), kept->at,
-                {},              {},                   {}};
+    SpotRow row{
+        std::move(call), kept->frequency_hz, std::move(kept->band), upper_member(spot, "mode"), kept->at, {}, {}, {}};
     if (std::string code = upper_member(spot, "reference"); !code.empty())
         row.references.push_back({"WWFF", std::move(code), json_member_text(spot, "reference_name")});
     if (text::ascii_lower(remarks).find("via rbn") == std::string::npos) row.comment = std::move(remarks);
@@ -203,8 +202,8 @@ std::vector<SpotRow> merge_spots(const std::vector<std::vector<SpotRow>>& lists)
         // Against the row that opened the group, so a chain of close spots
         // does not creep along the band.
         auto kept = std::find_if(out.begin(), out.end(), [&](const SpotRow& o) {
-            const std::uint64_t apart =
-                o.frequency_hz > row.frequency_hz ? o.frequency_hz - row.frequency_hz : row.frequency_hz - o.frequency_hz;
+            const std::uint64_t apart = o.frequency_hz > row.frequency_hz ? o.frequency_hz - row.frequency_hz
+                                                                          : row.frequency_hz - o.frequency_hz;
             return o.call == row.call && apart <= kSpotMergeDistanceHz;
         });
         if (kept == out.end()) {

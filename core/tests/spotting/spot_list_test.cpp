@@ -12,13 +12,15 @@ using testing_support::error_of;
 TEST(SpotList, WrittenInFieldOrderWithNothingLeftOut) {
     SpotList list;
     EXPECT_EQ(spot_list_json(list), R"({"spots":[],"failed":[],"at":0})");
-    list.spots.push_back({"SP9XYZ", 14'062'000, "20m", "", 1777636800, {{"POTA", "SP-0123", "Babia \"Góra\""}}, "", "a\nb"});
+    list.spots.push_back(
+        {"SP9XYZ", 14'062'000, "20m", "", 1777636800, {{"POTA", "SP-0123", "Babia \"Góra\""}}, "", "a\nb"});
     list.failed.push_back({"WWFF", "the service answered 500 Internal Server Error"});
     list.at = 1777636900;
-    EXPECT_EQ(spot_list_json(list),
-              R"({"spots":[{"call":"SP9XYZ","frequency_hz":14062000,"band":"20m","mode":"","at":1777636800,)"
-              R"("references":[{"program":"POTA","code":"SP-0123","name":"Babia \"Góra\""}],"place":"","comment":"a\nb"}],)"
-              R"("failed":[{"source":"WWFF","error":"the service answered 500 Internal Server Error"}],"at":1777636900})");
+    EXPECT_EQ(
+        spot_list_json(list),
+        R"({"spots":[{"call":"SP9XYZ","frequency_hz":14062000,"band":"20m","mode":"","at":1777636800,)"
+        R"("references":[{"program":"POTA","code":"SP-0123","name":"Babia \"Góra\""}],"place":"","comment":"a\nb"}],)"
+        R"("failed":[{"source":"WWFF","error":"the service answered 500 Internal Server Error"}],"at":1777636900})");
 }
 
 TEST(SpotList, SourcesKeepOrderAndRepeats) {

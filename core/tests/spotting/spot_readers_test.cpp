@@ -35,7 +35,13 @@ std::vector<SpotRow> wwff(std::string_view body, std::int64_t now = T) {
 TEST(SpotReaders, PotaFixtureKeepsWhatCanBeWorkedNow) {
     const auto rows = pota(fixture("pota_activator.json"));
     const std::vector<SpotRow> expected = {
-        {"SP9XYZ", 14'062'000, "20m", "CW", T - 1800, {{"POTA", "SP-0123", "Babia Góra National Park"}}, "PL-MA",
+        {"SP9XYZ",
+         14'062'000,
+         "20m",
+         "CW",
+         T - 1800,
+         {{"POTA", "SP-0123", "Babia Góra National Park"}},
+         "PL-MA",
          "tnx 599"},
         // The reverse beacon's comment is dropped; a fraction of a second reads.
         {"SP9ABC", 7'032'500, "40m", "CW", T - 30, {}, "PL-SL", ""},
@@ -100,16 +106,10 @@ TEST(SpotReaders, OneSpotAcceptedOrDropped) {
 
 TEST(SpotReaders, FrequencyInHertz) {
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"14062", 14'062'000},
-        {"7032.5", 7'032'500},
-        {"14074.0005", 14'074'001},  // half away from zero
-        {"+3.5", 3'500},
-        {"1e30", UINT64_MAX},  // saturates
-        {"0", std::nullopt},
-        {"-7", std::nullopt},
-        {"nan", std::nullopt},
-        {"7,032", std::nullopt},
-        {"", std::nullopt},
+        {"14062", 14'062'000},   {"7032.5", 7'032'500}, {"14074.0005", 14'074'001},  // half away from zero
+        {"+3.5", 3'500},         {"1e30", UINT64_MAX},                               // saturates
+        {"0", std::nullopt},     {"-7", std::nullopt},  {"nan", std::nullopt},
+        {"7,032", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [text, hz] : cases) EXPECT_EQ(spot_frequency_hz(text), hz) << text;
 }
@@ -117,7 +117,7 @@ TEST(SpotReaders, FrequencyInHertz) {
 TEST(SpotReaders, MemberAsText) {
     const auto v = json::parse_value(R"({"s":"  x y ","i":14074,"n":-3,"f":14074.5,"b":true,"o":{},"z":null})");
     const std::pair<const char*, const char*> cases[] = {{"s", "x y"}, {"i", "14074"}, {"n", "-3"}, {"f", "14074.5"},
-                                                          {"b", ""},    {"o", ""},      {"z", ""}, {"missing", ""}};
+                                                         {"b", ""},    {"o", ""},      {"z", ""},   {"missing", ""}};
     for (const auto& [member, text] : cases) EXPECT_EQ(json_member_text(v, member), text) << member;
     EXPECT_EQ(json_member_text(json::parse_value("[1]"), "0"), "");
 }
