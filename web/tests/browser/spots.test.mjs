@@ -8,15 +8,14 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpsServer } from 'node:https';
-import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { axeInBothThemes } from './axe.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
 
@@ -88,7 +87,7 @@ const program = (name, reference_program) => ({ active: true, signed: { signer: 
 
 // The snapshot gains the two programs; every other command passes through.
 async function withPrograms(p) {
-  await p.route(/\/ipc\/desktop_request$/, async (route) => {
+  await p.route(/\/ipc\/desktop_request(\?|$)/, async (route) => {
     const body = route.request().postData() ?? '';
     if (!body.includes('"command":"snapshot"')) return route.fallback();
     const response = await route.fetch();
@@ -98,19 +97,7 @@ async function withPrograms(p) {
   });
 }
 
-async function axeBoth(where) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMedia({ colorScheme: scheme });
-    const result = await page.evaluate(() =>
-      window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-        r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-      ),
-    );
-    assert.deepEqual(result, [], `axe on ${where} (${scheme})`);
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-}
+const axeBoth = (where) => axeInBothThemes(page, where);
 
 async function shoot(name, screen, locator) {
   if (!shots) return;
@@ -251,6 +238,8 @@ describe('spots', () => {
       assert.ok(Date.now() < deadline, 'the dummy radio did not answer');
       await new Promise((r) => setTimeout(r, 250));
     }
+    // the dummy radio stands on 145 MHz, where nothing is spotted
+    await page.evaluate(() => localStorage.setItem('korvale.spots.filter', JSON.stringify({ allBands: true })));
     await showScreen(page, 'spoty');
     await page.locator('.spots-table').getByRole('button', { name: 'SP3AAA' }).click();
     await page.locator('.app-shell[data-screen="praca"]').waitFor();

@@ -54,7 +54,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const view = (onPick = vi.fn(() => true)) => (
+const view = (onPick: (spot: Spot, confirmed: boolean) => boolean = () => true) => (
   <SpotsScreen programs={['SPFF']} version={1} entryCall="" onPick={onPick} radioBand="20m" />
 );
 
