@@ -99,6 +99,7 @@ async function withPrograms(p) {
 
 const axeBoth = (where) => axeInBothThemes(page, where);
 
+// The page, and the part `locator` names by itself, in both languages and themes.
 async function shoot(name, screen, locator) {
   if (!shots) return;
   for (const language of ['pl', 'en']) {
@@ -109,6 +110,7 @@ async function shoot(name, screen, locator) {
       await page.emulateMedia({ colorScheme: scheme });
       await transitionsEnded(page);
       await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
+      await locator().screenshot({ path: join(shots, `${name}-part-${language}-${scheme}.png`) });
     }
   }
   await page.emulateMedia({ colorScheme: 'light' });
@@ -199,7 +201,7 @@ describe('spots', () => {
     await map.getByRole('button', { name: /SP3AAA/ }).waitFor();
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('korvale.spots.filter'))).view, 'map');
     await axeBoth('the spots panel with the band map');
-    await shoot('spots-panel-map', 'praca', () => page.locator('.spots-panel .band-map'));
+    await shoot('spots-panel-map', 'praca', () => page.locator('.spots-panel'));
     await panel.getByRole('button', { name: 'List' }).click();
   });
 
