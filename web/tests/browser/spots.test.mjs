@@ -1,42 +1,29 @@
 // The spots panel and the screen `spoty` in Chromium against the real back
 // end: `heard` fetches from fake POTA and WWFF services on 127.0.0.1 over
-// HTTPS (an authority this test makes), `spot_marks` reads the log, and a
+// HTTPS, `spot_marks` reads the log, and a
 // taken spot tunes Hamlib's dummy radio. This version installs no award
 // programs, so the snapshot the page reads is given a POTA and an SPFF
 // program on the way; everything else is the back end's own answer.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer as createHttpsServer } from 'node:https';
+import { spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
+import { startFakeHttps } from './fake-https.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
 
 const problems = [];
-const keys = mkdtempSync(join(tmpdir(), 'korvale-spots-ca-'));
 let host;
 let page;
 let logbook;
 let services;
 let rigctld;
-
-// A certificate authority and a certificate for 127.0.0.1 signed by it.
-function makeAuthority() {
-  const f = (name) => join(keys, name);
-  const ssl = (...args) => execFileSync('openssl', args, { stdio: 'ignore' });
-  ssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', f('ca.key'), '-out', f('ca.pem'), '-days', '2', '-subj', '/CN=korvale spots test CA');
-  ssl('req', '-newkey', 'rsa:2048', '-nodes', '-keyout', f('server.key'), '-out', f('server.csr'), '-subj', '/CN=127.0.0.1');
-  writeFileSync(f('san.ext'), 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n');
-  ssl('x509', '-req', '-in', f('server.csr'), '-CA', f('ca.pem'), '-CAkey', f('ca.key'), '-CAcreateserial', '-out', f('server.pem'), '-days', '2', '-extfile', f('san.ext'));
-  return { ca: f('ca.pem'), key: readFileSync(f('server.key')), cert: readFileSync(f('server.pem')) };
-}
 
 const naive = (ms) => new Date(ms).toISOString().slice(0, 19);
 // What the two services answer; `wwff` is replaced by the failure test.
@@ -54,26 +41,11 @@ const answers = {
       { activator: 'DL1FF', frequency_khz: '7144', mode: 'SSB', reference: 'DLFF-0002', reference_name: 'Wattenmeer', spot_time: Math.floor(Date.now() / 1000) - 60, remarks: '' },
     ]),
 };
-const asked = [];
-
-async function startServices(tls) {
-  const server = createHttpsServer({ key: tls.key, cert: tls.cert }, (req, res) => {
-    asked.push(req.url);
-    const source = req.url === '/spot/activator' ? 'pota' : req.url === '/static/spots.json' ? 'wwff' : null;
-    if (!source) {
-      res.writeHead(404).end();
-      return;
-    }
-    const answer = answers[source]();
-    if (typeof answer === 'object') {
-      res.writeHead(answer.status, { 'Content-Type': 'text/html' }).end(answer.body);
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': 'application/json' }).end(answer);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return server;
-}
+// The routes answer what `answers` holds at the time of each request.
+const route = (source) => () => {
+  const answer = answers[source]();
+  return typeof answer === 'object' ? { ...answer, contentType: 'text/html' } : { body: answer, contentType: 'application/json' };
+};
 
 async function freeTcpPort() {
   const server = createServer();
@@ -118,13 +90,10 @@ async function shoot(name, screen, locator) {
 }
 
 before(async () => {
-  const tls = makeAuthority();
-  services = await startServices(tls);
-  const base = `https://127.0.0.1:${services.address().port}`;
-  process.env.KORVALE_CA_FILE = tls.ca;
-  process.env.KORVALE_SERVICE_POTA = base;
-  process.env.KORVALE_SERVICE_WWFF = base;
-  host = await startHost();
+  services = await startFakeHttps({ routes: { 'GET /spot/activator': route('pota'), 'GET /static/spots.json': route('wwff') } });
+  host = await startHost({
+    env: { KORVALE_CA_FILE: services.caFile, KORVALE_SERVICE_POTA: services.origin, KORVALE_SERVICE_WWFF: services.origin },
+  });
   logbook = await createFirstLog(host, problems);
   page = await openPage(host, problems);
   await withPrograms(page);
@@ -143,8 +112,7 @@ before(async () => {
 after(async () => {
   rigctld?.kill();
   await host?.stop();
-  services?.close();
-  rmSync(keys, { recursive: true, force: true });
+  await services?.close();
   assert.deepEqual(problems, []);
 });
 
