@@ -3,10 +3,10 @@
 // under its name, the other source's spots still arrive, and nothing waits
 // past the fetch limit.
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "fixtures.hpp"
 
 #include "base/messages.hpp"
 #include "base/time.hpp"
@@ -21,23 +21,17 @@ using testing_support::FakeHttps;
 using testing_support::Route;
 using testing_support::TestAuthority;
 
-constexpr std::int64_t T = 1777636800;
+constexpr std::int64_t T = kFixtureNow;
 
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class HeardOverHttps : public ::testing::Test {
 protected:
     void SetUp() override {
         set_message_language(1);
         pota.route("GET", "/spot/activator",
-                   Route{.body = fixture("pota_activator.json"), .content_type = "application/json"});
+                   Route{.body = spot_fixture("pota_activator.json"), .content_type = "application/json"});
         wwff.route("GET", "/static/spots.json",
-                   Route{.body = fixture("wwff_spots.json"), .content_type = "application/json"});
+                   Route{.body = spot_fixture("wwff_spots.json"), .content_type = "application/json"});
         setenv("KORVALE_SERVICE_POTA", pota.origin().c_str(), 1);
         setenv("KORVALE_SERVICE_WWFF", wwff.origin().c_str(), 1);
     }
@@ -75,7 +69,7 @@ TEST_F(HeardOverHttps, AFailingSourceIsListedWhileTheOtherArrives) {
         {"server error", Route{.status = 500, .body = "oops"}, "the service answered 500 Internal Server Error"},
         {"HTML error page",
          Route{.body = "<html><body>Down for maintenance</body></html>", .content_type = "text/html"}, "WWFF"},
-        {"truncated JSON", Route{.body = fixture("wwff_spots.json"), .truncate_after = 100}, ""},
+        {"truncated JSON", Route{.body = spot_fixture("wwff_spots.json"), .truncate_after = 100}, ""},
         {"huge body", Route{.body_size = 3 * 1024 * 1024}, "the service response exceeds 2 MiB"},
         {"huge body without a length", Route{.body_size = 3 * 1024 * 1024, .chunked = true},
          "the service response exceeds 2 MiB"},

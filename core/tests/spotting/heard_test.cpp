@@ -2,23 +2,17 @@
 
 #include "base/messages.hpp"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "fixtures.hpp"
 
 namespace korvale::spotting {
 namespace {
 
-constexpr std::int64_t T = 1777636800;
+constexpr std::int64_t T = kFixtureNow;
 
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Answers by path; records the paths asked for in order.
 struct Services {
@@ -49,8 +43,8 @@ const std::string kWwff = "/static/spots.json";
 
 TEST(Heard, BothListsReadAndMerged) {
     Services s;
-    s.by_path[kPota] = {200, fixture("pota_activator.json"), {}};
-    s.by_path[kWwff] = {200, fixture("wwff_spots.json"), {}};
+    s.by_path[kPota] = {200, spot_fixture("pota_activator.json"), {}};
+    s.by_path[kWwff] = {200, spot_fixture("wwff_spots.json"), {}};
     const FixedClock clock({T, 500'000'000});
     const SpotList list = heard_spots(s.client(), {SpotProgram::wwff, SpotProgram::pota}, clock);
     EXPECT_EQ(s.asked, (std::vector<std::string>{kWwff, kPota}));
@@ -86,7 +80,7 @@ TEST(Heard, AFailedSourceIsListedAndTheOtherStillArrives) {
     };
     for (const auto& c : cases) {
         Services s;
-        s.by_path[kPota] = {200, fixture("pota_activator.json"), {}};
+        s.by_path[kPota] = {200, spot_fixture("pota_activator.json"), {}};
         s.by_path[kWwff] = c.wwff;
         const SpotList list = heard_spots(s.client(), {SpotProgram::wwff, SpotProgram::pota}, FixedClock({T, 0}));
         ASSERT_EQ(list.failed.size(), 1u) << c.what;
@@ -98,7 +92,7 @@ TEST(Heard, AFailedSourceIsListedAndTheOtherStillArrives) {
 
 TEST(Heard, NoSourcesAsksNothingAndARepeatFoldsTogether) {
     Services s;
-    s.by_path[kPota] = {200, fixture("pota_activator.json"), {}};
+    s.by_path[kPota] = {200, spot_fixture("pota_activator.json"), {}};
     const SpotList none = heard_spots(s.client(), {}, FixedClock({T, 0}));
     EXPECT_TRUE(s.asked.empty());
     EXPECT_EQ(spot_list_json(none), R"({"spots":[],"failed":[],"at":1777636800})");

@@ -1,10 +1,10 @@
 #include "spotting/spot_readers.hpp"
 
-#include <fstream>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "fixtures.hpp"
 
 #include "support/error_of.hpp"
 
@@ -14,16 +14,8 @@ namespace {
 using testing_support::error_of;
 using testing_support::full_error_of;
 
-// 2026-05-01T12:00:00Z; the fixtures are written around it.
-constexpr std::int64_t T = 1777636800;
+constexpr std::int64_t T = kFixtureNow;
 
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<SpotRow> pota(std::string_view body, std::int64_t now = T) {
     return read_pota_spot_list(as_bytes(body), now);
@@ -33,7 +25,7 @@ std::vector<SpotRow> wwff(std::string_view body, std::int64_t now = T) {
 }
 
 TEST(SpotReaders, PotaFixtureKeepsWhatCanBeWorkedNow) {
-    const auto rows = pota(fixture("pota_activator.json"));
+    const auto rows = pota(spot_fixture("pota_activator.json"));
     const std::vector<SpotRow> expected = {
         {"SP9XYZ",
          14'062'000,
@@ -54,7 +46,7 @@ TEST(SpotReaders, PotaFixtureKeepsWhatCanBeWorkedNow) {
 }
 
 TEST(SpotReaders, WwffFixtureKeepsWhatCanBeWorkedNow) {
-    const auto rows = wwff(fixture("wwff_spots.json"));
+    const auto rows = wwff(spot_fixture("wwff_spots.json"));
     const std::vector<SpotRow> expected = {
         {"SP9XYZ", 14'062'500, "20m", "CW", T - 600, {{"WWFF", "SPFF-0001", "Babiogórski Park Narodowy"}}, "", ""},
         // A string, a fraction or a number past the signed range is no spot time.
