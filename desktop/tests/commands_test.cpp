@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <algorithm>
 #include <atomic>
@@ -106,6 +107,11 @@ TEST(CommandTable, ArgumentsAreReadInOrderByTheirTypes) {
          theme + "unknown variant `Dark`, expected `light` or `dark`"},
         {"plugin:window|set_theme", R"({"label":"main","value":5})",
          theme + "invalid type: integer `5`, expected string or map"},
+        {"heard", "{}", "invalid args `sources` for command `heard`: command heard missing required key sources"},
+        {"heard", R"({"sources":"pota"})",
+         "invalid args `sources` for command `heard`: invalid type: string \"pota\", expected a sequence"},
+        {"heard", R"({"sources":["wwff","POTA"]})",
+         "invalid args `sources` for command `heard`: unknown variant `POTA`, expected `pota` or `wwff`"},
     };
     Shell shell;
     for (const auto& c : cases) {
@@ -113,6 +119,17 @@ TEST(CommandTable, ArgumentsAreReadInOrderByTheirTypes) {
     }
     EXPECT_EQ(shell.events.listener_count(), 0u);
     EXPECT_TRUE(shell.themes.empty());
+}
+
+TEST(CommandTable, HeardWithoutSourcesAnswersAnEmptyListInFieldOrder) {
+    Shell shell;
+    const auto before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const Reply r = shell.call("heard", R"({"sources":[]})");
+    ASSERT_TRUE(r.ok) << r.body();
+    const std::string body = r.body();
+    ASSERT_TRUE(body.starts_with(R"({"spots":[],"failed":[],"at":)")) << body;
+    EXPECT_GE(std::stoll(body.substr(body.rfind(':') + 1)), before);
 }
 
 TEST(CommandTable, OpenersHandTheirTargetToTheSystem) {

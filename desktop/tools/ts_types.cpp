@@ -38,6 +38,7 @@
 #include "requests/request.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
+#include "spotting/spot_list.hpp"
 #include "ts_declarations.hpp"
 
 namespace korvale {
@@ -50,7 +51,8 @@ using Roots = std::tuple<model::QsoView, model::Variant, model::Change, model::Q
                          crypto::Device, crypto::Grant, crypto::Revocation, crypto::RouteRecord, crypto::PublicIdentity,
                          logbooks::LogbookEntry,    // the logbooks command's list
                          logbooks::LogbookSummary,  // logbook_removal
-                         handlers::PathChoice>;     // the pick commands
+                         handlers::PathChoice,      // the pick commands
+                         spotting::SpotList>;       // heard
 
 // The return type of a handler: the record its kind's arm answers.
 template <auto F>

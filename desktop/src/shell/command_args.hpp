@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "spotting/spot_list.hpp"
 
 namespace korvale::shell {
 
@@ -169,6 +170,14 @@ constexpr auto json_record(json::type_t<SaveRecoveryArgs>) {
                                           json::field("passphrase", &SaveRecoveryArgs::passphrase));
 }
 
+// heard: the spot lists to fetch, in order, a repeated one again.
+struct HeardArgs {
+    std::vector<spotting::SpotProgram> sources;
+};
+constexpr auto json_record(json::type_t<HeardArgs>) {
+    return json::record<HeardArgs>("HeardArgs", json::field("sources", &HeardArgs::sources));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -196,6 +205,7 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<LogbookArgs>{"show_backup_folder"},
     ArgumentsOf<InviteMailArgs>{"open_invite_mail"},
     ArgumentsOf<ProfileArgs>{"open_profile_page"},
+    ArgumentsOf<HeardArgs>{"heard"},
     ArgumentsOf<ListenArgs>{"plugin:event|listen"},
     ArgumentsOf<UnlistenArgs>{"plugin:event|unlisten"},
     ArgumentsOf<ThemeArgs>{"plugin:window|set_theme"},

@@ -8,8 +8,11 @@
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
+#include "base/time.hpp"
+#include "http/client.hpp"
 #include "shell/args.hpp"
 #include "shell/command_args.hpp"
+#include "spotting/heard.hpp"
 
 namespace korvale::shell {
 
@@ -162,6 +165,13 @@ void add_shell_commands(CommandTable& table) {
                    auto url = lookup_profile_url(s.sites, args.provider, args.call);
                    if (!url) throw Error(tr(kUnknownDirectory));
                    return open_target(s, *url);
+               },
+               std::nullopt});
+    // Answered in the spot list's field order, not sorted like other values.
+    table.add({"heard", Runs::task,
+               [](const Call& c, Services&) {
+                   auto args = read_args<HeardArgs>(c.args, c.command);
+                   return json::to_tree(spotting::heard_spots(http::curl_client(), args.sources, system_clock()));
                },
                std::nullopt});
 

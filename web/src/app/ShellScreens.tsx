@@ -66,6 +66,8 @@ export function ShellScreens(props: ShellScreensProps) {
         {snapshot.collection && snapshot.device && (
           <WorkScreen
             visible={screen === 'praca'}
+            spots={screen === 'spoty'}
+            onSpotTaken={() => navigate('praca')}
             collection={snapshot.collection.collection}
             device={snapshot.device.id}
             operating={snapshot.operating}
@@ -139,6 +141,7 @@ export function ShellScreens(props: ShellScreensProps) {
           screen !== 'praca' &&
           screen !== 'settings' &&
           screen !== 'devices' &&
+          screen !== 'spoty' &&
           !(snapshot.collection && isLogScreen(screen)) &&
           snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}

@@ -12,13 +12,17 @@ import { useVocabulary } from '../shared/vocabulary';
 import { ContactPanel } from './ContactPanel';
 import { useContactContext } from './context';
 import { EntryLine } from './EntryLine';
-import { sendsSerial } from './fields/fields';
+import { referencePrograms, sendsSerial } from './fields/fields';
 import { activationEntries, useReferenceMarks } from './fields/marks';
 import { ProfileDialog } from './profiles';
 import type { WorkScreenProps } from './props';
 import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
-import { callMark, readinessHint, type Entry } from './rules';
+import { rigState } from './equipment';
+import { callMark, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, type Entry } from './rules';
+import { spotProgram, spotSources, type Spot } from './spots/rules';
+import { SpotsPanel, type RadioMode } from './spots/SpotsPanel';
+import { SpotsScreen } from './spots/SpotsScreen';
 import { useContextFill } from './useContextFill';
 import { useAutoApply, useStationBelt } from './useStationBelt';
 import { useEntryState, useWorkEntry } from './useWorkEntry';
@@ -140,6 +144,35 @@ export function WorkScreen(props: WorkScreenProps) {
     [operating?.my_gridsquare, entry.gridsquare, history?.data?.place],
   );
 
+  // Spots: the reference programs of this station's programs name what is
+  // shown, and a taken spot goes into the entry and, by the radio link,
+  // to the radio or the belt.
+  const spotPrograms = useMemo(() => referencePrograms(props.programs ?? [], [], 'remote', stationCall), [props.programs, stationCall]);
+  const rig = rigState(props.rig);
+  const radioMode: RadioMode = rig.canTune ? 'tune' : rig.inUse ? 'read' : 'none';
+  const radioHz = props.rig?.status?.connected ? (props.rig.status.frequency_hz ?? null) : parseMhz(belt.belt.frequency);
+  const takeSpot = (spot: Spot, confirmed: boolean): boolean => {
+    const current = s.entryRef.current;
+    const typed = current.call.trim().toUpperCase();
+    const usual = defaultReport(mode);
+    const noted = current.comment.trim() !== '' || [current.rst_sent, current.rst_rcvd].some((r) => r !== '' && r !== usual);
+    if (typed !== '' && typed !== spot.call && noted && !confirmed) return false;
+    let spotMode = spot.mode === 'USB' || spot.mode === 'LSB' ? 'SSB' : spot.mode;
+    if (radioMode === 'none' && !vocabulary.modes.includes(spotMode)) spotMode = mode;
+    const entryMode = radioMode === 'none' ? spotMode || mode : mode;
+    const remote_references = spot.references.map((r) => ({ program: spotProgram(r, spotPrograms) ?? r.program, code: r.code, side: 'remote' as const }));
+    const base = typed === spot.call ? current : keepPropagation(newEntry(entryMode), current);
+    s.setEntryState({ ...base, call: spot.call, remote_references });
+    setSaved('');
+    setClearArmed(false);
+    if (radioMode === 'tune') belt.tune({ frequency_hz: spot.frequency_hz, ...(spot.mode ? { mode: spot.mode } : {}) });
+    else if (radioMode === 'none') belt.setBelt({ ...belt.belt, frequency: formatMhz(spot.frequency_hz), band: spot.band, mode: spotMode || mode });
+    focusCall();
+    return true;
+  };
+  const spotSourcesOn = spotSources(spotPrograms).length > 0;
+  const spotView = { programs: spotPrograms, version: props.version, entryCall: entry.call };
+
   const beltNode = <WorkBelt props={props} belt={belt} vocabulary={vocabulary} activation={activation} profiles={profiles} chooseProfile={chooseProfile} />;
 
   return (
@@ -165,7 +198,7 @@ export function WorkScreen(props: WorkScreenProps) {
       )}
       {props.visible && (
         <section className="work-screen" aria-label={translate('Dodawanie łączności')} ref={areaRef} onKeyDown={onKeyDown}>
-          <div className="work-grid">
+          <div className={spotSourcesOn ? 'work-grid with-spots' : 'work-grid'}>
             <EntryLine
               line={{ entry, onChange: onEntryChange, locked, callRef, referencesRef, onInputFocus: (i) => (lastInput.current = i) }}
               call={{ mark, bearing, ownLocator: operating?.my_gridsquare ?? '', marks: marks.marks }}
@@ -214,6 +247,7 @@ export function WorkScreen(props: WorkScreenProps) {
               onOpen={props.onOpen}
               onShow={props.onShow}
             />
+            <SpotsPanel {...spotView} onPick={takeSpot} radioBand={band} radio={{ band, hz: radioHz }} radioMode={radioMode} />
             <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} onOpen={props.onOpen} />
           </div>
           {s.error && (
@@ -222,6 +256,17 @@ export function WorkScreen(props: WorkScreenProps) {
             </PageMessage>
           )}
         </section>
+      )}
+      {props.spots && (
+        <SpotsScreen
+          {...spotView}
+          radioBand={band}
+          onPick={(spot, confirmed) => {
+            const taken = takeSpot(spot, confirmed);
+            if (taken) props.onSpotTaken?.();
+            return taken;
+          }}
+        />
       )}
     </>
   );

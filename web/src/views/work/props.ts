@@ -8,6 +8,8 @@ import type { Operating } from './rules';
 
 export interface WorkScreenProps {
   visible: boolean;
+  // the screen `spoty` is shown
+  spots?: boolean;
   collection: string;
   device: string;
   operating: Operating | undefined;
@@ -27,6 +29,8 @@ export interface WorkScreenProps {
   onDirty: (dirty: boolean) => void;
   onLogged?: (call: string) => void;
   onOpenLog?: () => void;
+  // a spot taken on the screen `spoty`
+  onSpotTaken?: () => void;
   onOpen?: (id: string, call: string, search: string) => void;
   onShow?: (ids: string[], label: string, call: string) => void;
 }

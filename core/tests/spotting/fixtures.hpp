@@ -1,0 +1,21 @@
+#pragma once
+// The spot list bodies in fixtures/, written around 2026-05-01T12:00:00Z.
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace korvale::spotting {
+
+inline constexpr std::int64_t kFixtureNow = 1777636800;
+
+inline std::string spot_fixture(const char* name) {
+    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("missing fixture ") + name);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace korvale::spotting
