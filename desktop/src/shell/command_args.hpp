@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "spotting/self_spot.hpp"
 
 namespace korvale::shell {
 
@@ -169,6 +170,15 @@ constexpr auto json_record(json::type_t<SaveRecoveryArgs>) {
                                           json::field("passphrase", &SaveRecoveryArgs::passphrase));
 }
 
+// spot: the self-spot form, and whether to post it or only check it.
+struct SpotArgs {
+    spotting::Spot spot;
+    bool send = false;
+};
+constexpr auto json_record(json::type_t<SpotArgs>) {
+    return json::record<SpotArgs>("SpotArgs", json::field("spot", &SpotArgs::spot), json::field("send", &SpotArgs::send));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -199,6 +209,7 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<ListenArgs>{"plugin:event|listen"},
     ArgumentsOf<UnlistenArgs>{"plugin:event|unlisten"},
     ArgumentsOf<ThemeArgs>{"plugin:window|set_theme"},
+    ArgumentsOf<SpotArgs>{"spot"},
 };
 
 }  // namespace korvale::shell

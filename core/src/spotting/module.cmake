@@ -1,0 +1,1 @@
+korvale_module(spotting DEPS base json model http)
