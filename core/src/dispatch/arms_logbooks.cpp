@@ -59,7 +59,7 @@ json::Value rebuild_log(Session& session, requests::RebuildLog&&) {
 }
 
 json::Value check_update(Session& s, requests::CheckUpdate&& r) {
-    return json::to_value(handlers::handle_check_update(s, r.now, handlers::update_getter(handlers::update_fetcher())));
+    return json::to_value(handlers::handle_check_update(s, r.now, handlers::update_getter()));
 }
 json::Value set_update_check(Session& s, requests::SetUpdateCheck&& r) {
     return json::to_value(handlers::handle_set_update_check(s, r.enabled));

@@ -76,7 +76,7 @@ UpdateStatus check_update(State& state, const Getter& get, std::string_view toda
         const std::string body = get(update_request_url(state));
         Answer answer;
         try {
-            answer = json::from_text<Answer>(body);
+            answer = json::from_bytes<Answer>(body);
         } catch (const Error& e) {
             throw Error("update answer", e);
         }

@@ -183,6 +183,8 @@ TEST_F(SelfSpot, PostsOnlyWhenAskedAndTheFormIsClean) {
 
 // A client that answers as told and keeps the request it was given.
 struct FakeClient {
+    FakeClient(std::expected<http::Outcome, http::Failure> r, std::vector<std::string> p = {})
+        : result(std::move(r)), pieces(std::move(p)) {}
     std::expected<http::Outcome, http::Failure> result;
     std::vector<std::string> pieces;
     http::Request seen;
@@ -243,7 +245,7 @@ TEST_F(SelfSpot, ExchangeReadsTheAnswerTextCut) {
     EXPECT_EQ(reply.text, two_byte.substr(0, 2 * 4096));
 
     // The charset of the answer decides.
-    FakeClient latin{answer(400, {{"Content-Type", "text/plain; charset=iso-8859-2"}}), {"\xb3\xf3d\xbc"}};
+    FakeClient latin{answer(400, {{"Content-Type", "text/plain; charset=iso-8859-2"}}), {"\xb3\xf3" "d" "\xbc"}};
     EXPECT_EQ(post_spot_exchange(latin.client(), "https://x/spot", "{}").text, "łódź");
 
     // A body that broke off leaves the status alone to decide.

@@ -1,8 +1,7 @@
 #include "handlers/logbooks/update_check.hpp"
 
-#include <memory>
-
 #include "logbooks/store.hpp"
+#include "lookup/web_fetch.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -34,13 +33,11 @@ void save_update_state(const std::filesystem::path& data_folder, const update::S
     update::write_update_state(state_file(data_folder), state);
 }
 
-update::Getter update_getter(const lookup::WebFetcher& fetcher) {
-    return [&fetcher](const std::string& url) { return fetcher.fetch_text(url); };
-}
-
-const lookup::WebFetcher& update_fetcher() {
-    static const std::shared_ptr<const lookup::WebFetcher> fetcher = lookup::web_fetcher(http::curl_client());
-    return *fetcher;
+update::Getter update_getter(const http::Client& client) {
+    return [&client](const std::string& url) {
+        const Bytes body = lookup::http_get(client, url);
+        return std::string(body.begin(), body.end());
+    };
 }
 
 update::UpdateStatus handle_check_update(session::Session& session, bool now, const update::Getter& get,

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/time.hpp"
-#include "lookup/web_fetcher.hpp"
+#include "http/client.hpp"
 #include "session/session.hpp"
 #include "update/update_check.hpp"
 
@@ -17,10 +17,9 @@ namespace korvale::handlers {
 update::State load_update_state(session::Session& session);
 void save_update_state(const std::filesystem::path& data_folder, const update::State& state);
 
-// The getter of the update check over a web fetcher (8 s, 2 MiB).
-update::Getter update_getter(const lookup::WebFetcher& fetcher);
-// The fetcher the requests use.
-const lookup::WebFetcher& update_fetcher();
+// The getter of the update check: the session's bounded GET (8 s, 2 MiB)
+// over a client that outlives it.
+update::Getter update_getter(const http::Client& client = http::curl_client());
 
 // Both open the logbook's store first, so a logbook that is not set up
 // answers as every other request does, and save the state even when

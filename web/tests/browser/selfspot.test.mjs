@@ -1,0 +1,192 @@
+// The rotator tile and the self-spot dialog in Chromium against the real
+// back end: Hamlib's dummy rotor turns to the other station's bearing, and a
+// self-spot is checked as it is typed and sent to a POTA service on
+// loopback that is not there. Screenshots go to KORVALE_SCREENSHOTS when it
+// names a folder.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:net';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const shots = process.env.KORVALE_SCREENSHOTS;
+if (shots) mkdirSync(shots, { recursive: true });
+
+const problems = [];
+const daemons = [];
+let host;
+let page;
+let logbook;
+
+async function freeTcpPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function axeBoth(where) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    const result = await page.evaluate(() =>
+      window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
+        r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
+      ),
+    );
+    assert.deepEqual(result, [], `axe on ${where} (${scheme})`);
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+}
+
+// `target` in both languages and themes; `reopen` brings it back after the
+// reload that a language change needs.
+async function shoot(name, target, reopen) {
+  if (!shots) return;
+  for (const language of ['pl', 'en']) {
+    await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+    await showScreen(page, 'praca');
+    await reopen();
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await transitionsEnded(page);
+      await target().screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
+    }
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+  await showScreen(page, 'praca');
+}
+
+const rotorTile = () => page.getByRole('group', { name: 'Rotator' });
+const rotorStatus = async () => (await logbookRequest(page, logbook, { command: 'snapshot' })).value.rotor.status;
+
+before(async () => {
+  // The spot service the back end posts to: a loopback port nobody listens on.
+  process.env.KORVALE_SERVICE_POTA = `https://127.0.0.1:${await freeTcpPort()}`;
+  host = await startHost();
+  logbook = await createFirstLog(host, problems);
+  page = await openPage(host, problems);
+  await page.evaluate(() => {
+    localStorage.setItem('korvale.language', 'en');
+    localStorage.setItem('korvale.seenVersion', '999.0.0');
+  });
+  await page.emulateMedia({ colorScheme: 'light' });
+  const operating = (await logbookRequest(page, logbook, { command: 'snapshot' })).value.operating;
+  const { error } = await logbookRequest(page, logbook, {
+    command: 'set_operating',
+    operating: {
+      ...operating,
+      station_callsign: 'SP5ABC',
+      operator: 'SP5XYZ',
+      my_gridsquare: 'KO02mb',
+      band: '20m',
+      mode: 'SSB',
+      frequency_hz: 14_285_500,
+      references: [{ program: 'POTA', code: 'SP-0123', side: 'local' }],
+    },
+  });
+  assert.equal(error, undefined);
+});
+
+after(async () => {
+  for (const d of daemons) d.kill();
+  await host?.stop();
+  assert.deepEqual(problems, []);
+});
+
+describe('rotator tile', () => {
+  test("turns Hamlib's dummy rotor to the short path of the station typed", async () => {
+    const port = await freeTcpPort();
+    daemons.push(spawn('rotctld', ['-m', '1', '-T', '127.0.0.1', '-t', String(port)], { stdio: 'ignore' }));
+    let answer = await logbookRequest(page, logbook, {
+      command: 'configure_rotor',
+      configuration: { connection: 'external', host: '127.0.0.1', port, min_az: null, max_az: null, launch: null },
+    });
+    assert.equal(answer.error, undefined);
+    answer = await logbookRequest(page, logbook, { command: 'rotor_options', enabled: true });
+    assert.equal(answer.error, undefined);
+
+    await showScreen(page, 'praca');
+    const tile = rotorTile();
+    await tile.getByRole('img', { name: 'Rotator connected' }).waitFor({ timeout: 60_000 });
+    // No station yet: both paths wait for a bearing.
+    assert.equal(await tile.getByRole('button', { name: 'SP —°' }).isDisabled(), true);
+
+    await page.getByRole('textbox', { name: 'Locator' }).fill('JO90');
+    const short = tile.getByRole('button', { name: /^SP \d+°$/ });
+    await short.waitFor();
+    const bearing = Number((await short.innerText()).match(/(\d+)°/)[1]);
+    assert.equal(await tile.getByRole('button', { name: `LP ${(bearing + 180) % 360}°` }).count(), 1);
+    await short.click();
+    // The dummy rotor moves in steps; the button is ticked once it points there.
+    await tile.getByRole('button', { name: `✓ SP ${bearing}°` }).waitFor({ timeout: 60_000 });
+    const status = await rotorStatus();
+    assert.ok(Math.abs(status.azimuth - bearing) <= 3, JSON.stringify(status));
+
+    // A typed heading: 361 is refused, 360 is north.
+    const heading = tile.getByRole('textbox', { name: 'Antenna heading' });
+    await heading.fill('361');
+    await heading.press('Enter');
+    await heading.fill('360');
+    await heading.press('Enter');
+    await page.waitForFunction(
+      ([l, want]) =>
+        window.__KORVALE_HOST__
+          .invoke('desktop_request', { logbook: l, request: { command: 'snapshot' } })
+          .then((s) => s.rotor.status.azimuth !== null && Math.abs(s.rotor.status.azimuth - want) <= 3),
+      [logbook, 0],
+      { timeout: 60_000, polling: 500 },
+    );
+
+    await axeBoth('the work screen with the rotator');
+    await shoot('rotor-tile', rotorTile, async () => {
+      await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('JO90');
+      await rotorTile().getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 60_000 });
+    });
+  });
+});
+
+describe('self-spot', () => {
+  const dialog = () => page.getByRole('dialog', { name: /^(POTA spot|Spot POTA)$/ });
+  const openDialog = async () => {
+    await page.getByRole('button', { name: /^(Spot me|Spotuj się)/ }).click();
+    await dialog().waitFor();
+    await dialog().locator('.spot-preview .mono').waitFor();
+  };
+
+  test('the dialog checks the spot as it is typed and tells that nothing was sent', async () => {
+    await showScreen(page, 'praca');
+    await openDialog();
+    const d = dialog();
+    await d.getByText('SP5ABC · SP-0123 · 14285.5 kHz · SSB').waitFor();
+    const send = d.getByRole('button', { name: 'Send spot' });
+
+    // A park that is no POTA reference: the check says so and nothing can be sent.
+    const park = d.getByRole('textbox', { name: 'Park' });
+    await park.fill('sp-12');
+    await d.getByText('A POTA reference looks like SP-0123.').waitFor();
+    assert.equal(await send.isDisabled(), true);
+    await park.fill('sp-0123');
+    await d.getByRole('textbox', { name: 'Comment' }).fill('  QRV now ');
+    await d.getByText('SP5ABC · SP-0123 · 14285.5 kHz · SSB · QRV now').waitFor();
+    await page.waitForFunction(() => !document.querySelector('.spot-problems'));
+    await axeBoth('the self-spot dialog');
+
+    await send.click();
+    await d.getByRole('alert').getByText('No connection to POTA — the spot was not sent.').waitFor({ timeout: 30_000 });
+    assert.equal(await d.getByRole('button', { name: 'Send again' }).count(), 1);
+    // Nothing was accepted, so nothing is remembered.
+    assert.equal(await page.evaluate(() => localStorage.getItem('korvale.lastSpot')), null);
+    await axeBoth('the self-spot dialog after a failed post');
+
+    await shoot('self-spot', dialog, openDialog);
+    await page.keyboard.press('Escape');
+  });
+});
