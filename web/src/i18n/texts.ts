@@ -1087,7 +1087,6 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Spotuje': 'Spotter',
   'Komentarz': 'Comment',
   'np. QRV CW, n-fer, QRT': 'e.g. QRV CW, n-fer, QRT',
-  'Do wysłania': 'To send',
   'Spot trafi na serwer testowy POTA ({0}) i nie pojawi się na publicznej liście spotów.':
     'The spot goes to the POTA test server ({0}) and will not appear on the public spot list.',
   'POTA przyjęło spot.': 'POTA accepted the spot.',

@@ -35,7 +35,7 @@ describe('rotator tile', () => {
     const cases: [string[], string, boolean, string | null][] = [
       [['Yagi'], ' yagi ', true, null],
       [['Yagi'], 'Dipole', true, 'Dipole'],
-      [['Yagi'], '', true, 'Antena'],
+      [['Yagi'], '', true, 'Antenna'],
       [[], 'Dipole', false, null],
       [[], 'Dipole', true, 'Dipole'],
     ];
