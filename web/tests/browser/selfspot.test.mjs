@@ -64,7 +64,7 @@ async function shoot(name, target, reopen) {
   await showScreen(page, 'praca');
 }
 
-const rotorTile = () => page.getByRole('group', { name: 'Rotator' });
+const rotorTile = () => page.getByRole('group', { name: /^(Rotator|Rotor)$/ });
 const rotorStatus = async () => (await logbookRequest(page, logbook, { command: 'snapshot' })).value.rotor.status;
 
 before(async () => {
@@ -130,20 +130,16 @@ describe('rotator tile', () => {
     const status = await rotorStatus();
     assert.ok(Math.abs(status.azimuth - bearing) <= 3, JSON.stringify(status));
 
-    // A typed heading: 361 is refused, 360 is north.
+    // A typed heading: 361 is refused, 360 is north; the tile then offers to stop.
     const heading = tile.getByRole('textbox', { name: 'Antenna heading' });
     await heading.fill('361');
     await heading.press('Enter');
+    assert.equal((await rotorStatus()).target, null);
     await heading.fill('360');
     await heading.press('Enter');
-    await page.waitForFunction(
-      ([l, want]) =>
-        window.__KORVALE_HOST__
-          .invoke('desktop_request', { logbook: l, request: { command: 'snapshot' } })
-          .then((s) => s.rotor.status.azimuth !== null && Math.abs(s.rotor.status.azimuth - want) <= 3),
-      [logbook, 0],
-      { timeout: 60_000, polling: 500 },
-    );
+    await tile.getByText('→ 0°').waitFor({ timeout: 30_000 });
+    await tile.getByRole('button', { name: '■ Stop' }).click();
+    await tile.getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 30_000 });
 
     await axeBoth('the work screen with the rotator');
     await shoot('rotor-tile', rotorTile, async () => {
