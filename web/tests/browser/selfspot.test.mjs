@@ -182,7 +182,11 @@ describe('self-spot', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('korvale.lastSpot')), null);
     await axeBoth('the self-spot dialog after a failed post');
 
-    await shoot('self-spot', dialog, openDialog);
+    await shoot('self-spot', dialog, async () => {
+      await openDialog();
+      await dialog().getByRole('button', { name: /^(Send spot|Wyślij spot)$/ }).click();
+      await dialog().getByRole('alert').waitFor({ timeout: 30_000 });
+    });
     await page.keyboard.press('Escape');
   });
 });

@@ -157,11 +157,11 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
             <span>{translate('Emisja')}</span>
             <input className="mono" value={mode} onChange={(e) => setMode(e.currentTarget.value)} />
           </label>
-          <label>
+          <label className="spot-call">
             <span>{translate('Aktywator')}</span>
             <input className="mono" value={activator} onChange={(e) => setActivator(e.currentTarget.value.toUpperCase())} />
           </label>
-          <label>
+          <label className="spot-call">
             <span>{translate('Spotuje')}</span>
             <input className="mono" value={spotter} onChange={(e) => setSpotter(e.currentTarget.value.toUpperCase())} />
           </label>
@@ -211,7 +211,7 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
             {sendError}
           </p>
         )}
-        <footer className="modal-actions">
+        <footer className="spot-actions">
           <button type="button" onClick={close} disabled={sending}>
             {accepted ? translate('Gotowe') : translate('Anuluj')}
           </button>
