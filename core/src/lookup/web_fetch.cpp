@@ -31,7 +31,8 @@ Fetched fetch(const http::Client& client, const FetchRequest& request) {
     const auto& head = read->response.head;
     // The status comes first: an error page is refused for what it is, whatever its size.
     if (head.status < 200 || head.status > 299) throw Error(format(kServiceAnswered, http::status_text(head.status)));
-    if (read->problem == http::ReadProblem::too_large) throw Error(format(kResponseTooLarge, request.size_limit / (1024 * 1024)));
+    if (read->problem == http::ReadProblem::too_large)
+        throw Error(format(kResponseTooLarge, request.size_limit / (1024 * 1024)));
     if (read->body_failure) throw Error(read->body_failure->description);
     Fetched out;
     if (auto type = head.header("Content-Type")) out.content_type = std::string(*type);
@@ -60,7 +61,9 @@ class ClientFetcher final : public WebFetcher {
 public:
     explicit ClientFetcher(http::Client client) : client_(std::move(client)) {}
 
-    std::string fetch_text(const std::string& url) const override { return run({url, kFetchTimeLimit, kFetchSizeLimit}); }
+    std::string fetch_text(const std::string& url) const override {
+        return run({url, kFetchTimeLimit, kFetchSizeLimit});
+    }
     std::string fetch_text_within(const std::string& url, std::chrono::milliseconds limit) const override {
         return run({url, std::min(limit, kFetchTimeLimit), kFetchSizeLimit});
     }
@@ -76,7 +79,9 @@ private:
 
 }  // namespace
 
-Bytes fetch_bytes(const http::Client& client, const FetchRequest& request) { return to_bytes(fetch(client, request).body); }
+Bytes fetch_bytes(const http::Client& client, const FetchRequest& request) {
+    return to_bytes(fetch(client, request).body);
+}
 
 std::string fetch_lookup_xml(const http::Client& client, const FetchRequest& request) {
     const auto fetched = fetch(client, request);
@@ -91,6 +96,8 @@ Bytes http_get(const http::Client& client, const std::string& url) {
     return on_exchange_thread([&] { return fetch_bytes(client, FetchRequest{url}); });
 }
 
-std::shared_ptr<const WebFetcher> web_fetcher(http::Client client) { return std::make_shared<ClientFetcher>(std::move(client)); }
+std::shared_ptr<const WebFetcher> web_fetcher(http::Client client) {
+    return std::make_shared<ClientFetcher>(std::move(client));
+}
 
 }  // namespace korvale::lookup
