@@ -1,8 +1,8 @@
 // The rotator tile and the self-spot dialog in Chromium against the real
-// back end: Hamlib's dummy rotor turns to the other station's bearing, and a
-// self-spot is checked as it is typed and sent to a POTA service on
-// loopback that is not there. Screenshots go to KORVALE_SCREENSHOTS when it
-// names a folder.
+// back end: Hamlib's dummy rotor turns to the other station's bearing, a
+// self-spot is checked as it is typed and sent to a fake POTA service on
+// loopback, and the update chip names what a fake update server announced.
+// Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -11,6 +11,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { startFakeHttps } from './fake-https.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -22,6 +23,7 @@ const daemons = [];
 let host;
 let page;
 let logbook;
+let services;
 
 async function freeTcpPort() {
   const server = createServer();
@@ -68,9 +70,12 @@ const rotorTile = () => page.getByRole('group', { name: /^(Rotator|Rotor)$/ });
 const rotorStatus = async () => (await logbookRequest(page, logbook, { command: 'snapshot' })).value.rotor.status;
 
 before(async () => {
-  // The spot service the back end posts to: a loopback port nobody listens on.
-  process.env.KORVALE_SERVICE_POTA = `https://127.0.0.1:${await freeTcpPort()}`;
-  host = await startHost();
+  services = await startFakeHttps({
+    routes: { 'GET /v1/latest': { body: '{"version":"0.99.0","url":"https://korvale.org/"}', contentType: 'application/json' } },
+  });
+  host = await startHost({
+    env: { KORVALE_CA_FILE: services.caFile, KORVALE_SERVICE_POTA: services.origin, KORVALE_SERVICE_UPDATE: services.origin },
+  });
   logbook = await createFirstLog(host, problems);
   page = await openPage(host, problems);
   await page.evaluate(() => {
@@ -98,6 +103,7 @@ before(async () => {
 after(async () => {
   for (const d of daemons) d.kill();
   await host?.stop();
+  await services?.close();
   assert.deepEqual(problems, []);
 });
 
@@ -157,7 +163,7 @@ describe('self-spot', () => {
     await dialog().locator('.spot-preview .mono').waitFor();
   };
 
-  test('the dialog checks the spot as it is typed and tells that nothing was sent', async () => {
+  test('the dialog checks the spot as it is typed and shows what POTA made of it', async () => {
     await showScreen(page, 'praca');
     await openDialog();
     const d = dialog();
@@ -174,19 +180,50 @@ describe('self-spot', () => {
     await d.getByText('SP5ABC · SP-0123 · 14285.5 kHz · SSB · QRV now').waitFor();
     await page.waitForFunction(() => !document.querySelector('.spot-problems'));
     await axeBoth('the self-spot dialog');
+    assert.deepEqual(services.requests.filter((r) => r.path === '/spot'), [], 'the checks post nothing');
 
+    // The service's gateway fails: nobody knows whether the spot arrived.
+    services.setRoute('POST /spot', { status: 503, body: '<html>busy</html>', contentType: 'text/html' });
     await send.click();
-    await d.getByRole('alert').getByText('No connection to POTA — the spot was not sent.').waitFor({ timeout: 30_000 });
-    assert.equal(await d.getByRole('button', { name: 'Send again' }).count(), 1);
-    // Nothing was accepted, so nothing is remembered.
-    assert.equal(await page.evaluate(() => localStorage.getItem('korvale.lastSpot')), null);
-    await axeBoth('the self-spot dialog after a failed post');
+    await d.getByRole('alert').getByText(/^POTA answered HTTP 503\. Check the public POTA spot list/).waitFor({ timeout: 30_000 });
+    const anyway = d.getByRole('button', { name: 'Send anyway' });
+    assert.match(await anyway.getAttribute('class'), /danger/);
 
+    services.setRoute('POST /spot', { status: 400, body: '{"message":" Spot too soon "}', contentType: 'application/json' });
+    await anyway.click();
+    await d.getByRole('alert').getByText('POTA refused the spot: Spot too soon').waitFor({ timeout: 30_000 });
+    await axeBoth('the self-spot dialog after a refusal');
+
+    services.setRoute('POST /spot', { status: 201, body: '{}' });
+    await d.getByRole('button', { name: 'Send again' }).click();
+    await d.getByRole('status').getByText('POTA accepted the spot.').waitFor({ timeout: 30_000 });
+    assert.equal(await d.getByRole('button', { name: 'Done' }).count(), 1);
+    const posts = services.requests.filter((r) => r.method === 'POST' && r.path === '/spot');
+    assert.equal(posts.length, 3);
+    assert.equal(posts[2].headers['content-type'], 'application/json');
+    assert.deepEqual(JSON.parse(posts[2].body), {
+      activator: 'SP5ABC', spotter: 'SP5XYZ', frequency: '14285.5', reference: 'SP-0123', mode: 'SSB', source: 'korvale', comments: 'QRV now',
+    });
+    const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('korvale.lastSpot')));
+    assert.deepEqual(Object.keys(stored), ['SP5ABC:SP-0123']);
+    await d.getByRole('button', { name: 'Done' }).click();
+    await page.getByRole('button', { name: /^Spot me\s*0 min ago/ }).waitFor();
+
+    services.setRoute('POST /spot', { status: 503, body: '' });
     await shoot('self-spot', dialog, async () => {
       await openDialog();
       await dialog().getByRole('button', { name: /^(Send spot|Wyślij spot)$/ }).click();
       await dialog().getByRole('alert').waitFor({ timeout: 30_000 });
     });
     await page.keyboard.press('Escape');
+  });
+});
+
+describe('update check', () => {
+  test('the status bar names the version the update server announced, asked once a day', async () => {
+    await showScreen(page, 'praca');
+    await page.getByRole('button', { name: 'New version 0.99.0' }).waitFor({ timeout: 30_000 });
+    const asked = services.requests.filter((r) => r.path === '/v1/latest');
+    assert.deepEqual(asked.map((r) => r.query), ['v=0.48.1&os=linux&first=1']);
   });
 });
