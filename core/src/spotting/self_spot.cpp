@@ -67,7 +67,7 @@ SpotReply unknown(std::string message) { return {SpotReply::Kind::unknown, 0, st
 
 Spot normalize_spot(const Spot& spot) {
     const auto upper = [](std::string_view s) { return text::to_upper(text::trim(s)); };
-    return Spot{upper(spot.activator), upper(spot.spotter), spot.frequency_hz,
+    return Spot{upper(spot.activator), upper(spot.spotter),   spot.frequency_hz,
                 upper(spot.mode),      upper(spot.reference), std::string(text::trim(spot.comment))};
 }
 
@@ -149,12 +149,9 @@ std::string spot_service_message(std::string_view text) {
 SpotOutcome read_spot_status(const SpotReply& reply) {
     using Status = SpotOutcome::Status;
     switch (reply.kind) {
-        case SpotReply::Kind::not_sent:
-            return {Status::not_sent, reply.text};
-        case SpotReply::Kind::unknown:
-            return {Status::unknown, reply.text};
-        case SpotReply::Kind::answered:
-            break;
+        case SpotReply::Kind::not_sent: return {Status::not_sent, reply.text};
+        case SpotReply::Kind::unknown: return {Status::unknown, reply.text};
+        case SpotReply::Kind::answered: break;
     }
     const unsigned status = reply.status;
     if (status >= 200 && status <= 299) return {Status::accepted, {}};
@@ -181,7 +178,8 @@ json::Value post_pota_spot(const Spot& spot, bool send, const SpotSender& sender
     std::vector<std::string> problems = check_spot_form(spot);
     const PotaSpot body = build_pota_spot(spot);
     json::Value outcome;
-    if (send && problems.empty()) outcome = serialize_spot_outcome(read_spot_status(sender.send(url, json::to_compact(body))));
+    if (send && problems.empty())
+        outcome = serialize_spot_outcome(read_spot_status(sender.send(url, json::to_compact(body))));
     std::vector<json::Value> problem_values;
     for (auto& p : problems) problem_values.emplace_back(std::move(p));
     return json::Value::object({{"body", json::to_value(body)},
@@ -216,7 +214,8 @@ SpotReply post_spot_exchange(const http::Client& client, const std::string& url,
     }
     // An answer whose body broke off still counts, by its status alone.
     std::string text;
-    if (!outcome->body_failure) text = first_code_points(http::decode_body(outcome->head.header("Content-Type"), bytes), kAnswerLimit);
+    if (!outcome->body_failure)
+        text = first_code_points(http::decode_body(outcome->head.header("Content-Type"), bytes), kAnswerLimit);
     return SpotReply{SpotReply::Kind::answered, static_cast<std::uint16_t>(outcome->head.status), std::move(text)};
 }
 

@@ -79,8 +79,9 @@ TEST_F(SelfSpotPost, AnswersBecomeOutcomes) {
     const auto requests = pota_.requests();
     ASSERT_EQ(requests.size(), cases.size());
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
-    EXPECT_EQ(requests[0].body, R"({"activator":"SP9ABC","spotter":"SP9XYZ","frequency":"14285.5","reference":"SP-0123",)"
-                                R"("mode":"SSB","source":"korvale","comments":"QRV"})");
+    EXPECT_EQ(requests[0].body,
+              R"({"activator":"SP9ABC","spotter":"SP9XYZ","frequency":"14285.5","reference":"SP-0123",)"
+              R"("mode":"SSB","source":"korvale","comments":"QRV"})");
 }
 
 TEST_F(SelfSpotPost, NoConnectionIsNotSentAndASilentServiceIsUnknown) {
@@ -95,8 +96,7 @@ TEST_F(SelfSpotPost, NoConnectionIsNotSentAndASilentServiceIsUnknown) {
 
     // Connected and sent, but no answer within the whole limit.
     pota_.route("POST", "/spot", Route{.status = 201, .hold_head = 60s});
-    EXPECT_EQ(outcome(pota_.url("/spot"), {3000ms, 2500ms}),
-              expect("unknown", kBroke));
+    EXPECT_EQ(outcome(pota_.url("/spot"), {3000ms, 2500ms}), expect("unknown", kBroke));
     set_message_language(0);
     EXPECT_EQ(outcome("https://127.0.0.1:" + std::to_string(testing_support::closed_port()) + "/spot"),
               expect("not_sent", "Brak połączenia z POTA — spot nie został wysłany."));

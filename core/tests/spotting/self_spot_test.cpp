@@ -20,29 +20,45 @@ Spot valid_spot() { return Spot{"sp9abc/p", "sp9xyz", 14'285'500, "ssb", "sp-012
 
 TEST_F(SelfSpot, CallsignAndReferenceShapes) {
     const std::vector<std::pair<std::string, bool>> calls{
-        {"N0CALL/P", true}, {"SP9ABC", true},          {"ABC", false},
-        {"123", false},     {"N0 CALL", false},        {"SP", false},
-        {"S9A", true},      {std::string(20, 'A') + "", false},
-        {"SP9-ABC", false}, {"SP9ÄBC", false},         {"", false},
-        {"sp9abc", true},   {"A" + std::string(18, 'B') + "1", true},
+        {"N0CALL/P", true},
+        {"SP9ABC", true},
+        {"ABC", false},
+        {"123", false},
+        {"N0 CALL", false},
+        {"SP", false},
+        {"S9A", true},
+        {std::string(20, 'A') + "", false},
+        {"SP9-ABC", false},
+        {"SP9ÄBC", false},
+        {"", false},
+        {"sp9abc", true},
+        {"A" + std::string(18, 'B') + "1", true},
         {"A" + std::string(19, 'B') + "1", false},
     };
     for (const auto& [text, ok] : calls) EXPECT_EQ(callsign_shape_ok(text), ok) << text;
 
     const std::vector<std::pair<std::string, bool>> references{
-        {"SP-0123", true},    {"US-12345", true},   {"K-TEST", true},    {"K-TES", false},
-        {"sp-0123", false},   {"ABCDE-1234", false}, {"SP-123", false},  {"SP-123456", false},
-        {"SP0123", false},    {"SP-01A3", false},   {"-0123", false},    {"S1-0123", true},
-        {"SP-0123-1", false}, {"", false},          {"ABCD-12345", true},
+        {"SP-0123", true},     {"US-12345", true}, {"K-TEST", true},     {"K-TES", false},  {"sp-0123", false},
+        {"ABCDE-1234", false}, {"SP-123", false},  {"SP-123456", false}, {"SP0123", false}, {"SP-01A3", false},
+        {"-0123", false},      {"S1-0123", true},  {"SP-0123-1", false}, {"", false},       {"ABCD-12345", true},
     };
     for (const auto& [text, ok] : references) EXPECT_EQ(pota_reference_shape_ok(text), ok) << text;
 }
 
 TEST_F(SelfSpot, KilohertzTextCutsBelowTenHertz) {
     const std::vector<std::pair<std::uint64_t, std::string>> cases{
-        {14'074'000, "14074"},  {7'074'250, "7074.25"}, {14'285'500, "14285.5"}, {7'074'050, "7074.05"},
-        {14'285'005, "14285"},  {14'285'019, "14285.01"}, {475'009, "475"},      {475'010, "475.01"},
-        {475'100, "475.1"},     {475'999, "475.99"},    {0, "0"},                {475'005, "475"},
+        {14'074'000, "14074"},
+        {7'074'250, "7074.25"},
+        {14'285'500, "14285.5"},
+        {7'074'050, "7074.05"},
+        {14'285'005, "14285"},
+        {14'285'019, "14285.01"},
+        {475'009, "475"},
+        {475'010, "475.01"},
+        {475'100, "475.1"},
+        {475'999, "475.99"},
+        {0, "0"},
+        {475'005, "475"},
     };
     for (const auto& [hz, khz] : cases) EXPECT_EQ(frequency_khz_text(hz), khz) << hz;
 }
@@ -100,8 +116,9 @@ TEST_F(SelfSpot, SpotIsReadWithCommentOptionalAndUnknownKeysSkipped) {
     EXPECT_EQ(json::from_text<Spot>(
                   R"({"activator":"a","spotter":"b","frequency_hz":1,"mode":"m","reference":"r","x":null})"),
               (Spot{"a", "b", 1, "m", "r", ""}));
-    EXPECT_THROW(json::from_text<Spot>(R"({"activator":"a","spotter":"b","frequency_hz":-1,"mode":"m","reference":"r"})"),
-                 Error);
+    EXPECT_THROW(
+        json::from_text<Spot>(R"({"activator":"a","spotter":"b","frequency_hz":-1,"mode":"m","reference":"r"})"),
+        Error);
     EXPECT_THROW(json::from_text<Spot>(R"({"activator":"a","spotter":"b","mode":"m","reference":"r"})"), Error);
 }
 
@@ -145,7 +162,8 @@ TEST_F(SelfSpot, StatusToOutcome) {
     for (const auto& [reply, outcome] : cases) EXPECT_EQ(read_spot_status(reply), outcome) << reply.status;
 
     EXPECT_EQ(json::write_compact(serialize_spot_outcome({S::accepted, ""})), R"({"status":"accepted"})");
-    EXPECT_EQ(json::write_compact(serialize_spot_outcome({S::not_sent, "m"})), R"({"status":"not_sent","message":"m"})");
+    EXPECT_EQ(json::write_compact(serialize_spot_outcome({S::not_sent, "m"})),
+              R"({"status":"not_sent","message":"m"})");
     set_message_language(0);
     EXPECT_EQ(read_spot_status({K::answered, 503, ""}).message, "POTA odpowiedziało HTTP 503.");
     EXPECT_EQ(read_spot_status({K::answered, 404, ""}).message, "POTA odrzuciło spot (HTTP 404).");
@@ -224,7 +242,8 @@ TEST_F(SelfSpot, ExchangeTellsNeverSentFromMayHaveArrived) {
     }
 
     FakeClient fake{answer(201)};
-    post_spot_exchange(fake.client(), "https://x/spot", R"({"a":"b"})", {std::chrono::milliseconds(50), std::chrono::milliseconds(20)});
+    post_spot_exchange(fake.client(), "https://x/spot", R"({"a":"b"})",
+                       {std::chrono::milliseconds(50), std::chrono::milliseconds(20)});
     EXPECT_EQ(fake.seen.method, http::Method::post);
     EXPECT_EQ(fake.seen.body, R"({"a":"b"})");
     EXPECT_EQ(fake.seen.headers, (http::Headers{{"Content-Type", "application/json"}}));
@@ -245,7 +264,10 @@ TEST_F(SelfSpot, ExchangeReadsTheAnswerTextCut) {
     EXPECT_EQ(reply.text, two_byte.substr(0, 2 * 4096));
 
     // The charset of the answer decides.
-    FakeClient latin{answer(400, {{"Content-Type", "text/plain; charset=iso-8859-2"}}), {"\xb3\xf3" "d" "\xbc"}};
+    FakeClient latin{answer(400, {{"Content-Type", "text/plain; charset=iso-8859-2"}}),
+                     {"\xb3\xf3"
+                      "d"
+                      "\xbc"}};
     EXPECT_EQ(post_spot_exchange(latin.client(), "https://x/spot", "{}").text, "łódź");
 
     // A body that broke off leaves the status alone to decide.

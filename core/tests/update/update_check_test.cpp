@@ -207,7 +207,10 @@ TEST(UpdateCheckRun, FirstCheckAnnouncesThenOncePerDay) {
 TEST(UpdateCheckRun, FailureLeavesTheStateAndIsReportedOnlyWhenForced) {
     const State before{true, "2026-12-01", true, "0.49.0", "https://korvale.org/download"};
     const std::vector<std::pair<std::string, std::string>> answers{
-        {"", "update answer"}, {"[]", "update answer"}, {"<html>", "update answer"}, {R"({"version":7})", "update answer"},
+        {"", "update answer"},
+        {"[]", "update answer"},
+        {"<html>", "update answer"},
+        {R"({"version":7})", "update answer"},
     };
     for (const auto& [body, message] : answers) {
         FakeServer server;

@@ -176,7 +176,8 @@ struct SpotArgs {
     bool send = false;
 };
 constexpr auto json_record(json::type_t<SpotArgs>) {
-    return json::record<SpotArgs>("SpotArgs", json::field("spot", &SpotArgs::spot), json::field("send", &SpotArgs::send));
+    return json::record<SpotArgs>("SpotArgs", json::field("spot", &SpotArgs::spot),
+                                  json::field("send", &SpotArgs::send));
 }
 
 // Which command takes which arguments. Commands not listed take none.

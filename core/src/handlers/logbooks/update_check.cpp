@@ -9,9 +9,7 @@ namespace korvale::handlers {
 
 namespace {
 
-std::filesystem::path state_file(const std::filesystem::path& data_folder) {
-    return data_folder / update::kStateFile;
-}
+std::filesystem::path state_file(const std::filesystem::path& data_folder) { return data_folder / update::kStateFile; }
 
 struct Loaded {
     update::State state;

@@ -37,7 +37,9 @@ public:
         out << in.rdbuf();
         return out.str();
     }
-    update::UpdateStatus check(bool now, const update::Getter& get) { return handle_check_update(session(), now, get, clock_); }
+    update::UpdateStatus check(bool now, const update::Getter& get) {
+        return handle_check_update(session(), now, get, clock_);
+    }
     update::UpdateStatus check(bool now) { return check(now, update_getter(client_)); }
 
 protected:

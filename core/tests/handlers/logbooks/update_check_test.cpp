@@ -50,8 +50,9 @@ TEST_F(UpdateRequests, AStateFileFromEarlierIsReadAndANewerVersionAnnounced) {
     EXPECT_TRUE(asked_[0].ends_with("/v1/latest?v=0.48.1&os=linux")) << asked_[0];
     EXPECT_TRUE(status.newer);
     EXPECT_EQ(status.latest, "0.49.0");
-    EXPECT_EQ(state_text(),
-              R"({"enabled":true,"checked_on":"2026-12-17","announced":true,"latest":"0.49.0","url":"https://korvale.org/"})");
+    EXPECT_EQ(
+        state_text(),
+        R"({"enabled":true,"checked_on":"2026-12-17","announced":true,"latest":"0.49.0","url":"https://korvale.org/"})");
 
     // Checked today already: nothing is asked.
     check(false, "fail");
@@ -99,7 +100,8 @@ TEST_F(UpdateRequests, SwitchingTheCheckOffSavesItAndStopsTheDailyCheck) {
     check(true, R"({"version":"0.48.1"})");
     ASSERT_EQ(asked_.size(), 1u);
     EXPECT_TRUE(asked_[0].ends_with("&first=1"));
-    EXPECT_EQ(state_text(), R"({"enabled":false,"checked_on":"2026-12-17","announced":true,"latest":"0.48.1","url":null})");
+    EXPECT_EQ(state_text(),
+              R"({"enabled":false,"checked_on":"2026-12-17","announced":true,"latest":"0.48.1","url":null})");
 }
 
 }  // namespace

@@ -29,10 +29,12 @@ import {
 const REREAD_MS = 30_000;
 const MINUTE_MS = 60_000;
 
-function useLastSelfSpot(activator: string, parks: readonly string[]): number | null {
-  const [, setTick] = useState(0);
+// The newest accepted self-spot and the time it is measured from, read
+// again when a spot is recorded and every half minute.
+function useLastSelfSpot(activator: string, parks: readonly string[]): { last: number | null; now: number } {
+  const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
-    const again = () => setTick((t) => t + 1);
+    const again = () => setNow(Date.now());
     window.addEventListener(SPOT_EVENT, again);
     const timer = setInterval(again, REREAD_MS);
     return () => {
@@ -40,12 +42,12 @@ function useLastSelfSpot(activator: string, parks: readonly string[]): number | 
       clearInterval(timer);
     };
   }, []);
-  return lastSelfSpot(activator, parks);
+  return { last: lastSelfSpot(activator, parks), now };
 }
 
 export function SelfSpotButton(props: { activator: string; parks: readonly string[]; disabled: boolean; onOpen: () => void }) {
-  const last = useLastSelfSpot(props.activator, props.parks);
-  const minutes = last !== null ? Math.max(0, Math.round((Date.now() - last) / MINUTE_MS)) : null;
+  const { last, now } = useLastSelfSpot(props.activator, props.parks);
+  const minutes = last !== null ? Math.max(0, Math.round((now - last) / MINUTE_MS)) : null;
   return (
     <button
       type="button"
@@ -72,7 +74,7 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
   const [check, setCheck] = useState<SpotAnswer | null>(null);
   const [checkError, setCheckError] = useState('');
   const [sending, setSending] = useState(false);
-  const [outcome, setOutcome] = useState<SpotOutcome | null>(null);
+  const [sent, setSent] = useState<{ key: string; outcome: SpotOutcome | null } | null>(null);
   const [sendError, setSendError] = useState('');
 
   const spot: SpotForm = useMemo(
@@ -80,6 +82,8 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
     [activator, spotter, mhz, mode, park, comment],
   );
   const key = JSON.stringify(spot);
+  // A changed spot is another spot, unless nobody knows whether the last one arrived.
+  const outcome = sent?.outcome && (sent.key === key || sent.outcome.status === 'unknown') ? sent.outcome : null;
   const accepted = outcome?.status === 'accepted';
 
   useDebouncedRequest<SpotAnswer>({
@@ -94,15 +98,6 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
     onFailure: (e) => setCheckError(errorText(e)),
   });
 
-  // A changed spot is another spot, unless nobody knows whether the last one arrived.
-  const [sentKey, setSentKey] = useState<string | null>(null);
-  useEffect(() => {
-    if (sentKey !== null && sentKey !== key && outcome && outcome.status !== 'unknown') {
-      setOutcome(null);
-      setSentKey(null);
-    }
-  }, [key, sentKey, outcome]);
-
   const canSend = check !== null && check.problems.length === 0 && !sending && !checkError;
   const send = async () => {
     if (!canSend) return;
@@ -111,8 +106,7 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
     try {
       const answer = (await sendSpot(spot, true)) as SpotAnswer;
       setCheck(answer);
-      setOutcome(answer.outcome);
-      setSentKey(key);
+      setSent({ key, outcome: answer.outcome });
       if (answer.outcome?.status === 'accepted') recordSelfSpot(answer.body.activator, answer.body.reference);
     } catch (e) {
       setSendError(errorText(e));
