@@ -148,7 +148,8 @@ describe('rotator tile', () => {
     await tile.getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 30_000 });
 
     await axeBoth('the work screen with the rotator');
-    await shoot('rotor-tile', rotorTile, async () => {
+    // The whole belt: the self-spot button under the profile, the rotator at the end.
+    await shoot('rotor-belt', () => page.getByRole('group', { name: /^(Station|Stacja)$/ }), async () => {
       await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('JO90');
       await rotorTile().getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 60_000 });
     });
