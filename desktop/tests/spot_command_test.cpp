@@ -37,7 +37,8 @@ TEST(SpotCommand, ACheckAnswersProblemsAndBodyInKeyOrder) {
 
 TEST(SpotCommand, ArgumentsAreRead) {
     Shell shell;
-    const std::string form = R"({"activator":"SP9ABC","spotter":"SP9XYZ","frequency_hz":7074000,"mode":"CW","reference":"SP-0123"})";
+    const std::string form =
+        R"({"activator":"SP9ABC","spotter":"SP9XYZ","frequency_hz":7074000,"mode":"CW","reference":"SP-0123"})";
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"spot":)" + form + "}", "invalid args `send` for command `spot`: command spot missing required key send"},
         {R"({"spot":)" + form + R"(,"send":"yes"})",
