@@ -1,9 +1,11 @@
 // One logbook's life: its snapshot, creating and naming it, backups and
-// recovery kits.
+// recovery kits; and the installation's update check, kept in the data
+// folder beside the backups' settings.
 #include "dispatch/arms.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/lifecycle.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/logbooks/update_check.hpp"
 #include "logbooks/repair.hpp"
 #include "store/settings.hpp"
 
@@ -56,6 +58,13 @@ json::Value rebuild_log(Session& session, requests::RebuildLog&&) {
     });
 }
 
+json::Value check_update(Session& s, requests::CheckUpdate&& r) {
+    return json::to_value(handlers::handle_check_update(s, r.now, handlers::update_getter()));
+}
+json::Value set_update_check(Session& s, requests::SetUpdateCheck&& r) {
+    return json::to_value(handlers::handle_set_update_check(s, r.enabled));
+}
+
 }  // namespace
 
 json::Value snapshot_reply(Session& session) { return handlers::snapshot_to_value(handlers::handle_snapshot(session)); }
@@ -74,6 +83,8 @@ void add_logbooks_arms(ArmTable& table) {
     table.set<requests::CheckBackup, &check_backup>();
     table.set<requests::FindBackups, &find_backups>();
     table.set<requests::RebuildLog, &rebuild_log>();
+    table.set<requests::CheckUpdate, &check_update>();
+    table.set<requests::SetUpdateCheck, &set_update_check>();
 }
 
 }  // namespace korvale::dispatch

@@ -1,1 +1,1 @@
-korvale_module(update DEPS base json)
+korvale_module(update DEPS base json http)

@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "http/services.hpp"
 
 namespace korvale::update {
 namespace {
@@ -18,6 +19,9 @@ using Version = std::array<std::uint32_t, 3>;
 
 // Far above any state this program saves: the answer that fills latest and
 // url is itself capped at 2 MiB.
+// The server keeps its builds per system: this one is the Linux build.
+constexpr std::string_view kOperatingSystem = "linux";
+
 constexpr std::size_t kStateFileLimit = std::size_t{16} << 20;
 
 std::optional<std::uint32_t> part_number(std::string_view part) {
@@ -57,6 +61,33 @@ bool is_newer_version(std::string_view latest, std::string_view current) {
 UpdateStatus update_status(const State& state) {
     const bool newer = state.latest && is_newer_version(*state.latest, kCurrentVersion);
     return UpdateStatus{state.enabled, std::string(kCurrentVersion), state.latest, newer, state.url};
+}
+
+std::string update_request_url(const State& state) {
+    std::string url = http::service_base(http::Service::update) + "/v1/latest?v=" + std::string(kCurrentVersion) +
+                      "&os=" + std::string(kOperatingSystem);
+    if (!state.announced) url += "&first=1";
+    return url;
+}
+
+UpdateStatus check_update(State& state, const Getter& get, std::string_view today, bool now) {
+    if (!now && (!state.enabled || state.checked_on == today)) return update_status(state);
+    try {
+        const std::string body = get(update_request_url(state));
+        Answer answer;
+        try {
+            answer = json::from_bytes<Answer>(body);
+        } catch (const Error& e) {
+            throw Error("update answer", e);
+        }
+        state.checked_on = std::string(today);
+        state.announced = true;
+        state.latest = std::move(answer.version);
+        state.url = std::move(answer.url);
+    } catch (const Error&) {
+        if (now) throw;
+    }
+    return update_status(state);
 }
 
 std::optional<State> read_update_state(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 // What the daily update check remembers (update-check.json), what the update
 // server answers, and what the front end is shown.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,19 @@ std::optional<State> read_update_state(const std::filesystem::path& path);
 // so a reader sees the old file or the new one, never half of one. Throws
 // the file system's error; a failed step leaves path as it was.
 void write_update_state(const std::filesystem::path& path, const State& state);
+
+// The address asked: the update server's /v1/latest with this version and
+// system, and "&first=1" until a check has succeeded once.
+std::string update_request_url(const State& state);
+
+// Fetches a URL and gives the answer's body, or throws.
+using Getter = std::function<std::string(const std::string& url)>;
+
+// Asks the server when now, or when the daily check is on and has not
+// succeeded today (%Y-%m-%d). A success records the answer; a failure
+// leaves state as it was and is thrown only when now (a body that is no
+// Answer fails with "update answer"), so the next request tries again.
+UpdateStatus check_update(State& state, const Getter& get, std::string_view today, bool now);
 
 constexpr auto json_record(json::type_t<State>) {
     return json::record<State>("State", json::defaulted("enabled", &State::enabled),

@@ -40,8 +40,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "export_qsl_folder",
                                                    "preview_qsl",
                                                    "accept_qsl",
-                                                   "check_update",
-                                                   "set_update_check",
                                                    "peers",
                                                    "lookup",
                                                    "set_lookup",

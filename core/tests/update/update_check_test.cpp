@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -159,6 +160,75 @@ TEST_F(UpdateStateFile, FailedWriteLeavesTheTargetAsItWas) {
     EXPECT_EQ(error_of([&] { write_update_state(plain / "update-check.json", State{}); }),
               "cannot create " + (plain / "update-check.json.new").string() + ": Not a directory");
     EXPECT_EQ(contents_of(plain), "p");
+}
+
+// A getter that answers from a list and keeps the addresses it was asked.
+struct FakeServer {
+    std::vector<std::string> asked;
+    std::string answer = R"({"version":"0.50.0","url":null,"notes":[1]})";
+    bool fails = false;
+    Getter getter() {
+        return [this](const std::string& url) {
+            asked.push_back(url);
+            if (fails) throw Error("the service answered 500 Internal Server Error");
+            return answer;
+        };
+    }
+};
+
+TEST(UpdateCheckRun, FirstCheckAnnouncesThenOncePerDay) {
+    FakeServer server;
+    State state;
+    UpdateStatus status = check_update(state, server.getter(), "2026-12-17", false);
+    ASSERT_EQ(server.asked.size(), 1u);
+    EXPECT_TRUE(server.asked[0].ends_with("/v1/latest?v=0.48.1&os=linux&first=1")) << server.asked[0];
+    EXPECT_EQ(state, (State{true, "2026-12-17", true, "0.50.0", std::nullopt}));
+    EXPECT_TRUE(status.newer);
+    EXPECT_EQ(status.latest, "0.50.0");
+
+    // The same day asks nothing; a forced check does, without first=1.
+    check_update(state, server.getter(), "2026-12-17", false);
+    EXPECT_EQ(server.asked.size(), 1u);
+    check_update(state, server.getter(), "2026-12-17", true);
+    ASSERT_EQ(server.asked.size(), 2u);
+    EXPECT_TRUE(server.asked[1].ends_with("/v1/latest?v=0.48.1&os=linux")) << server.asked[1];
+
+    // Switched off: only a forced check asks.
+    state.enabled = false;
+    check_update(state, server.getter(), "2026-12-18", false);
+    EXPECT_EQ(server.asked.size(), 2u);
+
+    server.answer = "{}";
+    status = check_update(state, server.getter(), "2026-12-18", true);
+    EXPECT_EQ(state, (State{false, "2026-12-18", true, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(status.newer);
+}
+
+TEST(UpdateCheckRun, FailureLeavesTheStateAndIsReportedOnlyWhenForced) {
+    const State before{true, "2026-12-01", true, "0.49.0", "https://korvale.org/download"};
+    const std::vector<std::pair<std::string, std::string>> answers{
+        {"", "update answer"},
+        {"[]", "update answer"},
+        {"<html>", "update answer"},
+        {R"({"version":7})", "update answer"},
+    };
+    for (const auto& [body, message] : answers) {
+        FakeServer server;
+        server.answer = body;
+        State state = before;
+        EXPECT_EQ(check_update(state, server.getter(), "2026-12-17", false), update_status(before)) << body;
+        EXPECT_EQ(state, before);
+        EXPECT_EQ(error_of([&] { check_update(state, server.getter(), "2026-12-17", true); }), message) << body;
+        EXPECT_EQ(state, before);
+        EXPECT_EQ(server.asked.size(), 2u);
+    }
+    FakeServer down;
+    down.fails = true;
+    State state = before;
+    EXPECT_EQ(error_of([&] { check_update(state, down.getter(), "2026-12-17", true); }),
+              "the service answered 500 Internal Server Error");
+    EXPECT_NO_THROW(check_update(state, down.getter(), "2026-12-17", false));
+    EXPECT_EQ(state, before);
 }
 
 }  // namespace

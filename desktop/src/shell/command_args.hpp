@@ -11,6 +11,7 @@
 
 #include "json/json.hpp"
 #include "spotting/spot_list.hpp"
+#include "spotting/self_spot.hpp"
 
 namespace korvale::shell {
 
@@ -178,6 +179,16 @@ constexpr auto json_record(json::type_t<HeardArgs>) {
     return json::record<HeardArgs>("HeardArgs", json::field("sources", &HeardArgs::sources));
 }
 
+// spot: the self-spot form, and whether to post it or only check it.
+struct SpotArgs {
+    spotting::Spot spot;
+    bool send = false;
+};
+constexpr auto json_record(json::type_t<SpotArgs>) {
+    return json::record<SpotArgs>("SpotArgs", json::field("spot", &SpotArgs::spot),
+                                  json::field("send", &SpotArgs::send));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -209,6 +220,7 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<ListenArgs>{"plugin:event|listen"},
     ArgumentsOf<UnlistenArgs>{"plugin:event|unlisten"},
     ArgumentsOf<ThemeArgs>{"plugin:window|set_theme"},
+    ArgumentsOf<SpotArgs>{"spot"},
 };
 
 }  // namespace korvale::shell

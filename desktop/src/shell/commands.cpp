@@ -175,6 +175,14 @@ void add_shell_commands(CommandTable& table) {
                },
                std::nullopt});
 
+    // No logbook and no workspace: the spot is the operator's, not a log's.
+    table.add({"spot", Runs::task,
+               [](const Call& c, Services&) {
+                   const auto args = read_args<SpotArgs>(c.args, c.command);
+                   return spotting::post_pota_spot(args.spot, args.send, spotting::http_spot_sender());
+               },
+               std::nullopt});
+
     table.add({"plugin:event|listen", Runs::main_thread,
                [](const Call& c, Services& s) -> json::Value {
                    auto args = read_args<ListenArgs>(c.args, c.command);

@@ -76,6 +76,7 @@ export function ShellScreens(props: ShellScreensProps) {
             activity={snapshot.active_activity ?? null}
             deviceNames={Object.fromEntries((snapshot.devices ?? []).map((d) => [d.device.id, d.device.name]))}
             rig={snapshot.rig}
+            rotor={snapshot.rotor}
             listener={!!snapshot.listener}
             programs={(snapshot.programs ?? []) as Program[]}
             stationZones={snapshot.station_zones ?? null}

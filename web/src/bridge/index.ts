@@ -5,7 +5,7 @@ import { translate } from '../i18n';
 import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type LogbookEntry } from './calls';
 import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
-import type { LogbookSummary, SpotList, SpotProgram } from '../generated/records';
+import type { LogbookSummary, Spot, SpotList, SpotProgram } from '../generated/records';
 import type { ReplyOf, Request, RequestKind } from './requests';
 
 export { invokeCommand } from '../host';
@@ -115,7 +115,7 @@ export const openMapCopyright = () => shellOnly(null, () => invokeCommand('open_
 export const openSupport = () => shellOnly(null, () => invokeCommand('open_support'));
 export const openProfilePage = (provider: string, call: string) =>
   shellOnly(null, () => invokeCommand('open_profile_page', { provider, call }));
-export const sendSpot = (spot: unknown, send: boolean) => invokeCommand('spot', { spot, send });
+export const sendSpot = (spot: Spot, send: boolean) => invokeCommand('spot', { spot, send });
 export const fetchHeard = (sources: SpotProgram[]) => invokeCommand<SpotList>('heard', { sources });
 export const equipmentSources = () => shellOnly<unknown>([], () => invokeWithLogbook('equipment_sources'));
 export const showBackupFolder = () => shellOnly(null, () => invokeWithLogbook('show_backup_folder'));

@@ -31,6 +31,9 @@ import { EquipmentCombo } from './equipment.tsx';
 import { ActivationBar } from './fields/ActivationBar';
 import type { ActivationEntry } from './fields/marks';
 import { formatLocator } from '../../geo/locator';
+import { RotorControl } from './RotorControl';
+import { SelfSpotButton } from './SelfSpotDialog';
+import type { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
 import { bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, type Belt, type Operating } from './rules';
 
 export interface TuneRequest {
@@ -77,6 +80,7 @@ export function StationBelt(props: {
   menu: ReactNode;
   confirm: ReactNode;
   activation?: readonly ActivationEntry[];
+  outside?: ReturnType<typeof useRotorAndSelfSpot>;
 }) {
   const { belt, vocabulary } = props;
   const op = props.operating;
@@ -148,6 +152,14 @@ export function StationBelt(props: {
           )}
         </button>
         <ActivationBar entries={props.activation ?? []} />
+        {props.outside && props.outside.parks.length > 0 && (
+          <SelfSpotButton
+            activator={op?.station_callsign ?? ''}
+            parks={props.outside.parks}
+            disabled={props.busy || props.outside.spotStart !== null}
+            onOpen={props.outside.openSpot}
+          />
+        )}
         {props.menu}
         {props.confirm}
       </div>
@@ -342,6 +354,7 @@ export function StationBelt(props: {
           />
         </div>
       </div>
+      {props.outside?.rotor && <RotorControl {...props.outside.rotor} />}
     </div>
   );
 }

@@ -4,6 +4,7 @@ import type { ActivationEntry } from './fields/marks';
 import { ProfileMenu, SwitchConfirm } from './profiles';
 import type { WorkScreenProps } from './props';
 import { StationBelt } from './StationBelt';
+import type { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
 import type { useStationBelt } from './useStationBelt';
 import type { ProfileState, useWorkProfiles } from './useWorkProfiles';
 import type { Vocabulary } from '../shared/vocabulary';
@@ -15,6 +16,7 @@ export function WorkBelt(p: {
   activation: readonly ActivationEntry[];
   profiles: ProfileState;
   chooseProfile: ReturnType<typeof useWorkProfiles>['chooseProfile'];
+  outside: ReturnType<typeof useRotorAndSelfSpot>;
 }) {
   const { props, belt, vocabulary, activation, chooseProfile } = p;
   const { menuOpen, setMenuOpen, dialog, setDialog, switchTo, setSwitchTo } = p.profiles;
@@ -33,6 +35,7 @@ export function WorkBelt(p: {
     activity={props.activity}
     presets={props.presets}
     activation={activation}
+    outside={p.outside}
     menuOpen={menuOpen}
     onMenu={() => !props.busy && !dialog && setMenuOpen((o) => !o)}
     busy={props.busy || dialog !== null}

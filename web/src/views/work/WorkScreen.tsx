@@ -27,6 +27,8 @@ import { useContextFill } from './useContextFill';
 import { useAutoApply, useStationBelt } from './useStationBelt';
 import { useEntryState, useWorkEntry } from './useWorkEntry';
 import { useProfileState, useWorkProfiles } from './useWorkProfiles';
+import { SelfSpotDialog } from './SelfSpotDialog';
+import { useRotorAndSelfSpot } from './useRotorAndSelfSpot';
 import { WorkBelt } from './WorkBelt';
 import './work.css';
 
@@ -173,7 +175,21 @@ export function WorkScreen(props: WorkScreenProps) {
   const spotSourcesOn = spotSources(spotPrograms).length > 0;
   const spotView = { programs: spotPrograms, version: props.version, entryCall: entry.call };
 
-  const beltNode = <WorkBelt props={props} belt={belt} vocabulary={vocabulary} activation={activation} profiles={profiles} chooseProfile={chooseProfile} />;
+  const outside = useRotorAndSelfSpot({
+    visible: props.visible,
+    operating,
+    presets: props.presets,
+    rotor: props.rotor,
+    belt: belt.belt,
+    bearing: bearing?.bearing ?? null,
+    busy: props.busy,
+    quiet: props.quiet,
+    setError: s.setError,
+  });
+
+  const beltNode = (
+    <WorkBelt props={props} belt={belt} vocabulary={vocabulary} activation={activation} profiles={profiles} chooseProfile={chooseProfile} outside={outside} />
+  );
 
   return (
     <>
@@ -196,6 +212,7 @@ export function WorkScreen(props: WorkScreenProps) {
           }}
         />
       )}
+      {outside.spotStart && <SelfSpotDialog start={outside.spotStart} onClose={outside.closeSpot} />}
       {props.visible && (
         <section className="work-screen" aria-label={translate('Dodawanie łączności')} ref={areaRef} onKeyDown={onKeyDown}>
           <div className={spotSourcesOn ? 'work-grid with-spots' : 'work-grid'}>

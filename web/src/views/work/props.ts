@@ -1,5 +1,6 @@
 // What the shell gives the work screen.
 import type { PresetView } from '../../bridge/snapshot';
+import type { RotorView } from '../../generated/records';
 import type { Run } from '../../bridge';
 import type { LookupAccount } from './context';
 import type { RigView } from './equipment';
@@ -18,6 +19,7 @@ export interface WorkScreenProps {
   activity: { id: string; name: string } | null;
   deviceNames: Record<string, string>;
   rig?: RigView;
+  rotor?: RotorView;
   listener: boolean;
   programs?: readonly Program[];
   stationZones?: { cq: number; itu: number } | null;
