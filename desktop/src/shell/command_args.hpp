@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "spotting/spot_list.hpp"
 #include "spotting/self_spot.hpp"
+#include "spotting/spot_list.hpp"
 
 namespace korvale::shell {
 
