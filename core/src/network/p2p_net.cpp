@@ -87,7 +87,7 @@ public:
         EndpointAddress a;
         a.id = id_;
         if (relay_) a.addrs.push_back(RelayAddress{relay_->text()});
-        for (const auto& d : direct_) a.addrs.push_back(d);
+        a.addrs.insert(a.addrs.end(), direct_.begin(), direct_.end());
         normalize_addresses(a.addrs);
         return a;
     }
