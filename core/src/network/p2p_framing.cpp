@@ -116,10 +116,9 @@ std::optional<Frame> read_frame(int fd, std::optional<Clock::time_point> deadlin
 
 void dial_handshake(const Socket& socket, const EndpointId& target, Clock::time_point deadline,
                     const CancelFlag& cancelled) {
-    Bytes hello;
-    hello.push_back(static_cast<std::uint8_t>(kMeshAlpn.size()));
-    hello.insert(hello.end(), kMeshAlpn.begin(), kMeshAlpn.end());
-    hello.insert(hello.end(), target.begin(), target.end());
+    Bytes hello(1 + kMeshAlpn.size() + target.size());
+    hello[0] = static_cast<std::uint8_t>(kMeshAlpn.size());
+    std::copy(target.begin(), target.end(), std::copy(kMeshAlpn.begin(), kMeshAlpn.end(), hello.begin() + 1));
     send_all(socket.fd(), frame(kHello, hello), deadline);
     const auto answer = read_frame(socket.fd(), deadline, cancelled);
     if (!answer) throw Error("connection lost");

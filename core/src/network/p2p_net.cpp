@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 constexpr auto kDirectHeadStart = 500ms;
 constexpr auto kRelayIoLimit = 5s;
 constexpr auto kRelayRetryPause = 100ms;
+constexpr auto kDiallerJoinLag = 20ms;
 constexpr auto kRelayRetry = 500ms;
 constexpr auto kRelayPing = 10s;
 constexpr auto kRelaySilence = 60s;
@@ -87,7 +88,7 @@ public:
         EndpointAddress a;
         a.id = id_;
         if (relay_) a.addrs.push_back(RelayAddress{relay_->text()});
-        for (const auto& d : direct_) a.addrs.push_back(d);
+        a.addrs.insert(a.addrs.end(), direct_.begin(), direct_.end());
         normalize_addresses(a.addrs);
         return a;
     }
@@ -286,6 +287,10 @@ std::unique_ptr<PeerStream> NetTransport::connect(const EndpointAddress& peer, C
                         throw;
                     }
                 }
+                // Both sides are invited at once. A dropped dialler asks
+                // again at once, but a dropped listener leaves the dialler
+                // waiting out the relay's timeout: the listener joins first.
+                std::this_thread::sleep_for(kDiallerJoinLag);
                 try {
                     Socket pipe = join_relay_session(relay, invitation, deadline);
                     dial_handshake(pipe, target, deadline, cancelled);

@@ -283,7 +283,12 @@ void set_nonblocking(const Socket& listener) {
 
 std::optional<Socket> accept_pending(const Socket& listener) {
     Socket s(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (s) return s;
+    if (s) {
+        // The answering side writes small frames too (acknowledgements,
+        // replies); Nagle would hold each one for the caller's delayed ACK.
+        set_no_delay(s.fd());
+        return s;
+    }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
     throw os_error(errno);
 }

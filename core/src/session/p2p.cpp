@@ -1,7 +1,6 @@
 #include "session/p2p.hpp"
 
 #include <exception>
-#include <map>
 #include <mutex>
 #include <utility>
 
@@ -28,37 +27,6 @@ constexpr Message kRelayDidNotAnswer{
 constexpr Message kCannotHandle{"Nie można uruchomić obsługi połączenia.", "Cannot start connection handling."};
 constexpr std::string_view kListenerUnavailable = "listener unavailable";
 
-// The endpoint slot of each open session, from the first logbook_endpoint
-// (or set_p2p_setup) until close_session_endpoint, which the closing of the
-// session calls.
-struct EndpointSlot {
-    std::mutex mutex;  // held across a start, so concurrent callers share it
-    std::shared_ptr<network::P2pEndpoint> endpoint;
-    P2pSetup setup;
-};
-
-std::mutex slots_mutex;
-std::map<const Session*, std::shared_ptr<EndpointSlot>>& slots() {
-    static std::map<const Session*, std::shared_ptr<EndpointSlot>> all;
-    return all;
-}
-
-std::shared_ptr<EndpointSlot> slot_of(const Session& session) {
-    std::lock_guard lock(slots_mutex);
-    auto& slot = slots()[&session];
-    if (!slot) slot = std::make_shared<EndpointSlot>();
-    return slot;
-}
-
-std::shared_ptr<EndpointSlot> take_slot(const Session& session) {
-    std::lock_guard lock(slots_mutex);
-    auto found = slots().find(&session);
-    if (found == slots().end()) return nullptr;
-    auto slot = std::move(found->second);
-    slots().erase(found);
-    return slot;
-}
-
 void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr<network::P2pSession> connection) {
     std::optional<std::string> failure;
     try {
@@ -75,17 +43,18 @@ void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr
 }  // namespace
 
 void set_p2p_setup(Session& session, P2pSetup setup) {
-    auto slot = slot_of(session);
-    std::lock_guard lock(slot->mutex);
-    slot->setup = std::move(setup);
+    EndpointSlot& slot = session.endpoint_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.setup = std::move(setup);
 }
 
 std::shared_ptr<network::P2pEndpoint> logbook_endpoint(Session& session) {
-    // A closing session's slot is gone for good; none is made again.
+    EndpointSlot& slot = session.endpoint_slot();
+    std::lock_guard lock(slot.mutex);
+    // Asked again under the lock: an endpoint started after the closing
+    // session emptied its slot would never be closed.
     if (session.closed()) throw Error(tr(kCannotStartEndpoint), Error("the logbook is closing"));
-    auto slot = slot_of(session);
-    std::lock_guard lock(slot->mutex);
-    if (slot->endpoint) return slot->endpoint;
+    if (slot.endpoint) return slot.endpoint;
     std::optional<std::string> relay;
     std::string secret;
     {
@@ -98,12 +67,12 @@ std::shared_ptr<network::P2pEndpoint> logbook_endpoint(Session& session) {
         ~Wipe() { secure_zero(text.data(), text.size()); }
     } wipe{secret};
     try {
-        slot->endpoint = network::start_p2p_endpoint(secret, relay, slot->setup.transport, slot->setup.timings);
+        slot.endpoint = network::start_p2p_endpoint(secret, relay, slot.setup.transport, slot.setup.timings);
     } catch (const Error& e) {
         if (e.carries(network::kNoRelayAnswered)) throw Error(format(kRelayDidNotAnswer, relay.value_or("")), e);
         throw Error(tr(kCannotStartEndpoint), e);
     }
-    return slot->endpoint;
+    return slot.endpoint;
 }
 
 void start_p2p_listener(const std::shared_ptr<Session>& session) {
@@ -143,9 +112,10 @@ void start_p2p_listener(const std::shared_ptr<Session>& session) {
 
 void close_session_endpoint(Session& session) {
     std::shared_ptr<network::P2pEndpoint> endpoint;
-    if (auto slot = take_slot(session)) {
-        std::lock_guard lock(slot->mutex);
-        endpoint.swap(slot->endpoint);
+    {
+        EndpointSlot& slot = session.endpoint_slot();
+        std::lock_guard lock(slot.mutex);
+        endpoint.swap(slot.endpoint);
     }
     if (endpoint) network::close_and_wait_p2p_endpoint(*endpoint);
     try {

@@ -12,12 +12,6 @@
 
 namespace korvale::session {
 
-// How a session's peer-to-peer endpoint reaches other devices; tests give
-// a loopback transport and short waits.
-struct P2pSetup {
-    network::PeerTransportFactory transport = network::net_transport_factory();
-    network::P2pTimings timings;
-};
 // Before the endpoint's first start.
 void set_p2p_setup(Session& session, P2pSetup setup);
 

@@ -22,6 +22,7 @@
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
 #include "logbooks/registry.hpp"
+#include "network/p2p_endpoint.hpp"
 #include "platform/secure_storage.hpp"
 #include "session/connection_state.hpp"
 #include "session/contact_cache.hpp"
@@ -58,6 +59,21 @@ struct DiscoverySetup {
     std::shared_ptr<discovery::PairingResponder> responder = discovery::avahi_responder();
     const Clock* clock = &system_clock();
     const MonotonicClock* monotonic = &steady_clock();
+};
+
+// How a session's peer-to-peer endpoint reaches other devices; tests give
+// a loopback transport and short waits.
+struct P2pSetup {
+    network::PeerTransportFactory transport = network::net_transport_factory();
+    network::P2pTimings timings;
+};
+
+// The peer-to-peer endpoint of a logbook, from its first use until its
+// Internet route is switched off or the session closes.
+struct EndpointSlot {
+    std::mutex mutex;  // held across a start, so concurrent callers share it
+    std::shared_ptr<network::P2pEndpoint> endpoint;
+    P2pSetup setup;
 };
 
 // What the station workers publish, each record behind its own lock.
@@ -131,6 +147,8 @@ public:
     virtual sync::PairingBranch answering_pairing(bool own_window);
     // Shared by the answering sessions of every transport.
     SessionSlots& session_slots() noexcept { return session_slots_; }
+    // The Internet route's endpoint, when one runs, and its setup.
+    EndpointSlot& endpoint_slot() noexcept { return endpoint_slot_; }
     // The LAN listener, when one runs; "listener unavailable" once poisoned.
     Guarded<std::optional<LanListenerSlot>>& lan_listener() noexcept { return lan_listener_; }
     // The discovery worker, when one runs; "discovery unavailable" once
@@ -179,6 +197,7 @@ private:
         std::make_shared<store::WriteAuthorization>();
     StationStatus station_status_;
     SessionSlots session_slots_;
+    EndpointSlot endpoint_slot_;
     Guarded<std::optional<LanListenerSlot>> lan_listener_{std::string("listener unavailable")};
     Guarded<std::optional<DiscoverySlot>> discovery_slot_{std::string("discovery unavailable")};
     std::shared_ptr<std::atomic<bool>> discovery_running_ = std::make_shared<std::atomic<bool>>(false);

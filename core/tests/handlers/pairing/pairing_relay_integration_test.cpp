@@ -146,10 +146,10 @@ TEST_F(RelayPairing, JoinsAndSyncsThroughTheRelayAndDirectly) {
     // With the relay gone, the full address still reaches the host: the
     // direct path never needed the relay.
     relay_.stop();
-    // Only the join is checked here: under load the joiner's hash after a
-    // successful round has differed from the host's read once the joiner
-    // ended (seen in 1 of 18 runs); why is still open.
-    EXPECT_EQ(ticket_pairing("ticket-direct", route_).rfind("joined hash=", 0), 0u);
+    // The host is read only once the joiner has ended and its sessions have
+    // given their slots back.
+    const std::string last = ticket_pairing("ticket-direct", route_);
+    EXPECT_EQ(last, "joined hash=" + host_hash());
 }
 
 }  // namespace
