@@ -39,7 +39,8 @@ model::Manifest handle_prepare_export(store::Store& store, const rules::RuleSour
     return std::move(prepared.manifest);
 }
 
-model::Manifest handle_publish_export(store::Store& store, const Uuid& preview, const std::filesystem::path& directory) {
+model::Manifest handle_publish_export(store::Store& store, const Uuid& preview,
+                                      const std::filesystem::path& directory) {
     PreparedExport stored;
     {
         store::Transaction tx(store.connection, store::Transaction::Kind::deferred);
@@ -63,7 +64,8 @@ model::Manifest handle_publish_export(store::Store& store, const Uuid& preview, 
     // Only the directory itself: its parent must be there, and an existing
     // directory is never written into.
     if (::mkdir(directory.c_str(), 0777) != 0)
-        throw Error(std::string(messages::needs_new_directory), Error(std::error_code(errno, std::generic_category()).message()));
+        throw Error(std::string(messages::needs_new_directory),
+                    Error(std::error_code(errno, std::generic_category()).message()));
     try {
         write_export_package(stored.manifest, stored.rule, stored.contents, directory);
     } catch (const Error& e) {

@@ -95,8 +95,7 @@ using Groups = std::map<std::vector<std::string>, std::vector<Member>>;
 
 // The stem from the group's values, numbered until its lower-case form is
 // new in this package.
-std::string file_name(const model::ExportRule& rule, const std::vector<std::string>& key,
-                      std::set<std::string>& used) {
+std::string file_name(const model::ExportRule& rule, const std::vector<std::string>& key, std::set<std::string>& used) {
     std::string call, reference;
     std::vector<std::string> parts;
     for (std::size_t i = 0; i < rule.group_by.size(); ++i) {
@@ -134,9 +133,8 @@ PreparedExport read_prepared_export(std::string_view text) { return json::from_t
 bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
     const UtcTime at = parse_time(qso.start_utc);
     if (!filter.bands.empty() && !contains(filter.bands, qso.band)) return false;
-    if (filter.confirmed_only &&
-        std::none_of(model::kAllChannels.begin(), model::kAllChannels.end(),
-                     [&](model::Channel c) { return model::qsl_field_received(c, qso, {}); }))
+    if (filter.confirmed_only && std::none_of(model::kAllChannels.begin(), model::kAllChannels.end(),
+                                              [&](model::Channel c) { return model::qsl_field_received(c, qso, {}); }))
         return false;
     if (!filter.modes.empty() && !contains(filter.modes, qso.mode)) return false;
     if (filter.start_utc && at < parse_time(*filter.start_utc)) return false;

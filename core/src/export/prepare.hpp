@@ -26,7 +26,7 @@ namespace korvale::exports {
 // What the logbook keeps of a preparation, and what publishing writes.
 struct PreparedExport {
     model::Manifest manifest;
-    rules::RuleSource rule;                      // as received
+    rules::RuleSource rule;                       // as received
     std::map<std::string, std::string> contents;  // file name -> ADIF text
     bool operator==(const PreparedExport&) const = default;
 };

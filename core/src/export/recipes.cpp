@@ -42,11 +42,9 @@ std::optional<bool> own_member_missing(const model::Qso& q, std::string_view f) 
 
 bool required_field_missing(const model::Qso& qso, std::string_view field) {
     if (const auto own = own_member_missing(qso, field)) return *own;
-    if (const auto it = qso.fields.find(std::string(field)); it != qso.fields.end() && !blank(it->second))
-        return false;
+    if (const auto it = qso.fields.find(std::string(field)); it != qso.fields.end() && !blank(it->second)) return false;
     for (const auto& ref : qso.references) {
-        const std::string name =
-            (ref.side == model::Side::local ? "MY_" : "") + upper_ascii(ref.program) + "_REF";
+        const std::string name = (ref.side == model::Side::local ? "MY_" : "") + upper_ascii(ref.program) + "_REF";
         if (name == field && !blank(ref.code)) return false;
     }
     return true;

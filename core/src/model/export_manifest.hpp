@@ -45,9 +45,9 @@ constexpr auto json_record(json::type_t<SourceRecord>) {
 }
 constexpr auto json_record(json::type_t<ExportFile>) {
     return json::record<ExportFile>(
-        "ExportFile", json::field("name", &ExportFile::name), json::field("group", &ExportFile::group),
-        json::field("records", &ExportFile::records), json::field("digest", &ExportFile::digest),
-        json::field("source_ids", &ExportFile::source_ids))
+               "ExportFile", json::field("name", &ExportFile::name), json::field("group", &ExportFile::group),
+               json::field("records", &ExportFile::records), json::field("digest", &ExportFile::digest),
+               json::field("source_ids", &ExportFile::source_ids))
         .skipping_unknown();
 }
 constexpr auto json_record(json::type_t<ExportIssue>) {

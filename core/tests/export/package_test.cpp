@@ -82,9 +82,7 @@ TEST(ExportPackageFiles, AStoredNameThatLeavesTheDirectoryIsRefused) {
     const auto dir = tmp.path() / "package";
     std::filesystem::create_directory(dir);
     const std::map<std::string, std::string> contents = {{"../outside.adi", "x"}};
-    EXPECT_NE(testing_support::error_of([&] {
-                  write_export_package({}, testing::yaml_source("x"), contents, dir);
-              }),
+    EXPECT_NE(testing_support::error_of([&] { write_export_package({}, testing::yaml_source("x"), contents, dir); }),
               "no error");
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "outside.adi"));
 }

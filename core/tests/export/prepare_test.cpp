@@ -74,9 +74,8 @@ TEST(PrepareExport, IssuesAndExclusionsByStateOfTheView) {
     deleted.deleted = true;
     model::Qso no_grid = contact("SP5ABC", "OK1AD", "2024-05-01T10:00:00Z");
     no_grid.gridsquare.clear();
-    const std::vector<model::QsoView> views = {
-        live_view(id_no(1), contact("SP5ABC", "OK1AA", "2024-05-01T10:00:00Z")), conflict, deleted,
-        live_view(id_no(4), no_grid)};
+    const std::vector<model::QsoView> views = {live_view(id_no(1), contact("SP5ABC", "OK1AA", "2024-05-01T10:00:00Z")),
+                                               conflict, deleted, live_view(id_no(4), no_grid)};
 
     // Only N0CALL: the conflict reaches it through its second variant.
     model::ExportSelection n0call;
@@ -153,8 +152,8 @@ TEST(PrepareExport, Refusals) {
     std::vector<model::QsoView> days;
     for (unsigned i = 0; i < 257; ++i) {
         const std::int64_t day = 19844 + i;  // 2024-05-01 onwards
-        days.push_back(live_view(id_no(i + 1), contact("SP5ABC", "OK1AB", format_date(UtcTime{day * 86400, 0}) +
-                                                                                "T10:00:00Z")));
+        days.push_back(
+            live_view(id_no(i + 1), contact("SP5ABC", "OK1AB", format_date(UtcTime{day * 86400, 0}) + "T10:00:00Z")));
     }
     std::string unknown_field(kBuiltInRecipes);
     unknown_field.replace(unknown_field.find("    required_fields"), 0, "    colour: red\n");
@@ -167,7 +166,10 @@ TEST(PrepareExport, Refusals) {
         {[&] { prepare(one, "by-station", bad_time); }, "rule dates must be UTC"},
         {[&] { prepare(many); }, "export input exceeds 10000 records"},
         {[&] { prepare(one, "BY-STATION"); }, "export recipe not found"},
-        {[&] { prepare({one[0], one[0]}); }, "duplicate input entity"},
+        {[&] {
+             prepare({one[0], one[0]});
+         },
+         "duplicate input entity"},
         {[&] { prepare(one, "by-station", {}, unknown_field); }, "invalid Darered YAML"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(c.run), c.message);

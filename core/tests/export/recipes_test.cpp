@@ -37,9 +37,9 @@ TEST(RequiredFieldMissing, ReadsTheRecordThenExtraFieldsThenReferences) {
         const char* field;
         bool missing;
     } cases[] = {
-        {"CALL", false},          {"GRIDSQUARE", false}, {"MY_GRIDSQUARE", true}, {"FREQ", true},
-        {"TIME_OFF", true},       {"QSO_DATE", false},   {"NAME", false},         {"POTA_REF", true},
-        {"MY_POTA_REF", false},   {"WWFF_REF", true},    {"call", true},          {"SUBMODE", true},
+        {"CALL", false},        {"GRIDSQUARE", false}, {"MY_GRIDSQUARE", true}, {"FREQ", true},
+        {"TIME_OFF", true},     {"QSO_DATE", false},   {"NAME", false},         {"POTA_REF", true},
+        {"MY_POTA_REF", false}, {"WWFF_REF", true},    {"call", true},          {"SUBMODE", true},
     };
     for (const auto& c : cases) EXPECT_EQ(required_field_missing(q, c.field), c.missing) << c.field;
 }

@@ -6,12 +6,10 @@
 
 namespace korvale::handlers {
 
-model::Manifest prepare_export(session::Session& session, const requests::PrepareExport& request,
-                               const Clock& clock) {
+model::Manifest prepare_export(session::Session& session, const requests::PrepareExport& request, const Clock& clock) {
     const rules::RuleSource source = rules::read_rule_source_from_content(request.source.value);
-    const model::ExportSelection selection = request.selection.given()
-                                                 ? model::read_export_selection(request.selection.value)
-                                                 : model::ExportSelection{};
+    const model::ExportSelection selection =
+        request.selection.given() ? model::read_export_selection(request.selection.value) : model::ExportSelection{};
     store::Store store = open_joined_store(session);
     return exports::handle_prepare_export(store, source, request.recipe, selection, clock);
 }

@@ -45,9 +45,9 @@ protected:
     }
     model::Manifest prepare(std::string_view recipe = "by-station", const std::string& selection = "{}") {
         const std::string source = json::to_compact(exports::testing::yaml_source(exports::testing::kBuiltInRecipes));
-        return json::from_value<model::Manifest>(
-            request(R"({"command":"prepare_export","source":)" + source + R"(,"recipe":")" + std::string(recipe) +
-                    R"(","selection":)" + selection + "}"));
+        return json::from_value<model::Manifest>(request(R"({"command":"prepare_export","source":)" + source +
+                                                         R"(,"recipe":")" + std::string(recipe) + R"(","selection":)" +
+                                                         selection + "}"));
     }
     model::Manifest publish(const Uuid& preview, const std::filesystem::path& dir) {
         return json::from_value<model::Manifest>(request(R"({"command":"publish_export","preview":")" +
@@ -140,11 +140,11 @@ TEST_F(ExportPackages, RefusalsLeaveNothingOnDisk) {
     std::string bad(exports::testing::kBuiltInRecipes);
     bad.replace(bad.find("    required_fields"), 0, "    colour: red\n");
     const std::string source = json::to_compact(exports::testing::yaml_source(bad));
-    EXPECT_EQ(error_of([&] {
-                  request(R"({"command":"prepare_export","source":)" + source +
-                          R"(,"recipe":"by-station","selection":{}})");
-              }),
-              "invalid Darered YAML");
+    EXPECT_EQ(
+        error_of([&] {
+            request(R"({"command":"prepare_export","source":)" + source + R"(,"recipe":"by-station","selection":{}})");
+        }),
+        "invalid Darered YAML");
     // The refused preparation kept the earlier preview.
     EXPECT_EQ(error_of([&] { publish(nothing.id, out("p4")); }), "export has blocking issues or no contacts");
 
@@ -152,10 +152,11 @@ TEST_F(ExportPackages, RefusalsLeaveNothingOnDisk) {
 
     // The page may not name the directory itself.
     handlers::PathGrants grants;
-    EXPECT_EQ(error_of([&] {
-                  guarded_desktop_request(grants, session(), "", requests::PublishExport{second.id, out("p5").string()});
-              }),
-              "Saving a file requires the system dialog.");
+    EXPECT_EQ(
+        error_of([&] {
+            guarded_desktop_request(grants, session(), "", requests::PublishExport{second.id, out("p5").string()});
+        }),
+        "Saving a file requires the system dialog.");
     EXPECT_FALSE(std::filesystem::exists(out("p5")));
 }
 
