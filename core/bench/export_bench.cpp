@@ -42,8 +42,8 @@ void BM_PrepareExport100k(benchmark::State& state) {
     const korvale::Uuid collection = korvale::new_uuid_v4();
     std::size_t files = 0;
     for (auto _ : state) {
-        const auto prepared = exports::prepare_export_files(source, "by-station", {}, collection, all,
-                                                            "2024-05-01T12:34:56Z", kContacts);
+        const auto prepared =
+            exports::prepare_export_files(source, "by-station", {}, collection, all, "2024-05-01T12:34:56Z", kContacts);
         files = prepared.contents.size();
         benchmark::DoNotOptimize(prepared.manifest.input_digest.data());
     }
