@@ -142,16 +142,26 @@ bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
     return true;
 }
 
-bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso) {
-    if (selection.qso_ids &&
-        std::find(selection.qso_ids->begin(), selection.qso_ids->end(), id) == selection.qso_ids->end())
-        return false;
+namespace {
+
+// The selection's tests after its id list, which the preparation has
+// already applied through a set.
+bool scope_matches(const model::ExportSelection& selection, const model::Qso& qso) {
     if (!selection.station_callsign.empty() && selection.station_callsign != qso.station_callsign) return false;
     if (!selection.activity_ids.empty()) {
         const std::string* activity = activity_field(qso);
         if (!activity || !contains(selection.activity_ids, *activity)) return false;
     }
     return filter_matches(selection.filter, qso);
+}
+
+}  // namespace
+
+bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso) {
+    if (selection.qso_ids &&
+        std::find(selection.qso_ids->begin(), selection.qso_ids->end(), id) == selection.qso_ids->end())
+        return false;
+    return scope_matches(selection, qso);
 }
 
 std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
@@ -231,8 +241,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     const bool by_reference = groups_by(rule, model::GroupBy::local_reference);
     const bool by_activity = groups_by(rule, model::GroupBy::activity);
-    const auto in_scope = [&](const Uuid& id, const model::Qso& qso) {
-        return selection_matches(selection, id, qso) && filter_matches(pack.filter, qso);
+    // Views outside qso_ids never get here.
+    const auto in_scope = [&](const model::Qso& qso) {
+        return scope_matches(selection, qso) && filter_matches(pack.filter, qso);
     };
 
     Groups groups;
@@ -248,7 +259,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         if (view.conflict) {
             const bool reached = std::any_of(view.variants.begin(), view.variants.end(), [&](const model::Variant& v) {
                 const model::Qso* qso = v.change.contact();
-                return qso && in_scope(view.id, *qso);
+                return qso && in_scope(*qso);
             });
             if (reached)
                 m.issues.push_back({view.id, "", std::string(messages::unresolved_conflict)});
@@ -265,7 +276,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             continue;
         }
         if (auto valid = model::validate_qso(*qso); !valid) throw valid.error();
-        if (!in_scope(view.id, *qso)) {
+        if (!in_scope(*qso)) {
             ++m.excluded;
             continue;
         }
