@@ -1,6 +1,7 @@
 // Takes the settings screen's digital-mode listener from the real window
 // under Xvfb, in both languages and themes, after a heartbeat and a logged
-// contact sent to the port the test chose on loopback. Run by
+// contact sent to the port the test chose on loopback; then the export
+// packages screen with the preview of that contact's package. Run by
 // window_station_shots.sh inside xvfb-run, whose server writes its screen
 // to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_station_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
@@ -96,6 +97,15 @@ try {
       evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('#settings-wsjtx [role=status]')`), 120);
     await evaluate("document.querySelector('#settings-wsjtx details').open = true; document.querySelector('#settings-wsjtx').scrollIntoView({ block: 'start' }); true");
     await themes(`window-settings-wsjtx-${language}`);
+  }
+  for (const language of ['pl', 'en']) {
+    await evaluate(`localStorage.setItem('korvale.language', '${language}'); sessionStorage.setItem('korvale.language.reopen', 'export'); location.reload(); true`);
+    await sleep(1000);
+    await until(`the export screen in ${language}`, () =>
+      evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('.export-packages .actions button.primary:not(:disabled)')`), 120);
+    await evaluate("document.querySelector('.export-packages .actions button.primary').click(); true");
+    await until(`the package preview in ${language}`, () => evaluate("!!document.querySelector('.export-packages .export-preview h3')"), 60);
+    await themes(`window-export-${language}`);
   }
 } finally {
   await stop();

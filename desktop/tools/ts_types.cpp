@@ -23,6 +23,7 @@
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
 #include "handlers/devices/invitation.hpp"
+#include "handlers/files/export_packages.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
 #include "handlers/files/path_grants.hpp"
@@ -90,6 +91,8 @@ using Answers =
                Answer<AdifFileName, returned<&handlers::adif_file_name>::type>,
                Answer<ContestSessions, returned<&handlers::contest_sessions>::type>,
                Answer<Cabrillo, returned<&handlers::cabrillo_log>::type>,
+               Answer<PrepareExport, returned<&handlers::prepare_export>::type>,
+               Answer<PublishExport, returned<&handlers::publish_export>::type>,
                Answer<Statistics, returned<&handlers::handle_statistics>::type>,
                Answer<Backup, returned<&handlers::backup_status>::type>,
                Answer<SetBackupFolder, returned<&handlers::set_backup_folder>::type>,

@@ -1,7 +1,9 @@
 // The arms that read log files in and write them out: ADIF import and
-// export, the export's file name, contest sessions and Cabrillo logs.
+// export, the export's file name, contest sessions, Cabrillo logs and export
+// packages.
 #include "cabrillo/json.hpp"
 #include "dispatch/arms.hpp"
+#include "handlers/files/export_packages.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
 
@@ -28,6 +30,14 @@ json::Value cabrillo(Session& session, requests::Cabrillo&& request) {
     return json::to_value(handlers::cabrillo_log(session, request));
 }
 
+json::Value prepare_export(Session& session, requests::PrepareExport&& request) {
+    return json::to_value(handlers::prepare_export(session, request));
+}
+
+json::Value publish_export(Session& session, requests::PublishExport&& request) {
+    return json::to_value(handlers::publish_export(session, request));
+}
+
 }  // namespace
 
 void add_files_arms(ArmTable& table) {
@@ -36,6 +46,8 @@ void add_files_arms(ArmTable& table) {
     table.set<requests::AdifFileName, &adif_file_name>();
     table.set<requests::ContestSessions, &contest_sessions>();
     table.set<requests::Cabrillo, &cabrillo>();
+    table.set<requests::PrepareExport, &prepare_export>();
+    table.set<requests::PublishExport, &publish_export>();
 }
 
 }  // namespace korvale::dispatch

@@ -50,7 +50,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "export_claim",
                                                    "import_claim",
                                                    "confirm_match",
-                                                   "prepare_export",
                                                    "programs",
                                                    "sign_program",
                                                    "preview_program",
@@ -66,8 +65,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "install_catalog",
                                                    "remove_catalog",
                                                    "scan_notes",
-                                                   "apply_notes",
-                                                   "publish_export"};
+                                                   "apply_notes"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

@@ -7,6 +7,8 @@ import type { LogbookEntry } from '../bridge';
 import type { Snapshot } from '../bridge/snapshot';
 import { plural, translate } from '../i18n';
 import { DevicesScreen } from '../views/devices/DevicesScreen';
+import { ExportPackagesScreen } from '../views/export/ExportPackagesScreen';
+import type { ExportProgram } from '../views/export/rules';
 import { RelaySetting } from '../views/devices/RelaySetting';
 import { LogScreen } from '../views/log/LogScreen';
 import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
@@ -126,7 +128,16 @@ export function ShellScreens(props: ShellScreensProps) {
             }
             onConfirm={() => setConfirmationsOpen(true)}
             onConfirmations={() => setConfirmationsOpen(true)}
+            onPackages={() => navigate('export')}
             equipment={equipment}
+          />
+        )}
+        {snapshot.collection && screen === 'export' && (
+          <ExportPackagesScreen
+            programs={(snapshot.programs ?? []) as unknown as ExportProgram[]}
+            profiles={snapshot.presets ?? []}
+            busy={busy || revoked}
+            run={runOperation}
           />
         )}
         {snapshot.device && screen === 'devices' && (
@@ -143,6 +154,7 @@ export function ShellScreens(props: ShellScreensProps) {
           screen !== 'settings' &&
           screen !== 'devices' &&
           screen !== 'spoty' &&
+          screen !== 'export' &&
           !(snapshot.collection && isLogScreen(screen)) &&
           snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}

@@ -1,0 +1,358 @@
+#include "export/prepare.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "adif/writer.hpp"
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "export/messages.hpp"
+#include "export/recipes.hpp"
+#include "model/callsign.hpp"
+#include "model/map_stations.hpp"
+#include "model/qso_json.hpp"
+#include "rules/checks.hpp"
+#include "rules/rule_pack_yaml.hpp"
+
+namespace korvale::exports {
+namespace {
+
+constexpr std::size_t kMaxStationCallsign = 32;
+constexpr std::size_t kMaxActivityIds = 128;
+constexpr std::size_t kMaxActivityId = 64;
+constexpr std::size_t kMaxQsoIds = 10000;
+constexpr std::size_t kMaxFiles = 256;
+constexpr std::size_t kMaxBytes = 67108864;  // 64 MiB, of copies and of output alike
+constexpr std::size_t kMaxStem = 120;
+constexpr std::string_view kActivityField = "APP_KORVALE_ACTIVITY_ID";
+constexpr std::string_view kInternalPrefix = "APP_KORVALE_";
+
+UtcTime parse_time(std::string_view text) {
+    auto parsed = parse_rfc3339(text);
+    if (!parsed) throw Error(parsed.error());
+    return parsed->utc;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool groups_by(const model::ExportRule& rule, model::GroupBy g) {
+    return std::find(rule.group_by.begin(), rule.group_by.end(), g) != rule.group_by.end();
+}
+
+const std::string* activity_field(const model::Qso& qso) {
+    const auto it = qso.fields.find(std::string(kActivityField));
+    return it == qso.fields.end() ? nullptr : &it->second;
+}
+
+// The selection's own limits, then its filter under the checks a rule
+// pack's filter passes, so that both speak with the same messages.
+void check_selection(const model::ExportSelection& selection) {
+    if (selection.station_callsign.size() > kMaxStationCallsign || selection.activity_ids.size() > kMaxActivityIds ||
+        std::any_of(selection.activity_ids.begin(), selection.activity_ids.end(),
+                    [](const std::string& a) { return a.size() > kMaxActivityId; }))
+        throw Error(std::string(messages::invalid_scope));
+    if (selection.qso_ids) {
+        const std::set<Uuid> unique(selection.qso_ids->begin(), selection.qso_ids->end());
+        if (selection.qso_ids->size() > kMaxQsoIds || unique.size() != selection.qso_ids->size())
+            throw Error(std::string(messages::invalid_qso_selection));
+    }
+    rules::RulePack scope;
+    scope.format = "darered/2";
+    scope.id = "scope";
+    scope.name = "scope";
+    scope.version = 1;
+    scope.role = rules::Role::participant;
+    scope.filter = selection.filter;
+    scope.exports.push_back({"adif", "ADIF", model::OutputFormat::adif, {model::GroupBy::station_call}, {}});
+    rules::validate_rule_pack(scope);
+}
+
+// The exported copy: no internal metadata, and for a copy by reference code
+// only that code among the program's local references.
+model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>& program,
+                         const std::optional<std::string>& code) {
+    model::Qso copy = qso;
+    model::ExtraFields kept;
+    for (const auto& [name, value] : copy.fields)
+        if (!name.starts_with(kInternalPrefix)) kept.insert_or_assign(name, value);
+    copy.fields = std::move(kept);
+    if (code) {
+        std::erase_if(copy.references, [&](const model::Reference& r) {
+            return r.side == model::Side::local && r.program == *program && r.code != *code;
+        });
+    }
+    return copy;
+}
+
+struct Member {
+    const model::Qso* original;  // owned by the caller's views
+    model::Qso copy;
+    Uuid id;
+};
+using Groups = std::map<std::vector<std::string>, std::vector<Member>>;
+
+// The stem from the group's values, numbered until its lower-case form is
+// new in this package.
+std::string file_name(const model::ExportRule& rule, const std::vector<std::string>& key, std::set<std::string>& used) {
+    std::string call, reference;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < rule.group_by.size(); ++i) {
+        switch (rule.group_by[i]) {
+            case model::GroupBy::station_call: call = file_name_slug(key[i]); break;
+            case model::GroupBy::local_reference: reference = file_name_slug(key[i]); break;
+            case model::GroupBy::utc_date: {
+                std::string date = key[i];
+                std::erase(date, '-');
+                parts.push_back(std::move(date));
+                break;
+            }
+            case model::GroupBy::activity: parts.push_back(file_name_slug(key[i])); break;
+        }
+    }
+    std::string stem = call.empty() ? "QSO" : call;
+    if (!reference.empty()) stem += "@" + reference;
+    for (const auto& p : parts)
+        if (!p.empty()) stem += "-" + p;
+    // Slugs are ASCII, so bytes are characters here.
+    if (stem.size() > kMaxStem) stem.resize(kMaxStem);
+    for (std::size_t n = 1;; ++n) {
+        std::string name = n == 1 ? stem + ".adi" : stem + "-" + std::to_string(n) + ".adi";
+        std::string lower = name;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (used.insert(std::move(lower)).second) return name;
+    }
+}
+
+}  // namespace
+
+PreparedExport read_prepared_export(std::string_view text) { return json::from_text<PreparedExport>(text); }
+
+bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
+    const UtcTime at = parse_time(qso.start_utc);
+    if (!filter.bands.empty() && !contains(filter.bands, qso.band)) return false;
+    if (filter.confirmed_only && std::none_of(model::kAllChannels.begin(), model::kAllChannels.end(),
+                                              [&](model::Channel c) { return model::qsl_field_received(c, qso, {}); }))
+        return false;
+    if (!filter.modes.empty() && !contains(filter.modes, qso.mode)) return false;
+    if (filter.start_utc && at < parse_time(*filter.start_utc)) return false;
+    if (filter.end_utc) return at < parse_time(*filter.end_utc);
+    return true;
+}
+
+namespace {
+
+// The selection's tests after its id list, which the preparation has
+// already applied through a set.
+bool scope_matches(const model::ExportSelection& selection, const model::Qso& qso) {
+    if (!selection.station_callsign.empty() && selection.station_callsign != qso.station_callsign) return false;
+    if (!selection.activity_ids.empty()) {
+        const std::string* activity = activity_field(qso);
+        if (!activity || !contains(selection.activity_ids, *activity)) return false;
+    }
+    return filter_matches(selection.filter, qso);
+}
+
+}  // namespace
+
+bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso) {
+    if (selection.qso_ids &&
+        std::find(selection.qso_ids->begin(), selection.qso_ids->end(), id) == selection.qso_ids->end())
+        return false;
+    return scope_matches(selection, qso);
+}
+
+std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
+                                   const std::optional<std::string>& code) {
+    std::vector<std::string> key;
+    key.reserve(group_by.size());
+    for (const auto g : group_by) {
+        switch (g) {
+            case model::GroupBy::station_call: key.push_back(qso.station_callsign); break;
+            case model::GroupBy::utc_date: key.push_back(format_date(parse_time(qso.start_utc))); break;
+            case model::GroupBy::local_reference: key.push_back(code.value_or(std::string())); break;
+            case model::GroupBy::activity: {
+                const std::string* activity = activity_field(qso);
+                key.push_back(activity ? *activity : std::string());
+                break;
+            }
+        }
+    }
+    return key;
+}
+
+std::vector<std::string> local_reference_codes(const model::Qso& qso, const std::optional<std::string>& program) {
+    std::set<std::string> codes;
+    if (program)
+        for (const auto& r : qso.references)
+            if (r.side == model::Side::local && r.program == *program) codes.insert(r.code);
+    return {codes.begin(), codes.end()};
+}
+
+std::vector<std::string> missing_required_fields(const std::vector<std::string>& required, const model::Qso& qso) {
+    std::vector<std::string> missing;
+    for (const auto& field : required)
+        if (required_field_missing(qso, field)) missing.push_back(field);
+    return missing;
+}
+
+std::string manifest_time(UtcTime moment) {
+    int digits = 0;
+    if (moment.nanos % 1000000000 != 0) digits = moment.nanos % 1000000 == 0 ? 3 : moment.nanos % 1000 == 0 ? 6 : 9;
+    return format_rfc3339_offset(moment, digits);
+}
+
+PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
+                                    const model::ExportSelection& selection, const Uuid& collection,
+                                    const std::vector<model::QsoView>& views, std::string_view created_at,
+                                    std::size_t view_limit) {
+    check_selection(selection);
+    if (views.size() > view_limit) throw Error(std::string(messages::input_too_large));
+    const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
+    const rules::RulePack& pack = resolved.pack;
+    const auto rule_it = std::find_if(pack.exports.begin(), pack.exports.end(),
+                                      [&](const model::ExportRule& r) { return r.id == recipe; });
+    if (rule_it == pack.exports.end()) throw Error(std::string(messages::recipe_not_found));
+    const model::ExportRule& rule = *rule_it;
+    const UtcTime created = parse_time(created_at);
+
+    PreparedExport out;
+    model::Manifest& m = out.manifest;
+    m.format = model::kExportFormat;
+    m.id = new_uuid_v4();
+    m.collection = collection;
+    m.created_at = manifest_time(created);
+    m.engine = model::kExportEngine;
+    m.rule_digest = json::digest_of(pack);
+    m.rule_source_digest = rules::digest_rule_source(source);
+    m.trust = resolved.trust;
+    m.recipe = std::string(recipe);
+    m.selection = selection;
+    out.rule = source;
+
+    std::vector<const model::QsoView*> order;
+    order.reserve(views.size());
+    for (const auto& v : views) order.push_back(&v);
+    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+
+    std::set<Uuid> selected;
+    if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
+    const bool by_reference = groups_by(rule, model::GroupBy::local_reference);
+    const bool by_activity = groups_by(rule, model::GroupBy::activity);
+    // Views outside qso_ids never get here.
+    const auto in_scope = [&](const model::Qso& qso) {
+        return scope_matches(selection, qso) && filter_matches(pack.filter, qso);
+    };
+
+    Groups groups;
+    std::size_t expanded = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const model::QsoView& view = *order[i];
+        if (view.variants.empty()) throw Error(std::string(messages::view_without_variants));
+        if (i > 0 && order[i - 1]->id == view.id) throw Error(std::string(messages::duplicate_entity));
+        if (selection.qso_ids && !selected.contains(view.id)) {
+            ++m.excluded;
+            continue;
+        }
+        if (view.conflict) {
+            const bool reached = std::any_of(view.variants.begin(), view.variants.end(), [&](const model::Variant& v) {
+                const model::Qso* qso = v.change.contact();
+                return qso && in_scope(*qso);
+            });
+            if (reached)
+                m.issues.push_back({view.id, "", std::string(messages::unresolved_conflict)});
+            else
+                ++m.excluded;
+            continue;
+        }
+        const model::Qso* qso = view.variants.front().change.contact();
+        if (view.deleted || !qso) {
+            if (selection.qso_ids)
+                m.issues.push_back({view.id, "", std::string(messages::selected_deleted)});
+            else
+                ++m.excluded;
+            continue;
+        }
+        if (auto valid = model::validate_qso(*qso); !valid) throw valid.error();
+        if (!in_scope(*qso)) {
+            ++m.excluded;
+            continue;
+        }
+        std::vector<std::string> missing = missing_required_fields(rule.required_fields, *qso);
+        const std::vector<std::string> codes = local_reference_codes(*qso, pack.reference_program);
+        if (by_reference && codes.empty()) missing.emplace_back("local_reference");
+        if (by_activity && !activity_field(*qso)) missing.emplace_back("activity");
+        if (!missing.empty()) {
+            std::string reason(messages::missing_prefix);
+            for (std::size_t k = 0; k < missing.size(); ++k) reason += (k ? ", " : "") + missing[k];
+            m.issues.push_back({view.id, qso->call, std::move(reason)});
+            continue;
+        }
+
+        model::SourceRecord record{view.id, {}, json::digest_of(*qso)};
+        for (const auto& v : view.variants) record.heads.push_back(v.head.text());
+        std::sort(record.heads.begin(), record.heads.end());
+        m.sources.push_back(std::move(record));
+
+        std::vector<std::optional<std::string>> expansions;
+        if (by_reference)
+            expansions.assign(codes.begin(), codes.end());
+        else
+            expansions.emplace_back(std::nullopt);
+        for (const auto& code : expansions) {
+            Member member{qso, exported_copy(*qso, pack.reference_program, code), view.id};
+            const auto size = json::compact_size(member.copy, kMaxBytes - expanded);
+            if (!size) throw Error(std::string(messages::expansion_too_large));
+            expanded += *size;
+            auto key = group_key(rule.group_by, *qso, code);
+            auto it = groups.find(key);
+            if (it == groups.end()) {
+                if (groups.size() == kMaxFiles) throw Error(std::string(messages::too_many_files));
+                it = groups.emplace(std::move(key), std::vector<Member>{}).first;
+            }
+            it->second.push_back(std::move(member));
+        }
+    }
+    if (selection.qso_ids) {
+        std::set<Uuid> seen;
+        for (const auto* v : order) seen.insert(v->id);
+        for (const auto& id : *selection.qso_ids)
+            if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
+    }
+
+    const std::string created_text = adif::adif_created_text(created);
+    std::optional<std::string_view> program;
+    if (pack.reference_program) program = *pack.reference_program;
+    std::set<std::string> used;
+    std::size_t output = 0;
+    for (auto& [key, members] : groups) {
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            if (a.original->start_utc != b.original->start_utc) return a.original->start_utc < b.original->start_utc;
+            return a.id < b.id;
+        });
+        std::vector<model::Qso> copies;
+        copies.reserve(members.size());
+        model::ExportFile file;
+        file.name = file_name(rule, key, used);
+        file.group = key;
+        file.records = members.size();
+        for (auto& member : members) {
+            copies.push_back(std::move(member.copy));
+            file.source_ids.push_back(member.id);
+        }
+        std::string text = adif::write_adif(copies, created_text, program);
+        output += text.size();
+        if (output > kMaxBytes) throw Error(std::string(messages::output_too_large));
+        file.digest = sha256_hex(text);
+        if (out.contents.contains(file.name)) throw Error(std::string(messages::filename_collision));
+        out.contents.emplace(file.name, std::move(text));
+        m.files.push_back(std::move(file));
+    }
+    m.input_digest = json::digest_of(m.sources);
+    m.ready = m.issues.empty() && !m.sources.empty();
+    return out;
+}
+
+}  // namespace korvale::exports

@@ -1,0 +1,73 @@
+#pragma once
+// An export package worked out in memory: the ADIF text of every file a
+// recipe cuts from the logbook's contact views, and the manifest of what
+// went in, what was left out and why. Given the same inputs and created_at
+// the result is the same to the byte; only the manifest id is new.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/ids.hpp"
+#include "base/time.hpp"
+#include "json/json.hpp"
+#include "model/export_manifest.hpp"
+#include "model/export_rule.hpp"
+#include "model/qso.hpp"
+#include "model/rule_filter.hpp"
+#include "model/selection_json.hpp"
+#include "model/view.hpp"
+#include "rules/rule_source.hpp"
+
+namespace korvale::exports {
+
+// What the logbook keeps of a preparation, and what publishing writes.
+struct PreparedExport {
+    model::Manifest manifest;
+    rules::RuleSource rule;                       // as received
+    std::map<std::string, std::string> contents;  // file name -> ADIF text
+    bool operator==(const PreparedExport&) const = default;
+};
+
+constexpr auto json_record(json::type_t<PreparedExport>) {
+    return json::record<PreparedExport>("PreparedExport", json::field("manifest", &PreparedExport::manifest),
+                                        json::field("rule", &PreparedExport::rule),
+                                        json::field("contents", &PreparedExport::contents))
+        .skipping_unknown();
+}
+
+PreparedExport read_prepared_export(std::string_view text);
+
+inline constexpr std::size_t kViewLimit = 10000;
+
+// Throws the first refusal: the selection's limits, its filter under the
+// rule-pack checks, the number of views, the rule source, the recipe, a
+// contact that fails its checks, and the package's limits. view_limit is
+// there for the benchmarks, which measure logs larger than a logbook may
+// export.
+PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
+                                    const model::ExportSelection& selection, const Uuid& collection,
+                                    const std::vector<model::QsoView>& views, std::string_view created_at,
+                                    std::size_t view_limit = kViewLimit);
+
+// Whether the contact lies inside the selection; a start time or a bound of
+// the filter that does not parse throws the parser's text.
+bool selection_matches(const model::ExportSelection& selection, const Uuid& id, const model::Qso& qso);
+bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso);
+
+// One value per group_by entry; code is the local reference of this copy.
+std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
+                                   const std::optional<std::string>& code);
+// The codes of the contact's local references in the program, sorted and
+// without repeats; none without a program.
+std::vector<std::string> local_reference_codes(const model::Qso& qso, const std::optional<std::string>& program);
+// The recipe's required fields that the contact lacks, in recipe order.
+std::vector<std::string> missing_required_fields(const std::vector<std::string>& required, const model::Qso& qso);
+
+// The moment as a manifest writes it: UTC, "+00:00", and 0, 3, 6 or 9
+// fraction digits, as few as hold it.
+std::string manifest_time(UtcTime moment);
+
+}  // namespace korvale::exports

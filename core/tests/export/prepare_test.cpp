@@ -1,0 +1,216 @@
+// The export worked out in memory: which views become files, issues or
+// exclusions, how groups are named, the limits, and that the same inputs
+// give the same package.
+#include <gtest/gtest.h>
+
+#include "base/hash.hpp"
+#include "export/prepare.hpp"
+#include "export/support.hpp"
+#include "json/json.hpp"
+#include "model/qso_json.hpp"
+#include "support/error_of.hpp"
+
+namespace korvale::exports {
+namespace {
+
+using namespace testing;
+using testing_support::error_of;
+using testing_support::read_error_of;
+
+constexpr std::string_view kCreated = "2024-06-01T12:00:00Z";
+const Uuid kCollection = id_no(500);
+
+PreparedExport prepare(const std::vector<model::QsoView>& views, std::string_view recipe = "by-station",
+                       const model::ExportSelection& selection = {}, std::string_view rules = kBuiltInRecipes) {
+    return prepare_export_files(yaml_source(rules), recipe, selection, kCollection, views, kCreated);
+}
+
+TEST(PrepareExport, SplitsByStationAndRecordsWhatWentIn) {
+    model::Qso a = contact("SP5ABC", "DL1AA", "2024-05-02T10:00:00Z");
+    a.fields["APP_KORVALE_ACTIVITY_ID"] = "act-1";
+    a.fields["NAME"] = "Hans";
+    const std::vector<model::QsoView> views = {
+        live_view(id_no(3), a),
+        live_view(id_no(1), contact("SP5ABC", "OK1AB", "2024-05-01T10:00:00Z")),
+        live_view(id_no(2), contact("N0CALL", "W1AW", "2024-05-01T11:00:00Z")),
+    };
+    const PreparedExport p = prepare(views);
+    const model::Manifest& m = p.manifest;
+    EXPECT_EQ(m.format, "korvale.export/1");
+    EXPECT_EQ(m.engine, "darered-export/1");
+    EXPECT_EQ(m.created_at, "2024-06-01T12:00:00+00:00");
+    EXPECT_EQ(m.trust, "local definition explicitly selected by operator");
+    EXPECT_EQ(m.collection, kCollection);
+    EXPECT_TRUE(m.ready);
+    ASSERT_EQ(m.sources.size(), 3u);
+    EXPECT_EQ(m.sources[0].id, id_no(1));  // in id order
+    EXPECT_EQ(m.sources[2].qso_digest, json::digest_of(a));
+    EXPECT_EQ(m.input_digest, json::digest_of(m.sources));
+    ASSERT_EQ(m.files.size(), 2u);
+    EXPECT_EQ(m.files[0].name, "N0CALL.adi");
+    EXPECT_EQ(m.files[1].name, "SP5ABC.adi");
+    EXPECT_EQ(m.files[1].source_ids, (std::vector<Uuid>{id_no(1), id_no(3)}));  // by start time
+    for (const auto& f : m.files) EXPECT_EQ(f.digest, sha256_hex(p.contents.at(f.name)));
+    const std::string& text = p.contents.at("SP5ABC.adi");
+    EXPECT_NE(text.find("<CREATED_TIMESTAMP:15>20240601 120000"), std::string::npos);
+    EXPECT_NE(text.find("<NAME:4>Hans"), std::string::npos);
+    EXPECT_EQ(text.find("APP_KORVALE_"), std::string::npos);  // internal metadata never leaves
+}
+
+TEST(PrepareExport, SameInputsGiveTheSamePackageUnderANewId) {
+    const std::vector<model::QsoView> views = {live_view(id_no(1), contact("SP5ABC", "OK1AB", "2024-05-01T10:00:00Z"))};
+    const PreparedExport a = prepare(views), b = prepare(views);
+    EXPECT_NE(a.manifest.id, b.manifest.id);
+    EXPECT_EQ(a.contents, b.contents);
+    EXPECT_EQ(a.manifest.files, b.manifest.files);
+    EXPECT_EQ(a.manifest.input_digest, b.manifest.input_digest);
+}
+
+TEST(PrepareExport, IssuesAndExclusionsByStateOfTheView) {
+    model::QsoView conflict = live_view(id_no(2), contact("SP5ABC", "OK1AB", "2024-05-01T10:00:00Z"));
+    conflict.conflict = true;
+    conflict.variants.push_back(variant(model::put_change(contact("N0CALL", "OK1AB", "2024-05-01T10:00:00Z")), 'b'));
+    model::QsoView deleted = live_view(id_no(3), contact("SP5ABC", "OK1AC", "2024-05-01T10:00:00Z"));
+    deleted.deleted = true;
+    model::Qso no_grid = contact("SP5ABC", "OK1AD", "2024-05-01T10:00:00Z");
+    no_grid.gridsquare.clear();
+    const std::vector<model::QsoView> views = {live_view(id_no(1), contact("SP5ABC", "OK1AA", "2024-05-01T10:00:00Z")),
+                                               conflict, deleted, live_view(id_no(4), no_grid)};
+
+    // Only N0CALL: the conflict reaches it through its second variant.
+    model::ExportSelection n0call;
+    n0call.station_callsign = "N0CALL";
+    const model::Manifest by_filter = prepare(views, "by-reference", n0call, kReferenceRecipe).manifest;
+    ASSERT_EQ(by_filter.issues.size(), 1u);
+    EXPECT_EQ(by_filter.issues[0].reason, "unresolved conflict");
+    EXPECT_EQ(by_filter.excluded, 3u);  // the deleted one without an issue
+    EXPECT_FALSE(by_filter.ready);
+
+    model::ExportSelection by_ids;
+    by_ids.qso_ids = std::vector<Uuid>{id_no(9), id_no(3), id_no(4), id_no(1)};
+    const model::Manifest m = prepare(views, "by-reference", by_ids, kReferenceRecipe).manifest;
+    const std::vector<std::pair<Uuid, std::string>> expected = {
+        {id_no(1), "missing: local_reference"},
+        {id_no(3), "selected QSO was deleted"},
+        {id_no(4), "missing: GRIDSQUARE, local_reference"},
+        {id_no(9), "selected QSO no longer exists"},
+    };
+    ASSERT_EQ(m.issues.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(m.issues[i].id, expected[i].first);
+        EXPECT_EQ(m.issues[i].reason, expected[i].second);
+    }
+    EXPECT_EQ(m.issues[2].call, "OK1AD");
+    EXPECT_EQ(m.excluded, 1u);  // the conflict is outside the ids
+    EXPECT_TRUE(m.sources.empty());
+
+    model::ExportSelection none;
+    none.qso_ids = std::vector<Uuid>{};
+    const model::Manifest empty = prepare(views, "by-station", none).manifest;
+    EXPECT_EQ(empty.excluded, views.size());
+    EXPECT_TRUE(empty.files.empty());
+    EXPECT_FALSE(empty.ready);
+}
+
+TEST(PrepareExport, OneCopyPerLocalReferenceAndNumberedNames) {
+    model::Qso two = contact("N0CALL/P", "OK1AB", "2024-05-01T10:00:00Z");
+    two.references = {{"POTA", "SP-0001", model::Side::local},
+                      {"POTA", "SP-0002", model::Side::local},
+                      {"POTA", "DL-0009", model::Side::remote}};
+    const PreparedExport p = prepare({live_view(id_no(1), two)}, "by-reference", {}, kReferenceRecipe);
+    std::vector<std::string> names;
+    for (const auto& f : p.manifest.files) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"N0CALL-P@SP-0001-20240501.adi", "N0CALL-P@SP-0002-20240501.adi"}));
+    const std::string& first_copy = p.contents.at(names[0]);
+    EXPECT_NE(first_copy.find("SP-0001"), std::string::npos);
+    EXPECT_EQ(first_copy.find("SP-0002"), std::string::npos);  // only its own local reference
+    EXPECT_NE(first_copy.find("DL-0009"), std::string::npos);  // remote ones stay
+    EXPECT_EQ(p.manifest.sources.size(), 1u);
+    EXPECT_EQ(p.manifest.files[1].source_ids, std::vector<Uuid>{id_no(1)});
+
+    // Activities that slug alike: the later key in byte order gets the number.
+    model::Qso slash = contact("SP5ABC", "OK1AC", "2024-05-01T11:00:00Z");
+    slash.fields["APP_KORVALE_ACTIVITY_ID"] = "park/a";
+    model::Qso dash = contact("SP5ABC", "OK1AD", "2024-05-01T12:00:00Z");
+    dash.fields["APP_KORVALE_ACTIVITY_ID"] = "PARK-A";
+    const model::Manifest m = prepare({live_view(id_no(2), slash), live_view(id_no(3), dash)}, "by-activity").manifest;
+    ASSERT_EQ(m.files.size(), 2u);
+    EXPECT_EQ(m.files[0].name, "SP5ABC-PARK-A-20240501.adi");
+    EXPECT_EQ(m.files[0].group[1], "PARK-A");
+    EXPECT_EQ(m.files[1].name, "SP5ABC-PARK-A-20240501-2.adi");
+}
+
+TEST(PrepareExport, Refusals) {
+    const std::vector<model::QsoView> one = {live_view(id_no(1), contact("SP5ABC", "OK1AB", "2024-05-01T10:00:00Z"))};
+    model::ExportSelection long_call;
+    long_call.station_callsign = std::string(33, 'A');
+    model::ExportSelection twice;
+    twice.qso_ids = std::vector<Uuid>{id_no(1), id_no(1)};
+    model::ExportSelection bad_time;
+    bad_time.filter.start_utc = "2024-05-01T10:00:00+02:00";
+    std::vector<model::QsoView> many(kViewLimit + 1, one[0]);
+    std::vector<model::QsoView> days;
+    for (unsigned i = 0; i < 257; ++i) {
+        const std::int64_t day = 19844 + i;  // 2024-05-01 onwards
+        days.push_back(
+            live_view(id_no(i + 1), contact("SP5ABC", "OK1AB", format_date(UtcTime{day * 86400, 0}) + "T10:00:00Z")));
+    }
+    std::string unknown_field(kBuiltInRecipes);
+    unknown_field.replace(unknown_field.find("    required_fields"), 0, "    colour: red\n");
+    const struct {
+        std::function<void()> run;
+        const char* message;
+    } cases[] = {
+        {[&] { prepare(one, "by-station", long_call); }, "invalid export scope"},
+        {[&] { prepare(one, "by-station", twice); }, "invalid QSO selection"},
+        {[&] { prepare(one, "by-station", bad_time); }, "rule dates must be UTC"},
+        {[&] { prepare(many); }, "export input exceeds 10000 records"},
+        {[&] { prepare(one, "BY-STATION"); }, "export recipe not found"},
+        {[&] {
+             prepare({one[0], one[0]});
+         },
+         "duplicate input entity"},
+        {[&] { prepare(one, "by-station", {}, unknown_field); }, "invalid Darered YAML"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.run), c.message);
+
+    std::string by_day(kBuiltInRecipes);
+    by_day.replace(by_day.find("[station_call, activity, utc_date]"), 34, "[station_call, utc_date]");
+    EXPECT_EQ(error_of([&] { prepare(days, "by-activity", {}, by_day); }), "export exceeds 256 files");
+    days.pop_back();
+    EXPECT_EQ(prepare(days, "by-activity", {}, by_day).manifest.files.size(), 256u);
+
+    // The reader's own text stands under the wrapper.
+    try {
+        prepare(one, "by-station", {}, unknown_field);
+    } catch (const Error& e) {
+        EXPECT_NE(e.full_text().find("unknown field `colour`, expected one of `id`, `name`, `format`, `group_by`, "
+                                     "`required_fields`"),
+                  std::string::npos)
+            << e.full_text();
+    }
+}
+
+TEST(PrepareExport, ManifestTimesKeepAsFewFractionDigitsAsHoldTheMoment) {
+    EXPECT_EQ(manifest_time({1717243200, 0}), "2024-06-01T12:00:00+00:00");
+    EXPECT_EQ(manifest_time({1717243200, 500000000}), "2024-06-01T12:00:00.500+00:00");
+    EXPECT_EQ(manifest_time({1717243200, 120000}), "2024-06-01T12:00:00.000120+00:00");
+    EXPECT_EQ(manifest_time({1717243200, 100}), "2024-06-01T12:00:00.000000100+00:00");
+}
+
+TEST(PreparedExportJson, StoredFormReadsBackAndSkipsMembersItDoesNotKnow) {
+    const PreparedExport p = prepare({live_view(id_no(1), contact("SP5ABC", "OK1AB", "2024-05-01T10:00:00Z"))});
+    const std::string text = json::to_compact(p);
+    EXPECT_EQ(read_prepared_export(text), p);
+    std::string extra = text;
+    extra.insert(1, R"("later":{"x":[1]},)");
+    extra.insert(extra.find(R"("format":"korvale)"), R"("also":true,)");
+    EXPECT_EQ(read_prepared_export(extra), p);
+    std::string no_excluded = text;
+    const auto at = no_excluded.find(R"("excluded":0,)");
+    no_excluded.erase(at, 13);
+    EXPECT_EQ(read_error_of([&] { read_prepared_export(no_excluded); }), "missing field `excluded`");
+}
+
+}  // namespace
+}  // namespace korvale::exports
