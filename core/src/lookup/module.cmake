@@ -1,1 +1,1 @@
-korvale_module(lookup DEPS base json)
+korvale_module(lookup DEPS base json model)
