@@ -56,6 +56,9 @@ function(korvale_module_tests name)
     set(exe korvale_${name}_${kind}_tests)
     add_executable(${exe} ${files} ${support})
     target_link_libraries(${exe} PRIVATE korvale_${name} GTest::gmock GTest::gtest_main)
+    if(TARGET korvale_fake_https)
+      target_link_libraries(${exe} PRIVATE korvale_fake_https)
+    endif()
     target_include_directories(${exe} PRIVATE ${KORVALE_CORE_DIR}/tests ${test_dir})
     target_compile_definitions(${exe} PRIVATE
       KORVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -1,1 +1,1 @@
-korvale_module(lookup DEPS base json model)
+korvale_module(lookup DEPS base json model http)

@@ -1,0 +1,1 @@
+korvale_module(http DEPS base LIBS PkgConfig::curl ICU::uc)

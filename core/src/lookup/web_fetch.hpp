@@ -1,0 +1,38 @@
+#pragma once
+// The one bounded GET behind the web fetcher and the logbook session's
+// getter: status 200 to 299 only, a body within its size limit, no redirect
+// followed. Failures throw korvale::Error with "the service answered 404 Not
+// Found", "the service response exceeds 2 MiB" or the client's own
+// description of a transport failure (never the address: it may carry a
+// password in its query).
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "http/client.hpp"
+
+namespace korvale::lookup {
+
+inline constexpr std::chrono::milliseconds kFetchTimeLimit{8000};
+inline constexpr std::uint64_t kFetchSizeLimit = 2 * 1024 * 1024;
+
+struct FetchRequest {
+    std::string url;  // an absolute https address
+    std::chrono::milliseconds time_limit = kFetchTimeLimit;
+    std::uint64_t size_limit = kFetchSizeLimit;
+};
+
+// The body as it arrived, on the calling thread.
+Bytes fetch_bytes(const http::Client& client, const FetchRequest& request);
+// The body decoded by its byte order mark or its Content-Type charset, on the calling thread.
+std::string fetch_lookup_xml(const http::Client& client, const FetchRequest& request);
+// fetch_lookup_xml on an exchange thread of its own; the caller waits, and
+// whatever the exchange throws is thrown here.
+std::string fetch_lookup_xml_blocking(const http::Client& client, const FetchRequest& request);
+
+// The logbook session's getter: 8 s, 2 MiB, the body's bytes, on an
+// exchange thread of its own.
+Bytes http_get(const http::Client& client, const std::string& url);
+
+}  // namespace korvale::lookup
