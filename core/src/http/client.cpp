@@ -72,6 +72,7 @@ struct Exchange {
     // A header line, the status line included. Interim answers (1xx) start
     // over at their status line, so only the final answer's head remains.
     bool on_header_line(std::string_view line) {
+        if (head_delivered) return true;  // trailers of a chunked body
         if (line.starts_with("HTTP/")) {
             head = Head{};
             const auto space = line.find(' ');

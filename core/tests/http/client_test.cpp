@@ -161,9 +161,13 @@ TEST_F(ClientTest, FailuresTellTheirStage) {
     Request http_only = get("http://127.0.0.1:" + port + "/");
     Request http_allowed = http_only;
     http_allowed.https_only = false;
+    testing_support::SilentListener silent;
+    Request tls_never_answers = get("https://127.0.0.1:" + std::to_string(silent.port()) + "/", 5s);
+    tls_never_answers.connect_limit = 300ms;
     // The connection is made well within its limit; the total limit then ends the wait for the head.
-    Request connect_limited = get(server.url("/held"), 400ms);
-    connect_limited.connect_limit = 300ms;
+    // Limits that a loopback TLS set-up must beat leave room for a loaded machine.
+    Request connect_limited = get(server.url("/held"), 1500ms);
+    connect_limited.connect_limit = 1s;
     const Case cases[] = {
         {"http refused", http_only, false, Stage::refused, false},
         {"ftp refused even when http is allowed", get("ftp://127.0.0.1:" + port + "/"), false, Stage::refused, false},
@@ -171,9 +175,12 @@ TEST_F(ClientTest, FailuresTellTheirStage) {
         {"closed port", get("https://127.0.0.1:" + port + "/"), false, Stage::connecting, false},
         {"closed port over http when allowed", http_allowed, false, Stage::connecting, false},
         {"another authority", get(stranger.url("/")), false, Stage::connecting, false},
-        {"head held past the total limit", get(server.url("/held"), 300ms), false, Stage::exchanging, true},
+        {"TLS set-up past the connect limit", tls_never_answers, false, Stage::connecting, true},
+        {"TLS set-up past the total limit", get("https://127.0.0.1:" + std::to_string(silent.port()) + "/", 300ms),
+         false, Stage::connecting, true},
+        {"head held past the total limit", get(server.url("/held"), 1s), false, Stage::exchanging, true},
         {"connect limit does not cut a made connection", connect_limited, false, Stage::exchanging, true},
-        {"body stalls", get(server.url("/stall"), 300ms), true, Stage::exchanging, true},
+        {"body stalls", get(server.url("/stall"), 1s), true, Stage::exchanging, true},
         {"body cut short", get(server.url("/cut")), true, Stage::exchanging, false},
     };
     for (const auto& c : cases) {

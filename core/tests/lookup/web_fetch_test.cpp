@@ -260,8 +260,10 @@ TEST(WebFetch, ExchangeOverHttps) {
         server.route("GET", path, c.route);
         const auto before = server.requests().size();
         std::string text;
+        // Only a stalled answer waits out its limit, and its text is the same at either stage.
+        const auto limit = c.route.hold_head || (c.route.stall_after && *c.route.stall_after > 0) ? 300ms : 10000ms;
         const auto error = error_of([&] {
-            text = fetch_lookup_xml_blocking(client, {c.url.empty() ? server.url(path) : c.url, 300ms});
+            text = fetch_lookup_xml_blocking(client, {c.url.empty() ? server.url(path) : c.url, limit});
         });
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(text, c.text);

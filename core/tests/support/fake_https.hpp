@@ -104,4 +104,19 @@ private:
 // A loopback port nothing listens on (bound once, then closed).
 int closed_port();
 
+// A loopback port that takes TCP connections and never says a word, so a
+// client's TLS set-up waits until its limit.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace korvale::testing_support

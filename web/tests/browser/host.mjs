@@ -26,7 +26,9 @@ const FLAGS = [
 // host's local-network discovery listens and sends: loopback, so that no test
 // broadcasts onto the network; a host whose pairing window another host's
 // search is to find binds the target, e.g. { bind: '127.0.0.1:7356' }.
-export async function startHost({ prepare, folder, discovery = {} } = {}) {
+// `env` adds to the host's environment, for example the fake services of
+// fake-https.mjs: { KORVALE_CA_FILE: fake.caFile, KORVALE_SERVICE_POTA: fake.origin }.
+export async function startHost({ prepare, folder, discovery = {}, env = {} } = {}) {
   const binary = process.env.KORVALE_DESKTOP_BIN;
   if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
   const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
@@ -45,6 +47,7 @@ export async function startHost({ prepare, folder, discovery = {} } = {}) {
       KORVALE_DISCOVERY_BIND: discovery.bind ?? '127.0.0.1:0',
       KORVALE_DISCOVERY_TARGET: discovery.target ?? '127.0.0.1:7356',
       ASAN_OPTIONS: 'detect_leaks=0',
+      ...env,
     },
   });
   const url = await new Promise((resolve, reject) => {

@@ -17,6 +17,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace korvale::testing_support {
 
@@ -282,8 +283,11 @@ std::vector<RecordedRequest> FakeHttps::requests() const {
     return state_->requests;
 }
 
-int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A TCP socket bound to a free loopback port: the socket and the port.
+std::pair<int, int> bound_loopback_socket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) fail("no socket");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -294,8 +298,26 @@ int closed_port() {
         ::close(fd);
         fail("no port");
     }
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    return {fd, ntohs(addr.sin_port)};
 }
+
+}  // namespace
+
+int closed_port() {
+    const auto [fd, port] = bound_loopback_socket();
+    ::close(fd);
+    return port;
+}
+
+// The kernel completes the TCP handshakes of the backlog; nothing ever reads them.
+SilentListener::SilentListener() {
+    std::tie(fd_, port_) = bound_loopback_socket();
+    if (::listen(fd_, 16) != 0) {
+        ::close(fd_);
+        fail("cannot listen");
+    }
+}
+
+SilentListener::~SilentListener() { ::close(fd_); }
 
 }  // namespace korvale::testing_support
