@@ -12,7 +12,8 @@ inline constexpr Message kNoSessionKey{"{} nie zwróciło klucza sesji", "{} did
 inline constexpr Message kSubscription{
     "{} udostępnia te dane tylko w płatnej subskrypcji XML; możesz zamiast tego wybrać HamQTH",
     "{} offers this data only with a paid XML subscription; you can choose HamQTH instead"};
-inline constexpr Message kRejectsSession{"{} odrzuca sesję mimo logowania", "{} rejects the session despite signing in"};
+inline constexpr Message kRejectsSession{"{} odrzuca sesję mimo logowania",
+                                         "{} rejects the session despite signing in"};
 inline constexpr Message kNoAnswerInTime{"Katalog nie odpowiedział w ciągu 3 sekund.",
                                          "The directory did not respond within 3 seconds."};
 inline constexpr Message kUnknownDirectory{"Nieznany katalog znaków.", "Unknown callsign directory."};

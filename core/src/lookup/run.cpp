@@ -13,10 +13,12 @@
 namespace korvale::lookup {
 
 const ProfileField kProfileFields[12] = {
-    {"NAME", &Profile::name},       {"DISPLAY_NAME", &Profile::display_name}, {"QTH", &Profile::qth},
-    {"GRIDSQUARE", &Profile::gridsquare}, {"COUNTRY", &Profile::country},     {"DXCC", &Profile::dxcc},
-    {"EMAIL", &Profile::email},     {"CQZ", &Profile::cq_zone},              {"ITUZ", &Profile::itu_zone},
-    {"STATE", &Profile::state},     {"CNTY", &Profile::county},              {"IOTA", &Profile::iota},
+    {"NAME", &Profile::name},       {"DISPLAY_NAME", &Profile::display_name},
+    {"QTH", &Profile::qth},         {"GRIDSQUARE", &Profile::gridsquare},
+    {"COUNTRY", &Profile::country}, {"DXCC", &Profile::dxcc},
+    {"EMAIL", &Profile::email},     {"CQZ", &Profile::cq_zone},
+    {"ITUZ", &Profile::itu_zone},   {"STATE", &Profile::state},
+    {"CNTY", &Profile::county},     {"IOTA", &Profile::iota},
 };
 
 namespace {
@@ -145,8 +147,10 @@ std::optional<SourcedProfile> lookup_callsign_thread(const std::vector<std::shar
                               [&](const ProfileField& f) { return (p->*f.member).empty(); }))
             continue;
         SourcedProfile sourced = attach_profile_sources(std::move(*p));
-        if (!result) result = std::move(sourced);
-        else merge_sourced_profiles(*result, sourced);
+        if (!result)
+            result = std::move(sourced);
+        else
+            merge_sourced_profiles(*result, sourced);
     }
     if (answered || result) return result;
     if (kept) throw *kept;

@@ -114,13 +114,16 @@ TEST_F(DirectoriesOverHttps, AnswersInAnotherCharacterSet) {
     ASSERT_TRUE(lookup(*hamqth_context_));
     // "Łódź" in ISO-8859-2, as the header declares it.
     hamqth_server_.route("GET", "/xml.php",
-                         Route{.body = "<HamQTH><search><callsign>SP/DL1ABC</callsign><qth>\xA3\xF3" "d\xBC</qth>"
+                         Route{.body = "<HamQTH><search><callsign>SP/DL1ABC</callsign><qth>\xA3\xF3"
+                                       "d\xBC</qth>"
                                        "</search></HamQTH>",
                                .content_type = "text/xml; charset=ISO-8859-2"});
     EXPECT_EQ(lookup(*hamqth_context_)->qth, "Łódź");
     // Undeclared, the same bytes are not UTF-8: replaced, never a failure.
     hamqth_server_.route("GET", "/xml.php",
-                         Route{.body = "<search><qth>\xA3\xF3" "d\xBC</qth></search>", .content_type = "text/xml"});
+                         Route{.body = "<search><qth>\xA3\xF3"
+                                       "d\xBC</qth></search>",
+                               .content_type = "text/xml"});
     EXPECT_EQ(lookup(*hamqth_context_)->qth, "\uFFFD\uFFFDd\uFFFD");
 }
 
@@ -134,8 +137,9 @@ TEST_F(DirectoriesOverHttps, AStalledServiceDoesNotHoldTheRun) {
     hamqth_context_->session.with([](auto& k) { k.reset(); });
     // The run's own deadline and the requests' limits end together; either
     // word may come first, neither waits for the held answers.
-    const std::string got =
-        testing_support::error_of([&] { lookup_callsign_thread({qrz_context_, hamqth_context_}, "X", kAt, 1s); });
+    const std::string got = testing_support::error_of([&] {
+        lookup_callsign_thread({qrz_context_, hamqth_context_}, "X", kAt, 1s);
+    });
     EXPECT_TRUE(got == "The directory did not respond within 3 seconds." || got.starts_with("could not connect to"))
         << got;
 }

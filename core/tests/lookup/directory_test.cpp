@@ -21,8 +21,8 @@ const UtcTime kAt{1714564800, 0};  // 2024-05-01T12:00:00Z
 
 TEST(PercentEncoding, KeepsOnlyTheUnreservedBytes) {
     const std::pair<std::string, std::string> cases[] = {
-        {"SP/DL1ABC", "SP%2FDL1ABC"}, {"a b", "a%20b"},     {"p;a&s=s", "p%3Ba%26s%3Ds"},
-        {"Az09-._~", "Az09-._~"},     {"ż", "%C5%BC"},        {"+%", "%2B%25"},
+        {"SP/DL1ABC", "SP%2FDL1ABC"}, {"a b", "a%20b"}, {"p;a&s=s", "p%3Ba%26s%3Ds"},
+        {"Az09-._~", "Az09-._~"},     {"ż", "%C5%BC"},  {"+%", "%2B%25"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(percent_encode_query_value(in), out) << in;
 }
@@ -188,15 +188,14 @@ TEST(DirectoryRecords, QrzFieldsAndTheDisplayName) {
                            "<email>jan@example.org</email><cqzone>15</cqzone><ituzone>28</ituzone><state>MZ</state>"
                            "<county>Wola</county><iota>EU-001</iota></Callsign><Session><Message>A subscription is "
                            "required to access the complete record.</Message></Session></QRZDatabase>");
-    Profile expected{"sp5xyz", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "Poland", "269", "jan@example.org",
-                     "15", "28", "MZ", "Wola", "EU-001", true, "qrz.com", kAt};
+    Profile expected{"sp5xyz", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "Poland", "269",     "jan@example.org",
+                     "15",     "28",  "MZ",           "Wola",     "EU-001", true,     "qrz.com", kAt};
     EXPECT_EQ(p, expected);
 
     EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>Jan</fname></Callsign>").display_name, "");
     EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>Jan</fname></Callsign>").call, "SP5ASK");
     EXPECT_EQ(read(Provider::qrz, "<Callsign><name>Kowalski</name></Callsign>").display_name, "Kowalski");
-    EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>J</fname><name_fmt>J K</name_fmt></Callsign>").display_name,
-              "J K");
+    EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>J</fname><name_fmt>J K</name_fmt></Callsign>").display_name, "J K");
     EXPECT_FALSE(read(Provider::qrz, "<Callsign><call>X</call></Callsign>").incomplete);
 }
 
@@ -206,8 +205,8 @@ TEST(DirectoryRecords, HamQthFields) {
                            "<grid>KO00aa</grid><country>Poland</country><adif>269</adif><cq>15</cq><itu>28</itu>"
                            "<us_state>NY</us_state><us_county>Kings</us_county><iota>EU-002</iota>"
                            "<email>j@example.org</email></search></HamQTH>");
-    Profile expected{"SP5XYZ", "Janek", "", "Kraków", "KO00aa", "Poland", "269", "j@example.org",
-                     "15", "28", "NY", "Kings", "EU-002", false, "hamqth.com", kAt};
+    Profile expected{"SP5XYZ", "Janek", "",   "Kraków", "KO00aa", "Poland", "269",        "j@example.org",
+                     "15",     "28",    "NY", "Kings",  "EU-002", false,    "hamqth.com", kAt};
     EXPECT_EQ(p, expected);
 }
 

@@ -61,9 +61,11 @@ TEST_F(LookupRun, TheFirstAnswerWinsAndTheSecondFillsGaps) {
     EXPECT_EQ(got->profile.qth, "Warszawa");
     EXPECT_EQ(got->profile.gridsquare, "KO02ab");
     EXPECT_EQ(got->profile.provider, "hamqth.com + qrz.com");
-    const std::map<std::string, std::string> sources{
-        {"NAME", "hamqth.com"}, {"GRIDSQUARE", "hamqth.com"}, {"DISPLAY_NAME", "qrz.com"},
-        {"QTH", "qrz.com"},     {"EMAIL", "qrz.com"}};
+    const std::map<std::string, std::string> sources{{"NAME", "hamqth.com"},
+                                                     {"GRIDSQUARE", "hamqth.com"},
+                                                     {"DISPLAY_NAME", "qrz.com"},
+                                                     {"QTH", "qrz.com"},
+                                                     {"EMAIL", "qrz.com"}};
     EXPECT_EQ(got->sources, sources);
 }
 
@@ -107,8 +109,8 @@ TEST_F(LookupRun, AHeldDirectoryDoesNotHoldTheRunPastItsDeadline) {
 }
 
 TEST(ProfileMerging, CachedDisplayNameOnlyForTheSameName) {
-    Profile cached_profile{"SP5XYZ", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "", "", "", "", "", "", "", "",
-                           false, "qrz.com", kAt};
+    Profile cached_profile{"SP5XYZ", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "", "", "", "", "", "",
+                           "",       "",    false,          "qrz.com",  kAt};
     const SourcedProfile cached = attach_profile_sources(cached_profile);
     struct Case {
         std::string fresh_name;

@@ -39,8 +39,8 @@ std::vector<std::shared_ptr<lookup::LookupContext>> clients_for(session::Session
             }
             try {
                 auto context = std::make_shared<lookup::LookupContext>(
-                    account.provider, account.username,
-                    logbooks::read_lookup_password(*store.identity_store, account), session.web_fetcher());
+                    account.provider, account.username, logbooks::read_lookup_password(*store.identity_store, account),
+                    session.web_fetcher());
                 clients.emplace(account.secret, context);
                 out.push_back(std::move(context));
             } catch (const Error& e) {

@@ -165,9 +165,13 @@ TEST_F(LookupRequests, AVerifiedAccountIsStoredOnlyWhenTheDirectoryTakesIt) {
     EXPECT_EQ(accounts(), before);
     EXPECT_EQ(identities_.store->load(before.front().secret).text(), "pa;ss&w=rd");
 
-    EXPECT_EQ(error_of([&] { set_lookup(session(), {requests::Provider::qrz, " ", SecretBytes::from_text("x"), true}); }),
+    EXPECT_EQ(error_of([&] {
+                  set_lookup(session(), {requests::Provider::qrz, " ", SecretBytes::from_text("x"), true});
+              }),
               "enter a user name");
-    EXPECT_EQ(error_of([&] { set_lookup(session(), {requests::Provider::qrz, "sp5abc", SecretBytes(), true}); }),
+    EXPECT_EQ(error_of([&] {
+                  set_lookup(session(), {requests::Provider::qrz, "sp5abc", SecretBytes(), true});
+              }),
               "enter a password");
     EXPECT_EQ(qrz_.sign_ins(), 0);
 

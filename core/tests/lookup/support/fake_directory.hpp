@@ -104,13 +104,14 @@ public:
                        : wrap_hq(fmt::format("<session><error>{}</error></session>", query_error));
         const auto found = records.find(call);
         if (found == records.end())
-            return qrz ? wrap_qrz(fmt::format("<Session><Error>Not found: {}</Error><Key>{}</Key></Session>", call, key))
+            return qrz ? wrap_qrz(
+                             fmt::format("<Session><Error>Not found: {}</Error><Key>{}</Key></Session>", call, key))
                        : wrap_hq("<session><error>Callsign not found</error></session>");
         if (qrz) {
             const std::string message =
                 session_message.empty() ? "" : fmt::format("<Message>{}</Message>", session_message);
-            return wrap_qrz(fmt::format("<Callsign>{}</Callsign><Session><Key>{}</Key>{}</Session>", found->second,
-                                        key, message));
+            return wrap_qrz(
+                fmt::format("<Callsign>{}</Callsign><Session><Key>{}</Key>{}</Session>", found->second, key, message));
         }
         return wrap_hq(fmt::format("<search>{}</search>", found->second));
     }
@@ -168,7 +169,9 @@ public:
         return seen_;
     }
 
-    std::string fetch_text(const std::string& url) const override { return fetch(url, std::chrono::milliseconds(8000)); }
+    std::string fetch_text(const std::string& url) const override {
+        return fetch(url, std::chrono::milliseconds(8000));
+    }
     std::string fetch_text_within(const std::string& url, std::chrono::milliseconds limit) const override {
         return fetch(url, std::min(limit, std::chrono::milliseconds(8000)));
     }
