@@ -84,7 +84,7 @@ async function shoot(name, ready) {
   for (const language of ['pl', 'en']) {
     await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
     await open();
-    await ready();
+    await ready(language);
     for (const scheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme: scheme });
       await page.screenshot({ path: join(shots, `lookup-${name}-${language}-${scheme}.png`), fullPage: true });
@@ -93,10 +93,11 @@ async function shoot(name, ready) {
   await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
   await page.emulateMedia({ colorScheme: 'light' });
   await open();
-  await ready();
+  await ready('en');
 }
 
-const callField = () => page.getByRole('textbox', { name: 'Call', exact: true });
+const callField = (language = 'en') => page.getByRole('textbox', { name: language === 'pl' ? 'Znak' : 'Call', exact: true });
+const UNAVAILABLE = { en: 'Directory unavailable. You can log by hand.', pl: 'Katalog niedostępny. Możesz logować ręcznie.' };
 const context = () => page.locator('.contact-context');
 const directories = () => page.locator('#settings-lookup');
 const toSettings = () => showScreen(page, 'settings');
@@ -126,22 +127,22 @@ describe('the callbook', () => {
     assert.equal(qrz.signIns, 1);
     await shoot('connected', async () => {
       await toSettings();
-      await directories().getByText('Connected as sp5abc').waitFor();
+      await directories().locator('.status-dot.ok').waitFor();
     });
 
     await toWork();
     await callField().fill('dl1abc');
     await context().getByText('Berlin', { exact: false }).waitFor({ timeout: 8000 });
     await context().getByRole('heading', { name: 'Hans Becker' }).waitFor();
-    // The directory signs in once; later lookups reuse its key.
-    assert.equal(qrz.signIns, 1);
+    // The check's sign-in was its own; the lookups sign in once and reuse the key.
+    assert.equal(qrz.signIns, 2);
     const shown = () => context().getByRole('heading', { name: 'Hans Becker' }).waitFor({ timeout: 8000 });
-    await shoot('answer', async () => {
+    await shoot('answer', async (language) => {
       await toWork();
-      await callField().fill('DL1ABC');
+      await callField(language).fill('DL1ABC');
       await shown();
     });
-    assert.equal(qrz.signIns, 1);
+    assert.equal(qrz.signIns, 2);
     assert.deepEqual(problems, []);
   });
 
@@ -155,12 +156,12 @@ describe('the callbook', () => {
     await name.fill('Otto');
     assert.equal(await name.inputValue(), 'Otto');
     await context().getByText('no contacts yet').waitFor();
-    await context().getByText('Directory unavailable. You can log by hand.').waitFor({ timeout: 8000 });
+    await context().getByText(UNAVAILABLE.en).waitFor({ timeout: 8000 });
     assert.equal(await callField().inputValue(), 'DL2XYZ');
-    await shoot('stalled', async () => {
+    await shoot('stalled', async (language) => {
       await toWork();
-      await callField().fill('DL3XYZ');
-      await context().getByText('Directory unavailable. You can log by hand.').waitFor({ timeout: 8000 });
+      await callField(language).fill('DL3XYZ');
+      await context().getByText(UNAVAILABLE[language]).waitFor({ timeout: 8000 });
     });
     qrz.stalled = false;
     assert.deepEqual(problems, []);
