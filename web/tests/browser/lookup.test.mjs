@@ -97,6 +97,12 @@ async function shoot(name, ready) {
 }
 
 const callField = (language = 'en') => page.getByRole('textbox', { name: language === 'pl' ? 'Znak' : 'Call', exact: true });
+// Clearing asks once more before it empties the entry.
+async function clearEntry(language = 'en') {
+  const [first, again] = language === 'pl' ? ['Wyczyść', 'Wyczyścić? Kliknij jeszcze raz'] : ['Clear', 'Clear? Click again'];
+  await page.getByRole('button', { name: first, exact: true }).click();
+  await page.getByRole('button', { name: again, exact: true }).click();
+}
 const UNAVAILABLE = { en: 'Directory unavailable. You can log by hand.', pl: 'Katalog niedostępny. Możesz logować ręcznie.' };
 const context = () => page.locator('.contact-context');
 const directories = () => page.locator('#settings-lookup');
@@ -113,9 +119,15 @@ describe('the callbook', () => {
     await directories().getByRole('button', { name: 'Connect', exact: true }).click();
     await directories().getByText('Could not connect to QRZ.com: qrz.com: Username/password incorrect').waitFor();
     assert.equal(await directories().getByLabel('Password').inputValue(), '');
-    await shoot('refused', async () => {
+    await shoot('refused', async (language) => {
+      const t = language === 'pl' ? { connect: 'Połącz QRZ.com', user: 'Nazwa użytkownika', password: 'Hasło' } : { connect: 'Connect QRZ.com', user: 'User name', password: 'Password' };
       await toSettings();
-      await directories().waitFor();
+      await directories().getByRole('button', { name: t.connect }).click();
+      await directories().getByLabel(t.user).fill('sp5abc');
+      await directories().getByLabel(t.password).fill('wrong');
+      await directories().getByLabel(t.password).press('Enter');
+      await directories().getByRole('alert').waitFor();
+      await directories().scrollIntoViewIfNeeded();
     });
 
     await toSettings();
@@ -128,6 +140,7 @@ describe('the callbook', () => {
     await shoot('connected', async () => {
       await toSettings();
       await directories().locator('.status-dot.ok').waitFor();
+      await directories().scrollIntoViewIfNeeded();
     });
 
     await toWork();
@@ -149,6 +162,7 @@ describe('the callbook', () => {
   test('a stalled directory leaves the work screen usable and gives up within the deadline', async () => {
     qrz.stalled = true;
     await toWork();
+    await clearEntry();
     await callField().fill('dl2xyz');
     await context().getByText('Directory…').waitFor();
     // The entry takes input and the history half answers meanwhile.
@@ -160,6 +174,7 @@ describe('the callbook', () => {
     assert.equal(await callField().inputValue(), 'DL2XYZ');
     await shoot('stalled', async (language) => {
       await toWork();
+      await clearEntry(language);
       await callField(language).fill('DL3XYZ');
       await context().getByText(UNAVAILABLE[language]).waitFor({ timeout: 8000 });
     });
