@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/encoding.hpp"
 #include "base/text.hpp"
 #include "http/client.hpp"
 #include "http/services.hpp"
@@ -49,15 +50,8 @@ std::optional<std::uint64_t> number_of(std::string_view digits, int base) {
     if (digits.empty() || digits.size() > 10) return std::nullopt;
     std::uint64_t n = 0;
     for (const char ch : digits) {
-        int d;
-        if (ch >= '0' && ch <= '9')
-            d = ch - '0';
-        else if (base == 16 && ch >= 'a' && ch <= 'f')
-            d = ch - 'a' + 10;
-        else if (base == 16 && ch >= 'A' && ch <= 'F')
-            d = ch - 'A' + 10;
-        else
-            return std::nullopt;
+        const int d = hex_digit_value(static_cast<unsigned char>(ch));
+        if (d < 0 || d >= base) return std::nullopt;
         n = n * base + d;
     }
     return n;
@@ -118,8 +112,35 @@ std::string field_or_empty(std::string_view record, std::string_view name) {
     return lookup_xml_field(record, name).value_or(std::string());
 }
 
-Profile read_qrz_record(std::string_view answer, std::string_view record, std::string_view asked, UtcTime at) {
+// The profile's descriptive fields by each directory's element names; the
+// names and the display name are read apart.
+struct FieldElement {
+    std::string Profile::*member;
+    std::string_view qrz;
+    std::string_view hamqth;
+};
+constexpr FieldElement kFieldElements[] = {
+    {&Profile::qth, "addr2", "qth"},        {&Profile::country, "country", "country"},
+    {&Profile::dxcc, "dxcc", "adif"},       {&Profile::email, "email", "email"},
+    {&Profile::cq_zone, "cqzone", "cq"},    {&Profile::itu_zone, "ituzone", "itu"},
+    {&Profile::state, "state", "us_state"}, {&Profile::county, "county", "us_county"},
+    {&Profile::iota, "iota", "iota"},
+};
+
+Profile read_record(Provider provider, std::string_view answer, std::string_view record, std::string_view asked,
+                    UtcTime at) {
+    const bool qrz = provider == Provider::qrz;
     Profile p;
+    for (const auto& f : kFieldElements) p.*f.member = field_or_empty(record, qrz ? f.qrz : f.hamqth);
+    p.gridsquare = model::normalize_grid_case(text::trim(field_or_empty(record, "grid")));
+    p.provider = std::string(directory_label(provider));
+    p.observed_at = at;
+    if (!qrz) {
+        const auto call = lookup_xml_field(record, "callsign");
+        p.call = call ? text::to_upper(*call) : std::string(asked);
+        p.name = field_or_empty(record, "nick");
+        return p;
+    }
     p.call = lookup_xml_field(record, "call").value_or(std::string(asked));
     const auto first = lookup_xml_field(record, "fname");
     const auto last = lookup_xml_field(record, "name");
@@ -132,40 +153,8 @@ Profile read_qrz_record(std::string_view answer, std::string_view record, std::s
         p.display_name = std::move(joined);
     }
     if (first && p.display_name == *first) p.display_name.clear();
-    p.qth = field_or_empty(record, "addr2");
-    p.gridsquare = model::normalize_grid_case(text::trim(field_or_empty(record, "grid")));
-    p.country = field_or_empty(record, "country");
-    p.dxcc = field_or_empty(record, "dxcc");
-    p.email = field_or_empty(record, "email");
-    p.cq_zone = field_or_empty(record, "cqzone");
-    p.itu_zone = field_or_empty(record, "ituzone");
-    p.state = field_or_empty(record, "state");
-    p.county = field_or_empty(record, "county");
-    p.iota = field_or_empty(record, "iota");
     const auto message = lookup_xml_field(answer, "message");
     p.incomplete = message && text::to_lower(*message).find("subscription") != std::string::npos;
-    p.provider = std::string(kQrzLabel);
-    p.observed_at = at;
-    return p;
-}
-
-Profile read_hamqth_record(std::string_view record, std::string_view asked, UtcTime at) {
-    Profile p;
-    const auto call = lookup_xml_field(record, "callsign");
-    p.call = call ? text::to_upper(*call) : std::string(asked);
-    p.name = field_or_empty(record, "nick");
-    p.qth = field_or_empty(record, "qth");
-    p.gridsquare = model::normalize_grid_case(text::trim(field_or_empty(record, "grid")));
-    p.country = field_or_empty(record, "country");
-    p.dxcc = field_or_empty(record, "adif");
-    p.email = field_or_empty(record, "email");
-    p.cq_zone = field_or_empty(record, "cq");
-    p.itu_zone = field_or_empty(record, "itu");
-    p.state = field_or_empty(record, "us_state");
-    p.county = field_or_empty(record, "us_county");
-    p.iota = field_or_empty(record, "iota");
-    p.provider = std::string(kHamQthLabel);
-    p.observed_at = at;
     return p;
 }
 
@@ -175,24 +164,8 @@ std::string_view directory_label(Provider provider) noexcept {
     return provider == Provider::qrz ? kQrzLabel : kHamQthLabel;
 }
 
-std::string percent_encode_query_value(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                                b == '-' || b == '.' || b == '_' || b == '~';
-        if (unreserved) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        }
-    }
-    return out;
-}
+// The same unreserved set as the form encoder.
+std::string percent_encode_query_value(std::string_view value) { return percent_encode_form_value(value); }
 
 std::optional<std::string_view> lookup_xml_element(std::string_view xml, std::string_view name) {
     const auto span = element_span(xml, name);
@@ -258,8 +231,7 @@ QueryOutcome query_directory(const LookupContext& context, std::string_view sess
     const bool qrz = context.provider == Provider::qrz;
     const auto record = lookup_xml_element(answer, qrz ? "callsign" : "search");
     if (!record) return NotFound{};
-    return qrz ? read_qrz_record(answer, *record, callsign, observed_at)
-               : read_hamqth_record(*record, callsign, observed_at);
+    return read_record(context.provider, answer, *record, callsign, observed_at);
 }
 
 std::optional<Profile> lookup_with_session(LookupContext& context, std::string_view callsign, UtcTime observed_at,
