@@ -29,6 +29,7 @@
 #include "handlers/files/path_grants.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/services/lookup.hpp"
 #include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
@@ -101,7 +102,8 @@ using Answers =
                Answer<FindBackups, returned<&handlers::find_backups>::type>, Answer<ExportRecovery, backup::KitHeader>,
                Answer<InspectRecovery, backup::KitHeader>, Answer<Invite, handlers::InviteAnswer>,
                Answer<Relay, Snapshot>, Answer<Revoke, Snapshot>, Answer<HideDevice, Snapshot>,
-               Answer<UnhideDevice, Snapshot>, Answer<Remember, Snapshot>>;
+               Answer<UnhideDevice, Snapshot>, Answer<Remember, Snapshot>, Answer<Lookup, handlers::LookupReply>,
+               Answer<SetLookup, Snapshot>, Answer<ClearLookup, Snapshot>, Answer<MoveLookup, Snapshot>>;
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.

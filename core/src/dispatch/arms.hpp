@@ -51,6 +51,7 @@ json::Value then_snapshot(Session& session, F&& handler) {
 void add_contacts_arms(ArmTable& table);
 void add_files_arms(ArmTable& table);
 void add_station_arms(ArmTable& table);
+void add_services_arms(ArmTable& table);
 void add_sync_arms(ArmTable& table);
 void add_logbooks_arms(ArmTable& table);
 

@@ -36,6 +36,7 @@ const ArmTable& arm_table() {
         add_contacts_arms(t);
         add_files_arms(t);
         add_station_arms(t);
+        add_services_arms(t);
         add_sync_arms(t);
         add_logbooks_arms(t);
         return t;

@@ -18,6 +18,7 @@ constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no su
 constexpr Message kNothingToExport{"Brak łączności do eksportu.", "No contacts to export."};
 constexpr Message kConnectionBusy{"trwa inne połączenie; spróbuj ponownie",
                                   "another connection is in progress; try again"};
+constexpr Message kLookupNotSetUp{"nie skonfigurowano uzupełniania danych", "data lookup is not set up"};
 
 }  // namespace
 
@@ -30,5 +31,6 @@ std::string invalid_date(std::string_view date) { return format(kInvalidDate, da
 std::string no_such_work_profile() { return tr(kNoSuchProfile); }
 std::string nothing_to_export() { return tr(kNothingToExport); }
 std::string connection_busy() { return tr(kConnectionBusy); }
+std::string lookup_not_set_up() { return tr(kLookupNotSetUp); }
 
 }  // namespace korvale::handlers::messages

@@ -22,4 +22,7 @@ std::string nothing_to_export();
 // Sync and joining: the session's connection lock is held elsewhere.
 std::string connection_busy();
 
+// Callsign lookups.
+std::string lookup_not_set_up();
+
 }  // namespace korvale::handlers::messages

@@ -1,1 +1,1 @@
-korvale_module(lookup DEPS base json http)
+korvale_module(lookup DEPS base json model http)

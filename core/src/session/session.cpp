@@ -102,6 +102,27 @@ void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
     station_workers_ = std::move(workers);
 }
 
+namespace {
+struct NoFetcher final : lookup::WebFetcher {
+    [[noreturn]] static std::string refuse() { throw Error("no web access in this logbook session"); }
+    std::string fetch_text(const std::string&) const override { refuse(); }
+    std::string fetch_text_within(const std::string&, std::chrono::milliseconds) const override { refuse(); }
+    std::string fetch_large(const std::string&, std::uint64_t) const override { refuse(); }
+};
+}  // namespace
+
+std::shared_ptr<const lookup::WebFetcher> Session::web_fetcher() const {
+    std::lock_guard lock(web_fetcher_mutex_);
+    if (web_fetcher_) return web_fetcher_;
+    static const auto none = std::make_shared<NoFetcher>();
+    return none;
+}
+
+void Session::set_web_fetcher(std::shared_ptr<const lookup::WebFetcher> fetcher) {
+    std::lock_guard lock(web_fetcher_mutex_);
+    web_fetcher_ = std::move(fetcher);
+}
+
 std::shared_ptr<Session> Session::shared() {
     auto self = weak_from_this().lock();
     if (!self) throw Error("the logbook session is not shared");

@@ -6,6 +6,7 @@
 // registry, the requests on the logbook and its threads.
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
 #include "logbooks/registry.hpp"
+#include "lookup/directory.hpp"
+#include "lookup/web_fetcher.hpp"
 #include "network/p2p_endpoint.hpp"
 #include "platform/secure_storage.hpp"
 #include "session/connection_state.hpp"
@@ -166,6 +169,15 @@ public:
     // to; idle ones until radio control installs its own.
     std::shared_ptr<StationWorkers> station_workers();
     void set_station_workers(std::shared_ptr<StationWorkers> workers);
+    // The signed-in callbook clients by their account's secret, kept so
+    // that later lookups reuse the directories' sessions; "callsign lookup
+    // lock" once poisoned.
+    using LookupClients = std::map<Uuid, std::shared_ptr<lookup::LookupContext>>;
+    Guarded<LookupClients>& lookup_clients() noexcept { return lookup_clients_; }
+    // The one fetcher every callbook client of this logbook shares; one that
+    // refuses every request until the session services set the real one.
+    std::shared_ptr<const lookup::WebFetcher> web_fetcher() const;
+    void set_web_fetcher(std::shared_ptr<const lookup::WebFetcher> fetcher);
 
     // What the registry asks of a session.
     void set_data_folder(const std::filesystem::path& data_folder) override;
@@ -206,6 +218,9 @@ private:
     DiscoverySetup discovery_setup_;
     std::mutex station_workers_mutex_;
     std::shared_ptr<StationWorkers> station_workers_;
+    Guarded<LookupClients> lookup_clients_{Message{"blokada wyszukiwania znaków", "callsign lookup lock"}};
+    mutable std::mutex web_fetcher_mutex_;
+    std::shared_ptr<const lookup::WebFetcher> web_fetcher_;
     // Set once, the first value found stays.
     std::mutex collection_mutex_;
     std::optional<Uuid> collection_;

@@ -15,6 +15,7 @@ import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
 import { ReviewsList } from '../views/notices/ReviewsList';
 import type { UndoValue } from '../views/notices/UndoToast';
 import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
+import { LookupProvidersPanel } from '../views/services/LookupProvidersPanel';
 import { StartScreen } from '../views/start/StartScreen';
 import { StationControlSettings } from '../views/station/StationControlSettings';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
@@ -158,6 +159,12 @@ export function ShellScreens(props: ShellScreensProps) {
           !(snapshot.collection && isLogScreen(screen)) &&
           snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}
+        {screen === 'settings' && snapshot.collection && !revoked && (
+          <section id="settings-lookup" className="panel tools-page" aria-labelledby="settings-lookup-heading">
+            <h2 id="settings-lookup-heading">{translate('Katalogi znaków')}</h2>
+            <LookupProvidersPanel data={snapshot} busy={busy} run={runOperation} />
+          </section>
+        )}
         {screen === 'settings' && snapshot.collection && !revoked && (
           <StationControlSettings data={snapshot} busy={busy} run={runOperation} quiet={runQuiet} />
         )}

@@ -5,6 +5,8 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/equipment_sources.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "http/client.hpp"
+#include "lookup/web_fetcher.hpp"
 #include "pairing/host.hpp"
 
 namespace korvale::handlers {
@@ -35,6 +37,7 @@ sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
     auto session = std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
     session->set_station_workers(hamlib_station_workers());
+    session->set_web_fetcher(lookup::web_fetcher(http::curl_client()));
     return session;
 }
 

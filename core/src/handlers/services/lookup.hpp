@@ -1,0 +1,43 @@
+#pragma once
+// The callsign lookup requests: a lookup through the logbook's callbook
+// accounts with the stored answer of the last three days filling gaps or
+// standing in, and the account list's changes, which drop the signed-in
+// clients so that the next lookup signs in afresh.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/time.hpp"
+#include "json/json.hpp"
+#include "lookup/records.hpp"
+#include "requests/services.hpp"
+#include "session/session.hpp"
+
+namespace korvale::handlers {
+
+struct LookupReply {
+    std::optional<lookup::Profile> profile;
+    bool cached = false;  // the whole profile is the stored answer
+    std::map<std::string, std::string> sources;
+    std::vector<std::string> cached_fields;  // ADIF names filled from the stored answer
+    std::optional<std::string> cache_observed_at;
+    bool operator==(const LookupReply&) const = default;
+};
+
+constexpr auto json_record(json::type_t<LookupReply>) {
+    using R = LookupReply;
+    return json::record<R>("LookupReply", json::optional("profile", &R::profile), json::field("cached", &R::cached),
+                           json::field("sources", &R::sources), json::field("cached_fields", &R::cached_fields),
+                           json::optional("cache_observed_at", &R::cache_observed_at));
+}
+
+LookupReply handle_lookup(session::Session& session, const requests::Lookup& request,
+                          const Clock& clock = system_clock());
+void set_lookup(session::Session& session, const requests::SetLookup& request);
+void clear_lookup(session::Session& session, const requests::ClearLookup& request);
+void move_lookup(session::Session& session, const requests::MoveLookup& request);
+// Drops every signed-in client; "callsign lookup lock" once poisoned.
+void clear_lookup_cache(session::Session& session);
+
+}  // namespace korvale::handlers

@@ -1,0 +1,220 @@
+// The callbook directories of the settings screen: the connected ones in the
+// order they are asked, with their password change, order and disconnect,
+// and the free ones to connect. A password goes to the back end, which
+// checks it with the directory before keeping it in the system's secure
+// storage; the field is emptied after every attempt.
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+
+import { errorText, type Run } from '../../bridge';
+import type { Snapshot } from '../../bridge/snapshot';
+import type { LookupProvider } from '../../generated/records';
+import { translate } from '../../i18n';
+import { canSubmit, LOOKUP_PROVIDERS, providerName, splitProviders } from './lookupProviders';
+import './services.css';
+
+interface Editing {
+  provider: string;
+  change: boolean;
+}
+
+export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean; run: Run }) {
+  const { data, busy, run } = props;
+  const { connected, free } = splitProviders(data.lookups ?? []);
+  const [editing, setEditing] = useState<Editing | null>(null);
+  const [username, setUsername] = useState('');
+  const [password, setPassword] = useState('');
+  const [sending, setSending] = useState(false);
+  const [notice, setNotice] = useState('');
+  const [warning, setWarning] = useState('');
+  const userRef = useRef<HTMLInputElement>(null);
+  const passwordRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (!editing) return;
+    (editing.change ? passwordRef : userRef).current?.focus();
+  }, [editing]);
+
+  const open = (provider: string, change: boolean) => {
+    setEditing({ provider, change });
+    setUsername(change ? (connected.find((c) => c.provider === provider)?.username ?? '') : '');
+    setPassword('');
+    setNotice('');
+    setWarning('');
+  };
+  const close = () => {
+    setEditing(null);
+    setPassword('');
+  };
+
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    if (!editing || !canSubmit(username, password)) return;
+    const provider = editing.provider;
+    const name = providerName(provider);
+    setSending(true);
+    setNotice('');
+    setWarning('');
+    run({ command: 'set_lookup', provider: provider as LookupProvider, username: username.trim(), password, verify: true }).then(
+      () => {
+        setNotice(translate('Połączono z {0}.', { 0: name }));
+        setEditing(null);
+      },
+      (error: unknown) => setWarning(translate('Nie udało się połączyć z {0}: {1}', { 0: name, 1: errorText(error) })),
+    ).finally(() => {
+      setPassword('');
+      setSending(false);
+    });
+  };
+
+  const disconnect = (provider: string) => {
+    setNotice('');
+    if (editing?.provider === provider) close();
+    run({ command: 'clear_lookup', provider: provider as LookupProvider }).then(
+      () => setNotice(translate('Odłączono {0}.', { 0: providerName(provider) })),
+      () => {},
+    );
+  };
+  const move = (provider: string, earlier: boolean) => {
+    run({ command: 'move_lookup', provider: provider as LookupProvider, earlier }).catch(() => {});
+  };
+
+  const form = editing && (
+    <form className="lookup-form" onSubmit={submit} aria-label={providerName(editing.provider)}>
+      <fieldset disabled={busy || sending}>
+        <p className="hint">{LOOKUP_PROVIDERS.find((p) => p.id === editing.provider)?.note() ?? ''}</p>
+        <label className="field">
+          <span>{translate('Nazwa użytkownika')}</span>
+          <input
+            ref={userRef}
+            value={username}
+            maxLength={128}
+            placeholder="SP5ABC"
+            spellCheck={false}
+            autoComplete="username"
+            onChange={(e) => setUsername(e.target.value)}
+          />
+        </label>
+        <label className="field">
+          <span>{translate('Hasło')}</span>
+          <input
+            ref={passwordRef}
+            type="password"
+            value={password}
+            maxLength={256}
+            autoComplete="current-password"
+            onChange={(e) => setPassword(e.target.value)}
+          />
+        </label>
+        <div className="pairing-actions">
+          <button type="button" onClick={close}>
+            {translate('Anuluj')}
+          </button>
+          <button type="submit" className="primary" disabled={!canSubmit(username, password)}>
+            {sending ? translate('Łączenie…') : editing.change ? translate('Zapisz hasło') : translate('Połącz')}
+          </button>
+        </div>
+      </fieldset>
+    </form>
+  );
+
+  return (
+    <div className="lookup-providers">
+      <p className="hint">
+        {translate('Po wpisaniu znaku korespondenta program pyta te usługi o imię, QTH i lokator i uzupełnia')}{' '}
+        <strong>{translate('tylko puste')}</strong>{' '}
+        {translate('pola. Odpowiedzi zapamiętuje, więc działają też bez internetu.')}
+      </p>
+      {connected.length === 0 ? (
+        <p className="hint">{translate('Nie połączono żadnej usługi — znaki nie są nigdzie wysyłane.')}</p>
+      ) : (
+        <>
+          <h3>{translate('Połączone usługi')}</h3>
+          <ul className="lookup-list" aria-label={translate('Połączone usługi')}>
+            {connected.map((c, i) => (
+              <li key={c.provider}>
+                <span className="status-dot ok" aria-hidden="true" />
+                <span className="lookup-name">{providerName(c.provider)}</span>
+                <span className="lookup-state">{translate('Połączono jako {0}', { 0: c.username })}</span>
+                <span className="lookup-actions">
+                  {connected.length > 1 && (
+                    <>
+                      <button
+                        type="button"
+                        disabled={busy || i === 0}
+                        aria-label={translate('Pytaj wcześniej: {0}', { 0: providerName(c.provider) })}
+                        onClick={() => move(c.provider, true)}
+                      >
+                        ↑
+                      </button>
+                      <button
+                        type="button"
+                        disabled={busy || i === connected.length - 1}
+                        aria-label={translate('Pytaj później: {0}', { 0: providerName(c.provider) })}
+                        onClick={() => move(c.provider, false)}
+                      >
+                        ↓
+                      </button>
+                    </>
+                  )}
+                  <button
+                    type="button"
+                    disabled={busy || (editing?.provider === c.provider && editing.change)}
+                    onClick={() => open(c.provider, true)}
+                  >
+                    {translate('Zmień hasło')}
+                  </button>
+                  <button type="button" className="danger" disabled={busy} onClick={() => disconnect(c.provider)}>
+                    {translate('Odłącz')}
+                  </button>
+                </span>
+              </li>
+            ))}
+          </ul>
+          {connected.length > 1 && (
+            <p className="hint">
+              {translate('Katalogi są pytane równolegle. Pierwsza odpowiedź ma pierwszeństwo; druga uzupełnia braki.')}
+            </p>
+          )}
+          {editing?.change && form}
+        </>
+      )}
+      {free.length > 0 && (
+        <>
+          <h3>{translate('Usługi do połączenia')}</h3>
+          <ul className="lookup-list" aria-label={translate('Usługi do połączenia')}>
+            {free.map((p) => (
+              <li key={p.id}>
+                <span className="status-dot" aria-hidden="true" />
+                <span className="lookup-name">{p.name}</span>
+                <span className="lookup-state">{translate('Nie połączono')}</span>
+                {!(editing && !editing.change && editing.provider === p.id) && (
+                  <span className="lookup-actions">
+                    <button
+                      type="button"
+                      disabled={busy}
+                      aria-label={translate('Połącz {0}', { 0: p.name })}
+                      onClick={() => open(p.id, false)}
+                    >
+                      {translate('Połącz')}
+                    </button>
+                  </span>
+                )}
+              </li>
+            ))}
+          </ul>
+          {editing && !editing.change && form}
+        </>
+      )}
+      {notice && (
+        <p className="hint" role="status">
+          {notice}
+        </p>
+      )}
+      {warning && (
+        <p className="warning" role="alert">
+          {warning}
+        </p>
+      )}
+    </div>
+  );
+}
