@@ -35,6 +35,15 @@ test-core:
 
 DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
 
+# The front end checks for updates by itself: tests that run it point every
+# outside service at a closed port on this machine, so nothing leaves it.
+CLOSED_SERVICE := https://127.0.0.1:9
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_UPDATE := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_XML := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_HAMQTH := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_POTA := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_WWFF := $(CLOSED_SERVICE)
+
 test-web:
 	cd web && node_modules/.bin/vitest run
 

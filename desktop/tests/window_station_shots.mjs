@@ -1,6 +1,7 @@
 // Takes the settings screen's digital-mode listener from the real window
 // under Xvfb, in both languages and themes, after a heartbeat and a logged
-// contact sent to the port the test chose on loopback; then the export
+// contact sent to the port the test chose on loopback, and the callsign
+// directories section beside it; then the export
 // packages screen with the preview of that contact's package. Run by
 // window_station_shots.sh inside xvfb-run, whose server writes its screen
 // to KORVALE_SCREEN (Xvfb -fbdir).
@@ -97,6 +98,9 @@ try {
       evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('#settings-wsjtx [role=status]')`), 120);
     await evaluate("document.querySelector('#settings-wsjtx details').open = true; document.querySelector('#settings-wsjtx').scrollIntoView({ block: 'start' }); true");
     await themes(`window-settings-wsjtx-${language}`);
+    await evaluate("document.querySelector('#settings-lookup').scrollIntoView({ block: 'start' }); true");
+    await until(`the directories section in ${language}`, () => evaluate("!!document.querySelector('#settings-lookup button')"), 60);
+    await themes(`window-settings-lookup-${language}`);
   }
   for (const language of ['pl', 'en']) {
     await evaluate(`localStorage.setItem('korvale.language', '${language}'); sessionStorage.setItem('korvale.language.reopen', 'export'); location.reload(); true`);

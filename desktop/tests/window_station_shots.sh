@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The settings screen's digital-mode listener and the export packages screen
+# The settings screen's digital-mode listener and callsign directories, and
+# the export packages screen
 # from the real window under Xvfb, as PNG
 # files in SHOTS_FOLDER (window_station_shots.mjs says which).
 #   window_station_shots.sh path/to/korvale-desktop SHOTS_FOLDER

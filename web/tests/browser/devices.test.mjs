@@ -3,15 +3,14 @@
 // Both hosts listen on loopback only; pairing finds the host through the
 // probe that every search also sends to 127.0.0.1.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 
+import { axeInBothThemes } from './axe.mjs';
 import { logbookRequest, startHost, transitionsEnded } from './host.mjs';
 import { installWire } from './wire.mjs';
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 // Set to a folder to keep screenshots of the screen in both themes and languages.
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -73,19 +72,7 @@ afterEach(async (t) => {
   }
 });
 
-async function axeBoth(page, where) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMedia({ colorScheme: scheme });
-    const result = await page.evaluate(() =>
-      window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-        r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-      ),
-    );
-    assert.deepEqual(result, [], `axe on ${where} (${scheme})`);
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-}
+const axeBoth = axeInBothThemes;
 
 // The screen as it stands in both languages and themes; what the back end
 // holds survives the reload that a language change needs, `reopen` opens

@@ -319,6 +319,9 @@ describe('the contact panels', () => {
     await addContacts(0, 3);
     await open();
     await waitRange('1–3 of 3');
+    // A row click is ignored while the list reloads or an operation runs,
+    // which the call buttons show by being disabled.
+    await page.locator('tbody tr button.call:not([disabled])').first().waitFor();
   });
 
   test('the correction panel saves an edit, and keeps the form and the stale-heads text when another change came first', async () => {

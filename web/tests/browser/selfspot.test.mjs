@@ -5,16 +5,15 @@
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { axeInBothThemes } from './axe.mjs';
 import { startFakeHttps } from './fake-https.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
 
@@ -33,19 +32,7 @@ async function freeTcpPort() {
   return port;
 }
 
-async function axeBoth(where) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMedia({ colorScheme: scheme });
-    const result = await page.evaluate(() =>
-      window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-        r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-      ),
-    );
-    assert.deepEqual(result, [], `axe on ${where} (${scheme})`);
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-}
+const axeBoth = (where) => axeInBothThemes(page, where);
 
 // `target` in both languages and themes; `reopen` brings it back after the
 // reload that a language change needs.
