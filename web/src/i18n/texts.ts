@@ -5,6 +5,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   // plurals
   'spot|spoty|spotów': 'spot|spots',
   'plik|pliki|plików': 'file|files',
+  'plik ADIF|pliki ADIF|plików ADIF': 'ADIF file|ADIF files',
   'korespondent|korespondentów|korespondentów': 'station|stations',
   'wpis|wpisy|wpisów': 'entry|entries',
   'łączność|łączności|łączności': 'contact|contacts',
@@ -1163,7 +1164,6 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'bez dodatkowych wymagań': 'no extra requirements',
   '. Eksport zachowuje również pozostałe pola ADIF; układ tabeli nie ogranicza pliku.': '. The export also keeps all other ADIF fields; the table layout does not limit the file.',
   'Sprawdź zawartość paczki': 'Check the package contents',
-  'plików ADIF': 'ADIF files',
   'Poza paczką:': 'Left out of the package:',
   'Gotowe do zapisania.': 'Ready to save.',
   'Popraw wskazane wpisy lub wybierz inny zakres.': 'Correct the entries shown or choose a different range.',

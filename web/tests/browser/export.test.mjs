@@ -115,7 +115,7 @@ describe('export packages', () => {
     // The same folder again: refused, and the package stays as it was.
     await screen().getByRole('textbox', { name: 'Station callsign to export' }).fill('SP5ME');
     await check();
-    await screen().getByRole('heading', { name: '2 QSO · 1 ADIF files' }).waitFor();
+    await screen().getByRole('heading', { name: '2 QSO · 1 ADIF file' }).waitFor();
     await chooseNext(host, folder);
     await screen().getByRole('button', { name: 'Save package…' }).click();
     await screen().getByRole('alert').getByText('Choose a new package folder. An existing folder is never overwritten.').waitFor();

@@ -9,7 +9,7 @@ import './export.css';
 import { errorText, savePackage, type Run } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Manifest } from '../../generated/records';
-import { translate } from '../../i18n';
+import { plural, translate } from '../../i18n';
 import { upperCaseInput } from '../shared/upperCase';
 import {
   canPrepare,
@@ -159,7 +159,7 @@ export function ExportPackagesScreen({ programs, profiles, busy, run }: ExportPa
       )}
       {preview && (
         <div className="export-preview">
-          <h3>{`${preview.sources.length} QSO · ${preview.files.length} ${translate('plików ADIF')}`}</h3>
+          <h3>{`${preview.sources.length} QSO · ${plural(preview.files.length, 'plik ADIF', 'pliki ADIF', 'plików ADIF')}`}</h3>
           <p>
             {`${translate('Poza paczką:')} ${preview.excluded}. `}
             {preview.ready ? translate('Gotowe do zapisania.') : translate('Popraw wskazane wpisy lub wybierz inny zakres.')}
