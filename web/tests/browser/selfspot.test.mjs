@@ -6,13 +6,12 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
 import { startFakeHttps } from './fake-https.mjs';
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, freeTcpPort, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -23,14 +22,6 @@ let host;
 let page;
 let logbook;
 let services;
-
-async function freeTcpPort() {
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 const axeBoth = (where) => axeInBothThemes(page, where);
 

@@ -7,13 +7,12 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
 import { startFakeHttps } from './fake-https.mjs';
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, freeTcpPort, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -46,14 +45,6 @@ const route = (source) => () => {
   const answer = answers[source]();
   return typeof answer === 'object' ? { ...answer, contentType: 'text/html' } : { body: answer, contentType: 'application/json' };
 };
-
-async function freeTcpPort() {
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 const program = (name, reference_program) => ({ active: true, signed: { signer: 'test' }, rules: { name, reference_program } });
 
