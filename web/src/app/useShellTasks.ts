@@ -119,7 +119,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
 
   // The settings' switch and button: both answer the new state.
   const setUpdateCheck = useCallback(
-    (enabled: boolean) => desktopRequest({ command: 'set_update_check', enabled }).then((s) => setUpdateStatus(s)),
+    (enabled: boolean) => desktopRequest({ command: 'set_update_check', enabled }).then((s) => setUpdateStatus(s as UpdateStatus)),
     [],
   );
   const checkUpdateNow = useCallback(() => desktopRequest({ command: 'check_update', now: true }).then((s) => setUpdateStatus(s)), []);

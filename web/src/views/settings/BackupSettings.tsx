@@ -3,14 +3,11 @@
 // failures; the shell's message line stays out of it.
 import { useEffect, useState } from 'react';
 
-import { errorText, pickBackupFolder, showBackupFolder, type AnyRequest, type Run } from '../../bridge';
+import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf, type Run } from '../../bridge';
 import { translate } from '../../i18n';
-import { backupRowText, checkText, type BackupLogbook } from './rules';
+import { backupRowText, checkText } from './rules';
 
-interface BackupState {
-  folder?: string | null;
-  logbooks: BackupLogbook[];
-}
+type BackupState = ReplyOf<'backup'>;
 
 type Checked = Record<string, { text: string; warning: boolean }>;
 
@@ -24,7 +21,7 @@ export function BackupSettings(props: { collection: string; busy: boolean; run: 
   useEffect(() => {
     let gone = false;
     run({ command: 'backup' }, false).then(
-      (s) => !gone && setState(s as BackupState),
+      (s) => !gone && setState(s),
       () => {},
     );
     return () => {
@@ -32,11 +29,11 @@ export function BackupSettings(props: { collection: string; busy: boolean; run: 
     };
   }, [run]);
 
-  const change = (request: AnyRequest, kind: 'change' | 'now') => {
+  const change = (request: { command: 'set_backup_folder'; folder: string | null } | { command: 'back_up_now' }, kind: 'change' | 'now') => {
     setError('');
     setChecked({});
     setWorking(kind);
-    return (run(request as Parameters<Run>[0], false) as Promise<unknown>)
+    return run(request, false)
       .then(
         (s) => setState(s as BackupState),
         (e) => setError(errorText(e)),
@@ -46,7 +43,9 @@ export function BackupSettings(props: { collection: string; busy: boolean; run: 
   const setFolder = (folder: string | null) => change({ command: 'set_backup_folder', folder }, 'change');
   const choose = () =>
     void pickBackupFolder().then(
-      (folder) => folder && setFolder(folder),
+      (folder) => {
+        if (folder) void setFolder(folder);
+      },
       (e) => setError(errorText(e)),
     );
   const check = (collection: string) =>

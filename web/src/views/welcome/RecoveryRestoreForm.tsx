@@ -2,24 +2,13 @@
 // found, from a backup of the same logbook.
 import { useState, type FormEvent } from 'react';
 
-import { pickBackupFolder, pickRecoveryKit, type Run } from '../../bridge';
+import { pickBackupFolder, pickRecoveryKit, type ReplyOf, type Run } from '../../bridge';
 import { formatNumber, translate } from '../../i18n';
 import { fileNameOf, kitDate, matchingBackup } from '../shared/recovery';
 import { localDateTime } from '../shared/dates';
 
-interface KitHeader {
-  collection: string;
-  fingerprint: string;
-  created_at: string;
-}
-
-interface BackupRow {
-  file: string;
-  collection: string;
-  device_name: string;
-  created_at: number;
-  contacts: number;
-}
+type KitHeader = ReplyOf<'inspect_recovery'>;
+type BackupRow = ReplyOf<'find_backups'>[number];
 
 export function RecoveryRestoreForm(props: { busy: boolean; run: Run; onRestored: () => void; computer?: string }) {
   const { busy, run } = props;
@@ -38,7 +27,7 @@ export function RecoveryRestoreForm(props: { busy: boolean; run: Run; onRestored
         setHeader(null);
         setBackup(null);
         run({ command: 'inspect_recovery', path: chosen }).then(
-          (h) => setHeader(h as KitHeader),
+          (h) => setHeader(h),
           () => {},
         );
       },
@@ -49,7 +38,7 @@ export function RecoveryRestoreForm(props: { busy: boolean; run: Run; onRestored
     void pickBackupFolder(true)
       .then(async (folder) => {
         if (!folder) return;
-        const rows = (await run({ command: 'find_backups', folder }, false)) as BackupRow[];
+        const rows = await run({ command: 'find_backups', folder }, false);
         setBackup(matchingBackup(rows, collection));
       })
       .catch(() => setBackup(null));

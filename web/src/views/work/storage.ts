@@ -1,7 +1,7 @@
 // Writing the work screen's stored records (reading, with its checks, is in
 // shared/storedRecords.ts, which the error boundary shares).
 import type { Submission } from '../../bridge/work';
-import { readStorage, writeStorage, writeStorageOrThrow } from '../../storage';
+import { writeStorage, writeStorageOrThrow } from '../../storage';
 import { storedKey } from '../shared/storedRecords';
 import type { Entry, TypedTime } from './rules';
 
