@@ -32,13 +32,19 @@ function filesUnder(folder) {
 
 const holding = (folder, text) => filesUnder(folder).filter((f) => readFileSync(f).includes(Buffer.from(text)));
 
+// The settings screen, once the snapshot has filled it.
+async function toSettings(p) {
+  await showScreen(p, 'settings');
+  await p.locator('.settings-index').waitFor();
+}
+
 // One section in both languages and themes; `prepare` runs after each reload
 // (what only the page held: an open disclosure, a result).
 async function shoot(p, id, name, prepare) {
   if (!shots) return;
   for (const language of ['pl', 'en']) {
     await p.evaluate((l) => localStorage.setItem('korvale.language', l), language);
-    await showScreen(p, 'settings');
+    await toSettings(p);
     await prepare?.();
     const section = p.locator(`#${id}`);
     await section.scrollIntoViewIfNeeded();
@@ -50,7 +56,7 @@ async function shoot(p, id, name, prepare) {
   }
   await p.emulateMedia({ colorScheme: 'light' });
   await p.evaluate(() => localStorage.setItem('korvale.language', 'en'));
-  await showScreen(p, 'settings');
+  await toSettings(p);
 }
 
 async function openPage(host) {
@@ -86,7 +92,7 @@ before(async () => {
     const r = await request({ command: 'log_entry', id: `00000000-0000-4000-8000-00000000000${i + 1}`, entry: { call, start_utc: start } });
     assert.equal(r.error, undefined, JSON.stringify(r.error));
   }
-  await showScreen(page, 'settings');
+  await toSettings(page);
 });
 
 after(async () => {
@@ -101,9 +107,16 @@ describe('the settings page', () => {
     const index = page.getByRole('navigation', { name: 'Settings index' });
     const current = () => index.locator('[aria-current="location"]').innerText();
     assert.equal(await current(), 'QRZ.com · HamQTH');
-    await index.getByRole('link', { name: 'Backup' }).click();
-    await page.waitForFunction(() => document.querySelector('#settings-backup').getBoundingClientRect().top < 200);
-    assert.equal(await current(), 'Backup');
+    await index.getByRole('link', { name: 'Network and sync' }).click();
+    // In view, though sections above may still grow while their data arrives.
+    await page.waitForFunction(() => {
+      const view = document.querySelector('main').getBoundingClientRect();
+      const top = document.querySelector('#settings-network').getBoundingClientRect().top;
+      return top >= view.top && top < view.top + view.height / 2;
+    });
+    assert.equal(await current(), 'Network and sync');
+    // The click holds the mark until its scrolling has settled.
+    await page.waitForTimeout(500);
     await page.locator('main').evaluate((m) => m.scrollTo({ top: m.scrollHeight }));
     await page.waitForFunction(() => document.querySelector('.settings-index [aria-current]')?.textContent === 'About korvale');
     await page.locator('main').evaluate((m) => m.scrollTo({ top: 0 }));
@@ -113,7 +126,7 @@ describe('the settings page', () => {
     if (shots) {
       for (const language of ['pl', 'en']) {
         await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
-        await showScreen(page, 'settings');
+        await toSettings(page);
         for (const scheme of ['light', 'dark']) {
           await page.emulateMedia({ colorScheme: scheme });
           await transitionsEnded(page);
@@ -122,7 +135,7 @@ describe('the settings page', () => {
       }
       await page.emulateMedia({ colorScheme: 'light' });
       await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
-      await showScreen(page, 'settings');
+      await toSettings(page);
     }
     for (const id of ['settings-appearance', 'settings-updates']) await shoot(page, id, id);
     assert.deepEqual(problems, []);
@@ -244,8 +257,8 @@ describe('the recovery kit and the backups', () => {
       await p.locator('.app-shell[data-screen="devices"]').waitFor();
       await p.getByRole('button', { name: 'Log: Personal' }).waitFor();
       await p.getByRole('button', { name: 'Log', exact: true }).click();
-      await p.getByRole('cell', { name: 'DL1ABC' }).waitFor();
-      await p.getByRole('cell', { name: 'OK1XYZ' }).waitFor();
+      await p.getByRole('cell', { name: 'DL1ABC', exact: true }).waitFor();
+      await p.getByRole('cell', { name: 'OK1XYZ', exact: true }).waitFor();
       assert.deepEqual(holding(fresh.data, PASSPHRASE), []);
       assert.deepEqual(problems, []);
     } finally {

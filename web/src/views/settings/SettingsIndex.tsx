@@ -19,9 +19,17 @@ export function SettingsIndex(props: { groups: readonly GroupPlan[] }) {
     const container = root.current?.closest('main') ?? null;
     if (!container || typeof IntersectionObserver === 'undefined') return;
     const shown = new Set<string>();
+    // At the end the short last sections never reach the watched band: there
+    // every section with a part on the screen counts.
+    const onScreen = (id: string) => {
+      const box = document.getElementById(id)?.getBoundingClientRect();
+      const view = container.getBoundingClientRect();
+      return !!box && box.bottom > view.top && box.top < view.bottom;
+    };
     const recompute = () => {
-      const visible = key.split(' ').filter((id) => shown.has(id));
-      setCurrent((c) => currentSection(visible, scrolledToEnd(container), c));
+      const atEnd = scrolledToEnd(container);
+      const visible = key.split(' ').filter((id) => (atEnd ? onScreen(id) : shown.has(id)));
+      setCurrent((c) => currentSection(visible, atEnd, c));
     };
     const observer = new IntersectionObserver(
       (entries) => {
