@@ -16,6 +16,7 @@ const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
 
 const PASSPHRASE = 'correct horse battery 42';
+const WRONG = 'incorrect horse battery 7';
 const problems = [];
 let shack;
 let page;
@@ -249,6 +250,16 @@ describe('the recovery kit and the backups', () => {
         await p.reload();
       }
       await fill();
+      // A wrong passphrase is refused in the page's message line, without
+      // itself, and the form keeps what was typed.
+      await form.locator('input[type="password"]').fill(WRONG);
+      await form.getByRole('button', { name: 'Recover log' }).click();
+      const refusal = p.getByRole('alert');
+      await refusal.waitFor();
+      assert.doesNotMatch(await refusal.innerText(), new RegExp(WRONG));
+      assert.equal(await form.locator('input[type="text"]').inputValue(), 'Spare');
+      assert.match(await form.locator('.recovery-file .hint').innerText(), /· Shack$/);
+      await form.locator('input[type="password"]').fill(PASSPHRASE);
       const { value: snapshot } = await logbookRequest(page, logbook, { command: 'snapshot' });
       assert.match(await form.getByRole('status').innerText(), new RegExp(`^Kit for the collection with fingerprint ${snapshot.fingerprint}, saved \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\.$`));
       assert.match(await form.locator('.recovery-file .hint').innerText(), /^Backup of \d{4}-\d\d-\d\d \d\d:\d\d · 2 QSOs · Shack$/);
@@ -259,7 +270,11 @@ describe('the recovery kit and the backups', () => {
       await p.getByRole('button', { name: 'Log', exact: true }).click();
       await p.getByRole('cell', { name: 'DL1ABC', exact: true }).waitFor();
       await p.getByRole('cell', { name: 'OK1XYZ', exact: true }).waitFor();
-      assert.deepEqual(holding(fresh.data, PASSPHRASE), []);
+      for (const secret of [PASSPHRASE, WRONG]) {
+        assert.deepEqual(holding(fresh.data, secret), []);
+        assert.equal(fresh.diagnostics().includes(secret), false);
+      }
+      assert.equal(shack.diagnostics().includes(PASSPHRASE), false);
       assert.deepEqual(problems, []);
     } finally {
       await fresh.stop();
