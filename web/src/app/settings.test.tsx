@@ -160,6 +160,8 @@ describe('the page', () => {
     expect(JSON.parse(localStorage.getItem('korvale.presetOrder')!)).toEqual(['p2', 'p1']);
     expect(within(profiles).getAllByRole('listitem').map((li) => li.querySelector('strong')!.textContent)).toEqual(['Field', 'Home']);
     expect(within(profiles).getAllByText('SP5KAB · KO02mb')).toHaveLength(2);
+    await click('Edit setup Field', profiles);
+    expect(screen.getByRole('dialog')).toBeTruthy();
   });
 });
 

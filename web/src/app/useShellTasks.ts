@@ -159,5 +159,10 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     updateStatus,
     setUpdateCheck,
     checkUpdateNow,
-    otherLogbooks, releases, whatsNewOpen, setWhatsNewOpen, closeWhatsNew };
+    otherLogbooks,
+    releases,
+    whatsNewOpen,
+    setWhatsNewOpen,
+    closeWhatsNew,
+  };
 }

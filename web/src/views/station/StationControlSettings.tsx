@@ -11,9 +11,17 @@ import { RotorSettings } from './RotorSettings';
 import { WsjtxSettings } from './WsjtxSettings';
 import './station.css';
 
-export function stationSections(data: Snapshot, busy: boolean, run: Run, quiet: Run): { id: string; title: string; body: ReactNode }[] {
-  const sections: { id: string; title: string; body: ReactNode }[] = [];
-  if (data.rig) sections.push({ id: 'settings-rig', title: 'Radio · CAT', body: <RigSettings data={data} rig={data.rig} busy={busy} run={run} /> });
+interface StationSection {
+  id: string;
+  title: string;
+  body: ReactNode;
+}
+
+export function stationSections(data: Snapshot, busy: boolean, run: Run, quiet: Run): StationSection[] {
+  const sections: StationSection[] = [];
+  if (data.rig) {
+    sections.push({ id: 'settings-rig', title: 'Radio · CAT', body: <RigSettings data={data} rig={data.rig} busy={busy} run={run} /> });
+  }
   if (data.rotor) {
     sections.push({
       id: 'settings-rotor',
@@ -21,6 +29,10 @@ export function stationSections(data: Snapshot, busy: boolean, run: Run, quiet: 
       body: <RotorSettings data={data} rotor={data.rotor} busy={busy} run={run} quiet={quiet} />,
     });
   }
-  sections.push({ id: 'settings-wsjtx', title: 'WSJT-X · JTDX · MSHV', body: <WsjtxSettings wsjtx={data.wsjtx} busy={busy} run={run} /> });
+  sections.push({
+    id: 'settings-wsjtx',
+    title: 'WSJT-X · JTDX · MSHV',
+    body: <WsjtxSettings wsjtx={data.wsjtx} busy={busy} run={run} />,
+  });
   return sections;
 }
