@@ -131,13 +131,15 @@ export const logbookRequest = (page, logbook, request) =>
   );
 
 // Waits until the page's colour and layout transitions have ended (a theme
-// switch fades), so that a screenshot shows the settled page.
+// switch fades), so that a screenshot shows the settled page. Transitions of
+// what is not rendered (inside a closed disclosure) never run, so they are
+// not waited for.
 export const transitionsEnded = (page) =>
   page.evaluate(() =>
     Promise.all(
       document
         .getAnimations()
-        .filter((a) => a instanceof CSSTransition)
+        .filter((a) => a instanceof CSSTransition && a.effect?.target?.checkVisibility?.() !== false)
         .map((a) => a.finished.catch(() => {})),
     ),
   );
