@@ -15,11 +15,13 @@ const PATHS: Record<string, string> = {
   heart: 'M12 20s-7-4.4-7-10a4 4 0 0 1 7-2.6A4 4 0 0 1 19 10c0 5.6-7 10-7 10z',
   check: 'M5 12l4 4 10-10',
   plus: 'M12 5v14M5 12h14',
+  station: 'M12 10v10M8 20h8M12 10l-4-6M12 10l4-6M9 7h6',
 };
 
-export function Icon(props: { name: string; className?: string }) {
+export function Icon(props: { name: string; className?: string; size?: number }) {
+  const size = props.size ?? 18;
   return (
-    <svg className={props.className ?? 'icon'} width="18" height="18" viewBox="0 0 24 24" aria-hidden="true" focusable="false">
+    <svg className={props.className ?? 'icon'} width={size} height={size} viewBox="0 0 24 24" aria-hidden="true" focusable="false">
       <path d={PATHS[props.name] ?? ''} fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" />
     </svg>
   );
