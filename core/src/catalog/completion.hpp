@@ -72,5 +72,7 @@ Completion catalog_completion_for_codes(std::span<const std::string> codes, cons
 // contacts of the views.
 Completion catalog_completion_for_views(std::span<const model::QsoView> views, std::string_view program,
                                         model::Side side, const Catalog& catalog);
+Completion catalog_completion_for_views(std::span<const model::QsoView* const> views, std::string_view program,
+                                        model::Side side, const Catalog& catalog);
 
 }  // namespace korvale::catalog
