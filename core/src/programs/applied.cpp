@@ -27,8 +27,7 @@ bool holds(std::span<const rules::Field> dimensions, rules::Field f) {
 
 }  // namespace
 
-std::optional<rules::Logging> find_program_ignore_case(std::span<const Program> programs,
-                                                       std::string_view contest_id) {
+std::optional<rules::Logging> find_program_ignore_case(std::span<const Program> programs, std::string_view contest_id) {
     const std::string_view wanted = text::trim(contest_id);
     for (const Program& p : programs)
         if (p.active && p.rules.logging && text::ascii_iequals(p.rules.logging->contest_id, wanted))

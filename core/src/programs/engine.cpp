@@ -125,9 +125,9 @@ std::string_view engine_identifier(const RulePack& pack) {
     const auto unique_has = [&](Field f) { return scoring && holds(scoring->unique_by, f); };
     const auto multiplier_is = [&](Field f) { return scoring && scoring->multiplier == f; };
     const bool logging = pack.logging && (!pack.logging->sent.empty() || pack.logging->received.has_value());
-    if (pack.field || logging || !pack.filter.dxcc.empty() || !pack.filter.credit.empty() ||
-        unique_has(Field::field) || unique_has(Field::wpx_prefix) || multiplier_is(Field::field) ||
-        multiplier_is(Field::wpx_prefix) || (pack.requirements && !pack.requirements->activation_unique_by.empty()))
+    if (pack.field || logging || !pack.filter.dxcc.empty() || !pack.filter.credit.empty() || unique_has(Field::field) ||
+        unique_has(Field::wpx_prefix) || multiplier_is(Field::field) || multiplier_is(Field::wpx_prefix) ||
+        (pack.requirements && !pack.requirements->activation_unique_by.empty()))
         return "darered-evaluator/3";
     if (pack.filter.confirmed_only || unique_has(Field::dxcc) || multiplier_is(Field::dxcc))
         return "darered-evaluator/2";

@@ -11,8 +11,7 @@ namespace korvale::programs {
 namespace {
 
 // The columns of a grid without a band filter, whatever the log holds.
-constexpr std::array<std::string_view, 9> kStandardBands{"160m", "80m", "40m", "20m", "17m",
-                                                         "15m",  "12m", "10m", "6m"};
+constexpr std::array<std::string_view, 9> kStandardBands{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m"};
 
 bool listed_ignoring_case(const std::vector<std::string>& list, std::string_view band) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& b) { return text::ascii_iequals(b, band); });
@@ -21,11 +20,10 @@ bool listed_ignoring_case(const std::vector<std::string>& list, std::string_view
 std::vector<std::string> columns(const GridTallies& tallies) {
     std::vector<std::string> out;
     for (const model::Band& band : model::BandTable) {
-        const bool keep =
-            tallies.filter_bands.empty()
-                ? std::find(kStandardBands.begin(), kStandardBands.end(), band.name) != kStandardBands.end() ||
-                      listed_ignoring_case(tallies.result_bands, band.name)
-                : listed_ignoring_case(tallies.filter_bands, band.name);
+        const bool keep = tallies.filter_bands.empty() ? std::find(kStandardBands.begin(), kStandardBands.end(),
+                                                                   band.name) != kStandardBands.end() ||
+                                                             listed_ignoring_case(tallies.result_bands, band.name)
+                                                       : listed_ignoring_case(tallies.filter_bands, band.name);
         if (keep) out.emplace_back(band.name);
     }
     return out;

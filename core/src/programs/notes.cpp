@@ -59,7 +59,7 @@ std::vector<std::string> comment_words(std::string_view comment) {
 }
 
 std::pair<std::vector<std::string>, bool> note_codes(std::string_view comment, std::string_view program,
-                                                      const std::set<std::string>& catalog_codes) {
+                                                     const std::set<std::string>& catalog_codes) {
     const std::vector<std::string> words = comment_words(comment);
     const std::string named = std::string(program) + ":";
     std::vector<std::string> codes;

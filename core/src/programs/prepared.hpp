@@ -20,11 +20,11 @@ namespace korvale::programs::detail {
 
 struct PreparedContact {
     const model::QsoView* view = nullptr;
-    const model::Qso* qso = nullptr;  // null: in conflict or without a current contact
-    std::optional<Error> invalid;  // the validation error of a current contact
+    const model::Qso* qso = nullptr;        // null: in conflict or without a current contact
+    std::optional<Error> invalid;           // the validation error of a current contact
     std::optional<std::string> time_error;  // a time of the contact or filter that does not read
-    std::string_view outside;  // the DXCC or window reason; empty: inside
-    std::string_view no_key;   // the reason for having no key; empty: has keys
+    std::string_view outside;               // the DXCC or window reason; empty: inside
+    std::string_view no_key;                // the reason for having no key; empty: has keys
     std::vector<std::uint32_t> keys;
     std::vector<std::uint32_t> multipliers;
     std::vector<std::uint32_t> required;  // positions in required_calls this call equals

@@ -141,7 +141,7 @@ const SignedRulePack& signature_verdict(const Program& program) {
 
 std::vector<std::string> logbook_author_key_ids(store::Connection& connection) {
     const auto text = store::load_json_by_id(connection, store::Table::meta, kAuthorKeyKey,
-                                              [](std::string_view t) { return json::parse_value(t); });
+                                             [](std::string_view t) { return json::parse_value(t); });
     if (!text) return {};
     const json::Value* id = text->find("id");
     if (!id || !id->is_string()) return {};

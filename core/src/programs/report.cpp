@@ -173,9 +173,8 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
         if (qso_count == 0) continue;
         report.bands.push_back({band, runs.credited.score, runs.any.score, runs.worked.score, qso_count});
     }
-    std::stable_sort(report.bands.begin(), report.bands.end(), [](const BandResult& a, const BandResult& b) {
-        return band_rank(a.band) < band_rank(b.band);
-    });
+    std::stable_sort(report.bands.begin(), report.bands.end(),
+                     [](const BandResult& a, const BandResult& b) { return band_rank(a.band) < band_rank(b.band); });
     for (const BandResult& b : report.bands) tallies.result_bands.push_back(b.band);
 
     if (pack.presentation) report.warnings = pack.presentation->notes;
@@ -198,8 +197,8 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
         if (const auto& found = dxcc_catalog_of())
             report.completion = catalog::catalog_completion_for_codes(entity_codes, *found);
     } else if (listed_values) {
-        catalog::Catalog made{"korvale.catalog/1", pack.id + ".values", pack.field->label, pack.id, pack.version,
-                              pack.name, {}};
+        catalog::Catalog made{
+            "korvale.catalog/1", pack.id + ".values", pack.field->label, pack.id, pack.version, pack.name, {}};
         for (const std::string& v : *listed_values) made.entries.push_back({v, "", "", false});
         report.completion =
             catalog::catalog_completion(made, std::set<std::string>(entity_codes.begin(), entity_codes.end()));
@@ -225,8 +224,7 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     return report;
 }
 
-Report evaluate_award(store::Store& store, const Program& program, const CatalogLookup& catalogs,
-                      const Clock& clock) {
+Report evaluate_award(store::Store& store, const Program& program, const CatalogLookup& catalogs, const Clock& clock) {
     if (!store::has_context(store.connection)) throw Error("device has not joined a collection");
     if (program.signed_) signature_verdict(program);
     rules::validate_rule_pack(program.rules);

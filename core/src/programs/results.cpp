@@ -32,7 +32,8 @@ CreditInput credit_input_digest(store::Store& store) {
     CreditInput out;
     out.sources = logbooks::overlay_qrz_confirmations(store);
     const std::string log = projection::log_digest(store.connection);
-    out.digest = json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, out.sources, "credit/1"));
+    out.digest =
+        json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, out.sources, "credit/1"));
     return out;
 }
 
@@ -68,20 +69,20 @@ json::Value completion_page(const Report& report, bool missing, std::string_view
     if (report.completion) {
         const std::string needle = text::to_upper(text::trim(query));
         for (const catalog::Entry& e : missing ? report.completion->missing : report.completion->held)
-            if (needle.empty() || contains_upper(e.code, needle) || contains_upper(e.name, needle))
-                kept.push_back(&e);
+            if (needle.empty() || contains_upper(e.code, needle) || contains_upper(e.name, needle)) kept.push_back(&e);
     }
     json::Value entries = json::Value::array();
     const std::uint64_t take = std::min(limit, kCompletionPageCap);
-    for (std::uint64_t i = offset; i < kept.size() && i - offset < take; ++i) entries.push_back(json::to_value(*kept[i]));
+    for (std::uint64_t i = offset; i < kept.size() && i - offset < take; ++i)
+        entries.push_back(json::to_value(*kept[i]));
     json::Value out = json::Value::object();
     out.set("entries", std::move(entries));
     out.set("total", json::Value(static_cast<std::uint64_t>(kept.size())));
     return out;
 }
 
-json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs,
-                               bool missing, std::string_view query, std::uint64_t offset, std::uint64_t limit) {
+json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,
+                               std::string_view query, std::uint64_t offset, std::uint64_t limit) {
     return completion_page(evaluate_award(store, program, catalogs), missing, query, offset, limit);
 }
 

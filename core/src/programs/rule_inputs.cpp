@@ -91,8 +91,7 @@ bool has_received_confirmation(const model::Qso& qso) { return model::any_qsl_re
 std::optional<std::string> wpx_part_prefix(std::string_view piece) {
     const auto last = piece.find_last_of("0123456789");
     if (last == std::string_view::npos || last + 1 == piece.size()) return std::nullopt;
-    if (!std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(last) + 1, piece.end(), is_upper))
-        return std::nullopt;
+    if (!std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(last) + 1, piece.end(), is_upper)) return std::nullopt;
     return std::string(piece.substr(0, last + 1));
 }
 
