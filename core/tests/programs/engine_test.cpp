@@ -52,15 +52,15 @@ TEST(Engine, ReasonsInTheirOrderAndTheSmallerIdWinsTies) {
         return qso("DL1XYZ", std::move(band), "CW", std::move(start), {{"DXCC", "230"}});
     };
     const std::vector<model::QsoView> views = {
-        view(9, with_dxcc("20m", "2024-02-01T00:00:00Z")),   // the later id loses its key
-        view(2, with_dxcc("20m", "2024-09-01T00:00:00Z")),   // counts
-        view(3, with_dxcc("20M")),                           // bands are matched exactly
-        view(4, with_dxcc("40m", "2025-01-01T00:00:00Z")),   // the end is outside
-        view(5, with_dxcc("40m", "2023-12-31T23:59:59Z")),   // before the start
-        view(6, qso("DL1XYZ", "40m")),                       // no entity
-        view(7, with_dxcc("40m", "2024-01-01T00:00:00Z")),   // exactly the start is inside
+        view(9, with_dxcc("20m", "2024-02-01T00:00:00Z")),  // the later id loses its key
+        view(2, with_dxcc("20m", "2024-09-01T00:00:00Z")),  // counts
+        view(3, with_dxcc("20M")),                          // bands are matched exactly
+        view(4, with_dxcc("40m", "2025-01-01T00:00:00Z")),  // the end is outside
+        view(5, with_dxcc("40m", "2023-12-31T23:59:59Z")),  // before the start
+        view(6, qso("DL1XYZ", "40m")),                      // no entity
+        view(7, with_dxcc("40m", "2024-01-01T00:00:00Z")),  // exactly the start is inside
         deleted_view(8),
-        view(10, with_dxcc("80m"), true, true),               // a deleted contact in conflict
+        view(10, with_dxcc("80m"), true, true),  // a deleted contact in conflict
     };
     const Evaluation e = run(pack, views);
     EXPECT_EQ(e.included, (std::vector<Uuid>{id_of(2), id_of(7)}));
@@ -143,8 +143,8 @@ TEST(Engine, Failures) {
     rules::RulePack without = pack;
     without.scoring.reset();
     without.requirements.reset();
-    without.exports.push_back(model::ExportRule{"all", "All contacts", model::OutputFormat::adif,
-                                                 {model::GroupBy::station_call}, {}});
+    without.exports.push_back(
+        model::ExportRule{"all", "All contacts", model::OutputFormat::adif, {model::GroupBy::station_call}, {}});
     EXPECT_EQ(error_of(without, {}), "this pack has no scoring rules");
 }
 

@@ -15,12 +15,29 @@ TEST(WpxPrefix, CallsignsAndDesignators) {
         const char* call;
         std::optional<std::string> prefix;
     } cases[] = {
-        {"W1AW", "W1"},       {"w1aw", "W1"},       {"9A1A", "9A1"},       {"2E0ABC", "2E0"},
-        {"W1AW/P", "W1"},     {"W1AW/QRP", "W1"},   {"W1AW/KH6", "KH6"},   {"KH6/W1AW", "KH6"},
-        {"PA/W1AW", "PA0"},   {"W1AW/3", "W3"},     {"3/W1AW", "W3"},      {"K1ABC/10", "K10"},
-        {"VP2E/W1AW", "W1"},  {"W1AW/VP2E", "VP2"}, {" W1AW ", "W1"},      {"JY1", std::nullopt},
-        {"RAEM", std::nullopt}, {"JY1/5", std::nullopt}, {"DL/W1AW/3", std::nullopt}, {"W1AW-1", std::nullopt},
-        {"", std::nullopt},   {"W1ÄW", std::nullopt}, {"/P", std::nullopt},
+        {"W1AW", "W1"},
+        {"w1aw", "W1"},
+        {"9A1A", "9A1"},
+        {"2E0ABC", "2E0"},
+        {"W1AW/P", "W1"},
+        {"W1AW/QRP", "W1"},
+        {"W1AW/KH6", "KH6"},
+        {"KH6/W1AW", "KH6"},
+        {"PA/W1AW", "PA0"},
+        {"W1AW/3", "W3"},
+        {"3/W1AW", "W3"},
+        {"K1ABC/10", "K10"},
+        {"VP2E/W1AW", "W1"},
+        {"W1AW/VP2E", "VP2"},
+        {" W1AW ", "W1"},
+        {"JY1", std::nullopt},
+        {"RAEM", std::nullopt},
+        {"JY1/5", std::nullopt},
+        {"DL/W1AW/3", std::nullopt},
+        {"W1AW-1", std::nullopt},
+        {"", std::nullopt},
+        {"W1ÄW", std::nullopt},
+        {"/P", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(wpx_prefix(c.call), c.prefix) << c.call;
 }
@@ -29,9 +46,9 @@ TEST(QsoRuleInputs, DimensionValues) {
     rules::RulePack pack = counting_pack({Field::remote_call});
     pack.reference_program = "WWFF";
     pack.field = listed_field("STATE", {"CT", "NY"});
-    model::Qso q = qso(" dl1xyz", "20m", "SSB", "2024-05-01T10:00:00+02:00",
-                       {{"DXCC", " +0291"}, {"VUCC_GRIDS", "JO91,JO92, jo93x,ZZ12,JO9"}, {"STATE", " ct"},
-                        {"state", "NY"}});
+    model::Qso q =
+        qso(" dl1xyz", "20m", "SSB", "2024-05-01T10:00:00+02:00",
+            {{"DXCC", " +0291"}, {"VUCC_GRIDS", "JO91,JO92, jo93x,ZZ12,JO9"}, {"STATE", " ct"}, {"state", "NY"}});
     q.submode = "USB";
     q.gridsquare = "jo91ab";
     q.references = {{"SPFF", "spff-0001", model::Side::remote},
@@ -71,11 +88,11 @@ TEST(QsoRuleInputs, DxccFieldValues) {
     const struct {
         const char* text;
         std::optional<std::string> entity;
-    } cases[] = {{"291", "291"}, {"+291", "291"}, {" 0291", "291"}, {"0", {}}, {"1000", {}},
-                 {"-5", {}},     {"+", {}},       {"29a", {}},        {"70000", {}}};
+    } cases[] = {{"291", "291"}, {"+291", "291"}, {" 0291", "291"}, {"0", {}},    {"1000", {}},
+                 {"-5", {}},     {"+", {}},       {"29a", {}},      {"70000", {}}};
     for (const auto& c : cases) {
-        const auto values = qso_rule_inputs(pack, Field::dxcc, qso("DL1XYZ", "20m", "CW", "2024-05-01T10:00:00Z",
-                                                                     {{"DXCC", c.text}}));
+        const auto values =
+            qso_rule_inputs(pack, Field::dxcc, qso("DL1XYZ", "20m", "CW", "2024-05-01T10:00:00Z", {{"DXCC", c.text}}));
         EXPECT_EQ(values, c.entity ? std::vector<std::string>{*c.entity} : std::vector<std::string>{}) << c.text;
     }
 }
@@ -115,8 +132,8 @@ TEST(ContactConfirmedForRule, CreditedChannelsAndSources) {
          false},
         {"lotw V", view(1, qso("A1A", "20m", "CW", "2024-05-01T10:00:00Z", {{"LOTW_QSL_RCVD", "V"}})), true, true,
          false},
-        {"lotw YES", view(1, qso("A1A", "20m", "CW", "2024-05-01T10:00:00Z", {{"LOTW_QSL_RCVD", "YES"}})), false,
-         false, false},
+        {"lotw YES", view(1, qso("A1A", "20m", "CW", "2024-05-01T10:00:00Z", {{"LOTW_QSL_RCVD", "YES"}})), false, false,
+         false},
         {"a QSL file", view(2, qso("A1A")), true, false, true},
         {"listed without labels", view(3, qso("A1A")), true, false, false},
         {"nothing", view(4, qso("A1A")), false, false, false},
@@ -134,9 +151,9 @@ TEST(ReferencePrograms, FamilyAndMatching) {
         const char* pack;
         const char* reference;
         bool matches;
-    } cases[] = {{"POTA", "pota", true},  {"WWFF", "spff", true},  {"wwff", "DLFF", true},  {"WWFF", "FF", false},
-                 {"WWFF", "ABCDEFF", false}, {"WWFF", "S-FF", false}, {"SPFF", "WWFF", false}, {"SPFF", "spff", true},
-                 {"WWFF", "POTA", false}};
+    } cases[] = {{"POTA", "pota", true},  {"WWFF", "spff", true},     {"wwff", "DLFF", true},
+                 {"WWFF", "FF", false},   {"WWFF", "ABCDEFF", false}, {"WWFF", "S-FF", false},
+                 {"SPFF", "WWFF", false}, {"SPFF", "spff", true},     {"WWFF", "POTA", false}};
     for (const auto& c : cases)
         EXPECT_EQ(reference_program_matches(c.pack, c.reference), c.matches) << c.pack << " " << c.reference;
     model::Qso q = qso("A1A");
