@@ -90,8 +90,8 @@ void BM_AwardEvaluation(benchmark::State& state) {
     const programs::Program program = dxcc_band_program();
     std::uint64_t score = 0, bands = 0;
     for (auto _ : state) {
-        const programs::Report report =
-            programs::build_award_report(program, {log.views, &log.sources, std::string(64, '0'), programs::no_catalog});
+        const programs::Report report = programs::build_award_report(
+            program, {log.views, &log.sources, std::string(64, '0'), programs::no_catalog});
         score = report.worked_score;
         bands = report.bands.size();
         benchmark::DoNotOptimize(score);

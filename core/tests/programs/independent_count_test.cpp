@@ -61,7 +61,10 @@ Log generated_log() {
         std::snprintf(start, sizeof start, "2026-%02u-%02uT%02u:%02u:00Z", contest ? 11 : 1 + r.below(12),
                       contest ? 27 + r.below(4) : 1 + r.below(28), r.below(24), r.below(60));
         model::Qso q = qso(calls[r.below(calls.size())], bands[r.below(bands.size())],
-                           r.chance(40) ? "CW" : r.chance(50) ? "SSB" : "FT8", start);
+                           r.chance(40)   ? "CW"
+                           : r.chance(50) ? "SSB"
+                                          : "FT8",
+                           start);
         const std::uint32_t d = r.below(100);
         std::string entity = d < 70   ? std::to_string(1 + r.below(60))
                              : d < 85 ? std::vector<std::string>{"291", "6", "110"}[r.below(3)]
@@ -75,8 +78,8 @@ Log generated_log() {
         if (r.chance(20)) q.fields["LOTW_QSL_RCVD"] = "V";
         if (r.chance(10)) q.fields["EQSL_QSL_RCVD"] = "y";
         if (r.chance(20))
-            q.references.push_back({r.chance(50) ? "POTA" : "pota", "K-" + std::to_string(1000 + r.below(80)),
-                                    model::Side::remote});
+            q.references.push_back(
+                {r.chance(50) ? "POTA" : "pota", "K-" + std::to_string(1000 + r.below(80)), model::Side::remote});
         if (r.chance(10))
             q.references.push_back({"POTA", "SP-" + std::to_string(100 + r.below(5)), model::Side::local});
         model::QsoView v;
@@ -124,7 +127,8 @@ std::vector<ScoringKey> keys_of(const std::string& name, const model::Qso& q) {
             if (ref.side == side && text::ascii_iequals(ref.program, "POTA")) out.push_back({ref.code});
         return out;
     };
-    if (name == "dxcc_mixed") return dxcc ? std::vector<ScoringKey>{{std::to_string(*dxcc)}} : std::vector<ScoringKey>{};
+    if (name == "dxcc_mixed")
+        return dxcc ? std::vector<ScoringKey>{{std::to_string(*dxcc)}} : std::vector<ScoringKey>{};
     if (name == "dxcc_band_slots")
         return dxcc ? std::vector<ScoringKey>{{std::to_string(*dxcc), q.band}} : std::vector<ScoringKey>{};
     if (name == "cq_zones") {
@@ -172,8 +176,8 @@ Expected count(const std::string& name, const rules::RulePack& pack, const Log& 
         if (v->deleted || v->conflict) continue;
         const model::Qso& q = *v->variants.front().change.contact();
         const auto src = log.sources.find(v->id);
-        const bool any = yes(q, "QSL_RCVD") || yes(q, "LOTW_QSL_RCVD") || yes(q, "EQSL_QSL_RCVD") ||
-                         src != log.sources.end();
+        const bool any =
+            yes(q, "QSL_RCVD") || yes(q, "LOTW_QSL_RCVD") || yes(q, "EQSL_QSL_RCVD") || src != log.sources.end();
         bool credited = f.credit.empty() ? any : false;
         for (const model::Channel c : f.credit) {
             const auto has = [&](const char* label) {
@@ -217,7 +221,8 @@ std::string grid_of(const Expected& e, const rules::RulePack& pack, const Report
     const std::set<std::string> nine = {"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m"};
     for (const model::Band& b : model::BandTable) {
         const auto named = [&](const std::vector<std::string>& list) {
-            return std::any_of(list.begin(), list.end(), [&](const std::string& x) { return text::ascii_iequals(x, b.name); });
+            return std::any_of(list.begin(), list.end(),
+                               [&](const std::string& x) { return text::ascii_iequals(x, b.name); });
         };
         std::vector<std::string> with_results;
         for (const auto& [band, taken] : e.taken) with_results.push_back(band);
