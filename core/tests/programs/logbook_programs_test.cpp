@@ -70,11 +70,16 @@ TEST(ProgramSettingKey, Grammar) {
         std::string key;
         bool parses;
     } cases[] = {
-        {"program:" + d + ":SP5ABC", true},        {"program:" + d + ":", true},
-        {"program:" + d + ":SP5ABC/P", true},      {"program:" + std::string(64, 'A') + ":SP5ABC", false},
-        {"program:" + d + ":sp5abc", false},       {"program:" + d + ":" + std::string(33, 'A'), false},
-        {"program:" + d + ":" + std::string(32, 'A'), true}, {"program:" + d.substr(1) + ":X", false},
-        {"program:" + d, false},                   {"programs" + d + ":X", false},
+        {"program:" + d + ":SP5ABC", true},
+        {"program:" + d + ":", true},
+        {"program:" + d + ":SP5ABC/P", true},
+        {"program:" + std::string(64, 'A') + ":SP5ABC", false},
+        {"program:" + d + ":sp5abc", false},
+        {"program:" + d + ":" + std::string(33, 'A'), false},
+        {"program:" + d + ":" + std::string(32, 'A'), true},
+        {"program:" + d.substr(1) + ":X", false},
+        {"program:" + d, false},
+        {"programs" + d + ":X", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_program_setting_key(c.key).has_value(), c.parses) << c.key;
     EXPECT_EQ(parse_program_setting_key("program:" + d + ":")->second, "");
@@ -269,7 +274,9 @@ TEST_F(LogbookPrograms, NotesScannedAndApplied) {
     EXPECT_EQ(changed.comment, "PGA SP-0001");
     ASSERT_EQ(changed.references.size(), 1u);
     EXPECT_EQ(changed.references[0], (model::Reference{"PGA", "SP-0001", model::Side::remote}));
-    EXPECT_EQ(error_text([&] { apply_notes(s(), "PGA", std::vector<std::pair<Uuid, std::string>>{{two, " "}}); }),
+    EXPECT_EQ(error_text([&] {
+                  apply_notes(s(), "PGA", std::vector<std::pair<Uuid, std::string>>{{two, " "}});
+              }),
               "invalid reference code");
     const std::vector<std::pair<Uuid, std::string>> too_many(kMaxNotePicks + 1, {two, "SP-0002"});
     EXPECT_EQ(error_text([&] { apply_notes(s(), "PGA", too_many); }), "too many entries at once");
