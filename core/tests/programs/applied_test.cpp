@@ -15,8 +15,8 @@ Program contest_program(std::string name, std::string contest_id, bool active) {
     Program p;
     p.rules = counting_pack({Field::remote_call});
     p.rules.name = std::move(name);
-    p.rules.logging = rules::Logging{std::move(contest_id), std::nullopt, {rules::ExchangePart::cq_zone},
-                                     rules::ExchangePart::cq_zone};
+    p.rules.logging = rules::Logging{
+        std::move(contest_id), std::nullopt, {rules::ExchangePart::cq_zone}, rules::ExchangePart::cq_zone};
     p.active = active;
     return p;
 }
@@ -32,7 +32,9 @@ TEST(FindProgram, FirstActiveMatchIgnoringCase) {
 }
 
 TEST(ApplyProgramExchange, ZonesFromTheEntityAndTheExchange) {
-    rules::Logging cq{"CQ-WW-CW", std::nullopt, {rules::ExchangePart::cq_zone, rules::ExchangePart::itu_zone},
+    rules::Logging cq{"CQ-WW-CW",
+                      std::nullopt,
+                      {rules::ExchangePart::cq_zone, rules::ExchangePart::itu_zone},
                       rules::ExchangePart::cq_zone};
     rules::Logging itu = cq;
     itu.received = rules::ExchangePart::itu_zone;
@@ -42,7 +44,7 @@ TEST(ApplyProgramExchange, ZonesFromTheEntityAndTheExchange) {
         const char* cqz;  // "" when left unset
         const char* ituz;
     } cases[] = {
-        {&cq, " 05 ", "5", ""}, {&cq, "41", "", ""},  {&cq, "0", "", ""},    {&cq, "+", "", ""},
+        {&cq, " 05 ", "5", ""}, {&cq, "41", "", ""},    {&cq, "0", "", ""},     {&cq, "+", "", ""},
         {&cq, "5a", "", ""},    {&cq, "+14", "14", ""}, {&itu, "90", "", "90"}, {&itu, "91", "", ""},
     };
     for (const auto& c : cases) {
@@ -64,8 +66,10 @@ TEST(ApplyProgramExchange, ZonesFromTheEntityAndTheExchange) {
 TEST(ContactWorkedKey, Parts) {
     model::Qso q = qso(" dl1xyz ", "20m", " usb ");
     q.submode = "FT8";
-    q.references = {{"pota", "k-2", model::Side::remote}, {"POTA", "K-1", model::Side::remote},
-                    {"POTA", "K-2", model::Side::remote}, {"POTA", "K-9", model::Side::local},
+    q.references = {{"pota", "k-2", model::Side::remote},
+                    {"POTA", "K-1", model::Side::remote},
+                    {"POTA", "K-2", model::Side::remote},
+                    {"POTA", "K-9", model::Side::local},
                     {"WWFF", "K-3", model::Side::remote}};
     EXPECT_EQ(contact_worked_key(q, "POTA", {}), (WorkedKey{"DL1XYZ", "20M", "SSB", {"K-1", "K-2"}}));
     q.mode = "mfsk";
@@ -86,11 +90,10 @@ TEST(BuildGrid, ColumnsRowsAndCells) {
     const GridAxis axis{"Entity", {"291", "230", "ab", "7"}, true};
     Grid g = build_grid(t, axis);
     EXPECT_EQ(g.bands, (std::vector<std::string>{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"}));
-    EXPECT_EQ(json::to_compact(g.rows),
-              R"([{"value":"291","confirmed":["20m"],"other":[],"worked":[]},)"
-              R"({"value":"230","confirmed":[],"other":["40m"],"worked":["15m"]},)"
-              R"({"value":"ab","confirmed":[],"other":[],"worked":[]},)"
-              R"({"value":"7","confirmed":[],"other":[],"worked":[]}])");
+    EXPECT_EQ(json::to_compact(g.rows), R"([{"value":"291","confirmed":["20m"],"other":[],"worked":[]},)"
+                                        R"({"value":"230","confirmed":[],"other":["40m"],"worked":["15m"]},)"
+                                        R"({"value":"ab","confirmed":[],"other":[],"worked":[]},)"
+                                        R"({"value":"7","confirmed":[],"other":[],"worked":[]}])");
     EXPECT_EQ(json::to_compact(g.contacts),
               R"([{"value":"230","band":"15m","ids":["00000000-0000-4000-8000-000000000001"]},)"
               R"({"value":"999","band":"20m","ids":["00000000-0000-4000-8000-000000000003"]}])");
