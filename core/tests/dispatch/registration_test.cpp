@@ -46,8 +46,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "sign_program",
                                                    "preview_program",
                                                    "install_program",
-                                                   "evaluate_program",
-                                                   "completion_entries",
                                                    "remove_program",
                                                    "set_program_active",
                                                    "catalogs",
@@ -55,9 +53,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "add_published_program",
                                                    "add_published_catalog",
                                                    "install_catalog",
-                                                   "remove_catalog",
-                                                   "scan_notes",
-                                                   "apply_notes"};
+                                                   "remove_catalog"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 
