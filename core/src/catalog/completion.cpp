@@ -45,12 +45,12 @@ Completion catalog_completion_for_codes(std::span<const std::string> codes, cons
     return catalog_completion(catalog, std::set<std::string>(codes.begin(), codes.end()));
 }
 
-Completion catalog_completion_for_views(std::span<const model::SharedView> views, std::string_view program,
+Completion catalog_completion_for_views(std::span<const model::QsoView> views, std::string_view program,
                                         model::Side side, const Catalog& catalog) {
     const bool wwff = text::ascii_iequals(program, "WWFF");
     std::set<std::string> held;
-    for (const model::SharedView& view : views) {
-        const model::Qso* qso = model::current_qso(*view);
+    for (const model::QsoView& view : views) {
+        const model::Qso* qso = model::current_qso(view);
         if (qso == nullptr) continue;
         for (const model::Reference& r : qso->references)
             if (r.side == side && (text::ascii_iequals(r.program, program) ||

@@ -1,8 +1,7 @@
 #pragma once
-// How much of a reference catalog a log covers: the current entries held
-// and missing, the held codes the catalog does not know, the retired
-// entries held, and the same per group. Held codes are compared byte for
-// byte with the entry keys (entry_key). Pinned by
+// How much of a reference catalog a log covers: the entries held and
+// missing, the held codes the catalog does not know, the retired entries
+// held, and the count per group. Pinned by
 // core/tests/catalog/completion_test.cpp.
 #include <cstdint>
 #include <set>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "catalog/catalog.hpp"
+#include "catalog/checks.hpp"
 #include "json/json.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
@@ -20,7 +20,7 @@ namespace korvale::catalog {
 
 struct GroupCompletion {
     std::string group;
-    std::uint64_t total = 0;  // current entries of the group
+    std::uint64_t total = 0;
     std::uint64_t held = 0;
     bool operator==(const GroupCompletion&) const = default;
 };
@@ -29,47 +29,47 @@ struct Completion {
     std::string catalog_id;
     std::string catalog_name;
     std::string source;
-    std::uint64_t total = 0;     // current (not retired) entries
-    std::vector<Entry> held;     // catalog order
-    std::vector<Entry> missing;  // catalog order
-    std::vector<std::string> unknown;  // byte order
-    // The lists' full lengths; a stored or replied report cuts the lists
-    // and keeps these.
+    std::uint64_t total = 0;
+    std::vector<Entry> held;
+    std::vector<Entry> missing;
+    std::vector<std::string> unknown;
     std::uint64_t held_total = 0;
     std::uint64_t missing_total = 0;
     std::uint64_t unknown_total = 0;
-    std::vector<Entry> retired;            // retired entries held, catalog order
-    std::vector<GroupCompletion> groups;  // non-empty groups, byte order
+    std::vector<Entry> retired;
+    std::vector<GroupCompletion> groups;
     bool operator==(const Completion&) const = default;
 };
 
-Completion catalog_completion(const Catalog& catalog, const std::set<std::string>& held);
-Completion catalog_completion_for_codes(std::span<const std::string> codes, const Catalog& catalog);
-// The codes of the references on that side of the live current contacts
-// whose program matches (ASCII case-insensitively; for WWFF the whole WWFF
-// family).
-Completion catalog_completion_for_views(std::span<const model::SharedView> views, std::string_view program,
-                                        model::Side side, const Catalog& catalog);
-
-// Both write every member; the readers skip members they do not know.
 constexpr auto json_record(json::type_t<GroupCompletion>) {
-    using G = GroupCompletion;
-    return json::record<G>("GroupCompletion", json::field("group", &G::group), json::field("total", &G::total),
-                           json::field("held", &G::held))
+    return json::record<GroupCompletion>("GroupCompletion", json::field("group", &GroupCompletion::group),
+                                         json::field("total", &GroupCompletion::total).expect("usize"),
+                                         json::field("held", &GroupCompletion::held).expect("usize"))
         .skipping_unknown();
 }
 
 constexpr auto json_record(json::type_t<Completion>) {
-    using C = Completion;
-    return json::record<C>("Completion", json::field("catalog_id", &C::catalog_id),
-                           json::field("catalog_name", &C::catalog_name), json::field("source", &C::source),
-                           json::field("total", &C::total), json::field("held", &C::held),
-                           json::field("missing", &C::missing), json::field("unknown", &C::unknown),
-                           json::defaulted("held_total", &C::held_total),
-                           json::defaulted("missing_total", &C::missing_total),
-                           json::defaulted("unknown_total", &C::unknown_total),
-                           json::defaulted("retired", &C::retired), json::field("groups", &C::groups))
+    return json::record<Completion>(
+               "Completion", json::field("catalog_id", &Completion::catalog_id),
+               json::field("catalog_name", &Completion::catalog_name), json::field("source", &Completion::source),
+               json::field("total", &Completion::total).expect("usize"), json::field("held", &Completion::held),
+               json::field("missing", &Completion::missing), json::field("unknown", &Completion::unknown),
+               json::defaulted("held_total", &Completion::held_total).expect("usize"),
+               json::defaulted("missing_total", &Completion::missing_total).expect("usize"),
+               json::defaulted("unknown_total", &Completion::unknown_total).expect("usize"),
+               json::defaulted("retired", &Completion::retired), json::field("groups", &Completion::groups))
         .skipping_unknown();
 }
+
+// The completion of the catalog for a set of held codes, compared as bytes
+// with the entries' keys.
+Completion catalog_completion(const Catalog& catalog, const std::set<std::string>& held);
+// The held set is the given codes as they are.
+Completion catalog_completion_for_codes(std::span<const std::string> codes, const Catalog& catalog);
+// The held set is the codes of the references on that side, of the program
+// (ignoring ASCII case; WWFF also takes its national programs), of the live
+// contacts of the views.
+Completion catalog_completion_for_views(std::span<const model::QsoView> views, std::string_view program,
+                                        model::Side side, const Catalog& catalog);
 
 }  // namespace korvale::catalog

@@ -69,7 +69,7 @@ TEST(CatalogCompletion, HeldMissingUnknownRetiredAndGroups) {
     EXPECT_EQ(catalog_completion_for_codes(std::vector<std::string>{"SP-0003", "SP-0003"}, parks()).held_total, 1u);
 }
 
-model::SharedView view_of(std::vector<model::Reference> refs, bool deleted = false, bool conflict = false) {
+model::QsoView view_of(std::vector<model::Reference> refs, bool deleted = false, bool conflict = false) {
     model::Qso q;
     q.station_callsign = "SP5ABC";
     q.call = "DL1ABC";
@@ -80,13 +80,13 @@ model::SharedView view_of(std::vector<model::Reference> refs, bool deleted = fal
     v.deleted = deleted;
     v.conflict = conflict;
     v.variants.push_back(model::Variant{"head", new_uuid_v4(), model::put_change(std::move(q))});
-    return std::make_shared<const model::QsoView>(std::move(v));
+    return v;
 }
 
 TEST(CatalogCompletion, ReferencesOfTheLogOnTheWantedSide) {
     using model::Side;
     Catalog wwff{"zudererodi/1", "wwff", "WWFF", "WWFF", 1, "", {entry("SPFF-0001"), entry("DLFF-0002"), entry("XFF-1"), entry("X")}};
-    const std::vector<model::SharedView> views = {
+    const std::vector<model::QsoView> views = {
         view_of({{"wwff", "SPFF-0001", Side::remote}}),
         view_of({{"SPFF", "DLFF-0002", Side::remote}}),
         view_of({{"FF", "X", Side::remote}, {"LONGERFF", "X", Side::remote}, {"S-FF", "X", Side::remote}}),
@@ -125,7 +125,7 @@ TEST(CompletionJson, ReadsLeniently) {
                   json::from_text<Completion>(
                       R"({"catalog_id":"c","catalog_name":"C","source":"","total":0,"held":[],"missing":[],"unknown":[],"held_total":null,"groups":[]})");
               }),
-              "invalid type: null, expected u64");
+              "invalid type: null, expected usize");
 }
 
 }  // namespace
