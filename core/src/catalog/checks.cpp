@@ -13,9 +13,7 @@ namespace korvale::catalog {
 namespace {
 
 // Not blank once trimmed, and short enough as written.
-bool present_within(std::string_view s, std::size_t limit) {
-    return !text::trim(s).empty() && s.size() <= limit;
-}
+bool present_within(std::string_view s, std::size_t limit) { return !text::trim(s).empty() && s.size() <= limit; }
 
 }  // namespace
 

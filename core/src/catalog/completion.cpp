@@ -53,8 +53,8 @@ Completion catalog_completion_for_views(std::span<const model::QsoView> views, s
         const model::Qso* qso = model::current_qso(view);
         if (qso == nullptr) continue;
         for (const model::Reference& r : qso->references)
-            if (r.side == side && (text::ascii_iequals(r.program, program) ||
-                                   (wwff && model::is_reference_program(r.program))))
+            if (r.side == side &&
+                (text::ascii_iequals(r.program, program) || (wwff && model::is_reference_program(r.program))))
                 held.insert(r.code);
     }
     return catalog_completion(catalog, held);

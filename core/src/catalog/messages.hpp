@@ -16,7 +16,8 @@ inline constexpr Message kNeedsName{"katalog musi mieć nazwę (do 128 znaków)"
 inline constexpr Message kProgramCapitals{"program katalogu musi być nazwą wielkimi literami, np. PGA",
                                           "the directory's program must be a name in capitals, e.g. PGA"};
 inline constexpr Message kSourceTooLong{"źródło katalogu jest za długie", "the directory source is too long"};
-inline constexpr Message kEntryCount{"katalog musi mieć od 1 do {} pozycji", "a directory must have from 1 to {} entries"};
+inline constexpr Message kEntryCount{"katalog musi mieć od 1 do {} pozycji",
+                                     "a directory must have from 1 to {} entries"};
 inline constexpr Message kEntryCode{"kod pozycji katalogu musi mieć od 1 do 128 znaków",
                                     "a directory entry code must have from 1 to 128 characters"};
 inline constexpr Message kEntryNameOrGroup{"nazwa lub grupa pozycji katalogu jest za długa",

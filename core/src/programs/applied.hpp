@@ -17,8 +17,7 @@ namespace korvale::programs {
 
 // The logging rules of the first active program whose contest_id equals the
 // trimmed identifier, ignoring ASCII case.
-std::optional<rules::Logging> find_program_ignore_case(std::span<const Program> programs,
-                                                       std::string_view contest_id);
+std::optional<rules::Logging> find_program_ignore_case(std::span<const Program> programs, std::string_view contest_id);
 std::optional<rules::Logging> find_logbook_program(store::Store& store, std::string_view contest_id);
 
 // Fills own zones from the station's entity and CQZ/ITUZ from the received

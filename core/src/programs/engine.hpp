@@ -47,9 +47,8 @@ constexpr auto json_record(json::type_t<Evaluation>) {
                json::field("multiplier", &Evaluation::multiplier).expect("usize"),
                json::field("score", &Evaluation::score), json::field("achieved", &Evaluation::achieved),
                json::field("missing_score", &Evaluation::missing_score),
-               json::field("missing_calls", &Evaluation::missing_calls),
-               json::field("included", &Evaluation::included), json::field("excluded", &Evaluation::excluded),
-               json::field("complete", &Evaluation::complete))
+               json::field("missing_calls", &Evaluation::missing_calls), json::field("included", &Evaluation::included),
+               json::field("excluded", &Evaluation::excluded), json::field("complete", &Evaluation::complete))
         .skipping_unknown();
 }
 

@@ -48,8 +48,7 @@ constexpr auto json_record(json::type_t<GridRow>) {
 
 constexpr auto json_record(json::type_t<GridContacts>) {
     return json::record<GridContacts>("GridContacts", json::field("value", &GridContacts::value),
-                                      json::field("band", &GridContacts::band),
-                                      json::field("ids", &GridContacts::ids))
+                                      json::field("band", &GridContacts::band), json::field("ids", &GridContacts::ids))
         .skipping_unknown();
 }
 

@@ -42,10 +42,9 @@ constexpr auto json_record(json::type_t<NoteProposal>) {
 }
 
 constexpr auto json_record(json::type_t<NotesScan>) {
-    return json::record<NotesScan>("NotesScan", json::field("program", &NotesScan::program),
-                                   json::field("proposals", &NotesScan::proposals),
-                                   json::field("ambiguous", &NotesScan::ambiguous),
-                                   json::field("used_catalog", &NotesScan::used_catalog));
+    return json::record<NotesScan>(
+        "NotesScan", json::field("program", &NotesScan::program), json::field("proposals", &NotesScan::proposals),
+        json::field("ambiguous", &NotesScan::ambiguous), json::field("used_catalog", &NotesScan::used_catalog));
 }
 
 inline constexpr std::size_t kMaxNotePicks = 10'000;
@@ -55,7 +54,7 @@ std::vector<std::string> comment_words(std::string_view comment);
 // The candidate codes of one comment for program P (trimmed, upper-cased),
 // sorted and distinct, and whether they were written with P's name.
 std::pair<std::vector<std::string>, bool> note_codes(std::string_view comment, std::string_view program,
-                                                      const std::set<std::string>& catalog_codes);
+                                                     const std::set<std::string>& catalog_codes);
 
 NotesScan scan_notes(store::Store& store, std::string_view program, const CatalogLookup& catalogs);
 

@@ -27,8 +27,7 @@ const Program& installed_program(const std::vector<Program>&, std::string_view, 
 
 std::vector<std::string> qso_rule_inputs(const RulePack&, Field, const model::Qso&) { pending(); }
 std::vector<ScoringKey> program_rule_inputs(const RulePack&, const model::Qso&, const Uuid&) { pending(); }
-bool contact_confirmed_for_rule(const RulePack&, const model::QsoView&, const model::Qso&,
-                                const ConfirmationSources&) {
+bool contact_confirmed_for_rule(const RulePack&, const model::QsoView&, const model::Qso&, const ConfirmationSources&) {
     pending();
 }
 bool has_received_confirmation(const model::Qso&) { pending(); }
@@ -76,14 +75,11 @@ std::vector<GainItem> entry_gain(store::Store&, std::span<const model::QsoView>,
 void clear_gain_cache() {}
 
 std::vector<std::string> comment_words(std::string_view) { pending(); }
-std::pair<std::vector<std::string>, bool> note_codes(std::string_view, std::string_view,
-                                                      const std::set<std::string>&) {
+std::pair<std::vector<std::string>, bool> note_codes(std::string_view, std::string_view, const std::set<std::string>&) {
     pending();
 }
 NotesScan scan_notes(store::Store&, std::string_view, const CatalogLookup&) { pending(); }
-std::uint64_t apply_notes(store::Store&, std::string_view, std::span<const std::pair<Uuid, std::string>>) {
-    pending();
-}
+std::uint64_t apply_notes(store::Store&, std::string_view, std::span<const std::pair<Uuid, std::string>>) { pending(); }
 
 std::optional<rules::Logging> find_program_ignore_case(std::span<const Program>, std::string_view) { pending(); }
 std::optional<rules::Logging> find_logbook_program(store::Store&, std::string_view) { pending(); }

@@ -23,7 +23,7 @@ using rules::SignedRulePack;
 struct Program {
     std::string digest;  // SHA-256 of the pack's canonical text, lower-case hex
     RulePack rules;
-    std::string station_callsign;  // A-Z, 0-9 and "/", may be empty
+    std::string station_callsign;           // A-Z, 0-9 and "/", may be empty
     std::optional<SignedRulePack> signed_;  // "signed" on the wire
     bool active = false;
     bool operator==(const Program&) const = default;

@@ -47,7 +47,7 @@ json::Value completion_page(const Report& report, bool missing, std::string_view
                             std::uint64_t limit);
 
 // The same after evaluating the program afresh.
-json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs,
-                               bool missing, std::string_view query, std::uint64_t offset, std::uint64_t limit);
+json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,
+                               std::string_view query, std::uint64_t offset, std::uint64_t limit);
 
 }  // namespace korvale::programs

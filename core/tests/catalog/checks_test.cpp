@@ -21,9 +21,7 @@ Entry entry(std::string code, std::string name = "", std::string group = "", boo
     return Entry{std::move(code), std::move(name), std::move(group), retired};
 }
 
-Catalog valid() {
-    return Catalog{"zudererodi/1", "pga", "Gminy", "PGA", 3, "", {{"SP-0001", "Adamów", "LU", false}}};
-}
+Catalog valid() { return Catalog{"zudererodi/1", "pga", "Gminy", "PGA", 3, "", {{"SP-0001", "Adamów", "LU", false}}}; }
 
 class LanguageTest : public ::testing::Test {
 protected:
@@ -48,8 +46,11 @@ TEST_F(CatalogChecks, FirstFailingCheckInBothLanguages) {
     const char* ok = "no error";
     const std::vector<Case> cases = {
         {[](Catalog&) {}, ok, ok},
-        {[](Catalog& c) { c.format = "zudererodi/2"; c.id = ""; }, "only zudererodi/1 is supported",
-         "obsługiwany jest tylko zudererodi/1"},
+        {[](Catalog& c) {
+             c.format = "zudererodi/2";
+             c.id = "";
+         },
+         "only zudererodi/1 is supported", "obsługiwany jest tylko zudererodi/1"},
         {[](Catalog& c) { c.format = "ZUDERERODI/1"; }, "only zudererodi/1 is supported", nullptr},
         {[](Catalog& c) { c.format = "zudererodi/1 "; }, "only zudererodi/1 is supported", nullptr},
         {[](Catalog& c) { c.id = "   "; }, "a directory must have an identifier (up to 128 characters)",
@@ -81,13 +82,20 @@ TEST_F(CatalogChecks, FirstFailingCheckInBothLanguages) {
         {[](Catalog& c) { c.entries = {entry(std::string(129, 'c'))}; },
          "a directory entry code must have from 1 to 128 characters", nullptr},
         // the first failing test of the first failing entry wins
-        {[](Catalog& c) { c.entries = {entry("A", std::string(257, 'n')), entry("A")}; },
+        {[](Catalog& c) {
+             c.entries = {entry("A", std::string(257, 'n')), entry("A")};
+         },
          "a directory entry name or group is too long", "nazwa lub grupa pozycji katalogu jest za długa"},
         {[](Catalog& c) { c.entries = {entry("A", std::string(256, 'n'), std::string(129, 'g'))}; },
          "a directory entry name or group is too long", nullptr},
-        {[](Catalog& c) { c.entries = {entry(" ab-1 "), entry("AB-1 ")}; }, "code AB-1 repeats in the directory",
-         "kod AB-1 powtarza się w katalogu"},
-        {[](Catalog& c) { c.entries = {entry("straße"), entry("STRASSE")}; }, "code STRASSE repeats in the directory", nullptr},
+        {[](Catalog& c) {
+             c.entries = {entry(" ab-1 "), entry("AB-1 ")};
+         },
+         "code AB-1 repeats in the directory", "kod AB-1 powtarza się w katalogu"},
+        {[](Catalog& c) {
+             c.entries = {entry("straße"), entry("STRASSE")};
+         },
+         "code STRASSE repeats in the directory", nullptr},
     };
     for (const Case& c : cases) {
         Catalog catalog = valid();
@@ -131,9 +139,9 @@ TEST(CatalogSummary, SameCatalogInYamlAndJsonHasOneDigest) {
     const Catalog yaml = parse_catalog(
         "format: zudererodi/1\nid: pga\nname: Gminy\nprogram: PGA\nversion: 3\nsource: ''\n"
         "entries:\n  - code: SP-0001\n    name: Adamów\n    group: LU\n");
-    const Catalog json = parse_catalog(
-        R"({ "entries": [ {"group": "LU", "retired": false, "code": "SP-0001", "name": "Adamów"} ],)"
-        R"( "version": 3, "program": "PGA", "name": "Gminy", "id": "pga", "format": "zudererodi/1" })");
+    const Catalog json =
+        parse_catalog(R"({ "entries": [ {"group": "LU", "retired": false, "code": "SP-0001", "name": "Adamów"} ],)"
+                      R"( "version": 3, "program": "PGA", "name": "Gminy", "id": "pga", "format": "zudererodi/1" })");
     EXPECT_EQ(catalog_summary(yaml).digest, catalog_summary(json).digest);
     EXPECT_EQ(catalog_summary(yaml).digest, catalog_summary(valid()).digest);
 }
@@ -153,12 +161,14 @@ TEST_F(ParseCatalog, SizeThenReaderThenChecks) {
     // exactly 16 MiB passes the size test and fails in the reader
     EXPECT_EQ(error_of([] { parse_catalog(std::string(kMaxFileBytes, ' ')); }), "invalid YAML/JSON directory file");
     EXPECT_EQ(full_error_of([] { parse_catalog("format: [\n"); }).rfind("invalid YAML/JSON directory file: ", 0), 0u);
+    EXPECT_EQ(full_error_of([] {
+                  parse_catalog("format: zudererodi/1\nid: c\nname: C\nprogram: P\nversion: 1\nentries: []\nx: 1\n");
+              }),
+              "invalid YAML/JSON directory file: unknown field `x`, expected one of `format`, `id`, `name`, "
+              "`program`, `version`, `source`, `entries` at line 7 column 1");
     EXPECT_EQ(
-        full_error_of([] { parse_catalog("format: zudererodi/1\nid: c\nname: C\nprogram: P\nversion: 1\nentries: []\nx: 1\n"); }),
-        "invalid YAML/JSON directory file: unknown field `x`, expected one of `format`, `id`, `name`, "
-        "`program`, `version`, `source`, `entries` at line 7 column 1");
-    EXPECT_EQ(error_of([] { parse_catalog("format: zudererodi/1\nid: c\nname: C\nprogram: P\nversion: 1\nentries: []\n"); }),
-              "a directory must have from 1 to 250000 entries");
+        error_of([] { parse_catalog("format: zudererodi/1\nid: c\nname: C\nprogram: P\nversion: 1\nentries: []\n"); }),
+        "a directory must have from 1 to 250000 entries");
     set_message_language(0);
     EXPECT_EQ(error_of([] { parse_catalog(""); }), "plik katalogu musi mieć od 1 B do 16 MiB");
     EXPECT_EQ(error_of([] { parse_catalog("[1"); }), "nieprawidłowy plik katalogu YAML/JSON");

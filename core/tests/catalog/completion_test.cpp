@@ -85,7 +85,13 @@ model::QsoView view_of(std::vector<model::Reference> refs, bool deleted = false,
 
 TEST(CatalogCompletion, ReferencesOfTheLogOnTheWantedSide) {
     using model::Side;
-    Catalog wwff{"zudererodi/1", "wwff", "WWFF", "WWFF", 1, "", {entry("SPFF-0001"), entry("DLFF-0002"), entry("XFF-1"), entry("X")}};
+    Catalog wwff{"zudererodi/1",
+                 "wwff",
+                 "WWFF",
+                 "WWFF",
+                 1,
+                 "",
+                 {entry("SPFF-0001"), entry("DLFF-0002"), entry("XFF-1"), entry("X")}};
     const std::vector<model::QsoView> views = {
         view_of({{"wwff", "SPFF-0001", Side::remote}}),
         view_of({{"SPFF", "DLFF-0002", Side::remote}}),
@@ -112,20 +118,22 @@ TEST(CompletionJson, ReadsLeniently) {
         R"("groups":[{"group":"g","total":1,"held":1,"x":0}],"extra":[1]})";
     const Completion c = json::from_text<Completion>(full);
     EXPECT_EQ(c.held_total, 250u);
-    EXPECT_EQ(json::to_compact(c), R"({"catalog_id":"c","catalog_name":"C","source":"","total":1,"held":[{"code":"A"}],"missing":[],)"
-                                   R"("unknown":[],"held_total":250,"missing_total":0,"unknown_total":0,"retired":[],)"
-                                   R"("groups":[{"group":"g","total":1,"held":1}]})");
+    EXPECT_EQ(json::to_compact(c),
+              R"({"catalog_id":"c","catalog_name":"C","source":"","total":1,"held":[{"code":"A"}],"missing":[],)"
+              R"("unknown":[],"held_total":250,"missing_total":0,"unknown_total":0,"retired":[],)"
+              R"("groups":[{"group":"g","total":1,"held":1}]})");
     const Completion bare = json::from_text<Completion>(
         R"({"catalog_id":"c","catalog_name":"C","source":"","total":0,"held":[],"missing":[],"unknown":[],"groups":[]})");
     EXPECT_EQ(bare.held_total, 0u);
     EXPECT_TRUE(bare.retired.empty());
     EXPECT_EQ(read_error_of([] { json::from_text<Completion>(R"({"catalog_id":"c","catalog_name":"C"})"); }),
               "missing field `source`");
-    EXPECT_EQ(read_error_of([] {
-                  json::from_text<Completion>(
-                      R"({"catalog_id":"c","catalog_name":"C","source":"","total":0,"held":[],"missing":[],"unknown":[],"held_total":null,"groups":[]})");
-              }),
-              "invalid type: null, expected usize");
+    EXPECT_EQ(
+        read_error_of([] {
+            json::from_text<Completion>(
+                R"({"catalog_id":"c","catalog_name":"C","source":"","total":0,"held":[],"missing":[],"unknown":[],"held_total":null,"groups":[]})");
+        }),
+        "invalid type: null, expected usize");
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(InstalledCatalogs, RemoveMatchesCaseButNotSpaces) {
 TEST_F(InstalledCatalogs, BrokenFileChangesNothing) {
     install_catalog(store_, catalog_text("SOTA"));
     const std::string before = *meta(meta_key::local_reference_catalogs_v2);
-    EXPECT_EQ(error_of([&] { install_catalog(store_, "format: [zudererodi/1\n"); }), "invalid YAML/JSON directory file");
+    EXPECT_EQ(error_of([&] { install_catalog(store_, "format: [zudererodi/1\n"); }),
+              "invalid YAML/JSON directory file");
     EXPECT_EQ(error_of([&] { install_catalog(store_, catalog_text("sota")); }),
               "the directory's program must be a name in capitals, e.g. PGA");
     EXPECT_EQ(*meta(meta_key::local_reference_catalogs_v2), before);
@@ -107,9 +108,9 @@ TEST_F(InstalledCatalogs, OlderListIsConvertedOnFirstTouch) {
     install_catalog(store_, catalog_text("SOTA"));
     install_catalog(store_, catalog_text("IOTA"));
     // the older list names pga twice and SOTA once; it holds no check (lower case program)
-    store::put_meta_json(store_.connection, meta_key::local_reference_catalogs_v1,
-                         "[" + legacy_item("pga", "OLD") + "," + legacy_item("SOTA", "S-1") + "," +
-                             legacy_item("PGA", "NEW") + "]");
+    store::put_meta_json(
+        store_.connection, meta_key::local_reference_catalogs_v1,
+        "[" + legacy_item("pga", "OLD") + "," + legacy_item("SOTA", "S-1") + "," + legacy_item("PGA", "NEW") + "]");
     EXPECT_EQ(programs(), (std::vector<std::string>{"IOTA", "SOTA", "PGA"}));
     EXPECT_FALSE(meta(meta_key::local_reference_catalogs_v1));
     EXPECT_EQ(catalog_for_program(store_, "pga")->entries.front().code, "NEW");

@@ -57,8 +57,9 @@ TEST(PublishedDecoration, InstalledVersions) {
                                            {"b.signed.json", "pota-award", "POTA", 1, "hunter", false}};
     const std::vector<InstalledProgram> installed = {{"wpx", 3}, {"wpx", 5}, {"wpx", 4}, {"POTA-award", 9}};
     const std::vector<json::Value> p = decorate_published_programs(programs, installed);
-    EXPECT_EQ(json::to_compact(p[0]),
-              R"({"contest":false,"file":"a.signed.json","id":"wpx","installed":5,"name":"WPX","role":"hunter","version":6})");
+    EXPECT_EQ(
+        json::to_compact(p[0]),
+        R"({"contest":false,"file":"a.signed.json","id":"wpx","installed":5,"name":"WPX","role":"hunter","version":6})");
     EXPECT_TRUE(p[1].find("installed")->is_null());
 
     const std::vector<Catalog> catalogs = {{"sota.yaml", "sota-x", "SOTA", "SOTA", 13, 10},
