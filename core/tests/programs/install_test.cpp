@@ -15,6 +15,7 @@
 #include "rules/rule_pack_json.hpp"
 #include "rules/rule_pack_yaml.hpp"
 #include "rules/signatures.hpp"
+#include "store/settings.hpp"
 #include "support/authoring.hpp"
 #include "support/error_of.hpp"
 
@@ -120,6 +121,72 @@ TEST_F(ProgramFiles, StationCallsign) {
     }
     set_message_language(0);
     EXPECT_EQ(error_of([&] { normalize_station_callsign("a-b"); }), "nieprawidłowy znak stacji");
+}
+
+class InstallPaths : public ProgramFiles {
+protected:
+    std::vector<Program> listed() { return load_logbook_programs(store_); }
+    std::string signed_by(const std::string& secret, unsigned version, std::string_view id = "dxcc-mixed") {
+        return json::to_pretty(
+            rules::sign_rule_pack(rules::parse_rule_pack_yaml(program_template("darered/2", id, version)), secret));
+    }
+    const std::string author_ = crypto::generate_secret_hex();
+};
+
+TEST_F(InstallPaths, NewSameAndUpdate) {
+    const std::string v3 = signed_by(author_, 3), v4 = signed_by(author_, 4);
+    const Program first = install_program(store_, v3, "sp5abc");
+    EXPECT_FALSE(first.active);
+    EXPECT_EQ(first.station_callsign, "SP5ABC");
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0], first);
+
+    // the same file again writes nothing and keeps the switch
+    store::write_setting(store_, program_setting_key(first.digest, "SP5ABC"), "on");
+    const std::int64_t settings = rows("settings"), packs = rows("packs");
+    const Program again = install_program(store_, v3, "SP5ABC");
+    EXPECT_TRUE(again.active);
+    EXPECT_EQ(rows("settings"), settings);
+    EXPECT_EQ(rows("packs"), packs);
+
+    // a higher version takes the slot over with its switch and its last report
+    store::put_meta_json(store_.connection, award_result_key(first.digest, "SP5ABC"), R"({"kept":1})");
+    const Program update = install_program(store_, v4, "SP5ABC");
+    EXPECT_TRUE(update.active);
+    EXPECT_EQ(update.rules.version, 4u);
+    ASSERT_EQ(listed().size(), 1u);
+    EXPECT_EQ(listed()[0].digest, update.digest);
+    EXPECT_EQ(meta(award_result_key(update.digest, "SP5ABC")), R"({"kept":1})");
+    EXPECT_TRUE(meta(award_result_key(first.digest, "SP5ABC")));
+
+    EXPECT_EQ(error_of([&] { install_program(store_, v3, "SP5ABC"); }),
+              "another template with this identifier is already added; raise the version or use a different id");
+    set_message_language(0);
+    EXPECT_EQ(error_of([&] { install_program(store_, v3, "SP5ABC"); }),
+              "inny szablon o tym identyfikatorze jest już dodany; zwiększ wersję lub użyj innego id");
+
+    // another station is another slot; another author may not update this one
+    set_message_language(1);
+    install_program(store_, v3, "");
+    EXPECT_EQ(listed().size(), 2u);
+    const std::string stranger = signed_by(crypto::generate_secret_hex(), 9);
+    EXPECT_EQ(error_of([&] { install_program(store_, stranger, "SP5ABC"); }),
+              "A program update must come from the same author key");
+    set_message_language(0);
+    EXPECT_EQ(error_of([&] { install_program(store_, stranger, "SP5ABC"); }),
+              "Aktualizacja programu musi pochodzić od tego samego klucza autora");
+}
+
+TEST_F(InstallPaths, AtMost256ProgramsButUpdatesStillGo) {
+    const std::string v3 = signed_by(author_, 3), v4 = signed_by(author_, 4);
+    for (int i = 0; i < 256; ++i) install_program(store_, v3, "S" + std::to_string(i));
+    EXPECT_EQ(error_of([&] { install_program(store_, signed_by(author_, 1, "other"), ""); }),
+              "the limit of 256 programs in a log has been reached");
+    set_message_language(0);
+    EXPECT_EQ(error_of([&] { install_program(store_, signed_by(author_, 1, "other"), ""); }),
+              "limit 256 programów w dzienniku został osiągnięty");
+    EXPECT_EQ(install_program(store_, v4, "S7").rules.version, 4u);
+    EXPECT_EQ(listed().size(), 256u);
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ Report report_of(const Program& program, const std::vector<model::QsoView>& view
 TEST(AwardReport, BandsEntitiesExclusionsAndCells) {
     const Program program = program_of(counting_pack({Field::dxcc}));
     const std::vector<model::QsoView> views = {
-        view(1, dx("A1A", "291", "20m")),  view(2, dx("B1B", "1", "160m")), view(3, dx("C1C", "100", "xyz")),
-        view(4, dx("D1D", "291", "20m")),  // a duplicate on 20m
-        view(5, qso("E1E", "20m")),        // no entity
+        view(1, dx("A1A", "291", "20m")), view(2, dx("B1B", "1", "160m")),
+        view(3, dx("C1C", "100", "xyz")), view(4, dx("D1D", "291", "20m")),  // a duplicate on 20m
+        view(5, qso("E1E", "20m")),                                          // no entity
     };
     const Report r = report_of(program, views);
     EXPECT_EQ(r.calculated_at, "2024-05-01T10:00:00Z");
@@ -52,8 +52,8 @@ TEST(AwardReport, BandsEntitiesExclusionsAndCells) {
     EXPECT_EQ(r.evaluation.score, 3u);
     EXPECT_EQ(r.worked_score, 3u);
     EXPECT_EQ(r.confirmed_score, 3u);
-    EXPECT_EQ(r.exclusions, (std::map<std::string, std::uint64_t>{{"duplicate scoring key", 1},
-                                                                   {"missing or invalid DXCC", 1}}));
+    EXPECT_EQ(r.exclusions,
+              (std::map<std::string, std::uint64_t>{{"duplicate scoring key", 1}, {"missing or invalid DXCC", 1}}));
     ASSERT_EQ(r.entities.size(), 3u);
     EXPECT_EQ(r.entities[0], (Entity{"1", "B1B", "160m", "CW", "2024-05-01T10:00:00Z"}));
     EXPECT_EQ(r.entities[1].dxcc, "100");
@@ -63,8 +63,7 @@ TEST(AwardReport, BandsEntitiesExclusionsAndCells) {
     EXPECT_EQ(r.bands[1], (BandResult{"20m", 1, 1, 1, 2}));  // the duplicate counts as a contact
     EXPECT_EQ(r.bands[2].band, "xyz");
     ASSERT_TRUE(r.grid);
-    EXPECT_EQ(r.grid->bands,
-              (std::vector<std::string>{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m"}));
+    EXPECT_EQ(r.grid->bands, (std::vector<std::string>{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m"}));
     EXPECT_EQ(r.grid->rows.size(), 3u);  // the worked values, in byte order; xyz is no column
     EXPECT_EQ(json::to_compact(r.grid->rows[2]), R"({"value":"291","confirmed":["20m"],"other":[],"worked":[]})");
     const std::vector<GridContacts> cells = {{"1", "160m", {id_of(2)}}, {"291", "20m", {id_of(1), id_of(4)}}};
@@ -80,8 +79,8 @@ TEST(AwardReport, ScoresCountedThreeWays) {
     const std::vector<model::QsoView> views = {
         view(1, dx("A1A", "291", "20m", {{"LOTW_QSL_RCVD", "Y"}})),
         view(2, dx("B1B", "230", "20m", {{"QSL_RCVD", "Y"}})),  // paper only
-        view(3, dx("C1C", "230", "40m")),                      // a QRZ confirmation
-        view(4, dx("D1D", "100", "40m")),                      // worked only
+        view(3, dx("C1C", "230", "40m")),                       // a QRZ confirmation
+        view(4, dx("D1D", "100", "40m")),                       // worked only
     };
     set_message_language(1);
     const Report r = report_of(program, views, {{id_of(3), {"QRZ"}}});
@@ -90,8 +89,8 @@ TEST(AwardReport, ScoresCountedThreeWays) {
     EXPECT_EQ(r.worked_score, 4u);
     EXPECT_EQ(r.exclusions.at("no recorded confirmation"), 3u);
     ASSERT_TRUE(r.grid);
-    const std::vector<GridRow> rows = {{"100", {}, {}, {"40m"}}, {"230", {}, {"40m", "20m"}, {}},
-                                       {"291", {"20m"}, {}, {}}};
+    const std::vector<GridRow> rows = {
+        {"100", {}, {}, {"40m"}}, {"230", {}, {"40m", "20m"}, {}}, {"291", {"20m"}, {}, {}}};
     EXPECT_EQ(json::to_compact(r.grid->rows), json::to_compact(rows));
     EXPECT_EQ(r.grid->label, "Entity");
     set_message_language(0);
@@ -172,8 +171,8 @@ TEST(ReportJson, ShapesOfBothForms) {
     std::vector<std::string> keys;
     for (const json::Member& m : value.members()) keys.push_back(m.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"bands", "calculated_at", "completion", "confirmed_score", "entities",
-                                              "evaluation", "exclusions", "log_digest", "program", "target",
-                                              "warnings", "worked_score"}));
+                                              "evaluation", "exclusions", "log_digest", "program", "target", "warnings",
+                                              "worked_score"}));
     EXPECT_TRUE(value.find("completion")->is_null());
     const std::string text = json::to_compact(r);
     EXPECT_EQ(text.find("\"grid\""), std::string::npos);
@@ -220,7 +219,8 @@ TEST(CompactReport, CutsListsKeepsTotals) {
 TEST(CompletionPage, QueryAndPaging) {
     Report r;
     catalog::Completion c;
-    c.held = {{"sp-0001", "Kampinos", "SP", false}, {"SP-0002", "Straße Park", "", false},
+    c.held = {{"sp-0001", "Kampinos", "SP", false},
+              {"SP-0002", "Straße Park", "", false},
               {"DL-0003", "Strasse", "Kampinos", false}};
     for (int i = 0; i < 1500; ++i) c.missing.push_back({"M-" + std::to_string(i), "", "", false});
     r.completion = c;

@@ -89,7 +89,8 @@ TEST_F(Signing, OneKeyPerLogbookKeptInSecureStorageOnly) {
     // the secret is in the secure storage and nowhere else
     const std::string secret(identities_.store->load(key->id).text());
     EXPECT_EQ(crypto::public_key_hex_from_secret(secret), key->public_);
-    for (const std::string& text : {first, second, *meta(kAuthorKeyKey)}) EXPECT_EQ(text.find(secret), std::string::npos);
+    for (const std::string& text : {first, second, *meta(kAuthorKeyKey)})
+        EXPECT_EQ(text.find(secret), std::string::npos);
     store::Statement all(store_.connection, "SELECT id, json FROM meta");
     while (all.step()) EXPECT_EQ(all.text(1).find(secret), std::string::npos) << all.text(0);
 }
@@ -114,8 +115,7 @@ TEST_F(Signing, StoredKeyMustMatchTheKeychain) {
     EXPECT_EQ(error_of([&] { sign_program(store_, program_template()); }),
               "invalid utf-8 sequence of 1 bytes from index 0");
     identities_.store->remove(key.id);
-    EXPECT_EQ(error_of([&] { sign_program(store_, program_template()); }).substr(0, 27),
-              "identity keys missing from ");
+    EXPECT_EQ(error_of([&] { sign_program(store_, program_template()); }).substr(0, 27), "identity keys missing from ");
 }
 
 TEST_F(Signing, AFailedRecordWriteLeavesNoEntry) {

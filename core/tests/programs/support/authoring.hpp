@@ -19,8 +19,8 @@ namespace korvale::programs::testing {
 // A template of one format, id and version, with scoring.
 inline std::string program_template(std::string_view format = "darered/2", std::string_view id = "dxcc-mixed",
                                     unsigned version = 3) {
-    return "format: " + std::string(format) + "\nid: " + std::string(id) + "\nname: DXCC Mixed\nversion: " +
-           std::to_string(version) +
+    return "format: " + std::string(format) + "\nid: " + std::string(id) +
+           "\nname: DXCC Mixed\nversion: " + std::to_string(version) +
            "\nrole: hunter\nscoring:\n  points: 1\n  unique_by: [dxcc]\nrequirements:\n  minimum_score: 100\n";
 }
 
