@@ -60,6 +60,10 @@ std::string catalog_key(std::string_view program) {
     return store::meta_key::family(store::meta_key::local_reference_catalog_prefix, text::to_upper(program));
 }
 
+void index_catalog_codes(const std::vector<Entry>& entries, CodeIndex& index) {
+    for (const Entry& entry : entries) index.insert_or_assign(text::ascii_upper(text::trim(entry.code)), entry.retired);
+}
+
 Catalog parse_catalog(std::string_view text) {
     if (text.empty() || text.size() > kMaxFileBytes) throw Error(tr(messages::kFileSize));
     Catalog catalog;

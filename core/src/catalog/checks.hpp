@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "catalog/catalog.hpp"
 
@@ -33,5 +35,17 @@ std::string catalog_key(std::string_view program);
 // ("invalid YAML/JSON directory file" over the reader's error), then
 // validate_catalog.
 Catalog parse_catalog(std::string_view text);
+
+// Code key (trimmed, ASCII upper-cased) -> the entry's retired flag; a later
+// entry of the same key wins.
+using CodeIndex = std::unordered_map<std::string, bool>;
+void index_catalog_codes(const std::vector<Entry>& entries, CodeIndex& index);
+
+// What the reference marks look a code up in: a catalog's code index and
+// its source text.
+struct CatalogNames {
+    CodeIndex codes;
+    std::string source;
+};
 
 }  // namespace korvale::catalog

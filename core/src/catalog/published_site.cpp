@@ -107,11 +107,3 @@ std::vector<json::Value> decorate_published_catalogs(const std::vector<Catalog>&
 }
 
 }  // namespace korvale::catalog::published
-
-namespace korvale::catalog {
-
-void index_catalog_codes(const std::vector<Entry>& entries, CodeIndex& index) {
-    for (const Entry& entry : entries) index.insert_or_assign(text::ascii_upper(text::trim(entry.code)), entry.retired);
-}
-
-}  // namespace korvale::catalog

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/catalog.hpp"
@@ -59,12 +58,3 @@ std::vector<json::Value> decorate_published_catalogs(const std::vector<Catalog>&
                                                      const std::vector<catalog::Summary>& installed);
 
 }  // namespace korvale::catalog::published
-
-namespace korvale::catalog {
-
-// Code key (trimmed, ASCII upper-cased) -> the entry's retired flag; a later
-// entry of the same key wins.
-using CodeIndex = std::unordered_map<std::string, bool>;
-void index_catalog_codes(const std::vector<Entry>& entries, CodeIndex& index);
-
-}  // namespace korvale::catalog

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/text.hpp"
@@ -54,6 +56,38 @@ SecretBytes author_secret(store::Store& store) {
     return secret;
 }
 
+// The signed file is read back as YAML, which refuses DEL, the C1 controls
+// and U+FFFE/U+FFFF and folds U+0085, U+2028 and U+2029 as line breaks; in
+// JSON text they stand only inside strings, where an escape means the same.
+std::string escape_for_yaml(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        const auto c = static_cast<unsigned char>(json[i]);
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (c == 0x7f) {
+            cp = 0x7f;
+        } else if (c == 0xc2 && i + 1 < json.size() && static_cast<unsigned char>(json[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(json[i + 1]) <= 0x9f) {
+            cp = static_cast<unsigned char>(json[i + 1]);
+            len = 2;
+        } else if (json.substr(i, 3) == "\xe2\x80\xa8" || json.substr(i, 3) == "\xe2\x80\xa9" ||
+                   json.substr(i, 3) == "\xef\xbf\xbe" || json.substr(i, 3) == "\xef\xbf\xbf") {
+            const auto last = static_cast<unsigned char>(json[i + 2]);
+            cp = json[i] == '\xe2' ? 0x2028 + (last - 0xa8) : 0xfffe + (last - 0xbe);
+            len = 3;
+        }
+        if (cp == 0) {
+            out += json[i++];
+            continue;
+        }
+        out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+        i += len;
+    }
+    return out;
+}
+
 }  // namespace
 
 void check_program_file_size(std::string_view text) {
@@ -81,7 +115,7 @@ std::string sign_program(store::Store& store, std::string_view text) {
     // signs under the format's tag and verifies the envelope, size included
     const rules::SignedRulePack envelope = rules::sign_rule_pack(std::move(pack), secret.text());
     secret.clear();
-    return json::to_pretty(envelope);
+    return escape_for_yaml(json::to_pretty(envelope));
 }
 
 std::optional<AuthorKey> load_author_key(store::Connection& connection) {

@@ -1,5 +1,6 @@
 // The published folder through the real HTTPS client against a fake
 // download site on loopback.
+#include "catalog/checks.hpp"
 #include "catalog/published_site.hpp"
 
 #include <cstdlib>

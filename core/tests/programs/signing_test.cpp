@@ -127,5 +127,16 @@ TEST_F(Signing, AFailedRecordWriteLeavesNoEntry) {
     EXPECT_EQ(identities_.backend->size(), before);
 }
 
+TEST_F(Signing, TheSignedFileReadsBackWhateverCharactersTheNameHolds) {
+    // line and paragraph separators, NEL, DEL, a C1 control and a noncharacter
+    std::string text = program_template();
+    text.replace(text.find("name: DXCC Mixed"), 16, R"(name: "A\u2028B\u2029C\u0085D\x7fE\u0090F\uffffG")");
+    const std::string signed_text = sign_program(store_, text);
+    const rules::SignedRulePack envelope = rules::parse_signed_rule_pack_yaml(signed_text);
+    EXPECT_EQ(envelope.body.name, "A\xe2\x80\xa8" "B\xe2\x80\xa9" "C\xc2\x85" "D\x7f" "E\xc2\x90" "F\xef\xbf\xbf" "G");
+    rules::verify_rule_pack(envelope);
+    EXPECT_NE(signed_text.find(R"("A\u2028B\u2029C\u0085D\u007fE\u0090F\uffffG")"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvale::programs

@@ -77,7 +77,6 @@ TEST_F(PublishedRequests, IndexWithInstalledVersions) {
     add_published_program(session(), {"wpx.signed.json"});
     {
         store::Store store = open();
-        programs::Program p = programs::load_logbook_programs(store)[0];
         install_program(store, {signed_program("wpx", 5, author_), "SP5ABC"});
         catalog::install_catalog(store, catalog_file("SOTA", 12));
     }
