@@ -137,10 +137,24 @@ std::string_view engine_identifier(const RulePack& pack) {
 namespace detail {
 
 std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> views) {
+    // Ids compare as their bytes: as two big-endian numbers.
+    struct Keyed {
+        std::uint64_t high, low;
+        const model::QsoView* view;
+    };
+    const auto half = [](const std::uint8_t* b) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
+        return v;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(views.size());
+    for (const model::QsoView& v : views) keyed.push_back({half(v.id.bytes.data()), half(v.id.bytes.data() + 8), &v});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
     std::vector<const model::QsoView*> out;
     out.reserve(views.size());
-    for (const model::QsoView& v : views) out.push_back(&v);
-    std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+    for (const Keyed& k : keyed) out.push_back(k.view);
     return out;
 }
 

@@ -89,13 +89,16 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     const PreparedList list = detail::prepare_contacts(pack, sorted);
     const std::size_t n = list.contacts.size();
 
+    // Both predicates, asked only where the credited rules need them.
     std::vector<std::uint8_t> credited_confirmed(n, 0), any_confirmed(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& c = list.contacts[i];
-        if (!c.qso) continue;
-        credited_confirmed[i] = contact_confirmed_for_rule(pack, *c.view, *c.qso, sources);
-        any_confirmed[i] = has_received_confirmation(*c.qso) || sources.contains(c.view->id);
-    }
+    if (pack.filter.confirmed_only)
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& c = list.contacts[i];
+            if (!c.qso || c.invalid) continue;
+            credited_confirmed[i] = contact_confirmed_for_rule(pack, *c.view, *c.qso, sources);
+            any_confirmed[i] =
+                credited_confirmed[i] || has_received_confirmation(*c.qso) || sources.contains(c.view->id);
+        }
 
     std::vector<std::uint32_t> all(n);
     for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
@@ -144,8 +147,12 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
 
     // Per band: the three runs, the marks of the grid and its cell contacts.
     std::map<std::string, std::vector<std::uint32_t>> by_band;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (list.contacts[i].qso) by_band[list.contacts[i].qso->band].push_back(i);
+    {
+        std::unordered_map<std::string_view, std::vector<std::uint32_t>> bands;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (list.contacts[i].qso) bands[list.contacts[i].qso->band].push_back(i);
+        for (auto& [band, positions] : bands) by_band.emplace(std::string(band), std::move(positions));
+    }
     GridTallies tallies;
     tallies.filter_bands = pack.filter.bands;
     for (const auto& [band, positions] : by_band) {

@@ -206,7 +206,7 @@ TEST_F(LogbookPrograms, GainsOfCandidates) {
     other_station.operator_ = "SP5XYZ";
     EXPECT_EQ(gains(other_station), (V{"none", "new"}));
     EXPECT_TRUE(gains(qso("")).empty());
-    EXPECT_TRUE(candidate_gains(s(), {}, {}).empty());
+    EXPECT_TRUE(candidate_gains(s(), std::span<const model::QsoView>(), {}).empty());
 
     // A confirmation arrives: a new state of the log, and the key is held.
     log(qso("DL1XYZ", "20m", "CW", "2024-05-03T10:00:00Z", {{"QSL_RCVD", "Y"}}));

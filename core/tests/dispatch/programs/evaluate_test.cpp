@@ -28,9 +28,10 @@ rules::RulePack parks_pack(rules::Role role) {
     p.version = 1;
     p.role = role;
     p.reference_program = "POTA";
-    p.scoring = rules::Scoring{1, {role == rules::Role::activator ? rules::Field::local_reference
-                                                                 : rules::Field::remote_reference},
-                               std::nullopt};
+    p.scoring = rules::Scoring{
+        1,
+        {role == rules::Role::activator ? rules::Field::local_reference : rules::Field::remote_reference},
+        std::nullopt};
     p.requirements = rules::Requirements{10, {}, {rules::Field::remote_call, rules::Field::band}};
     if (role != rules::Role::activator) p.requirements->activation_unique_by.clear();
     return p;
