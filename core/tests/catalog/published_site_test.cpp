@@ -1,7 +1,7 @@
 // The published folder through the real HTTPS client against a fake
 // download site on loopback.
-#include "catalog/checks.hpp"
 #include "catalog/published_site.hpp"
+#include "catalog/checks.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -84,12 +84,7 @@ TEST_F(ProgramFiles, WhatTheFileWasMeantToBeChoosesTheMessage) {
         "format: darered/2\nid: x\nname: X\nversion: 1\nrole: hunter\nexports:\n  - id: all\n    name: All\n"
         "    format: adif\n    group_by: [station_call]\n");
     const std::string unscored = json::to_pretty(rules::sign_rule_pack(exports_only, crypto::generate_secret_hex()));
-    struct Case {
-        std::string text;
-        const char* en;
-        const char* pl;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<testing::Refusal> cases = {
         {"", "a program file must be from 1 B to 64 KiB", "plik programu musi mieć od 1 B do 64 KiB"},
         {std::string(65537, '#'), "a program file must be from 1 B to 64 KiB", nullptr},
         {program_template(), "This is an unsigned template. Sign it with your key: “Sign with my key and check”.",
@@ -101,14 +96,7 @@ TEST_F(ProgramFiles, WhatTheFileWasMeantToBeChoosesTheMessage) {
          "błąd w szablonie: missing field `name`"},
         {unscored, "ten plik nie zawiera punktacji programu", "ten plik nie zawiera punktacji programu"},
     };
-    for (const Case& c : cases)
-        for (const bool english : {true, false}) {
-            const char* expected = english ? c.en : c.pl;
-            if (expected == nullptr) continue;
-            set_message_language(english);
-            const std::string got = error_of([&] { parse_program_file(c.text, ""); });
-            EXPECT_EQ(got.substr(0, std::string(expected).size()), expected) << c.text.substr(0, 30);
-        }
+    testing::expect_refusals(cases, [](const std::string& text) { parse_program_file(text, ""); });
 }
 
 TEST_F(ProgramFiles, StationCallsign) {

@@ -12,6 +12,7 @@
 #include "programs/install.hpp"
 #include "programs/results.hpp"
 #include "programs/signing.hpp"
+#include "store/support/logbook.hpp"
 #include "support/authoring.hpp"
 #include "support/error_of.hpp"
 
@@ -27,13 +28,7 @@ protected:
         return install_program(store_, sign_program(store_, program_template("darered/2", id, version)), station);
     }
     void log_contact() {
-        model::Qso q;
-        q.station_callsign = "SP5ABC";
-        q.operator_ = "SP5ABC";
-        q.call = "DL1ABC";
-        q.start_utc = "2024-05-01T10:00:00Z";
-        q.band = "20m";
-        q.mode = "CW";
+        model::Qso q = store::testing::sample_qso();
         q.fields["DXCC"] = "230";
         logbooks::write_qso_change(store_, new_uuid_v4(), model::put_change(std::move(q)), {});
     }

@@ -26,12 +26,7 @@ class Signing : public testing::ProgramStoreTest {};
 
 TEST_F(Signing, TemplateRefusalsComeBeforeAnyKey) {
     const std::size_t before = identities_.backend->size();
-    struct Case {
-        std::string text;
-        const char* en;
-        const char* pl;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<testing::Refusal> cases = {
         {"", "a program file must be from 1 B to 64 KiB", "plik programu musi mieć od 1 B do 64 KiB"},
         {std::string(65537, ' '), "a program file must be from 1 B to 64 KiB", nullptr},
         {"a: [1\n", "YAML error in the program file: ", "błąd YAML w pliku programu: "},
@@ -44,15 +39,7 @@ TEST_F(Signing, TemplateRefusalsComeBeforeAnyKey) {
          "    format: adif\n    group_by: [station_call]\n",
          "the template needs a scoring section", "szablon musi mieć sekcję scoring"},
     };
-    for (const Case& c : cases) {
-        for (const bool english : {true, false}) {
-            const char* expected = english ? c.en : c.pl;
-            if (expected == nullptr) continue;
-            set_message_language(english);
-            const std::string got = error_of([&] { sign_program(store_, c.text); });
-            EXPECT_EQ(got.substr(0, std::string(expected).size()), expected) << c.text.substr(0, 40);
-        }
-    }
+    testing::expect_refusals(cases, [&](const std::string& text) { sign_program(store_, text); });
     EXPECT_FALSE(meta(kAuthorKeyKey));
     EXPECT_EQ(identities_.backend->size(), before);
     // exactly 64 KiB passes the size rule
@@ -133,7 +120,14 @@ TEST_F(Signing, TheSignedFileReadsBackWhateverCharactersTheNameHolds) {
     text.replace(text.find("name: DXCC Mixed"), 16, R"(name: "A\u2028B\u2029C\u0085D\x7fE\u0090F\uffffG")");
     const std::string signed_text = sign_program(store_, text);
     const rules::SignedRulePack envelope = rules::parse_signed_rule_pack_yaml(signed_text);
-    EXPECT_EQ(envelope.body.name, "A\xe2\x80\xa8" "B\xe2\x80\xa9" "C\xc2\x85" "D\x7f" "E\xc2\x90" "F\xef\xbf\xbf" "G");
+    EXPECT_EQ(envelope.body.name,
+              "A\xe2\x80\xa8"
+              "B\xe2\x80\xa9"
+              "C\xc2\x85"
+              "D\x7f"
+              "E\xc2\x90"
+              "F\xef\xbf\xbf"
+              "G");
     rules::verify_rule_pack(envelope);
     EXPECT_NE(signed_text.find(R"("A\u2028B\u2029C\u0085D\u007fE\u0090F\uffffG")"), std::string::npos);
 }

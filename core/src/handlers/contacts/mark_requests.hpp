@@ -37,8 +37,7 @@ json::Value spot_marks(session::Session& session, store::Store& store, const req
 // catalog {listed, retired, source} looks the code up in the program's
 // catalog, null without one.
 json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
-                              std::span<const model::Reference> own,
-                              const catalog::CatalogNames* catalog = nullptr);
+                              std::span<const model::Reference> own, const catalog::CatalogNames* catalog = nullptr);
 
 // Trimmed, upper-cased code -> the program of each current contact holding
 // it as a remote reference, as stored (a contact once per upper-cased

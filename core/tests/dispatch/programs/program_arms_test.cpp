@@ -26,19 +26,17 @@ TEST_F(ProgramArms, CatalogsAndProgramsAnswerAndNotify) {
               R"({"entries":1,"name":"Gminy","program":"PGA"})");
     EXPECT_EQ(changes(), 2);
     const std::string listed = json::to_compact(run_request(session(), Catalogs{}));
-    EXPECT_NE(listed.find(R"("program":"PGA","retired":0,"sample":"SP-1","source":"","version":2})"),
-              std::string::npos)
+    EXPECT_NE(listed.find(R"("program":"PGA","retired":0,"sample":"SP-1","source":"","version":2})"), std::string::npos)
         << listed;
 
     EXPECT_EQ(json::to_compact(run_request(session(), Programs{})), "[]");
-    const json::Value signed_reply = run_request(
-        session(), SignProgram{"format: darered/2\nid: x\nname: X\nversion: 1\nrole: hunter\n"
-                               "scoring:\n  points: 1\nrequirements:\n  minimum_score: 1\n"});
+    const json::Value signed_reply =
+        run_request(session(), SignProgram{"format: darered/2\nid: x\nname: X\nversion: 1\nrole: hunter\n"
+                                           "scoring:\n  points: 1\nrequirements:\n  minimum_score: 1\n"});
     EXPECT_TRUE(signed_reply.find("publisher")->find("public"));
     EXPECT_EQ(changes(), 3);  // read-only kinds send none
 
-    const json::Value preview =
-        run_request(session(), PreviewProgram{signed_reply.find("text")->as_string(), ""});
+    const json::Value preview = run_request(session(), PreviewProgram{signed_reply.find("text")->as_string(), ""});
     EXPECT_EQ(preview.find("target")->as_u64(), 1u);
     EXPECT_EQ(run_request(session(), Programs{}).size(), 0u);
     EXPECT_EQ(changes(), 3);
@@ -61,7 +59,9 @@ TEST_F(ProgramArms, CatalogsAndProgramsAnswerAndNotify) {
 }
 
 TEST_F(ProgramArms, PreviewReadsTheFileFirst) {
-    EXPECT_EQ(error_of([&] { run_request(session(), PreviewProgram{"", ""}); }),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), PreviewProgram{"", ""});
+              }),
               "a program file must be from 1 B to 64 KiB");
     EXPECT_EQ(changes(), 0);
 }

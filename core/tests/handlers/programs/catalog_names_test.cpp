@@ -14,8 +14,9 @@ namespace korvale::handlers {
 namespace {
 
 std::string catalog_file(std::string_view program, std::string_view source) {
-    return "format: zudererodi/1\nid: x\nname: N\nprogram: " + std::string(program) + "\nversion: 1\nsource: " +
-           std::string(source) + "\nentries:\n  - code: ' spff-0001'\n  - {code: SPFF-0002, retired: true}\n";
+    return "format: zudererodi/1\nid: x\nname: N\nprogram: " + std::string(program) +
+           "\nversion: 1\nsource: " + std::string(source) +
+           "\nentries:\n  - code: ' spff-0001'\n  - {code: SPFF-0002, retired: true}\n";
 }
 
 using CatalogNames = testing::SessionTest;

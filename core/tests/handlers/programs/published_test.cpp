@@ -31,8 +31,8 @@ using testing_support::Route;
 using testing_support::TestAuthority;
 
 std::string signed_program(std::string_view id, unsigned version, const std::string& secret) {
-    const std::string text = "format: darered/2\nid: " + std::string(id) + "\nname: N\nversion: " +
-                             std::to_string(version) +
+    const std::string text = "format: darered/2\nid: " + std::string(id) +
+                             "\nname: N\nversion: " + std::to_string(version) +
                              "\nrole: hunter\nscoring:\n  points: 1\n  unique_by: [dxcc]\nrequirements:\n"
                              "  minimum_score: 1\n";
     return json::to_pretty(rules::sign_rule_pack(rules::parse_rule_pack_yaml(text), secret));

@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/error.hpp"
 #include "base/messages.hpp"
 #include "logbooks/store.hpp"
 #include "store/meta_keys.hpp"
@@ -22,6 +24,32 @@ inline std::string program_template(std::string_view format = "darered/2", std::
     return "format: " + std::string(format) + "\nid: " + std::string(id) +
            "\nname: DXCC Mixed\nversion: " + std::to_string(version) +
            "\nrole: hunter\nscoring:\n  points: 1\n  unique_by: [dxcc]\nrequirements:\n  minimum_score: 100\n";
+}
+
+// A text a call refuses with a message starting with en, and with pl in
+// Polish (nullptr: that language is not looked at).
+struct Refusal {
+    std::string text;
+    const char* en;
+    const char* pl;
+};
+
+template <class Call>
+void expect_refusals(const std::vector<Refusal>& cases, Call&& call) {
+    for (const Refusal& c : cases)
+        for (const bool english : {true, false}) {
+            const char* expected = english ? c.en : c.pl;
+            if (expected == nullptr) continue;
+            set_message_language(english);
+            std::string got = "no error";
+            try {
+                call(c.text);
+            } catch (const Error& e) {
+                got = e.message();
+            }
+            EXPECT_EQ(got.substr(0, std::string(expected).size()), expected) << c.text.substr(0, 40);
+        }
+    set_message_language(1);
 }
 
 class ProgramStoreTest : public ::testing::Test {
