@@ -12,12 +12,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/ids.hpp"
 #include "base/monotonic.hpp"
 #include "base/threads.hpp"
+#include "catalog/checks.hpp"
 #include "discovery/loop.hpp"
 #include "hamlib/daemon_status.hpp"
 #include "hamlib_io/rig_status.hpp"
@@ -88,6 +90,11 @@ struct StationStatus {
     Guarded<hamlib::DaemonStatus> rotor_daemon{std::string("rotor daemon status unavailable")};
 };
 
+// Program key -> (the catalog's digest as listed, its code index), refreshed
+// when the listed digest changes.
+using CatalogCache =
+    Guarded<std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<const catalog::CatalogNames>>>>;
+
 // The file moves of a logbook removal; tests put failures in.
 class LogbookFiles {
 public:
@@ -138,6 +145,7 @@ public:
     // is unavailable" once poisoned.
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
     StationStatus& station_status() noexcept { return station_status_; }
+    CatalogCache& catalog_cache() noexcept { return catalog_cache_; }
     // The clock of the pairing window and of the countdowns the snapshot
     // shows; tests set a fake one before the session is used.
     const MonotonicClock& monotonic_clock() const noexcept { return *monotonic_clock_.load(); }
@@ -208,6 +216,7 @@ private:
     const std::shared_ptr<store::WriteAuthorization> write_authorization_ =
         std::make_shared<store::WriteAuthorization>();
     StationStatus station_status_;
+    CatalogCache catalog_cache_{std::string("catalog cache unavailable")};
     SessionSlots session_slots_;
     EndpointSlot endpoint_slot_;
     Guarded<std::optional<LanListenerSlot>> lan_listener_{std::string("listener unavailable")};

@@ -41,19 +41,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "issue_claim",
                                                    "export_claim",
                                                    "import_claim",
-                                                   "confirm_match",
-                                                   "programs",
-                                                   "sign_program",
-                                                   "preview_program",
-                                                   "install_program",
-                                                   "remove_program",
-                                                   "set_program_active",
-                                                   "catalogs",
-                                                   "published_programs",
-                                                   "add_published_program",
-                                                   "add_published_catalog",
-                                                   "install_catalog",
-                                                   "remove_catalog"};
+                                                   "confirm_match"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "cty/callsign_country.hpp"
+#include "handlers/programs/catalog_names.hpp"
 #include "handlers/reply_object.hpp"
 #include "model/bands.hpp"
 #include "model/view.hpp"
@@ -107,10 +108,18 @@ json::Value programs_with_status(std::span<const ProgramVerdict> verdicts,
     return text_array(out);
 }
 
+json::Value catalog_mark(std::string_view code, const catalog::CatalogNames* catalog) {
+    if (catalog == nullptr) return json::Value();
+    const auto it = catalog->codes.find(text::ascii_upper(text::trim(code)));
+    return reply_object({{"listed", it != catalog->codes.end()},
+                         {"retired", it != catalog->codes.end() && it->second},
+                         {"source", catalog->source}});
+}
+
 }  // namespace
 
 json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
-                              std::span<const model::Reference> own) {
+                              std::span<const model::Reference> own, const catalog::CatalogNames* catalog) {
     std::uint64_t count = 0;
     for_current(contacts, [&](const model::Qso& q) {
         const bool holds = std::any_of(q.references.begin(), q.references.end(), [&](const model::Reference& r) {
@@ -127,7 +136,7 @@ json::Value reference_mark_of(const model::Reference& asked, std::span<const ses
                          {"count", count},
                          {"new", count == 0},
                          {"p2p", p2p},
-                         {"catalog", json::Value()}});
+                         {"catalog", catalog_mark(asked.code, catalog)}});
 }
 
 json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
@@ -137,7 +146,10 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
 
     json::Value marks = json::Value::array();
     for (const model::Reference& r : request.references)
-        if (r.side == model::Side::remote) marks.push_back(reference_mark_of(r, contacts, request.own));
+        if (r.side == model::Side::remote) {
+            const auto names = reference_catalog_names(session, store, r.program);
+            marks.push_back(reference_mark_of(r, contacts, request.own, names.get()));
+        }
 
     const requests::MarkDraft draft = request.draft.value_or(requests::MarkDraft{});
     const auto index = mark_index_of(*cache);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/time.hpp"
+#include "catalog/checks.hpp"
 #include "json/json.hpp"
 #include "model/operating.hpp"
 #include "requests/request.hpp"
@@ -32,9 +33,11 @@ json::Value spot_marks(session::Session& session, store::Store& store, const req
 // The pieces, pinned by mark_requests_test.cpp.
 
 // {program, code, count, new, p2p, catalog} of a remote reference asked
-// about: count is the current contacts holding it as a remote reference.
+// about: count is the current contacts holding it as a remote reference;
+// catalog {listed, retired, source} looks the code up in the program's
+// catalog, null without one.
 json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
-                              std::span<const model::Reference> own);
+                              std::span<const model::Reference> own, const catalog::CatalogNames* catalog = nullptr);
 
 // Trimmed, upper-cased code -> the program of each current contact holding
 // it as a remote reference, as stored (a contact once per upper-cased

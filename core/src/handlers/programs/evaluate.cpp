@@ -1,5 +1,6 @@
 #include "handlers/programs/evaluate.hpp"
 
+#include "catalog/installed.hpp"
 #include "handlers/reply_object.hpp"
 #include "programs/notes.hpp"
 #include "programs/program.hpp"
@@ -7,7 +8,9 @@
 
 namespace korvale::handlers {
 
-programs::CatalogLookup logbook_catalogs(store::Store&) { return programs::no_catalog; }
+programs::CatalogLookup logbook_catalogs(store::Store& store) {
+    return [&store](std::string_view program) { return catalog::catalog_for_program(store, program); };
+}
 
 json::Value evaluate_program(store::Store& store, const requests::EvaluateProgram& request) {
     const auto list = programs::load_logbook_programs(store);
