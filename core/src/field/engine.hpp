@@ -36,8 +36,7 @@ model::Draft save_field_draft(store::Store& store, const model::Draft& draft);
 // Logs the stored draft (id, revision) as the contact with the draft's id,
 // and replaces it by a blank one; a repeat of a logged draft at the logged
 // revision writes nothing.
-void log_field_draft(store::Store& store, const Uuid& id, std::uint64_t revision,
-                     const Clock& clock = system_clock());
+void log_field_draft(store::Store& store, const Uuid& id, std::uint64_t revision, const Clock& clock = system_clock());
 
 // The live contact's view ("contact is deleted or in conflict").
 model::QsoView field_contact(store::Store& store, const Uuid& id);

@@ -39,8 +39,8 @@ constexpr std::string_view kContactsFilter =
     ".gridsquare')) END)=?3)";
 constexpr std::string_view kLocated = " AND coalesce(" QSO ".gridsquare'),'')!=''";
 constexpr std::string_view kUnlocated = " AND coalesce(" QSO ".gridsquare'),'')=''";
-constexpr std::string_view kStationGroups = " GROUP BY upper(" QSO ".call')), upper(" QSO
-                                            ".gridsquare')) ORDER BY 3 DESC LIMIT 4097";
+constexpr std::string_view kStationGroups =
+    " GROUP BY upper(" QSO ".call')), upper(" QSO ".gridsquare')) ORDER BY 3 DESC LIMIT 4097";
 #undef QSO
 
 std::string sql(std::initializer_list<std::string_view> parts) {

@@ -81,11 +81,10 @@ struct FieldMap {
     bool limited = false;              // more stations than kMapStationLimit
 };
 constexpr auto json_record(json::type_t<FieldMap>) {
-    return json::record<FieldMap>("FieldMap", json::field("total", &FieldMap::total),
-                                  json::field("profile_total", &FieldMap::profile_total),
-                                  json::field("unlocated", &FieldMap::unlocated),
-                                  json::field("stations", &FieldMap::stations),
-                                  json::field("limited", &FieldMap::limited));
+    return json::record<FieldMap>(
+        "FieldMap", json::field("total", &FieldMap::total), json::field("profile_total", &FieldMap::profile_total),
+        json::field("unlocated", &FieldMap::unlocated), json::field("stations", &FieldMap::stations),
+        json::field("limited", &FieldMap::limited));
 }
 FieldMap field_map(store::Connection& connection, const Uuid& profile);
 

@@ -34,12 +34,11 @@ struct Activation {
 };
 
 constexpr auto json_record(json::type_t<Activation>) {
-    return json::record<Activation>("Activation",  //
-                                    json::field("id", &Activation::id),
-                                    json::field("profile_id", &Activation::profile_id),
-                                    json::field("name", &Activation::name),
-                                    json::field("started_at", &Activation::started_at),
-                                    json::field("phase", &Activation::phase))
+    return json::record<Activation>(
+               "Activation",  //
+               json::field("id", &Activation::id), json::field("profile_id", &Activation::profile_id),
+               json::field("name", &Activation::name), json::field("started_at", &Activation::started_at),
+               json::field("phase", &Activation::phase))
         .skipping_unknown();
 }
 
@@ -55,8 +54,8 @@ struct Draft {
 constexpr auto json_record(json::type_t<Draft>) {
     return json::record<Draft>("Draft",  //
                                json::field("id", &Draft::id), json::field("activation_id", &Draft::activation_id),
-                               json::field("revision", &Draft::revision),
-                               json::field("operating", &Draft::operating), json::field("entry", &Draft::entry))
+                               json::field("revision", &Draft::revision), json::field("operating", &Draft::operating),
+                               json::field("entry", &Draft::entry))
         .skipping_unknown();
 }
 

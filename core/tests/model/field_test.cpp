@@ -10,7 +10,8 @@ namespace korvale::model {
 namespace {
 
 #define ID "6f1c0a52-3c1b-4c9e-9a53-0d6cbd9e6a11"
-#define ACTIVATION_MEMBERS R"("id":")" ID R"(","profile_id":")" ID R"(","name":"Hill","started_at":"2024-05-01T10:00:00Z")"
+#define ACTIVATION_MEMBERS \
+    R"("id":")" ID R"(","profile_id":")" ID R"(","name":"Hill","started_at":"2024-05-01T10:00:00Z")"
 #define DRAFT_MEMBERS R"("id":")" ID R"(","activation_id":")" ID R"(","operating":{},"entry":{})"
 
 template <class T>

@@ -77,8 +77,8 @@ TEST_F(FieldKill, EveryAnsweredRequestSurvivesTheKill) {
             expected = json::from_value<model::Draft>(*json::parse_value(line.substr(7)).find("draft"));
             EXPECT_EQ(expected.revision, next.revision + 1);
         } else if (pick < 8) {
-            request = R"({"command":"log","id":")" + expected.id.to_string() +
-                      R"(","revision":)" + std::to_string(expected.revision) + "}";
+            request = R"({"command":"log","id":")" + expected.id.to_string() + R"(","revision":)" +
+                      std::to_string(expected.revision) + "}";
             const std::string line = answered(request);
             if (line == R"(answer {"saved":")" + expected.id.to_string() + R"("})") {
                 logged.insert(expected.id.to_string());
@@ -108,8 +108,8 @@ TEST_F(FieldKill, EveryAnsweredRequestSurvivesTheKill) {
         while (views.step()) ids.insert(views.text(0));
         EXPECT_EQ(ids, logged);
         for (const std::string& id : logged)
-            EXPECT_TRUE(store::load_json_text_by_id(s.connection, store::Table::meta,
-                                                    field::receipt_key(*parse_uuid(id))));
+            EXPECT_TRUE(
+                store::load_json_text_by_id(s.connection, store::Table::meta, field::receipt_key(*parse_uuid(id))));
     }
     EXPECT_FALSE(logged.empty());
 }

@@ -51,8 +51,8 @@ public:
         return R"({"command":"save_draft","draft":)" + json::write_compact(draft) + "}";
     }
     static std::string log(const json::Value& draft) {
-        return R"({"command":"log","id":)" + json::write_compact(*draft.find("id")) +
-               R"(,"revision":)" + json::write_compact(*draft.find("revision")) + "}";
+        return R"({"command":"log","id":)" + json::write_compact(*draft.find("id")) + R"(,"revision":)" +
+               json::write_compact(*draft.find("revision")) + "}";
     }
     json::Value state() { return field(R"({"command":"state"})"); }
     json::Value draft() { return *state().find("draft"); }

@@ -150,8 +150,7 @@ TEST_F(FieldTest, ResumeTakesTheSerialThePresetReachedMeanwhile) {
     EXPECT_EQ(d.find("operating")->find("serial")->as_u64(), 10u);
     EXPECT_EQ(number_of(d, "revision"), 1u);
     // Resumed again, with nothing higher elsewhere: draft unchanged.
-    EXPECT_EQ(number_of(*field(R"({"command":"resume","activation":")" + first_id + R"("})").find("draft"),
-                        "revision"),
+    EXPECT_EQ(number_of(*field(R"({"command":"resume","activation":")" + first_id + R"("})").find("draft"), "revision"),
               1u);
 }
 

@@ -25,7 +25,8 @@ int run(const std::vector<std::string>& args) {
     auto session = std::make_shared<handlers::HandledSession>(args[0], platform::system_identity_store());
     const json::Value call = json::parse_value(R"({"request":)" + args[1] + "}");
     try {
-        const json::Value reply = dispatch::run_field_request(*session, requests::field::field_request_from_invoke(&call));
+        const json::Value reply =
+            dispatch::run_field_request(*session, requests::field::field_request_from_invoke(&call));
         std::cout << "answer " << json::write_compact(reply) << std::endl;
     } catch (const Error& e) {
         std::cout << "error: " << e.full_text() << std::endl;
