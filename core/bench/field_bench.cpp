@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dispatch/dispatch.hpp"
+#include "field/records.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
@@ -57,7 +58,10 @@ struct Book {
         const json::Value state = dispatch::run_field_request(*session, fr::Start{profile});
         activation = *parse_uuid(state.find("current")->find("id")->as_string());
     }
-    std::string call() { return "DL" + std::to_string(next_call % 10) + "K" + std::to_string(next_call++ % 1000); }
+    std::string call() {
+        const int n = next_call++;
+        return "DL" + std::to_string(n % 10) + "K" + std::to_string(n % 1000);
+    }
 };
 
 Book& book() {
@@ -69,8 +73,11 @@ void BM_FieldQuickLog(benchmark::State& state) {
     Book& b = book();
     for (auto _ : state) {
         state.PauseTiming();
-        const json::Value now = dispatch::run_field_request(*b.session, fr::State{});
-        auto draft = json::from_value<model::Draft>(*now.find("draft"));
+        model::Draft draft;
+        {
+            store::Store s = session::open_joined_store(*b.session);
+            draft = field::load_field_draft(s.connection, b.activation);
+        }
         draft.entry.call = b.call();
         const json::Value saved = dispatch::run_field_request(*b.session, fr::SaveDraft{draft});
         draft = json::from_value<model::Draft>(*saved.find("draft"));

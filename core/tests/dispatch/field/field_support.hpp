@@ -25,6 +25,7 @@ public:
         op.operator_ = "SP5ABC";
         op.band = "20m";
         op.mode = std::move(mode);
+        op.references = {{"POTA", "SP-0001", model::Side::local}};
         return op;
     }
     Uuid make_preset(const std::string& name, const model::Operating& op) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dispatch/field/field_support.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -15,8 +16,8 @@ class FieldLists : public FieldTest {
 public:
     // A contact of the profile's outing, written as the logging step tags it.
     Uuid contact(const std::string& call, const std::string& start, const std::string& grid = "",
-                 std::initializer_list<std::pair<const char*, const char*>> fields = {}, const std::string& band = "20m",
-                 const std::string& mode = "CW") {
+                 std::initializer_list<std::pair<const char*, const char*>> fields = {},
+                 const std::string& band = "20m", const std::string& mode = "CW") {
         model::Qso q = store::testing::sample_qso();
         q.call = call;
         q.start_utc = start;
@@ -151,6 +152,48 @@ TEST_F(FieldLists, TheContextCountsByBaseCallAndWorkedBeforeByTheExactOne) {
         EXPECT_EQ(outcome(R"({"command":"context","call":)" + json::write_compact(json::Value(c.call)) + "}"),
                   c.outcome)
             << c.call;
+}
+
+std::string members_of(const json::Value& v) {
+    std::string out;
+    for (const auto& m : v.members()) out += (out.empty() ? "" : " ") + m.key;
+    return out;
+}
+
+TEST_F(FieldLists, EveryReplyCarriesAllItsMembersInKeyOrder) {
+    {
+        auto s = open();
+        store::put_meta_json(s.connection, "views_changed", "3000000000");
+    }
+    json::Value idle = state();
+    ASSERT_EQ(idle.find("profiles")->size(), 1u);
+    idle.set("profiles", json::Value::array());
+    EXPECT_EQ(json::write_compact(idle), R"({"count":0,"current":null,"draft":null,"profiles":[],"progress":[],)"
+                                         R"("recent":[],"revision":3000000000,"sessions":[],"today":0})");
+    const Uuid id = contact("SP1AAA", "2024-05-01T08:00:00Z", "JO91");
+    field(start(profile));
+    const std::string p = quoted(profile);
+    struct Case {
+        std::string request;
+        const char* members;
+    };
+    const Case cases[] = {
+        {R"({"command":"state"})", "count current draft profiles progress recent revision sessions today"},
+        {R"({"command":"context","call":""})", "b4 count in_activation recent today"},
+        {R"({"command":"context","call":"SP1AAA"})", "b4 count in_activation recent today"},
+        {R"({"command":"contacts","profile":)" + p + R"(,"offset":0,"limit":1,"query":"","grid":"","squares":false})",
+         "contacts total"},
+        {R"({"command":"map","profile":)" + p + "}", "limited profile_total stations total unlocated"},
+        {R"({"command":"contact","id":)" + quoted(id) + "}", "conflict deleted id variants"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(members_of(field(c.request)), c.members) << c.request;
+    const json::Value page = field(cases[3].request);
+    EXPECT_EQ(members_of(page.find("contacts")->items().front()), "id qso");
+    const json::Value map = field(cases[4].request);
+    EXPECT_EQ(members_of(map.find("stations")->items().front()), "call count grid row");
+    const json::Value now = state();
+    EXPECT_EQ(members_of(*now.find("current")), "id name phase profile_id started_at");
+    EXPECT_EQ(members_of(*now.find("draft")), "activation_id entry id operating revision");
 }
 
 }  // namespace

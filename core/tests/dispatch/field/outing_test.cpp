@@ -71,6 +71,8 @@ TEST_F(FieldTest, AnOutingFromStartToFinishLandsInTheLogWithItsReferences) {
         EXPECT_EQ(text_of(fields, "APP_KORVALE_ACTIVATION_ID"), activation);
         EXPECT_EQ(text_of(fields, "APP_KORVALE_ACTIVATION_START"), "2024-05-01T10:00:00Z");
         EXPECT_EQ(text_of(fields, "DXCC"), "230");
+        EXPECT_EQ(json::write_compact(*qso.find("references")),
+                  R"([{"code":"SP-0001","program":"POTA","side":"local"}])");
     }
     EXPECT_FALSE(row_ids.contains(trashed.to_string()));
     const json::Value contacts = field(R"({"command":"contacts","profile":)" + quoted(profile) +
@@ -117,6 +119,28 @@ TEST_F(FieldTest, LifecycleRefusalsLeaveTheOutingAsItWas) {
     EXPECT_EQ(outcome(R"({"command":"finish"})"), "ok");
     EXPECT_EQ(outcome(resume_first), "activation is finished; start a new outing with this profile");
     EXPECT_EQ(state().find("sessions")->size(), 1u);
+}
+
+TEST_F(FieldTest, ABrokenPointerOrAMissingDraftStopsEveryOutingKind) {
+    const json::Value started = field(start(profile));
+    const Uuid id = *parse_uuid(text_of(*started.find("current"), "id"));
+    const auto point_at = [&](const Uuid& current) {
+        auto s = open();
+        store::put_meta(s.connection, store::meta_key::field_current, current);
+    };
+    point_at(new_uuid_v4());
+    const std::string resume = R"({"command":"resume","activation":)" + quoted(id) + "}";
+    for (const std::string& request :
+         {start(profile), resume, std::string(R"({"command":"pause"})"), std::string(R"({"command":"finish"})")})
+        EXPECT_EQ(outcome(request), "activation missing") << request;
+    point_at(id);
+    {
+        auto s = open();
+        store::delete_meta(s.connection, "field/draft/" + id.to_string());
+    }
+    for (const char* request :
+         {R"({"command":"finish"})", R"({"command":"state"})", R"({"command":"context","call":"DL1ABC"})"})
+        EXPECT_EQ(outcome(request), "draft missing") << request;
 }
 
 TEST_F(FieldTest, StartRefusesTheOutingBeyondTheOpenLimit) {
