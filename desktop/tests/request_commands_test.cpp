@@ -52,8 +52,10 @@ TEST(RequestCommands, RefusalsAndFailuresReachThePageInTheirForms) {
          R"("command is unavailable on mobile")"},
         {"mobile_request", R"({"logbook":"MAIN","request":{"command":"snapshot"}})",
          R"("logbook changed; reopen this view")"},
-        {"field_request", R"({"logbook":"main","request":{"command":"state"}})",
-         R"("The request `state` is not available in this version yet.")"},
+        // The field engine's store cannot open on a logbook never set up.
+        {"field_request",
+         R"({"logbook":"main","request":{"command":"resume","activation":"00000000-0000-4000-8000-000000000001"}})",
+         R"("device not initialized; run init")"},
     };
     for (const auto& c : cases) EXPECT_EQ(failure_body(shell.call(c.command, c.args)), c.answer) << c.args;
 }

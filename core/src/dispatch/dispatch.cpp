@@ -133,8 +133,4 @@ std::shared_ptr<handlers::SessionServices> session_services(std::shared_ptr<plat
         [](Session& session) { run_request(session, requests::Request(requests::Sync{})); });
 }
 
-json::Value run_field_request(Session&, requests::field::FieldRequest request) {
-    throw unbuilt_kind_error(json::kind_name(request));
-}
-
 }  // namespace korvale::dispatch

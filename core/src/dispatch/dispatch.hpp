@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/time.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "json/json.hpp"
 #include "requests/field_request.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
+#include "store/store.hpp"
 
 namespace korvale::dispatch {
 
@@ -49,7 +51,14 @@ std::shared_ptr<handlers::SessionServices> session_services(
     std::shared_ptr<platform::IdentityStore> store_context,
     std::shared_ptr<session::LogbookFiles> files = session::real_logbook_files());
 
-// The entry of the field-mode kinds.
-json::Value run_field_request(session::Session& session, requests::field::FieldRequest request);
+// The entry of the field-mode kinds: opens the store, runs the kind, and
+// announces a change after start, resume, pause, finish, log, trash and
+// correct, also when they fail (not when the store cannot be opened).
+json::Value run_field_request(session::Session& session, requests::field::FieldRequest request,
+                              const Clock& clock = system_clock());
+// One field-mode request on the caller's store handle; errors pass unchanged.
+json::Value field_engine(store::Store& store, requests::field::FieldRequest request,
+                         const Clock& clock = system_clock());
+bool field_kind_notifies(const requests::field::FieldRequest& request) noexcept;
 
 }  // namespace korvale::dispatch

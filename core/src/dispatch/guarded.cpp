@@ -6,6 +6,9 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "dispatch/dispatch.hpp"
+#include "session/p2p.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::dispatch {
 
@@ -74,6 +77,26 @@ void grant_found_backups(handlers::PathGrants& grants, std::string_view logbook,
     }
 }
 
+// A mobile device that switched automatic sync off keeps no peer-to-peer
+// endpoint open. Nothing here fails the request: a store or setting that
+// cannot be read leaves the endpoint as it is.
+void close_endpoint_unless_syncing(session::Session& session) {
+    bool enabled = true;
+    try {
+        store::Store store = session::open_joined_store(session);
+        const auto stored = store::load_json_by_id(store.connection, store::Table::meta,
+                                                   store::meta_key::sync_preferences, sync_preferences_from_text);
+        if (stored) enabled = stored->enabled;
+    } catch (...) {
+        return;
+    }
+    if (enabled) return;
+    try {
+        session::close_session_endpoint(session);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 void check_view_logbook(logbooks::LogbookRegistry& registry, std::string_view logbook) {
@@ -113,7 +136,19 @@ bool admitted_on_mobile(const Request& request) noexcept {
 
 json::Value mobile_request_gate(session::Session& session, Request request) {
     if (!admitted_on_mobile(request)) throw Error(std::string(kUnavailableOnMobile));
-    return run_request(session, std::move(request));
+    const bool sync_check =
+        std::holds_alternative<SetSyncPreferences>(request) || std::holds_alternative<requests::Sync>(request);
+    if (!sync_check) return run_request(session, std::move(request));
+    std::optional<Error> failure;
+    json::Value reply;
+    try {
+        reply = run_request(session, std::move(request));
+    } catch (...) {
+        failure = current_error();
+    }
+    close_endpoint_unless_syncing(session);
+    if (failure) throw *failure;
+    return reply;
 }
 
 }  // namespace korvale::dispatch

@@ -5,8 +5,6 @@
 namespace korvale::handlers::messages {
 namespace {
 
-constexpr Message kSwlWithCall{"Znak korespondenta: litery, cyfry i /.",
-                               "The other station's call: letters, digits and /."};
 constexpr Message kNotInTrash{"wśród zaznaczonych jest łączność spoza kosza",
                               "the selection holds a contact that is not in the trash"};
 constexpr Message kNoContactsSelected{"nie zaznaczono łączności", "no contacts selected"};
@@ -22,7 +20,6 @@ constexpr Message kLookupNotSetUp{"nie skonfigurowano uzupełniania danych", "da
 
 }  // namespace
 
-std::string swl_with_call_form() { return tr(kSwlWithCall); }
 std::string selection_not_in_trash() { return tr(kNotInTrash); }
 std::string no_contacts_selected() { return tr(kNoContactsSelected); }
 std::string selection_in_trash_or_conflict() { return tr(kInTrashOrConflict); }

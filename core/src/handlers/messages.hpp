@@ -8,7 +8,6 @@
 namespace korvale::handlers::messages {
 
 // Contact edits and selections.
-std::string swl_with_call_form();
 std::string selection_not_in_trash();
 std::string no_contacts_selected();
 std::string selection_in_trash_or_conflict();

@@ -20,9 +20,12 @@ constexpr Message kRotorLimits{
 constexpr Message kParkingRange{"Pozycja parkowania musi mieścić się w zakresie 0–360°.",
                                 "Parking position must be between 0 and 360°."};
 constexpr Message kParkingRequired{"Najpierw podaj pozycję parkowania.", "Enter a parking position first."};
+constexpr Message kSwlWithCall{"Znak korespondenta: litery, cyfry i /.",
+                               "The other station's call: letters, digits and /."};
 
 }  // namespace
 
+std::string swl_with_call_message() { return tr(kSwlWithCall); }
 std::string reference_form_message() { return tr(kReferenceForm); }
 std::string choose_model_message() { return tr(kChooseModel); }
 std::string choose_port_message() { return tr(kChoosePort); }

@@ -7,6 +7,7 @@
 namespace korvale::model {
 
 std::string reference_form_message();
+std::string swl_with_call_message();
 
 // Launch and rotor settings checks.
 std::string choose_model_message();

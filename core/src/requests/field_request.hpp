@@ -13,7 +13,7 @@
 #include "base/ids.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
-#include "requests/held.hpp"
+#include "model/field.hpp"
 
 namespace korvale::requests::field {
 
@@ -35,7 +35,7 @@ struct Finish {
     bool operator==(const Finish&) const = default;
 };
 struct SaveDraft {
-    HeldFieldDraft draft;
+    model::Draft draft;
     bool operator==(const SaveDraft&) const = default;
 };
 struct Log {
@@ -72,7 +72,7 @@ struct Trash {
 struct Correct {
     Uuid id;
     std::vector<std::string> expected_heads;
-    HeldCorrection correction;
+    model::Correction correction;
     bool operator==(const Correct&) const = default;
 };
 

@@ -31,10 +31,6 @@ KORVALE_HELD(HeldDivergence, "struct Divergence");
 // Rule packs and export recipes.
 KORVALE_HELD(HeldRuleSource, "internally tagged enum RuleSource");
 KORVALE_HELD(HeldExportSelection, "struct Selection");
-// Field operation: the draft of an activation and the correction of a
-// logged contact.
-KORVALE_HELD(HeldFieldDraft, "struct Draft");
-KORVALE_HELD(HeldCorrection, "struct Correction");
 #undef KORVALE_HELD
 
 }  // namespace korvale::requests

@@ -54,6 +54,11 @@ constexpr Row rows[] = {
     {R"({"command":"save_draft","draft":null})", "invalid type: null, expected struct Draft"},
     {R"({"command":"correct","id":")" ID R"(","expected_heads":[],"correction":"x"})",
      "invalid type: string \"x\", expected struct Correction"},
+    {R"({"command":"correct","id":")" ID
+     R"(","expected_heads":[],"correction":{"call":"","rst_sent":"","rst_rcvd":"","gridsquare":"","name":"","qth":""}})",
+     "missing field `comment`"},
+    {R"({"command":"save_draft","draft":{"id":")" ID R"(","revision":0,"operating":{},"entry":{}}})",
+     "missing field `activation_id`"},
     // the envelope
     {R"({"command":"Start"})",
      "unknown variant `Start`, expected one of `state`, `start`, `resume`, `pause`, `finish`, `save_draft`, `log`, `context`, `contacts`, `map`, `contact`, `trash`, `correct`"},
@@ -84,8 +89,13 @@ TEST(FieldRequest, AcceptedRequestsHoldTheirValues) {
         read(
             R"({"command":"contacts","profile":"6F1C0A523C1B4C9E9A530D6CBD9E6A11","offset":5,"limit":10,"query":"sp","grid":"JO","squares":true})") ==
         FieldRequest{Contacts{id, 5, 10, "sp", "JO", true}}));
-    EXPECT_TRUE((read(R"({"command":"save_draft","draft":{"id":1}})") ==
-                 FieldRequest{SaveDraft{{json::parse_value(R"({"id":1})")}}}));
+    // A key repeated inside the request keeps its later value.
+    const FieldRequest save = read(R"({"command":"save_draft","draft":{"id":")" ID R"(","activation_id":")" ID
+                                   R"(","revision":3,"revision":4,"operating":{},"entry":{}}})");
+    EXPECT_EQ(std::get<SaveDraft>(save).draft.revision, 4u);
+    const FieldRequest correct = read(R"(["correct",")" ID R"(",["h"],["n0call","","","","","","",null]])");
+    EXPECT_EQ(std::get<Correct>(correct).correction.call, "n0call");
+    EXPECT_EQ(std::get<Correct>(correct).correction.with, std::nullopt);
     EXPECT_EQ(read(R"(["finish"])").index(), 4u);
     const json::Value no_request = json::parse_value("{}");
     try {

@@ -8,6 +8,7 @@
 #include "handlers/messages.hpp"
 #include "logbooks/view_queries.hpp"
 #include "logbooks/write.hpp"
+#include "model/listener.hpp"
 #include "model/operating.hpp"
 #include "model/selections.hpp"
 #include "store/settings.hpp"
@@ -15,42 +16,12 @@
 namespace korvale::handlers {
 namespace {
 
-bool swl_marked(const model::Qso& qso) {
-    const auto it = qso.fields.find(std::string(kSwlField));
-    return it != qso.fields.end() && (it->second == "Y" || it->second == "y");
-}
-
-bool swl_call_byte(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/'; }
-
 void apply_listener_rules(model::Qso& qso, bool listener) {
-    if (auto applied = apply_swl_with_field(qso.fields, listener); !applied) throw applied.error();
-    clear_swl_rst_rcvd(qso);
+    if (auto applied = model::apply_swl_with_field(qso.fields, listener); !applied) throw applied.error();
+    model::clear_swl_rst_rcvd(qso);
 }
 
 }  // namespace
-
-std::expected<void, Error> apply_swl_with_field(model::ExtraFields& fields, bool listener) {
-    const std::string with_key(kSwlWithField);
-    if (!listener) {
-        fields.erase(std::string(kSwlField));
-        fields.erase(with_key);
-        return {};
-    }
-    fields.insert_or_assign(std::string(kSwlField), std::string(1, 'Y'));
-    const auto it = fields.find(with_key);
-    if (it == fields.end()) return {};
-    std::string call = text::ascii_upper(text::trim(it->second));
-    fields.erase(it);
-    if (call.empty()) return {};
-    if (call.size() > 32 || !std::all_of(call.begin(), call.end(), swl_call_byte))
-        return std::unexpected(Error(messages::swl_with_call_form()));
-    fields.emplace(with_key, std::move(call));
-    return {};
-}
-
-void clear_swl_rst_rcvd(model::Qso& qso) {
-    if (swl_marked(qso)) qso.rst_rcvd.clear();
-}
 
 void check_save_request(const requests::Save& request) {
     if (!request.id && (request.restore || !request.expected_heads.empty()))
@@ -72,7 +43,7 @@ Uuid save_qso(store::Store& store, requests::Save request) {
     } else {
         id = *request.id;
         logbooks::load_qso_with_confirmations(store, id);
-        if (store::is_listener_logbook(store.connection) && swl_marked(qso)) apply_listener_rules(qso, true);
+        if (store::is_listener_logbook(store.connection) && model::swl_marked(qso)) apply_listener_rules(qso, true);
         change = request.restore ? model::restore_change(std::move(qso)) : model::put_change(std::move(qso));
     }
     logbooks::write_qso_change(store, id, std::move(change), std::move(request.expected_heads));

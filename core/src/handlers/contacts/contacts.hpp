@@ -23,19 +23,6 @@
 
 namespace korvale::handlers {
 
-// The extra fields of a contact heard by a listener rather than worked.
-inline constexpr std::string_view kSwlField = "SWL";
-inline constexpr std::string_view kSwlWithField = "APP_KORVALE_SWL_WITH";
-
-// In a listener's logbook: SWL is "Y", and APP_KORVALE_SWL_WITH, when given,
-// is trimmed and ASCII upper-cased, dropped when blank, refused beyond 32
-// bytes or with a byte outside A-Z, 0-9 and '/'. In an ordinary logbook both
-// fields go.
-std::expected<void, Error> apply_swl_with_field(model::ExtraFields& fields, bool listener);
-
-// A contact whose SWL is exactly "Y" or "y" has no received report.
-void clear_swl_rst_rcvd(model::Qso& qso);
-
 // A new contact (no id: "new QSO cannot restore or reference existing heads"
 // with restore or heads given) gets the listener rules, its country fields
 // and its locators' letter case, under a fresh id; an existing one must

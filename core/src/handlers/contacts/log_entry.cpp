@@ -11,6 +11,7 @@
 #include "logbooks/messages.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"
+#include "model/listener.hpp"
 #include "model/log_filter.hpp"
 #include "model/preset.hpp"
 #include "model/qso_from_entry.hpp"
@@ -75,13 +76,14 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     }
     const std::string logged_at = format_rfc3339_seconds_z(clock.now());
 
-    if (auto applied = apply_swl_with_field(request.entry.fields, store::is_listener_logbook(connection)); !applied)
+    if (auto applied = model::apply_swl_with_field(request.entry.fields, store::is_listener_logbook(connection));
+        !applied)
         throw applied.error();
     auto built = model::qso_from_entry(operating, request.entry, logged_at);
     if (!built) throw built.error();
     model::Qso qso = std::move(*built);
     if (!request.entry.start_utc) apply_split_frequency(session.station_status().rig, qso);
-    clear_swl_rst_rcvd(qso);
+    model::clear_swl_rst_rcvd(qso);
     // The contest program in use fills the zones its exchange names; the
     // programs are read even without a contest, so a broken list fails here.
     if (const auto logging = programs::find_logbook_program(store, operating.contest_id);

@@ -9,6 +9,7 @@
 #include "dispatch/dispatch.hpp"
 #include "handlers/contacts/contacts.hpp"
 #include "handlers/logbooks/session_services.hpp"
+#include "model/listener.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::dispatch {
@@ -43,7 +44,7 @@ TEST(ListenerFields, ListenerLogbooksMarkAndNormaliseOrdinaryOnesDropBoth) {
     set_message_language(1);
     for (const Case& c : cases) {
         Fields fields = c.given;
-        const auto applied = handlers::apply_swl_with_field(fields, c.listener);
+        const auto applied = model::apply_swl_with_field(fields, c.listener);
         if (c.stored) {
             EXPECT_TRUE(applied.has_value()) << applied.error().message();
             EXPECT_EQ(fields, *c.stored);
@@ -54,7 +55,7 @@ TEST(ListenerFields, ListenerLogbooksMarkAndNormaliseOrdinaryOnesDropBoth) {
     }
     set_message_language(0);
     Fields fields{{"APP_KORVALE_SWL_WITH", "SP-9"}};
-    EXPECT_EQ(handlers::apply_swl_with_field(fields, true).error().message(), "Znak korespondenta: litery, cyfry i /.");
+    EXPECT_EQ(model::apply_swl_with_field(fields, true).error().message(), "Znak korespondenta: litery, cyfry i /.");
 }
 
 TEST(ListenerFields, OnlyASingleYEmptiesTheReceivedReport) {
@@ -63,7 +64,7 @@ TEST(ListenerFields, OnlyASingleYEmptiesTheReceivedReport) {
         model::Qso q = store::testing::sample_qso();
         q.rst_rcvd = "599";
         if (swl) q.fields["SWL"] = *swl;
-        handlers::clear_swl_rst_rcvd(q);
+        model::clear_swl_rst_rcvd(q);
         EXPECT_EQ(q.rst_rcvd, cleared ? "" : "599") << swl.value_or("(none)");
     }
 }

@@ -1,0 +1,1 @@
+korvale_module(field DEPS base json model store projection logbooks cty LIBS SQLite::SQLite3)
