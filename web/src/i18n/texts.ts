@@ -1417,6 +1417,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Szukaj podmiotu': 'Search entities',
   'Podmiot lub numer…': 'Entity or number…',
   'Podmiot': 'Entity',
+  'Podmioty DXCC': 'DXCC entities',
   '{0} nie ma kraju (pola DXCC) i nie liczy się na tej liście ani w programach.': '{0} without a country (no DXCC field) — not counted in this list or in programs.',
   'Uzupełnij ze znaku…': 'Fill in from the callsign…',
   'Uzupełnij kraj i strefy ze znaku': 'Fill in country and zones from the callsign',

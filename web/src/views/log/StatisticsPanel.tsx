@@ -119,7 +119,7 @@ function YearsCard(props: { years: LogStatistics['years'] }) {
   const peak = props.years.find((y) => y.count === largest);
   return (
     <section className="panel stats-card" aria-labelledby="stats-years">
-      <h3 id="stats-years">{translate('QSO w latach')}</h3>
+      <h2 id="stats-years">{translate('QSO w latach')}</h2>
       {props.years.length === 0 ? (
         <p className="hint">{translate('Brak łączności w filtrze.')}</p>
       ) : (
@@ -160,7 +160,7 @@ function ConfirmationsCard(props: { stats: LogStatistics }) {
   ];
   return (
     <section className="panel stats-card" aria-labelledby="stats-confirmations">
-      <h3 id="stats-confirmations">{translate('Potwierdzenia')}</h3>
+      <h2 id="stats-confirmations">{translate('Potwierdzenia')}</h2>
       <p>
         <strong className="stats-big">{formatNumber(c.confirmed)}</strong>{' '}
         {translate('z {0} · {1}% — dowolnym kanałem', { 0: formatNumber(qsos), 1: formatNumber(share) })}
@@ -190,8 +190,8 @@ function ConfirmationsCard(props: { stats: LogStatistics }) {
 
 function VhfCard(props: { stats: LogStatistics }) {
   return (
-    <section className="panel stats-card" aria-labelledby="stats-vhf">
-      <h3 id="stats-vhf">{translate('UKF · kwadraty i ODX')}</h3>
+    <section className="panel stats-card vhf-card" aria-labelledby="stats-vhf">
+      <h2 id="stats-vhf">{translate('UKF · kwadraty i ODX')}</h2>
       <table className="stats-table">
         <thead>
           <tr>
@@ -228,7 +228,7 @@ export function BandStatsCard(props: { total: number; today: number; bands: read
   return (
     <section className="panel stats-card band-stats" aria-labelledby="stats-bands">
       <header className="stats-card-head">
-        <h3 id="stats-bands">{translate('Pasma')}</h3>
+        <h2 id="stats-bands">{translate('Pasma')}</h2>
         <span className="hint">
           {translate('dziś')} {formatNumber(props.today)} {translate('· razem')} {formatNumber(props.total)}
         </span>
@@ -285,7 +285,7 @@ function BandsModesCard(props: { bands: readonly StatisticsBand[] }) {
   };
   return (
     <section className="panel stats-card" aria-labelledby="stats-modes">
-      <h3 id="stats-modes">{translate('Pasma i emisje')}</h3>
+      <h2 id="stats-modes">{translate('Pasma i emisje')}</h2>
       <table className="stats-table heat">
         <thead>
           <tr>
@@ -330,9 +330,9 @@ function DxccCard(props: { stats: LogStatistics; survey: CallsignSurvey | null; 
   return (
     <section id={DXCC_CARD} className="panel stats-card dxcc-card" aria-labelledby="stats-dxcc">
       <header className="stats-card-head">
-        <h3 id="stats-dxcc">
+        <h2 id="stats-dxcc">
           DXCC · {formatNumber(counts.held)} / {formatNumber(counts.all)}
-        </h3>
+        </h2>
         <div className="segment" role="group" aria-label={translate('Które podmioty')}>
           {segments.map(([id, label, n]) => (
             <button key={id} type="button" aria-pressed={segment === id} className={segment === id ? 'primary' : undefined} onClick={() => setSegment(id)}>
@@ -362,7 +362,7 @@ function DxccCard(props: { stats: LogStatistics; survey: CallsignSurvey | null; 
           </button>
         </p>
       )}
-      <div className="dxcc-scroll">
+      <div className="dxcc-scroll" tabIndex={0} role="region" aria-label={translate('Podmioty DXCC')}>
         <table className="stats-table dxcc-table">
           <thead>
             <tr>

@@ -262,7 +262,7 @@ function FieldsTab(props: { program: InstalledProgram; run: Run; catalogRevision
   return (
     <>
       <section>
-        <h4>{translate('Pola w Dzienniku')}</h4>
+        <h3>{translate('Pola w Dzienniku')}</h3>
         {any ? (
           <dl className="facts">
             {rules.field && (
@@ -297,7 +297,7 @@ function FieldsTab(props: { program: InstalledProgram; run: Run; catalogRevision
       </section>
       {catalogOf && <CatalogFacts program={catalogOf} run={props.run} revision={props.catalogRevision} />}
       <section>
-        <h4>{translate('Eksport')}</h4>
+        <h3>{translate('Eksport')}</h3>
         <button type="button" onClick={props.onExport}>
           {translate('Przejdź do eksportu')}
         </button>
@@ -335,7 +335,7 @@ function RulesTab(props: { program: InstalledProgram }) {
     <>
       {rules.presentation?.description && <p>{rules.presentation.description}</p>}
       <section>
-        <h4>{translate('Co się liczy')}</h4>
+        <h3>{translate('Co się liczy')}</h3>
         <dl className="facts">
           <Fact term={translate('Rola')}>{roleLabel(rules.role)}</Fact>
           {requirements && isActivator(program) && (
@@ -357,12 +357,12 @@ function RulesTab(props: { program: InstalledProgram }) {
         </dl>
       </section>
       <section>
-        <h4>{translate('Autor definicji')}</h4>
+        <h3>{translate('Autor definicji')}</h3>
         <ProgramAuthorFacts program={program} />
       </section>
       {notes.length > 0 && (
         <section>
-          <h4>{translate('Uwagi autora')}</h4>
+          <h3>{translate('Uwagi autora')}</h3>
           <ul>
             {notes.map((n, i) => (
               <li key={i}>{n}</li>

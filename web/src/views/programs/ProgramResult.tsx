@@ -102,7 +102,7 @@ export function ProgramResultView(props: ResultViewProps) {
         )}
       </div>
       <section className="program-bands" aria-label={translate('Wyniki według pasm')}>
-        <h4>{translate('Według pasm')}</h4>
+        <h3>{translate('Według pasm')}</h3>
         <ul>
           {bands.map((b) => (
             <li key={b.band}>
@@ -129,7 +129,7 @@ export function ProgramResultView(props: ResultViewProps) {
         <summary>{translate('Szczegóły wyniku')}</summary>
         {exclusions.length > 0 && (
           <>
-            <h4>{translate('Poza wynikiem')}</h4>
+            <h3>{translate('Poza wynikiem')}</h3>
             <ul>
               {exclusions.map(([reason, n]) => (
                 <li key={reason}>
@@ -187,7 +187,7 @@ export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLo
   const confirmedLegend = credited ? `${cellStateLabel('confirmed', true)} (${channelList(channels)})` : cellStateLabel('confirmed', false);
   return (
     <section className="program-grid">
-      <h4>{translate('{0} na pasmach', { 0: grid.label })}</h4>
+      <h3>{translate('{0} na pasmach', { 0: grid.label })}</h3>
       <p className="hint">
         {credited
           ? translate('Zaliczalne: {0} · potwierdzone innym kanałem: {1} · czeka na potwierdzenie: {2} · brak: {3}', {
@@ -218,7 +218,7 @@ export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLo
       {grid.bands.length === 0 ? (
         <p className="hint">{translate('Jeszcze żadnej łączności, która by się liczyła.')}</p>
       ) : (
-        <div className="grid-scroll">
+        <div className="grid-scroll" tabIndex={0} role="region" aria-label={translate('{0} na pasmach', { 0: grid.label })}>
           <table className="grid-table">
             <thead>
               <tr>
@@ -345,13 +345,13 @@ export function CatalogCompletion(props: { completion: Completion; program: Inst
 
   const column = (title: string, list: { total: number; entries: CatalogEntry[] }, empty: string) => (
     <section className="completion-column">
-      <h5>
+      <h4>
         {title} ({formatNumber(list.total)})
-      </h5>
+      </h4>
       {list.entries.length === 0 ? (
         <p className="hint">{empty}</p>
       ) : (
-        <ul>
+        <ul tabIndex={0} aria-label={title}>
           {list.entries.map((e) => (
             <li key={e.code}>
               <span className="code">{e.code}</span>
@@ -370,10 +370,10 @@ export function CatalogCompletion(props: { completion: Completion; program: Inst
 
   return (
     <section className="catalog-completion">
-      <h4>
+      <h3>
         {translate('Zdobyte')} {formatNumber(numbers.held)} {translate('z')} {formatNumber(completion.total)} ({formatNumber(numbers.percent)}
         {translate('%) · brakuje')} {formatNumber(numbers.missing)}
-      </h4>
+      </h3>
       <Bar label={translate('Kompletność katalogu')} value={numbers.held} max={completion.total} />
       <p className="hint">
         {translate('Katalog:')} {completion.catalog_name}

@@ -126,7 +126,7 @@ export function CatalogFacts(props: { program: string; run: Run; revision: numbe
   if (catalog === undefined) return null;
   return (
     <section className="catalog-facts">
-      <h4>{translate('Katalog referencji')}</h4>
+      <h3>{translate('Katalog referencji')}</h3>
       {catalog ? (
         <dl className="facts">
           <div>
