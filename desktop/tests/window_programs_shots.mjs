@@ -70,11 +70,6 @@ try {
   const logbook = await settled(window, `${invoke('logbooks')}.then((list) => list.find((l) => l.active).id)`);
   const request = (r) => settled(window, invoke('desktop_request', { logbook, request: r }));
   for (const contact of CONTACTS) await request({ command: 'save', qso: contact, expected_heads: [], restore: false });
-  for (const name of ['dxcc_mixed.yaml', 'pota_hunter.yaml']) {
-    const signed = await request({ command: 'sign_program', text: readFileSync(join(fixtures, name), 'utf8') });
-    await request({ command: 'install_program', text: signed.text, station_callsign: '' });
-  }
-  await request({ command: 'install_catalog', text: readFileSync(join(fixtures, 'pota_parks.catalog.yaml'), 'utf8') });
 
   for (const language of ['pl', 'en']) {
     await reopen(language, 'dziennik');
@@ -86,6 +81,11 @@ try {
     await evaluate("document.querySelector('.statistics-panel .dxcc-card').scrollIntoView({ block: 'start' }); true");
     await themes(`window-statistics-dxcc-${language}`);
   }
+  for (const name of ['dxcc_mixed.yaml', 'pota_hunter.yaml']) {
+    const signed = await request({ command: 'sign_program', text: readFileSync(join(fixtures, name), 'utf8') });
+    await request({ command: 'install_program', text: signed.text, station_callsign: '' });
+  }
+  await request({ command: 'install_catalog', text: readFileSync(join(fixtures, 'pota_parks.catalog.yaml'), 'utf8') });
   for (const language of ['pl', 'en']) {
     await reopen(language, 'programs');
     await sleep(1000);

@@ -139,6 +139,33 @@ describe('programs library', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByRole('heading', { level: 2, name: 'POTA hunter' })).toBeTruthy();
   });
+  it('offers published programs: a badge for updates, the update merged into the library and recorded as installed', async () => {
+    const installed = program('dxcc-mixed', { last_result: result(3) }, { name: 'DXCC Mixed', version: 2 });
+    kinds.programs = () => [installed];
+    const index = {
+      programs: [
+        { id: 'dxcc-mixed', name: 'DXCC Mixed', file: 'dxcc-mixed.json', version: 3, installed: 2, role: 'hunter', contest: false },
+        { id: 'pota-hunter', name: 'POTA hunter', file: 'pota-hunter.json', version: 1, installed: null, role: 'hunter', contest: false },
+      ],
+      catalogs: [],
+    };
+    kinds.published_programs = () => index;
+    kinds.add_published_program = (r) => program(r.file === 'dxcc-mixed.json' ? 'dxcc-mixed' : 'pota-hunter', { digest: `d-${String(r.file)}` }, { name: r.file === 'dxcc-mixed.json' ? 'DXCC Mixed' : 'POTA hunter', version: r.file === 'dxcc-mixed.json' ? 3 : 1 });
+    kinds.evaluate_program = () => result(1);
+    render(show());
+    const add = await screen.findByRole('button', { name: 'Dodaj program' });
+    await waitFor(() => expect(add.textContent).toBe('+ Dodaj1'));
+    await screen.findByText('jest wersja 3.', { exact: false });
+    fireEvent.click(add);
+    const dialog = await screen.findByRole('dialog', { name: 'Dodaj program' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Zaktualizuj do wersji 3' }));
+    await screen.findByText('„DXCC Mixed” zaktualizowany do wersji 3.');
+    expect(requestsSent(shell, 'add_published_program')[0]).toMatchObject({ file: 'dxcc-mixed.json' });
+    expect(screen.getAllByRole('button', { name: /DXCC Mixed/ })).toHaveLength(1);
+    expect(requestsSent(shell, 'published_programs').map((r) => r.background)).toEqual([true, false]);
+    expect(within(dialog).getByText('✓ Dodane: DXCC Mixed')).toBeTruthy();
+    expect(add.textContent).toBe('+ Dodaj');
+  });
 });
 
 describe('program results', () => {
