@@ -75,6 +75,12 @@ inline std::size_t check_sequence(const unsigned char* s, std::size_t n, std::si
 
 }  // namespace
 
+std::string utf8_error_text(const Utf8Error& error) {
+    return error.error_len ? "invalid utf-8 sequence of " + std::to_string(*error.error_len) + " bytes from index " +
+                                 std::to_string(error.valid_up_to)
+                           : "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
+}
+
 std::optional<Utf8Error> validate_utf8(std::string_view bytes) noexcept {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();

@@ -44,6 +44,9 @@ struct Utf8Error {
 };
 std::optional<Utf8Error> validate_utf8(std::string_view bytes) noexcept;
 inline bool is_valid_utf8(std::string_view bytes) noexcept { return !validate_utf8(bytes).has_value(); }
+// "invalid utf-8 sequence of N bytes from index I", or "incomplete utf-8
+// byte sequence from index I".
+std::string utf8_error_text(const Utf8Error& error);
 
 // Lossy decoding: one U+FFFD for each maximal ill-formed subpart.
 std::string from_utf8_lossy(std::string_view bytes);

@@ -1,7 +1,9 @@
 #pragma once
 // Reference catalogs: the list of valid references of one program, and the
 // summary and legacy records a logbook keeps of installed catalogs. Readers
-// check shape only; unknown members are refused.
+// check shape only. Catalogs and entries refuse members they do not know;
+// the logbook's own lists skip them, so a list written by a later version
+// still reads.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,13 +78,14 @@ constexpr auto json_record(json::type_t<Catalog>) {
 constexpr auto json_record(json::type_t<Summary>) {
     return json::record<Summary>("Summary", json::field("digest", &Summary::digest), json::field("id", &Summary::id),
                                  json::field("name", &Summary::name), json::field("program", &Summary::program),
-                                 json::field("version", &Summary::version), json::field("source", &Summary::source),
+                                 json::field("version", &Summary::version), json::defaulted("source", &Summary::source),
                                  json::field("entries", &Summary::entries), json::field("retired", &Summary::retired),
-                                 json::field("longest", &Summary::longest), json::field("sample", &Summary::sample));
+                                 json::field("longest", &Summary::longest), json::defaulted("sample", &Summary::sample))
+        .skipping_unknown();
 }
 
 constexpr auto json_record(json::type_t<Legacy>) {
-    return json::record<Legacy>("Legacy", json::field("catalog", &Legacy::catalog));
+    return json::record<Legacy>("Legacy", json::field("catalog", &Legacy::catalog)).skipping_unknown();
 }
 
 // Arrays read element by element; the first element that fails fails the

@@ -151,13 +151,7 @@ std::size_t HamlibReader::read_line(std::string& out) {
         position_ += chunk;
         if (complete) break;
     }
-    if (auto bad = text::validate_utf8(line)) {
-        std::string m = bad->error_len
-                            ? "invalid utf-8 sequence of " + std::to_string(*bad->error_len) + " bytes from index " +
-                                  std::to_string(bad->valid_up_to)
-                            : "incomplete utf-8 byte sequence from index " + std::to_string(bad->valid_up_to);
-        throw Error(std::move(m), kInvalidData);
-    }
+    if (auto bad = text::validate_utf8(line)) throw Error(text::utf8_error_text(*bad), kInvalidData);
     out += line;
     return line.size();
 }

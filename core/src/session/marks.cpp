@@ -29,18 +29,6 @@ void for_remote_reference_keys(const model::Qso& qso, F&& f) {
 
 }  // namespace
 
-bool is_reference_program(std::string_view name) noexcept {
-    if (text::ascii_iequals(name, "WWFF")) return true;
-    if (name.size() < 3 || name.size() > 6) return false;
-    const bool plain =
-        std::all_of(name.begin(), name.end(), [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); });
-    return plain && text::ascii_iequals(name.substr(name.size() - 2), "FF");
-}
-
-bool same_reference_program(std::string_view a, std::string_view b) noexcept {
-    return text::ascii_iequals(a, b) || (is_reference_program(a) && is_reference_program(b));
-}
-
 std::optional<std::string> dxcc_of_contact(const model::Qso& qso) { return model::qso_dxcc(qso); }
 
 std::optional<std::string> cq_zone_of_contact(const model::Qso& qso) { return model::field_number_key(qso, "CQZ", 40); }

@@ -1,0 +1,39 @@
+#include "handlers/programs/library.hpp"
+
+#include "handlers/programs/evaluate.hpp"
+#include "handlers/reply_object.hpp"
+#include "programs/install.hpp"
+#include "programs/program_list.hpp"
+#include "programs/report.hpp"
+#include "programs/results.hpp"
+#include "programs/signing.hpp"
+
+namespace korvale::handlers {
+
+json::Value sign_program(store::Store& store, const requests::SignProgram& request) {
+    std::string text = programs::sign_program(store, request.text);
+    const auto publisher = programs::load_author_key(store.connection);
+    return reply_object({{"text", std::move(text)}, {"publisher", publisher ? json::to_value(*publisher) : json::Value()}});
+}
+
+json::Value preview_program(session::Session& session, const requests::PreviewProgram& request) {
+    const programs::Program program = programs::parse_program_file(request.text, request.station_callsign);
+    store::Store store = session::open_joined_store(session);
+    return json::to_value(programs::compact_report(programs::evaluate_award(store, program, logbook_catalogs(store))));
+}
+
+programs::Program install_program(store::Store& store, const requests::InstallProgram& request) {
+    return programs::install_program(store, request.text, request.station_callsign);
+}
+
+json::Value programs_list(store::Store& store) { return programs::programs_with_results(store); }
+
+void remove_program(store::Store& store, const requests::RemoveProgram& request) {
+    programs::remove_program(store, request.digest, request.station_callsign);
+}
+
+programs::Program set_program_active(store::Store& store, const requests::SetProgramActive& request) {
+    return programs::set_program_active(store, request.digest, request.station_callsign, request.active);
+}
+
+}  // namespace korvale::handlers

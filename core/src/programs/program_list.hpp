@@ -1,0 +1,30 @@
+#pragma once
+// The list of a logbook's programs with their last reports, and switching
+// programs on and off or taking them out of the logbook. Programs are named
+// by (digest, station callsign), matched byte for byte. Pinned by
+// core/tests/programs/program_list_test.cpp.
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+#include "programs/program.hpp"
+#include "store/store.hpp"
+
+namespace korvale::programs {
+
+// Each program's JSON object with `last_result` (its kept report, shortened,
+// or null) and `stale` (a kept report made for another definition or
+// another state of the log).
+json::Value programs_with_results(store::Store& store);
+
+// A signed program's setting becomes "removed" (its envelope stays); a
+// program of the device-only list leaves that list. Every kept report of
+// the program's id for that station goes, in one transaction.
+void remove_program(store::Store& store, std::string_view digest, std::string_view station_callsign);
+
+// Switching on needs a signature that still holds; switching off never
+// does. A program of the device-only list keeps its switch in that list.
+Program set_program_active(store::Store& store, std::string_view digest, std::string_view station_callsign,
+                           bool active);
+
+}  // namespace korvale::programs
