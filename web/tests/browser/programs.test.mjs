@@ -95,7 +95,7 @@ describe('programs', () => {
     await row('DXCC Mixed').click();
     await detail().getByRole('heading', { name: 'DXCC Mixed' }).waitFor();
     await detail().getByText('1 / 100 entities').waitFor();
-    await detail().getByText(/^Calculated: \d{4}-\d\d-\d\d \d\d:\d\d UTC$/, { exact: false }).waitFor();
+    await detail().getByText(/Calculated: \d{4}-\d\d-\d\d \d\d:\d\d UTC$/).waitFor();
     const grid = detail().locator('.program-grid');
     await grid.getByRole('heading', { name: 'Entity by band' }).waitFor();
     await axeInBothThemes(page, 'the programs screen with a result');
@@ -144,7 +144,7 @@ describe('programs', () => {
 
     await detail().getByRole('tab', { name: 'Fields and directory' }).click();
     await detail().getByRole('heading', { name: 'Reference directory' }).waitFor();
-    await detail().getByText('Parks of New England').waitFor();
+    await detail().locator('.catalog-facts').getByText('Parks of New England', { exact: true }).waitFor();
     await axeInBothThemes(page, 'the fields tab with a catalog');
   });
 

@@ -101,7 +101,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
       : translate('jeszcze nie przeliczono');
 
   const side = catalogOf && (
-    <aside className="catalog-side">
+    <div className="catalog-side">
       {offered ? (
         <>
           <p className="hint">
@@ -117,7 +117,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
           )}
         </p>
       )}
-    </aside>
+    </div>
   );
 
   return (

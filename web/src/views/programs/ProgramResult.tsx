@@ -164,7 +164,13 @@ export function ProgramResultView(props: ResultViewProps) {
         <p className="hint">{translate('Lokalne obliczenie, nie decyzja organizatora o przyznaniu dyplomu.')}</p>
       </details>
       {result.completion ? (
-        <CatalogCompletion completion={result.completion} program={program} page={props.page} update={props.catalogUpdate} />
+        <CatalogCompletion
+          completion={result.completion}
+          program={program}
+          page={props.page}
+          update={props.catalogUpdate}
+          stamp={[result.calculated_at, result.completion.catalog_name, result.completion.total, result.completion.held_total].join('|')}
+        />
       ) : (
         props.side
       )}
@@ -239,7 +245,7 @@ export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLo
                     const ids = contacts.get(`${row.value}\u0000${band}`) ?? [];
                     const name = valueName(row.value);
                     let tip = `${name} · ${band}: ${cellStateLabel(state, credited)}`;
-                    if (ids.length > 0) tip += ` · ${translate('{0} QSO', { 0: formatNumber(ids.length) })}`;
+                    if (ids.length > 0) tip += ` · ${ids.length === 1 ? '1 QSO' : translate('{0} QSO', { 0: formatNumber(ids.length) })}`;
                     return (
                       <td key={band} className={`cell-${state}`}>
                         {ids.length > 0 && props.onLog ? (
@@ -296,16 +302,25 @@ interface Lists {
   held: { total: number; entries: CatalogEntry[] };
 }
 
-export function CatalogCompletion(props: { completion: Completion; program: InstalledProgram; page?: Run; update?: ReactNode }) {
+// `stamp` names the evaluation: the lists reset for a new one, not for the
+// same one read again.
+export function CatalogCompletion(props: {
+  completion: Completion;
+  program: InstalledProgram;
+  page?: Run;
+  update?: ReactNode;
+  stamp?: string;
+}) {
   const { completion, program, page } = props;
   const numbers = completionNumbers(completion);
   const [search, setSearch] = useState('');
   const [limit, setLimit] = useState(FIRST_PAGE);
   const [paged, setPaged] = useState<Lists | null>(null);
-  const [shownFor, setShownFor] = useState(completion);
+  const stamp = props.stamp ?? completion;
+  const [shownFor, setShownFor] = useState<unknown>(stamp);
   const sequence = useRef(0);
-  if (shownFor !== completion) {
-    setShownFor(completion);
+  if (shownFor !== stamp) {
+    setShownFor(stamp);
     setSearch('');
     setLimit(FIRST_PAGE);
     setPaged(null);
