@@ -203,6 +203,18 @@ describe('program results', () => {
     expect(screen.getByText('Do progu brakuje: 7.')).toBeTruthy();
   });
 
+  it('keeps the directory search while the same evaluation is read again, and resets it for a new one', () => {
+    const completion: Completion = { total: 2, held: [{ code: 'US-0001' }], missing: [{ code: 'US-0002' }], catalog_name: 'Parks' };
+    const owner = program('pota');
+    const view = render(<CatalogCompletion completion={completion} program={owner} stamp="a" />);
+    const search = () => screen.getByRole('searchbox', { name: 'Szukaj w katalogu' }) as HTMLInputElement;
+    fireEvent.change(search(), { target: { value: 'acadia' } });
+    view.rerender(<CatalogCompletion completion={{ ...completion }} program={owner} stamp="a" />);
+    expect(search().value).toBe('acadia');
+    view.rerender(<CatalogCompletion completion={{ ...completion }} program={owner} stamp="b" />);
+    expect(search().value).toBe('');
+  });
+
   it('pages the completion: 200 of 1500 shown, more reads both lists again with a larger limit', async () => {
     const codes = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => ({ code: `${prefix}-${i}` }));
     const completion: Completion = { total: 1510, held: codes(10, 'H'), held_total: 10, missing: codes(200, 'M'), missing_total: 1500, catalog_name: 'Parks' };
