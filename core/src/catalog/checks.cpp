@@ -17,8 +17,6 @@ bool present_within(std::string_view s, std::size_t limit) { return !text::trim(
 
 }  // namespace
 
-std::string entry_key(std::string_view code) { return text::to_upper(text::trim(code)); }
-
 void validate_catalog(const Catalog& catalog) {
     if (catalog.format != kCatalogFormat) throw Error(format(messages::kOnlyFormat, kCatalogFormat));
     if (!present_within(catalog.id, kMaxTextBytes)) throw Error(tr(messages::kNeedsId));

@@ -19,10 +19,6 @@ inline constexpr std::size_t kMaxEntryNameBytes = 256;
 inline constexpr std::size_t kMaxEntries = 250000;
 inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
-// The key every comparison with a catalog goes through: the code trimmed,
-// then upper-cased by the full Unicode mapping.
-std::string entry_key(std::string_view code);
-
 // Throws the message of the first check that fails; changes nothing.
 void validate_catalog(const Catalog& catalog);
 

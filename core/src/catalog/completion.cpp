@@ -1,14 +1,14 @@
 #include "catalog/completion.hpp"
 
-#include <algorithm>
 #include <map>
 #include <utility>
 
 #include "base/text.hpp"
-#include "catalog/checks.hpp"
 #include "model/contact_keys.hpp"
 
 namespace korvale::catalog {
+
+std::string entry_key(std::string_view code) { return text::to_upper(text::trim(code)); }
 
 Completion catalog_completion(const Catalog& catalog, const std::set<std::string>& held) {
     Completion out;
@@ -26,18 +26,19 @@ Completion catalog_completion(const Catalog& catalog, const std::set<std::string
             continue;
         }
         if (!entry.group.empty()) {
-            auto& [total, count] = groups[entry.group];
+            auto& [total, held_count] = groups[entry.group];
             ++total;
-            count += is_held;
+            if (is_held) ++held_count;
         }
         ++out.total;
         (is_held ? out.held : out.missing).push_back(entry);
     }
-    std::set_difference(held.begin(), held.end(), keys.begin(), keys.end(), std::back_inserter(out.unknown));
+    for (const std::string& code : held)
+        if (!keys.contains(code)) out.unknown.push_back(code);
     out.held_total = out.held.size();
     out.missing_total = out.missing.size();
     out.unknown_total = out.unknown.size();
-    for (auto& [group, counts] : groups) out.groups.push_back({group, counts.first, counts.second});
+    for (const auto& [group, counts] : groups) out.groups.push_back({group, counts.first, counts.second});
     return out;
 }
 
@@ -47,14 +48,22 @@ Completion catalog_completion_for_codes(std::span<const std::string> codes, cons
 
 Completion catalog_completion_for_views(std::span<const model::QsoView> views, std::string_view program,
                                         model::Side side, const Catalog& catalog) {
-    const bool wwff = text::ascii_iequals(program, "WWFF");
+    std::vector<const model::QsoView*> pointers;
+    pointers.reserve(views.size());
+    for (const model::QsoView& v : views) pointers.push_back(&v);
+    return catalog_completion_for_views(pointers, program, side, catalog);
+}
+
+Completion catalog_completion_for_views(std::span<const model::QsoView* const> views, std::string_view program,
+                                        model::Side side, const Catalog& catalog) {
+    const bool family = text::ascii_iequals(program, "WWFF");
     std::set<std::string> held;
-    for (const model::QsoView& view : views) {
-        const model::Qso* qso = model::current_qso(view);
-        if (qso == nullptr) continue;
+    for (const model::QsoView* view : views) {
+        const model::Qso* qso = model::current_qso(*view);
+        if (!qso) continue;
         for (const model::Reference& r : qso->references)
             if (r.side == side &&
-                (text::ascii_iequals(r.program, program) || (wwff && model::is_reference_program(r.program))))
+                (text::ascii_iequals(r.program, program) || (family && model::is_reference_program(r.program))))
                 held.insert(r.code);
     }
     return catalog_completion(catalog, held);

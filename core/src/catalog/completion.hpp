@@ -1,8 +1,7 @@
 #pragma once
 // How much of a reference catalog a log covers: the entries held and
 // missing, the held codes the catalog does not know, the retired entries
-// held, and the count per group. Pinned by
-// core/tests/catalog/completion_test.cpp.
+// held, and the count per group.
 #include <cstdint>
 #include <set>
 #include <span>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "catalog/catalog.hpp"
-#include "catalog/checks.hpp"
 #include "json/json.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
@@ -61,6 +59,9 @@ constexpr auto json_record(json::type_t<Completion>) {
         .skipping_unknown();
 }
 
+// The key of an entry: its code trimmed and upper-cased (full mapping).
+std::string entry_key(std::string_view code);
+
 // The completion of the catalog for a set of held codes, compared as bytes
 // with the entries' keys.
 Completion catalog_completion(const Catalog& catalog, const std::set<std::string>& held);
@@ -70,6 +71,8 @@ Completion catalog_completion_for_codes(std::span<const std::string> codes, cons
 // (ignoring ASCII case; WWFF also takes its national programs), of the live
 // contacts of the views.
 Completion catalog_completion_for_views(std::span<const model::QsoView> views, std::string_view program,
+                                        model::Side side, const Catalog& catalog);
+Completion catalog_completion_for_views(std::span<const model::QsoView* const> views, std::string_view program,
                                         model::Side side, const Catalog& catalog);
 
 }  // namespace korvale::catalog

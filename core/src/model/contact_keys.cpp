@@ -53,8 +53,4 @@ bool is_reference_program(std::string_view name) noexcept {
     return plain && text::ascii_iequals(name.substr(name.size() - 2), "FF");
 }
 
-bool same_reference_program(std::string_view a, std::string_view b) noexcept {
-    return text::ascii_iequals(a, b) || (is_reference_program(a) && is_reference_program(b));
-}
-
 }  // namespace korvale::model

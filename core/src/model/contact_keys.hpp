@@ -26,12 +26,8 @@ std::optional<std::string> grid_square_of(std::string_view locator);
 // of "VUCC_GRIDS", in that order; pieces that name no square are skipped.
 std::vector<std::string> qso_grid_squares(const Qso& qso);
 
-// Whether a program name belongs to the WWFF family: "WWFF" in any case, or
-// 3 to 6 ASCII letters and digits ending in "FF" in either case.
+// Whether a reference program belongs to the WWFF family: "WWFF" in any
+// case, or 3 to 6 ASCII letters and digits ending in "FF" in either case.
 bool is_reference_program(std::string_view name) noexcept;
-
-// Whether two reference programs count as one: equal ignoring ASCII case,
-// or both of the WWFF family.
-bool same_reference_program(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace korvale::model

@@ -6,7 +6,8 @@
 
 namespace korvale::programs::messages {
 
-inline constexpr Message kFileSize{"plik programu musi mieć od 1 B do 64 KiB", "a program file must be from 1 B to 64 KiB"};
+inline constexpr Message kFileSize{"plik programu musi mieć od 1 B do 64 KiB",
+                                   "a program file must be from 1 B to 64 KiB"};
 inline constexpr Message kYamlError{"błąd YAML w pliku programu", "YAML error in the program file"};
 inline constexpr Message kAlreadySigned{"ten program jest już podpisany przez autora",
                                         "this program is already signed by its author"};

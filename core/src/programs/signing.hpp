@@ -18,7 +18,7 @@ namespace korvale::programs {
 inline constexpr std::size_t kProgramFileLimit = 65536;
 
 struct AuthorKey {
-    Uuid id;             // names the secure-storage entry
+    Uuid id;              // names the secure-storage entry
     std::string public_;  // "public" on the wire: lower-case hex
     bool operator==(const AuthorKey&) const = default;
 };

@@ -29,6 +29,12 @@ void for_remote_reference_keys(const model::Qso& qso, F&& f) {
 
 }  // namespace
 
+bool is_reference_program(std::string_view name) noexcept { return model::is_reference_program(name); }
+
+bool same_reference_program(std::string_view a, std::string_view b) noexcept {
+    return text::ascii_iequals(a, b) || (is_reference_program(a) && is_reference_program(b));
+}
+
 std::optional<std::string> dxcc_of_contact(const model::Qso& qso) { return model::qso_dxcc(qso); }
 
 std::optional<std::string> cq_zone_of_contact(const model::Qso& qso) { return model::field_number_key(qso, "CQZ", 40); }

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/ids.hpp"
-#include "model/contact_keys.hpp"
 #include "model/qso.hpp"
 #include "session/contact_cache.hpp"
 
@@ -36,8 +35,13 @@ std::optional<std::string> grid_square_of_contact(const model::Qso& qso);
 // 110 and 291 only.
 std::optional<std::string> us_state_of_contact(const model::Qso& qso);
 
-using model::is_reference_program;
-using model::same_reference_program;
+// Whether a program name belongs to the WWFF family: "WWFF" in any case, or
+// 3 to 6 ASCII letters and digits ending in "FF" in either case.
+bool is_reference_program(std::string_view name) noexcept;
+
+// Whether two reference programs count as one: equal ignoring ASCII case,
+// or both of the WWFF family.
+bool same_reference_program(std::string_view a, std::string_view b) noexcept;
 
 // The mark texts besides the upper-cased program names of new references.
 inline constexpr std::string_view kMarkDxcc = "DXCC", kMarkBand = "BAND", kMarkMode = "MODE", kMarkGrid = "GRID",

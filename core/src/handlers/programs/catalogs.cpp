@@ -37,8 +37,7 @@ json::Value published_programs(session::Session& session, const requests::Publis
     const std::vector<catalog::Summary> summaries = catalog::catalogs(store);
     return reply_object(
         {{"programs", json::Value::array(catalog::published::decorate_published_programs(index.programs, installed))},
-         {"catalogs",
-          json::Value::array(catalog::published::decorate_published_catalogs(index.catalogs, summaries))}});
+         {"catalogs", json::Value::array(catalog::published::decorate_published_catalogs(index.catalogs, summaries))}});
 }
 
 json::Value add_published_program(session::Session& session, const requests::AddPublishedProgram& request) {

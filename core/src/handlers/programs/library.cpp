@@ -13,7 +13,8 @@ namespace korvale::handlers {
 json::Value sign_program(store::Store& store, const requests::SignProgram& request) {
     std::string text = programs::sign_program(store, request.text);
     const auto publisher = programs::load_author_key(store.connection);
-    return reply_object({{"text", std::move(text)}, {"publisher", publisher ? json::to_value(*publisher) : json::Value()}});
+    return reply_object(
+        {{"text", std::move(text)}, {"publisher", publisher ? json::to_value(*publisher) : json::Value()}});
 }
 
 json::Value preview_program(session::Session& session, const requests::PreviewProgram& request) {
