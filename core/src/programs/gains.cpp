@@ -63,13 +63,12 @@ RulePack relaxed(const RulePack& rules) {
     return copy;
 }
 
-}  // namespace
-
-KeySets program_key_sets(const Program& program, std::span<const model::QsoView> views,
-                         const ConfirmationSources& sources) {
+template <class View>
+KeySets key_sets(const Program& program, std::span<const View> views, const ConfirmationSources& sources) {
     const RulePack loose = relaxed(program.rules);
     KeySets out;
-    for (const model::QsoView& view : views) {
+    for (const View& shared : views) {
+        const model::QsoView& view = model::view_of(shared);
         const model::Qso* qso = model::current_qso(view);
         if (!qso) continue;
         if (!program.station_callsign.empty() && qso->station_callsign != program.station_callsign) continue;
@@ -81,6 +80,36 @@ KeySets program_key_sets(const Program& program, std::span<const model::QsoView>
             for (ScoringKey& k : program_rule_inputs(program.rules, *qso, view.id)) out.counted.insert(std::move(k));
     }
     return out;
+}
+
+template <class View>
+std::vector<GainItem> gain_of(std::span<const Program> programs, const std::string& state_digest,
+                              std::span<const View> views, const ConfirmationSources& sources,
+                              const model::Qso& candidate);
+
+template <class View>
+std::vector<std::vector<GainItem>> gains_of(store::Store& store, std::span<const View> views,
+                                            std::span<const model::Qso> candidates) {
+    if (candidates.empty()) return {};
+    const CreditInput credit = credit_input_digest(store);
+    std::vector<Program> programs;
+    for (Program& p : load_logbook_programs(store))
+        if (p.active && p.rules.role != rules::Role::activator) programs.push_back(std::move(p));
+    std::vector<std::vector<GainItem>> out;
+    for (const model::Qso& candidate : candidates)
+        out.push_back(gain_of(std::span<const Program>(programs), credit.digest, views, credit.sources, candidate));
+    return out;
+}
+
+}  // namespace
+
+KeySets program_key_sets(const Program& program, std::span<const model::QsoView> views,
+                         const ConfirmationSources& sources) {
+    return key_sets(program, views, sources);
+}
+KeySets program_key_sets(const Program& program, std::span<const model::SharedView> views,
+                         const ConfirmationSources& sources) {
+    return key_sets(program, views, sources);
 }
 
 std::vector<json::Value> active_program_results(store::Store& store) {
@@ -95,9 +124,12 @@ std::vector<json::Value> active_program_results(store::Store& store) {
     return out;
 }
 
-std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
-                                     std::span<const model::QsoView> views, const ConfirmationSources& sources,
-                                     const model::Qso& candidate) {
+namespace {
+
+template <class View>
+std::vector<GainItem> gain_of(std::span<const Program> programs, const std::string& state_digest,
+                              std::span<const View> views, const ConfirmationSources& sources,
+                              const model::Qso& candidate) {
     if (!model::validate_qso(candidate)) return {};
     std::vector<GainItem> out;
     for (const Program& p : programs) {
@@ -111,7 +143,7 @@ std::vector<GainItem> candidate_gain(std::span<const Program> programs, const st
         const std::string name = p.digest + ":" + p.station_callsign;
         SharedKeySets sets = gain_cache().find(state_digest, name);
         if (!sets) {
-            sets = std::make_shared<const KeySets>(program_key_sets(p, views, sources));
+            sets = std::make_shared<const KeySets>(key_sets(p, views, sources));
             gain_cache().store(state_digest, name, sets);
         }
         std::string& gain = out.back().gain;
@@ -126,20 +158,34 @@ std::vector<GainItem> candidate_gain(std::span<const Program> programs, const st
     return out;
 }
 
+}  // namespace
+
+std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
+                                     std::span<const model::QsoView> views, const ConfirmationSources& sources,
+                                     const model::Qso& candidate) {
+    return gain_of(programs, state_digest, views, sources, candidate);
+}
+std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
+                                     std::span<const model::SharedView> views, const ConfirmationSources& sources,
+                                     const model::Qso& candidate) {
+    return gain_of(programs, state_digest, views, sources, candidate);
+}
+
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::QsoView> views,
                                                    std::span<const model::Qso> candidates) {
-    if (candidates.empty()) return {};
-    const CreditInput credit = credit_input_digest(store);
-    std::vector<Program> programs;
-    for (Program& p : load_logbook_programs(store))
-        if (p.active && p.rules.role != rules::Role::activator) programs.push_back(std::move(p));
-    std::vector<std::vector<GainItem>> out;
-    for (const model::Qso& candidate : candidates)
-        out.push_back(candidate_gain(programs, credit.digest, views, credit.sources, candidate));
-    return out;
+    return gains_of(store, views, candidates);
+}
+std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::SharedView> views,
+                                                   std::span<const model::Qso> candidates) {
+    return gains_of(store, views, candidates);
 }
 
 std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::QsoView> views,
+                                 const model::Qso& candidate) {
+    auto lists = candidate_gains(store, views, std::span(&candidate, 1));
+    return lists.empty() ? std::vector<GainItem>{} : std::move(lists.front());
+}
+std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::SharedView> views,
                                  const model::Qso& candidate) {
     auto lists = candidate_gains(store, views, std::span(&candidate, 1));
     return lists.empty() ? std::vector<GainItem>{} : std::move(lists.front());

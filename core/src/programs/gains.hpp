@@ -38,6 +38,8 @@ struct KeySets {
 
 KeySets program_key_sets(const Program& program, std::span<const model::QsoView> views,
                          const ConfirmationSources& sources);
+KeySets program_key_sets(const Program& program, std::span<const model::SharedView> views,
+                         const ConfirmationSources& sources);
 
 // The active programs, each in its JSON form with last_result: its kept
 // report, shortened, or null.
@@ -45,14 +47,23 @@ std::vector<json::Value> active_program_results(store::Store& store);
 
 // The gain items of one candidate for the programs given (active, not
 // activator), in their order; empty when the candidate does not validate.
+// The views are the log's current views, whole or shared (the session's
+// contact cache).
 std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
                                      std::span<const model::QsoView> views, const ConfirmationSources& sources,
+                                     const model::Qso& candidate);
+std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
+                                     std::span<const model::SharedView> views, const ConfirmationSources& sources,
                                      const model::Qso& candidate);
 
 // One list per candidate; reads nothing when there are none.
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::QsoView> views,
                                                    std::span<const model::Qso> candidates);
+std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::SharedView> views,
+                                                   std::span<const model::Qso> candidates);
 std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::QsoView> views,
+                                 const model::Qso& candidate);
+std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::SharedView> views,
                                  const model::Qso& candidate);
 
 // Empties the process-wide cache (tests).
