@@ -47,11 +47,7 @@ export interface ProgramDetailProps {
   onShowContacts: LogLink;
 }
 
-const TABS: Array<[DetailTab, string]> = [
-  ['result', 'Wynik'],
-  ['fields', 'Pola i katalog'],
-  ['rules', 'Zasady i autor'],
-];
+const TABS: readonly DetailTab[] = ['result', 'fields', 'rules'];
 
 const tabLabel = (tab: DetailTab) =>
   tab === 'result' ? translate('Wynik') : tab === 'fields' ? translate('Pola i katalog') : translate('Zasady i autor');
@@ -87,10 +83,10 @@ export function ProgramDetail(props: ProgramDetailProps) {
     }
   };
 
-  const catalogButton = (label: string) =>
+  const catalogButton = (label: (size: string) => string) =>
     offered && (
       <button type="button" disabled={busy || downloading} onClick={() => void downloadCatalog(offered.file)}>
-        {downloading ? translate('Pobieranie katalogu…') : translate(label, { 0: catalogSize(offered.size) || offered.name })}
+        {downloading ? translate('Pobieranie katalogu…') : label(catalogSize(offered.size) || offered.name)}
       </button>
     );
 
@@ -108,7 +104,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
             {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Katalog „{0}” jest na', { 0: offered.name })}{' '}
             {DOWNLOAD_SITE}.
           </p>
-          {catalogButton('Pobierz katalog · {0}')}
+          {catalogButton((size) => translate('Pobierz katalog · {0}', { 0: size }))}
         </>
       ) : (
         <p className="hint">
@@ -197,7 +193,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
         </p>
       )}
       <div className="detail-tabs" role="tablist" aria-label={rules.name}>
-        {TABS.map(([id]) => (
+        {TABS.map((id) => (
           <button
             key={id}
             type="button"
@@ -227,7 +223,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
                 program={program}
                 page={desktopRequest as Run}
                 onLog={props.onShowContacts}
-                catalogUpdate={catalogButton('Zaktualizuj katalog · {0}')}
+                catalogUpdate={catalogButton((size) => translate('Zaktualizuj katalog · {0}', { 0: size }))}
                 side={side}
               />
             </>

@@ -103,8 +103,6 @@ function CatalogIcon() {
   );
 }
 
-const NO_CATALOG = 'Nie wgrano katalogu — bez niego nie widać, czego brakuje. Wgrasz go ikoną katalogu w prawym górnym rogu.';
-
 export function CatalogFacts(props: { program: string; run: Run; revision: number }) {
   const [catalog, setCatalog] = useState<InstalledCatalog | null | undefined>(undefined);
   const { program, run, revision } = props;
@@ -148,7 +146,9 @@ export function CatalogFacts(props: { program: string; run: Run; revision: numbe
           )}
         </dl>
       ) : (
-        <p className="hint">{translate(NO_CATALOG)}</p>
+        <p className="hint">
+          {translate('Nie wgrano katalogu — bez niego nie widać, czego brakuje. Wgrasz go ikoną katalogu w prawym górnym rogu.')}
+        </p>
       )}
     </section>
   );
