@@ -3,7 +3,9 @@
 // installed through the real requests: the library and its background
 // evaluation, the result with its band grid opening the log, a template
 // added from a file (signed here, checked, added and switched on), a
-// reference catalog loaded for a program, removal, and axe in both themes.
+// reference catalog loaded for a program, the published list of a fake
+// download site (a program added, a newer catalog fetched), removal, and axe
+// in both themes.
 // Screenshots in both themes and languages when KORVALE_SCREENSHOTS names a
 // folder.
 import assert from 'node:assert/strict';
@@ -13,6 +15,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import { fileURLToPath } from 'node:url';
 
 import { axeInBothThemes } from './axe.mjs';
+import { startFakeHttps } from './fake-https.mjs';
 import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -21,6 +24,7 @@ const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../../../core/te
 const fixture = (name) => join(fixtures, name);
 
 let host;
+let site;
 let page;
 let logbook;
 const problems = [];
@@ -50,8 +54,18 @@ async function must(setup, request) {
   return r.value;
 }
 
+// The download site's files, written once the set-up has signed the program.
+const published = {};
+
 before(async () => {
-  host = await startHost();
+  site = await startFakeHttps({
+    routes: {
+      'GET /programs/index.json': () => ({ body: JSON.stringify(published.index ?? { programs: [], catalogs: [] }), contentType: 'application/json' }),
+      'GET /programs/us-states.signed.json': () => ({ body: published.program ?? '' }),
+      'GET /programs/pota-parks.yaml': () => ({ body: published.catalog ?? '' }),
+    },
+  });
+  host = await startHost({ env: { KORVALE_CA_FILE: site.caFile, KORVALE_SERVICE_PROGRAMS: site.origin } });
   logbook = await createFirstLog(host, problems);
   const setup = await openPage(host, problems);
   for (const contact of CONTACTS) await must(setup, { command: 'save', qso: contact, expected_heads: [], restore: false });
@@ -59,11 +73,18 @@ before(async () => {
     const signed = await must(setup, { command: 'sign_program', text: readFileSync(fixture(name), 'utf8') });
     await must(setup, { command: 'install_program', text: signed.text, station_callsign: '' });
   }
+  published.program = (await must(setup, { command: 'sign_program', text: readFileSync(fixture('us_states.yaml'), 'utf8') })).text;
+  published.catalog = readFileSync(fixture('pota_parks.catalog.yaml'), 'utf8').replace('version: 7', 'version: 8');
+  published.index = {
+    programs: [{ file: 'us-states.signed.json', id: 'worked-all-states', name: 'Worked all states', version: 1, role: 'hunter', contest: false }],
+    catalogs: [{ file: 'pota-parks.yaml', id: 'pota-us-northeast', name: 'Parks of New England', program: 'POTA', version: 8, size: 2048 }],
+  };
   await setup.close();
 });
 
 after(async () => {
   await host?.stop();
+  await site?.close();
 });
 
 beforeEach(async () => {
@@ -132,7 +153,7 @@ describe('programs', () => {
   test('loads the park catalog for a program and shows what is missing', async () => {
     await row('Parks hunted').click();
     await detail().getByRole('heading', { name: 'Parks hunted' }).waitFor();
-    await detail().getByText(/Without the directory you see the result/).waitFor();
+    await detail().getByText(/you see the result,? but not what is still missing/).waitFor();
     await detail().getByLabel('Directory file (.yaml or .json)').setInputFiles(fixture('pota_parks.catalog.yaml'));
     await detail().getByText(/^Loaded “Parks of New England”: \d+ entries\.$/).waitFor();
     const completion = detail().locator('.catalog-completion');
@@ -146,6 +167,28 @@ describe('programs', () => {
     await detail().getByRole('heading', { name: 'Reference directory' }).waitFor();
     await detail().locator('.catalog-facts').getByText('Parks of New England', { exact: true }).waitFor();
     await axeInBothThemes(page, 'the fields tab with a catalog');
+  });
+
+  test('adds a program from the download site and fetches its newer catalog', async () => {
+    await library().getByRole('button', { name: 'Add program' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Add program' });
+    const offer = dialog.locator('.published-programs');
+    await offer.getByText('to add: 1').waitFor();
+    await offer.getByRole('button', { name: '+ Add' }).click();
+    await library().getByText('Added “Worked all states”. Turn it on to show its fields in the Log.').waitFor();
+    await offer.getByText('all added').waitFor();
+    await dialog.getByRole('button', { name: 'Close window' }).click();
+    await row('Worked all states').waitFor();
+
+    await row('Parks hunted').click();
+    await detail().locator('.catalog-completion').waitFor();
+    await detail().getByRole('button', { name: 'Update the catalog · 2 KiB' }).click();
+    await detail().getByText('Catalog “Parks of New England” downloaded from korvale.org.').waitFor();
+    await detail().getByRole('button', { name: 'Update the catalog · 2 KiB' }).waitFor({ state: 'detached' });
+    assert.deepEqual(
+      site.requests.map((r) => r.path).filter((p) => p !== '/programs/index.json'),
+      ['/programs/us-states.signed.json', '/programs/pota-parks.yaml'],
+    );
   });
 
   test('removes a program after the question and keeps the contacts', async () => {
