@@ -62,13 +62,15 @@ test-gtk:
 # the import dialog's refusals and notes; and the settings screen's
 # digital-mode listener after a contact it took; the settings page, its
 # network, recovery-kit and application sections, and the welcome panel's
-# recovery form. The browser suite keeps the same
+# recovery form; the log's statistics and the programs screen with installed
+# programs. The browser suite keeps the same
 # screens from Chromium when KORVALE_SCREENSHOTS names a folder.
 SHOTS ?= $(CURDIR)/build/shots/window
 shots-window:
 	./scripts/with-secret-service ./desktop/tests/window_log_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_station_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_settings_shots.sh $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_programs_shots.sh $(DESKTOP_DEV) $(SHOTS)
 
 run: deps
 	cmake --preset release

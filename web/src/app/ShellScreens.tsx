@@ -8,6 +8,7 @@ import type { Snapshot, UpdateStatus } from '../bridge/snapshot';
 import { plural, translate } from '../i18n';
 import { DevicesScreen } from '../views/devices/DevicesScreen';
 import { ExportPackagesScreen } from '../views/export/ExportPackagesScreen';
+import { ProgramsScreen } from '../views/programs/ProgramsScreen';
 import type { ExportProgram } from '../views/export/rules';
 import { RelaySetting } from '../views/devices/RelaySetting';
 import { LogScreen } from '../views/log/LogScreen';
@@ -103,6 +104,17 @@ export function ShellScreens(props: ShellScreensProps) {
             onOpenLog={() => navigate('dziennik')}
             onOpen={openContact}
             onShow={showContacts}
+            onProgram={nav.openProgram}
+          />
+        )}
+        {snapshot.collection && screen === 'programs' && (
+          <ProgramsScreen
+            run={runOperation}
+            busy={busy || revoked}
+            version={dataVersion}
+            initialKey={nav.programFocus}
+            onExport={() => navigate('export')}
+            onShowContacts={(ids, label) => showContacts(ids, label, '')}
           />
         )}
         {snapshot.collection && screen === 'conflicts' && (
@@ -167,6 +179,7 @@ export function ShellScreens(props: ShellScreensProps) {
           screen !== 'devices' &&
           screen !== 'spoty' &&
           screen !== 'export' &&
+          screen !== 'programs' &&
           !(snapshot.collection && isLogScreen(screen)) &&
           snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && (

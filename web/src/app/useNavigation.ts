@@ -21,6 +21,8 @@ export function useNavigation(togglePalette: () => void) {
   const [logFocus, setLogFocus] = useState<{ ids: string[]; label: string } | null>(null);
   const [returnContext, setReturnContext] = useState<{ call: string; search: string } | null>(null);
   const [parked, setParked] = useState<Screen | null>(null);
+  // The program the programs screen selects first when it opens.
+  const [programFocus, setProgramFocus] = useState<string | null>(null);
   // What the log reports open: read when a move is asked for, not drawn.
   const panel = useRef<LogPanel>(null);
 
@@ -47,6 +49,14 @@ export function useNavigation(togglePalette: () => void) {
     setSelected(id);
     setScreen('dziennik');
   }, []);
+
+  const openProgram = useCallback(
+    (key: string) => {
+      setProgramFocus(key);
+      go('programs');
+    },
+    [go],
+  );
 
   const showContacts = useCallback((ids: string[], label: string, call: string) => {
     setLogFocus({ ids, label });
@@ -130,6 +140,8 @@ export function useNavigation(togglePalette: () => void) {
     editorClosed,
     openContact,
     showContacts,
+    programFocus,
+    openProgram,
     panelClosed,
     openAndScroll,
   };

@@ -3,10 +3,11 @@
 // one, work profile), then the import with the back end's progress.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, listenProgress, type Progress, type ReplyOf } from '../../bridge';
+import { desktopRequest, errorText, type ReplyOf } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, plural, translate } from '../../i18n';
+import { ChangeProgressBar, useChangeProgress } from './progress';
 import { fileName } from './rules';
 
 export const IMPORT_ENCODINGS: ReadonlyArray<readonly [string, string]> = [
@@ -17,18 +18,7 @@ export const IMPORT_ENCODINGS: ReadonlyArray<readonly [string, string]> = [
   ['windows-1251', 'Windows-1251 — cyrylica'],
 ];
 
-const STAGES: Record<string, readonly [number, number, string]> = {
-  sign: [0, 0.55, 'Podpisywanie łączności'],
-  verify: [0.55, 0.05, 'Sprawdzanie dziennika'],
-  save: [0.6, 0.4, 'Zapisywanie'],
-};
-
-// Where a progress payload puts the one bar, from 0 to 1.
-export function progressValue(p: Progress | null): number {
-  const stage = p ? STAGES[p.stage] : undefined;
-  if (!p || !stage) return 0;
-  return stage[0] + stage[1] * (p.total > 0 ? Math.min(1, p.done / p.total) : 1);
-}
+export { progressValue } from './progress';
 
 export type ImportReport = ReplyOf<'import_adif'>;
 
@@ -81,28 +71,10 @@ export function ImportDialog(props: {
   const [final, setFinal] = useState<ImportReport | null>(null);
   const [busy, setBusy] = useState(false);
   const [importing, setImporting] = useState(false);
-  const [progress, setProgress] = useState<Progress | null>(null);
-  // The bar never moves back, even when a stage reports again from zero.
-  const [bar, setBar] = useState(0);
+  const { progress, bar, reset: resetProgress } = useChangeProgress();
   const [error, setError] = useState('');
   const busyRef = useRef(false);
   const ownerInput = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    let unlisten: (() => void) | undefined;
-    let gone = false;
-    listenProgress((p) => {
-      setProgress(p);
-      setBar((b) => Math.max(b, progressValue(p)));
-    }).then(
-      (u) => (gone ? u() : (unlisten = u)),
-      () => {},
-    );
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
-  }, []);
 
   const send = useCallback(
     (dryRun: boolean, who: string, enc: string, activity: string) =>
@@ -151,8 +123,7 @@ export function ImportDialog(props: {
     setBusy(true);
     setImporting(true);
     setError('');
-    setProgress(null);
-    setBar(0);
+    resetProgress();
     try {
       const r = await send(false, owner, encoding, profile);
       setFinal(r);
@@ -181,7 +152,6 @@ export function ImportDialog(props: {
   const close = () => !busyRef.current && props.onClose();
   const skipped = report?.skipped ?? [];
   const tooBig = report?.room != null && report.added > report.room;
-  const stage = progress ? STAGES[progress.stage] : undefined;
   const unreadable = !report && !!error;
   const encodingFailed = !!encoding && !report && !!error;
   const noRecords = !!report && !report.needs_encoding && report.added + report.duplicates + skipped.length === 0;
@@ -383,13 +353,7 @@ export function ImportDialog(props: {
             </p>
           )}
           {importing ? (
-            <div className="import-progress">
-              <progress max={1} value={bar} aria-label={stage ? translate(stage[2]) : translate('Przygotowanie…')} />
-              <span>
-                {stage ? translate(stage[2]) : translate('Przygotowanie…')}
-                {progress && progress.total > 0 && ` ${formatNumber(progress.done)} / ${formatNumber(progress.total)}`}
-              </span>
-            </div>
+            <ChangeProgressBar progress={progress} bar={bar} />
           ) : (
             <div className="modal-actions">
               <button type="button" disabled={busy} onClick={props.onClose}>

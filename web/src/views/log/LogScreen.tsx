@@ -14,11 +14,12 @@ import { DamagedNotice } from './DamagedNotice';
 import { ImportDialog } from './ImportDialog';
 import { LogFilters } from './LogFilters';
 import { LogPaging } from './LogPaging';
-import { LogToolbar } from './LogToolbar';
+import { LogToolbar, type LogView } from './LogToolbar';
 import { ContactPanels } from './panels';
 import type { LogScreenProps } from './props';
 import { narrowed, toggleRow, type Selection } from './rules';
 import { SelectionActions } from './SelectionActions';
+import { StatisticsPanel } from './StatisticsPanel';
 import { TableSettingsDialog } from './TableSettingsDialog';
 import { useLogList } from './useLogList';
 import './log.css';
@@ -35,6 +36,9 @@ export function LogScreen(props: LogScreenProps) {
   // panel has closed (its changes saved or let go).
   const [pendingRow, setPendingRow] = useState<QsoView | null>(null);
   const [editorOpen, setEditorOpen] = useState(false);
+  // The trash and the conflicts have only their table.
+  const [chosenView, setView] = useState<LogView>('table');
+  const view = active ? chosenView : 'table';
   const correcting = page === 'active' && !!opened && !opened.deleted && !opened.conflict && !!currentContact(opened);
   const panelKind = correcting ? 'correction' : opened && editorOpen ? 'editor' : null;
   const { onPanel } = props;
@@ -67,11 +71,11 @@ export function LogScreen(props: LogScreenProps) {
 
   return (
     <section className={`log-screen page-${page}`} aria-label={listName}>
-      <LogToolbar list={list} props={props} listName={listName} narrowedNow={narrowed(filterState)} />
+      <LogToolbar list={list} props={props} listName={listName} narrowedNow={narrowed(filterState)} view={view} onView={setView} />
 
       {active && <LogFilters list={list} props={props} />}
 
-      <SelectionActions list={list} props={props} />
+      {view === 'table' && <SelectionActions list={list} props={props} />}
 
       {feedback && (
         <p className="log-feedback" role="status">
@@ -90,7 +94,9 @@ export function LogScreen(props: LogScreenProps) {
 
       {reply?.damaged && reply.damaged.length > 0 && <DamagedNotice damaged={reply.damaged} run={props.run} onRebuilt={reload} />}
 
-      <div className="log-body">
+      {view === 'stats' && <StatisticsPanel filter={list.filter} version={props.version} />}
+
+      <div className="log-body" hidden={view !== 'table'}>
         <div className="log-list">
           {!loaded && loading ? (
             <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>

@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'r
 import type { QsoView } from '../../bridge';
 import type { LogPage, RowsReply, SortKey } from '../../bridge/log';
 import { translate } from '../../i18n';
-import { countryName } from '../shared/countries';
+import { CountryCell } from '../shared/CountryCell';
 import { newOneLabel } from '../shared/newOnes';
 import { columnGeometry, SORTABLE, type TableColumn, type TableLayout } from './layout';
 import { distanceText, gridDisplay } from './locator';
@@ -332,15 +332,3 @@ function Marks(props: TableProps & { row: QsoView; contact: ReturnType<typeof ro
   );
 }
 
-// The entity's readable name by its code, else the COUNTRY field as stored;
-// the flag set is not part of this build, so the flag keeps its empty place.
-export function CountryCell(props: { dxcc?: string; country?: string }) {
-  const name = countryName(props.dxcc) || (props.country ?? '').trim();
-  if (!name) return <>—</>;
-  return (
-    <span className="country-cell" title={name}>
-      <span className="flag" aria-hidden="true" />
-      {name}
-    </span>
-  );
-}

@@ -8,7 +8,23 @@ import { DropMenu } from './menus';
 import { fileName, selectedCount } from './rules';
 import type { LogList } from './useLogList';
 
-export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogList; props: LogScreenProps; listName: string; narrowedNow: boolean }) {
+export type LogView = 'table' | 'stats';
+
+export function LogToolbar({
+  list,
+  props,
+  listName,
+  narrowedNow,
+  view,
+  onView,
+}: {
+  list: LogList;
+  props: LogScreenProps;
+  listName: string;
+  narrowedNow: boolean;
+  view: LogView;
+  onView: (view: LogView) => void;
+}) {
   const { state, dispatch, active, listener, filter } = list;
   const { typed, total, selection, pending, acting } = state;
   const page = props.page;
@@ -42,9 +58,14 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
   return (
     <div className="log-toolbar">
       <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
-        <span role="tab" aria-selected="true" className="tab active">
+        <button type="button" role="tab" aria-selected={view === 'table'} className={view === 'table' ? 'tab active' : 'tab'} onClick={() => onView('table')}>
           {listName} <span className="badge count">{formatNumber(total)}</span>
-        </span>
+        </button>
+        {active && (
+          <button type="button" role="tab" aria-selected={view === 'stats'} className={view === 'stats' ? 'tab active' : 'tab'} onClick={() => onView('stats')}>
+            {translate('Statystyki')}
+          </button>
+        )}
       </div>
       <input
         type="search"

@@ -203,6 +203,7 @@ export function ContactPanel(props: {
   facts?: WorkFactsInput;
   onOpen?: (id: string, call: string, search: string) => void;
   onShow?: (ids: string[], label: string, call: string) => void;
+  onProgram?: (key: string) => void;
 }) {
   const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
   // Another call drops the slot picked for the last one.
@@ -365,7 +366,7 @@ export function ContactPanel(props: {
         </section>
       )}
       {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
-      {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} />}
+      {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} onProgram={props.onProgram} />}
       {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
     </section>
   );

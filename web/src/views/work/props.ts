@@ -35,4 +35,6 @@ export interface WorkScreenProps {
   onSpotTaken?: () => void;
   onOpen?: (id: string, call: string, search: string) => void;
   onShow?: (ids: string[], label: string, call: string) => void;
+  // Opens the programs screen at the program of this key.
+  onProgram?: (key: string) => void;
 }

@@ -2,7 +2,6 @@
 // of the entry (references, counted fields, the contest exchange), the code
 // texts of a reference input, and the catalog code widths. Shared with the
 // profile dialog. Pinned by fields.test.ts.
-import { desktopRequest } from '../../../bridge';
 import type { Operating, Reference } from '../../../generated/records';
 import { formatLocator } from '../../../geo/locator';
 import { translate } from '../../../i18n';
@@ -266,40 +265,6 @@ export function receivedZoneField(logging: Logging | null): string {
   return '';
 }
 
-// ---- catalog code widths ---------------------------------------------------
+// ---- catalog code widths (kept with the catalogs, which the programs screen drops) ----
 
-export type CodeLengths = Map<string, { chars: number; sample: string }>;
-
-interface CatalogRow {
-  program?: string;
-  longest?: number;
-  sample?: string;
-}
-
-let lengths: Promise<CodeLengths> | undefined;
-const resetListeners = new Set<() => void>();
-
-// Asked once per page; a failed request reads as no catalogs at all.
-export function catalogCodeLengths(): Promise<CodeLengths> {
-  lengths ??= desktopRequest({ command: 'catalogs' }).then(
-    (rows) => {
-      const map: CodeLengths = new Map();
-      for (const row of Array.isArray(rows) ? (rows as CatalogRow[]) : []) {
-        if (row?.program && row.longest) map.set(row.program.toUpperCase(), { chars: row.longest, sample: row.sample ?? '' });
-      }
-      return map;
-    },
-    () => new Map(),
-  );
-  return lengths;
-}
-
-export function resetCatalogCodeLengths(): void {
-  lengths = undefined;
-  for (const listener of resetListeners) listener();
-}
-
-export function onCatalogReset(listener: () => void): () => void {
-  resetListeners.add(listener);
-  return () => resetListeners.delete(listener);
-}
+export { catalogCodeLengths, onCatalogReset, resetCatalogCodeLengths, type CodeLengths } from '../../shared/catalogs';

@@ -1,7 +1,7 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { CountryCell } from './LogTable';
+import { CountryCell } from './CountryCell';
 
 afterEach(cleanup);
 

@@ -1,0 +1,91 @@
+// The programs screen's library: the installed programs read again on
+// every view version (older answers dropped), the published list, and the
+// background evaluation of one program at a time.
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { desktopRequest, errorText, type Run } from '../../bridge';
+import { nextToEvaluate, programKey, type Evaluation, type InstalledProgram, type PublishedList } from './programs';
+
+const EMPTY_PUBLISHED: PublishedList = { programs: [], catalogs: [] };
+
+export function usePrograms(run: Run, version: number, selectedKey: string | null) {
+  const [list, setList] = useState<InstalledProgram[] | null>(null);
+  const [error, setError] = useState('');
+  const [published, setPublished] = useState<PublishedList>(EMPTY_PUBLISHED);
+  const [evaluating, setEvaluating] = useState<string | null>(null);
+  const [evaluationError, setEvaluationError] = useState<{ key: string; text: string } | null>(null);
+  const [round, setRound] = useState(0);
+  const sequence = useRef(0);
+  const versionNow = useRef(version);
+  const tried = useRef(new Set<string>());
+
+  // A new version: every program may be tried again. Runs before the
+  // evaluation below, which reads both.
+  useEffect(() => {
+    versionNow.current = version;
+    tried.current = new Set();
+  }, [version]);
+
+  useEffect(() => {
+    const mine = ++sequence.current;
+    run({ command: 'programs' }).then(
+      (reply) => {
+        if (mine !== sequence.current) return;
+        setList(Array.isArray(reply) ? (reply as InstalledProgram[]) : []);
+        setError('');
+      },
+      (e) => mine === sequence.current && setError(errorText(e)),
+    );
+  }, [run, version]);
+
+  // A background answer with nothing in it keeps the list there is.
+  const readPublished = useCallback(
+    (background: boolean) =>
+      desktopRequest({ command: 'published_programs', background }).then(
+        (reply) => {
+          const answer = reply as Partial<PublishedList> | null;
+          const next = { programs: answer?.programs ?? [], catalogs: answer?.catalogs ?? [] };
+          if (!background || next.programs.length > 0 || next.catalogs.length > 0) setPublished(next);
+        },
+        // The published list is an offer; without it the library still works.
+        () => {},
+      ),
+    [],
+  );
+
+  useEffect(() => {
+    void readPublished(true);
+  }, [readPublished]);
+
+  useEffect(() => {
+    if (evaluating !== null || !list) return;
+    const program = nextToEvaluate(list, selectedKey, tried.current);
+    if (!program) return;
+    const key = programKey(program);
+    const startedAt = versionNow.current;
+    tried.current.add(key);
+    setEvaluating(key);
+    desktopRequest({ command: 'evaluate_program', digest: program.digest, station_callsign: program.station_callsign })
+      .then(
+        (reply) => {
+          const result = reply as Evaluation;
+          const stale = versionNow.current !== startedAt;
+          setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, last_result: result, stale } : p)));
+          setEvaluationError((e) => (e?.key === key ? null : e));
+        },
+        (e) => setEvaluationError({ key, text: `${program.rules.name}: ${errorText(e)}` }),
+      )
+      .finally(() => {
+        setEvaluating(null);
+        setRound((r) => r + 1);
+      });
+  }, [list, selectedKey, version, round, evaluating]);
+
+  // Evaluated again once a catalog changed what it can show.
+  const markStale = useCallback((key: string) => {
+    tried.current.delete(key);
+    setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, stale: true } : p)));
+  }, []);
+
+  return { list, setList, error, setError, published, setPublished, readPublished, evaluating, evaluationError, markStale };
+}
