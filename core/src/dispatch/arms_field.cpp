@@ -6,7 +6,9 @@
 #include "dispatch/dispatch.hpp"
 #include "field/engine.hpp"
 #include "field/queries.hpp"
+#include "field/records.hpp"
 #include "model/view_json.hpp"
+#include "programs/applied.hpp"
 #include "session/session.hpp"
 
 namespace korvale::dispatch {
@@ -31,7 +33,10 @@ constexpr bool kNotifies = std::is_same_v<K, fr::Start> || std::is_same_v<K, fr:
 
 json::Value field_engine(store::Store& store, fr::FieldRequest request, const Clock& clock) {
     // The outing kinds answer with the state view, read after their commit.
-    const auto state = [&] { return json::to_value(field::build_field_state(store, clock)); };
+    const auto progress = [&](store::Store& s, const model::Operating& operating) {
+        return programs::activation_progress_today(s, operating.references, field::field_today(clock));
+    };
+    const auto state = [&] { return json::to_value(field::build_field_state(store, clock, progress)); };
     return std::visit(
         [&]<class K>(K& r) -> json::Value {
             if constexpr (std::is_same_v<K, fr::State>) {

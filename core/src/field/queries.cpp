@@ -186,7 +186,7 @@ std::uint64_t sum_count_values(const std::vector<json::Value>& values) {
     return sum;
 }
 
-FieldState build_field_state(store::Store& store, const Clock& clock, ProgressSource progress) {
+FieldState build_field_state(store::Store& store, const Clock& clock, const ProgressSource& progress) {
     Connection& connection = store.connection;
     return in_read_transaction(connection, [&] {
         FieldState state;
@@ -201,7 +201,7 @@ FieldState build_field_state(store::Store& store, const Clock& clock, ProgressSo
             RecentContacts recent = recent_field_contacts(connection, current.id, std::nullopt);
             state.count = recent.count;
             state.recent = std::move(recent.rows);
-            if (progress != nullptr) state.progress = progress(store, state.draft->operating);
+            if (progress && state.draft) state.progress = progress(store, state.draft->operating);
             state.today = static_cast<std::uint64_t>(logbooks::count_activity_contacts_on_day(
                 connection, current.profile_id.to_string(), field_today(clock)));
         }

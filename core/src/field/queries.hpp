@@ -5,6 +5,7 @@
 // context of a typed callsign. Contacts are found in table views (state 0
 // only) by the activity fields the logging step writes. Nothing here writes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,11 +113,11 @@ constexpr auto json_record(json::type_t<FieldState>) {
 }
 
 // The award progress of the outing's own references, from today's contacts.
-using ProgressSource = json::Value (*)(store::Store& store, const model::Operating& operating);
+using ProgressSource = std::function<json::Value(store::Store& store, const model::Operating& operating)>;
 
 // In one read transaction of its own.
 FieldState build_field_state(store::Store& store, const Clock& clock = system_clock(),
-                             ProgressSource progress = nullptr);
+                             const ProgressSource& progress = {});
 
 struct CallsignContext {
     std::uint64_t count = 0;          // the whole log, by base callsign

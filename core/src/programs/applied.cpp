@@ -6,6 +6,10 @@
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "cty/callsign_country.hpp"
+#include "model/view.hpp"
+#include "model/view_json.hpp"
+#include "programs/rule_inputs.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::programs {
 
@@ -83,6 +87,51 @@ const rules::Requirements* activator_requirements(std::span<const Program> progr
             text::ascii_iequals(*p.rules.reference_program, program))
             return &*p.rules.requirements;
     return nullptr;
+}
+
+json::Value activation_progress(std::span<const Program> programs, std::span<const model::Reference> own,
+                                std::span<const model::Qso* const> contacts) {
+    json::Value out = json::Value::array();
+    for (const model::Reference& mine : own) {
+        const rules::Requirements* requirements = activator_requirements(programs, mine.program);
+        const std::span<const rules::Field> dimensions =
+            requirements ? std::span<const rules::Field>(requirements->activation_unique_by)
+                         : std::span<const rules::Field>();
+        std::set<WorkedKey> keys;
+        for (const model::Qso* q : contacts)
+            if (qso_has_local_reference(*q, mine.program, mine.code))
+                keys.insert(contact_worked_key(*q, mine.program, dimensions));
+        json::Value row = json::Value::object();
+        row.set("program", json::Value(std::string_view(mine.program)));
+        row.set("code", json::Value(std::string_view(mine.code)));
+        row.set("count", json::Value(static_cast<std::uint64_t>(keys.size())));
+        row.set("target", requirements ? json::Value(requirements->minimum_score) : json::Value());
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+json::Value activation_progress_today(store::Store& store, std::span<const model::Reference> references,
+                                      std::string_view today) {
+    std::vector<model::Reference> own;
+    for (const model::Reference& r : references)
+        if (r.side == model::Side::local) own.push_back(r);
+    if (own.empty()) return json::Value::array();
+    std::vector<model::QsoView> views;
+    {
+        store::Statement rows(store.connection,
+                              "SELECT json FROM views WHERE state=0 AND "
+                              "substr(json_extract(json,'$.variants[0].change.qso.start_utc'),1,10)=?1");
+        store::bind_texts(rows, {today});
+        while (rows.step()) views.push_back(json::from_text<model::QsoView>(rows.raw_text(0)));
+    }
+    std::vector<const model::Qso*> contacts;
+    for (const model::QsoView& view : views)
+        if (const model::Qso* qso = model::current_qso(view);
+            qso && std::string_view(qso->start_utc).starts_with(today))
+            contacts.push_back(qso);
+    const std::vector<Program> programs = load_logbook_programs(store);
+    return activation_progress(programs, own, contacts);
 }
 
 }  // namespace korvale::programs

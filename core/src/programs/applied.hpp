@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json.hpp"
 #include "model/qso.hpp"
 #include "programs/program.hpp"
 #include "rules/rule_pack.hpp"
@@ -41,5 +42,17 @@ WorkedKey contact_worked_key(const model::Qso& qso, std::string_view reference_p
 // The requirements of the first active activator program whose
 // reference_program equals the program ignoring ASCII case.
 const rules::Requirements* activator_requirements(std::span<const Program> programs, std::string_view program);
+
+// One row {program, code, count, target} per given own reference, in order:
+// the contacts carrying it, each activation key once, and the minimum score
+// of its activator program (null without one).
+json::Value activation_progress(std::span<const Program> programs, std::span<const model::Reference> own,
+                                std::span<const model::Qso* const> contacts);
+
+// The same for the local references among those given, over the live
+// contacts that started on the UTC day "YYYY-MM-DD"; nothing is read when
+// none of them is local.
+json::Value activation_progress_today(store::Store& store, std::span<const model::Reference> references,
+                                      std::string_view today);
 
 }  // namespace korvale::programs

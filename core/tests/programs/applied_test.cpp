@@ -104,5 +104,34 @@ TEST(BuildGrid, ColumnsRowsAndCells) {
     EXPECT_EQ(json::to_compact(g.rows[0]), R"({"value":"291","confirmed":[],"other":[],"worked":[]})");
 }
 
+TEST(ActivationProgress, CountsEachActivationKeyOnceAgainstTheActivatorTarget) {
+    Program activator;
+    activator.rules = counting_pack({Field::remote_call});
+    activator.rules.role = rules::Role::activator;
+    activator.rules.reference_program = "POTA";
+    activator.rules.requirements = rules::Requirements{10, {}, {Field::remote_call, Field::band}};
+    activator.active = true;
+    Program off = activator;
+    off.active = false;
+    off.rules.requirements->minimum_score = 99;
+    const std::vector<Program> list = {off, activator};
+
+    const auto at_park = [](std::string call, std::string band, std::string code) {
+        model::Qso q = qso(std::move(call), std::move(band));
+        q.references = {{"pota", std::move(code), model::Side::local}};
+        return q;
+    };
+    const model::Qso contacts[] = {at_park("DL1XYZ", "20m", "K-1"), at_park("DL1XYZ", "20m", "k-1"),
+                                   at_park("DL1XYZ", "40m", "K-1"), at_park("OK1ABC", "20m", "K-2")};
+    std::vector<const model::Qso*> today;
+    for (const model::Qso& q : contacts) today.push_back(&q);
+    const std::vector<model::Reference> own = {{"pota", "K-1", model::Side::local},
+                                               {"WWFF", "K-1", model::Side::local}};
+    // The same call twice on one band is one key; a program nobody runs has no target.
+    EXPECT_EQ(json::to_compact(activation_progress(list, own, today)),
+              R"([{"code":"K-1","count":2,"program":"pota","target":10},)"
+              R"({"code":"K-1","count":0,"program":"WWFF","target":null}])");
+}
+
 }  // namespace
 }  // namespace korvale::programs

@@ -12,6 +12,7 @@
 #include "model/view.hpp"
 #include "programs/applied.hpp"
 #include "programs/gains.hpp"
+#include "programs/rule_inputs.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
 #include "store/presets.hpp"
@@ -31,34 +32,6 @@ std::vector<const model::Qso*> started_on(std::span<const session::SharedView> c
     for_current(contacts, [&](const model::Qso& q) {
         if (std::string_view(q.start_utc).starts_with(day)) out.push_back(&q);
     });
-    return out;
-}
-
-bool holds_local_reference(const model::Qso& qso, std::string_view program, std::string_view code) {
-    return programs::qso_has_local_reference(qso, program, code);
-}
-
-// Per own reference: today's contacts that carry it, counted once per
-// worked key under the activator program of its reference program, with
-// that program's target.
-json::Value activation_of(std::span<const programs::Program> list, std::span<const model::Reference> own,
-                          std::span<const model::Qso* const> today) {
-    json::Value out = json::Value::array();
-    for (const model::Reference& mine : own) {
-        const rules::Requirements* requirements = programs::activator_requirements(list, mine.program);
-        const std::span<const rules::Field> dimensions =
-            requirements ? std::span<const rules::Field>(requirements->activation_unique_by)
-                         : std::span<const rules::Field>();
-        std::set<programs::WorkedKey> keys;
-        for (const model::Qso* q : today)
-            if (holds_local_reference(*q, mine.program, mine.code))
-                keys.insert(programs::contact_worked_key(*q, mine.program, dimensions));
-        out.push_back(
-            reply_object({{"program", mine.program},
-                          {"code", mine.code},
-                          {"count", keys.size()},
-                          {"target", requirements ? json::Value(requirements->minimum_score) : json::Value()}}));
-    }
     return out;
 }
 
@@ -166,7 +139,7 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
         for (const model::Qso* q : today)
             if (text::ascii_iequals(q->call, call) &&
                 std::any_of(request.own.begin(), request.own.end(), [&](const model::Reference& mine) {
-                    return holds_local_reference(*q, mine.program, mine.code);
+                    return programs::qso_has_local_reference(*q, mine.program, mine.code);
                 }))
                 ++in_activation;
         const model::Qso candidate = draft_candidate(draft, store::load_operating(store.connection),
@@ -179,7 +152,7 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
                          {"programs", std::move(program_results)},
                          {"gain", std::move(gain)},
                          {"new_ones", text_array(new_ones)},
-                         {"activation", activation_of(list, request.own, today)},
+                         {"activation", programs::activation_progress(list, request.own, today)},
                          {"in_activation", in_activation}});
 }
 
