@@ -42,9 +42,14 @@ export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogLi
   return (
     <div className="log-toolbar">
       <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
-        <span role="tab" aria-selected="true" className="tab active">
-          {listName} <span className="badge count">{formatNumber(total)}</span>
-        </span>
+        <button type="button" role="tab" aria-selected={list.view === 'table'} className={`tab${list.view === 'table' ? ' active' : ''}`} onClick={() => list.setView('table')}>
+          {listName} <span className="badge count">{formatNumber(list.view === 'map' ? (list.mapData?.total ?? total) : total)}</span>
+        </button>
+        {active && (
+          <button type="button" role="tab" aria-selected={list.view === 'map'} className={`tab${list.view === 'map' ? ' active' : ''}`} onClick={() => list.setView('map')}>
+            {translate('Mapa')}
+          </button>
+        )}
       </div>
       <input
         type="search"

@@ -263,6 +263,7 @@ export function WorkScreen(props: WorkScreenProps) {
               facts={facts}
               onOpen={props.onOpen}
               onShow={props.onShow}
+              myGrid={operating?.my_gridsquare ?? ''}
             />
             <SpotsPanel {...spotView} onPick={takeSpot} radioBand={band} radio={{ band, hz: radioHz }} radioMode={radioMode} />
             <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} onOpen={props.onOpen} />
