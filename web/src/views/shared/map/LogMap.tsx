@@ -73,6 +73,8 @@ export default function LogMap(props: LogMapProps) {
   const [detailShown, setDetailShown] = useState(online);
   const [noWebgl, setNoWebgl] = useState(false);
   const [loaded, setLoaded] = useState(false);
+  // The data the map last finished drawing: busy until it shows the data of now.
+  const [drawn, setDrawn] = useState<MapData | null | undefined>(undefined);
   const onPlace = useLatest(props.onPlace);
   const darkNow = useLatest(dark);
 
@@ -159,7 +161,8 @@ export default function LogMap(props: LogMapProps) {
     setData(map, 'stations', layer === 'stations' ? features : NOTHING);
     const own = locatorBounds(myGrid);
     setData(map, 'own', own ? { type: 'Feature', properties: {}, geometry: { type: 'Point', coordinates: centreOf(own) } } : NOTHING);
-  }, [loaded, groups, layer, place, myGrid, confirmations]);
+    map.once('idle', () => setDrawn(data));
+  }, [loaded, data, groups, layer, place, myGrid, confirmations]);
 
   // The theme by repainting, without a new style.
   useEffect(() => {
@@ -224,7 +227,7 @@ export default function LogMap(props: LogMapProps) {
             ref={container}
             className="log-map-canvas"
             role="region"
-            aria-busy={!loaded}
+            aria-busy={!loaded || !data || drawn !== data}
             aria-label={translate('Mapa QSO; przeciągnij, aby przesunąć; kółko, gest lub plus i minus zmieniają skalę')}
           />
         )}
