@@ -135,7 +135,7 @@ export function LogScreen(props: LogScreenProps) {
         <div className="map-layer-group" role="radiogroup" aria-label={translate('Na mapie')}>
           <span className="caption">{translate('Na mapie')}</span>
           {(['grids', 'stations'] as const).map((l) => (
-            <button key={l} type="button" role="radio" aria-checked={list.mapLayer === l} className={list.mapLayer === l ? 'chip active' : 'chip'} onClick={() => list.setMapLayer(l)}>
+            <button key={l} type="button" role="radio" aria-checked={list.mapLayer === l} className="filter-pill toggle" onClick={() => list.setMapLayer(l)}>
               {l === 'grids' ? translate('Kwadraty') : translate('Stacje')}
             </button>
           ))}
