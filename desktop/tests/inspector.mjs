@@ -17,6 +17,8 @@ export async function shootInThemes({ until, evaluate }, screen, shots, name, se
   for (const theme of ['light', 'dark']) {
     await until(`the ${theme} theme`, () =>
       evaluate(`(document.documentElement.dataset.theme = '${theme}') && getComputedStyle(document.documentElement).colorScheme === '${theme}'`));
+    // As the page's own theme switch does, so that what draws itself follows.
+    await evaluate("(window.dispatchEvent(new Event('korvale-theme')), true)");
     await settled(theme);
     const r = spawnSync('python3', [shot, 'png', screen, join(shots, `${name}-${theme}.png`)], { encoding: 'utf8' });
     if (r.status !== 0) throw new Error(r.stderr);

@@ -30,7 +30,7 @@ try {
   for (const language of ['pl', 'en']) {
     await evaluate(`localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); sessionStorage.setItem('korvale.language.reopen', 'dziennik'); location.reload(); true`);
     await sleep(1000);
-    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && document.querySelectorAll('.view-tabs [role=tab]').length === 2`), 120);
+    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && document.querySelectorAll('.view-tabs [role=tab]').length === 2`), 240);
     await click('.view-tabs [role=tab]:nth-child(2)');
     await until('WebGL in the window', () => evaluate("!!document.querySelector('.log-map-canvas canvas') || (() => { if (document.querySelector('.map-no-webgl')) throw new Error('the window offers no WebGL'); })()"), 60).catch((e) => {
       throw new Error(`${e.message}: the window has no WebGL`);
@@ -60,6 +60,10 @@ try {
     await until('the path map', () => evaluate("document.querySelector('.path-map-canvas')?.getAttribute('aria-busy') === 'false'"), 120);
     await themes(`window-path-map-${language}`);
   }
+} catch (e) {
+  // What the window showed, to tell a slow screen from a changed one.
+  console.error(await evaluate("JSON.stringify({ screen: document.querySelector('.app-shell')?.dataset.screen, text: document.body.innerText.slice(0, 400) })").catch(() => ''));
+  throw e;
 } finally {
   await stop();
 }

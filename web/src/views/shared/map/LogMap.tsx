@@ -73,8 +73,9 @@ export default function LogMap(props: LogMapProps) {
   const [detailShown, setDetailShown] = useState(online);
   const [noWebgl, setNoWebgl] = useState(false);
   const [loaded, setLoaded] = useState(false);
-  // The data the map last finished drawing: busy until it shows the data of now.
-  const [drawn, setDrawn] = useState<MapData | null | undefined>(undefined);
+  // What the map last finished drawing: busy until it shows what it is given now.
+  const wanted = useMemo(() => ({ data, layer, place, myGrid, confirmations, dark }), [data, layer, place, myGrid, confirmations, dark]);
+  const [drawn, setDrawn] = useState<typeof wanted | null>(null);
   const onPlace = useLatest(props.onPlace);
   const darkNow = useLatest(dark);
 
@@ -161,8 +162,8 @@ export default function LogMap(props: LogMapProps) {
     setData(map, 'stations', layer === 'stations' ? features : NOTHING);
     const own = locatorBounds(myGrid);
     setData(map, 'own', own ? { type: 'Feature', properties: {}, geometry: { type: 'Point', coordinates: centreOf(own) } } : NOTHING);
-    map.once('idle', () => setDrawn(data));
-  }, [loaded, data, groups, layer, place, myGrid, confirmations]);
+    map.once('idle', () => setDrawn(wanted));
+  }, [loaded, wanted, groups, layer, place, myGrid, confirmations]);
 
   // The theme by repainting, without a new style.
   useEffect(() => {
@@ -171,7 +172,8 @@ export default function LogMap(props: LogMapProps) {
     for (const [id, property, value] of allPaints(dark ? PALETTES.dark : PALETTES.light, online)) {
       if (map.getLayer(id)) map.setPaintProperty(id, property as Parameters<MapLibreMap['setPaintProperty']>[1], value as never);
     }
-  }, [loaded, dark, online]);
+    map.once('idle', () => setDrawn(wanted));
+  }, [loaded, dark, online, wanted]);
 
   // The contact chosen in the log chooses its place.
   const placeNow = useLatest(place);
@@ -227,7 +229,7 @@ export default function LogMap(props: LogMapProps) {
             ref={container}
             className="log-map-canvas"
             role="region"
-            aria-busy={!loaded || !data || drawn !== data}
+            aria-busy={!loaded || !data || drawn !== wanted}
             aria-label={translate('Mapa QSO; przeciągnij, aby przesunąć; kółko, gest lub plus i minus zmieniają skalę')}
           />
         )}

@@ -42,7 +42,8 @@ function pathStyle(dark: boolean, online: boolean): StyleSpecification {
       type: 'line',
       source: 'path',
       layout: { 'line-cap': 'round', 'line-join': 'round' },
-      paint: { 'line-color': palette.edge[1], 'line-width': 2, 'line-dasharray': ['case', ['==', ['get', 'rough'], true], ['literal', [1.5, 2]], ['literal', [1, 0]]] },
+      // Dashed for a rough path, set when it is drawn.
+      paint: { 'line-color': palette.edge[1], 'line-width': 2 },
     },
     {
       id: 'ends',
@@ -121,6 +122,7 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
     const points = greatCirclePath(own, far);
     const set = (id: string, data: GeoJSON.GeoJSON) => (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
     set('path', { type: 'Feature', properties: { rough }, geometry: { type: 'LineString', coordinates: points } });
+    map.setPaintProperty('path', 'line-dasharray', rough ? [1.5, 2] : undefined);
     set('mine', rectangleFeature(square4(myGrid)));
     set('theirs', rough ? rectangleFeature(null) : rectangleFeature(square4(grid)));
     set('ends', {
