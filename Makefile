@@ -44,6 +44,7 @@ test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SE
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_POTA := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_WWFF := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_BASEMAP := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_LOGBOOK := $(CLOSED_SERVICE)
 
 test-web:
 	cd web && node_modules/.bin/vitest run
@@ -59,13 +60,16 @@ test-gtk:
 # The log screen's fault notices in the real window under Xvfb, both
 # languages and themes, as PNG files in SHOTS: the damaged-store notice and
 # the import dialog's refusals and notes; and the settings screen's
-# digital-mode listener after a contact it took; the log map of a generated
-# log and the path map. The browser suite keeps the same
+# digital-mode listener after a contact it took; the settings page, its
+# network, recovery-kit and application sections, and the welcome panel's
+# recovery form; the log map of a generated log and the path map. The
+# browser suite keeps the same
 # screens from Chromium when KORVALE_SCREENSHOTS names a folder.
 SHOTS ?= $(CURDIR)/build/shots/window
 shots-window:
 	./scripts/with-secret-service ./desktop/tests/window_log_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_station_shots.sh $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_settings_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	cmake --build --preset dev -j $(JOBS) --target korvale_make_log
 	./scripts/with-secret-service ./desktop/tests/window_map_shots.sh $(DESKTOP_DEV) $(CURDIR)/build/dev/core/korvale_make_log $(SHOTS)
 

@@ -1,1 +1,1 @@
-korvale_module(catalog DEPS base json yaml)
+korvale_module(catalog DEPS base json yaml model)

@@ -54,5 +54,6 @@ void add_station_arms(ArmTable& table);
 void add_services_arms(ArmTable& table);
 void add_sync_arms(ArmTable& table);
 void add_logbooks_arms(ArmTable& table);
+void add_programs_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

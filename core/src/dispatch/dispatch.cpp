@@ -39,6 +39,7 @@ const ArmTable& arm_table() {
         add_services_arms(t);
         add_sync_arms(t);
         add_logbooks_arms(t);
+        add_programs_arms(t);
         return t;
     }();
     return table;

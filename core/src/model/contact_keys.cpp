@@ -44,4 +44,13 @@ std::vector<std::string> qso_grid_squares(const Qso& qso) {
     return out;
 }
 
+bool is_reference_program(std::string_view name) noexcept {
+    if (text::ascii_iequals(name, "WWFF")) return true;
+    if (name.size() < 3 || name.size() > 6) return false;
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+    return plain && text::ascii_iequals(name.substr(name.size() - 2), "FF");
+}
+
 }  // namespace korvale::model

@@ -26,4 +26,8 @@ std::optional<std::string> grid_square_of(std::string_view locator);
 // of "VUCC_GRIDS", in that order; pieces that name no square are skipped.
 std::vector<std::string> qso_grid_squares(const Qso& qso);
 
+// Whether a reference program belongs to the WWFF family: "WWFF" in any
+// case, or 3 to 6 ASCII letters and digits ending in "FF" in either case.
+bool is_reference_program(std::string_view name) noexcept;
+
 }  // namespace korvale::model

@@ -29,13 +29,7 @@ void for_remote_reference_keys(const model::Qso& qso, F&& f) {
 
 }  // namespace
 
-bool is_reference_program(std::string_view name) noexcept {
-    if (text::ascii_iequals(name, "WWFF")) return true;
-    if (name.size() < 3 || name.size() > 6) return false;
-    const bool plain =
-        std::all_of(name.begin(), name.end(), [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); });
-    return plain && text::ascii_iequals(name.substr(name.size() - 2), "FF");
-}
+bool is_reference_program(std::string_view name) noexcept { return model::is_reference_program(name); }
 
 bool same_reference_program(std::string_view a, std::string_view b) noexcept {
     return text::ascii_iequals(a, b) || (is_reference_program(a) && is_reference_program(b));

@@ -11,10 +11,7 @@ namespace korvale::dispatch {
 namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
-    const std::vector<std::string_view> unbuilt = {"qrz_accounts",
-                                                   "set_qrz",
-                                                   "clear_qrz",
-                                                   "eqsl_accounts",
+    const std::vector<std::string_view> unbuilt = {"eqsl_accounts",
                                                    "set_eqsl",
                                                    "clear_eqsl",
                                                    "eqsl_waiting",
@@ -24,7 +21,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "set_lotw",
                                                    "clear_lotw",
                                                    "lotw_receive",
-                                                   "qrz_waiting",
                                                    "lotw_sending",
                                                    "set_tqsl",
                                                    "lotw_send",
@@ -50,8 +46,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "sign_program",
                                                    "preview_program",
                                                    "install_program",
-                                                   "evaluate_program",
-                                                   "completion_entries",
                                                    "remove_program",
                                                    "set_program_active",
                                                    "catalogs",
@@ -59,9 +53,7 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "add_published_program",
                                                    "add_published_catalog",
                                                    "install_catalog",
-                                                   "remove_catalog",
-                                                   "scan_notes",
-                                                   "apply_notes"};
+                                                   "remove_catalog"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

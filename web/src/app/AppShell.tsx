@@ -81,6 +81,9 @@ export function AppShell() {
                 revoked={revoked}
                 syncing={tasks.syncing}
                 syncNow={() => void syncNow()}
+                update={tasks.updateStatus}
+                setUpdateCheck={tasks.setUpdateCheck}
+                checkUpdateNow={tasks.checkUpdateNow}
                 otherLogbooks={tasks.otherLogbooks}
                 equipment={equipment}
                 setDirty={setDirty}

@@ -4,7 +4,7 @@
 import type { ReactNode } from 'react';
 
 import type { LogbookEntry } from '../bridge';
-import type { Snapshot } from '../bridge/snapshot';
+import type { Snapshot, UpdateStatus } from '../bridge/snapshot';
 import { plural, translate } from '../i18n';
 import { DevicesScreen } from '../views/devices/DevicesScreen';
 import { ExportPackagesScreen } from '../views/export/ExportPackagesScreen';
@@ -17,7 +17,9 @@ import type { UndoValue } from '../views/notices/UndoToast';
 import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { LookupProvidersPanel } from '../views/services/LookupProvidersPanel';
 import { StartScreen } from '../views/start/StartScreen';
-import { StationControlSettings } from '../views/station/StationControlSettings';
+import { SettingsScreen } from '../views/settings/SettingsScreen';
+import { stationSections } from '../views/station/StationControlSettings';
+import { LOOKUP_PROVIDERS } from '../views/services/lookupProviders';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { WorkScreen } from '../views/work/WorkScreen';
 import type { Program } from '../views/work/fields/fields';
@@ -31,6 +33,9 @@ export interface ShellScreensProps {
   revoked: boolean;
   syncing: boolean;
   syncNow: () => void;
+  update: UpdateStatus | null;
+  setUpdateCheck: (enabled: boolean) => Promise<unknown>;
+  checkUpdateNow: () => Promise<unknown>;
   otherLogbooks: LogbookEntry[];
   equipment: { rigs: readonly string[]; antennas: readonly string[] };
   setDirty: (dirty: boolean) => void;
@@ -55,7 +60,13 @@ export function ShellScreens(props: ShellScreensProps) {
       <>
         {!snapshot.collection && otherLogbooks.length > 0 && <LogbookReturnPanel logbooks={otherLogbooks} busy={busy} />}
         {!snapshot.device && (
-          <WelcomePanel busy={busy} run={runOperation} another={otherLogbooks.length > 0} onJoinedSetup={() => navigate('devices')} />
+          <WelcomePanel
+            busy={busy}
+            run={runOperation}
+            another={otherLogbooks.length > 0}
+            onJoinedSetup={() => navigate('devices')}
+            onRestored={() => navigate('devices')}
+          />
         )}
         {snapshot.device && !snapshot.collection && screen !== 'devices' && (
           <section className="panel join-panel">
@@ -158,21 +169,26 @@ export function ShellScreens(props: ShellScreensProps) {
           screen !== 'export' &&
           !(snapshot.collection && isLogScreen(screen)) &&
           snapshot.collection && <ScreenPlaceholder />}
-        {screen === 'settings' && <StartScreen onAbout={() => setAboutOpen(true)} />}
-        {screen === 'settings' && snapshot.collection && !revoked && (
-          <section id="settings-lookup" className="panel tools-page" aria-labelledby="settings-lookup-heading">
-            <h2 id="settings-lookup-heading">{translate('Katalogi znaków')}</h2>
-            <LookupProvidersPanel data={snapshot} busy={busy} run={runOperation} />
-          </section>
-        )}
-        {screen === 'settings' && snapshot.collection && !revoked && (
-          <StationControlSettings data={snapshot} busy={busy} run={runOperation} quiet={runQuiet} />
-        )}
-        {screen === 'settings' && snapshot.collection && !revoked && (
-          <section id="settings-network" className="panel tools-page" aria-labelledby="settings-network-heading">
-            <h2 id="settings-network-heading">{translate('Sieć i synchronizacja')}</h2>
-            <RelaySetting data={snapshot} busy={busy || props.syncing} run={runOperation} />
-          </section>
+        {screen === 'settings' && (
+          <SettingsScreen
+            data={snapshot}
+            disconnected={revoked}
+            busy={busy}
+            syncing={props.syncing}
+            run={runOperation}
+            quiet={runQuiet}
+            update={props.update}
+            setUpdateCheck={props.setUpdateCheck}
+            checkNow={props.checkUpdateNow}
+            onAbout={() => setAboutOpen(true)}
+            lookup={{
+              id: 'settings-lookup',
+              title: LOOKUP_PROVIDERS.map((p) => p.name).join(' · '),
+              body: <LookupProvidersPanel data={snapshot} busy={busy || revoked} run={runOperation} />,
+            }}
+            station={stationSections(snapshot, busy, runOperation, runQuiet)}
+            relay={<RelaySetting data={snapshot} busy={busy || props.syncing} run={runOperation} />}
+          />
         )}
       </>
     );

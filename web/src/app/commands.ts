@@ -2,6 +2,7 @@
 // sync, the confirmations and About.
 import type { Snapshot } from '../bridge/snapshot';
 import { translate } from '../i18n';
+import { requestProfileEdit } from '../views/shared/presetOrder';
 import type { PaletteCommand } from './chrome/CommandPalette';
 import { screenTitle, type Screen } from './screens';
 
@@ -31,7 +32,7 @@ export function paletteCommands(
       id: 'profile-new',
       label: translate('＋ Dodaj profil'),
       hint: translate('Profil pracy'),
-      run: () => window.dispatchEvent(new CustomEvent('korvale-edit-profile', { detail: null })),
+      run: () => requestProfileEdit(null),
     });
     list.push({ id: 'sync', label: translate('Synchronizuj teraz'), hint: '', run: () => void syncNow() });
     list.push({

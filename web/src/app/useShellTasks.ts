@@ -117,6 +117,13 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     return () => clearInterval(timer);
   }, [haveSnapshot]);
 
+  // The settings' switch and button: both answer the new state.
+  const setUpdateCheck = useCallback(
+    (enabled: boolean) => desktopRequest({ command: 'set_update_check', enabled }).then((s) => setUpdateStatus(s as UpdateStatus)),
+    [],
+  );
+  const checkUpdateNow = useCallback(() => desktopRequest({ command: 'check_update', now: true }).then((s) => setUpdateStatus(s)), []);
+
   // Other logbooks matter only while this one is not set up.
   useEffect(() => {
     if (!snapshot || snapshot.collection) return;
@@ -145,5 +152,17 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     markReleasesSeen();
   };
 
-  return { syncing, syncNow, revoked, updateStatus, otherLogbooks, releases, whatsNewOpen, setWhatsNewOpen, closeWhatsNew };
+  return {
+    syncing,
+    syncNow,
+    revoked,
+    updateStatus,
+    setUpdateCheck,
+    checkUpdateNow,
+    otherLogbooks,
+    releases,
+    whatsNewOpen,
+    setWhatsNewOpen,
+    closeWhatsNew,
+  };
 }

@@ -18,11 +18,13 @@ const PATHS: Record<string, string> = {
   minus: 'M5 12h14',
   fit: 'M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5M9 12h6',
   world: 'M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18M3 12h18M12 3c-3 3-3 15 0 18M12 3c3 3 3 15 0 18',
+  station: 'M12 10v10M8 20h8M12 10l-4-6M12 10l4-6M9 7h6',
 };
 
-export function Icon(props: { name: string; className?: string }) {
+export function Icon(props: { name: string; className?: string; size?: number }) {
+  const size = props.size ?? 18;
   return (
-    <svg className={props.className ?? 'icon'} width="18" height="18" viewBox="0 0 24 24" aria-hidden="true" focusable="false">
+    <svg className={props.className ?? 'icon'} width={size} height={size} viewBox="0 0 24 24" aria-hidden="true" focusable="false">
       <path d={PATHS[props.name] ?? ''} fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" />
     </svg>
   );

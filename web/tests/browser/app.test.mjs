@@ -94,7 +94,7 @@ describe('start-up', () => {
     await page.getByRole('button', { name: 'Polski' }).click();
     await page.waitForFunction(() => document.documentElement.lang === 'pl');
     await page.locator('.app-shell[data-screen="settings"]').waitFor();
-    await page.getByText('Dziennik pojawi się tutaj.').waitFor();
+    await page.getByRole('navigation', { name: 'Spis ustawień' }).waitFor();
     assert.equal(await page.evaluate(() => sessionStorage.getItem('korvale.language.reopen')), null);
     assert.equal(await backEndLanguage(), 'pl');
     await open();
@@ -116,7 +116,7 @@ describe('start-up', () => {
     assert.equal(await background(), LIGHT_PAGE);
 
     await page.keyboard.press('Control+Comma');
-    await page.getByRole('button', { name: 'As the system' }).click();
+    await page.getByRole('button', { name: 'System', exact: true }).click();
     assert.equal(await page.getAttribute('html', 'data-theme'), null);
     assert.equal(await page.evaluate(() => localStorage.getItem('korvale.theme')), null);
     assert.equal(await background(), BLACK);

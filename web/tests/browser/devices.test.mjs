@@ -296,13 +296,15 @@ describe('devices screen', () => {
     await page.getByRole('button', { name: 'Network settings' }).click();
     await page.locator('.app-shell[data-screen="settings"]').waitFor();
     const section = page.locator('#settings-network');
+    const advanced = () => section.locator('summary').click();
+    await advanced();
     await section.getByText('none — direct connections only').waitFor();
     await section.getByRole('textbox', { name: 'Relay address' }).fill('  https://relay.example.org:22067/ ');
     await section.getByRole('button', { name: 'Save' }).click();
     await section.getByText('https://relay.example.org:22067/').waitFor();
     assert.equal((await snapshotOf(page)).relay, 'https://relay.example.org:22067/');
     await axeBoth(page, 'relay');
-    await shoot(page, 'settings-relay');
+    await shoot(page, 'settings-relay', { reopen: advanced });
     await section.getByRole('button', { name: 'Restore default' }).click();
     await section.getByText('none — direct connections only').waitFor();
     assert.equal((await snapshotOf(page)).relay, null);

@@ -44,7 +44,7 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     throw e;
   }
   const child = spawn(binary, ['--browser-host', '--test-events'], {
-    stdio: ['pipe', 'pipe', 'inherit'],
+    stdio: ['pipe', 'pipe', 'pipe'],
     env: {
       ...process.env,
       KORVALE_DATA: dataFolder,
@@ -53,6 +53,13 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
       ASAN_OPTIONS: 'detect_leaks=0',
       ...env,
     },
+  });
+  // What the host writes to standard error passes on, and is kept for
+  // tests that look for what must never be logged.
+  const diagnostics = [];
+  child.stderr.on('data', (chunk) => {
+    process.stderr.write(chunk);
+    diagnostics.push(chunk);
   });
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
@@ -71,6 +78,7 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     origin: new URL(url).origin,
     data: dataFolder,
     context,
+    diagnostics: () => Buffer.concat(diagnostics).toString('utf8'),
     emit(event, payload) {
       child.stdin.write(`emit ${event} ${JSON.stringify(payload ?? null)}\n`);
     },
@@ -126,13 +134,15 @@ export const logbookRequest = (page, logbook, request) =>
   );
 
 // Waits until the page's colour and layout transitions have ended (a theme
-// switch fades), so that a screenshot shows the settled page.
+// switch fades), so that a screenshot shows the settled page. Transitions of
+// what is not rendered (inside a closed disclosure) never run, so they are
+// not waited for.
 export const transitionsEnded = (page) =>
   page.evaluate(() =>
     Promise.all(
       document
         .getAnimations()
-        .filter((a) => a instanceof CSSTransition)
+        .filter((a) => a instanceof CSSTransition && a.effect?.target?.checkVisibility?.() !== false)
         .map((a) => a.finished.catch(() => {})),
     ),
   );

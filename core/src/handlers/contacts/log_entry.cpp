@@ -14,6 +14,7 @@
 #include "model/log_filter.hpp"
 #include "model/preset.hpp"
 #include "model/qso_from_entry.hpp"
+#include "programs/applied.hpp"
 #include "session/session.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -81,8 +82,11 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     model::Qso qso = std::move(*built);
     if (!request.entry.start_utc) apply_split_frequency(session.station_status().rig, qso);
     clear_swl_rst_rcvd(qso);
-    // Award programs are not part of this build, so no program fills the
-    // contest's reference fields.
+    // The contest program in use fills the zones its exchange names; the
+    // programs are read even without a contest, so a broken list fails here.
+    if (const auto logging = programs::find_logbook_program(store, operating.contest_id);
+        logging && !operating.contest_id.empty())
+        programs::apply_program_exchange(*logging, qso);
     if (activity) {
         qso.fields[std::string(model::kActivityIdField)] = activity->id.to_string();
         qso.fields[std::string(model::kActivityNameField)] = activity->name;

@@ -9,6 +9,8 @@
 #include "handlers/reply_object.hpp"
 #include "model/bands.hpp"
 #include "model/view.hpp"
+#include "programs/applied.hpp"
+#include "programs/gains.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
 #include "store/presets.hpp"
@@ -32,41 +34,29 @@ std::vector<const model::Qso*> started_on(std::span<const session::SharedView> c
 }
 
 bool holds_local_reference(const model::Qso& qso, std::string_view program, std::string_view code) {
-    return std::any_of(qso.references.begin(), qso.references.end(), [&](const model::Reference& r) {
-        return r.side == model::Side::local && text::ascii_iequals(r.program, program) &&
-               text::ascii_iequals(r.code, code);
-    });
+    return programs::qso_has_local_reference(qso, program, code);
 }
 
-// Which logged contacts count as one in an activation, under the default
-// dimensions: call, band, mode (SSB for its sidebands, else the submode
-// when there is one) and the remote codes of the activated program.
-using ActivationKey = std::tuple<std::string, std::string, std::string, std::vector<std::string>>;
-
-ActivationKey activation_key(const model::Qso& qso, std::string_view program) {
-    std::string mode = text::ascii_upper(text::trim(qso.mode));
-    const std::string submode = text::ascii_upper(text::trim(qso.submode));
-    if (mode == "SSB" || mode == "USB" || mode == "LSB") {
-        mode = "SSB";
-    } else if (!submode.empty()) {
-        mode = submode;
-    }
-    std::set<std::string> codes;
-    for (const model::Reference& r : qso.references)
-        if (r.side == model::Side::remote && text::ascii_iequals(r.program, program))
-            codes.insert(text::ascii_upper(text::trim(r.code)));
-    return {text::ascii_upper(text::trim(qso.call)), text::ascii_upper(text::trim(qso.band)), std::move(mode),
-            std::vector<std::string>(codes.begin(), codes.end())};
-}
-
-json::Value activation_of(std::span<const model::Reference> own, std::span<const model::Qso* const> today) {
+// Per own reference: today's contacts that carry it, counted once per
+// worked key under the activator program of its reference program, with
+// that program's target.
+json::Value activation_of(std::span<const programs::Program> list, std::span<const model::Reference> own,
+                          std::span<const model::Qso* const> today) {
     json::Value out = json::Value::array();
     for (const model::Reference& mine : own) {
-        std::set<ActivationKey> keys;
+        const rules::Requirements* requirements = programs::activator_requirements(list, mine.program);
+        const std::span<const rules::Field> dimensions =
+            requirements ? std::span<const rules::Field>(requirements->activation_unique_by)
+                         : std::span<const rules::Field>();
+        std::set<programs::WorkedKey> keys;
         for (const model::Qso* q : today)
-            if (holds_local_reference(*q, mine.program, mine.code)) keys.insert(activation_key(*q, mine.program));
-        out.push_back(reply_object(
-            {{"program", mine.program}, {"code", mine.code}, {"count", keys.size()}, {"target", json::Value()}}));
+            if (holds_local_reference(*q, mine.program, mine.code))
+                keys.insert(programs::contact_worked_key(*q, mine.program, dimensions));
+        out.push_back(
+            reply_object({{"program", mine.program},
+                          {"code", mine.code},
+                          {"count", keys.size()},
+                          {"target", requirements ? json::Value(requirements->minimum_score) : json::Value()}}));
     }
     return out;
 }
@@ -82,6 +72,22 @@ model::Qso draft_contact(const requests::MarkDraft& draft) {
     for (const auto& [name, value] : given)
         if (const std::string_view trimmed = text::trim(*value); !trimmed.empty())
             qso.fields.insert_or_assign(name, std::string(trimmed));
+    return qso;
+}
+
+// The contact the draft would make if logged now: the draft's own values,
+// the station settings, and the entry's references beside the own ones.
+model::Qso draft_candidate(const requests::MarkDraft& draft, const model::Operating& operating, std::string now,
+                           const requests::ReferenceMarks& request) {
+    model::Qso qso = draft_contact(draft);
+    qso.call = text::ascii_upper(text::trim(draft.call));
+    qso.station_callsign = operating.station_callsign;
+    qso.operator_ = operating.operator_;
+    qso.my_gridsquare = operating.my_gridsquare;
+    qso.start_utc = std::move(now);
+    qso.references = request.references;
+    for (const model::Reference& mine : request.own)
+        qso.references.push_back({mine.program, mine.code, model::Side::local});
     return qso;
 }
 
@@ -137,21 +143,31 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
     const auto index = mark_index_of(*cache);
     const std::vector<std::string> new_ones = session::reference_band_marks(index->worked, draft_contact(draft));
 
+    json::Value program_results = json::Value::array();
+    for (json::Value& p : programs::active_program_results(store)) program_results.push_back(std::move(p));
+
     const std::vector<const model::Qso*> today = started_on(contacts, today_of(clock));
+    const std::vector<programs::Program> list = programs::load_logbook_programs(store);
     std::uint64_t in_activation = 0;
-    if (const std::string_view call = text::trim(draft.call); !call.empty())
+    json::Value gain = json::Value::array();
+    if (const std::string_view call = text::trim(draft.call); !call.empty()) {
         for (const model::Qso* q : today)
             if (text::ascii_iequals(q->call, call) &&
                 std::any_of(request.own.begin(), request.own.end(), [&](const model::Reference& mine) {
                     return holds_local_reference(*q, mine.program, mine.code);
                 }))
                 ++in_activation;
+        const model::Qso candidate = draft_candidate(draft, store::load_operating(store.connection),
+                                                     format_rfc3339_seconds_z(clock.now()), request);
+        for (const programs::GainItem& item : programs::entry_gain(store, contacts, candidate))
+            gain.push_back(json::to_value(item));
+    }
 
     return reply_object({{"marks", std::move(marks)},
-                         {"programs", json::Value::array()},
-                         {"gain", json::Value::array()},
+                         {"programs", std::move(program_results)},
+                         {"gain", std::move(gain)},
                          {"new_ones", text_array(new_ones)},
-                         {"activation", activation_of(request.own, today)},
+                         {"activation", activation_of(list, request.own, today)},
                          {"in_activation", in_activation}});
 }
 
@@ -239,15 +255,20 @@ json::Value spot_marks(session::Session& session, store::Store& store, const req
     const WorkedMap worked = spot_worked_map(contacts, today_of(clock));
     const SpotReferenceIndex index = spot_reference_index(contacts);
 
-    // The contacts the spots would make are what award programs judge; no
-    // program is installed in this version, so each gets no verdict.
+    // The contacts the spots would make are what award programs judge.
     const model::Operating operating = store::load_operating(store.connection);
     const std::string now = format_rfc3339_seconds_z(clock.now());
     std::vector<model::Qso> probes;
     probes.reserve(request.spots.size());
     for (const requests::SpotProbe& spot : request.spots) probes.push_back(spot_probe_contact(spot, operating, now));
-    const std::vector<std::vector<ProgramVerdict>> verdicts(probes.size());
-    const std::map<std::string, std::string> names;
+    std::map<std::string, std::string> names;
+    for (const programs::Program& p : programs::load_logbook_programs(store))
+        names.emplace(p.digest + ":" + p.station_callsign, p.rules.name);
+    std::vector<std::vector<ProgramVerdict>> verdicts;
+    for (const auto& items : programs::candidate_gains(store, contacts, probes)) {
+        auto& row = verdicts.emplace_back();
+        for (const programs::GainItem& item : items) row.push_back({item.digest + ":" + item.station, item.gain});
+    }
 
     json::Value out = json::Value::array();
     for (std::size_t i = 0; i < std::min(request.spots.size(), verdicts.size()); ++i)

@@ -59,7 +59,7 @@ WorkedMap spot_worked_map(std::span<const session::SharedView> contacts, std::st
 
 // A program's verdict on the contact a spot would make: "new", "wait", ...
 struct ProgramVerdict {
-    std::string program;  // program id
+    std::string program;  // digest:station of the program
     std::string status;
 };
 

@@ -12,11 +12,13 @@
 #include "cty/callsign_country.hpp"
 #include "handlers/devices/devices.hpp"
 #include "handlers/devices/invitation.hpp"
+#include "handlers/reply_object.hpp"
 #include "handlers/services/reviews.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/routes.hpp"
 #include "logbooks/store.hpp"
+#include "programs/program.hpp"
 #include "projection/chain_heads.hpp"
 #include "projection/feed.hpp"
 #include "session/contact_cache.hpp"
@@ -244,7 +246,12 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
 
     out.presets = store::list_presets(c);
     out.preset_places = store::preset_places(c);
-    // Award programs are not installed in this version: the list stays empty.
+    if (out.collection)
+        for (const programs::Program& p : programs::load_logbook_programs(store))
+            out.programs.push_back(reply_object({{"active", p.active},
+                                                 {"digest", p.digest},
+                                                 {"rules", json::to_value(p.rules)},
+                                                 {"station_callsign", p.station_callsign}}));
     out.active_activity = store::load_meta<model::Activity>(c, meta_key::active_activity);
     out.logbook = store::logbook_display_name(c);
     out.listener = store::is_listener_logbook(c);

@@ -129,7 +129,7 @@ struct Snapshot {
     std::optional<StationZones> station_zones;
     std::vector<model::Preset> presets;
     std::map<Uuid, Uuid> preset_places;  // preset -> the device it is placed on
-    std::vector<json::Value> programs;   // award programs: none installed in this version
+    std::vector<json::Value> programs;   // {digest, rules, station_callsign, active}
     std::optional<model::Activity> active_activity;
     PairingStatus pairing;
     std::string logbook = "Osobisty";

@@ -3,6 +3,9 @@
 import type { DeviceEntry, Snapshot, SyncCheck, SyncPreferences } from '../../bridge/snapshot';
 import { defaultSyncPreferences, isDeviceRevoked } from '../../bridge';
 import { plural, translate } from '../../i18n';
+import { localDateTime, relativeDay } from '../shared/dates';
+
+export { localDateTime, relativeDay };
 
 // Device id → the row that took its place: a later confirmed row at the same
 // address (a computer that was set up again).
@@ -36,24 +39,6 @@ export function deviceStanding(sync: SyncCheck | null | undefined, self: boolean
   }
   if (sync?.confirmed_at != null) return { text: translate('Aktualne'), tone: 'ok' };
   return { text: translate('Czeka'), tone: 'amber' };
-}
-
-const two = (n: number) => String(n).padStart(2, '0');
-
-export function relativeDay(seconds: number, now = new Date()): string {
-  const then = new Date(seconds * 1000);
-  const midnight = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
-  const days = Math.round((midnight(now) - midnight(then)) / 86_400_000);
-  if (days <= 0) return translate('dziś {0}', { 0: `${two(then.getHours())}:${two(then.getMinutes())}` });
-  if (days === 1) return translate('wczoraj');
-  if (days <= 60) return translate('{0} dni temu', { 0: days });
-  return `${then.getFullYear()}-${two(then.getMonth() + 1)}-${two(then.getDate())}`;
-}
-
-// Local date and time as YYYY-MM-DD HH:MM.
-export function localDateTime(seconds: number): string {
-  const d = new Date(seconds * 1000);
-  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
 }
 
 export function revokeWarningText(sync: SyncCheck | null | undefined): string {

@@ -25,7 +25,7 @@ import {
   type RigFacts,
   type TestResult,
 } from './rig';
-import { SwitchRow } from './SwitchRow';
+import { SwitchRow } from '../../components/SwitchRow';
 
 const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
 

@@ -9,7 +9,7 @@ import { translate } from '../../i18n';
 import { DaemonAddressForm, HamlibStatus, LaunchEditor, useSerialPorts } from './HamlibParts';
 import { daemonProblem, emptyLaunch, isLocalHost, launchReady, useHamlibModels, type HamlibModels } from './hamlib';
 import { externalConnection, limitsValid, parkingValid, portNumber, type RotorConfiguration } from './rotor';
-import { SwitchRow } from './SwitchRow';
+import { SwitchRow } from '../../components/SwitchRow';
 
 export function RotorSettings(props: { data: Snapshot; rotor: RotorView; busy: boolean; run: Run; quiet: Run }) {
   const { rotor, busy, run, quiet } = props;

@@ -1,6 +1,6 @@
-// The "Radio and programs" group of the settings screen: the radios over
-// CAT, the antenna rotator and the digital-mode program's listener, shown
-// while a logbook is ready.
+// The "Radio and programs" sections of the settings screen: the radios over
+// CAT, the antenna rotator and the digital-mode program's listener, each
+// while the snapshot carries its data.
 import type { ReactNode } from 'react';
 
 import type { Run } from '../../bridge';
@@ -11,33 +11,28 @@ import { RotorSettings } from './RotorSettings';
 import { WsjtxSettings } from './WsjtxSettings';
 import './station.css';
 
-function Section(props: { id: string; title: string; children: ReactNode }) {
-  return (
-    <section id={props.id} className="panel tools-page" aria-labelledby={`${props.id}-heading`}>
-      <h2 id={`${props.id}-heading`}>{props.title}</h2>
-      {props.children}
-    </section>
-  );
+interface StationSection {
+  id: string;
+  title: string;
+  body: ReactNode;
 }
 
-export function StationControlSettings(props: { data: Snapshot; busy: boolean; run: Run; quiet: Run }) {
-  const { data, busy, run, quiet } = props;
-  return (
-    <div className="settings-group station-control">
-      <p className="settings-group-title">{translate('Radio i programy')}</p>
-      {data.rig && (
-        <Section id="settings-rig" title="Radio · CAT">
-          <RigSettings data={data} rig={data.rig} busy={busy} run={run} />
-        </Section>
-      )}
-      {data.rotor && (
-        <Section id="settings-rotor" title={translate('Rotor anteny')}>
-          <RotorSettings data={data} rotor={data.rotor} busy={busy} run={run} quiet={quiet} />
-        </Section>
-      )}
-      <Section id="settings-wsjtx" title="WSJT-X · JTDX · MSHV">
-        <WsjtxSettings wsjtx={data.wsjtx} busy={busy} run={run} />
-      </Section>
-    </div>
-  );
+export function stationSections(data: Snapshot, busy: boolean, run: Run, quiet: Run): StationSection[] {
+  const sections: StationSection[] = [];
+  if (data.rig) {
+    sections.push({ id: 'settings-rig', title: 'Radio · CAT', body: <RigSettings data={data} rig={data.rig} busy={busy} run={run} /> });
+  }
+  if (data.rotor) {
+    sections.push({
+      id: 'settings-rotor',
+      title: translate('Rotor anteny'),
+      body: <RotorSettings data={data} rotor={data.rotor} busy={busy} run={run} quiet={quiet} />,
+    });
+  }
+  sections.push({
+    id: 'settings-wsjtx',
+    title: 'WSJT-X · JTDX · MSHV',
+    body: <WsjtxSettings wsjtx={data.wsjtx} busy={busy} run={run} />,
+  });
+  return sections;
 }

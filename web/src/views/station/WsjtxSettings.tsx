@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 
 import type { Run } from '../../bridge';
 import { translate } from '../../i18n';
-import { SwitchRow } from './SwitchRow';
+import { SwitchRow } from '../../components/SwitchRow';
 import { preferencesOf, statusLine, validPort, type WsjtxView } from './wsjtx';
 
 export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy: boolean; run: Run }) {

@@ -6,8 +6,8 @@ import './welcome.css';
 
 import type { Run } from '../../bridge';
 import { BrandSymbol } from '../../components/Brand';
-import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
 import { translate } from '../../i18n';
+import { RecoveryRestoreForm } from './RecoveryRestoreForm';
 
 type Choice = 'new' | 'join' | 'recover';
 
@@ -18,7 +18,13 @@ export function defaultComputerName(userAgent = typeof navigator === 'undefined'
   return translate('Mój komputer');
 }
 
-export function WelcomePanel(props: { busy: boolean; run: Run; onJoinedSetup: () => void; another?: boolean }) {
+export function WelcomePanel(props: {
+  busy: boolean;
+  run: Run;
+  onJoinedSetup: () => void;
+  onRestored: () => void;
+  another?: boolean;
+}) {
   const another = props.another ?? false;
   const [choice, setChoice] = useState<Choice>('new');
   const [logbook, setLogbook] = useState('');
@@ -85,7 +91,7 @@ export function WelcomePanel(props: { busy: boolean; run: Run; onJoinedSetup: ()
         ))}
       </div>
       {choice === 'recover' ? (
-        <ScreenPlaceholder />
+        <RecoveryRestoreForm busy={props.busy} run={props.run} onRestored={props.onRestored} computer={computer} />
       ) : (
         <form className="welcome-form" onSubmit={submit}>
           <fieldset disabled={props.busy}>

@@ -31,7 +31,7 @@ describe('welcome', () => {
   const setUp = (another = false) => {
     const run = vi.fn().mockResolvedValue(null);
     const onJoinedSetup = vi.fn();
-    render(<WelcomePanel busy={false} run={run} another={another} onJoinedSetup={onJoinedSetup} />);
+    render(<WelcomePanel busy={false} run={run} another={another} onJoinedSetup={onJoinedSetup} onRestored={vi.fn()} />);
     return { run, onJoinedSetup };
   };
   const submit = async (name: RegExp | string) => {
@@ -83,7 +83,7 @@ describe('welcome', () => {
 
   it('says it is creating keys while busy', () => {
     pickLanguage('en');
-    render(<WelcomePanel busy run={vi.fn()} onJoinedSetup={vi.fn()} />);
+    render(<WelcomePanel busy run={vi.fn()} onJoinedSetup={vi.fn()} onRestored={vi.fn()} />);
     expect(screen.getByRole('button', { name: 'Creating keys…' })).toBeTruthy();
     expect((screen.getByRole('radio', { name: /I am recovering a log/ }) as HTMLInputElement).disabled).toBe(true);
   });

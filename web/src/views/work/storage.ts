@@ -1,7 +1,7 @@
 // Writing the work screen's stored records (reading, with its checks, is in
 // shared/storedRecords.ts, which the error boundary shares).
 import type { Submission } from '../../bridge/work';
-import { readStorage, writeStorage, writeStorageOrThrow } from '../../storage';
+import { writeStorage, writeStorageOrThrow } from '../../storage';
 import { storedKey } from '../shared/storedRecords';
 import type { Entry, TypedTime } from './rules';
 
@@ -29,21 +29,4 @@ export function removePending(collection: string, device: string): void {
   writeStorage('local', storedKey('pending', collection, device), null);
 }
 
-export const PRESET_ORDER_KEY = 'korvale.presetOrder';
-
-export function readPresetOrder(): string[] {
-  try {
-    const v: unknown = JSON.parse(readStorage('local', PRESET_ORDER_KEY) ?? '[]');
-    return Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : [];
-  } catch {
-    return [];
-  }
-}
-
-export function sortByOrder<T extends { id: string }>(items: readonly T[], order: readonly string[]): T[] {
-  const place = (id: string) => {
-    const i = order.indexOf(id);
-    return i < 0 ? order.length : i;
-  };
-  return items.map((item, i) => ({ item, i })).sort((a, b) => place(a.item.id) - place(b.item.id) || a.i - b.i).map((x) => x.item);
-}
+export { PRESET_ORDER_KEY, readPresetOrder, sortByOrder } from '../shared/presetOrder';

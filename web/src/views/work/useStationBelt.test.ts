@@ -54,4 +54,28 @@ describe('the station belt', () => {
     expect(result.current.belt.band).toBe('80m');
     expect(result.current.belt.antenna).toBe('Dipole');
   });
+  it('knows its own send in the form the back end answers it', async () => {
+    const send: Run = async () => undefined as never;
+    const area = { current: null };
+    const { result, rerender } = renderHook((p: { o: Operating }) => useStationBelt(p.o, send, area, () => {}), {
+      initialProps: { o: station },
+    });
+
+    act(() => result.current.setBelt({ ...result.current.belt, band: '40m', antenna: 'Dipole' }));
+    let expected: Operating | undefined;
+    await act(async () => {
+      expected = await result.current.applyStation(send);
+    });
+    expect(expected!.antenna_manual).toBe(false);
+
+    // another radio is picked before the echo, which carries no false flags
+    act(() => result.current.setBelt({ ...result.current.beltRef.current, rig: 'FT-817', band: '20m' }));
+    const answered: Partial<Operating> = { ...expected! };
+    delete answered.antenna_manual;
+    delete answered.antenna_custom;
+    delete answered.rig_custom;
+    rerender({ o: answered as Operating });
+    expect(result.current.belt.rig).toBe('FT-817');
+    expect(result.current.belt.band).toBe('20m');
+  });
 });

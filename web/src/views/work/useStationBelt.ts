@@ -14,18 +14,20 @@ import type { TuneRequest } from './StationBelt';
 export const APPLY_WAIT_MS = 400;
 const ECHOES_KEPT = 16;
 
+// The back end leaves false flags and empty lists out of the settings it
+// answers, so the key reads a missing member as its default.
 const operatingKey = (o: Operating | undefined) =>
   JSON.stringify([
     o?.band,
     o?.mode,
-    o?.frequency_hz,
-    o?.tx_pwr,
+    o?.frequency_hz ?? null,
+    o?.tx_pwr ?? '',
     o?.my_rig,
     o?.my_antenna,
-    o?.antenna_manual,
-    o?.antenna_custom,
-    o?.rig_custom,
-    o?.equipment,
+    !!o?.antenna_manual,
+    !!o?.antenna_custom,
+    !!o?.rig_custom,
+    o?.equipment ?? [],
   ]);
 
 export function useStationBelt(operating: Operating | undefined, quiet: Run, areaRef: RefObject<HTMLElement | null>, setError: (text: string) => void) {

@@ -14,7 +14,7 @@ import { allPaints, boundsOfSquares, gridLevel, gridLines, keepBuiltIn, locatorA
 import { useDarkTheme } from '../../../theme';
 import { maplibregl, type MapLibreMap } from './engine';
 import { centreOf, groupFeatures, groupStations, rectangleFeature, type MapData, type MapLayerKind } from './groups';
-import { mapOnline } from './online';
+import { readMapOnline } from '../mapOnline';
 import './map.css';
 
 export { PALETTES, allPaints, gridLevel, keepBuiltIn, style } from '../../../maps';
@@ -69,7 +69,7 @@ export default function LogMap(props: LogMapProps) {
   const dark = useDarkTheme();
   const container = useRef<HTMLDivElement>(null);
   const mapRef = useRef<MapLibreMap | null>(null);
-  const [online] = useState(mapOnline);
+  const [online] = useState(readMapOnline);
   const [detailShown, setDetailShown] = useState(online);
   const [noWebgl, setNoWebgl] = useState(false);
   const [loaded, setLoaded] = useState(false);

@@ -11,7 +11,7 @@ import { DETAIL_LABEL_LAYERS, emptySource, greatCirclePath, keepBuiltIn, mercato
 import { useDarkTheme } from '../../../theme';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
-import { mapOnline } from './online';
+import { readMapOnline } from '../mapOnline';
 import './map.css';
 
 export interface PathMapProps {
@@ -85,7 +85,7 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
   const box = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLDivElement>(null);
   const mapRef = useRef<MapLibreMap | null>(null);
-  const [online] = useState(mapOnline);
+  const [online] = useState(readMapOnline);
   const [detailShown, setDetailShown] = useState(online);
   const [loaded, setLoaded] = useState(false);
   const [failed, setFailed] = useState(false);

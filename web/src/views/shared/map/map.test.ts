@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../../i18n';
 import { groupFeatures, groupStations, type MapStation } from './groups';
-import { mapOnline, setMapOnline } from './online';
+import { readMapOnline, storeMapOnline } from '../mapOnline';
 import { glyphPart } from './pieces';
 
 const station = (grid: string, call: string, count: number, channels: string[] = []): MapStation => ({ grid, call, count, channels, row: { id: `${call}-id` } });
@@ -65,13 +65,13 @@ describe('base-map pieces', () => {
   });
 
   it('keeps the detail map on unless it was turned off', () => {
-    expect(mapOnline()).toBe(true);
-    setMapOnline(false);
+    expect(readMapOnline()).toBe(true);
+    storeMapOnline(false);
     expect(localStorage.getItem('korvale.map.online')).toBe('off');
-    expect(mapOnline()).toBe(false);
-    setMapOnline(true);
+    expect(readMapOnline()).toBe(false);
+    storeMapOnline(true);
     expect(localStorage.getItem('korvale.map.online')).toBeNull();
     localStorage.setItem('korvale.map.online', 'yes');
-    expect(mapOnline()).toBe(true);
+    expect(readMapOnline()).toBe(true);
   });
 });

@@ -1,0 +1,128 @@
+// One award evaluation of a per-band DXCC program (the DXCC and band slots
+// of the rules fixtures: confirmed by card or LoTW, ten bands) over a
+// generated log of 100,000 contact views, beside its floor: one pass over
+// the same views computing the same scoring keys into a hash set.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/change.hpp"
+#include "programs/report.hpp"
+#include "rules/rule_pack_json.hpp"
+
+namespace {
+
+using namespace korvale;
+using namespace korvale::model;
+
+struct GeneratedLog {
+    std::vector<QsoView> views;
+    programs::ConfirmationSources sources;
+};
+
+const GeneratedLog& generated_log() {
+    static const GeneratedLog log = [] {
+        GeneratedLog out;
+        out.views.reserve(100'000);
+        const char* bands[] = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"};
+        const char* modes[] = {"SSB", "CW", "FT8", "FT4", "RTTY"};
+        std::uint32_t x = 12345;
+        const auto next = [&] { return x = x * 1664525u + 1013904223u; };
+        for (int i = 0; i < 100'000; ++i) {
+            Qso q;
+            q.station_callsign = "SP5ABC";
+            q.operator_ = "SP5ABC";
+            q.call = "DL" + std::to_string(next() % 10) + "X" + std::string(1, static_cast<char>('A' + next() % 26)) +
+                     std::string(1, static_cast<char>('A' + next() % 26));
+            char text[64];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00Z", 2000 + i % 26, 1 + i % 12,
+                          1 + (i / 12) % 28, (i / 60) % 24, i % 60);
+            q.start_utc = text;
+            q.band = bands[next() % 11];
+            q.mode = modes[next() % 5];
+            // Most contacts go to the few big entities, as in a real log.
+            const std::uint32_t r = next() % 1000;
+            q.fields["DXCC"] = std::to_string(r < 700 ? 1 + r % 40 : 1 + next() % 340);
+            if (next() % 3 == 0) q.fields["QSL_RCVD"] = "Y";
+            if (next() % 4 == 0) q.fields["LOTW_QSL_RCVD"] = "Y";
+            QsoView v;
+            const std::uint32_t id = next();
+            v.id.bytes[0] = static_cast<std::uint8_t>(id >> 24);
+            v.id.bytes[1] = static_cast<std::uint8_t>(id >> 16);
+            v.id.bytes[12] = static_cast<std::uint8_t>(i >> 16);
+            v.id.bytes[13] = static_cast<std::uint8_t>(i >> 8);
+            v.id.bytes[14] = static_cast<std::uint8_t>(i);
+            v.deleted = i % 97 == 0;
+            if (i % 17 == 0) out.sources[v.id] = {"QRZ"};
+            v.variants.push_back(Variant{std::string(64, 'a'), Uuid{}, put_change(std::move(q))});
+            out.views.push_back(std::move(v));
+        }
+        return out;
+    }();
+    return log;
+}
+
+// The DXCC band slots of the rules fixtures: each entity on each of ten
+// bands, confirmed by card or LoTW.
+programs::Program dxcc_band_program() {
+    programs::Program p;
+    rules::RulePack& pack = p.rules;
+    pack.format = "darered/3";
+    pack.id = "dxcc-challenge";
+    pack.name = "DXCC Challenge";
+    pack.version = 1;
+    pack.filter.confirmed_only = true;
+    pack.filter.bands = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"};
+    pack.filter.start_utc = "1945-11-15T00:00:00Z";
+    pack.filter.credit = {Channel::card, Channel::lotw};
+    pack.scoring = rules::Scoring{1, {rules::Field::dxcc, rules::Field::band}, std::nullopt};
+    pack.requirements = rules::Requirements{1000, {}, {}};
+    p.digest = rules::json_value_digest(pack);
+    p.active = true;
+    return p;
+}
+
+void BM_AwardEvaluation(benchmark::State& state) {
+    const GeneratedLog& log = generated_log();
+    const programs::Program program = dxcc_band_program();
+    std::uint64_t score = 0, bands = 0;
+    for (auto _ : state) {
+        const programs::Report report = programs::build_award_report(
+            program, {log.views, &log.sources, std::string(64, '0'), programs::no_catalog});
+        score = report.worked_score;
+        bands = report.bands.size();
+        benchmark::DoNotOptimize(score);
+    }
+    state.counters["worked_score"] = static_cast<double>(score);
+    state.counters["bands"] = static_cast<double>(bands);
+}
+
+// The floor: the keys of every live contact into one hash set, nothing else.
+void BM_AwardEvaluationFloor(benchmark::State& state) {
+    const GeneratedLog& log = generated_log();
+    const programs::Program program = dxcc_band_program();
+    std::uint64_t units = 0;
+    for (auto _ : state) {
+        std::unordered_set<std::string> keys;
+        for (const QsoView& v : log.views) {
+            const Qso* q = current_qso(v);
+            if (!q) continue;
+            for (const programs::ScoringKey& key : programs::program_rule_inputs(program.rules, *q, v.id)) {
+                std::string joined;
+                for (const std::string& part : key) (joined += part) += '\0';
+                keys.insert(std::move(joined));
+            }
+        }
+        units = keys.size();
+        benchmark::DoNotOptimize(units);
+    }
+    state.counters["keys"] = static_cast<double>(units);
+}
+
+BENCHMARK(BM_AwardEvaluation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AwardEvaluationFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "programs/engine.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+
+#include "base/encoding.hpp"
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "base/time.hpp"
+#include "model/contact_keys.hpp"
+#include "model/view_json.hpp"
+#include "programs/prepared.hpp"
+#include "rules/checks.hpp"
+#include "rules/rule_pack_json.hpp"
+
+namespace korvale::programs {
+
+namespace {
+
+using rules::Field;
+
+bool holds(const std::vector<Field>& list, Field f) { return std::find(list.begin(), list.end(), f) != list.end(); }
+
+std::string_view no_key_reason(const RulePack& pack) {
+    const auto& by = pack.scoring->unique_by;
+    if (holds(by, Field::dxcc)) return reasons::no_dxcc;
+    if (holds(by, Field::field)) return reasons::no_field;
+    if (holds(by, Field::wpx_prefix)) return reasons::no_wpx;
+    return reasons::no_reference;
+}
+
+bool dxcc_listed(const RulePack& pack, const model::Qso& qso) {
+    const auto entity = model::qso_dxcc(qso);
+    if (!entity) return false;
+    unsigned number = 0;
+    std::from_chars(entity->data(), entity->data() + entity->size(), number);
+    return std::find(pack.filter.dxcc.begin(), pack.filter.dxcc.end(), number) != pack.filter.dxcc.end();
+}
+
+// The window part of the filter: the time window, then the bands and modes.
+// A time that does not read is an error.
+struct Window {
+    std::optional<UtcTime> start, end;
+    std::optional<std::string> error;  // of the filter's own times
+
+    explicit Window(const rules::Filter& filter) {
+        const auto read = [&](const std::optional<std::string>& text, std::optional<UtcTime>& out) {
+            if (!text || error) return;
+            const auto t = parse_rfc3339(*text);
+            if (!t)
+                error = t.error();
+            else
+                out = t->utc;
+        };
+        read(filter.start_utc, start);
+        read(filter.end_utc, end);
+    }
+
+    // The reason, none, or the error text through `error_out`.
+    std::optional<std::string_view> reason(const RulePack& pack, const model::Qso& qso,
+                                           std::optional<std::string>& error_out) const {
+        const auto t = parse_rfc3339(qso.start_utc);
+        if (!t) {
+            error_out = t.error();
+            return std::nullopt;
+        }
+        if (error) {
+            error_out = error;
+            return std::nullopt;
+        }
+        if ((start && t->utc < *start) || (end && t->utc >= *end)) return reasons::outside_window;
+        const auto& f = pack.filter;
+        if (!f.bands.empty() && std::find(f.bands.begin(), f.bands.end(), qso.band) == f.bands.end())
+            return reasons::outside_window;
+        if (!f.modes.empty() && std::find(f.modes.begin(), f.modes.end(), qso.mode) == f.modes.end())
+            return reasons::outside_window;
+        return std::nullopt;
+    }
+};
+
+void check_scoring(const RulePack& pack) {
+    if (!pack.scoring) throw Error("this pack has no scoring rules");
+    if (!pack.requirements) throw Error("this pack has no scoring requirements");
+}
+
+// Numbers texts and keys as they are first met.
+class Numbering {
+public:
+    std::uint32_t of(std::string&& text) {
+        const auto [it, added] = ids_.try_emplace(std::move(text), static_cast<std::uint32_t>(ids_.size()));
+        return it->second;
+    }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
+
+    // One text per key, each part led by its length, so no two keys meet.
+    static std::string joined(const ScoringKey& key) {
+        std::string out;
+        for (const std::string& part : key) {
+            const auto n = static_cast<std::uint32_t>(part.size());
+            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+            out += part;
+        }
+        return out;
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> ids_;
+};
+
+}  // namespace
+
+std::optional<std::string_view> rule_filter_reason(const RulePack& pack, const model::Qso& qso, bool confirmed) {
+    if (pack.filter.confirmed_only && !confirmed) return reasons::unconfirmed;
+    if (!pack.filter.dxcc.empty() && !dxcc_listed(pack, qso)) return reasons::outside_dxcc;
+    std::optional<std::string> error;
+    const auto reason = Window(pack.filter).reason(pack, qso, error);
+    if (error) throw Error(*error);
+    return reason;
+}
+
+std::string_view engine_identifier(const RulePack& pack) {
+    const auto* scoring = pack.scoring ? &*pack.scoring : nullptr;
+    const auto unique_has = [&](Field f) { return scoring && holds(scoring->unique_by, f); };
+    const auto multiplier_is = [&](Field f) { return scoring && scoring->multiplier == f; };
+    const bool logging = pack.logging && (!pack.logging->sent.empty() || pack.logging->received.has_value());
+    if (pack.field || logging || !pack.filter.dxcc.empty() || !pack.filter.credit.empty() || unique_has(Field::field) ||
+        unique_has(Field::wpx_prefix) || multiplier_is(Field::field) || multiplier_is(Field::wpx_prefix) ||
+        (pack.requirements && !pack.requirements->activation_unique_by.empty()))
+        return "darered-evaluator/3";
+    if (pack.filter.confirmed_only || unique_has(Field::dxcc) || multiplier_is(Field::dxcc))
+        return "darered-evaluator/2";
+    return "darered-evaluator/1";
+}
+
+namespace detail {
+
+std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> views) {
+    // Ids compare as their bytes: as two big-endian numbers.
+    struct Keyed {
+        std::uint64_t high, low;
+        const model::QsoView* view;
+    };
+    const auto half = [](const std::uint8_t* b) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
+        return v;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(views.size());
+    for (const model::QsoView& v : views) keyed.push_back({half(v.id.bytes.data()), half(v.id.bytes.data() + 8), &v});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+    std::vector<const model::QsoView*> out;
+    out.reserve(views.size());
+    for (const Keyed& k : keyed) out.push_back(k.view);
+    return out;
+}
+
+PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted) {
+    check_scoring(pack);
+    PreparedList list;
+    list.contacts.resize(sorted.size());
+    const Window window(pack.filter);
+    const std::string_view missing_key = no_key_reason(pack);
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> required;
+    const auto& calls = pack.requirements->required_calls;
+    for (std::size_t i = 0; i < calls.size(); ++i) required[calls[i]].push_back(static_cast<std::uint32_t>(i));
+    const auto multiplier = pack.scoring->multiplier;
+    Numbering keys, multipliers;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        PreparedContact& c = list.contacts[i];
+        c.view = sorted[i];
+        if (c.view->conflict) continue;
+        c.qso = model::current_qso(*c.view);
+        if (!c.qso) continue;
+        if (const auto valid = model::validate_qso(*c.qso); !valid) {
+            c.invalid = valid.error();
+            continue;
+        }
+        if (!pack.filter.dxcc.empty() && !dxcc_listed(pack, *c.qso)) {
+            c.outside = reasons::outside_dxcc;
+            continue;
+        }
+        if (const auto reason = window.reason(pack, *c.qso, c.time_error)) c.outside = *reason;
+        if (c.time_error || !c.outside.empty()) continue;
+        const auto found = program_rule_inputs(pack, *c.qso, c.view->id);
+        if (found.empty()) {
+            c.no_key = missing_key;
+            continue;
+        }
+        c.keys.reserve(found.size());
+        for (const ScoringKey& key : found) c.keys.push_back(keys.of(Numbering::joined(key)));
+        if (multiplier)
+            for (std::string& value : qso_rule_inputs(pack, *multiplier, *c.qso))
+                c.multipliers.push_back(multipliers.of(std::move(value)));
+        if (const auto r = required.find(c.qso->call); r != required.end()) c.required = r->second;
+    }
+    list.key_count = keys.size();
+    list.multiplier_count = multipliers.size();
+    return list;
+}
+
+void finish_evaluation(const RulePack& pack, Evaluation& e, std::uint64_t units, std::uint64_t multiplier,
+                       const std::vector<bool>& calls_worked) {
+    e.trust = std::string(kTrust);
+    e.units = units;
+    e.multiplier = multiplier;
+    std::uint64_t score = 0;
+    if (__builtin_mul_overflow(units, static_cast<std::uint64_t>(pack.scoring->points), &score) ||
+        __builtin_mul_overflow(score, multiplier, &score))
+        throw Error("score overflow");
+    e.score = score;
+    const std::uint64_t minimum = pack.requirements->minimum_score;
+    e.missing_score = score < minimum ? minimum - score : 0;
+    const auto& calls = pack.requirements->required_calls;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (!calls_worked[i]) e.missing_calls.push_back(calls[i]);
+    e.achieved = e.complete && e.missing_score == 0 && e.missing_calls.empty();
+}
+
+}  // namespace detail
+
+std::string detail::views_digest(std::span<const model::QsoView* const> sorted) {
+    Sha256 hash;
+    std::string text;
+    hash.update(std::string_view("["));
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        text.clear();
+        if (i) text += ',';
+        json::write_canonical(text, *sorted[i]);
+        hash.update(std::string_view(text));
+    }
+    hash.update(std::string_view("]"));
+    const Digest d = hash.finish();
+    return hex_encode(ByteView(d.data(), d.size()));
+}
+
+std::string qso_views_digest(std::span<const model::QsoView> views) {
+    return detail::views_digest(detail::sorted_views(views));
+}
+
+Evaluation evaluate_program_contacts(const RulePack& pack, std::span<const model::QsoView> views,
+                                     const ConfirmedPredicate& confirmed) {
+    rules::validate_rule_pack(pack);
+    check_scoring(pack);
+    const auto sorted = detail::sorted_views(views);
+    const std::string pack_digest = rules::json_value_digest(pack);
+    const std::string input_digest = detail::views_digest(sorted);
+    const detail::PreparedList list = detail::prepare_contacts(pack, sorted);
+    std::vector<std::uint32_t> all(list.contacts.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::vector<std::uint8_t> counted;
+    Evaluation e = detail::run_prepared(
+        pack, list, all, {.confirmed_only = pack.filter.confirmed_only, .lists = true},
+        [&](std::uint32_t i) { return confirmed(*list.contacts[i].view, *list.contacts[i].qso); }, counted);
+    e.pack_digest = pack_digest;
+    e.input_digest = input_digest;
+    e.engine = std::string(engine_identifier(pack));
+    return e;
+}
+
+}  // namespace korvale::programs

@@ -1,0 +1,72 @@
+#pragma once
+// What the active programs would make of a contact not yet logged (the
+// entry being typed, a spotted station): nothing, a key already held, one
+// worked but awaiting confirmation, or something new. The key sets of the
+// log are kept in one process-wide cache per state of the log.
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "json/value.hpp"
+#include "model/qso.hpp"
+#include "model/view.hpp"
+#include "programs/program.hpp"
+#include "programs/rule_inputs.hpp"
+#include "store/store.hpp"
+
+namespace korvale::programs {
+
+struct GainItem {
+    std::string digest;
+    std::string station;
+    std::string gain;  // "none", "done", "wait", "new"
+    bool operator==(const GainItem&) const = default;
+};
+
+constexpr auto json_record(json::type_t<GainItem>) {
+    return json::record<GainItem>("GainItem", json::field("digest", &GainItem::digest),
+                                  json::field("station", &GainItem::station), json::field("gain", &GainItem::gain));
+}
+
+// The keys the log has worked (relaxed rules) and counted (own rules).
+struct KeySets {
+    std::set<ScoringKey> worked;
+    std::set<ScoringKey> counted;
+};
+
+KeySets program_key_sets(const Program& program, std::span<const model::QsoView> views,
+                         const ConfirmationSources& sources);
+KeySets program_key_sets(const Program& program, std::span<const model::SharedView> views,
+                         const ConfirmationSources& sources);
+
+// The active programs, each in its JSON form with last_result: its kept
+// report, shortened, or null.
+std::vector<json::Value> active_program_results(store::Store& store);
+
+// The gain items of one candidate for the programs given (active, not
+// activator), in their order; empty when the candidate does not validate.
+// The views are the log's current views, whole or shared (the session's
+// contact cache).
+std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
+                                     std::span<const model::QsoView> views, const ConfirmationSources& sources,
+                                     const model::Qso& candidate);
+std::vector<GainItem> candidate_gain(std::span<const Program> programs, const std::string& state_digest,
+                                     std::span<const model::SharedView> views, const ConfirmationSources& sources,
+                                     const model::Qso& candidate);
+
+// One list per candidate; reads nothing when there are none.
+std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::QsoView> views,
+                                                   std::span<const model::Qso> candidates);
+std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::SharedView> views,
+                                                   std::span<const model::Qso> candidates);
+std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::QsoView> views,
+                                 const model::Qso& candidate);
+std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::SharedView> views,
+                                 const model::Qso& candidate);
+
+// Empties the process-wide cache (tests).
+void clear_gain_cache();
+
+}  // namespace korvale::programs

@@ -1,0 +1,75 @@
+#include "programs/grid.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/text.hpp"
+#include "model/bands.hpp"
+
+namespace korvale::programs {
+
+namespace {
+
+// The columns of a grid without a band filter, whatever the log holds.
+constexpr std::array<std::string_view, 9> kStandardBands{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m"};
+
+bool listed_ignoring_case(const std::vector<std::string>& list, std::string_view band) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& b) { return text::ascii_iequals(b, band); });
+}
+
+std::vector<std::string> columns(const GridTallies& tallies) {
+    std::vector<std::string> out;
+    for (const model::Band& band : model::BandTable) {
+        const bool keep = tallies.filter_bands.empty() ? std::find(kStandardBands.begin(), kStandardBands.end(),
+                                                                   band.name) != kStandardBands.end() ||
+                                                             listed_ignoring_case(tallies.result_bands, band.name)
+                                                       : listed_ignoring_case(tallies.filter_bands, band.name);
+        if (keep) out.emplace_back(band.name);
+    }
+    return out;
+}
+
+// (value, band with ASCII letters lowered): the marks as the columns match them.
+std::set<Mark> folded(const std::set<Mark>& marks) {
+    std::set<Mark> out;
+    for (const auto& [value, band] : marks) out.emplace(value, text::ascii_lower(band));
+    return out;
+}
+
+}  // namespace
+
+GridAxis grid_axis_for_field(const rules::CountedField& field, std::vector<std::string> values) {
+    return {field.label, std::move(values), false};
+}
+
+Grid build_grid(const GridTallies& tallies, const GridAxis& axis) {
+    Grid grid;
+    grid.label = axis.label;
+    grid.dxcc = axis.dxcc;
+    grid.bands = columns(tallies);
+    std::vector<std::string> lowered;
+    for (const std::string& b : grid.bands) lowered.push_back(text::ascii_lower(b));
+    const std::set<Mark> credited = folded(tallies.credited), confirmed = folded(tallies.confirmed),
+                         worked = folded(tallies.worked);
+    for (const std::string& value : axis.values) {
+        GridRow row{value, {}, {}, {}};
+        for (std::size_t i = 0; i < grid.bands.size(); ++i) {
+            const Mark key{value, lowered[i]};
+            if (credited.contains(key))
+                row.confirmed.push_back(grid.bands[i]);
+            else if (confirmed.contains(key))
+                row.other.push_back(grid.bands[i]);
+            else if (worked.contains(key))
+                row.worked.push_back(grid.bands[i]);
+        }
+        grid.rows.push_back(std::move(row));
+    }
+    for (const auto& [mark, ids] : tallies.contacts) {
+        const auto column = std::find(lowered.begin(), lowered.end(), text::ascii_lower(mark.second));
+        if (column == lowered.end()) continue;
+        grid.contacts.push_back({mark.first, grid.bands[static_cast<std::size_t>(column - lowered.begin())], ids});
+    }
+    return grid;
+}
+
+}  // namespace korvale::programs

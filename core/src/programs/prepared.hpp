@@ -1,0 +1,71 @@
+#pragma once
+// The inputs of the engine worked out once per pack and list of views, so
+// that the several runs of one report (credited, any channel, worked, and
+// the same per band) share them: the views sorted by id, each contact's
+// validation, filter standing, scoring keys and multiplier values, the keys
+// numbered so a run only marks numbers.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "model/qso.hpp"
+#include "model/view.hpp"
+#include "programs/engine.hpp"
+
+namespace korvale::programs::detail {
+
+struct PreparedContact {
+    const model::QsoView* view = nullptr;
+    const model::Qso* qso = nullptr;        // null: in conflict or without a current contact
+    std::optional<Error> invalid;           // the validation error of a current contact
+    std::optional<std::string> time_error;  // a time of the contact or filter that does not read
+    std::string_view outside;               // the DXCC or window reason; empty: inside
+    std::string_view no_key;                // the reason for having no key; empty: has keys
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint32_t> multipliers;
+    std::vector<std::uint32_t> required;  // positions in required_calls this call equals
+};
+
+struct PreparedList {
+    std::vector<PreparedContact> contacts;  // ascending id
+    std::uint32_t key_count = 0;
+    std::uint32_t multiplier_count = 0;
+};
+
+// Checks the pack's scoring and requirements and prepares the views. No
+// error of a contact is thrown here: a run throws it when it reaches it.
+PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted);
+
+// What a run needs to know per contact: whether it is confirmed.
+struct RunOptions {
+    bool confirmed_only = false;
+    bool lists = true;  // fill included and excluded
+};
+
+// What a run tells of each position: left out, counted, or left out as a
+// duplicate.
+inline constexpr std::uint8_t kCounted = 1, kDuplicate = 2;
+
+// One run over the prepared contacts at the given positions (ascending);
+// confirmed(i) answers for position i. Fills everything but the digests and
+// the engine.
+template <class Confirmed>
+Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::span<const std::uint32_t> positions,
+                        const RunOptions& options, Confirmed&& confirmed, std::vector<std::uint8_t>& counted);
+
+// The views sorted by id, as pointers.
+std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> views);
+
+// SHA-256 of the canonical JSON of the array of the views, in the given order.
+std::string views_digest(std::span<const model::QsoView* const> sorted);
+
+void finish_evaluation(const RulePack& pack, Evaluation& e, std::uint64_t units, std::uint64_t multiplier,
+                       const std::vector<bool>& calls_worked);
+
+}  // namespace korvale::programs::detail
+
+#include "programs/prepared_run.hpp"

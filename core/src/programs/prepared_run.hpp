@@ -1,0 +1,73 @@
+#pragma once
+// The body of run_prepared (programs/prepared.hpp).
+#include <algorithm>
+
+#include "base/error.hpp"
+
+namespace korvale::programs::detail {
+
+template <class Confirmed>
+Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::span<const std::uint32_t> positions,
+                        const RunOptions& options, Confirmed&& confirmed, std::vector<std::uint8_t>& counted) {
+    Evaluation e;
+    std::vector<std::uint8_t> seen(list.key_count, 0);
+    std::vector<std::uint8_t> multiplier_seen(list.multiplier_count, 0);
+    std::uint64_t units = 0, multiplier = 0;
+    const std::size_t required = pack.requirements ? pack.requirements->required_calls.size() : 0;
+    std::vector<bool> calls_worked(required, false);
+    counted.assign(positions.size(), 0);
+    const auto exclude = [&](const PreparedContact& c, std::string_view reason) {
+        if (options.lists) e.excluded.emplace(c.view->id, std::string(reason));
+    };
+    for (std::size_t n = 0; n < positions.size(); ++n) {
+        const PreparedContact& c = list.contacts[positions[n]];
+        if (c.view->conflict) e.complete = false;
+        if (!c.qso) {
+            exclude(c, c.view->conflict ? reasons::conflict : reasons::deleted);
+            continue;
+        }
+        if (c.invalid) throw *c.invalid;
+        if (options.confirmed_only && !confirmed(positions[n])) {
+            exclude(c, reasons::unconfirmed);
+            continue;
+        }
+        if (c.outside == reasons::outside_dxcc) {
+            exclude(c, c.outside);
+            continue;
+        }
+        if (c.time_error) throw Error(*c.time_error);
+        if (!c.outside.empty()) {
+            exclude(c, c.outside);
+            continue;
+        }
+        if (!c.no_key.empty()) {
+            exclude(c, c.no_key);
+            continue;
+        }
+        bool fresh = false;
+        for (const std::uint32_t k : c.keys)
+            if (!seen[k]) {
+                seen[k] = 1;
+                ++units;
+                fresh = true;
+            }
+        if (!fresh) {
+            counted[n] = kDuplicate;
+            exclude(c, reasons::duplicate);
+            continue;
+        }
+        counted[n] = kCounted;
+        if (options.lists) e.included.push_back(c.view->id);
+        for (const std::uint32_t r : c.required) calls_worked[r] = true;
+        for (const std::uint32_t m : c.multipliers)
+            if (!multiplier_seen[m]) {
+                multiplier_seen[m] = 1;
+                ++multiplier;
+            }
+    }
+    const bool has_multiplier = pack.scoring && pack.scoring->multiplier.has_value();
+    finish_evaluation(pack, e, units, has_multiplier ? multiplier : 1, calls_worked);
+    return e;
+}
+
+}  // namespace korvale::programs::detail

@@ -1,0 +1,243 @@
+#include "programs/report.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/text.hpp"
+#include "logbooks/view_queries.hpp"
+#include "model/bands.hpp"
+#include "programs/messages.hpp"
+#include "programs/prepared.hpp"
+#include "programs/results.hpp"
+#include "rules/checks.hpp"
+#include "rules/rule_pack_json.hpp"
+
+namespace korvale::programs {
+
+namespace {
+
+using detail::kCounted;
+using detail::kDuplicate;
+using detail::PreparedList;
+
+// Whether any variant of the view carries a contact logged under the station.
+bool logged_under(const model::QsoView& view, std::string_view station) {
+    return std::any_of(view.variants.begin(), view.variants.end(), [&](const model::Variant& v) {
+        const model::Qso* q = v.change.contact();
+        return q && q->station_callsign == station;
+    });
+}
+
+Field entity_dimension(const RulePack& pack) {
+    if (pack.scoring && !pack.scoring->unique_by.empty()) return pack.scoring->unique_by.front();
+    return Field::remote_call;
+}
+
+// The position of the band in the band table; unknown bands after all.
+std::size_t band_rank(std::string_view band) {
+    for (std::size_t i = 0; i < model::BandTable.size(); ++i)
+        if (text::ascii_iequals(model::BandTable[i].name, band)) return i;
+    return model::BandTable.size();
+}
+
+RulePack worked_copy(const RulePack& pack) {
+    RulePack copy = pack;
+    copy.filter.confirmed_only = false;
+    copy.filter.credit.clear();
+    return copy;
+}
+
+// The three runs of one list of positions.
+struct Runs {
+    Evaluation credited, any, worked;
+    std::vector<std::uint8_t> credited_marks, any_marks, worked_marks;
+};
+
+Runs run_three(const RulePack& pack, const RulePack& worked, const PreparedList& list,
+               std::span<const std::uint32_t> positions, const std::vector<std::uint8_t>& credited_confirmed,
+               const std::vector<std::uint8_t>& any_confirmed, bool lists) {
+    Runs r;
+    r.credited = detail::run_prepared(
+        pack, list, positions, {.confirmed_only = pack.filter.confirmed_only, .lists = lists},
+        [&](std::uint32_t i) { return credited_confirmed[i] != 0; }, r.credited_marks);
+    r.any = detail::run_prepared(
+        pack, list, positions, {.confirmed_only = pack.filter.confirmed_only, .lists = false},
+        [&](std::uint32_t i) { return any_confirmed[i] != 0; }, r.any_marks);
+    r.worked = detail::run_prepared(
+        worked, list, positions, {.confirmed_only = false, .lists = false}, [](std::uint32_t) { return false; },
+        r.worked_marks);
+    return r;
+}
+
+}  // namespace
+
+Report read_report(std::string_view text) { return json::from_text<Report>(text); }
+
+Report build_award_report(const Program& program, const AwardInputs& inputs, const Clock& clock) {
+    if (program.signed_) signature_verdict(program);
+    const RulePack& pack = program.rules;
+    rules::validate_rule_pack(pack);
+    const RulePack worked = worked_copy(pack);
+    rules::validate_rule_pack(worked);
+    static const ConfirmationSources kNoSources;
+    const ConfirmationSources& sources = inputs.sources ? *inputs.sources : kNoSources;
+
+    // The program's contacts, in id order.
+    std::vector<const model::QsoView*> sorted = detail::sorted_views(inputs.views);
+    if (!program.station_callsign.empty())
+        std::erase_if(sorted, [&](const model::QsoView* v) { return !logged_under(*v, program.station_callsign); });
+    const PreparedList list = detail::prepare_contacts(pack, sorted);
+    const std::size_t n = list.contacts.size();
+
+    // Both predicates, asked only where the credited rules need them.
+    std::vector<std::uint8_t> credited_confirmed(n, 0), any_confirmed(n, 0);
+    if (pack.filter.confirmed_only)
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& c = list.contacts[i];
+            if (!c.qso || c.invalid) continue;
+            credited_confirmed[i] = contact_confirmed_for_rule(pack, *c.view, *c.qso, sources);
+            any_confirmed[i] =
+                credited_confirmed[i] || has_received_confirmation(*c.qso) || sources.contains(c.view->id);
+        }
+
+    std::vector<std::uint32_t> all(n);
+    for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
+    Runs whole = run_three(pack, worked, list, all, credited_confirmed, any_confirmed, true);
+
+    Report report;
+    report.program = program;
+    report.evaluation = std::move(whole.credited);
+    report.evaluation.pack_digest = rules::json_value_digest(pack);
+    report.evaluation.input_digest = detail::views_digest(sorted);
+    report.evaluation.engine = std::string(engine_identifier(pack));
+    report.confirmed_score = whole.any.score;
+    report.worked_score = whole.worked.score;
+    report.target = pack.requirements->minimum_score;
+    for (const auto& [id, reason] : report.evaluation.excluded) ++report.exclusions[reason];
+
+    // The entity values of each contact, numbered.
+    const Field entity = entity_dimension(pack);
+    std::vector<std::string> values;
+    std::unordered_map<std::string, std::uint32_t> value_ids;
+    std::vector<std::vector<std::uint32_t>> entity_of(n);
+    const auto entity_values = [&](std::uint32_t i) -> const std::vector<std::uint32_t>& {
+        auto& out = entity_of[i];
+        if (out.empty() && list.contacts[i].qso)
+            for (std::string& v : qso_rule_inputs(pack, entity, *list.contacts[i].qso)) {
+                const auto [it, added] = value_ids.try_emplace(v, static_cast<std::uint32_t>(values.size()));
+                if (added) values.push_back(std::move(v));
+                out.push_back(it->second);
+            }
+        return out;
+    };
+
+    std::vector<std::uint8_t> has_row;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (whole.credited_marks[i] != kCounted) continue;
+        const auto& c = list.contacts[i];
+        for (const std::uint32_t v : entity_values(i)) {
+            if (has_row.size() <= v) has_row.resize(values.size(), 0);
+            if (has_row[v]) continue;
+            has_row[v] = 1;
+            report.entities.push_back({values[v], c.qso->call, c.qso->band, c.qso->mode, c.qso->start_utc});
+        }
+    }
+    std::sort(report.entities.begin(), report.entities.end(),
+              [](const Entity& a, const Entity& b) { return a.dxcc < b.dxcc; });
+
+    // Per band: the three runs, the marks of the grid and its cell contacts.
+    std::map<std::string, std::vector<std::uint32_t>> by_band;
+    {
+        std::unordered_map<std::string_view, std::vector<std::uint32_t>> bands;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (list.contacts[i].qso) bands[list.contacts[i].qso->band].push_back(i);
+        for (auto& [band, positions] : bands) by_band.emplace(std::string(band), std::move(positions));
+    }
+    GridTallies tallies;
+    tallies.filter_bands = pack.filter.bands;
+    for (const auto& [band, positions] : by_band) {
+        const Runs runs = run_three(pack, worked, list, positions, credited_confirmed, any_confirmed, false);
+        std::uint64_t qso_count = 0;
+        std::map<std::uint32_t, std::vector<Uuid>> cells;
+        std::set<std::uint32_t> credited_values, confirmed_values, worked_values;
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const std::uint32_t i = positions[k];
+            const bool in_credited = runs.credited_marks[k] == kCounted, in_any = runs.any_marks[k] == kCounted,
+                       in_worked = runs.worked_marks[k] == kCounted, duplicate = runs.worked_marks[k] == kDuplicate;
+            if (!in_credited && !in_any && !in_worked && !duplicate) continue;
+            for (const std::uint32_t v : entity_values(i)) {
+                if (in_credited) credited_values.insert(v);
+                if (in_any) confirmed_values.insert(v);
+                if (in_worked) worked_values.insert(v);
+                if (in_worked || duplicate) cells[v].push_back(list.contacts[i].view->id);
+            }
+            if (in_worked || duplicate) ++qso_count;
+        }
+        for (const std::uint32_t v : credited_values) tallies.credited.emplace(values[v], band);
+        for (const std::uint32_t v : confirmed_values) tallies.confirmed.emplace(values[v], band);
+        for (const std::uint32_t v : worked_values) tallies.worked.emplace(values[v], band);
+        for (auto& [v, ids] : cells) tallies.contacts[{values[v], band}] = std::move(ids);
+        if (qso_count == 0) continue;
+        report.bands.push_back({band, runs.credited.score, runs.any.score, runs.worked.score, qso_count});
+    }
+    std::stable_sort(report.bands.begin(), report.bands.end(),
+                     [](const BandResult& a, const BandResult& b) { return band_rank(a.band) < band_rank(b.band); });
+    for (const BandResult& b : report.bands) tallies.result_bands.push_back(b.band);
+
+    if (pack.presentation) report.warnings = pack.presentation->notes;
+
+    // Completion and grid.
+    std::vector<std::string> entity_codes;
+    for (const Entity& e : report.entities) entity_codes.push_back(e.dxcc);
+    const auto listed_values = pack.field ? rules::counted_field_value_set(*pack.field) : std::nullopt;
+    std::optional<std::optional<catalog::Catalog>> dxcc_catalog;
+    const auto dxcc_catalog_of = [&]() -> const std::optional<catalog::Catalog>& {
+        if (!dxcc_catalog) dxcc_catalog = inputs.catalogs("DXCC");
+        return *dxcc_catalog;
+    };
+    if (pack.reference_program) {
+        if (const auto found = inputs.catalogs(*pack.reference_program))
+            report.completion = catalog::catalog_completion_for_views(
+                sorted, *pack.reference_program,
+                pack.role == rules::Role::activator ? model::Side::local : model::Side::remote, *found);
+    } else if (entity == Field::dxcc) {
+        if (const auto& found = dxcc_catalog_of())
+            report.completion = catalog::catalog_completion_for_codes(entity_codes, *found);
+    } else if (listed_values) {
+        catalog::Catalog made{
+            "korvale.catalog/1", pack.id + ".values", pack.field->label, pack.id, pack.version, pack.name, {}};
+        for (const std::string& v : *listed_values) made.entries.push_back({v, "", "", false});
+        report.completion =
+            catalog::catalog_completion(made, std::set<std::string>(entity_codes.begin(), entity_codes.end()));
+    }
+
+    if (entity == Field::dxcc) {
+        GridAxis axis{grid_entity_label(), {}, true};
+        std::set<std::string> worked_values;
+        for (const auto& mark : tallies.worked) worked_values.insert(mark.first);
+        if (const auto& found = dxcc_catalog_of()) {
+            for (const catalog::Entry& e : found->entries)
+                if (!e.retired || worked_values.contains(e.code)) axis.values.push_back(e.code);
+        } else {
+            axis.values.assign(worked_values.begin(), worked_values.end());
+        }
+        report.grid = build_grid(tallies, axis);
+    } else if (entity == Field::field && listed_values) {
+        report.grid = build_grid(tallies, grid_axis_for_field(*pack.field, *listed_values));
+    }
+
+    report.calculated_at = format_rfc3339_seconds_z(clock.now());
+    report.log_digest = inputs.log_digest;
+    return report;
+}
+
+Report evaluate_award(store::Store& store, const Program& program, const CatalogLookup& catalogs, const Clock& clock) {
+    if (!store::has_context(store.connection)) throw Error("device has not joined a collection");
+    if (program.signed_) signature_verdict(program);
+    rules::validate_rule_pack(program.rules);
+    const CreditInput credit = credit_input_digest(store);
+    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
+    return build_award_report(program, {views, &credit.sources, credit.digest, catalogs}, clock);
+}
+
+}  // namespace korvale::programs

@@ -1,0 +1,89 @@
+#include "programs/results.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "base/text.hpp"
+#include "logbooks/view_queries.hpp"
+#include "projection/feed.hpp"
+#include "store/rows.hpp"
+
+namespace korvale::programs {
+
+namespace {
+
+// The longest completion list a kept or answered report carries.
+constexpr std::size_t kCompletionListCap = 200;
+
+template <class T>
+void cut(std::vector<T>& list, std::uint64_t& total) {
+    total = std::max<std::uint64_t>(total, list.size());
+    if (list.size() > kCompletionListCap) list.resize(kCompletionListCap);
+}
+
+// Contains, on the upper-case forms; an empty needle is in every text.
+bool contains_upper(std::string_view text, std::string_view needle) {
+    return text::to_upper(text).find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+CreditInput credit_input_digest(store::Store& store) {
+    CreditInput out;
+    out.sources = logbooks::overlay_qrz_confirmations(store);
+    const std::string log = projection::log_digest(store.connection);
+    out.digest =
+        json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, out.sources, "credit/1"));
+    return out;
+}
+
+Report compact_report(Report report) {
+    if (report.completion) {
+        catalog::Completion& c = *report.completion;
+        cut(c.held, c.held_total);
+        cut(c.missing, c.missing_total);
+        cut(c.unknown, c.unknown_total);
+    }
+    report.evaluation.included.clear();
+    report.evaluation.excluded.clear();
+    return report;
+}
+
+Report evaluate_program(store::Store& store, const Program& program, const CatalogLookup& catalogs,
+                        const Clock& clock) {
+    Report report = compact_report(evaluate_award(store, program, catalogs, clock));
+    store::put_meta(store.connection, award_result_key(program.digest, program.station_callsign), report);
+    return report;
+}
+
+std::optional<Report> stored_report(store::Connection& connection, const Program& program) {
+    auto report = store::load_json_by_id(connection, store::Table::meta,
+                                         award_result_key(program.digest, program.station_callsign), read_report);
+    if (!report) return std::nullopt;
+    return compact_report(std::move(*report));
+}
+
+json::Value completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
+                            std::uint64_t limit) {
+    std::vector<const catalog::Entry*> kept;
+    if (report.completion) {
+        const std::string needle = text::to_upper(text::trim(query));
+        for (const catalog::Entry& e : missing ? report.completion->missing : report.completion->held)
+            if (needle.empty() || contains_upper(e.code, needle) || contains_upper(e.name, needle)) kept.push_back(&e);
+    }
+    json::Value entries = json::Value::array();
+    const std::uint64_t take = std::min(limit, kCompletionPageCap);
+    for (std::uint64_t i = offset; i < kept.size() && i - offset < take; ++i)
+        entries.push_back(json::to_value(*kept[i]));
+    json::Value out = json::Value::object();
+    out.set("entries", std::move(entries));
+    out.set("total", json::Value(static_cast<std::uint64_t>(kept.size())));
+    return out;
+}
+
+json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,
+                               std::string_view query, std::uint64_t offset, std::uint64_t limit) {
+    return completion_page(evaluate_award(store, program, catalogs), missing, query, offset, limit);
+}
+
+}  // namespace korvale::programs

@@ -1,0 +1,146 @@
+// Where the automatic backups go, how each logbook's last one stands, a
+// check of one backup, and a backup made now. The section shows its own
+// failures; the shell's message line stays out of it.
+import { useEffect, useState } from 'react';
+
+import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf, type Run } from '../../bridge';
+import { translate } from '../../i18n';
+import { backupRowText, checkText } from './rules';
+
+type BackupState = ReplyOf<'backup'>;
+
+type Checked = Record<string, { text: string; warning: boolean }>;
+
+export function BackupSettings(props: { collection: string; busy: boolean; run: Run }) {
+  const { run } = props;
+  const [state, setState] = useState<BackupState | null>(null);
+  const [error, setError] = useState('');
+  const [checked, setChecked] = useState<Checked>({});
+  const [working, setWorking] = useState<'change' | 'now' | null>(null);
+
+  useEffect(() => {
+    let gone = false;
+    run({ command: 'backup' }, false).then(
+      (s) => !gone && setState(s),
+      () => {},
+    );
+    return () => {
+      gone = true;
+    };
+  }, [run]);
+
+  const change = (request: { command: 'set_backup_folder'; folder: string | null } | { command: 'back_up_now' }, kind: 'change' | 'now') => {
+    setError('');
+    setChecked({});
+    setWorking(kind);
+    return run(request, false)
+      .then(
+        (s) => setState(s as BackupState),
+        (e) => setError(errorText(e)),
+      )
+      .finally(() => setWorking(null));
+  };
+  const setFolder = (folder: string | null) => change({ command: 'set_backup_folder', folder }, 'change');
+  const choose = () =>
+    void pickBackupFolder().then(
+      (folder) => {
+        if (folder) void setFolder(folder);
+      },
+      (e) => setError(errorText(e)),
+    );
+  const check = (collection: string) =>
+    void run({ command: 'check_backup', collection }, false).then(
+      (report) => setChecked((c) => ({ ...c, [collection]: checkText(report) })),
+      (e) => setChecked((c) => ({ ...c, [collection]: { text: errorText(e), warning: true } })),
+    );
+
+  const disabled = props.busy || working !== null;
+  const folder = state?.folder ?? null;
+  return (
+    <div className="settings-body">
+      <p className="hint">
+        {translate(
+          'Kopia każdego dziennika na tym komputerze, robiona sama: w ciągu godziny od zmiany i przy zamykaniu korvalea. Zostają 3 ostatnie, a obok każdej plik ADIF, który otworzy każdy program. Wybierz dysk zewnętrzny albo folder w sieci, nie ten sam dysk.',
+        )}
+      </p>
+      {folder ? (
+        <div className="backup-folder">
+          <code title={folder}>{folder}</code>
+          <span className="settings-actions">
+            <button type="button" disabled={disabled} onClick={choose}>
+              {translate('Zmień…')}
+            </button>
+            <button type="button" disabled={disabled} onClick={() => void showBackupFolder().catch((e) => setError(errorText(e)))}>
+              {translate('Pokaż')}
+            </button>
+            <button type="button" disabled={disabled} onClick={() => void setFolder(null)}>
+              {translate('Wyłącz')}
+            </button>
+          </span>
+        </div>
+      ) : (
+        state && (
+          <div className="backup-folder">
+            <span>{translate('Kopie są wyłączone.')}</span>
+            <button type="button" className="primary" disabled={disabled} onClick={choose}>
+              {translate('Wybierz folder…')}
+            </button>
+          </div>
+        )
+      )}
+      {folder && (
+        <ul className="backup-rows">
+          {(state?.logbooks ?? []).map((row) => {
+            const status = backupRowText(row);
+            const result = checked[row.collection];
+            return (
+              <li key={row.collection}>
+                <strong>{row.name}</strong>
+                <span className={status.warning ? 'warning' : 'hint'}>{status.text}</span>
+                {row.at != null && (
+                  <button type="button" disabled={disabled} onClick={() => check(row.collection)}>
+                    {translate('Sprawdź')}
+                  </button>
+                )}
+                {result && (
+                  <span className={result.warning ? 'warning' : 'green'} role="status">
+                    {result.text}
+                  </span>
+                )}
+                {row.holds_key && !row.kit && (
+                  <span className="hint backup-kit">
+                    {translate('Bez pakietu odzyskiwania ta kopia nie odtworzy dziennika.')}{' '}
+                    {row.collection === props.collection ? (
+                      <a href="#settings-recovery" onClick={(e) => scrollTo(e, 'settings-recovery')}>
+                        {translate('Zrób pakiet')}
+                      </a>
+                    ) : (
+                      translate('Zrób go, otwierając ten dziennik.')
+                    )}
+                  </span>
+                )}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {folder && (
+        <div className="settings-actions">
+          <button type="button" disabled={disabled} onClick={() => void change({ command: 'back_up_now' }, 'now')}>
+            {working === 'now' ? translate('Robię kopię…') : translate('Zrób kopię teraz')}
+          </button>
+        </div>
+      )}
+      {error && (
+        <p className="warning" role="alert">
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function scrollTo(e: React.MouseEvent, id: string) {
+  e.preventDefault();
+  document.getElementById(id)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+}

@@ -1,0 +1,143 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+
+import { reloadLanguageForTest } from '../../i18n';
+import { fileNameOf, kitPassphraseReady, matchingBackup } from '../shared/recovery';
+import { backupRowText, checkText, currentSection, moveId, scrolledToEnd, settingsPlan, updateLine, type PagePlanInput } from './rules';
+
+beforeEach(() => {
+  localStorage.setItem('korvale.language', 'en');
+  reloadLanguageForTest();
+});
+
+const STATION = [
+  { id: 'settings-rig', title: 'Radio · CAT' },
+  { id: 'settings-wsjtx', title: 'WSJT-X · JTDX · MSHV' },
+];
+const ids = (input: Partial<PagePlanInput>) =>
+  settingsPlan({ collection: true, ready: true, apple: false, lookupTitle: 'QRZ.com · HamQTH', station: STATION, ...input }).map(
+    (g) => `${g.title}: ${g.sections.map((s) => s.id.replace('settings-', '')).join(' ')}`,
+  );
+
+describe('the settings page plan', () => {
+  it.each([
+    [
+      'a ready logbook',
+      {},
+      [
+        'Callsign directories: lookup',
+        'Radio and programs: rig wsjtx',
+        'Network and devices: network recovery',
+        'Work profiles: profiles',
+        'Application: appearance map updates backup data about',
+      ],
+    ],
+    [
+      'before the first set-up',
+      { collection: false, ready: false },
+      ['Callsign directories: lookup', 'Application: appearance map updates data about'],
+    ],
+    [
+      'a disconnected device',
+      { ready: false },
+      ['Callsign directories: lookup', 'Work profiles: profiles', 'Application: appearance map updates backup data about'],
+    ],
+    [
+      'an Apple platform',
+      { collection: false, ready: false, apple: true },
+      ['Callsign directories: lookup', 'Application: appearance map updates data'],
+    ],
+  ])('%s', (_, input, expected) => {
+    expect(ids(input)).toEqual(expected);
+  });
+});
+
+describe('the index follows what is in view', () => {
+  it.each([
+    [['settings-map', 'settings-updates'], false, 'settings-map'],
+    [['settings-map', 'settings-updates'], true, 'settings-updates'],
+    [[], true, 'settings-lookup'],
+  ])('visible %j at the end %s marks %s', (visible, atEnd, expected) => {
+    expect(currentSection(visible, atEnd, 'settings-lookup')).toBe(expected);
+  });
+
+  it('counts the last 2 px as the end', () => {
+    expect(scrolledToEnd({ scrollTop: 498, clientHeight: 500, scrollHeight: 1000 })).toBe(true);
+    expect(scrolledToEnd({ scrollTop: 497, clientHeight: 500, scrollHeight: 1000 })).toBe(false);
+  });
+});
+
+describe('backup rows', () => {
+  const now = new Date(2026, 5, 15, 12, 0);
+  const at = (d: Date) => Math.floor(d.getTime() / 1000);
+  const row = { collection: 'c', name: 'Home', contacts: 1234, holds_key: true, kit: false };
+
+  it.each([
+    [{ ...row, at: null }, 'no backup yet', false],
+    [{ ...row, at: at(new Date(2026, 5, 14, 9, 0)) }, 'yesterday · 1,234 QSOs', false],
+    [{ ...row, at: at(now), error: 'The backup folder is not writable.' }, 'The backup folder is not writable.', true],
+  ])('%#', (input, text, warning) => {
+    expect(backupRowText(input, now)).toEqual({ text, warning });
+  });
+
+  it('reads a check: a changed ADIF file warns, anything else is intact', () => {
+    expect(checkText({ adif: false, contacts: 3 })).toEqual({
+      text: 'The backup is whole, but the ADIF file beside it was changed.',
+      warning: true,
+    });
+    expect(checkText({ adif: true, contacts: 3 })).toEqual({ text: '✓ Backup intact · 3 QSOs', warning: false });
+  });
+});
+
+describe('the update line', () => {
+  const latest = { enabled: true, latest: '0.49.0', newer: true, current: '0.48.1' };
+  it.each([
+    ['a newer version', latest, '', false, 'Version 0.49.0 is available; you have 0.48.1.'],
+    ['the latest', { ...latest, newer: false, latest: '0.48.1' }, '', false, 'You have the latest version (0.48.1).'],
+    ['checking off', { ...latest, enabled: false }, '', false, null],
+    ['checking off but checked here', { ...latest, enabled: false }, '', true, 'Version 0.49.0 is available; you have 0.48.1.'],
+    ['a failure first', latest, 'offline', true, 'Could not check: offline'],
+    ['no state yet', null, '', true, null],
+  ])('%s', (_, state, failure, here, text) => {
+    expect(updateLine(state, failure, here)?.text ?? null).toBe(text);
+  });
+});
+
+describe('profile order', () => {
+  it.each([
+    ['b', -1, ['b', 'a', 'c']],
+    ['b', 1, ['a', 'c', 'b']],
+    ['a', -1, ['a', 'b', 'c']],
+    ['c', 1, ['a', 'b', 'c']],
+    ['x', 1, ['a', 'b', 'c']],
+  ] as const)('moves %s by %i', (id, step, expected) => {
+    expect(moveId(['a', 'b', 'c'], id, step)).toEqual(expected);
+  });
+});
+
+describe('the recovery kit', () => {
+  it.each([
+    ['elevenchars', 'elevenchars', false],
+    ['twelve chars', 'twelve chars', true],
+    ['twelve chars', 'twelve charz', false],
+    // eleven characters in more than twelve UTF-16 units
+    ['zażółć gęś𝄞', 'zażółć gęś𝄞', false],
+  ])('%j repeated as %j is ready: %s', (passphrase, repeat, ready) => {
+    expect(kitPassphraseReady(passphrase, repeat)).toBe(ready);
+  });
+
+  it('names the file after the last separator of either kind', () => {
+    expect(fileNameOf('/home/op/kits/home.korvale-kit')).toBe('home.korvale-kit');
+    expect(fileNameOf('C:\\Users\\op\\home.korvale-kit')).toBe('home.korvale-kit');
+    expect(fileNameOf('home.korvale-kit')).toBe('home.korvale-kit');
+  });
+
+  it('takes the first backup of the kit collection, or false', () => {
+    const rows = [
+      { collection: 'other', file: 'a' },
+      { collection: 'mine', file: 'b' },
+      { collection: 'mine', file: 'c' },
+    ];
+    expect(matchingBackup(rows, 'mine')).toEqual({ collection: 'mine', file: 'b' });
+    expect(matchingBackup(rows, 'none')).toBe(false);
+  });
+});
