@@ -138,7 +138,8 @@ TEST(BasemapProxy, ARangeLongerThanAskedForIsRefused) {
     }
     EXPECT_EQ(read, 0);
     // Undeclared: refused at the piece that passes the length.
-    auto streamed = answering(head(std::nullopt), {std::string(1000, 'x'), std::string(24, 'y'), std::string(1, 'z')}, &read);
+    auto streamed =
+        answering(head(std::nullopt), {std::string(1000, 'x'), std::string(24, 'y'), std::string(1, 'z')}, &read);
     try {
         fetch_map_part(streamed, MapRange{0, 1024}, "https://maps.example");
         ADD_FAILURE() << "1025 bytes taken for 1024";

@@ -57,7 +57,8 @@ std::string fetch_map_part(const http::Client& client, const requests::MapPart& 
     http::Request request;
     request.url = where.url;
     request.total_limit = kMapRequestLimit;
-    if (where.range) request.headers.emplace_back("Range", fmt::format("bytes={}-{}", where.range->first, where.range->second));
+    if (where.range)
+        request.headers.emplace_back("Range", fmt::format("bytes={}-{}", where.range->first, where.range->second));
     const std::uint64_t cap = where.range ? where.range->second - where.range->first + 1 : kMapGlyphsMax;
 
     auto read = http::read_all(client, request, cap);

@@ -15,9 +15,9 @@
 
 namespace korvale::shell {
 
-inline constexpr std::uint64_t kMapRangeMax = 4'194'304;           // 4 MiB
-inline constexpr std::uint64_t kMapFileEnd = 17'179'869'184;       // 16 GiB
-inline constexpr std::uint64_t kMapGlyphsMax = 524'288;            // 512 KiB
+inline constexpr std::uint64_t kMapRangeMax = 4'194'304;      // 4 MiB
+inline constexpr std::uint64_t kMapFileEnd = 17'179'869'184;  // 16 GiB
+inline constexpr std::uint64_t kMapGlyphsMax = 524'288;       // 512 KiB
 inline constexpr std::chrono::seconds kMapRequestLimit{20};
 
 struct MapPartUrl {
