@@ -43,6 +43,7 @@ test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SE
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_HAMQTH := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_POTA := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_WWFF := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_BASEMAP := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_LOGBOOK := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_PROGRAMS := $(CLOSED_SERVICE)
 
@@ -63,7 +64,8 @@ test-gtk:
 # digital-mode listener after a contact it took; the settings page, its
 # network, recovery-kit and application sections, and the welcome panel's
 # recovery form; the log's statistics and the programs screen with installed
-# programs. The browser suite keeps the same
+# programs; the log map of a generated log and the path map. The browser
+# suite keeps the same
 # screens from Chromium when KORVALE_SCREENSHOTS names a folder.
 SHOTS ?= $(CURDIR)/build/shots/window
 shots-window:
@@ -71,6 +73,8 @@ shots-window:
 	./scripts/with-secret-service ./desktop/tests/window_station_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_settings_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_programs_shots.sh $(DESKTOP_DEV) $(SHOTS)
+	cmake --build --preset dev -j $(JOBS) --target korvale_make_log
+	./scripts/with-secret-service ./desktop/tests/window_map_shots.sh $(DESKTOP_DEV) $(CURDIR)/build/dev/core/korvale_make_log $(SHOTS)
 
 run: deps
 	cmake --preset release

@@ -2,10 +2,29 @@
 // inspector: starts the application with the inspector's HTTP server on a
 // free loopback port and evaluates expressions in its page. Shared by the
 // window's screenshot walk and its measurements.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Shoots the Xvfb screen (the -fbdir file `screen`) in the light and then
+// the dark theme, as SHOTS/NAME-THEME.png; `settled` waits after each theme
+// switch until the page shows it.
+export async function shootInThemes({ until, evaluate }, screen, shots, name, settled = () => sleep(600)) {
+  const shot = join(dirname(fileURLToPath(import.meta.url)), 'xvfb_shot.py');
+  for (const theme of ['light', 'dark']) {
+    await until(`the ${theme} theme`, () =>
+      evaluate(`(document.documentElement.dataset.theme = '${theme}') && getComputedStyle(document.documentElement).colorScheme === '${theme}'`));
+    // As the page's own theme switch does, so that what draws itself follows.
+    await evaluate("(window.dispatchEvent(new Event('korvale-theme')), true)");
+    await settled(theme);
+    const r = spawnSync('python3', [shot, 'png', screen, join(shots, `${name}-${theme}.png`)], { encoding: 'utf8' });
+    if (r.status !== 0) throw new Error(r.stderr);
+    console.log(`window: ${name}-${theme}`);
+  }
+}
 
 const freePort = () =>
   new Promise((resolve, reject) => {

@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { importStateFiles, tamperView } from '../../web/tests/browser/stores.mjs';
-import { launchWindow, sleep } from './inspector.mjs';
+import { launchWindow, shootInThemes, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
@@ -62,15 +62,7 @@ let logbook;
 tamperView(data, logbook, '"DL1ABC"', '"DL1ABD"');
 
 const { until, evaluate, stop } = await launchWindow(binary, data, env);
-const themes = async (name) => {
-  for (const theme of ['light', 'dark']) {
-    await until(`the ${theme} theme`, () =>
-      evaluate(`(document.documentElement.dataset.theme = '${theme}') && getComputedStyle(document.documentElement).colorScheme === '${theme}'`));
-    await sleep(600);
-    run('xvfb_shot.py', 'png', screen, join(shots, `${name}-${theme}.png`));
-    console.log(`window: ${name}-${theme}`);
-  }
-};
+const themes = (name) => shootInThemes({ until, evaluate }, screen, shots, name);
 const shown = (selector, text) =>
   evaluate(`[...document.querySelectorAll(${js(selector)})].some((e) => ${text instanceof RegExp ? `${text}.test(e.textContent)` : `e.textContent.includes(${js(text)})`})`);
 try {

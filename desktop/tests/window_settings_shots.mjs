@@ -5,30 +5,18 @@
 // window_settings_shots.sh inside xvfb-run, whose server writes its screen to
 // KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_settings_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
-import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
-import { launchWindow, sleep } from './inspector.mjs';
+import { launchWindow, sleep, shootInThemes } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
-const here = dirname(fileURLToPath(import.meta.url));
 if (!binary || !scratch || !shots || !screen) throw new Error('usage: window_settings_shots.mjs BINARY SCRATCH SHOTS, with KORVALE_SCREEN');
 mkdirSync(shots, { recursive: true });
 const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };
 
-const themes = async ({ until, evaluate }, name) => {
-  for (const theme of ['light', 'dark']) {
-    await until(`the ${theme} theme`, () =>
-      evaluate(`(document.documentElement.dataset.theme = '${theme}') && getComputedStyle(document.documentElement).colorScheme === '${theme}'`));
-    await sleep(600);
-    const r = spawnSync('python3', [join(here, 'xvfb_shot.py'), 'png', screen, join(shots, `${name}-${theme}.png`)], { encoding: 'utf8' });
-    if (r.status !== 0) throw new Error(r.stderr);
-    console.log(`window: ${name}-${theme}`);
-  }
-};
+const themes = (window, name) => shootInThemes(window, screen, shots, name);
 const reopen = (window, language, screenId) =>
   window.evaluate(
     `localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); sessionStorage.setItem('korvale.language.reopen', '${screenId}'); location.reload(); true`,

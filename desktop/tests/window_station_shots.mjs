@@ -6,17 +6,14 @@
 // window_station_shots.sh inside xvfb-run, whose server writes its screen
 // to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_station_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
-import { spawnSync } from 'node:child_process';
 import { createSocket } from 'node:dgram';
 import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
-import { launchWindow, sleep } from './inspector.mjs';
+import { launchWindow, shootInThemes, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
-const here = dirname(fileURLToPath(import.meta.url));
 if (!binary || !scratch || !shots || !screen) throw new Error('usage: window_station_shots.mjs BINARY SCRATCH SHOTS, with KORVALE_SCREEN');
 mkdirSync(shots, { recursive: true });
 const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };
@@ -68,16 +65,7 @@ const send = (bytes, port) =>
 
 const window = await launchWindow(binary, join(scratch, 'data'), env);
 const { until, evaluate, stop } = window;
-const themes = async (name) => {
-  for (const theme of ['light', 'dark']) {
-    await until(`the ${theme} theme`, () =>
-      evaluate(`(document.documentElement.dataset.theme = '${theme}') && getComputedStyle(document.documentElement).colorScheme === '${theme}'`));
-    await sleep(600);
-    const r = spawnSync('python3', [join(here, 'xvfb_shot.py'), 'png', screen, join(shots, `${name}-${theme}.png`)], { encoding: 'utf8' });
-    if (r.status !== 0) throw new Error(r.stderr);
-    console.log(`window: ${name}-${theme}`);
-  }
-};
+const themes = (name) => shootInThemes(window, screen, shots, name);
 try {
   await until('Welcome', () => evaluate("!!document.querySelector('.welcome button[type=submit]')"), 120);
   await evaluate("document.querySelector('.welcome button[type=submit]').click(); true");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "requests/basemap_part.hpp"
 #include "spotting/self_spot.hpp"
 #include "spotting/spot_list.hpp"
 
@@ -189,6 +190,14 @@ constexpr auto json_record(json::type_t<SpotArgs>) {
                                   json::field("send", &SpotArgs::send));
 }
 
+// basemap: one piece of the base map.
+struct BasemapArgs {
+    requests::MapPart part;
+};
+constexpr auto json_record(json::type_t<BasemapArgs>) {
+    return json::record<BasemapArgs>("BasemapArgs", json::field("part", &BasemapArgs::part));
+}
+
 // Which command takes which arguments. Commands not listed take none.
 template <class Args>
 struct ArgumentsOf {
@@ -221,6 +230,7 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<UnlistenArgs>{"plugin:event|unlisten"},
     ArgumentsOf<ThemeArgs>{"plugin:window|set_theme"},
     ArgumentsOf<SpotArgs>{"spot"},
+    ArgumentsOf<BasemapArgs>{"basemap"},
 };
 
 }  // namespace korvale::shell

@@ -10,7 +10,9 @@
 #include "base/messages.hpp"
 #include "base/time.hpp"
 #include "http/client.hpp"
+#include "http/services.hpp"
 #include "shell/args.hpp"
+#include "shell/basemap.hpp"
 #include "shell/command_args.hpp"
 #include "spotting/heard.hpp"
 
@@ -117,11 +119,14 @@ void CommandTable::invoke(Call call, Respond respond) {
     // while a body runs.
     auto body = command.body;
     auto interrupted = command.interrupted;
+    const bool bytes = command.bytes;
     auto shared_call = std::make_shared<Call>(std::move(call));
-    services_.pool.submit([this, body = std::move(body), interrupted, shared_call, answer] {
+    WorkerPool& pool = command.runs == Runs::io ? io_pool_ : services_.pool;
+    pool.submit([this, body = std::move(body), interrupted, bytes, shared_call, answer] {
         Reply reply;
         try {
-            reply = Reply::success(body(*shared_call, services_));
+            json::Value value = body(*shared_call, services_);
+            reply = bytes ? Reply::raw(std::move(value.as_string())) : Reply::success(std::move(value));
         } catch (const FailureValue& f) {
             reply = Reply::failure(f.value);
         } catch (const Error& e) {
@@ -182,6 +187,15 @@ void add_shell_commands(CommandTable& table) {
                    return spotting::post_pota_spot(args.spot, args.send, spotting::http_spot_sender());
                },
                std::nullopt});
+
+    // The page's map library asks for many pieces at once while panning.
+    table.add({"basemap", Runs::io,
+               [](const Call& c, Services&) -> json::Value {
+                   const auto args = read_args<BasemapArgs>(c.args, c.command);
+                   const http::Client& client = map_http_client();
+                   return fetch_map_part(client, args.part, http::service_base(http::Service::basemap));
+               },
+               std::nullopt, true});
 
     table.add({"plugin:event|listen", Runs::main_thread,
                [](const Call& c, Services& s) -> json::Value {

@@ -22,7 +22,9 @@ namespace korvale::shell {
 struct Backend;
 class Chooser;
 
-enum class Runs { main_thread, task };
+// `io` tasks only wait on the network (basemap): they run on a pool of
+// their own, so that many at once never hold the blocking workers.
+enum class Runs { main_thread, task, io };
 
 // What the host gives every command. `client` names the calling page, so
 // that its event listeners can be told apart from another page's.
@@ -67,6 +69,7 @@ struct Command {
     Runs runs;
     Body body;
     std::optional<Message> interrupted;  // task commands: text when the body dies
+    bool bytes = false;                  // the body's string answer is raw bytes
 };
 
 // The 32 application commands and the three shell commands the page may send.
@@ -92,6 +95,8 @@ public:
 private:
     Services services_;
     std::unordered_map<std::string, Command> commands_;
+    // Declared last, so its threads are joined before anything they use goes.
+    WorkerPool io_pool_{"korvale-map", 16};
 };
 
 // The table with every command whose back end exists.

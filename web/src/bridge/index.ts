@@ -5,7 +5,7 @@ import { translate } from '../i18n';
 import { forgetActiveLogbookForTest, invokeWithLogbook, shellOnly, type LogbookEntry } from './calls';
 import { forgetPicksForTest, rememberPick, withSelectionTokens } from './dialogs';
 import { RequestError } from './errors';
-import type { LogbookSummary, Spot, SpotList, SpotProgram } from '../generated/records';
+import type { BasemapArgs, LogbookSummary, Spot, SpotList, SpotProgram } from '../generated/records';
 import type { ReplyOf, Request, RequestKind } from './requests';
 
 export { invokeCommand } from '../host';
@@ -115,6 +115,10 @@ export const openMapCopyright = () => shellOnly(null, () => invokeCommand('open_
 export const openSupport = () => shellOnly(null, () => invokeCommand('open_support'));
 export const openProfilePage = (provider: string, call: string) =>
   shellOnly(null, () => invokeCommand('open_profile_page', { provider, call }));
+// One piece of the base map, fetched by the back end: a byte range of the
+// detail archive or one glyph file. No logbook: the map is the operator's.
+export type BasemapPart = BasemapArgs['part'];
+export const basemapPart = (part: BasemapPart) => invokeCommand<ArrayBuffer>('basemap', { part });
 export const sendSpot = (spot: Spot, send: boolean) => invokeCommand('spot', { spot, send });
 export const fetchHeard = (sources: SpotProgram[]) => invokeCommand<SpotList>('heard', { sources });
 export const equipmentSources = () => shellOnly<unknown>([], () => invokeWithLogbook('equipment_sources'));

@@ -1,7 +1,7 @@
 // The log screen's requests: pages of rows, the actions on a selection, the
 // trash, a contact's history and its edits. Shapes: the `rows`, selection and
 // contact requests of the back end (core/src/requests/request.hpp).
-import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, RowsPage, RowsSort } from '../generated/records';
+import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, QsoView, RowsPage, RowsSort } from '../generated/records';
 import { desktopRequest } from '.';
 import type { Request } from './requests';
 
@@ -43,6 +43,18 @@ export function rowsRequest(q: RowsQuery): Request<'rows'> {
 }
 
 export const loadRows = (q: RowsQuery) => desktopRequest(rowsRequest(q));
+
+// The stations of the whole filter, for the map.
+export interface MapRowsReply {
+  total: number;
+  unlocated: number;
+  stations: { grid: string; count: number; call: string; row: QsoView; channels?: string[] | null }[];
+  bands: FilterFacet[];
+  modes: FilterFacet[];
+  activities: FilterFacet[];
+}
+export const loadMapRows = (filter: LogFilter) =>
+  desktopRequest({ command: 'map_rows', filter } as Request<'map_rows'>) as Promise<unknown> as Promise<MapRowsReply>;
 
 export const trashContactsRequest = (selection: ContactSelection): Request<'trash_contacts'> => ({ command: 'trash_contacts', selection });
 export const assignActivityRequest = (selection: ContactSelection, activity: string | null): Request<'assign_activity'> => ({

@@ -19,6 +19,7 @@ const FLAGS = [
   '--disable-component-update',
   '--disable-sync',
 ];
+const WEBGL_FLAGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
 
 // `prepare(dataFolder)`, when given, runs before the host starts, on the data
 // folder the host will use (the measurements put a logbook there). `folder`,
@@ -29,7 +30,9 @@ const FLAGS = [
 // search is to find binds the target, e.g. { bind: '127.0.0.1:7356' }.
 // `env` adds to the host's environment, for example the fake services of
 // fake-https.mjs: { KORVALE_CA_FILE: fake.caFile, KORVALE_SERVICE_POTA: fake.origin }.
-export async function startHost({ prepare, folder, discovery = {}, env = {} } = {}) {
+// `webgl` true gives the browser WebGL through its software renderer, for
+// the maps; false takes WebGL away altogether.
+export async function startHost({ prepare, folder, discovery = {}, env = {}, webgl } = {}) {
   const binary = process.env.KORVALE_DESKTOP_BIN;
   if (!binary) throw new Error('KORVALE_DESKTOP_BIN names the korvale-desktop executable');
   const data = mkdtempSync(join(tmpdir(), 'korvale-browser-'));
@@ -67,7 +70,7 @@ export async function startHost({ prepare, folder, discovery = {}, env = {} } = 
   const context = await chromium.launchPersistentContext(browserData, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: FLAGS,
+    args: webgl ? [...FLAGS.filter((f) => f !== '--disable-gpu'), ...WEBGL_FLAGS] : webgl === false ? [...FLAGS, '--disable-webgl'] : FLAGS,
     locale: 'en-US',
   });
   return {

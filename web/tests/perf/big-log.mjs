@@ -1,4 +1,4 @@
-// Measures the work and log screens in Chromium on a logbook of generated
+// Measures the work and log screens and the log map in Chromium on a logbook of generated
 // contacts (100,000 unless KORVALE_PERF_CONTACTS says otherwise), against
 // the release back end through the loopback host. Nothing is asserted: the
 // script prints one table of medians over KORVALE_PERF_RUNS runs (5) and
@@ -93,6 +93,12 @@ function installProbe() {
     noContext() {
       const panel = document.querySelector('.contact-context');
       return !!panel && !panel.querySelector('.context-call');
+    },
+    // The log map drawn with the answer of map_rows in it: the map is busy
+    // until it has finished drawing the data it was given.
+    mapDrawn(_args, watch) {
+      const canvas = document.querySelector('.log-map-canvas');
+      return !!canvas && canvas.getAttribute('aria-busy') === 'false' && watch.replied('map_rows');
     },
     // The log table after a new load: the paging bar has shown the loading
     // state since the watch began and now shows the range of the answer.
@@ -405,10 +411,35 @@ async function traced(page, work) {
   }
 }
 
+// From the click on the map tab to the first frame of the drawn map: the
+// whole log, and, as the floor, the built-in world alone (a search that
+// finds nothing). Each click mounts a new map.
+async function logMap(page) {
+  const search = page.getByRole('searchbox', { name: 'Search the log' });
+  const table = page.getByRole('tab', { name: /^Contacts/ });
+  const map = page.getByRole('tab', { name: 'Map', exact: true });
+  const open = async (query) => {
+    await table.click();
+    if ((await search.inputValue()) !== query) await measure(page, 'rows', {}, () => search.fill(query));
+    return split(await measure(page, 'mapDrawn', {}, () => map.click()), 'map_rows');
+  };
+  const whole = [];
+  const world = [];
+  for (let i = 0; i < RUNS; i++) {
+    world.push(await open('QQ0QQQ'));
+    whole.push(await open(''));
+  }
+  const stations = await page.locator('.map-places li').count();
+  record('map: built-in world alone (no contacts)', world);
+  record(`map: whole log (${stations} squares)`, whole);
+  await table.click();
+}
+
 async function main() {
   const loads = { before: loadavg() };
   let log;
-  const host = await startHost({ prepare: (folder) => (log = makeLog(folder)) });
+  // WebGL through the software renderer, for the log map.
+  const host = await startHost({ prepare: (folder) => (log = makeLog(folder)), webgl: true });
   const problems = [];
   try {
     await host.context.addInitScript(installProbe);
@@ -426,6 +457,7 @@ async function main() {
       await traced(page, async () => {
         await workScreen(page, log);
         await logScreen(page, log);
+        await logMap(page);
       });
     } catch (e) {
       // What the page showed, to tell a slow screen from a changed one.

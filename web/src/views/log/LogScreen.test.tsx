@@ -238,3 +238,38 @@ describe('the correction panel', () => {
     expect((within(panel).getByRole('textbox', { name: 'Notatka' }) as HTMLTextAreaElement).value).toBe('new note');
   });
 });
+
+describe('the map view', () => {
+  it('asks for the map of the whole filter, and for the rows of a chosen place alone', async () => {
+    const station = (grid: string, call: string, count: number) => ({ grid, call, count, row: contactView(`${call}-id`, 1), channels: [] });
+    answers.map_rows = () => ({
+      total: 9,
+      unlocated: 3,
+      stations: [station('JO91qs', 'SP9ABC', 2), station('JO91ab', 'SP9XYZ', 1), station('KO02me', 'SP5A', 3)],
+      bands: [{ name: '40m', count: 9 }],
+      modes: [],
+      activities: [],
+    });
+    show();
+    await waitRange('1–25 z 60');
+    fireEvent.click(screen.getByRole('tab', { name: 'Mapa' }));
+    // This window has no WebGL: the places are listed instead of drawn.
+    const jo91 = await screen.findByRole('button', { name: 'JO91: 3 QSO, stacje: 2' });
+    expect(await screen.findByText(/^To okno nie udostępnia grafiki WebGL/)).toBeTruthy();
+    expect(screen.getByText('6 z pozycją · 3 bez poprawnego lokatora')).toBeTruthy();
+    expect(requests('map_rows').at(-1)).toMatchObject({ filter: { query: '' } });
+    // No place: no rows asked for, and the badge counts the whole map.
+    const rowsBefore = requests('rows').length;
+    expect(within(screen.getByRole('tab', { name: /Łączności/ })).getByText('9')).toBeTruthy();
+
+    fireEvent.click(jo91);
+    const place = await screen.findByRole('region', { name: 'Łączności z JO91' });
+    expect(requests('rows').slice(rowsBefore).at(-1)).toMatchObject({ grid: 'JO91', offset: 0 });
+    expect(within(place).getByText('60 QSO')).toBeTruthy();
+
+    // Another layer drops the place.
+    fireEvent.click(screen.getByRole('radio', { name: 'Stacje' }));
+    await waitFor(() => expect(screen.queryByRole('region', { name: 'Łączności z JO91' })).toBeNull());
+    expect(await screen.findByRole('button', { name: 'JO91qs: 2 QSO, stacje: 1' })).toBeTruthy();
+  });
+});

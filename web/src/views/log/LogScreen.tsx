@@ -3,10 +3,10 @@
 // facets, paging, a selection and the actions on it. The screen keeps only
 // its view state and the table layout (local storage); the state lives in
 // useLogList, the parts of the page beside it.
-import { useEffect, useState } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 
 import { currentContact, type QsoView } from '../../bridge';
-import { translate } from '../../i18n';
+import { formatNumber, translate } from '../../i18n';
 import { shownColumns } from './layout';
 import { LogTable } from './LogTable';
 import { CabrilloDialog } from './CabrilloDialog';
@@ -14,7 +14,7 @@ import { DamagedNotice } from './DamagedNotice';
 import { ImportDialog } from './ImportDialog';
 import { LogFilters } from './LogFilters';
 import { LogPaging } from './LogPaging';
-import { LogToolbar, type LogView } from './LogToolbar';
+import { LogToolbar } from './LogToolbar';
 import { ContactPanels } from './panels';
 import type { LogScreenProps } from './props';
 import { narrowed, toggleRow, type Selection } from './rules';
@@ -25,6 +25,8 @@ import { useLogList } from './useLogList';
 import './log.css';
 
 export type { LogScreenProps } from './props';
+
+const LogMap = lazy(() => import('../shared/map/LogMap'));
 
 export function LogScreen(props: LogScreenProps) {
   const { page } = props;
@@ -37,8 +39,7 @@ export function LogScreen(props: LogScreenProps) {
   const [pendingRow, setPendingRow] = useState<QsoView | null>(null);
   const [editorOpen, setEditorOpen] = useState(false);
   // The trash and the conflicts have only their table.
-  const [chosenView, setView] = useState<LogView>('table');
-  const view = active ? chosenView : 'table';
+  const view = list.view;
   const correcting = page === 'active' && !!opened && !opened.deleted && !opened.conflict && !!currentContact(opened);
   const panelKind = correcting ? 'correction' : opened && editorOpen ? 'editor' : null;
   const { onPanel } = props;
@@ -69,9 +70,48 @@ export function LogScreen(props: LogScreenProps) {
         ? translate('Kosz jest pusty')
         : translate('Nie ma konfliktów');
 
+  const table = () => (
+    <LogTable
+      page={page}
+      columns={columns}
+      density={layout.density}
+      reply={reply}
+      listener={listener}
+      myGrid={props.myGrid ?? ''}
+      sort={sort}
+      onSort={(column) => dispatch({ type: 'sort', column })}
+      selection={page === 'conflicts' || mapView ? null : selection}
+      onSelection={setSelection}
+      onToggle={(id) =>
+        setSelection(
+          toggleRow(
+            selection,
+            id,
+            rows.map((r) => r.id),
+          ),
+        )
+      }
+      onSelectPage={(on) => setSelection({ all: false, ids: on ? rows.map((r) => r.id) : [] })}
+      onSelectAll={() => setSelection({ all: true, ids: [] })}
+      total={total}
+      inert={inert}
+      selectedId={opened?.id}
+      onOpen={(row) => {
+        if (inert) return;
+        if (opened && opened.id === row.id) return;
+        if (correcting) return setPendingRow(row);
+        if (opened) props.onOtherRow?.();
+        dispatch({ type: 'open', row });
+      }}
+      onConfirm={props.onConfirm}
+      scrollKey={JSON.stringify([offset, query, sort, pageSize])}
+    />
+  );
+  const mapView = view === 'map';
+
   return (
     <section className={`log-screen page-${page}`} aria-label={listName}>
-      <LogToolbar list={list} props={props} listName={listName} narrowedNow={narrowed(filterState)} view={view} onView={setView} />
+      <LogToolbar list={list} props={props} listName={listName} narrowedNow={narrowed(filterState)} />
 
       {active && <LogFilters list={list} props={props} />}
 
@@ -96,7 +136,46 @@ export function LogScreen(props: LogScreenProps) {
 
       {view === 'stats' && <StatisticsPanel filter={list.filter} version={props.version} />}
 
-      <div className="log-body" hidden={view !== 'table'}>
+      {mapView && (
+        <div className="map-layer-group" role="radiogroup" aria-label={translate('Na mapie')}>
+          <span className="caption">{translate('Na mapie')}</span>
+          {(['grids', 'stations'] as const).map((l) => (
+            <button key={l} type="button" role="radio" aria-checked={list.mapLayer === l} className="filter-pill toggle" onClick={() => list.setMapLayer(l)}>
+              {l === 'grids' ? translate('Kwadraty') : translate('Stacje')}
+            </button>
+          ))}
+        </div>
+      )}
+
+      <div className="log-body" hidden={view === 'stats'}>
+        {mapView ? (
+          <div className="log-list">
+            <Suspense fallback={<p className="hint">{translate('Wczytywanie mapy…')}</p>}>
+              <LogMap
+                data={list.mapData}
+                selected={opened?.id}
+                myGrid={props.myGrid ?? ''}
+                layer={list.mapLayer}
+                place={list.mapPlace}
+                onPlace={list.setMapPlace}
+              >
+                {list.mapPlace && (
+                  <section className="map-place" aria-label={translate('Łączności z {0}', { 0: list.mapPlace })}>
+                    <div className="map-place-head">
+                      <h3>{list.mapPlace}</h3>
+                      <span className="hint">{translate('{0} QSO', { 0: formatNumber(total) })}</span>
+                      <button type="button" className="quiet" aria-label={translate('Zamknij łączności z {0}', { 0: list.mapPlace })} onClick={() => list.setMapPlace('')}>
+                        ×
+                      </button>
+                    </div>
+                    {rows.length > 0 && table()}
+                    <LogPaging list={list} />
+                  </section>
+                )}
+              </LogMap>
+            </Suspense>
+          </div>
+        ) : (
         <div className="log-list">
           {!loaded && loading ? (
             <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
@@ -106,44 +185,11 @@ export function LogScreen(props: LogScreenProps) {
               <p className="hint">{searching ? translate('Zmień wyszukiwanie.') : translate('Tutaj pojawią się łączności z tego dziennika.')}</p>
             </div>
           ) : (
-            <LogTable
-              page={page}
-              columns={columns}
-              density={layout.density}
-              reply={reply}
-              listener={listener}
-              myGrid={props.myGrid ?? ''}
-              sort={sort}
-              onSort={(column) => dispatch({ type: 'sort', column })}
-              selection={page === 'conflicts' ? null : selection}
-              onSelection={setSelection}
-              onToggle={(id) =>
-                setSelection(
-                  toggleRow(
-                    selection,
-                    id,
-                    rows.map((r) => r.id),
-                  ),
-                )
-              }
-              onSelectPage={(on) => setSelection({ all: false, ids: on ? rows.map((r) => r.id) : [] })}
-              onSelectAll={() => setSelection({ all: true, ids: [] })}
-              total={total}
-              inert={inert}
-              selectedId={opened?.id}
-              onOpen={(row) => {
-                if (inert) return;
-                if (opened && opened.id === row.id) return;
-                if (correcting) return setPendingRow(row);
-                if (opened) props.onOtherRow?.();
-                dispatch({ type: 'open', row });
-              }}
-              onConfirm={props.onConfirm}
-              scrollKey={JSON.stringify([offset, query, sort, pageSize])}
-            />
+            table()
           )}
           <LogPaging list={list} />
         </div>
+        )}
         {opened && (
           <ContactPanels
             page={page}

@@ -8,22 +8,16 @@ import { DropMenu } from './menus';
 import { fileName, selectedCount } from './rules';
 import type { LogList } from './useLogList';
 
-export type LogView = 'table' | 'stats';
-
 export function LogToolbar({
   list,
   props,
   listName,
   narrowedNow,
-  view,
-  onView,
 }: {
   list: LogList;
   props: LogScreenProps;
   listName: string;
   narrowedNow: boolean;
-  view: LogView;
-  onView: (view: LogView) => void;
 }) {
   const { state, dispatch, active, listener, filter } = list;
   const { typed, total, selection, pending, acting } = state;
@@ -58,11 +52,16 @@ export function LogToolbar({
   return (
     <div className="log-toolbar">
       <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
-        <button type="button" role="tab" aria-selected={view === 'table'} className={view === 'table' ? 'tab active' : 'tab'} onClick={() => onView('table')}>
-          {listName} <span className="badge count">{formatNumber(total)}</span>
+        <button type="button" role="tab" aria-selected={list.view === 'table'} className={`tab${list.view === 'table' ? ' active' : ''}`} onClick={() => list.setView('table')}>
+          {listName} <span className="badge count">{formatNumber(list.view === 'map' ? (list.mapData?.total ?? total) : total)}</span>
         </button>
         {active && (
-          <button type="button" role="tab" aria-selected={view === 'stats'} className={view === 'stats' ? 'tab active' : 'tab'} onClick={() => onView('stats')}>
+          <button type="button" role="tab" aria-selected={list.view === 'map'} className={`tab${list.view === 'map' ? ' active' : ''}`} onClick={() => list.setView('map')}>
+            {translate('Mapa')}
+          </button>
+        )}
+        {active && (
+          <button type="button" role="tab" aria-selected={list.view === 'stats'} className={`tab${list.view === 'stats' ? ' active' : ''}`} onClick={() => list.setView('stats')}>
             {translate('Statystyki')}
           </button>
         )}

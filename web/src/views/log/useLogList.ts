@@ -5,11 +5,22 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { errorText, type AnyRequest } from '../../bridge';
-import { loadContestSessions, loadRows, NEUTRAL_FILTER } from '../../bridge/log';
+import { loadContestSessions, loadMapRows, loadRows, NEUTRAL_FILTER, type MapRowsReply, type RowsReply } from '../../bridge/log';
+import type { MapLayerKind } from '../shared/map/groups';
 import { loadTableLayout, type TableLayout } from './layout';
 import type { LogScreenProps } from './props';
 import { initialList, listReducer } from './listState';
 import { correctedOffset, filterInForce, utcDay, type FilterState } from './rules';
+
+export type LogView = 'table' | 'map' | 'stats';
+
+// The map view's page: the chosen place's contacts (none without a place),
+// with the facets of the whole map.
+function mapViewRows(m: MapRowsReply, placeRows: RowsReply | null): RowsReply {
+  const facets = { bands: m.bands, modes: m.modes, activities: m.activities };
+  if (placeRows) return { ...placeRows, ...facets };
+  return { rows: [], total: 0, confirmations: {}, news: {}, remembered: {}, ...facets } as unknown as RowsReply;
+}
 
 const SEARCH_DELAY_MS = 250;
 const DAY_CHECK_MS = 60_000;
@@ -66,14 +77,44 @@ export function useLogList(props: LogScreenProps) {
     focusIds: active && props.focus ? props.focus.ids : undefined,
   };
   const filter = filterInForce(filterState);
-  const key = JSON.stringify([page, filter, sort, offset, pageSize, reload]);
+  // The map view of the log: its layer, the place chosen on it and the
+  // stations it draws; trash and conflicts are always tables.
+  const [chosenView, setChosenView] = useState<LogView>('table');
+  const view: LogView = active ? chosenView : 'table';
+  const [mapLayer, setMapLayerState] = useState<MapLayerKind>('grids');
+  const [mapPlace, setMapPlaceState] = useState('');
+  const [mapData, setMapData] = useState<MapRowsReply | null>(null);
+  const place = view === 'map' ? mapPlace : '';
+  const atStart = () => offset !== 0 && dispatch({ type: 'offset', offset: 0 });
+  const setView = (v: LogView) => {
+    setChosenView(v);
+    atStart();
+  };
+  const setMapLayer = (l: MapLayerKind) => {
+    setMapLayerState(l);
+    setMapPlaceState('');
+    atStart();
+  };
+  const setMapPlace = (p: string) => {
+    setMapPlaceState(p);
+    atStart();
+  };
+  const key = JSON.stringify([page, filter, sort, offset, pageSize, reload, view, place]);
 
   const liveLoad = useRef(0);
   const appliedKey = useRef('');
   useEffect(() => {
     const mine = ++liveLoad.current;
     if (key !== appliedKey.current) dispatch({ type: 'loading' });
-    loadRows({ page, filter, sort: sort.sort, descending: sort.descending, offset, limit: pageSize }).then(
+    const query = { page, filter, sort: sort.sort, descending: sort.descending, offset, limit: pageSize };
+    const loading =
+      view === 'map'
+        ? Promise.all([loadMapRows(filter), place ? loadRows({ ...query, grid: place }) : null]).then(([m, r]) => {
+            if (mine === liveLoad.current) setMapData(m);
+            return mapViewRows(m, r);
+          })
+        : loadRows(query);
+    loading.then(
       (r) => {
         if (mine !== liveLoad.current) return;
         const moved = correctedOffset(offset, r.total, pageSize);
@@ -143,6 +184,13 @@ export function useLogList(props: LogScreenProps) {
     filterState,
     filter,
     runAction,
+    view,
+    setView,
+    mapLayer,
+    setMapLayer,
+    mapPlace: place,
+    setMapPlace,
+    mapData,
     layout,
     setLayout,
     settingsOpen,

@@ -1,7 +1,7 @@
 // The context of the call being typed: who it is, the log's contacts with
 // it, the bands and mode groups already worked, and the values the log and
 // the callbook offer for the entry's fields.
-import { Fragment, useState } from 'react';
+import { Fragment, lazy, Suspense, useState } from 'react';
 
 import { openProfilePage } from '../../bridge';
 import { interfaceLanguage, translate } from '../../i18n';
@@ -26,7 +26,9 @@ import type { Reference } from '../../generated/records';
 import type { MarksAnswer } from './fields/marks';
 import { ProgramGains } from './fields/ProgramGains';
 import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
-import { formatLocator } from '../../geo/locator';
+import { formatLocator, locatorCentre } from '../../geo/locator';
+
+const PathMap = lazy(() => import('../shared/map/PathMap'));
 import { callWellFormed, slotColumns, type CallMark, type Entry, type History, type HistorySlot } from './rules';
 
 const GROUPS: [string, string][] = [
@@ -204,6 +206,7 @@ export function ContactPanel(props: {
   onOpen?: (id: string, call: string, search: string) => void;
   onShow?: (ids: string[], label: string, call: string) => void;
   onProgram?: (key: string) => void;
+  myGrid?: string;
 }) {
   const [picked, setPicked] = useState<{ band: string; group: string } | null>(null);
   // Another call drops the slot picked for the last one.
@@ -367,6 +370,14 @@ export function ContactPanel(props: {
       )}
       {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
       {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} onProgram={props.onProgram} />}
+      {locatorCentre(props.myGrid ?? '') && (
+        <section className="context-location" aria-label={translate('Położenie')}>
+          <h3 className="caption">{translate('Położenie')}</h3>
+          <Suspense fallback={<div className="path-map" />}>
+            <PathMap myGrid={props.myGrid ?? ''} grid={value('GRIDSQUARE')} place={history?.call === call ? (data?.place ?? null) : null} />
+          </Suspense>
+        </section>
+      )}
       {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
     </section>
   );

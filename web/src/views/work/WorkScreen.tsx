@@ -264,6 +264,7 @@ export function WorkScreen(props: WorkScreenProps) {
               onOpen={props.onOpen}
               onShow={props.onShow}
               onProgram={props.onProgram}
+              myGrid={operating?.my_gridsquare ?? ''}
             />
             <SpotsPanel {...spotView} onPick={takeSpot} radioBand={band} radio={{ band, hz: radioHz }} radioMode={radioMode} />
             <RecentContacts recent={recent} listener={props.listener} onOpenLog={props.onOpenLog} onOpen={props.onOpen} />

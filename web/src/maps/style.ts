@@ -1,0 +1,216 @@
+// The map's style document: the built-in world and the log's layers, and,
+// with the online detail map on, the vector layers of the detail archive.
+// The theme is changed by repainting (allPaints), never by a new style.
+import type { ExpressionSpecification, GeoJSONSourceSpecification, LayerSpecification, StyleSpecification } from 'maplibre-gl';
+
+import { geography, graticule } from './geography';
+import { DETAIL_PALETTES, themeOf, type DetailPalette, type Palette } from './palettes';
+
+export const DETAIL_SOURCE = 'detail';
+export const DETAIL_URL = 'pmtiles://korvale-basemap';
+export const GLYPHS_URL = 'korvale-glyphs://{fontstack}/{range}';
+export const DETAIL_MIN_ZOOM = 4;
+export const DETAIL_LABEL_LAYERS = ['detail-countries', 'detail-regions-names', 'detail-places'] as const;
+
+export type PaintEntry = [layer: string, property: string, value: unknown];
+
+export const emptySource = (): GeoJSONSourceSpecification => ({ type: 'geojson', data: { type: 'FeatureCollection', features: [] } });
+
+const byTone = (confirmed: string, worked: string, plain: string): ExpressionSpecification => [
+  'match',
+  ['get', 'tone'],
+  'confirmed',
+  confirmed,
+  'worked',
+  worked,
+  plain,
+];
+const accentOr = (accent: string, rest: ExpressionSpecification | string): ExpressionSpecification => ['case', ['==', ['get', 'active'], true], accent, rest];
+
+// Every built-in colour, as (layer, paint property, value).
+export function allPaints(p: Palette, online: boolean): PaintEntry[] {
+  const out: PaintEntry[] = [
+    ['water', 'background-color', p.water],
+    ['land', 'fill-color', p.land],
+    ['graticule', 'line-color', p.grid],
+    ['grid', 'line-color', p.grid],
+    ['coast', 'line-color', p.coast],
+    ['borders', 'line-color', p.borders],
+    ['squares', 'fill-color', accentOr(p.square[0], byTone(p.confirmed, p.worked, p.square[1]))],
+    ['square-edges', 'line-color', accentOr(p.edge[0], byTone(p.confirmedEdge, p.workedEdge, p.edge[1]))],
+    ['hover', 'line-color', p.hover],
+    ['stations', 'circle-color', accentOr(p.station[0], byTone(p.confirmed, p.worked, p.station[1]))],
+    ['stations', 'circle-stroke-color', p.ring],
+    ['own', 'circle-color', p.own],
+    ['own', 'circle-stroke-color', p.ring],
+  ];
+  return online ? [...out, ...detailPaints(DETAIL_PALETTES[themeOf(p)])] : out;
+}
+
+export function detailPaints(d: DetailPalette): PaintEntry[] {
+  const labels = DETAIL_LABEL_LAYERS.flatMap((id): PaintEntry[] => [
+    [id, 'text-color', id === 'detail-places' ? d.label : d.labelMinor],
+    [id, 'text-halo-color', d.halo],
+  ]);
+  return [
+    ['detail-earth', 'fill-color', d.land],
+    [
+      'detail-cover',
+      'fill-color',
+      ['match', ['get', 'kind'], 'forest', d.forest, ['grassland', 'scrub', 'farmland'], d.grass, 'glacier', d.ice, 'barren', d.sand, 'rgba(0,0,0,0)'],
+    ],
+    ['detail-water', 'fill-color', d.water],
+    ['detail-rivers', 'line-color', d.river],
+    ['detail-regions', 'line-color', d.region],
+    ['detail-borders', 'line-color', d.borders],
+    ...labels,
+  ];
+}
+
+// The paints grouped by layer.
+export function paintsOf(entries: PaintEntry[]): Map<string, Record<string, unknown>> {
+  const out = new Map<string, Record<string, unknown>>();
+  for (const [layer, property, value] of entries) out.set(layer, { ...(out.get(layer) ?? {}), [property]: value });
+  return out;
+}
+
+const localName = (language: string): ExpressionSpecification => ['coalesce', ['get', `name:${language}`], ['get', 'name:en'], ['get', 'name']];
+const polygons: ExpressionSpecification = ['match', ['geometry-type'], ['Polygon', 'MultiPolygon'], true, false];
+const linesOnly: ExpressionSpecification = ['match', ['geometry-type'], ['LineString', 'MultiLineString'], true, false];
+const widthByZoom = (z1: number, w1: number, z2: number, w2: number): ExpressionSpecification => ['interpolate', ['linear'], ['zoom'], z1, w1, z2, w2];
+const halo = { 'text-halo-width': 1.4 };
+
+function detailLayers(): LayerSpecification[] {
+  const base = { source: DETAIL_SOURCE, minzoom: DETAIL_MIN_ZOOM } as const;
+  return [
+    { ...base, id: 'detail-earth', type: 'fill', 'source-layer': 'earth' },
+    { ...base, id: 'detail-cover', type: 'fill', 'source-layer': 'landcover' },
+    { ...base, id: 'detail-water', type: 'fill', 'source-layer': 'water', filter: polygons },
+    {
+      ...base,
+      id: 'detail-rivers',
+      type: 'line',
+      'source-layer': 'water',
+      filter: linesOnly,
+      paint: { 'line-width': widthByZoom(5, 0.5, 10, 1.6) },
+    },
+    {
+      ...base,
+      id: 'detail-regions',
+      type: 'line',
+      'source-layer': 'boundaries',
+      filter: ['==', ['get', 'kind'], 'region'],
+      paint: { 'line-width': widthByZoom(4, 0.4, 10, 1), 'line-dasharray': [3, 2] },
+    },
+    {
+      ...base,
+      id: 'detail-borders',
+      type: 'line',
+      'source-layer': 'boundaries',
+      filter: ['==', ['get', 'kind'], 'country'],
+      paint: { 'line-width': widthByZoom(4, 1, 10, 1.8) },
+    },
+  ];
+}
+
+function detailLabelLayers(language: string): LayerSpecification[] {
+  const rank = (fallback: number): ExpressionSpecification => ['coalesce', ['get', 'population_rank'], fallback];
+  return [
+    {
+      id: 'detail-countries',
+      type: 'symbol',
+      source: DETAIL_SOURCE,
+      'source-layer': 'places',
+      minzoom: 2,
+      maxzoom: 7,
+      filter: ['==', ['get', 'kind'], 'country'],
+      layout: {
+        'text-field': localName(language),
+        'text-font': ['Noto Sans Medium'],
+        'text-size': widthByZoom(2, 10, 6, 13),
+        'text-transform': 'uppercase',
+        'text-letter-spacing': 0.08,
+        'text-max-width': 8,
+      },
+      paint: { ...halo },
+    },
+    {
+      id: 'detail-regions-names',
+      type: 'symbol',
+      source: DETAIL_SOURCE,
+      'source-layer': 'places',
+      minzoom: 5,
+      maxzoom: 9,
+      filter: ['==', ['get', 'kind'], 'region'],
+      layout: { 'text-field': localName(language), 'text-font': ['Noto Sans Italic'], 'text-size': 11, 'text-max-width': 8 },
+      paint: { ...halo },
+    },
+    {
+      id: 'detail-places',
+      type: 'symbol',
+      source: DETAIL_SOURCE,
+      'source-layer': 'places',
+      minzoom: DETAIL_MIN_ZOOM,
+      filter: ['all', ['==', ['get', 'kind'], 'locality'], ['<=', ['coalesce', ['get', 'min_zoom'], 0], ['zoom']]],
+      layout: {
+        'text-field': ['case', ['>=', rank(0), 10], localName(language), ['coalesce', ['get', 'name'], localName(language)]],
+        'text-font': ['case', ['to-boolean', ['get', 'capital']], ['literal', ['Noto Sans Medium']], ['literal', ['Noto Sans Regular']]],
+        'text-size': ['interpolate', ['linear'], rank(5), 4, 10.5, 13, 14],
+        'text-max-width': 8,
+        'symbol-sort-key': ['-', 0, rank(0)],
+      },
+      paint: { ...halo },
+    },
+  ];
+}
+
+export function style(palette: Palette, online: boolean, language = 'pl'): StyleSpecification {
+  const world = geography();
+  const layers: LayerSpecification[] = [
+    { id: 'water', type: 'background' },
+    { id: 'land', type: 'fill', source: 'land' },
+    { id: 'graticule', type: 'line', source: 'graticule', paint: { 'line-width': 0.6, 'line-opacity': 0.6 } },
+    { id: 'grid', type: 'line', source: 'grid', paint: { 'line-width': 0.5, 'line-opacity': 0.45 } },
+    { id: 'coast', type: 'line', source: 'coast', paint: { 'line-width': 0.8 } },
+    { id: 'borders', type: 'line', source: 'borders', paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
+    {
+      id: 'squares',
+      type: 'fill',
+      source: 'squares',
+      paint: { 'fill-opacity': ['match', ['get', 'tone'], 'confirmed', 0.8, 'worked', 0.45, 0.6] },
+    },
+    { id: 'square-edges', type: 'line', source: 'squares', paint: { 'line-width': 1 } },
+    { id: 'hover', type: 'line', source: 'hover', paint: { 'line-width': 1.2, 'line-opacity': 0.8 } },
+    { id: 'stations', type: 'circle', source: 'stations', paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
+    { id: 'own', type: 'circle', source: 'own', paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
+  ];
+  const doc: StyleSpecification = {
+    version: 8,
+    sources: {
+      land: { type: 'geojson', data: world.land },
+      coast: { type: 'geojson', data: world.coast },
+      borders: { type: 'geojson', data: world.borders },
+      graticule: { type: 'geojson', data: graticule() },
+      grid: emptySource(),
+      hover: emptySource(),
+      squares: emptySource(),
+      stations: emptySource(),
+      own: emptySource(),
+    },
+    layers,
+  };
+  if (online) {
+    const at = (id: string) => layers.findIndex((l) => l.id === id) + 1;
+    layers.splice(at('square-edges'), 0, ...detailLabelLayers(language));
+    layers.splice(at('land'), 0, ...detailLayers());
+    for (const l of layers) if (l.id === 'coast' || l.id === 'borders') l.maxzoom = DETAIL_MIN_ZOOM;
+    doc.glyphs = GLYPHS_URL;
+    doc.sources[DETAIL_SOURCE] = { type: 'vector', url: DETAIL_URL };
+  }
+  const paints = paintsOf(allPaints(palette, online));
+  for (const layer of layers) {
+    const extra = paints.get(layer.id);
+    if (extra) (layer as { paint?: object }).paint = { ...(layer.paint ?? {}), ...extra };
+  }
+  return doc;
+}
