@@ -1,0 +1,1 @@
+korvale_module(qrz DEPS base json model)
