@@ -57,7 +57,7 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
             ascii_iequals(c.live[i].station_callsign, book.call))
             groups[c.live_contact_keys[i]].push_back(i);
 
-    std::vector<std::size_t> missing;             // this account's not_in_qrz, in order
+    std::vector<std::size_t> missing;              // this account's not_in_qrz, in order
     std::unordered_set<std::size_t> with_closest;  // of those, the ones given a row
     const auto row = [&](std::size_t local, const Candidate& found) {
         return qrz_review_row(c.live_ids[local], c.live[local], unmatched[found.position], found.minutes);

@@ -107,8 +107,7 @@ std::optional<Candidate> qrz_find_closest_in_group(const CallIndex& index, const
     return closest(*group, *minute, 1440, [](const GroupItem&) { return true; });
 }
 
-std::vector<model::Qso> qrz_unmatched_contacts(std::span<const model::Qso> contacts,
-                                               const std::set<ContactKey>& keys) {
+std::vector<model::Qso> qrz_unmatched_contacts(std::span<const model::Qso> contacts, const std::set<ContactKey>& keys) {
     return model::contacts_not_in_keys(contacts, keys, qrz_contact_key);
 }
 

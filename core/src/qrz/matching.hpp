@@ -57,8 +57,7 @@ std::optional<Candidate> qrz_find_same_day(const CallIndex& index, const model::
 std::optional<Candidate> qrz_find_closest_in_group(const CallIndex& index, const model::Qso& probe);
 
 // Copies of the contacts whose ContactKey is not in the set, in list order.
-std::vector<model::Qso> qrz_unmatched_contacts(std::span<const model::Qso> contacts,
-                                               const std::set<ContactKey>& keys);
+std::vector<model::Qso> qrz_unmatched_contacts(std::span<const model::Qso> contacts, const std::set<ContactKey>& keys);
 
 // Of the entries, those no contact of the local list is near, within 15
 // minutes of or on the same day as, at most one per ContactKey, in order.

@@ -12,8 +12,7 @@ inline constexpr Message kCannotConnect{"Nie można połączyć się z QRZ. Spr�
 inline constexpr Message kHttpError{"QRZ zwrócił błąd HTTP {}.", "QRZ returned HTTP error {}."};
 inline constexpr Message kTooLarge{"Odpowiedź QRZ jest za duża.", "The QRZ response is too large."};
 inline constexpr Message kIncomplete{"Niepełna odpowiedź QRZ.", "Incomplete QRZ response."};
-inline constexpr Message kResponseEncoding{"Nieprawidłowe kodowanie odpowiedzi QRZ.",
-                                           "Invalid QRZ response encoding."};
+inline constexpr Message kResponseEncoding{"Nieprawidłowe kodowanie odpowiedzi QRZ.", "Invalid QRZ response encoding."};
 
 // The reply.
 inline constexpr Message kInvalidResponse{"Nieprawidłowa odpowiedź QRZ.", "Invalid QRZ response."};

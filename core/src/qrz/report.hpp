@@ -20,7 +20,7 @@ struct ReviewRow {
     Uuid id;
     std::string call, band, here_utc, here_mode;
     std::string there_call, there_utc, there_mode, there_band;
-    std::int64_t minutes = 0;  // the entry's start minute minus the contact's
+    std::int64_t minutes = 0;          // the entry's start minute minus the contact's
     std::vector<std::string> differs;  // of "call", "time", "mode", "band"
     std::optional<std::string> kind;   // "near", "bare" or "same_day" in close rows
     bool operator==(const ReviewRow&) const = default;
@@ -47,8 +47,7 @@ constexpr auto json_record(json::type_t<AmbiguousGroup>) {
     using R = AmbiguousGroup;
     return json::record<R>("AmbiguousGroup", json::field("call", &R::call), json::field("band", &R::band),
                            json::field("start_utc", &R::start_utc), json::field("mode", &R::mode),
-                           json::field("here", &R::here), json::field("there", &R::there),
-                           json::field("ids", &R::ids));
+                           json::field("here", &R::here), json::field("there", &R::there), json::field("ids", &R::ids));
 }
 
 // A QRZ entry without a counterpart in the log, as read.
