@@ -43,6 +43,7 @@ test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SE
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_HAMQTH := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_POTA := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_WWFF := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_LOGBOOK := $(CLOSED_SERVICE)
 
 test-web:
 	cd web && node_modules/.bin/vitest run

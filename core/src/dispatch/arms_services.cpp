@@ -2,6 +2,8 @@
 // confirmation services' requests as they are built.
 #include "dispatch/arms.hpp"
 #include "handlers/services/lookup.hpp"
+#include "handlers/services/qrz_accounts.hpp"
+#include "qrz/service.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -21,6 +23,21 @@ json::Value move_lookup(Session& session, requests::MoveLookup&& request) {
 }
 // ---- end of callsign lookups ---------------------------------------------
 
+// ---- QRZ logbook accounts and marks --------------------------------------
+json::Value qrz_accounts(Session& session, requests::QrzAccounts&&) {
+    return json::to_value(handlers::handle_qrz_accounts(session));
+}
+json::Value set_qrz(Session& session, requests::SetQrz&& request) {
+    return then_snapshot(session, [&] { handlers::handle_set_qrz(session, request, qrz::production_qrz_service()); });
+}
+json::Value clear_qrz(Session& session, requests::ClearQrz&& request) {
+    return then_snapshot(session, [&] { handlers::handle_clear_qrz(session, request); });
+}
+json::Value qrz_waiting(Session& session, requests::QrzWaiting&& request) {
+    return json::to_value(handlers::handle_qrz_waiting(session, request));
+}
+// ---- end of QRZ logbook accounts and marks -------------------------------
+
 }  // namespace
 
 void add_services_arms(ArmTable& table) {
@@ -31,6 +48,12 @@ void add_services_arms(ArmTable& table) {
     table.set<ClearLookup, &clear_lookup>();
     table.set<MoveLookup, &move_lookup>();
     // ---- end of callsign lookups ----
+    // ---- QRZ logbook accounts and marks ----
+    table.set<QrzAccounts, &qrz_accounts>();
+    table.set<SetQrz, &set_qrz>();
+    table.set<ClearQrz, &clear_qrz>();
+    table.set<QrzWaiting, &qrz_waiting>();
+    // ---- end of QRZ logbook accounts and marks ----
 }
 
 }  // namespace korvale::dispatch

@@ -1,1 +1,1 @@
-korvale_module(dispatch DEPS base json model store logbooks session requests handlers cabrillo cty)
+korvale_module(dispatch DEPS base json model store logbooks session requests handlers qrz cabrillo cty)

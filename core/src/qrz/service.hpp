@@ -34,14 +34,17 @@ std::string qrz_percent_encode(std::string_view text);
 // name=value pairs joined by "&", in field order, both sides encoded.
 std::string qrz_form_body(std::span<const FormField> fields);
 
-// One blocking exchange through client to base + "/api": 25 s in all, no
-// redirect followed, at most 8 MiB of strict UTF-8. Nothing survives the
-// call; the body (which carries the key) is wiped before it returns.
-std::string qrz_post_blocking(const http::Client& client, const std::string& base, std::span<const FormField> fields);
+// One blocking exchange through client to base + "/api": 25 s in all (a
+// test may shorten that), no redirect followed, at most 8 MiB of strict
+// UTF-8. Nothing survives the call; the body (which carries the key) is
+// wiped before it returns.
+std::string qrz_post_blocking(const http::Client& client, const std::string& base, std::span<const FormField> fields,
+                              std::chrono::milliseconds limit = kExchangeLimit);
 
 // The service over a client and a base address (tests: a client trusting
 // the test authority and the fake's origin).
-QrzLogbookService qrz_logbook_service(http::Client client, std::string base);
+QrzLogbookService qrz_logbook_service(http::Client client, std::string base,
+                                      std::chrono::milliseconds limit = kExchangeLimit);
 // The one shared production service: the real client and
 // http::service_base(qrz_logbook), read when each exchange starts.
 const QrzLogbookService& production_qrz_service();

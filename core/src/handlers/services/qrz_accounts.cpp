@@ -1,0 +1,35 @@
+#include "handlers/services/qrz_accounts.hpp"
+
+#include "handlers/contacts/selections.hpp"
+#include "qrz/accounts.hpp"
+#include "qrz/marks.hpp"
+
+namespace korvale::handlers {
+
+std::vector<std::string> handle_qrz_accounts(session::Session& session) {
+    store::Store store = session::open_joined_store(session);
+    return qrz::qrz_accounts(store.connection);
+}
+
+void handle_set_qrz(session::Session& session, const requests::SetQrz& request,
+                    const qrz::QrzLogbookService& service) {
+    store::Store store = session::open_joined_store(session);
+    qrz::set_qrz(store, service, request.call, request.key);
+}
+
+void handle_clear_qrz(session::Session& session, const requests::ClearQrz& request) {
+    store::Store store = session::open_joined_store(session);
+    qrz::clear_qrz(store, request.call);
+}
+
+QrzWaitingReply handle_qrz_waiting(session::Session& session, const requests::QrzWaiting& request) {
+    store::Store store = session::open_joined_store(session);
+    std::optional<model::UuidSet> ids;
+    if (request.selection) {
+        ids.emplace();
+        for (const auto& view : resolve_selection(session, store, *request.selection)) ids->insert(view->id);
+    }
+    return {qrz::qrz_waiting_count(store, ids)};
+}
+
+}  // namespace korvale::handlers

@@ -1,0 +1,93 @@
+#include "qrz/service.hpp"
+
+#include <utility>
+
+#include "base/error.hpp"
+#include "base/encoding.hpp"
+#include "base/secret.hpp"
+#include "base/text.hpp"
+#include "http/services.hpp"
+#include "qrz/messages.hpp"
+
+namespace korvale::qrz {
+
+namespace {
+
+// Wipes the text it guards on every way out: the body carries the key.
+struct WipeOnExit {
+    std::string& text;
+    ~WipeOnExit() { secure_zero(text.data(), text.size()); }
+};
+
+}  // namespace
+
+std::string qrz_percent_encode(std::string_view text) { return percent_encode_form_value(text); }
+
+std::string qrz_form_body(std::span<const FormField> fields) {
+    std::string body;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FormField& field = fields[i];
+        if (i > 0) body += '&';
+        body += qrz_percent_encode(field.name);
+        body += '=';
+        body += qrz_percent_encode(field.value);
+    }
+    return body;
+}
+
+std::string qrz_post_blocking(const http::Client& client, const std::string& base, std::span<const FormField> fields,
+                              std::chrono::milliseconds limit) {
+    http::Request request;
+    request.method = http::Method::post;
+    request.url = base + "/api";
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = qrz_form_body(fields);
+    request.total_limit = limit;
+    WipeOnExit wipe{request.body};
+
+    int status = 0;
+    std::string buffer;
+    bool too_large = false;
+    http::Sink sink;
+    sink.on_head = [&](const http::Head& head) {
+        status = head.status;
+        return status >= 200 && status <= 299;  // the body of a failed status is not read
+    };
+    sink.on_piece = [&](std::string_view piece) {
+        if (buffer.size() + piece.size() > kReplyLimit) {
+            too_large = true;
+            return false;
+        }
+        buffer.append(piece);
+        return true;
+    };
+    auto outcome = client.perform(request, sink);
+    if (!outcome) throw Error(tr(messages::kCannotConnect));  // the client's reason is dropped
+    if (status < 200 || status > 299) throw Error(format(messages::kHttpError, status));
+    if (too_large) throw Error(tr(messages::kTooLarge));
+    if (outcome->body_failure) throw Error(tr(messages::kIncomplete));
+    if (auto bad = text::validate_utf8(buffer)) {
+        const std::string cause =
+            bad->error_len ? fmt::format("invalid utf-8 sequence of {} bytes from index {}", *bad->error_len,
+                                         bad->valid_up_to)
+                           : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to);
+        throw Error(tr(messages::kResponseEncoding), Error(cause));
+    }
+    return buffer;
+}
+
+QrzLogbookService qrz_logbook_service(http::Client client, std::string base, std::chrono::milliseconds limit) {
+    return QrzLogbookService{
+        .post_form = [client = std::move(client), base = std::move(base), limit](std::span<const FormField> fields) {
+            return qrz_post_blocking(client, base, fields, limit);
+        }};
+}
+
+const QrzLogbookService& production_qrz_service() {
+    static const QrzLogbookService service{.post_form = [](std::span<const FormField> fields) {
+        return qrz_post_blocking(http::curl_client(), http::service_base(http::Service::qrz_logbook), fields);
+    }};
+    return service;
+}
+
+}  // namespace korvale::qrz
