@@ -34,12 +34,12 @@ TEST(QrzClassify, EveryOutcomeWithItsContacts) {
             qso("2024-05-01T10:00:00Z", "ONETWO"),  // 2: one here, two there
             qso("2024-05-01T10:00:00Z", "TWOONE"),  // 3, 4: two here, one there
             qso("2024-05-01T10:00:00Z", "TWOONE"),
-            qso("2024-05-01T10:03:00Z", "NEAR"),       // 5: its entry 3 minutes earlier
-            qso("2024-05-01T10:20:00Z", "SAMEDAY"),    // 6: 20 minutes off
-            qso("2024-05-01T10:20:00Z", "OTHERBAND"),  // 7: 20 minutes off on 40m
-            qso("2024-05-01T12:00:00Z", "SPARE"),      // 8: exact, and a spare 3 minutes off
+            qso("2024-05-01T10:03:00Z", "NEAR"),                          // 5: its entry 3 minutes earlier
+            qso("2024-05-01T10:20:00Z", "SAMEDAY"),                       // 6: 20 minutes off
+            qso("2024-05-01T10:20:00Z", "OTHERBAND"),                     // 7: 20 minutes off on 40m
+            qso("2024-05-01T12:00:00Z", "SPARE"),                         // 8: exact, and a spare 3 minutes off
             qso("2024-05-01T12:00:00Z", "OTHER", "20m", "CW", "SP9ZZZ"),  // 9: no account
-            qso("2024-05-01T10:00:00Z", "EXACT2"),     // 10: exact pair, not confirmed
+            qso("2024-05-01T10:00:00Z", "EXACT2"),                        // 10: exact pair, not confirmed
         },
         {qso("2024-05-02T09:00:00Z", "TRASHED"), qso("2024-05-02T09:00:00Z", "TRASHFAR")});
     AccountBook book{"SP5AAA",
@@ -168,8 +168,7 @@ TEST(QrzClassify, CapsHoldAcrossAccountsWhileCountersGoOn) {
 TEST(QrzClassify, AFingerprintThatFailsEndsTheCheck) {
     CheckContext c = context_of({qso("2024-05-01T10:00:00Z")});
     c.fingerprint = [](const model::Qso&) -> std::string { throw Error("no fingerprint"); };
-    EXPECT_THROW(classify_qrz_logbook(c, AccountBook{"SP5AAA", {qso("2024-05-01T10:00:00Z")}, {}}, kNoLookup),
-                 Error);
+    EXPECT_THROW(classify_qrz_logbook(c, AccountBook{"SP5AAA", {qso("2024-05-01T10:00:00Z")}, {}}, kNoLookup), Error);
 }
 
 TEST(QrzReviewRows, DiffersNamesWhatTheFindersIgnore) {
@@ -185,7 +184,8 @@ TEST(QrzReviewRows, DiffersNamesWhatTheFindersIgnore) {
         {qso("2024-05-01T12:00:00Z"), qso("2024-05-01T12:03:00Z"), {"time"}},
         {usb, qso("2024-05-01T12:00:00Z", "N0CALL", "20m", "LSB"), {}},
         {qso("2024-05-01T12:00:00Z", "N0CALL", "20m"), qso("2024-05-01T12:00:00Z", "N0CALL", " 20M"), {}},
-        {qso("2024-05-01T12:00:00Z", "N0CALL", "20m", "CW"), qso("2024-05-01T12:09:00Z", "N0CALL", "40m", "FT8"),
+        {qso("2024-05-01T12:00:00Z", "N0CALL", "20m", "CW"),
+         qso("2024-05-01T12:09:00Z", "N0CALL", "40m", "FT8"),
          {"time", "mode", "band"}},
     };
     for (const Case& c : cases)

@@ -22,10 +22,17 @@ model::Qso contact(std::string start, std::string band = "20m", std::string mode
 
 TEST(QrzKeys, StripsOnlyTrailingPortableSuffixes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"n0call/p", "N0CALL"},         {"N0CALL/qrpp", "N0CALL"},   {"N0CALL/MM", "N0CALL/MM"},
-        {"P/QRP", "P"},                 {"/P", ""},                  {" N0CALL/ ", "N0CALL/"},
-        {"DL/N0CALL/P", "DL/N0CALL"},   {"N0CALL/QRP/P", "N0CALL"},  {"N0CALL/P/QRP", "N0CALL"},
-        {"N0CALL/MM/P", "N0CALL/MM"},   {"N0CALL/A/M", "N0CALL"},
+        {"n0call/p", "N0CALL"},
+        {"N0CALL/qrpp", "N0CALL"},
+        {"N0CALL/MM", "N0CALL/MM"},
+        {"P/QRP", "P"},
+        {"/P", ""},
+        {" N0CALL/ ", "N0CALL/"},
+        {"DL/N0CALL/P", "DL/N0CALL"},
+        {"N0CALL/QRP/P", "N0CALL"},
+        {"N0CALL/P/QRP", "N0CALL"},
+        {"N0CALL/MM/P", "N0CALL/MM"},
+        {"N0CALL/A/M", "N0CALL"},
     };
     for (const auto& [call, stripped] : cases) EXPECT_EQ(qrz_strip_call_suffix(call), stripped) << call;
 }
@@ -35,10 +42,10 @@ TEST(QrzKeys, ModeKeysAndTexts) {
         const char *mode, *submode, *key, *text;
     };
     const Case cases[] = {
-        {"ssb", "", "SSB", "SSB"},           {"SSB", "LSB", "SSB", "SSB LSB"},
-        {"USB", "", "SSB", "USB"},           {"DIGITALVOICE", "DMR", "DMR", "DIGITALVOICE DMR"},
-        {" cw ", "", "CW", "CW"},            {"AM", "x", "X", "AM X"},
-        {"MFSK", "FT4", "FT4", "MFSK FT4"},  {"FT4", "", "FT4", "FT4"},
+        {"ssb", "", "SSB", "SSB"},          {"SSB", "LSB", "SSB", "SSB LSB"},
+        {"USB", "", "SSB", "USB"},          {"DIGITALVOICE", "DMR", "DMR", "DIGITALVOICE DMR"},
+        {" cw ", "", "CW", "CW"},           {"AM", "x", "X", "AM X"},
+        {"MFSK", "FT4", "FT4", "MFSK FT4"}, {"FT4", "", "FT4", "FT4"},
     };
     for (const Case& c : cases) {
         const model::Qso q = contact("2024-05-01T12:00:00Z", "20m", c.mode, c.submode);

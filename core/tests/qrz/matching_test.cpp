@@ -90,12 +90,12 @@ TEST(QrzMatching, UnreadableElementsStayOutOfTheIndexes) {
 TEST(QrzMatching, ReCheckKeepsOnlyUnplacedEntriesOncePerKey) {
     const std::vector<model::Qso> local{qso("2024-05-01T12:00:00Z"), qso("2024-05-03T08:00:00Z", "K1ABC")};
     const std::vector<QrzEntry> entries{
-        qso("2024-06-01T10:00:00Z", "W1AW"),          // kept
-        qso("2024-06-01T10:00:30Z", "W1AW"),          // the same key again
-        qso("2024-05-01T12:20:00Z"),                  // same day as a local contact
+        qso("2024-06-01T10:00:00Z", "W1AW"),           // kept
+        qso("2024-06-01T10:00:30Z", "W1AW"),           // the same key again
+        qso("2024-05-01T12:20:00Z"),                   // same day as a local contact
         qso("2024-05-01T12:20:00Z", "N0CALL", "40m"),  // another band: kept
-        qso("2024-05-03T08:04:00Z", "K1ABC"),         // near
-        qso("unreadable", "G4XYZ"),                   // no finder places it
+        qso("2024-05-03T08:04:00Z", "K1ABC"),          // near
+        qso("unreadable", "G4XYZ"),                    // no finder places it
     };
     const auto kept = qrz_unplaced_entries(local, entries);
     ASSERT_EQ(kept.size(), 3u);

@@ -8,8 +8,8 @@
 
 namespace korvale::qrz::testing {
 
-inline model::Qso qso(std::string start, std::string call = "N0CALL", std::string band = "20m",
-                      std::string mode = "CW", std::string station = "SP5AAA") {
+inline model::Qso qso(std::string start, std::string call = "N0CALL", std::string band = "20m", std::string mode = "CW",
+                      std::string station = "SP5AAA") {
     model::Qso q;
     q.station_callsign = std::move(station);
     q.call = std::move(call);
