@@ -9,8 +9,9 @@ namespace korvale::qrz::messages {
 
 // The check. The connect text ends with the name of the QRZ tab of the
 // confirmation settings.
-inline constexpr Message kConnectFirst{"Najpierw połącz dziennik QRZ w Ustawieniach \u2192 Potwierdzenia \u2192 QRZ.com.",
-                                       "Connect a QRZ logbook first in Settings \u2192 Confirmations \u2192 QRZ.com."};
+inline constexpr Message kConnectFirst{
+    "Najpierw połącz dziennik QRZ w Ustawieniach \u2192 Potwierdzenia \u2192 QRZ.com.",
+    "Connect a QRZ logbook first in Settings \u2192 Confirmations \u2192 QRZ.com."};
 inline constexpr Message kCannotReadKey{"Nie można odczytać klucza QRZ.", "Cannot read the QRZ key."};
 // {0} the account, {1} the count QRZ gave, {2} and {3} the two probe lines.
 inline constexpr Message kReturnedNone{

@@ -25,7 +25,8 @@ bool qrz_newly_confirmed(const Receipt* previous, std::string_view fingerprint, 
 }
 
 std::string qrz_receipt_day(std::string_view checked_at) {
-    if (checked_at.size() < 10 || (checked_at.size() > 10 && (static_cast<unsigned char>(checked_at[10]) & 0xC0) == 0x80))
+    if (checked_at.size() < 10 ||
+        (checked_at.size() > 10 && (static_cast<unsigned char>(checked_at[10]) & 0xC0) == 0x80))
         return {};
     std::string day;
     for (char ch : checked_at.substr(0, 10))

@@ -100,8 +100,8 @@ struct WindowRun {
             if (count_of(live_key_counts(logbooks::current_qso_views(store)), qrz_contact_key(c.qso)) != 1)
                 throw Error(tr(messages::kSecondAppeared));
             ReceiptMap receipts = load_qrz_receipts(store.connection);
-            receipts[c.id] = Receipt{qrz_receipt_fingerprint(c.qso), confirmed == 1,
-                                     format_rfc3339_seconds_z(clocks.clock->now())};
+            receipts[c.id] =
+                Receipt{qrz_receipt_fingerprint(c.qso), confirmed == 1, format_rfc3339_seconds_z(clocks.clock->now())};
             store_qrz_receipts(store.connection, receipts);
             tx.commit();
         }
@@ -164,9 +164,9 @@ struct WindowRun {
         for (const auto& [p, found] : to_confirm) {
             const Chosen& c = group[p];
             try {
-                const std::size_t confirmed =
-                    static_cast<std::size_t>(std::count_if(confirmed_entries.begin(), confirmed_entries.end(),
-                                                           [&](const QrzEntry& e) { return qrz_same_contact(c.qso, e); }));
+                const std::size_t confirmed = static_cast<std::size_t>(
+                    std::count_if(confirmed_entries.begin(), confirmed_entries.end(),
+                                  [&](const QrzEntry& e) { return qrz_same_contact(c.qso, e); }));
                 outcomes[c.id] = Outcome{false, confirm(c, found, confirmed)};
             } catch (const Error& e) {
                 fail(outcomes, c.id, e.message());
@@ -189,8 +189,7 @@ struct WindowRun {
 }  // namespace
 
 std::vector<QrzContactOutcome> qrz_upload_contacts(store::Store& store, const QrzLogbookService& service,
-                                                   std::span<const Uuid> ids, bool upload,
-                                                   const CheckClocks& clocks) {
+                                                   std::span<const Uuid> ids, bool upload, const CheckClocks& clocks) {
     if (ids.empty() || ids.size() > kMaxChosen) throw Error(std::string(messages::kChooseCount));
     const QrzAccountMap accounts = load_qrz_accounts(store.connection);
     const QrzDeadline deadline = QrzDeadline::in(std::chrono::seconds(kUploadDeadlineSeconds), *clocks.monotonic);
@@ -212,7 +211,8 @@ std::vector<QrzContactOutcome> qrz_upload_contacts(store::Store& store, const Qr
     for (const auto& [station, group] : groups) {
         const auto account = accounts.find(station);
         if (account == accounts.end()) {
-            for (const Chosen& c : group) fail(outcomes, c.id, fmt::format(fmt::runtime(messages::kAddKeyFor), station));
+            for (const Chosen& c : group)
+                fail(outcomes, c.id, fmt::format(fmt::runtime(messages::kAddKeyFor), station));
             continue;
         }
         SecretBytes key;
@@ -251,8 +251,8 @@ std::vector<QrzContactOutcome> qrz_send_missing(store::Store& store, const QrzLo
                                                 std::span<const Uuid> ids, const CheckClocks& clocks) {
     std::vector<QrzContactOutcome> rows;
     for (std::size_t at = 0; at < ids.size(); at += kMaxChosen) {
-        auto batch = qrz_upload_contacts(store, service, ids.subspan(at, std::min(kMaxChosen, ids.size() - at)), true,
-                                         clocks);
+        auto batch =
+            qrz_upload_contacts(store, service, ids.subspan(at, std::min(kMaxChosen, ids.size() - at)), true, clocks);
         rows.insert(rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     }
     return rows;
