@@ -47,11 +47,11 @@ struct FakeQrzSwitches {
     bool refuse_duplicates = true;  // INSERT of a contact it holds: FAIL, duplicate
     // INSERTs that fail with FAIL "Unable to add QSO to database", by their
     // number among the INSERTs received (1 for the first).
-    std::set<std::size_t> failing_inserts;
+    std::set<std::size_t> failing_inserts{};
     // Every answer's head held back this long.
-    std::optional<std::chrono::milliseconds> slow;
+    std::optional<std::chrono::milliseconds> slow{};
     // Every answer declares its whole body, sends this many bytes, closes.
-    std::optional<std::size_t> cut_after;
+    std::optional<std::size_t> cut_after{};
 };
 
 class FakeQrz {
