@@ -1,6 +1,7 @@
 #pragma once
 // The other device of a two-process test: a peer program started with
 // arguments, its output read line by line through a pipe.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,11 @@ public:
         char c;
         while (read(out_, &c, 1) == 1 && c != '\n') s.push_back(c);
         return s;
+    }
+
+    // Ends the program at once, as a crash or a power cut would.
+    void kill_now() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
     }
 
     struct Ended {
