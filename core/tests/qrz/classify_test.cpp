@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "qrz/send.hpp"
 #include "qrz/support/contacts.hpp"
 
 namespace korvale::qrz {
@@ -206,6 +207,8 @@ TEST(QrzReport, EveryKeyIsWrittenInOrderAndOnlyQrzOnlyModesTakeTheSubmode) {
               R"("missing_closest":[],"close":[],"close_count":0,"same_day":[],"same_day_count":0,)"
               R"("not_in_log":[],"not_in_log_count":0,"ambiguous":0,"near_only":0,"near":[],)"
               R"("ambiguous_list":[],"unreadable":0,"unreadable_list":[],"other_station":0,"expected":0})");
+    EXPECT_EQ(json::to_compact(QrzContactOutcome{id_of(1), "W1X", "waiting", std::nullopt}),
+              R"({"id":"00000000-0000-4000-8000-000000000001","call":"W1X","status":"waiting","error":null})");
     model::Qso ft4 = qso("2024-05-01T12:00:00Z", "N0CALL", "20m", "MFSK");
     ft4.submode = "FT4";
     EXPECT_EQ(qrz_compare_row(ft4).mode, "FT4");

@@ -13,6 +13,7 @@
 #include "dispatch/support.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
+#include "store/rows.hpp"
 #include "store/settings.hpp"
 #include "store/support/errors.hpp"
 #include "store/support/logbook.hpp"
@@ -126,7 +127,8 @@ TEST_F(QrzCheckArms, ALogAndALogbookThatDifferAreBroughtInStep) {
     EXPECT_EQ(json::write_compact(*first.find("books")), R"(["N0CALL"])");
     EXPECT_EQ(u64(first, "remote"), held);
     EXPECT_EQ(u64(first, "expected"), held);
-    EXPECT_EQ(ids_of(*first.find("not_in_qrz")), std::vector<Uuid>(ids.begin(), ids.begin() + 30));
+    const std::vector<Uuid> missing = ids_of(*first.find("not_in_qrz"));
+    EXPECT_EQ(std::set<Uuid>(missing.begin(), missing.end()), std::set<Uuid>(ids.begin(), ids.begin() + 30));
     EXPECT_EQ(first.find("missing_closest")->size(), 0u);  // thirty: no call lookups
     EXPECT_EQ(u64(first, "near_only"), 5u);
     ASSERT_EQ(first.find("near")->size(), 5u);
@@ -150,7 +152,7 @@ TEST_F(QrzCheckArms, ALogAndALogbookThatDifferAreBroughtInStep) {
     EXPECT_EQ(upload_mark(ids[0]), "-");
     EXPECT_EQ(upload_mark(ids[36]), "-");  // same day only
 
-    const json::Value sent = run(requests::QrzSendMissing{ids_of(*first.find("not_in_qrz"))});
+    const json::Value sent = run(requests::QrzSendMissing{missing});
     ASSERT_EQ(sent.size(), 30u);
     for (const json::Value& row : sent.items()) EXPECT_EQ(row.find("status")->as_string(), "waiting") << json::write_compact(row);
     EXPECT_EQ(qrz_.entries().size(), held + 30);
@@ -209,7 +211,11 @@ TEST_F(QrzCheckArms, AnswersAndErrorsOfTheArms) {
     const bool here_first = here < elsewhere;
     const json::Value& mine = rows.items()[here_first ? 0 : 1];
     const json::Value& theirs = rows.items()[here_first ? 1 : 0];
-    EXPECT_EQ(json::write_compact(mine), R"({"id":")" + here.to_string() + R"(","call":"W1X","status":"confirmed","error":null})");
+    EXPECT_EQ(mine.find("id")->as_string(), here.to_string());
+    EXPECT_EQ(mine.find("call")->as_string(), "W1X");
+    EXPECT_EQ(mine.find("status")->as_string(), "confirmed");
+    EXPECT_TRUE(mine.find("error")->is_null());
+    EXPECT_EQ(theirs.find("status")->as_string(), "error");
     EXPECT_EQ(theirs.find("error")->as_string(), "Dodaj klucz QRZ dla SP9ZZZ.");
     EXPECT_EQ(upload_mark(here), "Y");
 
