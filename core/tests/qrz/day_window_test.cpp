@@ -1,5 +1,5 @@
 // Day windows of chosen contacts, their start dates and the callsign a
-// window's fetch narrows to; the sort rows of the contact list.
+// window's fetch narrows to; what the contact list sorts a view by.
 #include "qrz/day_window.hpp"
 
 #include <gtest/gtest.h>
@@ -55,37 +55,24 @@ TEST(QrzDayWindows, StartDatesAndTheFetchCallsign) {
     EXPECT_EQ(qrz_window_callsign(std::vector<const model::Qso*>{&portable}), std::nullopt);
 }
 
-TEST(QrzSortRows, MissingLastThenKeyThenId) {
-    auto view_of = [](unsigned n, std::optional<model::Qso> q, bool deleted = false) {
-        model::QsoView v;
-        v.id = id_of(n);
-        v.deleted = deleted;
-        v.variants.push_back({{}, {}, q ? model::put_change(*q) : model::delete_change()});
-        return v;
-    };
-    const std::vector<model::QsoView> views{
-        view_of(1, qso("2024-05-01T12:00:00Z", "k1abc", "20m")),
-        view_of(2, qso("2024-05-01T11:00:00Z", "K1ABC", "160m")),
-        view_of(3, std::nullopt, true),  // trashed, kept in the map
-        view_of(4, std::nullopt, true),  // trashed, not in the map
-        view_of(5, qso("2024-05-01T11:00:00Z", "K1ABC", "10M")),
-    };
-    const std::map<Uuid, model::Qso> trashed{{id_of(3), qso("2024-04-01T00:00:00Z", "A1A", "20m")}};
-    std::vector<const model::QsoView*> refs;
-    for (const auto& v : views) refs.push_back(&v);
-    auto order = [](std::vector<ContactSortRow> rows) {
-        std::sort(rows.begin(), rows.end());
-        std::vector<Uuid> out;
-        for (const auto& r : rows) out.push_back(r.id);
-        return out;
-    };
-    EXPECT_EQ(order(contact_sort_rows(refs, trashed, SortColumn::time)),
-              (std::vector<Uuid>{id_of(3), id_of(2), id_of(5), id_of(1), id_of(4)}));
-    EXPECT_EQ(order(contact_sort_rows(refs, trashed, SortColumn::call)),
-              (std::vector<Uuid>{id_of(3), id_of(2), id_of(5), id_of(1), id_of(4)}));
-    const std::vector<std::string> bands{"20m", "160m", "20m", "", "10m"};
-    EXPECT_EQ(order(band_sort_rows(refs, bands, trashed)),
-              (std::vector<Uuid>{id_of(5), id_of(2), id_of(1), id_of(3), id_of(4)}));
+TEST(QrzSortRows, SourcesAndStationCounts) {
+    model::QsoView live, trashed, forgotten, conflicting;
+    live.id = id_of(1);
+    live.variants.push_back({{}, {}, model::put_change(qso("2024-05-01T12:00:00Z", "K1ABC"))});
+    trashed.id = id_of(2);
+    trashed.deleted = true;
+    trashed.variants.push_back({{}, {}, model::delete_change()});
+    forgotten = trashed;
+    forgotten.id = id_of(3);
+    conflicting = live;
+    conflicting.id = id_of(4);
+    conflicting.conflict = true;
+    const std::map<Uuid, model::Qso> remembered{{id_of(2), qso("2024-04-01T00:00:00Z", "A1A")},
+                                                {id_of(1), qso("2024-04-01T00:00:00Z", "B1B")}};
+    EXPECT_EQ(sort_source(live, remembered)->call, "K1ABC");  // a live view never asks the trash
+    EXPECT_EQ(sort_source(trashed, remembered)->call, "A1A");
+    EXPECT_EQ(sort_source(forgotten, remembered), nullptr);
+    EXPECT_EQ(sort_source(conflicting, {}), nullptr);
 
     EXPECT_EQ(station_count_pairs({{"SP5B", 1}, {"SP5A", 3}, {" SP5A", 2}}),
               (std::vector<std::pair<std::string, std::uint64_t>>{{" SP5A", 2}, {"SP5A", 3}, {"SP5B", 1}}));
