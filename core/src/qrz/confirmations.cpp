@@ -27,12 +27,14 @@ std::size_t qrz_add_confirmation(store::Store& store, const std::vector<Uuid>& c
                                  const std::vector<Uuid>& withdraw, const std::string& date) {
     model::UuidSet all(confirm.begin(), confirm.end());
     all.insert(withdraw.begin(), withdraw.end());
-    const std::set<Uuid> confirmed_now = logbooks::contacts_with_channel_flag(store, all, kReceivedChannel, kReceivedFlag);
+    const std::set<Uuid> confirmed_now =
+        logbooks::contacts_with_channel_flag(store, all, kReceivedChannel, kReceivedFlag);
     std::vector<logbooks::ServiceConfirmation> updates;
     for (const Uuid& id : confirm) {
         if (confirmed_now.contains(id)) continue;
         const model::QsoView view = logbooks::load_qso_view(store, id);  // a contact that is not there fails the call
-        if (const model::Qso* qso = model::current_qso(view)) updates.push_back({id, qrz_confirmation_record(*qso, date)});
+        if (const model::Qso* qso = model::current_qso(view))
+            updates.push_back({id, qrz_confirmation_record(*qso, date)});
     }
     for (const Uuid& id : withdraw)
         if (confirmed_now.contains(id)) updates.push_back({id, qrz_withdrawal_record()});

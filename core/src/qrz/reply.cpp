@@ -14,8 +14,7 @@ namespace {
 bool is_name(std::string_view s) {
     if (s.empty()) return false;
     for (unsigned char c : s)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
     return true;
 }
 
@@ -26,8 +25,7 @@ std::string form_decode(std::string_view raw) {
         const char c = raw[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < raw.size() &&
-                   hex_digit_value(static_cast<unsigned char>(raw[i + 1])) >= 0 &&
+        } else if (c == '%' && i + 2 < raw.size() && hex_digit_value(static_cast<unsigned char>(raw[i + 1])) >= 0 &&
                    hex_digit_value(static_cast<unsigned char>(raw[i + 2])) >= 0) {
             out += static_cast<char>(hex_digit_value(static_cast<unsigned char>(raw[i + 1])) * 16 +
                                      hex_digit_value(static_cast<unsigned char>(raw[i + 2])));
@@ -76,12 +74,18 @@ std::string decode_qrz_entities(std::string_view text) {
         }
         const std::string_view body = text.substr(amp + 1, semi - amp - 1);
         std::optional<char32_t> named;
-        if (body == "quot") named = U'"';
-        else if (body == "apos" || body == "#39") named = U'\'';
-        else if (body == "amp") named = U'&';
-        else if (body == "lt") named = U'<';
-        else if (body == "gt") named = U'>';
-        else named = decimal_reference(body);
+        if (body == "quot")
+            named = U'"';
+        else if (body == "apos" || body == "#39")
+            named = U'\'';
+        else if (body == "amp")
+            named = U'&';
+        else if (body == "lt")
+            named = U'<';
+        else if (body == "gt")
+            named = U'>';
+        else
+            named = decimal_reference(body);
         if (named) {
             text::append_utf8(out, *named);
             i = semi + 1;

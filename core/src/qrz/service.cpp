@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/error.hpp"
 #include "base/encoding.hpp"
+#include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/text.hpp"
 #include "http/services.hpp"
@@ -68,9 +68,9 @@ std::string qrz_post_blocking(const http::Client& client, const std::string& bas
     if (outcome->body_failure) throw Error(tr(messages::kIncomplete));
     if (auto bad = text::validate_utf8(buffer)) {
         const std::string cause =
-            bad->error_len ? fmt::format("invalid utf-8 sequence of {} bytes from index {}", *bad->error_len,
-                                         bad->valid_up_to)
-                           : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to);
+            bad->error_len
+                ? fmt::format("invalid utf-8 sequence of {} bytes from index {}", *bad->error_len, bad->valid_up_to)
+                : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to);
         throw Error(tr(messages::kResponseEncoding), Error(cause));
     }
     return buffer;

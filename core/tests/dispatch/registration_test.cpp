@@ -11,10 +11,7 @@ namespace korvale::dispatch {
 namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
-    const std::vector<std::string_view> unbuilt = {"qrz_accounts",
-                                                   "set_qrz",
-                                                   "clear_qrz",
-                                                   "eqsl_accounts",
+    const std::vector<std::string_view> unbuilt = {"eqsl_accounts",
                                                    "set_eqsl",
                                                    "clear_eqsl",
                                                    "eqsl_waiting",
@@ -24,7 +21,6 @@ TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
                                                    "set_lotw",
                                                    "clear_lotw",
                                                    "lotw_receive",
-                                                   "qrz_waiting",
                                                    "lotw_sending",
                                                    "set_tqsl",
                                                    "lotw_send",

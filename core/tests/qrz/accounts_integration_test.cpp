@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         FreshDatabase::SetUp();
         set_message_language(1);
-        store_.emplace(store::Store{ids_.store, store::Connection::open(dir_ / "korvale.sqlite3",
-                                                                        store::Connection::Mode::read_write)});
+        store_.emplace(store::Store{
+            ids_.store, store::Connection::open(dir_ / "korvale.sqlite3", store::Connection::Mode::read_write)});
     }
     void TearDown() override { set_message_language(0); }
     std::string set(const std::string& call, const std::string& key = kKey) {
@@ -62,8 +62,8 @@ TEST_F(QrzAccounts, StoredUnderThePreparedCallsign) {
               (std::vector<std::pair<std::string, std::string>>{{"KEY", kKey}, {"ACTION", "STATUS"}}));
     // The map holds the entry's id and never the key.
     EXPECT_EQ(stored_map().find(kKey), std::string::npos);
-    EXPECT_EQ(stored_map(), R"({"N0CALL/P":{"secret":")" + load_qrz_accounts(c_).at("N0CALL/P").secret.to_string() +
-                                R"("}})");
+    EXPECT_EQ(stored_map(),
+              R"({"N0CALL/P":{"secret":")" + load_qrz_accounts(c_).at("N0CALL/P").secret.to_string() + R"("}})");
 }
 
 TEST_F(QrzAccounts, FormsCheckedBeforeAnythingIsSent) {
@@ -72,14 +72,10 @@ TEST_F(QrzAccounts, FormsCheckedBeforeAnythingIsSent) {
     const struct {
         std::string call, key, error;
     } cases[] = {
-        {"", kKey, callsign_message},
-        {std::string(33, 'A'), "bad_key", callsign_message},
-        {"N0-CALL", kKey, callsign_message},
-        {"N0 CALL", kKey, callsign_message},
-        {"SP5ŁAB", kKey, callsign_message},
-        {"N0CALL", "bad_key", key_message},
-        {"N0CALL", "  ", key_message},
-        {"N0CALL", std::string(129, 'a'), key_message},
+        {"", kKey, callsign_message},        {std::string(33, 'A'), "bad_key", callsign_message},
+        {"N0-CALL", kKey, callsign_message}, {"N0 CALL", kKey, callsign_message},
+        {"SP5ŁAB", kKey, callsign_message},  {"N0CALL", "bad_key", key_message},
+        {"N0CALL", "  ", key_message},       {"N0CALL", std::string(129, 'a'), key_message},
         {"N0CALL", "klucz ł", key_message},
     };
     for (const auto& c : cases) EXPECT_EQ(set(c.call, c.key), c.error) << c.call << " / " << c.key;

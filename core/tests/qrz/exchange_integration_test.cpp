@@ -102,8 +102,8 @@ TEST_F(QrzExchange, SlowAndSilentServers) {
     EXPECT_EQ(error_of([&] { service(closed).post_form(fields); }), "Cannot connect to QRZ. Try again.");
     // A server whose certificate no trusted authority signed.
     FakeQrz other(ca_, "k");
-    const auto untrusting = qrz_logbook_service(http::curl_client_trusting(TestAuthority("other").ca_file()),
-                                                other.origin());
+    const auto untrusting =
+        qrz_logbook_service(http::curl_client_trusting(TestAuthority("other").ca_file()), other.origin());
     EXPECT_EQ(error_of([&] { untrusting.post_form(fields); }), "Cannot connect to QRZ. Try again.");
 }
 

@@ -71,8 +71,8 @@ TEST_F(QrzFetch, PagesFollowTheHighestLogId) {
     script_.replies = {page(10, 250), page(300, 250), page(700, 100)};
     const auto result = fetch();
     EXPECT_EQ(result.entries.size(), 600u);
-    EXPECT_EQ(script_.options, (std::vector<std::string>{"MAX:250,AFTERLOGID:0", "MAX:250,AFTERLOGID:260",
-                                                         "MAX:250,AFTERLOGID:550"}));
+    EXPECT_EQ(script_.options,
+              (std::vector<std::string>{"MAX:250,AFTERLOGID:0", "MAX:250,AFTERLOGID:260", "MAX:250,AFTERLOGID:550"}));
     EXPECT_EQ(result.entries.front().fields.at("APP_QRZLOG_LOGID"), "10");
     EXPECT_EQ(result.entries.back().fields.at("APP_QRZLOG_LOGID"), "799");
 }
@@ -82,10 +82,10 @@ TEST_F(QrzFetch, EndsOfData) {
         std::deque<std::string> replies;
         std::size_t entries, requests;
     } cases[] = {
-        {{}, 0, 1},                                                  // an empty logbook: FAIL with COUNT 0
-        {{"RESULT=FAIL&COUNT= 0 &REASON= "}, 0, 1},                  // blank reason, trimmed count
+        {{}, 0, 1},                                  // an empty logbook: FAIL with COUNT 0
+        {{"RESULT=FAIL&COUNT= 0 &REASON= "}, 0, 1},  // blank reason, trimmed count
         {{"RESULT=OK&COUNT=0"}, 0, 1},
-        {{page(1, 250), page(251, 250)}, 500, 3},                    // a third request finds the end
+        {{page(1, 250), page(251, 250)}, 500, 3},  // a third request finds the end
         {{page(1, 250), page(251, 250), "RESULT=OK&COUNT=0"}, 500, 3},
     };
     for (const auto& c : cases) {

@@ -41,10 +41,19 @@ TEST(QrzFingerprint, ChangesThatShowAndThatDoNot) {
         std::function<void(model::Qso&)> change;
         bool same;
     } cases[] = {
-        {"letter case", [](model::Qso& q) { q = base_contact(), q.station_callsign = "sp5abc", q.call = "Dl1xyz",
-                                                 q.band = "20M", q.mode = "ssb", q.submode = "usb"; }, true},
+        {"letter case",
+         [](model::Qso& q) {
+             q = base_contact(), q.station_callsign = "sp5abc", q.call = "Dl1xyz", q.band = "20M", q.mode = "ssb",
+             q.submode = "usb";
+         },
+         true},
         {"comment", [](model::Qso& q) { q.comment = "other"; }, true},
-        {"reports", [](model::Qso& q) { q.rst_sent = "59"; q.rst_rcvd = "57"; }, true},
+        {"reports",
+         [](model::Qso& q) {
+             q.rst_sent = "59";
+             q.rst_rcvd = "57";
+         },
+         true},
         {"grid", [](model::Qso& q) { q.gridsquare = "JO91"; }, true},
         {"operator", [](model::Qso& q) { q.operator_ = "SP5ZZZ"; }, true},
         {"extra field", [](model::Qso& q) { q.fields["NAME"] = "Jan"; }, true},

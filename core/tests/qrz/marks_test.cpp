@@ -44,8 +44,8 @@ protected:
 TEST_F(QrzMarks, WaitingCountsLiveContactsOfAccountsWithoutTheMark) {
     const Uuid plain = contact("N0CALL");
     const Uuid other = contact("N0CALL");
-    contact("N0CALL/P");                   // no account of that exact callsign
-    contact("N0CALL", "Y");                // imported as uploaded
+    contact("N0CALL/P");                        // no account of that exact callsign
+    contact("N0CALL", "Y");                     // imported as uploaded
     const Uuid yes = contact("N0CALL", "YES");  // anything but exactly Y waits
     const Uuid gone = contact("N0CALL");
     logbooks::write_qso_change(s(), gone, model::delete_change(), heads(gone));

@@ -42,8 +42,8 @@ struct FakeQrzRequest {
 };
 
 struct FakeQrzSwitches {
-    bool wrong_key = false;        // every key: AUTH "invalid api key <key>"
-    bool no_subscription = false;  // AUTH "user does not have a valid QRZ subscription"
+    bool wrong_key = false;         // every key: AUTH "invalid api key <key>"
+    bool no_subscription = false;   // AUTH "user does not have a valid QRZ subscription"
     bool refuse_duplicates = true;  // INSERT of a contact it holds: FAIL, duplicate
     // INSERTs that fail with FAIL "Unable to add QSO to database", by their
     // number among the INSERTs received (1 for the first).

@@ -11,8 +11,7 @@ std::vector<std::string> handle_qrz_accounts(session::Session& session) {
     return qrz::qrz_accounts(store.connection);
 }
 
-void handle_set_qrz(session::Session& session, const requests::SetQrz& request,
-                    const qrz::QrzLogbookService& service) {
+void handle_set_qrz(session::Session& session, const requests::SetQrz& request, const qrz::QrzLogbookService& service) {
     store::Store store = session::open_joined_store(session);
     qrz::set_qrz(store, service, request.call, request.key);
 }

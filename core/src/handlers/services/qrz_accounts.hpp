@@ -21,8 +21,7 @@ constexpr auto json_record(json::type_t<QrzWaitingReply>) {
 }
 
 std::vector<std::string> handle_qrz_accounts(session::Session& session);
-void handle_set_qrz(session::Session& session, const requests::SetQrz& request,
-                    const qrz::QrzLogbookService& service);
+void handle_set_qrz(session::Session& session, const requests::SetQrz& request, const qrz::QrzLogbookService& service);
 void handle_clear_qrz(session::Session& session, const requests::ClearQrz& request);
 QrzWaitingReply handle_qrz_waiting(session::Session& session, const requests::QrzWaiting& request);
 

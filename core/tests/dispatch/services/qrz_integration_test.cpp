@@ -77,7 +77,9 @@ TEST_F(QrzArms, AccountsAndWaitingCount) {
     EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{chosen})), R"({"waiting":1})");
 
     // A refused key still notifies; a clear of another case finds nothing.
-    EXPECT_EQ(error_of([&] { run(requests::SetQrz{"SP5ABC", SecretBytes::from_text("wrong-key")}); }).substr(0, 30),
+    EXPECT_EQ(error_of([&] {
+                  run(requests::SetQrz{"SP5ABC", SecretBytes::from_text("wrong-key")});
+              }).substr(0, 30),
               "QRZ did not recognise the key.");
     EXPECT_EQ(changes(), 2);
     run(requests::ClearQrz{"n0call"});
@@ -88,7 +90,11 @@ TEST_F(QrzArms, AccountsAndWaitingCount) {
 }
 
 TEST_F(QrzArms, KeyNeverLeavesTheSecureStorage) {
-    qrz_.add({{"CALL", "DL1XYZ"}, {"QSO_DATE", "20240501"}, {"TIME_ON", "1000"}, {"BAND", "20m"}, {"MODE", "CW"},
+    qrz_.add({{"CALL", "DL1XYZ"},
+              {"QSO_DATE", "20240501"},
+              {"TIME_ON", "1000"},
+              {"BAND", "20m"},
+              {"MODE", "CW"},
               {"STATION_CALLSIGN", "N0CALL"}});
     contact("N0CALL");
     ::testing::internal::CaptureStderr();
@@ -101,9 +107,9 @@ TEST_F(QrzArms, KeyNeverLeavesTheSecureStorage) {
         const SecretBytes key = qrz::load_qrz_key(*s.identity_store, qrz::load_qrz_accounts(s.connection).at("N0CALL"));
         const auto fetch = [&] {
             try {
-                const auto got = qrz::qrz_fetch_pages(qrz::production_qrz_service(), key.text(), "", "ALL",
-                                                      std::nullopt, qrz::kCheckPageBudget,
-                                                      qrz::QrzDeadline::in(std::chrono::seconds(60)));
+                const auto got =
+                    qrz::qrz_fetch_pages(qrz::production_qrz_service(), key.text(), "", "ALL", std::nullopt,
+                                         qrz::kCheckPageBudget, qrz::QrzDeadline::in(std::chrono::seconds(60)));
                 said_ += std::to_string(got.entries.size()) + " entries\n";
             } catch (const Error& e) {
                 said_ += e.full_text() + "\n";

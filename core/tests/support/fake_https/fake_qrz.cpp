@@ -88,10 +88,14 @@ std::string adif_of(const FakeQrzEntry& entry) {
 std::string html_escape(std::string_view s) {
     std::string out;
     for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -191,14 +195,18 @@ struct FakeQrz::State {
             const std::size_t colon = clause.find(':');
             const std::string name = upper(clause.substr(0, colon));
             const std::string value = colon == std::string::npos ? std::string() : clause.substr(colon + 1);
-            if (name == "CALL") call = upper(value);
+            if (name == "CALL")
+                call = upper(value);
             else if (name == "BETWEEN") {
                 const std::size_t plus = value.find('+');
                 from = value.substr(0, plus);
                 to = plus == std::string::npos ? from : value.substr(plus + 1);
-            } else if (name == "MAX") max = std::stoul(value);
-            else if (name == "AFTERLOGID") after = std::stoull(value);
-            else if (name == "STATUS") status = upper(value);
+            } else if (name == "MAX")
+                max = std::stoul(value);
+            else if (name == "AFTERLOGID")
+                after = std::stoull(value);
+            else if (name == "STATUS")
+                status = upper(value);
         }
         std::string adif;
         std::size_t count = 0;
@@ -256,7 +264,8 @@ struct FakeQrz::State {
 FakeQrz::FakeQrz(const TestAuthority& authority, std::string key)
     : state_(std::make_shared<State>()), server_(authority) {
     state_->key = std::move(key);
-    server_.route("POST", "/api", Route{.handler = [state = state_](const RecordedRequest& r) { return state->answer(r); }});
+    server_.route("POST", "/api",
+                  Route{.handler = [state = state_](const RecordedRequest& r) { return state->answer(r); }});
 }
 
 FakeQrz::~FakeQrz() = default;
