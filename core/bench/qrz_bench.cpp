@@ -21,8 +21,7 @@ constexpr std::size_t kContacts = 100'000;
 
 const std::vector<Qso>& log_contacts() {
     static const std::vector<Qso> log = [] {
-        std::vector<Qso> out =
-            korvale::adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kContacts);
+        std::vector<Qso> out = korvale::adif::testing::ContactGenerator(20240501, {.long_texts = false}).log(kContacts);
         for (Qso& q : out) q.station_callsign = "SP5AAA";
         return out;
     }();

@@ -12,7 +12,6 @@ namespace korvale::qrz {
 // The moves to the trash, group by group; a group of fewer than two live
 // contacts, or of contacts with different keys, gives none. An id that does
 // not read fails the whole selection.
-std::vector<logbooks::Correction> qrz_spare_contacts(store::Store& store,
-                                                     const std::vector<std::vector<Uuid>>& groups);
+std::vector<logbooks::Correction> qrz_spare_contacts(store::Store& store, const std::vector<std::vector<Uuid>>& groups);
 
 }  // namespace korvale::qrz

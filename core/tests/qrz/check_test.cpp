@@ -61,8 +61,16 @@ protected:
 
 TEST(QrzCheckCount, StatusCountsReadStrictlyAndCountZeroOtherwise) {
     const std::pair<std::optional<std::string_view>, std::uint64_t> cases[] = {
-        {"+12", 12},   {" 12 ", 12}, {"0", 0}, {"-3", 0}, {"1e3", 0}, {"+", 0}, {"", 0}, {std::nullopt, 0},
-        {"18446744073709551615", UINT64_MAX}, {"18446744073709551616", 0},
+        {"+12", 12},
+        {" 12 ", 12},
+        {"0", 0},
+        {"-3", 0},
+        {"1e3", 0},
+        {"+", 0},
+        {"", 0},
+        {std::nullopt, 0},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", 0},
     };
     for (const auto& [text, count] : cases) EXPECT_EQ(qrz_status_count(text), count) << text.value_or("none");
 }

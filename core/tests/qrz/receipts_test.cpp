@@ -107,7 +107,8 @@ TEST_F(QrzReceipts, SparesKeepTheContactCreatedFirstOfGroupsThatShareOneKey) {
     const Uuid alone = contact("K3AAA"), trashed = contact("K3AAA");
     logbooks::write_qso_change(s(), trashed, model::delete_change(), heads(trashed));
 
-    const auto moves = qrz_spare_contacts(s(), {{third, first, second}, {minute_a, minute_b}, {alone, trashed}, {alone}});
+    const auto moves =
+        qrz_spare_contacts(s(), {{third, first, second}, {minute_a, minute_b}, {alone, trashed}, {alone}});
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].id, second);
     EXPECT_EQ(moves[1].id, third);

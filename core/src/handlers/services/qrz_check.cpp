@@ -112,7 +112,8 @@ QrzImportReply handle_qrz_import_missing(session::Session& session, const reques
         session::ProgressThrottle reporter = session.progress_reporter();
         logbooks::import_qsos_batch(store, std::move(contacts), progress_of(reporter));
     }
-    update_review(store.connection, [&](json::Value& answer) { trim_review_after_import(answer, request.close_kinds); });
+    update_review(store.connection,
+                  [&](json::Value& answer) { trim_review_after_import(answer, request.close_kinds); });
     return {added};
 }
 

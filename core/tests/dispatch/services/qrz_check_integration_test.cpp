@@ -114,12 +114,11 @@ TEST_F(QrzCheckArms, ALogAndALogbookThatDifferAreBroughtInStep) {
             qrz_.add(entry_of(q, 40));
         } else {
             qrz_.add(entry_of(q), i % 10 == 0);
-            if (i < 44) qrz_.add(entry_of(q));     // doubled in QRZ
+            if (i < 44) qrz_.add(entry_of(q));                // doubled in QRZ
             if (i >= 47 && i < 50) qrz_.add(entry_of(q, 2));  // a spare beside an exact pair
         }
     }
-    for (int j = 0; j < 10; ++j)
-        qrz_.add(entry_of(generated(kLog + static_cast<std::size_t>(j)), 0));  // only in QRZ
+    for (int j = 0; j < 10; ++j) qrz_.add(entry_of(generated(kLog + static_cast<std::size_t>(j)), 0));  // only in QRZ
     const std::size_t held = qrz_.entries().size();
     connect();
 
@@ -154,14 +153,16 @@ TEST_F(QrzCheckArms, ALogAndALogbookThatDifferAreBroughtInStep) {
 
     const json::Value sent = run(requests::QrzSendMissing{missing});
     ASSERT_EQ(sent.size(), 30u);
-    for (const json::Value& row : sent.items()) EXPECT_EQ(row.find("status")->as_string(), "waiting") << json::write_compact(row);
+    for (const json::Value& row : sent.items())
+        EXPECT_EQ(row.find("status")->as_string(), "waiting") << json::write_compact(row);
     EXPECT_EQ(qrz_.entries().size(), held + 30);
     EXPECT_EQ(upload_mark(ids[0]), "Y");
 
     EXPECT_EQ(json::write_compact(run(requests::QrzImportMissing{})), R"({"added":10})");
     EXPECT_EQ(json::write_compact(*stored_review().find("not_in_log")), "[]");
     EXPECT_EQ(u64(stored_review(), "not_in_log_count"), 0u);
-    EXPECT_EQ(json::write_compact(run(requests::QrzImportMissing{std::nullopt, {"bare", "same_day"}})), R"({"added":0})");
+    EXPECT_EQ(json::write_compact(run(requests::QrzImportMissing{std::nullopt, {"bare", "same_day"}})),
+              R"({"added":0})");
     EXPECT_EQ(stored_review().find("close")->size(), 3u);
     EXPECT_EQ(json::write_compact(run(requests::QrzImportMissing{std::nullopt, {"near"}})), R"({"added":3})");
     EXPECT_EQ(stored_review().find("close")->size(), 0u);
@@ -193,7 +194,9 @@ TEST_F(QrzCheckArms, AnswersAndErrorsOfTheArms) {
     EXPECT_EQ(error_of([&] { run(requests::QrzImportMissing{}); }), "Najpierw porównaj dziennik z QRZ.");
     EXPECT_EQ(error_of([&] { run(requests::QrzConfirm{{}, false}); }), "Wybierz od 1 do 250 QSO.");
     set_message_language(1);
-    EXPECT_EQ(error_of([&] { run(requests::QrzConfirm{std::vector<Uuid>(251, new_uuid_v4()), false}); }),
+    EXPECT_EQ(error_of([&] {
+                  run(requests::QrzConfirm{std::vector<Uuid>(251, new_uuid_v4()), false});
+              }),
               "Wybierz od 1 do 250 QSO.");
     EXPECT_EQ(json::write_compact(run(requests::QrzSendMissing{})), "[]");
     EXPECT_EQ(json::write_compact(run(requests::QrzTrashSpares{})), R"({"trashed":0})");
@@ -204,7 +207,9 @@ TEST_F(QrzCheckArms, AnswersAndErrorsOfTheArms) {
     write(gone, model::delete_change());
     qrz_.add(entry_of(generated(1)), true);
     connect();
-    EXPECT_EQ(error_of([&] { run(requests::QrzConfirm{{here, gone}, false}); }),
+    EXPECT_EQ(error_of([&] {
+                  run(requests::QrzConfirm{{here, gone}, false});
+              }),
               "Resolve the conflict or restore the QSO first.");
     const json::Value rows = run(requests::QrzConfirm{{elsewhere, here, here}, false});
     ASSERT_EQ(rows.size(), 2u);
