@@ -1,7 +1,6 @@
 #include "qrz/check.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
@@ -39,8 +38,8 @@ std::string day_after(Date d) { return format_date(civil_from_days(days_from_civ
 
 // The ContactKeys of the entries QRZ marks confirmed, when every entry
 // carries the status; none when one does not.
-std::optional<std::set<ContactKey>> status_confirmed_keys(const std::vector<QrzEntry>& entries) {
-    std::set<ContactKey> keys;
+std::optional<ContactKeySet> status_confirmed_keys(const std::vector<QrzEntry>& entries) {
+    ContactKeySet keys;
     for (const QrzEntry& e : entries) {
         const auto status = e.fields.find("APP_QRZLOG_STATUS");
         if (status == e.fields.end()) return std::nullopt;

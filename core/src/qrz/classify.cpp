@@ -1,6 +1,8 @@
 #include "qrz/classify.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/text.hpp"
@@ -29,6 +31,7 @@ CheckContext qrz_check_context(std::vector<Uuid> live_ids, std::vector<model::Qs
     c.live_ids = std::move(live_ids);
     c.live = std::move(live);
     c.live_contact_keys.reserve(c.live.size());
+    c.live_keys.reserve(c.live.size());
     for (const model::Qso& q : c.live) {
         c.live_contact_keys.push_back(qrz_contact_key(q));
         c.live_keys.insert(c.live_contact_keys.back());
@@ -41,21 +44,27 @@ CheckContext qrz_check_context(std::vector<Uuid> live_ids, std::vector<model::Qs
 void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& lookup) {
     QrzCheckReport& r = c.report;
 
-    std::map<ContactKey, std::size_t> remote_counts;
-    for (const QrzEntry& e : book.entries) ++remote_counts[qrz_contact_key(e)];
-    std::set<ContactKey> remote_keys;
-    for (const auto& [key, n] : remote_counts) remote_keys.insert(remote_keys.end(), key);
-
-    const std::vector<QrzEntry> unmatched = qrz_unmatched_contacts(book.entries, c.live_keys);
+    std::vector<ContactKey> entry_keys;
+    entry_keys.reserve(book.entries.size());
+    std::unordered_map<ContactKey, std::size_t, ContactKeyHash> remote_counts;
+    std::vector<QrzEntry> unmatched;
+    for (const QrzEntry& e : book.entries) {
+        entry_keys.push_back(qrz_contact_key(e));
+        ++remote_counts[entry_keys.back()];
+        if (!c.live_keys.contains(entry_keys.back())) unmatched.push_back(e);
+    }
     MinuteIndex remote_minutes;
     CallIndex remote_calls;
     qrz_index(unmatched, remote_minutes, remote_calls);
 
-    std::map<ContactKey, std::vector<std::size_t>> groups;
+    // The account's live contacts in ContactKey order, log order within a key.
+    std::vector<std::size_t> own;
     for (std::size_t i = 0; i < c.live.size(); ++i)
         if (c.live[i].station_callsign.size() == book.call.size() &&
             ascii_iequals(c.live[i].station_callsign, book.call))
-            groups[c.live_contact_keys[i]].push_back(i);
+            own.push_back(i);
+    std::stable_sort(own.begin(), own.end(),
+                     [&](std::size_t a, std::size_t b) { return c.live_contact_keys[a] < c.live_contact_keys[b]; });
 
     std::vector<std::size_t> missing;              // this account's not_in_qrz, in order
     std::unordered_set<std::size_t> with_closest;  // of those, the ones given a row
@@ -84,7 +93,12 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
         }
     };
 
-    for (const auto& [key, locals] : groups) {
+    for (std::size_t from = 0; from < own.size();) {
+        const ContactKey& key = c.live_contact_keys[own[from]];
+        std::size_t to = from + 1;
+        while (to < own.size() && c.live_contact_keys[own[to]] == key) ++to;
+        const std::span<const std::size_t> locals(own.data() + from, to - from);
+        from = to;
         const auto counted = remote_counts.find(key);
         const std::size_t n = counted == remote_counts.end() ? 0 : counted->second;
         if (n == 0) {
@@ -126,16 +140,17 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
             if (best) r.missing_closest.push_back(qrz_review_row(c.live_ids[local], h, *best, best_minutes));
         }
 
-    for (QrzEntry& e : book.entries) {
+    for (std::size_t i = 0; i < book.entries.size(); ++i) {
+        QrzEntry& e = book.entries[i];
         drop_qrz_log_fields(e);
-        if (c.live_keys.contains(qrz_contact_key(e))) continue;
+        if (c.live_keys.contains(entry_keys[i])) continue;
         std::optional<Candidate> found = qrz_find_near(c.live_minutes, e);
         const char* kind = "near";
         if (!found && (found = qrz_find_within_15_minutes(c.live_calls, e))) kind = "bare";
         if (!found && (found = qrz_find_same_day(c.live_calls, e))) kind = "same_day";
         if (found) {
             const std::size_t local = found->position;
-            if (!remote_keys.contains(c.live_contact_keys[local])) continue;
+            if (!remote_counts.contains(c.live_contact_keys[local])) continue;
             ++r.close_count;
             if (r.close.size() < kReviewListCap) {
                 ReviewRow spare = qrz_review_row(c.live_ids[local], c.live[local], e, -found->minutes);

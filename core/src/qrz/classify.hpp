@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,7 +32,7 @@ struct CheckContext {
     std::vector<Uuid> live_ids;
     std::vector<model::Qso> live;
     std::vector<ContactKey> live_contact_keys;
-    std::set<ContactKey> live_keys;
+    ContactKeySet live_keys;
     MinuteIndex live_minutes, trashed_minutes;
     CallIndex live_calls, trashed_calls;
 
@@ -57,7 +56,7 @@ using CallLookup = std::function<std::optional<std::vector<QrzEntry>>(const mode
 struct AccountBook {
     std::string call;               // the account's callsign
     std::vector<QrzEntry> entries;  // in the order QRZ gave them
-    std::set<ContactKey> confirmed;
+    ContactKeySet confirmed;
 };
 
 // Adds the account's outcomes to the context. Fails only when a

@@ -1,7 +1,6 @@
 #include "qrz/import.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "logbooks/view_queries.hpp"
 #include "model/view.hpp"
@@ -22,7 +21,7 @@ std::vector<QrzEntry> qrz_match_candidates(store::Store& store, std::vector<QrzE
 }
 
 std::vector<model::Qso> qrz_new_contacts(store::Store& store, std::vector<model::Qso> candidates) {
-    std::set<ContactKey> known;
+    ContactKeySet known;
     for (const model::Qso& q : qrz_local_contacts(store)) known.insert(qrz_contact_key(q));
     std::vector<model::Qso> out;
     for (model::Qso& q : candidates)

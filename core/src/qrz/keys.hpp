@@ -38,6 +38,27 @@ struct MatchKey {
     auto operator<=>(const MatchKey&) const = default;
 };
 
+namespace detail {
+inline std::size_t hash_mix(std::size_t seed, const std::string& s) noexcept {
+    return seed ^ (std::hash<std::string>{}(s) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+}  // namespace detail
+
+struct ContactKeyHash {
+    std::size_t operator()(const ContactKey& k) const noexcept {
+        std::size_t h = std::hash<std::string>{}(k.station);
+        for (const std::string* part : {&k.call, &k.band, &k.mode, &k.minute}) h = detail::hash_mix(h, *part);
+        return h;
+    }
+};
+struct MatchKeyHash {
+    std::size_t operator()(const MatchKey& k) const noexcept {
+        std::size_t h = std::hash<std::string>{}(k.station);
+        for (const std::string* part : {&k.call, &k.band, &k.mode}) h = detail::hash_mix(h, *part);
+        return h;
+    }
+};
+
 // The wider search: one station, one base call.
 struct CallGroupKey {
     std::string station;    // ASCII upper case, not trimmed
@@ -46,8 +67,7 @@ struct CallGroupKey {
 };
 struct CallGroupKeyHash {
     std::size_t operator()(const CallGroupKey& k) const noexcept {
-        const std::size_t a = std::hash<std::string>{}(k.station);
-        return a ^ (std::hash<std::string>{}(k.base_call) + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
+        return detail::hash_mix(std::hash<std::string>{}(k.station), k.base_call);
     }
 };
 

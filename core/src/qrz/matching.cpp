@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "model/view.hpp"
 
 namespace korvale::qrz {
 namespace {
@@ -44,8 +43,8 @@ void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex
         const auto minute = qrz_start_minute(list[i]);
         if (!minute) continue;
         MatchKey key = qrz_match_key(list[i]);
-        minutes.keys[key].emplace_back(*minute, i);
-        calls.groups[qrz_call_group_key(list[i])].push_back(GroupItem{*minute, i, std::move(key)});
+        calls.groups[qrz_call_group_key(list[i])].push_back(GroupItem{*minute, i, key.band, key.mode});
+        minutes.keys[std::move(key)].emplace_back(*minute, i);
     }
 }
 
@@ -82,8 +81,7 @@ std::optional<Candidate> qrz_find_within_15_minutes(const CallIndex& index, cons
     const CallGroup* group = qrz_call_group(index, probe);
     if (!group) return std::nullopt;
     const MatchKey key = qrz_match_key(probe);
-    return closest(*group, *minute, 15,
-                   [&](const GroupItem& g) { return g.key.band == key.band && g.key.mode == key.mode; });
+    return closest(*group, *minute, 15, [&](const GroupItem& g) { return g.band == key.band && g.mode == key.mode; });
 }
 
 std::optional<Candidate> qrz_find_same_day(const CallIndex& index, const model::Qso& probe) {
@@ -95,7 +93,7 @@ std::optional<Candidate> qrz_find_same_day(const CallIndex& index, const model::
     if (!group) return std::nullopt;
     const MatchKey key = qrz_match_key(probe);
     return closest(*group, minute, INT64_MAX, [&](const GroupItem& g) {
-        return g.key.band == key.band && g.key.mode == key.mode && floor_div(g.minute, 1440) == day;
+        return g.band == key.band && g.mode == key.mode && floor_div(g.minute, 1440) == day;
     });
 }
 
@@ -107,15 +105,11 @@ std::optional<Candidate> qrz_find_closest_in_group(const CallIndex& index, const
     return closest(*group, *minute, 1440, [](const GroupItem&) { return true; });
 }
 
-std::vector<model::Qso> qrz_unmatched_contacts(std::span<const model::Qso> contacts, const std::set<ContactKey>& keys) {
-    return model::contacts_not_in_keys(contacts, keys, qrz_contact_key);
-}
-
 std::vector<QrzEntry> qrz_unplaced_entries(std::span<const model::Qso> local, std::vector<QrzEntry> entries) {
     MinuteIndex minutes;
     CallIndex calls;
     qrz_index(local, minutes, calls);
-    std::set<ContactKey> kept_keys;
+    ContactKeySet kept_keys;
     std::vector<QrzEntry> kept;
     for (QrzEntry& e : entries) {
         if (qrz_find_near(minutes, e) || qrz_find_within_15_minutes(calls, e) || qrz_find_same_day(calls, e)) continue;

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/qso.hpp"
@@ -17,15 +18,18 @@
 namespace korvale::qrz {
 
 // Per MatchKey, (start minute, position) in list order; contacts without a
-// start minute are left out but keep their positions.
+// start minute are left out but keep their positions. Only looked up, so
+// hashed.
 struct MinuteIndex {
-    std::map<MatchKey, std::vector<std::pair<std::int64_t, std::size_t>>> keys;
+    std::unordered_map<MatchKey, std::vector<std::pair<std::int64_t, std::size_t>>, MatchKeyHash> keys;
 };
 
+// An element of a call group: the group fixes station and base call, so of
+// its MatchKey only the band and mode parts are kept.
 struct GroupItem {
     std::int64_t minute = 0;
     std::size_t position = 0;
-    MatchKey key;
+    std::string band, mode;
 };
 using CallGroup = std::vector<GroupItem>;
 
@@ -56,8 +60,7 @@ std::optional<Candidate> qrz_find_same_day(const CallIndex& index, const model::
 // closest within a day.
 std::optional<Candidate> qrz_find_closest_in_group(const CallIndex& index, const model::Qso& probe);
 
-// Copies of the contacts whose ContactKey is not in the set, in list order.
-std::vector<model::Qso> qrz_unmatched_contacts(std::span<const model::Qso> contacts, const std::set<ContactKey>& keys);
+using ContactKeySet = std::unordered_set<ContactKey, ContactKeyHash>;
 
 // Of the entries, those no contact of the local list is near, within 15
 // minutes of or on the same day as, at most one per ContactKey, in order.
