@@ -94,7 +94,7 @@ struct WindowRun {
         if (confirmed > 1) throw Error(tr(messages::kSeveralConfirmations));
         const std::optional<std::string> fingerprint = fingerprint_or_none(c.qso);
         {
-            store::Transaction tx(store.connection, store::Transaction::Kind::deferred);
+            store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
             if (!unchanged(logbooks::load_qso_with_confirmations(store, c.id), fingerprint))
                 throw Error(tr(messages::kChangedDuring));
             if (count_of(live_key_counts(logbooks::current_qso_views(store)), qrz_contact_key(c.qso)) != 1)
