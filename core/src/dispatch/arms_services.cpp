@@ -3,6 +3,7 @@
 #include "dispatch/arms.hpp"
 #include "handlers/services/lookup.hpp"
 #include "handlers/services/qrz_accounts.hpp"
+#include "handlers/services/qrz_check.hpp"
 #include "qrz/service.hpp"
 
 namespace korvale::dispatch {
@@ -22,6 +23,24 @@ json::Value move_lookup(Session& session, requests::MoveLookup&& request) {
     return then_snapshot(session, [&] { handlers::move_lookup(session, request); });
 }
 // ---- end of callsign lookups ---------------------------------------------
+
+// ---- QRZ comparison ------------------------------------------------------
+json::Value qrz_compare(Session& session, requests::QrzCompare&&) {
+    return handlers::handle_qrz_compare(session, qrz::production_qrz_service());
+}
+json::Value qrz_confirm(Session& session, requests::QrzConfirm&& request) {
+    return json::to_value(handlers::handle_qrz_confirm(session, request, qrz::production_qrz_service()));
+}
+json::Value qrz_send_missing(Session& session, requests::QrzSendMissing&& request) {
+    return json::to_value(handlers::handle_qrz_send_missing(session, request, qrz::production_qrz_service()));
+}
+json::Value qrz_import_missing(Session& session, requests::QrzImportMissing&& request) {
+    return json::to_value(handlers::handle_qrz_import_missing(session, request));
+}
+json::Value qrz_trash_spares(Session& session, requests::QrzTrashSpares&& request) {
+    return json::to_value(handlers::handle_qrz_trash_spares(session, request));
+}
+// ---- end of QRZ comparison -----------------------------------------------
 
 // ---- QRZ logbook accounts and marks --------------------------------------
 json::Value qrz_accounts(Session& session, requests::QrzAccounts&&) {
@@ -48,6 +67,13 @@ void add_services_arms(ArmTable& table) {
     table.set<ClearLookup, &clear_lookup>();
     table.set<MoveLookup, &move_lookup>();
     // ---- end of callsign lookups ----
+    // ---- QRZ comparison ----
+    table.set<QrzCompare, &qrz_compare>();
+    table.set<QrzConfirm, &qrz_confirm>();
+    table.set<QrzSendMissing, &qrz_send_missing>();
+    table.set<QrzImportMissing, &qrz_import_missing>();
+    table.set<QrzTrashSpares, &qrz_trash_spares>();
+    // ---- end of QRZ comparison ----
     // ---- QRZ logbook accounts and marks ----
     table.set<QrzAccounts, &qrz_accounts>();
     table.set<SetQrz, &set_qrz>();

@@ -16,6 +16,11 @@ constexpr Message kNoSuchProfile{"nie ma takiego profilu pracy", "there is no su
 constexpr Message kNothingToExport{"Brak łączności do eksportu.", "No contacts to export."};
 constexpr Message kConnectionBusy{"trwa inne połączenie; spróbuj ponownie",
                                   "another connection is in progress; try again"};
+constexpr Message kNotInListenerLogbook{
+    "W dzienniku nasłuchowca tego nie ma: LoTW, Logbook QRZ i plik QSL potwierdzają tylko łączności dwustronne. "
+    "Nasłuch potwierdza karta QSL albo eQSL.",
+    "Not in a listener's logbook: LoTW, the QRZ Logbook and a QSL file confirm two-way contacts only. A listening "
+    "report is confirmed by a QSL card or eQSL."};
 constexpr Message kLookupNotSetUp{"nie skonfigurowano uzupełniania danych", "data lookup is not set up"};
 
 }  // namespace
@@ -28,6 +33,7 @@ std::string invalid_date(std::string_view date) { return format(kInvalidDate, da
 std::string no_such_work_profile() { return tr(kNoSuchProfile); }
 std::string nothing_to_export() { return tr(kNothingToExport); }
 std::string connection_busy() { return tr(kConnectionBusy); }
+std::string not_in_listener_logbook() { return tr(kNotInListenerLogbook); }
 std::string lookup_not_set_up() { return tr(kLookupNotSetUp); }
 
 }  // namespace korvale::handlers::messages

@@ -21,6 +21,9 @@ std::string nothing_to_export();
 // Sync and joining: the session's connection lock is held elsewhere.
 std::string connection_busy();
 
+// QRZ, LoTW and QSL files confirm two-way contacts only.
+std::string not_in_listener_logbook();
+
 // Callsign lookups.
 std::string lookup_not_set_up();
 

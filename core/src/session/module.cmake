@@ -1,1 +1,1 @@
-korvale_module(session DEPS base json model crypto platform store logbooks cty hamlib hamlib_io wsjtx network sync discovery lookup catalog)
+korvale_module(session DEPS base json model crypto platform store logbooks cty hamlib hamlib_io wsjtx network sync discovery lookup catalog qrz)

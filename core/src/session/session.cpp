@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "logbooks/store.hpp"
+#include "qrz/receipts.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
 #include "session/p2p.hpp"
@@ -218,13 +219,29 @@ std::optional<Uuid> Session::cached_collection() {
     return collection_;
 }
 
-store::Store open_joined_store(Session& session) {
+namespace {
+
+store::Store open_store_of(Session& session) {
     if (!session.closed())
         if (auto kept = session.store_pool().take(session.folder() / logbooks::kDatabaseFile))
             return store::Store{session.store_context(), std::move(*kept), session.write_authorization()};
     store::Store store = logbooks::open_store(session.folder(), session.store_context());
     store.authorization = session.write_authorization();
     if (!session.closed()) session.store_pool().adopt(store.connection);
+    return store;
+}
+
+}  // namespace
+
+store::Store open_joined_store(Session& session) {
+    store::Store store = open_store_of(session);
+    // A request never fails for the adoption; it is tried again at the next
+    // opening until it has run to its end.
+    try {
+        qrz::adopt_qrz_receipts(store);
+    } catch (...) {
+        std::cerr << "korvale: QRZ confirmations not adopted yet: " << current_error().full_text() << "\n";
+    }
     return store;
 }
 

@@ -29,6 +29,7 @@
 #include "lookup/web_fetcher.hpp"
 #include "network/p2p_endpoint.hpp"
 #include "platform/secure_storage.hpp"
+#include "qrz/report.hpp"
 #include "session/connection_state.hpp"
 #include "session/contact_cache.hpp"
 #include "session/progress.hpp"
@@ -187,6 +188,10 @@ public:
     std::shared_ptr<const lookup::WebFetcher> web_fetcher() const;
     void set_web_fetcher(std::shared_ptr<const lookup::WebFetcher> fetcher);
 
+    // What the last successful QRZ check left for an import; empty until
+    // one ran in this session. "qrz state unavailable" once poisoned.
+    Guarded<std::optional<qrz::QrzCheckState>>& qrz_check_slot() noexcept { return qrz_check_slot_; }
+
     // What the registry asks of a session.
     void set_data_folder(const std::filesystem::path& data_folder) override;
     void store_session_hook(std::shared_ptr<logbooks::OtherLogbooks> others) override;
@@ -228,6 +233,7 @@ private:
     std::mutex station_workers_mutex_;
     std::shared_ptr<StationWorkers> station_workers_;
     Guarded<LookupClients> lookup_clients_{Message{"blokada wyszukiwania znaków", "callsign lookup lock"}};
+    Guarded<std::optional<qrz::QrzCheckState>> qrz_check_slot_{std::string("qrz state unavailable")};
     mutable std::mutex web_fetcher_mutex_;
     std::shared_ptr<const lookup::WebFetcher> web_fetcher_;
     // Set once, the first value found stays.

@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/map_stations.hpp"
+#include "qrz/sort_rows.hpp"
 #include "session/contact_cache.hpp"
 #include "session/marks.hpp"
 #include "session/row_columns.hpp"
@@ -45,9 +46,7 @@ bool page_admits(RowsPage page, const QsoView& view) noexcept {
 
 // The view's own content, else what the trash remembers of it.
 const Qso* matching_content(const QsoView& view, const std::map<Uuid, Qso>& remembered) {
-    if (const Qso* own = model::current_qso(view)) return own;
-    const auto it = remembered.find(view.id);
-    return it == remembered.end() ? nullptr : &it->second;
+    return qrz::sort_source(view, remembered);
 }
 
 // A candidate of the page: the view and its matching content, if any.

@@ -17,6 +17,7 @@
 #include "model/log_filter.hpp"
 #include "model/operating.hpp"
 #include "model/selections.hpp"
+#include "qrz/sort_rows.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -27,7 +28,7 @@ constexpr std::size_t kSampleLimit = 6;
 std::vector<std::pair<std::string, std::uint64_t>> stations_of(std::span<const model::Qso> contacts) {
     std::map<std::string, std::uint64_t> counts;
     for (const model::Qso& q : contacts) ++counts[q.station_callsign];
-    std::vector<std::pair<std::string, std::uint64_t>> out(counts.begin(), counts.end());
+    std::vector<std::pair<std::string, std::uint64_t>> out = qrz::station_count_pairs(std::move(counts));
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return out;
 }

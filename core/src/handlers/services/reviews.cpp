@@ -35,6 +35,14 @@ std::uint64_t review_decision_count(std::string_view service, const json::Value&
     return 0;
 }
 
+void store_review(store::Connection& connection, std::string_view service, const json::Value& answer,
+                  const Clock& clock) {
+    json::Value stored = json::Value::object();
+    stored.push_back("at", json::Value(static_cast<long long>(clock.now().seconds)));
+    stored.push_back("answer", answer);
+    store::put_meta(connection, store::meta_key::family(store::meta_key::review_prefix, service), stored);
+}
+
 std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service) {
     auto stored =
         store::load_meta<json::Value>(connection, store::meta_key::family(store::meta_key::review_prefix, service));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/time.hpp"
 #include "json/value.hpp"
 #include "store/sqlite.hpp"
 
@@ -24,6 +25,11 @@ struct ReviewSummary {
 // unreadable, ambiguous; for eqsl unpaired, loose, rejected, ambiguous; 0
 // for any other name. A member that is absent or no array counts 0.
 std::uint64_t review_decision_count(std::string_view service, const json::Value& answer);
+
+// Keeps the answer as the service's report, {"at": now in whole seconds,
+// "answer": value}, in place of any earlier one.
+void store_review(store::Connection& connection, std::string_view service, const json::Value& answer,
+                  const Clock& clock = system_clock());
 
 // None when no report is stored; a row that does not read fails.
 std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service);

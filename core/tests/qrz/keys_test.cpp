@@ -1,0 +1,106 @@
+// The keys QRZ entries and local contacts are paired by: suffixes, mode
+// keys, minutes, the three key kinds and the dated reply fields.
+#include "qrz/keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace korvale::qrz {
+namespace {
+
+model::Qso contact(std::string start, std::string band = "20m", std::string mode = "CW", std::string submode = "") {
+    model::Qso q;
+    q.station_callsign = "SP5AAA";
+    q.call = "N0CALL";
+    q.start_utc = std::move(start);
+    q.band = std::move(band);
+    q.mode = std::move(mode);
+    q.submode = std::move(submode);
+    return q;
+}
+
+TEST(QrzKeys, StripsOnlyTrailingPortableSuffixes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"n0call/p", "N0CALL"},
+        {"N0CALL/qrpp", "N0CALL"},
+        {"N0CALL/MM", "N0CALL/MM"},
+        {"P/QRP", "P"},
+        {"/P", ""},
+        {" N0CALL/ ", "N0CALL/"},
+        {"DL/N0CALL/P", "DL/N0CALL"},
+        {"N0CALL/QRP/P", "N0CALL"},
+        {"N0CALL/P/QRP", "N0CALL"},
+        {"N0CALL/MM/P", "N0CALL/MM"},
+        {"N0CALL/A/M", "N0CALL"},
+    };
+    for (const auto& [call, stripped] : cases) EXPECT_EQ(qrz_strip_call_suffix(call), stripped) << call;
+}
+
+TEST(QrzKeys, ModeKeysAndTexts) {
+    struct Case {
+        const char *mode, *submode, *key, *text;
+    };
+    const Case cases[] = {
+        {"ssb", "", "SSB", "SSB"},          {"SSB", "LSB", "SSB", "SSB LSB"},
+        {"USB", "", "SSB", "USB"},          {"DIGITALVOICE", "DMR", "DMR", "DIGITALVOICE DMR"},
+        {" cw ", "", "CW", "CW"},           {"AM", "x", "X", "AM X"},
+        {"MFSK", "FT4", "FT4", "MFSK FT4"}, {"FT4", "", "FT4", "FT4"},
+    };
+    for (const Case& c : cases) {
+        const model::Qso q = contact("2024-05-01T12:00:00Z", "20m", c.mode, c.submode);
+        EXPECT_EQ(qrz_mode_key(q), c.key) << c.mode << "/" << c.submode;
+        EXPECT_EQ(qrz_mode_text(q), c.text) << c.mode << "/" << c.submode;
+    }
+}
+
+TEST(QrzKeys, ContactKeysPairToTheMinuteByText) {
+    struct Case {
+        model::Qso a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {contact("2024-05-01T12:34:05Z"), contact("2024-05-01T12:34:59Z"), true},
+        {contact("2024-05-01T12:34:59Z"), contact("2024-05-01T12:35:00Z"), false},
+        {contact("2024-05-01"), contact("2024-05-01T1"), true},  // both without a minute part
+        {contact("2024-05-01"), contact("2024-05-01T12:34:00Z"), false},
+        {contact("2024-05-01T14:34:00+02:00"), contact("2024-05-01T12:34:00Z"), false},
+        {contact("2024-05-01T12:34:00Z", "20M"), contact("2024-05-01T12:34:00Z", "20m"), true},
+        {contact("2024-05-01T12:34:00Z", " 20m"), contact("2024-05-01T12:34:00Z", "20m"), false},
+        {contact("2024-05-01T12:34:00Z", "20m", "MFSK", "FT4"), contact("2024-05-01T12:34:00Z", "20m", "FT4"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qrz_contact_key(c.a) == qrz_contact_key(c.b), c.same) << c.a.start_utc << " " << c.b.start_utc;
+        EXPECT_EQ(qrz_same_contact(c.a, c.b), c.same) << c.a.start_utc << " " << c.b.start_utc;
+    }
+    model::Qso lower = contact("2024-05-01T12:34:00Z");
+    lower.station_callsign = "sp5aaa";
+    lower.call = "n0call/p";
+    EXPECT_TRUE(qrz_same_contact(lower, contact("2024-05-01T12:34:00Z")));
+    EXPECT_EQ(qrz_match_key(contact("2024-05-01T12:34:00Z", " 20M ")),
+              qrz_match_key(contact("2024-05-01T12:34:00Z", "20m")));
+    // a 16th byte inside a character leaves no minute part
+    EXPECT_EQ(qrz_minute_text("2024-05-01T12:3\xC3\xA9Z"), "");
+    EXPECT_EQ(qrz_minute_text("2024-05-01T12:34\xC3\xA9"), "2024-05-01T12:34");
+}
+
+TEST(QrzKeys, StartMinutesApplyTheOffsetAndTruncate) {
+    EXPECT_EQ(qrz_start_minute(contact("2024-05-01T14:34:00+02:00")),
+              qrz_start_minute(contact("2024-05-01T12:34:59Z")));
+    EXPECT_EQ(qrz_start_minute(contact("1970-01-01T00:01:59Z")), 1);
+    EXPECT_EQ(qrz_start_minute(contact("1969-12-31T23:59:30Z")), 0);  // toward zero
+    EXPECT_EQ(qrz_start_minute(contact("2024-05-01 12")), std::nullopt);
+}
+
+TEST(QrzKeys, DateFieldsReadOnlyCalendarDates) {
+    const std::map<std::string, std::string> reply{
+        {"START_DATE", " 2024-05-01 "}, {"BAD", "2024-13-01"}, {"PLAIN", "20240501"}};
+    EXPECT_EQ(qrz_date_field(reply, "START_DATE"), "2024-05-01");
+    EXPECT_EQ(qrz_date_field(reply, "BAD"), std::nullopt);
+    EXPECT_EQ(qrz_date_field(reply, "PLAIN"), std::nullopt);
+    EXPECT_EQ(qrz_date_field(reply, "END_DATE"), std::nullopt);
+    EXPECT_EQ(qrz_date_field(reply, "start_date"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvale::qrz
