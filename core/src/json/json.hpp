@@ -269,6 +269,10 @@ template <class Range, class Get>
 void write_sorted_array(std::string& out, const Range& items, Get&& get);
 template <class T>
 std::string digest_of(const T& v);
+// Lower-case hex SHA-256 of the canonical text of the array of get(x) for
+// each x of items, hashed as it is written through one reused buffer.
+template <class Range, class Get>
+std::string canonical_array_digest(const Range& items, Get&& get);
 // The compact size, or none as soon as it passes budget.
 template <class T>
 std::optional<std::size_t> compact_size(const T& v, std::size_t budget);

@@ -88,7 +88,16 @@ void ReorderingEmitter::end_object() {
         auto of = [&](std::uint32_t i) { return ordered_key(moved, members_[i], start); };
         order_.resize(n);
         for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(first + i);
-        std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return of(a) < of(b); });
+        // Most objects are small: for them a stable insertion sort, without
+        // the buffer std::stable_sort allocates on every call.
+        const auto before = [&](std::uint32_t a, std::uint32_t b) { return of(a) < of(b); };
+        if (n > 32) std::stable_sort(order_.begin(), order_.end(), before);
+        for (std::size_t i = 1; n <= 32 && i < n; ++i) {
+            const std::uint32_t m = order_[i];
+            std::size_t j = i;
+            for (; j > 0 && before(m, order_[j - 1]); --j) order_[j] = order_[j - 1];
+            order_[j] = m;
+        }
         out_.resize(start);
         bool comma = false;
         for (std::size_t k = 0; k < n; ++k) {

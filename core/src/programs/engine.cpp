@@ -223,18 +223,7 @@ void finish_evaluation(const RulePack& pack, Evaluation& e, std::uint64_t units,
 }  // namespace detail
 
 std::string detail::views_digest(std::span<const model::QsoView* const> sorted) {
-    Sha256 hash;
-    std::string text;
-    hash.update(std::string_view("["));
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        text.clear();
-        if (i) text += ',';
-        json::write_canonical(text, *sorted[i]);
-        hash.update(std::string_view(text));
-    }
-    hash.update(std::string_view("]"));
-    const Digest d = hash.finish();
-    return hex_encode(ByteView(d.data(), d.size()));
+    return json::canonical_array_digest(sorted, [](const model::QsoView* v) -> const model::QsoView& { return *v; });
 }
 
 std::string qso_views_digest(std::span<const model::QsoView> views) {

@@ -17,7 +17,8 @@ Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::spa
     std::vector<bool> calls_worked(required, false);
     counted.assign(positions.size(), 0);
     const auto exclude = [&](const PreparedContact& c, std::string_view reason) {
-        if (options.lists) e.excluded.emplace(c.view->id, std::string(reason));
+        // Positions come in ascending id, so each one goes at the end.
+        if (options.lists) e.excluded.emplace_hint(e.excluded.end(), c.view->id, std::string(reason));
     };
     for (std::size_t n = 0; n < positions.size(); ++n) {
         const PreparedContact& c = list.contacts[positions[n]];

@@ -159,23 +159,30 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
         const Runs runs = run_three(pack, worked, list, positions, credited_confirmed, any_confirmed, false);
         std::uint64_t qso_count = 0;
         std::map<std::uint32_t, std::vector<Uuid>> cells;
-        std::set<std::uint32_t> credited_values, confirmed_values, worked_values;
+        // Marks per entity value, read back in ascending value number.
+        std::vector<std::uint8_t> value_marks(values.size(), 0);
+        const auto mark = [&](std::uint32_t v, std::uint8_t bit) {
+            if (value_marks.size() <= v) value_marks.resize(values.size(), 0);
+            value_marks[v] |= bit;
+        };
         for (std::size_t k = 0; k < positions.size(); ++k) {
             const std::uint32_t i = positions[k];
             const bool in_credited = runs.credited_marks[k] == kCounted, in_any = runs.any_marks[k] == kCounted,
                        in_worked = runs.worked_marks[k] == kCounted, duplicate = runs.worked_marks[k] == kDuplicate;
             if (!in_credited && !in_any && !in_worked && !duplicate) continue;
             for (const std::uint32_t v : entity_values(i)) {
-                if (in_credited) credited_values.insert(v);
-                if (in_any) confirmed_values.insert(v);
-                if (in_worked) worked_values.insert(v);
+                if (in_credited) mark(v, 1);
+                if (in_any) mark(v, 2);
+                if (in_worked) mark(v, 4);
                 if (in_worked || duplicate) cells[v].push_back(list.contacts[i].view->id);
             }
             if (in_worked || duplicate) ++qso_count;
         }
-        for (const std::uint32_t v : credited_values) tallies.credited.emplace(values[v], band);
-        for (const std::uint32_t v : confirmed_values) tallies.confirmed.emplace(values[v], band);
-        for (const std::uint32_t v : worked_values) tallies.worked.emplace(values[v], band);
+        for (std::uint32_t v = 0; v < value_marks.size(); ++v) {
+            if (value_marks[v] & 1) tallies.credited.emplace(values[v], band);
+            if (value_marks[v] & 2) tallies.confirmed.emplace(values[v], band);
+            if (value_marks[v] & 4) tallies.worked.emplace(values[v], band);
+        }
         for (auto& [v, ids] : cells) tallies.contacts[{values[v], band}] = std::move(ids);
         if (qso_count == 0) continue;
         report.bands.push_back({band, runs.credited.score, runs.any.score, runs.worked.score, qso_count});

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/encoding.hpp"
 #include "base/hash.hpp"
 #include "json/detail/reading.hpp"
 #include "json/detail/writing.hpp"
@@ -143,6 +144,29 @@ void write_sorted_array(std::string& out, const Range& items, Get&& get) {
 template <class T>
 std::string digest_of(const T& v) {
     return sha256_hex(to_canonical(v));
+}
+
+template <class Range, class Get>
+std::string canonical_array_digest(const Range& items, Get&& get) {
+    // Between two elements no object is open, so the text written so far
+    // can go to the hash and the buffer start again.
+    constexpr std::size_t kChunk = 1 << 16;
+    Sha256 hash;
+    std::string text;
+    text.reserve(2 * kChunk);
+    CanonicalEmitter e(text);
+    e.begin_array();
+    for (const auto& x : items) {
+        detail::write_from(e, get(x));
+        if (text.size() >= kChunk) {
+            hash.update(std::string_view(text));
+            text.clear();
+        }
+    }
+    e.end_array();
+    hash.update(std::string_view(text));
+    const Digest d = hash.finish();
+    return hex_encode(ByteView(d.data(), d.size()));
 }
 
 template <class T>
