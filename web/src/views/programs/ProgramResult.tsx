@@ -190,10 +190,13 @@ export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLo
   const counts = gridCounts(grid);
   const contacts = new Map((grid.contacts ?? []).map((c) => [`${c.value}\u0000${c.band}`, c.ids]));
   const valueName = (value: string) => (grid.dxcc ? countryName(value) || value : value);
+  // The stored grid keeps the language it was evaluated in; the entity axis
+  // is named in the screen's own.
+  const axis = grid.dxcc ? translate('Podmiot') : grid.label;
   const confirmedLegend = credited ? `${cellStateLabel('confirmed', true)} (${channelList(channels)})` : cellStateLabel('confirmed', false);
   return (
     <section className="program-grid">
-      <h3>{translate('{0} na pasmach', { 0: grid.label })}</h3>
+      <h3>{translate('{0} na pasmach', { 0: axis })}</h3>
       <p className="hint">
         {credited
           ? translate('Zaliczalne: {0} · potwierdzone innym kanałem: {1} · czeka na potwierdzenie: {2} · brak: {3}', {
@@ -224,11 +227,11 @@ export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLo
       {grid.bands.length === 0 ? (
         <p className="hint">{translate('Jeszcze żadnej łączności, która by się liczyła.')}</p>
       ) : (
-        <div className="grid-scroll" tabIndex={0} role="region" aria-label={translate('{0} na pasmach', { 0: grid.label })}>
+        <div className="grid-scroll" tabIndex={0} role="region" aria-label={translate('{0} na pasmach', { 0: axis })}>
           <table className="grid-table">
             <thead>
               <tr>
-                <th scope="col">{grid.label}</th>
+                <th scope="col">{axis}</th>
                 {grid.bands.map((b) => (
                   <th scope="col" key={b}>
                     {b.replace(/m$/, '')}
