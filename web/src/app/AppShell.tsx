@@ -7,13 +7,11 @@
 // (useShellTasks). This file lays out the frame around the screens.
 import { useMemo, useState } from 'react';
 
-import { ModalDialog } from '../components/ModalDialog';
-import { translate } from '../i18n';
 import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { LogbookMenu } from '../views/logbooks/LogbookMenu';
 import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
-import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
+import { ConfirmationsDialog } from '../views/confirmations/ConfirmationsDialog';
 import { equipmentSuggestions } from '../views/work/equipment';
 import { AboutDialog } from './chrome/AboutDialog';
 import { CommandPalette } from './chrome/CommandPalette';
@@ -92,7 +90,23 @@ export function AppShell() {
                 setConfirmationsOpen={setConfirmationsOpen}
               />
             </ScreenErrorBoundary>
-            {confirmationsOpen && <ConfirmationsPlaceholder onClose={() => { setConfirmationsOpen(false); runner.bumpVersion(); }} busy={busy} />}
+            {confirmationsOpen && (
+              <ConfirmationsDialog
+                rows={[]}
+                run={runOperation}
+                busy={busy}
+                listener={!!snapshot?.listener}
+                onSettings={() => {
+                  setConfirmationsOpen(false);
+                  runner.bumpVersion();
+                  navigate('settings');
+                }}
+                onClose={() => {
+                  setConfirmationsOpen(false);
+                  runner.bumpVersion();
+                }}
+              />
+            )}
           </main>
           <UndoToast undo={undo} onClose={() => setUndo(null)} />
           <StatusBar
@@ -116,14 +130,5 @@ export function AppShell() {
       </div>
       {paletteOpen && <CommandPalette commands={commands} onClose={() => setPaletteOpen(false)} />}
     </div>
-  );
-}
-
-// The confirmations dialog's frame; its service tabs arrive with that screen.
-function ConfirmationsPlaceholder(props: { onClose: () => void; busy: boolean }) {
-  return (
-    <ModalDialog title={translate('Potwierdzenia')} onClose={() => !props.busy && props.onClose()}>
-      <ScreenPlaceholder />
-    </ModalDialog>
   );
 }

@@ -899,6 +899,10 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Odbuduj dziennik': 'Rebuild the log',
   'Odbudowywanie…': 'Rebuilding…',
 
+  // confirmations: the dialog and marking by hand
+  'Potwierdź łączności': 'Confirm contacts',
+  'Ręcznie': 'By hand',
+
   // devices and pairing
   'To urządzenie czeka na dołączenie do logu.': 'This device is waiting to join the log.',
   'Odłączone · synchronizacja wyłączona': 'Disconnected · sync off',
