@@ -5,13 +5,13 @@
 // ShellScreens), and runs what the shell does by itself: sync while a peer
 // waits, the station services once per page, the update check
 // (useShellTasks). This file lays out the frame around the screens.
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 
 import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { LogbookMenu } from '../views/logbooks/LogbookMenu';
 import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
-import { ConfirmationsDialog } from '../views/confirmations/ConfirmationsDialog';
+import { ConfirmationsDialog, type ConfirmationsRequest } from '../views/confirmations/ConfirmationsDialog';
 import { equipmentSuggestions } from '../views/work/equipment';
 import { AboutDialog } from './chrome/AboutDialog';
 import { CommandPalette } from './chrome/CommandPalette';
@@ -30,7 +30,8 @@ export function AppShell() {
   const [dirty, setDirty] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
-  const [confirmationsOpen, setConfirmationsOpen] = useState(false);
+  const [confirmations, setConfirmations] = useState<ConfirmationsRequest | null>(null);
+  const openConfirmations = useCallback((request: ConfirmationsRequest = { rows: [] }) => setConfirmations(request), []);
 
   const runner = useSnapshotRunner();
   const { snapshot, busy, dataVersion, runOperation } = runner;
@@ -48,8 +49,8 @@ export function AppShell() {
 
   const { syncNow } = tasks;
   const commands = useMemo(
-    () => paletteCommands(snapshot, navigate, syncNow, setConfirmationsOpen, setAboutOpen),
-    [snapshot, navigate, syncNow],
+    () => paletteCommands(snapshot, navigate, syncNow, () => openConfirmations(), setAboutOpen),
+    [snapshot, navigate, syncNow, openConfirmations],
   );
 
   return (
@@ -87,22 +88,22 @@ export function AppShell() {
                 setDirty={setDirty}
                 setUndo={setUndo}
                 setAboutOpen={setAboutOpen}
-                setConfirmationsOpen={setConfirmationsOpen}
+                openConfirmations={openConfirmations}
               />
             </ScreenErrorBoundary>
-            {confirmationsOpen && (
+            {confirmations && (
               <ConfirmationsDialog
-                rows={[]}
+                {...confirmations}
                 run={runOperation}
                 busy={busy}
                 listener={!!snapshot?.listener}
                 onSettings={() => {
-                  setConfirmationsOpen(false);
+                  setConfirmations(null);
                   runner.bumpVersion();
                   navigate('settings');
                 }}
                 onClose={() => {
-                  setConfirmationsOpen(false);
+                  setConfirmations(null);
                   runner.bumpVersion();
                 }}
               />
@@ -122,7 +123,7 @@ export function AppShell() {
             onNavigate={navigate}
             onSync={() => void tasks.syncNow()}
             run={runOperation}
-            onConfirmations={() => setConfirmationsOpen(true)}
+            onConfirmations={() => openConfirmations()}
           />
           {/* Over the screens only: the belt above stays in reach. */}
           {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}

@@ -14,6 +14,8 @@ import { RelaySetting } from '../views/devices/RelaySetting';
 import { LogScreen } from '../views/log/LogScreen';
 import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
 import { ReviewsList } from '../views/notices/ReviewsList';
+import type { ConfirmationsRequest } from '../views/confirmations/ConfirmationsDialog';
+import { serviceTab } from '../views/confirmations/tabs';
 import type { UndoValue } from '../views/notices/UndoToast';
 import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { LookupProvidersPanel } from '../views/services/LookupProvidersPanel';
@@ -42,11 +44,11 @@ export interface ShellScreensProps {
   setDirty: (dirty: boolean) => void;
   setUndo: (undo: UndoValue) => void;
   setAboutOpen: (open: boolean) => void;
-  setConfirmationsOpen: (open: boolean) => void;
+  openConfirmations: (request?: ConfirmationsRequest) => void;
 }
 
 export function ShellScreens(props: ShellScreensProps) {
-  const { runner, nav, revoked, equipment, setDirty, setUndo, setAboutOpen, setConfirmationsOpen } = props;
+  const { runner, nav, revoked, equipment, setDirty, setUndo, setAboutOpen, openConfirmations } = props;
   const { snapshot, error, busy, dataVersion, runOperation, runQuiet } = runner;
   const { screen, navigate, openContact, showContacts, logFocus, selected, returnContext, panelClosed } = nav;
   const otherLogbooks = props.otherLogbooks;
@@ -118,7 +120,7 @@ export function ShellScreens(props: ShellScreensProps) {
           />
         )}
         {snapshot.collection && screen === 'conflicts' && (
-          <ReviewsList version={dataVersion} onOpen={() => setConfirmationsOpen(true)} />
+          <ReviewsList version={dataVersion} onOpen={(service) => openConfirmations({ rows: [], start: serviceTab(service) })} />
         )}
         {snapshot.collection && isLogScreen(screen) && (
           <LogScreen
@@ -150,8 +152,8 @@ export function ShellScreens(props: ShellScreensProps) {
                 undo: () => runOperation({ command: 'restore_contacts', ids }),
               })
             }
-            onConfirm={() => setConfirmationsOpen(true)}
-            onConfirmations={() => setConfirmationsOpen(true)}
+            onConfirm={(rows, scope) => openConfirmations({ rows, scope })}
+            onConfirmations={() => openConfirmations()}
             onPackages={() => navigate('export')}
             equipment={equipment}
           />

@@ -10,7 +10,7 @@ export function paletteCommands(
   snapshot: Snapshot | null,
   navigate: (screen: Screen) => void,
   syncNow: () => Promise<void>,
-  setConfirmationsOpen: (open: boolean) => void,
+  openConfirmations: () => void,
   setAboutOpen: (open: boolean) => void,
 ): PaletteCommand[] {
   const goTo = translate('Przejdź');
@@ -39,7 +39,7 @@ export function paletteCommands(
       id: 'confirmations',
       label: translate('Potwierdzenia'),
       hint: 'LoTW · eQSL · QRZ',
-      run: () => setConfirmationsOpen(true),
+      run: openConfirmations,
     });
   }
   list.push({ id: 'about', label: translate('O korvalecie'), hint: '', run: () => setAboutOpen(true) });

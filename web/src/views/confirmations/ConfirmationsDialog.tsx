@@ -6,17 +6,22 @@ import { useState } from 'react';
 import type { QsoView, Run } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { ModalDialog } from '../../components/ModalDialog';
-import { ScreenPlaceholder } from '../../components/ScreenPlaceholder';
-import { translate } from '../../i18n';
+import { formatNumber, translate } from '../../i18n';
 import { EqslCard } from './EqslCard';
+import { ownCallsigns, rowCallsigns, rowLine } from './forms';
 import { LotwCard } from './LotwCard';
+import { ManualMarkCard } from './ManualMarkCard';
 import type { ConfirmationScope, ConfirmationsTab, ServiceTab } from './props';
+import { QrzCard } from './QrzCard';
 import { dialogTitle, firstTab, offeredTabs, storeTab, storedTab, tabLabel } from './tabs';
 
-export interface ConfirmationsDialogProps {
+export interface ConfirmationsRequest {
   rows: readonly QsoView[];
   scope?: { selection: ContactSelection; count: number };
   start?: ServiceTab;
+}
+
+export interface ConfirmationsDialogProps extends ConfirmationsRequest {
   run: Run;
   busy: boolean;
   listener: boolean;
@@ -28,12 +33,14 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
   const scoped = !!props.scope;
   const tabs = offeredTabs(scoped, props.listener);
   const [tab, setTab] = useState<ConfirmationsTab>(() => firstTab(scoped, props.listener, props.start, storedTab()));
+  const [notice, setNotice] = useState('');
   const scope: ConfirmationScope | undefined = props.scope && {
     ...props.scope,
     ids: 'ids' in props.scope.selection ? props.scope.selection.ids : [],
   };
   const choose = (next: ConfirmationsTab) => {
     setTab(next);
+    setNotice('');
     storeTab(next);
   };
   const tabProps = { scope, run: props.run, onSettings: props.onSettings };
@@ -44,6 +51,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
       className="confirmation-modal"
       onClose={() => !props.busy && props.onClose()}
     >
+      <Heading rows={props.rows} scope={scope} />
       <div className="view-tabs" role="tablist" aria-label={translate('Potwierdzenia')}>
         {tabs.map((t) => (
           <button
@@ -58,9 +66,41 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
           </button>
         ))}
       </div>
-      {tab === 'lotw' && <LotwCard {...tabProps} />}
-      {tab === 'eqsl' && <EqslCard {...tabProps} />}
-      {(tab === 'manual' || tab === 'qrz') && <ScreenPlaceholder />}
+      {props.listener && (
+        <p className="hint">
+          {translate(
+            'Nasłuch potwierdza karta QSL albo eQSL. LoTW, Logbook QRZ i plik QSL z korvalea potwierdzają tylko łączności dwustronne.',
+          )}
+        </p>
+      )}
+      {notice && <p role="status">{notice}</p>}
+      <div role="tabpanel" aria-label={tabLabel(tab)}>
+        {tab === 'manual' && scope && <ManualMarkCard scope={scope} run={props.run} onNotice={setNotice} />}
+        {tab === 'lotw' && <LotwCard {...tabProps} />}
+        {tab === 'eqsl' && <EqslCard {...tabProps} />}
+        {tab === 'qrz' && <QrzCard {...tabProps} ownCalls={ownCallsigns(props.rows)} />}
+      </div>
     </ModalDialog>
+  );
+}
+
+function Heading(props: { rows: readonly QsoView[]; scope?: ConfirmationScope }) {
+  if (props.scope && 'filter' in props.scope.selection) {
+    return (
+      <p className="confirmation-scope">{translate('Wybrane QSO: {0} — wszystkie w filtrze', { 0: formatNumber(props.scope.count) })}</p>
+    );
+  }
+  if (props.rows.length === 0) return null;
+  return (
+    <details className="confirmation-scope">
+      <summary>
+        {translate('Wybrane QSO:')} {formatNumber(props.rows.length)} · {rowCallsigns(props.rows).join(', ')}
+      </summary>
+      <ul className="mono">
+        {props.rows.map((row) => (
+          <li key={row.id}>{rowLine(row)}</li>
+        ))}
+      </ul>
+    </details>
   );
 }

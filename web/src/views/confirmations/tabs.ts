@@ -55,3 +55,6 @@ export function firstTab(scoped: boolean, listener: boolean, start: ServiceTab |
 export function dialogTitle(withRows: boolean, scoped: boolean): string {
   return withRows || scoped ? translate('Potwierdź łączności') : translate('Potwierdzenia');
 }
+
+// A service key as the reviews list names it; anything else opens as usual.
+export const serviceTab = (service: string): ServiceTab | undefined => (isServiceTab(service) ? service : undefined);

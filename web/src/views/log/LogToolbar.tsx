@@ -1,11 +1,12 @@
 // The log screen's toolbar: the list's name and count, the search box, the
-// import, the export menu, the trash and the table settings.
+// import, the export menu, the confirmations, the trash and the table
+// settings.
 import { errorText, pickAdif, saveAdif } from '../../bridge';
 import { NEUTRAL_FILTER, type LogFilter } from '../../bridge/log';
 import { formatNumber, translate } from '../../i18n';
 import type { LogScreenProps } from './props';
 import { DropMenu } from './menus';
-import { fileName, selectedCount } from './rules';
+import { fileName, selectedCount, selectionToSend } from './rules';
 import type { LogList } from './useLogList';
 
 export function LogToolbar({
@@ -119,6 +120,21 @@ export function LogToolbar({
                 </>
               )}
             </DropMenu>
+            {props.onConfirmations && (
+              <button
+                type="button"
+                className="confirmations-button"
+                title={count > 0 ? translate('Potwierdzenia: zaznaczone ({0})', { 0: formatNumber(count) }) : translate('Potwierdzenia')}
+                aria-label={listener ? translate('Potwierdzenia: karta QSL, eQSL') : translate('Potwierdzenia: QRZ.com, eQSL, LoTW, plik QSL')}
+                onClick={() => {
+                  if (count === 0) return props.onConfirmations?.();
+                  const rows = selection.all ? [] : (state.reply?.rows ?? []).filter((r) => selection.ids.includes(r.id));
+                  props.onConfirm?.(rows, { selection: selectionToSend(selection, filter), count });
+                }}
+              >
+                {translate('Potwierdzenia')}
+              </button>
+            )}
             {props.onTrash && (
               <button
                 type="button"

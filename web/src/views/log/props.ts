@@ -2,6 +2,7 @@
 import type { QsoView, Run } from '../../bridge';
 import type { LogPage } from '../../bridge/log';
 import type { PresetView } from '../../bridge/snapshot';
+import type { ContactSelection } from '../../generated/records';
 import type { ProgramInfo } from './layout';
 
 export interface LogScreenProps {
@@ -36,7 +37,7 @@ export interface LogScreenProps {
   onOtherRow?: () => void;
   onTrash?: () => void;
   onTrashed?: (ids: string[]) => void;
-  onConfirm?: (rows: QsoView[], what: { selection: unknown; count: number }) => void;
+  onConfirm?: (rows: QsoView[], what: { selection: ContactSelection; count: number }) => void;
   onConfirmations?: () => void;
   onPackages?: () => void;
   equipment?: { rigs: readonly string[]; antennas: readonly string[] };
