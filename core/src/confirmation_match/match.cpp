@@ -77,9 +77,7 @@ std::vector<MatchingContact> collect(const Views& views) {
 
 }  // namespace
 
-std::vector<MatchingContact> collect_matching_contacts(std::span<const model::QsoView> views) {
-    return collect(views);
-}
+std::vector<MatchingContact> collect_matching_contacts(std::span<const model::QsoView> views) { return collect(views); }
 std::vector<MatchingContact> collect_matching_contacts(std::span<const model::SharedView> views) {
     return collect(views);
 }
@@ -184,8 +182,8 @@ std::vector<MatchOutcome> match_lotw_records(std::span<const DownloadedRecord> r
 confirmations::AmbiguousRow ambiguous_review_row(const model::Qso& record, std::span<const std::size_t> candidates,
                                                  std::size_t total, std::span<const MatchingContact> contacts,
                                                  const CandidateRowFn& make_row) {
-    confirmations::AmbiguousRow row{record.station_callsign, record.call, record.start_utc, record.band, record.mode,
-                                    {}, total};
+    confirmations::AmbiguousRow row{
+        record.station_callsign, record.call, record.start_utc, record.band, record.mode, {}, total};
     row.candidates.reserve(candidates.size());
     for (std::size_t position : candidates) row.candidates.push_back(make_row(contacts[position]));
     return row;

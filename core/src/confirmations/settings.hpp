@@ -30,7 +30,7 @@ struct LotwAccount {
 using LotwAccounts = std::map<std::string, LotwAccount>;
 
 struct LotwUpload {
-    std::string tqsl;                               // the TQSL program path as the user set it
+    std::string tqsl;                              // the TQSL program path as the user set it
     std::map<std::string, std::string> locations;  // station callsign -> station location name
     bool operator==(const LotwUpload&) const = default;
 };
