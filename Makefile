@@ -64,7 +64,8 @@ test-gtk:
 # digital-mode listener after a contact it took; the settings page, its
 # network, recovery-kit and application sections, and the welcome panel's
 # recovery form; the log's statistics and the programs screen with installed
-# programs; the log map of a generated log and the path map. The browser
+# programs; the confirmations dialog's by-hand and QRZ tabs against a fake
+# QRZ logbook; the log map of a generated log and the path map. The browser
 # suite keeps the same
 # screens from Chromium when KORVALE_SCREENSHOTS names a folder.
 SHOTS ?= $(CURDIR)/build/shots/window
@@ -73,6 +74,7 @@ shots-window:
 	./scripts/with-secret-service ./desktop/tests/window_station_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_settings_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_programs_shots.sh $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_confirmations_shots.sh $(DESKTOP_DEV) $(SHOTS)
 	cmake --build --preset dev -j $(JOBS) --target korvale_make_log
 	./scripts/with-secret-service ./desktop/tests/window_map_shots.sh $(DESKTOP_DEV) $(CURDIR)/build/dev/core/korvale_make_log $(SHOTS)
 

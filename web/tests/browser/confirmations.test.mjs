@@ -218,7 +218,7 @@ describe('the confirmations dialog', () => {
       await close();
 
       await page.keyboard.press('Control+k');
-      await page.getByRole('combobox').fill(language === 'pl' ? 'Potwierdzenia' : 'Confirmations');
+      await page.locator('dialog.palette').getByRole('combobox').fill(language === 'pl' ? 'Potwierdzenia' : 'Confirmations');
       await page.keyboard.press('Enter');
       await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
       await dialog().locator('.service-actions button:not(.primary):not([disabled])').click();

@@ -14,6 +14,7 @@ import { ManualMarkCard } from './ManualMarkCard';
 import type { ConfirmationScope, ConfirmationsTab, ServiceTab } from './props';
 import { QrzCard } from './QrzCard';
 import { dialogTitle, firstTab, offeredTabs, storeTab, storedTab, tabLabel } from './tabs';
+import './confirmations.css';
 
 export interface ConfirmationsRequest {
   rows: readonly QsoView[];

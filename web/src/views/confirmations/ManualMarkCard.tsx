@@ -84,18 +84,20 @@ export function ManualMarkCard(props: { scope: ConfirmationScope; run: Run; onNo
           ))}
         </fieldset>
       )}
-      <label htmlFor={dateId}>{translate('Data')}</label>
-      <input
-        id={dateId}
-        className="mono"
-        inputMode="numeric"
-        maxLength={10}
-        placeholder="2026-10-04"
-        pattern="\d{4}-\d{2}-\d{2}"
-        required
-        value={date}
-        onChange={(e) => setDate(e.currentTarget.value)}
-      />
+      <div className="date-field">
+        <label htmlFor={dateId}>{translate('Data')}</label>
+        <input
+          id={dateId}
+          className="mono"
+          inputMode="numeric"
+          maxLength={10}
+          placeholder="2026-10-04"
+          pattern="\d{4}-\d{2}-\d{2}"
+          required
+          value={date}
+          onChange={(e) => setDate(e.currentTarget.value)}
+        />
+      </div>
       {!(error && !count) && <p className="hint">{markHint(ticked, via, count)}</p>}
       {error && (
         <p className="error" role="alert">

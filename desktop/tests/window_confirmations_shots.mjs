@@ -1,0 +1,107 @@
+// Takes the confirmations dialog from the real window under Xvfb, in both
+// languages and themes: marking by hand for two ticked contacts, and the QRZ
+// logbook tab with a comparison and its lists, QRZ being the browser suite's
+// fake on 127.0.0.1 over a test authority. Run by
+// window_confirmations_shots.sh inside xvfb-run, whose server writes its
+// screen to KORVALE_SCREEN (Xvfb -fbdir).
+//   node --experimental-websocket window_confirmations_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { makeAuthority } from '../../web/tests/browser/fake-https.mjs';
+import { startFakeQrz } from '../../web/tests/browser/fake-qrz.mjs';
+import { launchWindow, sleep, shootInThemes } from './inspector.mjs';
+
+const [binary, scratch, shots] = process.argv.slice(2);
+const screen = process.env.KORVALE_SCREEN;
+if (!binary || !scratch || !shots || !screen) throw new Error('usage: window_confirmations_shots.mjs BINARY SCRATCH SHOTS, with KORVALE_SCREEN');
+mkdirSync(shots, { recursive: true });
+
+const KEY = 'ABCD-1234-EFGH-5678';
+const authority = makeAuthority();
+const qrz = await startFakeQrz({ key: KEY, owner: 'SP5ME', authority });
+const entry = (call, date, time, band, mode) => ({ STATION_CALLSIGN: 'SP5ME', CALL: call, QSO_DATE: date, TIME_ON: time, BAND: band, MODE: mode });
+qrz.add(entry('DL1AB', '20260301', '102030', '20m', 'CW'), true);
+qrz.add(entry('W1AW', '20260305', '140000', '20m', 'FT8'));
+qrz.add(entry('G4AAA', '20260303', '123300', '20m', 'CW'));
+
+const env = {
+  XDG_CONFIG_HOME: join(scratch, 'config'),
+  GTK_USE_PORTAL: '0',
+  KORVALE_CA_FILE: authority.caFile,
+  KORVALE_SERVICE_QRZ_LOGBOOK: qrz.origin,
+};
+const js = (value) => JSON.stringify(value);
+const invoke = (command, args) => `window.__KORVALE_HOST__.invoke(${js(command)}, ${js(args)})`;
+
+async function settled({ until, evaluate }, expression) {
+  await evaluate(`(window.__settled = null, (${expression}).then((v) => (window.__settled = { v }), (e) => (window.__settled = { e: String(e?.message ?? JSON.stringify(e)) })), true)`);
+  const outcome = JSON.parse(await until(expression, () => evaluate('window.__settled && JSON.stringify(window.__settled)')));
+  if ('e' in outcome) throw new Error(`${expression}: ${outcome.e}`);
+  return outcome.v;
+}
+
+const qso = (station_callsign, call, start_utc, band, mode) => ({
+  station_callsign,
+  call,
+  operator: 'SP5ME',
+  start_utc,
+  band,
+  mode,
+  frequency_hz: null,
+  references: [],
+  comment: '',
+});
+const CONTACTS = [
+  qso('SP5ME', 'DL1AB', '2026-03-01T10:20:30Z', '20m', 'CW'),
+  qso('SP5ME', 'OK1XY', '2026-03-02T11:00:00Z', '40m', 'SSB'),
+  qso('SP5ME', 'G4AAA', '2026-03-03T12:30:00Z', '20m', 'CW'),
+  qso('SP5ME/P', 'F5ZZZ', '2026-03-04T08:15:00Z', '20m', 'CW'),
+];
+
+const window = await launchWindow(binary, join(scratch, 'data'), env);
+const { until, evaluate, stop } = window;
+const themes = (name) => shootInThemes(window, screen, shots, name);
+const reopen = (language, screenId) =>
+  evaluate(`localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); sessionStorage.setItem('korvale.language.reopen', '${screenId}'); location.reload(); true`);
+const click = (selector) => evaluate(`(document.querySelector(${js(selector)}).click(), true)`);
+const shown = (what, selector) => until(what, () => evaluate(`!!document.querySelector(${js(selector)})`), 60);
+try {
+  await until('Welcome', () => evaluate("!!document.querySelector('.welcome button[type=submit]')"), 120);
+  await evaluate("document.querySelector('.welcome button[type=submit]').click(); true");
+  await until('the work screen', () => evaluate("!!document.querySelector('.app-shell[data-screen=\"praca\"] .logbook-button')"), 120);
+  const logbook = await settled(window, `${invoke('logbooks')}.then((list) => list.find((l) => l.active).id)`);
+  const request = (r) => settled(window, invoke('desktop_request', { logbook, request: r }));
+  for (const contact of CONTACTS) await request({ command: 'save', qso: contact, expected_heads: [], restore: false });
+  await request({ command: 'set_qrz', call: 'SP5ME', key: KEY });
+
+  for (const language of ['pl', 'en']) {
+    await reopen(language, 'dziennik');
+    await sleep(1000);
+    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && document.querySelectorAll('tbody tr').length === 4`), 120);
+    // Two ticked contacts, marked by hand as a card sent.
+    await evaluate(`[...document.querySelectorAll('tbody tr')].filter((r) => /OK1XY|G4AAA/.test(r.textContent)).forEach((r) => r.querySelector('input[type=checkbox]').click()); true`);
+    await click('.log-toolbar .confirmations-button');
+    await shown('the by-hand tab', '.confirmation-modal .manual-mark');
+    await evaluate("document.querySelectorAll('.manual-mark input[type=checkbox]')[1].click(); true");
+    await shown('the dry-run count', '.manual-mark button.primary:not([disabled])');
+    await themes(`window-confirmations-manual-${language}`);
+    await click('.confirmation-modal .modal-close');
+    await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
+    // The QRZ tab with the comparison's lists.
+    await evaluate(`[...document.querySelectorAll('tbody tr input[type=checkbox]:checked')].forEach((b) => b.click()); true`);
+    await click('.log-toolbar .confirmations-button');
+    await until('the QRZ tab', () => evaluate("[...document.querySelectorAll('.confirmation-modal [role=tab]')].find((t) => t.textContent === 'QRZ.com')?.click() ?? false"));
+    await shown('the QRZ account', '.service-actions button:not(.primary):not([disabled])');
+    await click('.service-actions button:not(.primary)');
+    await shown('the comparison', '.service-reviews summary');
+    await click('.service-reviews summary');
+    await themes(`window-confirmations-qrz-${language}`);
+    await click('.confirmation-modal .modal-close');
+    await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
+  }
+} finally {
+  await stop();
+  await qrz.close();
+  authority.remove();
+}
