@@ -91,7 +91,7 @@ try {
     // The QRZ tab with the comparison's lists.
     await evaluate(`[...document.querySelectorAll('tbody tr input[type=checkbox]:checked')].forEach((b) => b.click()); true`);
     await click('.log-toolbar .confirmations-button');
-    await until('the QRZ tab', () => evaluate("[...document.querySelectorAll('.confirmation-modal [role=tab]')].find((t) => t.textContent === 'QRZ.com')?.click() ?? false"));
+    await until('the QRZ tab', () => evaluate("((t) => !!t && (t.click(), true))([...document.querySelectorAll('.confirmation-modal [role=tab]')].find((t) => t.textContent === 'QRZ.com'))"));
     await shown('the QRZ account', '.service-actions button:not(.primary):not([disabled])');
     await click('.service-actions button:not(.primary)');
     await shown('the comparison', '.service-reviews summary');
