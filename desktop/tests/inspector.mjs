@@ -9,6 +9,18 @@ import { fileURLToPath } from 'node:url';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The page's call of a host command, as an expression to evaluate.
+export const invoke = (command, args) => `window.__KORVALE_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})`;
+
+// The value a promise of the page settles to: the inspector answers an
+// evaluation at once, so the page keeps the outcome until it is read.
+export async function settled({ until, evaluate }, expression) {
+  await evaluate(`(window.__settled = null, (${expression}).then((v) => (window.__settled = { v }), (e) => (window.__settled = { e: String(e?.message ?? JSON.stringify(e)) })), true)`);
+  const outcome = JSON.parse(await until(expression, () => evaluate('window.__settled && JSON.stringify(window.__settled)')));
+  if ('e' in outcome) throw new Error(`${expression}: ${outcome.e}`);
+  return outcome.v;
+}
+
 // Shoots the Xvfb screen (the -fbdir file `screen`) in the light and then
 // the dark theme, as SHOTS/NAME-THEME.png; `settled` waits after each theme
 // switch until the page shows it.

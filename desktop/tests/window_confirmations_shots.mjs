@@ -8,22 +8,19 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
+import { CONTACTS, QRZ_ENTRIES, QRZ_KEY } from '../../web/tests/browser/confirmations-fixtures.mjs';
 import { makeAuthority } from '../../web/tests/browser/fake-https.mjs';
 import { startFakeQrz } from '../../web/tests/browser/fake-qrz.mjs';
-import { launchWindow, sleep, shootInThemes } from './inspector.mjs';
+import { invoke, launchWindow, settled, shootInThemes, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
 if (!binary || !scratch || !shots || !screen) throw new Error('usage: window_confirmations_shots.mjs BINARY SCRATCH SHOTS, with KORVALE_SCREEN');
 mkdirSync(shots, { recursive: true });
 
-const KEY = 'ABCD-1234-EFGH-5678';
 const authority = makeAuthority();
-const qrz = await startFakeQrz({ key: KEY, owner: 'SP5ME', authority });
-const entry = (call, date, time, band, mode) => ({ STATION_CALLSIGN: 'SP5ME', CALL: call, QSO_DATE: date, TIME_ON: time, BAND: band, MODE: mode });
-qrz.add(entry('DL1AB', '20260301', '102030', '20m', 'CW'), true);
-qrz.add(entry('W1AW', '20260305', '140000', '20m', 'FT8'));
-qrz.add(entry('G4AAA', '20260303', '123300', '20m', 'CW'));
+const qrz = await startFakeQrz({ key: QRZ_KEY, owner: 'SP5ME', authority });
+for (const [fields, confirmed] of QRZ_ENTRIES) qrz.add(fields, confirmed);
 
 const env = {
   XDG_CONFIG_HOME: join(scratch, 'config'),
@@ -32,32 +29,6 @@ const env = {
   KORVALE_SERVICE_QRZ_LOGBOOK: qrz.origin,
 };
 const js = (value) => JSON.stringify(value);
-const invoke = (command, args) => `window.__KORVALE_HOST__.invoke(${js(command)}, ${js(args)})`;
-
-async function settled({ until, evaluate }, expression) {
-  await evaluate(`(window.__settled = null, (${expression}).then((v) => (window.__settled = { v }), (e) => (window.__settled = { e: String(e?.message ?? JSON.stringify(e)) })), true)`);
-  const outcome = JSON.parse(await until(expression, () => evaluate('window.__settled && JSON.stringify(window.__settled)')));
-  if ('e' in outcome) throw new Error(`${expression}: ${outcome.e}`);
-  return outcome.v;
-}
-
-const qso = (station_callsign, call, start_utc, band, mode) => ({
-  station_callsign,
-  call,
-  operator: 'SP5ME',
-  start_utc,
-  band,
-  mode,
-  frequency_hz: null,
-  references: [],
-  comment: '',
-});
-const CONTACTS = [
-  qso('SP5ME', 'DL1AB', '2026-03-01T10:20:30Z', '20m', 'CW'),
-  qso('SP5ME', 'OK1XY', '2026-03-02T11:00:00Z', '40m', 'SSB'),
-  qso('SP5ME', 'G4AAA', '2026-03-03T12:30:00Z', '20m', 'CW'),
-  qso('SP5ME/P', 'F5ZZZ', '2026-03-04T08:15:00Z', '20m', 'CW'),
-];
 
 const window = await launchWindow(binary, join(scratch, 'data'), env);
 const { until, evaluate, stop } = window;
@@ -73,7 +44,7 @@ try {
   const logbook = await settled(window, `${invoke('logbooks')}.then((list) => list.find((l) => l.active).id)`);
   const request = (r) => settled(window, invoke('desktop_request', { logbook, request: r }));
   for (const contact of CONTACTS) await request({ command: 'save', qso: contact, expected_heads: [], restore: false });
-  await request({ command: 'set_qrz', call: 'SP5ME', key: KEY });
+  await request({ command: 'set_qrz', call: 'SP5ME', key: QRZ_KEY });
 
   for (const language of ['pl', 'en']) {
     await reopen(language, 'dziennik');

@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { importStateFiles, tamperView } from '../../web/tests/browser/stores.mjs';
-import { launchWindow, shootInThemes, sleep } from './inspector.mjs';
+import { invoke, launchWindow, settled, shootInThemes, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
@@ -30,16 +30,6 @@ function run(tool, ...args) {
 }
 
 const js = (value) => JSON.stringify(value);
-const invoke = (command, args) => `window.__KORVALE_HOST__.invoke(${js(command)}, ${js(args)})`;
-
-// The value a promise of the page settles to: the inspector answers an
-// evaluation at once, so the page keeps the outcome until it is read.
-async function settled({ until, evaluate }, expression) {
-  await evaluate(`(window.__settled = null, (${expression}).then((v) => (window.__settled = { v }), (e) => (window.__settled = { e: String(e?.message ?? JSON.stringify(e)) })), true)`);
-  const outcome = JSON.parse(await until(expression, () => evaluate('window.__settled && JSON.stringify(window.__settled)')));
-  if ('e' in outcome) throw new Error(`${expression}: ${outcome.e}`);
-  return outcome.v;
-}
 
 // The first window makes the log and its contacts, then closes.
 let logbook;

@@ -10,7 +10,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchWindow, sleep } from './inspector.mjs';
+import { invoke, launchWindow, settled, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
@@ -19,16 +19,6 @@ const fixtures = join(here, '../../core/tests/rules/fixtures');
 if (!binary || !scratch || !shots || !screen) throw new Error('usage: window_programs_shots.mjs BINARY SCRATCH SHOTS, with KORVALE_SCREEN');
 mkdirSync(shots, { recursive: true });
 const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };
-
-const js = (value) => JSON.stringify(value);
-const invoke = (command, args) => `window.__KORVALE_HOST__.invoke(${js(command)}, ${js(args)})`;
-
-async function settled({ until, evaluate }, expression) {
-  await evaluate(`(window.__settled = null, (${expression}).then((v) => (window.__settled = { v }), (e) => (window.__settled = { e: String(e?.message ?? JSON.stringify(e)) })), true)`);
-  const outcome = JSON.parse(await until(expression, () => evaluate('window.__settled && JSON.stringify(window.__settled)')));
-  if ('e' in outcome) throw new Error(`${expression}: ${outcome.e}`);
-  return outcome.v;
-}
 
 const qso = (call, start_utc, band, mode, fields = {}, references = []) => ({
   station_callsign: 'SP5ME',

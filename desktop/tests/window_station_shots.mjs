@@ -10,23 +10,13 @@ import { createSocket } from 'node:dgram';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { launchWindow, shootInThemes, sleep } from './inspector.mjs';
+import { invoke, launchWindow, settled, shootInThemes, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
 if (!binary || !scratch || !shots || !screen) throw new Error('usage: window_station_shots.mjs BINARY SCRATCH SHOTS, with KORVALE_SCREEN');
 mkdirSync(shots, { recursive: true });
 const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };
-
-const js = (value) => JSON.stringify(value);
-const invoke = (command, args) => `window.__KORVALE_HOST__.invoke(${js(command)}, ${js(args)})`;
-
-async function settled({ until, evaluate }, expression) {
-  await evaluate(`(window.__settled = null, (${expression}).then((v) => (window.__settled = { v }), (e) => (window.__settled = { e: String(e?.message ?? JSON.stringify(e)) })), true)`);
-  const outcome = JSON.parse(await until(expression, () => evaluate('window.__settled && JSON.stringify(window.__settled)')));
-  if ('e' in outcome) throw new Error(`${expression}: ${outcome.e}`);
-  return outcome.v;
-}
 
 const freePort = () =>
   new Promise((resolve) => {

@@ -3,11 +3,10 @@
 // log with its contacts, and the QRZ logbook key of its station.
 import assert from 'node:assert/strict';
 
+import { QRZ_KEY } from './confirmations-fixtures.mjs';
 import { makeAuthority } from './fake-https.mjs';
 import { startFakeQrz } from './fake-qrz.mjs';
 import { createFirstLog, logbookRequest, openPage, startHost } from './host.mjs';
-
-export const QRZ_KEY = 'ABCD-1234-EFGH-5678';
 
 // { host, logbook, qrz, authority, request(page, request), stop() }.
 // `contacts` are saved in order; `qrzKeys` are the own callsigns given the

@@ -9,30 +9,12 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
+import { CONTACTS, QRZ_ENTRIES, QRZ_KEY } from './confirmations-fixtures.mjs';
 import { startConfirmationsHost } from './confirmations-host.mjs';
 import { openPage, showScreen, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
-
-const contact = (station_callsign, call, start_utc, band, mode) => ({
-  station_callsign,
-  call,
-  operator: 'SP5ME',
-  start_utc,
-  band,
-  mode,
-  frequency_hz: null,
-  references: [],
-  comment: '',
-});
-const CONTACTS = [
-  contact('SP5ME', 'DL1AB', '2026-03-01T10:20:30Z', '20m', 'CW'),
-  contact('SP5ME', 'OK1XY', '2026-03-02T11:00:00Z', '40m', 'SSB'),
-  contact('SP5ME', 'G4AAA', '2026-03-03T12:30:00Z', '20m', 'CW'),
-  contact('SP5ME/P', 'F5ZZZ', '2026-03-04T08:15:00Z', '20m', 'CW'),
-];
-const entry = (call, date, time, band, mode) => ({ STATION_CALLSIGN: 'SP5ME', CALL: call, QSO_DATE: date, TIME_ON: time, BAND: band, MODE: mode });
 
 let setup;
 let page;
@@ -41,11 +23,7 @@ const dialog = () => page.locator('dialog.confirmation-modal');
 
 before(async () => {
   setup = await startConfirmationsHost({ contacts: CONTACTS, qrzKeys: ['SP5ME'], problems });
-  // QRZ holds DL1AB, confirmed by the other side, and one contact this log lacks.
-  setup.qrz.add(entry('DL1AB', '20260301', '102030', '20m', 'CW'), true);
-  setup.qrz.add(entry('W1AW', '20260305', '140000', '20m', 'FT8'));
-  // G4AAA is there too, written three minutes later.
-  setup.qrz.add(entry('G4AAA', '20260303', '123300', '20m', 'CW'));
+  for (const [fields, confirmed] of QRZ_ENTRIES) setup.qrz.add(fields, confirmed);
 });
 
 after(async () => {
@@ -183,6 +161,9 @@ describe('the confirmations dialog', () => {
     await dialog().getByText(/^in QRZ, awaiting confirmation: 1$/).waitFor();
     const inserted = setup.qrz.requests.filter((r) => r.ACTION === 'INSERT').map((r) => /<CALL:\d+>([^<]+)/i.exec(r.ADIF)?.[1]);
     assert.deepEqual(inserted, ['OK1XY']);
+    // The key went to QRZ in every request, and nowhere into the host's log.
+    assert.ok(setup.qrz.requests.every((r) => r.KEY === QRZ_KEY));
+    assert.equal(setup.host.diagnostics().includes(QRZ_KEY), false);
     await close();
 
     // The stored comparison is what the reviews list shows.
