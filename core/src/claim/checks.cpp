@@ -7,9 +7,9 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "claim/signing.hpp"
 #include "crypto/keys.hpp"
 #include "crypto/signature.hpp"
-#include "claim/signing.hpp"
 
 namespace korvale::claim {
 namespace {
@@ -43,14 +43,14 @@ void check_timestamp(std::string_view text) {
 
 ModeGroup mode_group_value(std::string_view mode) {
     static constexpr std::array<std::pair<std::string_view, ModeGroup>, 25> kModes{{
-        {"CW", ModeGroup::cw},         {"AM", ModeGroup::phone},      {"FM", ModeGroup::phone},
-        {"DV", ModeGroup::phone},      {"SSB", ModeGroup::phone},     {"USB", ModeGroup::phone},
-        {"LSB", ModeGroup::phone},     {"PHONE", ModeGroup::phone},   {"FT8", ModeGroup::data},
-        {"FT4", ModeGroup::data},      {"PSK", ModeGroup::data},      {"JS8", ModeGroup::data},
-        {"JT9", ModeGroup::data},      {"RTTY", ModeGroup::data},     {"JT65", ModeGroup::data},
-        {"MFSK", ModeGroup::data},     {"DATA", ModeGroup::data},     {"PSK31", ModeGroup::data},
-        {"OLIVIA", ModeGroup::data},   {"DIGITAL", ModeGroup::data},  {"DIGITALVOICE", ModeGroup::data},
-        {"ATV", ModeGroup::image},     {"FAX", ModeGroup::image},     {"SSTV", ModeGroup::image},
+        {"CW", ModeGroup::cw},       {"AM", ModeGroup::phone},     {"FM", ModeGroup::phone},
+        {"DV", ModeGroup::phone},    {"SSB", ModeGroup::phone},    {"USB", ModeGroup::phone},
+        {"LSB", ModeGroup::phone},   {"PHONE", ModeGroup::phone},  {"FT8", ModeGroup::data},
+        {"FT4", ModeGroup::data},    {"PSK", ModeGroup::data},     {"JS8", ModeGroup::data},
+        {"JT9", ModeGroup::data},    {"RTTY", ModeGroup::data},    {"JT65", ModeGroup::data},
+        {"MFSK", ModeGroup::data},   {"DATA", ModeGroup::data},    {"PSK31", ModeGroup::data},
+        {"OLIVIA", ModeGroup::data}, {"DIGITAL", ModeGroup::data}, {"DIGITALVOICE", ModeGroup::data},
+        {"ATV", ModeGroup::image},   {"FAX", ModeGroup::image},    {"SSTV", ModeGroup::image},
         {"IMAGE", ModeGroup::image},
     }};
     const std::string name = text::ascii_upper(text::trim(mode));

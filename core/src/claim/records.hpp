@@ -202,18 +202,18 @@ constexpr auto json_record(json::type_t<MatchProfile>) {
 }
 
 constexpr auto json_record(json::type_t<PeerMatchProof>) {
-    return json::record<PeerMatchProof>(
-        "PeerMatchProof", json::field("format", &PeerMatchProof::format),
-        json::field("proof_id", &PeerMatchProof::proof_id), json::field("profile", &PeerMatchProof::profile),
-        json::field("qso_id", &PeerMatchProof::qso_id),
-        json::field("local_claim_digest", &PeerMatchProof::local_claim_digest),
-        json::field("peer_claim_digest", &PeerMatchProof::peer_claim_digest),
-        json::field("local_identity", &PeerMatchProof::local_identity),
-        json::field("peer_identity", &PeerMatchProof::peer_identity),
-        json::field("source_qso_commitment", &PeerMatchProof::source_qso_commitment),
-        json::field("status", &PeerMatchProof::status),
-        json::field("accepted_divergence", &PeerMatchProof::accepted_divergence),
-        json::field("recorded_at", &PeerMatchProof::recorded_at));
+    return json::record<PeerMatchProof>("PeerMatchProof", json::field("format", &PeerMatchProof::format),
+                                        json::field("proof_id", &PeerMatchProof::proof_id),
+                                        json::field("profile", &PeerMatchProof::profile),
+                                        json::field("qso_id", &PeerMatchProof::qso_id),
+                                        json::field("local_claim_digest", &PeerMatchProof::local_claim_digest),
+                                        json::field("peer_claim_digest", &PeerMatchProof::peer_claim_digest),
+                                        json::field("local_identity", &PeerMatchProof::local_identity),
+                                        json::field("peer_identity", &PeerMatchProof::peer_identity),
+                                        json::field("source_qso_commitment", &PeerMatchProof::source_qso_commitment),
+                                        json::field("status", &PeerMatchProof::status),
+                                        json::field("accepted_divergence", &PeerMatchProof::accepted_divergence),
+                                        json::field("recorded_at", &PeerMatchProof::recorded_at));
 }
 
 constexpr auto json_record(json::type_t<PeerLinkRecord>) {
@@ -236,10 +236,9 @@ constexpr auto json_record(json::type_t<QslPreviewEntry>) {
 }
 
 constexpr auto json_record(json::type_t<QslPreview>) {
-    return json::record<QslPreview>("QslPreview", json::field("identity", &QslPreview::identity),
-                                    json::field("known", &QslPreview::known),
-                                    json::field("callsigns", &QslPreview::callsigns),
-                                    json::field("entries", &QslPreview::entries));
+    return json::record<QslPreview>(
+        "QslPreview", json::field("identity", &QslPreview::identity), json::field("known", &QslPreview::known),
+        json::field("callsigns", &QslPreview::callsigns), json::field("entries", &QslPreview::entries));
 }
 
 // The text readers of the records that stand alone in stored rows,

@@ -17,10 +17,12 @@ using testing_support::full_error_of;
 
 TEST(ClaimChecks, ModeGroupsComeFromTheClaimsOwnTable) {
     const std::pair<const char*, ModeGroup> cases[] = {
-        {"usb", ModeGroup::phone},   {" USB\u3000", ModeGroup::phone}, {"ft8", ModeGroup::data},
-        {"DigitalVoice", ModeGroup::data}, {"DV", ModeGroup::phone},  {"sstv", ModeGroup::image},
-        {"PKT", ModeGroup::other},   {"DMR", ModeGroup::other},        {"", ModeGroup::other},
-        {"cw", ModeGroup::cw},       {"PSK31", ModeGroup::data},       {"PSK 31", ModeGroup::other},
+        {"usb", ModeGroup::phone},  {" USB\u3000", ModeGroup::phone},
+        {"ft8", ModeGroup::data},   {"DigitalVoice", ModeGroup::data},
+        {"DV", ModeGroup::phone},   {"sstv", ModeGroup::image},
+        {"PKT", ModeGroup::other},  {"DMR", ModeGroup::other},
+        {"", ModeGroup::other},     {"cw", ModeGroup::cw},
+        {"PSK31", ModeGroup::data}, {"PSK 31", ModeGroup::other},
     };
     for (const auto& [mode, group] : cases) EXPECT_EQ(mode_group_value(mode), group) << mode;
 }
@@ -110,7 +112,8 @@ TEST(ClaimChecks, AnEnvelopeVerifiesOnlyWithItsIssuersGrantOfItsSigner) {
          },
          "mode_group does not follow from mode"},
     };
-    for (const auto& [make, message] : cases) EXPECT_EQ(full_error_of([&] { verify_claim_signature(make()); }), message);
+    for (const auto& [make, message] : cases)
+        EXPECT_EQ(full_error_of([&] { verify_claim_signature(make()); }), message);
 
     // A malformed device in a genuine grant.
     const auto with_device = [](auto edit) {
@@ -125,9 +128,7 @@ TEST(ClaimChecks, AnEnvelopeVerifiesOnlyWithItsIssuersGrantOfItsSigner) {
                   verify_claim_signature(with_device([](crypto::Device& d) { d.name = std::string(65, 'n'); }));
               }),
               "invalid device");
-    EXPECT_EQ(error_of([&] {
-                  verify_claim_signature(with_device([](crypto::Device& d) { d.transport_key = "AB"; }));
-              }),
+    EXPECT_EQ(error_of([&] { verify_claim_signature(with_device([](crypto::Device& d) { d.transport_key = "AB"; })); }),
               "public key must be lowercase hex of 32 bytes");
 }
 

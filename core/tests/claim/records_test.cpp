@@ -139,7 +139,8 @@ TEST(ClaimForms, AClaimIsWrittenInTheOrderOfEachFormWhateverTheOrderRead) {
     EXPECT_EQ(claim.frequency_hz, std::nullopt);
     EXPECT_EQ(claim.station_context.grid, std::nullopt);
 
-    const std::string compact = kClaim.with("frequency_hz", "null").with("station_context", R"({"grid":null})").object();
+    const std::string compact =
+        kClaim.with("frequency_hz", "null").with("station_context", R"({"grid":null})").object();
     EXPECT_EQ(json::to_compact(claim), compact);
     const std::string canonical =
         R"({"band":"20m","claim_id":"3f2b8c1e-7a4d-4e9b-8c2f-1d6a5b4e3c21","counterparty_callsign":"Q1ABC",)"
@@ -171,16 +172,16 @@ TEST(ClaimForms, EnvelopesAndLocalClaimsNestTheirRecordsInTheirOwnForm) {
 
     // Grant first, claim second, reads the same; the contact id comes back
     // lower-case whatever case it was stored in.
-    const std::string swapped = R"({"grant":)" + json::to_compact(envelope.grant) + R"(,"claim":)" +
-                                json::to_compact(envelope.claim) + "}";
+    const std::string swapped =
+        R"({"grant":)" + json::to_compact(envelope.grant) + R"(,"claim":)" + json::to_compact(envelope.claim) + "}";
     EXPECT_EQ(read_claim_envelope(swapped), envelope);
     const LocalClaim local =
         read_local_claim(R"({"salt":"","qso_id":"0B5E1F3A8C2D4E6F9A1B7C3D5E2F4A60","envelope":)" + compact + "}");
     EXPECT_EQ(local.envelope, envelope);
-    EXPECT_EQ(json::to_compact(local), R"({"envelope":)" + compact +
-                                           R"(,"qso_id":"0b5e1f3a-8c2d-4e6f-9a1b-7c3d5e2f4a60","salt":""})");
-    EXPECT_EQ(json::to_canonical(local), R"({"envelope":)" + canonical +
-                                             R"(,"qso_id":"0b5e1f3a-8c2d-4e6f-9a1b-7c3d5e2f4a60","salt":""})");
+    EXPECT_EQ(json::to_compact(local),
+              R"({"envelope":)" + compact + R"(,"qso_id":"0b5e1f3a-8c2d-4e6f-9a1b-7c3d5e2f4a60","salt":""})");
+    EXPECT_EQ(json::to_canonical(local),
+              R"({"envelope":)" + canonical + R"(,"qso_id":"0b5e1f3a-8c2d-4e6f-9a1b-7c3d5e2f4a60","salt":""})");
 }
 
 TEST(ClaimForms, ProofsLinksAndDivergencesKeepDeclarationOrderCompactAndKeyOrderCanonical) {
@@ -200,8 +201,8 @@ TEST(ClaimForms, ProofsLinksAndDivergencesKeepDeclarationOrderCompactAndKeyOrder
               R"("source_qso_commitment":"c","status":"peer_cryptographic_match"})");
     EXPECT_EQ(json::from_text<PeerMatchProof>(kProof.array()), json::from_text<PeerMatchProof>(kProof.object()));
 
-    const PeerLinkRecord link =
-        json::from_text<PeerLinkRecord>(kLink.reversed().with("collection", R"("6F1C2A9E0B7D4C1E9A3F2D5E8B7C4A10")").object());
+    const PeerLinkRecord link = json::from_text<PeerLinkRecord>(
+        kLink.reversed().with("collection", R"("6F1C2A9E0B7D4C1E9A3F2D5E8B7C4A10")").object());
     EXPECT_EQ(json::to_compact(link), kLink.object());
     EXPECT_EQ(json::to_canonical(link),
               R"({"collection":"6f1c2a9e-0b7d-4c1e-9a3f-2d5e8b7c4a10","format":"korvale.peer-link/1",)"
@@ -220,8 +221,7 @@ TEST(ClaimReaders, QsoClaimRefusalsNameWhatTheFamilyOfReaderSaw) {
     const std::string ok = "ok";
     const Row rows[] = {
         {kClaim.without("frequency_hz").object(), ok, ok},
-        {kClaim.with("frequency_hz", "18446744073709551615").with("station_context", R"(["JO90"])").object(), ok,
-         ok},
+        {kClaim.with("frequency_hz", "18446744073709551615").with("station_context", R"(["JO90"])").object(), ok, ok},
         {kClaim.without("station_context").without("band").object(), "missing field `band` at line 1 column 320",
          "missing field `band`"},
         {kClaim.plus("extra", "null").object(),
@@ -242,8 +242,7 @@ TEST(ClaimReaders, QsoClaimRefusalsNameWhatTheFamilyOfReaderSaw) {
         {kClaim.with("claim_id", R"("3f2b8c1e")").object(),
          "UUID parsing failed: invalid length: expected length 32 for simple format, found 8 at line 1 column 53",
          "UUID parsing failed: invalid length: expected length 32 for simple format, found 8"},
-        {kClaim.with("frequency_hz", "-1").object(),
-         "invalid value: integer `-1`, expected u64 at line 1 column 216",
+        {kClaim.with("frequency_hz", "-1").object(), "invalid value: integer `-1`, expected u64 at line 1 column 216",
          "invalid value: integer `-1`, expected u64"},
         {kClaim.with("frequency_hz", "1e3").object(),
          "invalid type: floating point `1000.0`, expected u64 at line 1 column 217",
@@ -275,10 +274,8 @@ TEST(ClaimReaders, ModeGroupsAndStatusesReadByNameOnly) {
         {claim_with(R"({"DATA":{}})"), "invalid type: map, expected unit at line 1 column 270", ok},
         {claim_with(R"({"CW":null,"PHONE":null})"), "expected value at line 1 column 272",
          "invalid value: map, expected map with a single key"},
-        {claim_with("2"), "expected value at line 1 column 263",
-         "invalid type: integer `2`, expected string or map"},
-        {claim_with("{}"), "expected value at line 1 column 264",
-         "invalid value: map, expected map with a single key"},
+        {claim_with("2"), "expected value at line 1 column 263", "invalid type: integer `2`, expected string or map"},
+        {claim_with("{}"), "expected value at line 1 column 264", "invalid value: map, expected map with a single key"},
     };
     check<QsoClaim>(rows);
     EXPECT_EQ(json::to_compact(read_qso_claim(claim_with(R"({"IMAGE":null})"))), claim_with(R"("IMAGE")"));
@@ -307,8 +304,7 @@ TEST(ClaimReaders, ProofsProfilesAndDivergencesRefuseNullsAndWrongNumbers) {
          "invalid type: floating point `120.0`, expected i64 at line 1 column 158",
          "invalid type: floating point `120.0`, expected i64"},
         {profile(kProfile.with("narrow_tolerance_hz", "-1")),
-         "invalid value: integer `-1`, expected u64 at line 1 column 181",
-         "invalid value: integer `-1`, expected u64"},
+         "invalid value: integer `-1`, expected u64 at line 1 column 181", "invalid value: integer `-1`, expected u64"},
         {profile(kProfile.plus("tolerance", "1")),
          "unknown field `tolerance`, expected one of `id`, `time_window_seconds`, `narrow_tolerance_hz`, "
          "`wide_tolerance_hz` at line 1 column 220",
@@ -415,6 +411,21 @@ TEST(ClaimReaders, SignedEnvelopesTakeAnyStringsAndRefuseOtherMembers) {
     check<SignedPeerLink>(rows);
     EXPECT_EQ(read_signed_peer_link_record(R"({"signature":"","body":)" + body + R"(,"signer":"k"})").body.label,
               "Q1ABC");
+}
+
+TEST(ClaimReaders, ListsAreArraysWhoseFirstBadElementFailsTheList) {
+    using Claims = std::vector<ClaimEnvelope>;
+    const std::string one = json::to_compact(sample_envelope());
+    const Row rows[] = {
+        {"[]", "ok", "ok"},
+        {"[" + one + "," + one + "]", "ok", "ok"},
+        {"null", "invalid type: null, expected a sequence at line 1 column 4",
+         "invalid type: unit value, expected a sequence"},
+        {"[" + one + R"(,{"claim":1}])",
+         "invalid type: integer `1`, expected struct Signed at line 1 column " + std::to_string(one.size() + 12),
+         "invalid type: integer `1`, expected struct Signed"},
+    };
+    check<Claims>(rows);
 }
 
 TEST(ClaimReaders, TheByteReaderRefusesStringsThatAreNotUtf8) {

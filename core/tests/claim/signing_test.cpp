@@ -16,8 +16,8 @@ using namespace testing_support::claims;
 using testing_support::error_of;
 
 PeerLinkRecord sample_link() {
-    return {std::string(kPeerLinkFormat), *parse_uuid("6f1c2a9e-0b7d-4c1e-9a3f-2d5e8b7c4a10"),
-            public_of(kStranger), "Q1ABC", "2024-05-03T10:00:00Z"};
+    return {std::string(kPeerLinkFormat), *parse_uuid("6f1c2a9e-0b7d-4c1e-9a3f-2d5e8b7c4a10"), public_of(kStranger),
+            "Q1ABC", "2024-05-03T10:00:00Z"};
 }
 
 PeerMatchProof sample_proof() {

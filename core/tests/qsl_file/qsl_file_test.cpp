@@ -84,8 +84,7 @@ TEST(QslFile, ReadingRefusesInTheOrderOfItsChecksInBothLanguages) {
         {oversized, "The confirmation file exceeds 2 MiB.", "Plik potwierdzeń przekracza 2 MiB.", ""},
         {"", kNotFile, kNotFilePl, "EOF while parsing a value at line 1 column 0"},
         {"\"x\"", kNotFile, kNotFilePl, "invalid type: string \"x\", expected struct File at line 1 column 3"},
-        {R"({"format":"korvale.qsl-file/1"})", kNotFile, kNotFilePl,
-         "missing field `claims` at line 1 column 31"},
+        {R"({"format":"korvale.qsl-file/1"})", kNotFile, kNotFilePl, "missing field `claims` at line 1 column 31"},
         {R"({"format":"korvale.qsl-file/1","claims":[],"Format":""})", kNotFile, kNotFilePl,
          "unknown field `Format`, expected `format` or `claims` at line 1 column 51"},
         {valid + "x", kNotFile, kNotFilePl, "trailing characters at line 41 column 2"},
@@ -131,7 +130,8 @@ TEST(QslFile, TwoHundredFiftyClaimsOfOneSenderFromTwoDevicesRead) {
 TEST(QslFile, TheWrittenFileIsPrettyAndEndsAtItsClosingBrace) {
     const std::vector<ClaimEnvelope> claims = numbered(2);
     const std::string text = file_of(claims);
-    EXPECT_TRUE(text.starts_with("{\n  \"format\": \"korvale.qsl-file/1\",\n  \"claims\": [\n    {\n      \"claim\": {"))
+    EXPECT_TRUE(
+        text.starts_with("{\n  \"format\": \"korvale.qsl-file/1\",\n  \"claims\": [\n    {\n      \"claim\": {"))
         << text.substr(0, 120);
     EXPECT_TRUE(text.ends_with("\n  ]\n}")) << text.substr(text.size() - 20);
     // Members in the other order and the array form read the same record.
