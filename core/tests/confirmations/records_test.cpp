@@ -1,4 +1,4 @@
-// The JSON forms of the service answers and of the stored service settings.
+// The JSON forms of the service answers and of the stored eQSL accounts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,11 +19,6 @@ std::string value_text(const auto& record) { return json::write_compact(json::to
 TEST(ReplyForms, AnswersListMembersByNameWithNullsAndEmptyLists) {
     EXPECT_EQ(value_text(EqslReceiveResult{}),
               R"({"already":0,"ambiguous":[],"cards":0,"confirmed":0,"loose":[],"unpaired":[]})");
-    EXPECT_EQ(value_text(WaitingCall{"SP5ABC", 3, std::nullopt}), R"({"call":"SP5ABC","location":null,"waiting":3})");
-    EXPECT_EQ(value_text(LotwSendRow{"SP5ABC", "Dom", 4, true, std::nullopt}),
-              R"({"call":"SP5ABC","error":null,"location":"Dom","sent":4,"skipped":true})");
-    EXPECT_EQ(value_text(LotwSendingView{std::nullopt, "", {{"Dom", ""}}, {}}),
-              R"({"calls":[],"chosen":"","locations":[{"call":"","name":"Dom"}],"tqsl":null})");
     LotwReceiveResult lotw;
     lotw.unreadable = {"record 3"};
     lotw.loose = {{"Q1ABC", "Q1ABC/P", "2024-05-01T12:00:00Z", "20m", "FT8"}};
@@ -57,29 +52,20 @@ TEST(ReplyForms, RowsTakeTheSubmodeWhenThereIsOne) {
     EXPECT_EQ(candidate_row(kId, record).mode, "MFSK");  // a candidate shows its mode field
 }
 
-TEST(StoredSettings, WrittenCompactInOrderWithKeysSorted) {
-    const LotwAccounts accounts{{"zz", {kId, ""}}, {"AA", {kId, "2024-05-01 10:00:00"}}};
-    EXPECT_EQ(json::to_compact(accounts),
-              R"({"AA":{"secret":"0b7c3f6e-2a41-4c1d-9e8f-7a6b5c4d3e2f","since":"2024-05-01 10:00:00"},)"
-              R"("zz":{"secret":"0b7c3f6e-2a41-4c1d-9e8f-7a6b5c4d3e2f","since":""}})");
-    EXPECT_EQ(json::from_text<LotwAccounts>(json::to_compact(accounts)), accounts);
-    EXPECT_EQ(json::to_compact(LotwUpload{"/usr/bin/tqsl", {{"SP5ABC", "Dom"}, {"SP5ABC/P", "Pole"}}}),
-              R"({"tqsl":"/usr/bin/tqsl","locations":{"SP5ABC":"Dom","SP5ABC/P":"Pole"}})");
-    EXPECT_EQ(json::to_compact(EqslAccount{kId, "Dom"}),
-              R"({"secret":"0b7c3f6e-2a41-4c1d-9e8f-7a6b5c4d3e2f","nickname":"Dom"})");
+TEST(StoredSettings, EqslAccountsWrittenCompactInOrderWithKeysSorted) {
+    const EqslAccounts accounts{{"zz", {kId, ""}}, {"AA", {kId, "Dom"}}};
+    EXPECT_EQ(json::to_compact(accounts), R"({"AA":{"secret":"0b7c3f6e-2a41-4c1d-9e8f-7a6b5c4d3e2f","nickname":"Dom"},)"
+                                          R"("zz":{"secret":"0b7c3f6e-2a41-4c1d-9e8f-7a6b5c4d3e2f","nickname":""}})");
+    EXPECT_EQ(json::from_text<EqslAccounts>(json::to_compact(accounts)), accounts);
 }
 
-TEST(StoredSettings, ReadersDefaultSkipAndRefuse) {
+TEST(StoredSettings, TheReaderDefaultsSkipsAndRefuses) {
     const std::string secret = R"("secret":"0b7c3f6e-2a41-4c1d-9e8f-7a6b5c4d3e2f")";
-    EXPECT_EQ(json::from_text<LotwAccount>("{" + secret + R"(,"later":[1,{"x":2}]})"), (LotwAccount{kId, ""}));
-    EXPECT_EQ(json::from_text<EqslAccount>("{" + secret + "}"), (EqslAccount{kId, ""}));
-    EXPECT_EQ(json::from_text<LotwUpload>("{}"), LotwUpload{});
-    EXPECT_EQ(json::from_text<LotwUpload>(R"({"locations":{"SP5ABC":"Dom"},"auto":true})").locations.at("SP5ABC"),
-              "Dom");
-    EXPECT_EQ(error_of([] { json::from_text<LotwAccount>(R"({"since":"x"})"); }),
-              "missing field `secret` at line 1 column 13");
+    EXPECT_EQ(json::from_text<EqslAccount>("{" + secret + R"(,"later":[1,{"x":2}]})"), (EqslAccount{kId, ""}));
+    EXPECT_EQ(error_of([] { json::from_text<EqslAccount>(R"({"nickname":"x"})"); }),
+              "missing field `secret` at line 1 column 16");
     EXPECT_NE(error_of([&] { json::from_text<EqslAccount>("{" + secret + "," + secret + "}"); }), "no error");
-    EXPECT_NE(error_of([&] { json::from_text<LotwAccount>("{" + secret + R"(,"since":"a","since":"b"})"); }),
+    EXPECT_NE(error_of([&] { json::from_text<EqslAccount>("{" + secret + R"(,"nickname":"a","nickname":"b"})"); }),
               "no error");
 }
 
