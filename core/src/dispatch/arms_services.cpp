@@ -4,6 +4,7 @@
 #include "handlers/services/lookup.hpp"
 #include "handlers/services/qrz_accounts.hpp"
 #include "handlers/services/qrz_check.hpp"
+#include "handlers/services/reviews.hpp"
 #include "qrz/service.hpp"
 
 namespace korvale::dispatch {
@@ -42,6 +43,11 @@ json::Value qrz_trash_spares(Session& session, requests::QrzTrashSpares&& reques
 }
 // ---- end of QRZ comparison -----------------------------------------------
 
+// ---- review reports ------------------------------------------------------
+json::Value reviews(Session& session, requests::Reviews&&) { return handlers::handle_reviews(session); }
+json::Value review(Session& session, requests::Review&& request) { return handlers::handle_review(session, request); }
+// ---- end of review reports -----------------------------------------------
+
 // ---- QRZ logbook accounts and marks --------------------------------------
 json::Value qrz_accounts(Session& session, requests::QrzAccounts&&) {
     return json::to_value(handlers::handle_qrz_accounts(session));
@@ -74,6 +80,10 @@ void add_services_arms(ArmTable& table) {
     table.set<QrzImportMissing, &qrz_import_missing>();
     table.set<QrzTrashSpares, &qrz_trash_spares>();
     // ---- end of QRZ comparison ----
+    // ---- review reports ----
+    table.set<Reviews, &reviews>();
+    table.set<Review, &review>();
+    // ---- end of review reports ----
     // ---- QRZ logbook accounts and marks ----
     table.set<QrzAccounts, &qrz_accounts>();
     table.set<SetQrz, &set_qrz>();

@@ -8,37 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ids.hpp"
-#include "json/json.hpp"
+#include "confirmations/replies.hpp"
+#include "confirmations/settings.hpp"
 #include "store/store.hpp"
 
 namespace korvale::eqsl {
 
-struct Account {
-    Uuid secret;           // names the credential-store entry of the password
-    std::string nickname;  // the account's QTH nickname
-    bool operator==(const Account&) const = default;
-};
-// By user name, in byte order.
-using Accounts = std::map<std::string, Account>;
-
-// What the front end sees of an account.
-struct AccountView {
-    std::string user;
-    std::string nickname;
-    bool operator==(const AccountView&) const = default;
-};
-
-// Stored settings skip members they do not know.
-constexpr auto json_record(json::type_t<Account>) {
-    return json::record<Account>("Account", json::field("secret", &Account::secret),
-                                 json::defaulted("nickname", &Account::nickname))
-        .skipping_unknown();
-}
-constexpr auto json_record(json::type_t<AccountView>) {
-    return json::record<AccountView>("AccountView", json::field("user", &AccountView::user),
-                                     json::field("nickname", &AccountView::nickname));
-}
+using Account = confirmations::EqslAccount;
+using Accounts = confirmations::EqslAccounts;
+using AccountView = confirmations::EqslAccountView;
 
 // The stored accounts; none when the setting is absent. A setting that does
 // not read is the reader's error.

@@ -1,1 +1,1 @@
-korvale_module(eqsl DEPS base json platform store)
+korvale_module(eqsl DEPS base json platform store confirmations)

@@ -31,7 +31,7 @@ void update_review(store::Connection& connection, Edit&& edit) {
     std::optional<ReviewSummary> review = read_review_summary(connection, kService);
     if (!review) return;
     edit(review->answer);
-    store_review(connection, kService, review->answer);
+    store_review_report(connection, kService, review->answer);
 }
 
 bool is_whole(const json::Value* v, std::uint64_t n, bool above) {
@@ -64,7 +64,7 @@ json::Value handle_qrz_compare(session::Session& session, const qrz::QrzLogbookS
         // a poisoned slot keeps what it had; the import then says so
     }
     json::Value answer = json::to_value(report);
-    store_review(store.connection, kService, answer, *clocks.clock);
+    store_review_report(store.connection, kService, answer, *clocks.clock);
     return answer;
 }
 

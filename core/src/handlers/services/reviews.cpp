@@ -1,6 +1,7 @@
 #include "handlers/services/reviews.hpp"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include "json/json.hpp"
@@ -35,8 +36,8 @@ std::uint64_t review_decision_count(std::string_view service, const json::Value&
     return 0;
 }
 
-void store_review(store::Connection& connection, std::string_view service, const json::Value& answer,
-                  const Clock& clock) {
+void store_review_report(store::Connection& connection, std::string_view service, const json::Value& answer,
+                         const Clock& clock) {
     json::Value stored = json::Value::object();
     stored.push_back("at", json::Value(static_cast<long long>(clock.now().seconds)));
     stored.push_back("answer", answer);
@@ -55,6 +56,33 @@ std::optional<ReviewSummary> read_review_summary(store::Connection& connection, 
     if (const json::Value* answer = stored->is_object() ? stored->find("answer") : nullptr) summary.answer = *answer;
     summary.count = review_decision_count(service, summary.answer);
     return summary;
+}
+
+json::Value handle_reviews(session::Session& session) {
+    store::Store store = session::open_joined_store(session);
+    // read in the services' order (the first error wins), answered by name
+    std::map<std::string_view, ReviewSummary> found;
+    for (std::string_view service : kReviewServices)
+        if (auto summary = read_review_summary(store.connection, service)) found.emplace(service, std::move(*summary));
+    json::Value out = json::Value::object();
+    for (const auto& [service, summary] : found) {
+        json::Value brief = json::Value::object();
+        brief.push_back("at", json::Value(static_cast<long long>(summary.at)));
+        brief.push_back("count", json::Value(static_cast<unsigned long long>(summary.count)));
+        out.push_back(std::string(service), std::move(brief));
+    }
+    return out;
+}
+
+json::Value handle_review(session::Session& session, const requests::Review& request) {
+    store::Store store = session::open_joined_store(session);
+    std::optional<ReviewSummary> summary = read_review_summary(store.connection, request.service);
+    if (!summary) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out.push_back("answer", std::move(summary->answer));
+    out.push_back("at", json::Value(static_cast<long long>(summary->at)));
+    out.push_back("count", json::Value(static_cast<unsigned long long>(summary->count)));
+    return out;
 }
 
 }  // namespace korvale::handlers

@@ -7,6 +7,8 @@
 
 #include "base/time.hpp"
 #include "json/value.hpp"
+#include "requests/services.hpp"
+#include "session/session.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::handlers {
@@ -27,11 +29,23 @@ struct ReviewSummary {
 std::uint64_t review_decision_count(std::string_view service, const json::Value& answer);
 
 // Keeps the answer as the service's report, {"at": now in whole seconds,
-// "answer": value}, in place of any earlier one.
-void store_review(store::Connection& connection, std::string_view service, const json::Value& answer,
-                  const Clock& clock = system_clock());
+// "answer": value}, in place of any earlier one. Every transfer keeps its
+// answer through this one writer, exactly as the front end received it.
+void store_review_report(store::Connection& connection, std::string_view service, const json::Value& answer,
+                         const Clock& clock = system_clock());
+// Its earlier name, for callers written before the rename.
+inline void store_review(store::Connection& connection, std::string_view service, const json::Value& answer,
+                         const Clock& clock = system_clock()) {
+    store_review_report(connection, service, answer, clock);
+}
 
 // None when no report is stored; a row that does not read fails.
 std::optional<ReviewSummary> read_review_summary(store::Connection& connection, std::string_view service);
+
+// The request reviews: {"eqsl"|"lotw"|"qrz": {at, count}} for the services
+// with a stored report; the first report that does not read fails it.
+json::Value handle_reviews(session::Session& session);
+// The request review: null without a report, else {at, answer, count}.
+json::Value handle_review(session::Session& session, const requests::Review& request);
 
 }  // namespace korvale::handlers

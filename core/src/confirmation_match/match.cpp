@@ -1,0 +1,210 @@
+#include "confirmation_match/match.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "base/text.hpp"
+#include "base/time.hpp"
+#include "model/bands.hpp"
+#include "model/callsign.hpp"
+
+namespace korvale::confirmation_match {
+
+namespace {
+
+// Far before any date a start can name, so that no contact is inside the
+// window of a record whose start does not read.
+constexpr std::int64_t kUnreadableTime = -(std::int64_t{1} << 62);
+constexpr std::int64_t kInfinite = std::numeric_limits<std::int64_t>::max();
+
+struct KeyHash {
+    std::size_t operator()(const RecordKey& key) const noexcept {
+        std::size_t h = 0;
+        for (const std::string& part : key) h = h * 0x100000001B3ULL ^ std::hash<std::string_view>{}(part);
+        return h;
+    }
+};
+
+// One level's index: (key hash, start, position) of every contact, sorted,
+// so that a key's contacts lie together in start order. A hash may stand
+// for more than one key; the entries found are checked against the key.
+struct Entry {
+    std::size_t hash;
+    std::int64_t start;
+    std::size_t position;
+    auto operator<=>(const Entry&) const = default;
+};
+using Index = std::vector<Entry>;
+
+std::optional<std::int64_t> start_of(const model::Qso& qso) {
+    const auto parsed = parse_rfc3339(qso.start_utc);
+    if (!parsed) return std::nullopt;
+    return parsed->utc.seconds;
+}
+
+// What a record claims of a contact it is a best candidate of; ordered by
+// level, then distance, then a whole-second record before a minutes-only one.
+struct Rank {
+    std::uint8_t level = 0;
+    std::int64_t distance = 0;
+    bool minutes_only = false;
+    auto operator<=>(const Rank&) const = default;
+};
+
+struct Claim {
+    Rank rank;
+    std::size_t group = 0;
+    bool unique = true;
+};
+
+struct Kept {
+    std::vector<std::size_t> list;  // the first kCandidateCap
+    std::size_t total = 0;
+    Rank rank;
+    std::size_t group = 0;
+};
+
+template <class Views>
+std::vector<MatchingContact> collect(const Views& views) {
+    std::vector<MatchingContact> out;
+    for (const auto& v : views) {
+        const model::QsoView& view = model::view_of(v);
+        const model::Qso* qso = model::current_qso(view);
+        if (!qso) continue;
+        MatchingContact& contact = out.emplace_back(MatchingContact{view.id, {}, *qso});
+        contact.heads.reserve(view.variants.size());
+        for (const model::Variant& variant : view.variants) contact.heads.push_back(variant.head.text());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<MatchingContact> collect_matching_contacts(std::span<const model::QsoView> views) { return collect(views); }
+std::vector<MatchingContact> collect_matching_contacts(std::span<const model::SharedView> views) {
+    return collect(views);
+}
+
+RecordKey lotw_record_key(const model::Qso& record, KeyLevel level) {
+    const std::string_view submode = text::trim(record.submode);
+    return {model::base_callsign(record.station_callsign),
+            level == KeyLevel::strict ? text::ascii_upper(text::trim(record.call)) : model::base_callsign(record.call),
+            text::ascii_lower(text::trim(record.band)),
+            std::string(model::mode_group_of(submode.empty() ? record.mode : record.submode))};
+}
+
+std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> records,
+                                        std::span<const MatchingContact> contacts, std::int64_t window,
+                                        const RecordKeyFn& key) {
+    window = std::max<std::int64_t>(window, 0);
+    const KeyHash hash;
+    std::array<Index, 2> index;
+    for (Index& level : index) level.reserve(contacts.size());
+    for (std::size_t position = 0; position < contacts.size(); ++position) {
+        const auto start = start_of(contacts[position].qso);
+        if (!start) continue;
+        index[0].push_back({hash(key(contacts[position].qso, KeyLevel::strict)), *start, position});
+        index[1].push_back({hash(key(contacts[position].qso, KeyLevel::relaxed)), *start, position});
+    }
+    for (Index& level : index) std::sort(level.begin(), level.end());
+
+    std::unordered_map<RecordKey, std::size_t, KeyHash> groups;
+    std::vector<std::optional<Claim>> claims(contacts.size());
+    std::vector<Kept> kept(records.size());
+    std::vector<std::size_t> list;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const DownloadedRecord& record = records[r];
+        const std::int64_t lo = start_of(record.qso).value_or(kUnreadableTime);
+        const std::int64_t hi = record.minutes_only ? lo + 59 : lo;
+        RecordKey strict = key(record.qso, KeyLevel::strict);
+        const std::size_t group = groups.try_emplace(strict, groups.size()).first->second;
+
+        Rank best{2, kInfinite, record.minutes_only};
+        list.clear();
+        for (std::uint8_t level = 0; level < 2 && list.empty(); ++level) {
+            const KeyLevel at = static_cast<KeyLevel>(level);
+            RecordKey relaxed;
+            if (level == 1) relaxed = key(record.qso, at);
+            const RecordKey& wanted = level == 0 ? strict : relaxed;
+            const std::size_t h = hash(wanted);
+            const Index& entries = index[level];
+            const auto first = std::lower_bound(entries.begin(), entries.end(), Entry{h, lo - window, 0});
+            const auto last = std::upper_bound(first, entries.end(), Entry{h, hi + window, SIZE_MAX});
+            for (auto e = first; e != last; ++e) {
+                if (key(contacts[e->position].qso, at) != wanted) continue;  // another key of the same hash
+                const std::int64_t t = e->start;
+                const std::int64_t distance = t < lo ? lo - t : t > hi ? t - hi : 0;
+                const auto here = std::pair(level, distance), so_far = std::pair(best.level, best.distance);
+                if (here < so_far) {
+                    best.level = level;
+                    best.distance = distance;
+                    list.assign(1, e->position);
+                } else if (here == so_far) {
+                    list.push_back(e->position);
+                }
+            }
+        }
+
+        for (std::size_t position : list) {
+            std::optional<Claim>& claim = claims[position];
+            if (!claim || best < claim->rank)
+                claim = Claim{best, group, true};
+            else if (best == claim->rank && claim->group != group)
+                claim->unique = false;
+        }
+        Kept& k = kept[r];
+        k.total = list.size();
+        k.list.assign(list.begin(), list.begin() + std::min(list.size(), confirmations::kCandidateCap));
+        k.rank = best;
+        k.group = group;
+    }
+
+    std::vector<MatchOutcome> out(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const Kept& k = kept[r];
+        MatchOutcome& outcome = out[r];
+        if (k.total == 0) continue;  // unpaired
+        if (k.total == 1) {
+            const std::optional<Claim>& claim = claims[k.list.front()];
+            if (claim && claim->unique && claim->rank == k.rank && claim->group == k.group) {
+                outcome.kind = MatchOutcome::Kind::matched;
+                outcome.contact = k.list.front();
+                outcome.level = static_cast<KeyLevel>(k.rank.level);
+                continue;
+            }
+        }
+        outcome.kind = MatchOutcome::Kind::candidates;
+        outcome.candidates = k.list;
+        outcome.total = k.total;
+    }
+    return out;
+}
+
+std::vector<MatchOutcome> match_lotw_records(std::span<const DownloadedRecord> records,
+                                             std::span<const MatchingContact> contacts, std::int64_t window) {
+    return match_records(records, contacts, window, lotw_record_key);
+}
+
+confirmations::AmbiguousRow ambiguous_review_row(const model::Qso& record, std::span<const std::size_t> candidates,
+                                                 std::size_t total, std::span<const MatchingContact> contacts,
+                                                 const CandidateRowFn& make_row) {
+    confirmations::AmbiguousRow row{
+        record.station_callsign, record.call, record.start_utc, record.band, record.mode, {}, total};
+    row.candidates.reserve(candidates.size());
+    for (std::size_t position : candidates) row.candidates.push_back(make_row(contacts[position]));
+    return row;
+}
+
+confirmations::AmbiguousRow ambiguous_review_row(const model::Qso& record, std::span<const std::size_t> candidates,
+                                                 std::size_t total, std::span<const MatchingContact> contacts) {
+    return ambiguous_review_row(record, candidates, total, contacts, [](const MatchingContact& contact) {
+        return confirmations::candidate_row(contact.id, contact.qso);
+    });
+}
+
+}  // namespace korvale::confirmation_match

@@ -1,0 +1,1 @@
+korvale_module(confirmation_match DEPS base json model confirmations)

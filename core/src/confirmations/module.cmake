@@ -1,0 +1,1 @@
+korvale_module(confirmations DEPS base json model)
