@@ -70,13 +70,13 @@ test-gtk:
 # screens from Chromium when KORVALE_SCREENSHOTS names a folder.
 SHOTS ?= $(CURDIR)/build/shots/window
 shots-window:
-	./scripts/with-secret-service ./desktop/tests/window_log_shots.sh $(DESKTOP_DEV) $(SHOTS)
-	./scripts/with-secret-service ./desktop/tests/window_station_shots.sh $(DESKTOP_DEV) $(SHOTS)
-	./scripts/with-secret-service ./desktop/tests/window_settings_shots.sh $(DESKTOP_DEV) $(SHOTS)
-	./scripts/with-secret-service ./desktop/tests/window_programs_shots.sh $(DESKTOP_DEV) $(SHOTS)
-	./scripts/with-secret-service ./desktop/tests/window_confirmations_shots.sh $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh log $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh station $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh settings $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh programs $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh confirmations $(DESKTOP_DEV) $(SHOTS)
 	cmake --build --preset dev -j $(JOBS) --target korvale_make_log
-	./scripts/with-secret-service ./desktop/tests/window_map_shots.sh $(DESKTOP_DEV) $(CURDIR)/build/dev/core/korvale_make_log $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh map $(DESKTOP_DEV) $(SHOTS) $(CURDIR)/build/dev/core/korvale_make_log
 
 run: deps
 	cmake --preset release

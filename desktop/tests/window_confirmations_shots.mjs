@@ -2,7 +2,7 @@
 // languages and themes: marking by hand for two ticked contacts, and the QRZ
 // logbook tab with a comparison and its lists, QRZ being the browser suite's
 // fake on 127.0.0.1 over a test authority. Run by
-// window_confirmations_shots.sh inside xvfb-run, whose server writes its
+// window_shots.sh confirmations inside xvfb-run, whose server writes its
 // screen to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_confirmations_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { mkdirSync } from 'node:fs';

@@ -2,7 +2,7 @@
 // path map of the contact context from the real window under Xvfb, in both
 // languages and themes. The detail map's download server is a closed port
 // here, so the map also shows its fallback to the built-in world. Run by
-// window_map_shots.sh inside xvfb-run, whose server writes its screen to
+// window_shots.sh inside xvfb-run, whose server writes its screen to
 // KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_map_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { mkdirSync } from 'node:fs';

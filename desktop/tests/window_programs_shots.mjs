@@ -2,7 +2,7 @@
 // window under Xvfb, in both languages and themes: a small log, two rule
 // packs of the rules fixtures signed and installed through the real
 // requests, and the park catalog loaded for one of them. Run by
-// window_programs_shots.sh inside xvfb-run, whose server writes its screen
+// window_shots.sh inside xvfb-run, whose server writes its screen
 // to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_programs_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { spawnSync } from 'node:child_process';

@@ -2,7 +2,7 @@
 // languages and themes: the page with its index, the network section with
 // its advanced part open, the recovery kit form and the backup section; then,
 // on a second, fresh data folder, the welcome panel's recovery form. Run by
-// window_settings_shots.sh inside xvfb-run, whose server writes its screen to
+// window_shots.sh inside xvfb-run, whose server writes its screen to
 // KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_settings_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { mkdirSync } from 'node:fs';

@@ -3,7 +3,7 @@
 // contact sent to the port the test chose on loopback, and the callsign
 // directories section beside it; then the export
 // packages screen with the preview of that contact's package. Run by
-// window_station_shots.sh inside xvfb-run, whose server writes its screen
+// window_shots.sh inside xvfb-run, whose server writes its screen
 // to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_station_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { createSocket } from 'node:dgram';

@@ -1,6 +1,7 @@
 #include "confirmation_match/match.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -29,9 +30,16 @@ struct KeyHash {
     }
 };
 
-// (start, position), sorted; found by bisection on the start.
-using Entries = std::vector<std::pair<std::int64_t, std::size_t>>;
-using Index = std::unordered_map<RecordKey, Entries, KeyHash>;
+// One level's index: (key hash, start, position) of every contact, sorted,
+// so that a key's contacts lie together in start order. A hash may stand
+// for more than one key; the entries found are checked against the key.
+struct Entry {
+    std::size_t hash;
+    std::int64_t start;
+    std::size_t position;
+    auto operator<=>(const Entry&) const = default;
+};
+using Index = std::vector<Entry>;
 
 std::optional<std::int64_t> start_of(const model::Qso& qso) {
     const auto parsed = parse_rfc3339(qso.start_utc);
@@ -94,15 +102,16 @@ std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> record
                                         std::span<const MatchingContact> contacts, std::int64_t window,
                                         const RecordKeyFn& key) {
     window = std::max<std::int64_t>(window, 0);
+    const KeyHash hash;
     std::array<Index, 2> index;
+    for (Index& level : index) level.reserve(contacts.size());
     for (std::size_t position = 0; position < contacts.size(); ++position) {
         const auto start = start_of(contacts[position].qso);
         if (!start) continue;
-        index[0][key(contacts[position].qso, KeyLevel::strict)].emplace_back(*start, position);
-        index[1][key(contacts[position].qso, KeyLevel::relaxed)].emplace_back(*start, position);
+        index[0].push_back({hash(key(contacts[position].qso, KeyLevel::strict)), *start, position});
+        index[1].push_back({hash(key(contacts[position].qso, KeyLevel::relaxed)), *start, position});
     }
-    for (Index& level : index)
-        for (auto& [k, entries] : level) std::sort(entries.begin(), entries.end());
+    for (Index& level : index) std::sort(level.begin(), level.end());
 
     std::unordered_map<RecordKey, std::size_t, KeyHash> groups;
     std::vector<std::optional<Claim>> claims(contacts.size());
@@ -118,23 +127,25 @@ std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> record
         Rank best{2, kInfinite, record.minutes_only};
         list.clear();
         for (std::uint8_t level = 0; level < 2 && list.empty(); ++level) {
-            const auto found = level == 0 ? index[0].find(strict) : index[1].find(key(record.qso, KeyLevel::relaxed));
-            if (found == index[level].end()) continue;
-            const Entries& entries = found->second;
-            const auto first = std::lower_bound(entries.begin(), entries.end(), lo - window,
-                                                [](const auto& e, std::int64_t t) { return e.first < t; });
-            const auto last = std::upper_bound(first, entries.end(), hi + window,
-                                               [](std::int64_t t, const auto& e) { return t < e.first; });
+            const KeyLevel at = static_cast<KeyLevel>(level);
+            RecordKey relaxed;
+            if (level == 1) relaxed = key(record.qso, at);
+            const RecordKey& wanted = level == 0 ? strict : relaxed;
+            const std::size_t h = hash(wanted);
+            const Index& entries = index[level];
+            const auto first = std::lower_bound(entries.begin(), entries.end(), Entry{h, lo - window, 0});
+            const auto last = std::upper_bound(first, entries.end(), Entry{h, hi + window, SIZE_MAX});
             for (auto e = first; e != last; ++e) {
-                const std::int64_t t = e->first;
+                if (key(contacts[e->position].qso, at) != wanted) continue;  // another key of the same hash
+                const std::int64_t t = e->start;
                 const std::int64_t distance = t < lo ? lo - t : t > hi ? t - hi : 0;
                 const auto here = std::pair(level, distance), so_far = std::pair(best.level, best.distance);
                 if (here < so_far) {
                     best.level = level;
                     best.distance = distance;
-                    list.assign(1, e->second);
+                    list.assign(1, e->position);
                 } else if (here == so_far) {
-                    list.push_back(e->second);
+                    list.push_back(e->position);
                 }
             }
         }

@@ -1,11 +1,10 @@
 #pragma once
 // What the eQSL and LoTW requests answer: upload and receive results with
-// their review rows, the LoTW sending view and the per-callsign upload rows.
+// their review rows (the LoTW sending view and upload rows are lotw's own).
 // Answers reach the front end through json::to_value (members of every
-// object in name order); every member is written, an absent optional text
-// as null and empty lists as [].
+// object in name order); every member is written, empty lists as [].
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,18 +17,12 @@ namespace korvale::confirmations {
 // The review lists keep this many candidates of one record.
 inline constexpr std::size_t kCandidateCap = 10;
 
-// One account as the front end sees it (eqsl_accounts, lotw_accounts).
+// An eQSL account as the front end sees it.
 struct EqslAccountView {
     std::string user;
     std::string nickname;  // possibly empty
     bool operator==(const EqslAccountView&) const = default;
 };
-struct LotwAccountView {
-    std::string user;
-    std::string since;  // possibly empty
-    bool operator==(const LotwAccountView&) const = default;
-};
-
 // A contact eQSL refused: the first refusal line of eQSL's reply to that
 // contact alone, as eQSL wrote it.
 struct RejectedRow {
@@ -103,39 +96,6 @@ struct LotwReceiveResult {
     bool operator==(const LotwReceiveResult&) const = default;
 };
 
-// A station location of TQSL's station data.
-struct StationLocation {
-    std::string name;
-    std::string call;  // upper case, possibly empty
-    bool operator==(const StationLocation&) const = default;
-};
-
-// A station callsign with contacts waiting for LoTW.
-struct WaitingCall {
-    std::string call;
-    std::uint64_t waiting = 0;
-    std::optional<std::string> location;  // the proposed station location
-    bool operator==(const WaitingCall&) const = default;
-};
-
-struct LotwSendingView {
-    std::optional<std::string> tqsl;  // the TQSL program found
-    std::string chosen;               // the TQSL path of the upload settings, as stored
-    std::vector<StationLocation> locations;
-    std::vector<WaitingCall> calls;
-    bool operator==(const LotwSendingView&) const = default;
-};
-
-// One station callsign of a LoTW upload. A failed upload carries sent 0,
-// skipped false and its message.
-struct LotwSendRow {
-    std::string call, location;
-    std::uint64_t sent = 0;
-    bool skipped = false;  // TQSL ignored some contacts (duplicates, outside the certificate's dates)
-    std::optional<std::string> error;
-    bool operator==(const LotwSendRow&) const = default;
-};
-
 // ------------------------------------------------------------ row builders
 
 // The unpaired row of a downloaded record (its station callsign as station).
@@ -151,10 +111,6 @@ LotwLooseRow lotw_loose_row(const model::Qso& record, const model::Qso& logged);
 constexpr auto json_record(json::type_t<EqslAccountView>) {
     using R = EqslAccountView;
     return json::record<R>("AccountView", json::field("user", &R::user), json::field("nickname", &R::nickname));
-}
-constexpr auto json_record(json::type_t<LotwAccountView>) {
-    using R = LotwAccountView;
-    return json::record<R>("AccountView", json::field("user", &R::user), json::field("since", &R::since));
 }
 constexpr auto json_record(json::type_t<RejectedRow>) {
     using R = RejectedRow;
@@ -212,25 +168,4 @@ constexpr auto json_record(json::type_t<LotwReceiveResult>) {
                            json::field("unreadable", &R::unreadable), json::field("unpaired", &R::unpaired),
                            json::field("loose", &R::loose), json::field("ambiguous", &R::ambiguous));
 }
-constexpr auto json_record(json::type_t<StationLocation>) {
-    using R = StationLocation;
-    return json::record<R>("StationLocation", json::field("name", &R::name), json::field("call", &R::call));
-}
-constexpr auto json_record(json::type_t<WaitingCall>) {
-    using R = WaitingCall;
-    return json::record<R>("WaitingCall", json::field("call", &R::call), json::field("waiting", &R::waiting),
-                           json::optional("location", &R::location));
-}
-constexpr auto json_record(json::type_t<LotwSendingView>) {
-    using R = LotwSendingView;
-    return json::record<R>("LotwSendingView", json::optional("tqsl", &R::tqsl), json::field("chosen", &R::chosen),
-                           json::field("locations", &R::locations), json::field("calls", &R::calls));
-}
-constexpr auto json_record(json::type_t<LotwSendRow>) {
-    using R = LotwSendRow;
-    return json::record<R>("LotwSendRow", json::field("call", &R::call), json::field("location", &R::location),
-                           json::field("sent", &R::sent), json::field("skipped", &R::skipped),
-                           json::optional("error", &R::error));
-}
-
 }  // namespace korvale::confirmations

@@ -119,8 +119,19 @@ void dial_handshake(const Socket& socket, const EndpointId& target, Clock::time_
     Bytes hello(1 + kMeshAlpn.size() + target.size());
     hello[0] = static_cast<std::uint8_t>(kMeshAlpn.size());
     std::copy(target.begin(), target.end(), std::copy(kMeshAlpn.begin(), kMeshAlpn.end(), hello.begin() + 1));
-    send_all(socket.fd(), frame(kHello, hello), deadline);
-    const auto answer = read_frame(socket.fd(), deadline, cancelled);
+    std::optional<Frame> answer;
+    try {
+        send_all(socket.fd(), frame(kHello, hello), deadline);
+    } catch (const Error&) {
+        // A full peer refuses without waiting for the hello and hangs up, so
+        // the hello can meet a closed pipe while the refusal waits unread.
+        try {
+            answer = read_frame(socket.fd(), deadline, cancelled);
+        } catch (const Error&) {
+        }
+        if (!answer || answer->type != kRefuse) throw;
+    }
+    if (!answer) answer = read_frame(socket.fd(), deadline, cancelled);
     if (!answer) throw Error("connection lost");
     if (answer->type == kRefuse) throw Error("refused by the peer");
     if (answer->type != kAccept) throw Error("invalid frame from the peer");

@@ -134,6 +134,8 @@ TEST_F(Routes, IncomingRouteChecks) {
     stranger.device = new_uuid_v4();
     auto bad_time = body();
     bad_time.updated_at = "yesterday";
+    auto with_offset = body();
+    with_offset.updated_at = "2024-05-01T12:00:00+02:00";
     auto with_direct = body(endpoint({RelayAddress{"https://relay.example/"}, lan()}));
     auto tampered = signed_route(body(), secret);
     tampered.body.updated_at = "2024-05-01T10:00:00.001Z";
@@ -145,6 +147,7 @@ TEST_F(Routes, IncomingRouteChecks) {
         {"good", signed_route(body(), secret), "no error"},
         {"direct address", signed_route(with_direct, secret), "route address may name relays only"},
         {"timestamp", signed_route(bad_time, secret), "invalid route timestamp"},
+        {"timestamp with an offset", signed_route(with_offset, secret), "no error"},
         {"collection", signed_route(other_collection, secret), "route belongs to another collection"},
         {"no grant", signed_route(stranger, secret), "route from a device this collection does not know"},
         {"authority's key", signed_route(body(), authority_), "route not signed by the device it describes"},

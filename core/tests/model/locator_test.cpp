@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 namespace korvale::model {
 namespace {
+
+// Read from Cabrillo logs: the form counts, not the Maidenhead ranges.
+TEST(GridLocator, IsFourSixOrEightCharactersOfLetterAndDigitPairs) {
+    const std::pair<const char*, bool> rows[] = {
+        {"JO90", true},  {"jo90xa", true}, {"JO90XA12", true}, {"ZZ99ZZ", true},
+        {"JO9", false},  {"JO90X", false}, {"JO90XA1", false}, {"JO90XA12AB", false},
+        {"J090", false}, {"", false},      {"JO90 X", false},
+    };
+    for (const auto& [text, is] : rows) EXPECT_EQ(is_grid_locator(text), is) << text;
+}
 
 TEST(LocatorCenter, GivesTheCentreOfTheLastCellOfTwoToEightCharacters) {
     const struct {

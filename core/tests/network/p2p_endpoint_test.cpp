@@ -294,6 +294,26 @@ TEST(P2pEndpoint, QueuesAndSlotsAtTheirLimits) {
     }
 }
 
+// A full acceptor answers and hangs up before the hello arrives: the dialler
+// must still read the refusal rather than the closed pipe.
+TEST(P2pFraming, ARefusalThatBeatTheHelloIsStillRead) {
+    for (const bool refused : {true, false}) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        Socket dialler(fds[0]);
+        {
+            Socket acceptor(fds[1]);
+            if (refused) answer_hello(acceptor, false);
+        }
+        const std::string error =
+            error_of([&] { dial_handshake(dialler, EndpointId{}, std::chrono::steady_clock::now() + 2s, {}); });
+        if (refused)
+            EXPECT_EQ(error, "refused by the peer");
+        else
+            EXPECT_NE(error.find("Broken pipe"), std::string::npos) << error;
+    }
+}
+
 TEST(P2pEndpoint, ConnectFailuresAndAPoisonedInbox) {
     auto net = LoopbackNetwork::create();
     auto a = start_p2p_endpoint(kSecretA, std::nullopt, net->factory({true, {}, std::string("network down")}), quick());

@@ -18,12 +18,14 @@
 #include "store/support/errors.hpp"
 #include "store/support/logbook.hpp"
 #include "support/fake_qrz.hpp"
+#include "support/scoped_env.hpp"
 
 namespace korvale::dispatch {
 namespace {
 
 using store::testing::error_of;
 using testing_support::FakeQrz;
+using testing_support::ScopedEnv;
 using testing_support::TestAuthority;
 
 const std::string kKey = "Qk7f-93Xa-L0gB";
@@ -65,16 +67,6 @@ std::vector<Uuid> ids_of(const json::Value& array) {
 
 class QrzCheckArms : public testing::SessionTest {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        ::setenv("KORVALE_SERVICE_QRZ_LOGBOOK", qrz_.origin().c_str(), 1);
-        ::setenv("KORVALE_CA_FILE", ca_.ca_file().c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("KORVALE_SERVICE_QRZ_LOGBOOK");
-        ::unsetenv("KORVALE_CA_FILE");
-        SessionTest::TearDown();
-    }
     json::Value run(requests::Request request) { return run_request(session(), std::move(request)); }
     void connect() { run(requests::SetQrz{"N0CALL", SecretBytes::from_text(kKey)}); }
     std::vector<Uuid> import(std::vector<model::Qso> contacts) {
@@ -96,6 +88,8 @@ protected:
 
     TestAuthority ca_;
     FakeQrz qrz_{ca_, kKey};
+    ScopedEnv service_{"KORVALE_SERVICE_QRZ_LOGBOOK", qrz_.origin()};
+    ScopedEnv ca_file_{"KORVALE_CA_FILE", ca_.ca_file()};
 };
 
 TEST_F(QrzCheckArms, ALogAndALogbookThatDifferAreBroughtInStep) {

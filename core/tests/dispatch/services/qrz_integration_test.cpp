@@ -18,28 +18,20 @@
 #include "store/support/errors.hpp"
 #include "store/support/logbook.hpp"
 #include "support/fake_qrz.hpp"
+#include "support/scoped_env.hpp"
 
 namespace korvale::dispatch {
 namespace {
 
 using store::testing::error_of;
 using testing_support::FakeQrz;
+using testing_support::ScopedEnv;
 using testing_support::TestAuthority;
 
 const std::string kKey = "Qk7f-93Xa-L0gB";
 
 class QrzArms : public testing::SessionTest {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        ::setenv("KORVALE_SERVICE_QRZ_LOGBOOK", qrz_.origin().c_str(), 1);
-        ::setenv("KORVALE_CA_FILE", ca_.ca_file().c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("KORVALE_SERVICE_QRZ_LOGBOOK");
-        ::unsetenv("KORVALE_CA_FILE");
-        SessionTest::TearDown();
-    }
     json::Value run(requests::Request request) { return run_request(session(), std::move(request)); }
     // Runs the request, keeping its reply or its error's whole text.
     void note(requests::Request request) {
@@ -58,6 +50,8 @@ protected:
 
     TestAuthority ca_;
     FakeQrz qrz_{ca_, kKey};
+    ScopedEnv service_{"KORVALE_SERVICE_QRZ_LOGBOOK", qrz_.origin()};
+    ScopedEnv ca_file_{"KORVALE_CA_FILE", ca_.ca_file()};
     std::string said_;
 };
 

@@ -64,7 +64,12 @@ TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
 
     run(requests::Rig{rig_at(rig.port(), true)});
     run(requests::RigTune{14'074'000, "SSB", ""});
-    ASSERT_TRUE(eventually([&] { return snapshot().operating.frequency_hz == 14'074'000u; }));
+    // The operating state takes the tune at once; the radio's own status
+    // follows at its next poll.
+    ASSERT_TRUE(eventually([&] {
+        const auto now = snapshot();
+        return now.operating.frequency_hz == 14'074'000u && now.rig.status.rig_mode == "USB";
+    }));
     s = snapshot();
     EXPECT_EQ(s.rig.status.rig_mode, "USB");
     EXPECT_EQ(s.operating.band, "20m");

@@ -44,7 +44,9 @@ public:
     EndpointAddress own_address() override {
         EndpointAddress a;
         a.id = id_;
-        if (relay_) a.addrs.push_back(RelayAddress{relay_->text()});
+        // Built in place: copying a temporary variant here trips a false
+        // "may be used uninitialized" in optimised builds.
+        if (relay_) a.addrs.emplace_back(std::in_place_type<RelayAddress>, relay_->text());
         return a;
     }
     std::unique_ptr<PeerStream> connect(const EndpointAddress& peer,

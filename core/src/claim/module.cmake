@@ -1,0 +1,1 @@
+korvale_module(claim DEPS base json model crypto)
