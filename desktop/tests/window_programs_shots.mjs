@@ -64,8 +64,8 @@ try {
   for (const language of ['pl', 'en']) {
     await reopen(language, 'dziennik');
     await sleep(1000);
-    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && document.querySelectorAll('.view-tabs [role=tab]').length === 2`), 120);
-    await evaluate("document.querySelectorAll('.view-tabs [role=tab]')[1].click(); true");
+    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && [...document.querySelectorAll('.log-toolbar [role=tab]')].some((t) => /^Statyst|^Statist/.test(t.textContent))`), 120);
+    await evaluate("[...document.querySelectorAll('.log-toolbar [role=tab]')].find((t) => /^Statyst|^Statist/.test(t.textContent)).click(); true");
     await until(`the statistics in ${language}`, () => evaluate("!!document.querySelector('.statistics-panel .dxcc-card')"), 60);
     await themes(`window-statistics-${language}`);
     await evaluate("document.querySelector('.statistics-panel .dxcc-card').scrollIntoView({ block: 'start' }); true");
