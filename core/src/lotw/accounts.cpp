@@ -14,7 +14,8 @@ namespace korvale::lotw {
 
 namespace {
 
-constexpr Message kEnterLogin{"Podaj login LoTW — zwykle to Twój znak.", "Enter the LoTW login — usually your callsign."};
+constexpr Message kEnterLogin{"Podaj login LoTW — zwykle to Twój znak.",
+                              "Enter the LoTW login — usually your callsign."};
 constexpr Message kEnterPassword{"Podaj hasło do LoTW.", "Enter the LoTW password."};
 constexpr std::size_t kLoginMax = 32;
 constexpr std::size_t kPasswordMax = 128;

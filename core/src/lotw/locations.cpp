@@ -60,7 +60,8 @@ std::vector<StationLocation> parse_tqsl_station_data(std::string_view file) {
         const auto c = piece.find(kCall);
         if (name.empty() || c == std::string_view::npos) continue;
         const std::string_view rest = piece.substr(c + kCall.size());
-        out.push_back({std::move(name), text::ascii_upper(xml_unescape(text::trim(rest.substr(0, rest.find(kCallEnd)))))});
+        out.push_back(
+            {std::move(name), text::ascii_upper(xml_unescape(text::trim(rest.substr(0, rest.find(kCallEnd)))))});
     }
     return out;
 }

@@ -12,7 +12,7 @@
 namespace korvale::lotw {
 
 struct Upload {
-    std::string tqsl;  // trimmed as the user set it; empty when never chosen
+    std::string tqsl;                              // trimmed as the user set it; empty when never chosen
     std::map<std::string, std::string> locations;  // station callsign -> location name
     bool operator==(const Upload&) const = default;
 };

@@ -125,7 +125,9 @@ void write_record(std::string& out, const model::Qso& q) {
     out += "<EOR>\n";
 }
 
-fs::path new_upload_path() { return fs::temp_directory_path() / ("korvale-lotw-" + new_uuid_v4().to_string() + ".adi"); }
+fs::path new_upload_path() {
+    return fs::temp_directory_path() / ("korvale-lotw-" + new_uuid_v4().to_string() + ".adi");
+}
 
 }  // namespace
 

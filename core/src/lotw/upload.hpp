@@ -20,9 +20,9 @@ namespace korvale::lotw {
 struct LotwSendRow {
     std::string call;
     std::string location;
-    std::uint64_t sent = 0;              // contacts marked as sent
-    bool skipped = false;                // TQSL left some contacts out
-    std::optional<std::string> error;    // why nothing was marked, or null
+    std::uint64_t sent = 0;            // contacts marked as sent
+    bool skipped = false;              // TQSL left some contacts out
+    std::optional<std::string> error;  // why nothing was marked, or null
     bool operator==(const LotwSendRow&) const = default;
 };
 constexpr auto json_record(json::type_t<LotwSendRow>) {

@@ -28,7 +28,8 @@ protected:
     // Entries besides the device's own identity.
     std::size_t entries() const { return storage_.backend->size() - 1; }
     std::string stored() {
-        return store::load_json_text_by_id(s().connection, store::Table::meta, store::meta_key::lotw_accounts).value_or("-");
+        return store::load_json_text_by_id(s().connection, store::Table::meta, store::meta_key::lotw_accounts)
+            .value_or("-");
     }
 };
 
@@ -38,18 +39,12 @@ TEST_F(LotwAccounts, LoginAndPasswordAreCheckedBeforeAnythingIsStored) {
     };
     const std::string p128(128, 'p');
     const std::vector<Case> cases = {
-        {"  q5abc\t", "secret", "Q5ABC"},
-        {"Q5ABC/P", "secret", "Q5ABC/P"},
-        {"q_5-abc", p128, "Q_5-ABC"},
-        {std::string(32, 'A'), "x", std::string(32, 'A')},
-        {"Q5 ABC", "secret", kLoginMessage},
-        {"", "secret", kLoginMessage},
-        {"   ", "secret", kLoginMessage},
-        {std::string(33, 'A'), "secret", kLoginMessage},
-        {"Q5ABÇ", "secret", kLoginMessage},
-        {"Q5 ABC", "", kLoginMessage},  // the login is judged first
-        {"Q5ABC", "", kPasswordMessage},
-        {"Q5ABC", p128 + "p", kPasswordMessage},
+        {"  q5abc\t", "secret", "Q5ABC"},    {"Q5ABC/P", "secret", "Q5ABC/P"},
+        {"q_5-abc", p128, "Q_5-ABC"},        {std::string(32, 'A'), "x", std::string(32, 'A')},
+        {"Q5 ABC", "secret", kLoginMessage}, {"", "secret", kLoginMessage},
+        {"   ", "secret", kLoginMessage},    {std::string(33, 'A'), "secret", kLoginMessage},
+        {"Q5ABÇ", "secret", kLoginMessage},  {"Q5 ABC", "", kLoginMessage},  // the login is judged first
+        {"Q5ABC", "", kPasswordMessage},     {"Q5ABC", p128 + "p", kPasswordMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);

@@ -43,10 +43,9 @@ TEST(TqslStationData, ListsNamedElementsWithACallInFileOrder) {
  <StationData name="Home &amp; Away"><CALL>SP5ABC/P</CALL></StationData>
  <StationData name="Open><CALL>n0call
 )";
-    EXPECT_EQ(parse_tqsl_station_data(file), (std::vector<StationLocation>{{"Home & Away", "SP5ABC"},
-                                                                          {" Portable ", ""},
-                                                                          {"Home & Away", "SP5ABC/P"},
-                                                                          {"Open", "N0CALL"}}));
+    EXPECT_EQ(parse_tqsl_station_data(file),
+              (std::vector<StationLocation>{
+                  {"Home & Away", "SP5ABC"}, {" Portable ", ""}, {"Home & Away", "SP5ABC/P"}, {"Open", "N0CALL"}}));
     EXPECT_TRUE(parse_tqsl_station_data("no elements <CALL>X</CALL>").empty());
 }
 

@@ -22,12 +22,12 @@ TEST(LotwWaitingRow, RememberedLocationFirstThenTheOnlyOneOfThatCall) {
         std::optional<std::string> location;
     };
     const std::vector<Case> cases = {
-        {"SP5XYZ", {{"SP5XYZ", "Home"}}, "Home"},    // remembered wins over two of the call
-        {"SP5XYZ", {}, std::nullopt},                // two of the call: none
+        {"SP5XYZ", {{"SP5XYZ", "Home"}}, "Home"},  // remembered wins over two of the call
+        {"SP5XYZ", {}, std::nullopt},              // two of the call: none
         {"SP5XYZ", {{"SP5XYZ", "Gone"}}, std::nullopt},
         {"SP5CLUB", {{"SP5CLUB", "Gone"}}, "Club"},  // a deleted one gives way to the only one
         {"SP5CLUB", {{"SP5XYZ", "Home"}}, "Club"},
-        {"SP5LOW", {}, std::nullopt},                // calls compare byte for byte
+        {"SP5LOW", {}, std::nullopt},  // calls compare byte for byte
         {"SP5ABC", {{"SP5ABC", "home"}}, std::nullopt},
     };
     for (const Case& c : cases)
@@ -78,7 +78,8 @@ TEST_F(LotwSending, ViewShowsProgramLocationsAndProposals) {
               R"({"call":"SP5ABC","location":"Home & Away","waiting":2}],"chosen":")" +
                   program_.string() +
                   R"(","locations":[{"call":"SP5ABC","name":"Home & Away"},{"call":"N0CALL","name":"Portable"},)"
-                  R"({"call":"N0CALL","name":"Rover"}],"tqsl":")" + program_.string() + R"("})");
+                  R"({"call":"N0CALL","name":"Rover"}],"tqsl":")" +
+                  program_.string() + R"("})");
 
     // A remembered location is proposed; a program that is gone shows null.
     Upload upload = load_lotw_upload(s().connection);

@@ -53,31 +53,43 @@ TEST(LotwUploadVerdict, OnlyWhatTqslVouchesForIsMarked) {
     const std::vector<Case> cases = {
         {0, banner + "Final Status: Success(0)\n", 2, {true, false, std::nullopt}},
         {2, "\n  \nBad record 3\nmore\n", 2, {false, false, "LoTW odrzucił plik (Bad record 3)"}},
-        {1, "", 2,
+        {1,
+         "",
+         2,
          {false, false,
           "TQSL przerwał — może czeka na hasło certyfikatu albo potwierdzenie; wyślij raz z samego TQSL"}},
         {3, banner, 1, {false, false, "nieoczekiwana odpowiedź serwera LoTW"}},
         {6, banner + " cannot open \n", 1, {false, false, "TQSL nie mógł odczytać albo zapisać pliku (cannot open)"}},
         {7, "", 1, {false, false, "TQSL nie mógł odczytać albo zapisać pliku"}},
-        {10, banner + "The selected station location could not be found\n", 1,
-         {false, false, "TQSL nie zrozumiał polecenia — sprawdź nazwę lokalizacji stacji (The selected station "
-                        "location could not be found)"}},
+        {10,
+         banner + "The selected station location could not be found\n",
+         1,
+         {false, false,
+          "TQSL nie zrozumiał polecenia — sprawdź nazwę lokalizacji stacji (The selected station "
+          "location could not be found)"}},
         {11, "", 1, {false, false, "brak połączenia z LoTW"}},
         {4, "", 1, {false, false, "Błąd TQSL"}},
         {12, "", 1, {false, false, "Błąd TQSL"}},
         {-1, "", 1, {false, false, "Błąd TQSL"}},
         {137, "", 1, {false, false, "Błąd TQSL"}},  // killed
         // Everything already there, or uploaded now and the rest there before.
-        {8, banner + "/tmp/f.adi: 3 QSO records were already uploaded\nFinal Status: No QSOs written(8)\n", 3,
+        {8,
+         banner + "/tmp/f.adi: 3 QSO records were already uploaded\nFinal Status: No QSOs written(8)\n",
+         3,
          {true, true, std::nullopt}},
-        {9, "Attempting to upload 2 QSOs\n/tmp/f.adi: 1 QSO records were already uploaded\n", 3,
+        {9,
+         "Attempting to upload 2 QSOs\n/tmp/f.adi: 1 QSO records were already uploaded\n",
+         3,
          {true, true, std::nullopt}},
         {9, "Attempting to upload one QSO\nf: 1 QSO records were already uploaded\n", 2, {true, true, std::nullopt}},
         // No certificate, contacts outside its dates: TQSL says 8 or 9 too.
         {8,
          banner + "There are no valid callsign certificates for callsign N0ABC in entity -NONE-.\nSigning aborted.\n",
-         1, {false, true, left_out + " (There are no valid callsign certificates for callsign N0ABC in entity -NONE-.)"}},
-        {9, "Attempting to upload 2 QSOs\nf: 1 QSO records were outside the selected date range\n", 3,
+         1,
+         {false, true, left_out + " (There are no valid callsign certificates for callsign N0ABC in entity -NONE-.)"}},
+        {9,
+         "Attempting to upload 2 QSOs\nf: 1 QSO records were outside the selected date range\n",
+         3,
          {false, true, left_out + " (Attempting to upload 2 QSOs)"}},
         {8, "", 1, {false, true, left_out}},
     };
@@ -101,7 +113,8 @@ struct FakeTqsl {
             std::stringstream text;
             text << std::ifstream(file).rdbuf();
             calls.push_back({program.string(), std::string(location), file.filename().string(), text.str()});
-            if (throw_on && location == *throw_on) throw Error("Cannot run TQSL: The external program exceeded its time limit.");
+            if (throw_on && location == *throw_on)
+                throw Error("Cannot run TQSL: The external program exceeded its time limit.");
             LotwUploadOutcome out = outcomes.at(calls.size() - 1);
             return out;
         }};
@@ -191,7 +204,9 @@ TEST_F(LotwSend, ARunThatFailsEndsTheRequestButKeepsWhatTqslTook) {
     const Uuid b = contact("B1BBB");
     const Uuid c = contact("C1CCC");
     FakeTqsl fake({{0, ""}}, "B");
-    EXPECT_EQ(error_of([&] { send(fake, {{"A1AAA", "A"}, {"B1BBB", "B"}, {"C1CCC", "C"}}); }),
+    EXPECT_EQ(error_of([&] {
+                  send(fake, {{"A1AAA", "A"}, {"B1BBB", "B"}, {"C1CCC", "C"}});
+              }),
               "Cannot run TQSL: The external program exceeded its time limit.");
     EXPECT_EQ(fake.calls.size(), 2u);  // C was not tried
     EXPECT_TRUE(files_left().empty());
@@ -208,7 +223,9 @@ TEST_F(LotwSend, WithoutAProgramNothingRuns) {
     upload.tqsl = (dir_.path() / "missing").string();
     save_lotw_upload(s().connection, upload);
     FakeTqsl fake;
-    EXPECT_EQ(error_of([&] { send(fake, {{"A1AAA", "A"}}); }),
+    EXPECT_EQ(error_of([&] {
+                  send(fake, {{"A1AAA", "A"}});
+              }),
               "Nie znaleziono TQSL. Zainstaluj go ze strony ARRL albo wskaż program w Ustawieniach → Potwierdzenia → "
               "LoTW.");
     EXPECT_TRUE(fake.calls.empty());
@@ -223,7 +240,9 @@ TEST_F(LotwSend, WithoutAProgramNothingRuns) {
         logbooks::write_qso_change(s(), b, model::put_change(edited), heads(b));
         return LotwUploadOutcome{0, ""};
     }};
-    EXPECT_NE(error_of([&] { lotw_send(s(), racing, {{"B1BBB", "B"}}, "2024-06-09", progress_, std::nullopt); }),
+    EXPECT_NE(error_of([&] {
+                  lotw_send(s(), racing, {{"B1BBB", "B"}}, "2024-06-09", progress_, std::nullopt);
+              }),
               "no error");
     EXPECT_EQ(field(b, "LOTW_QSL_SENT"), "-");
 }
