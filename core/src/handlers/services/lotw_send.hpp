@@ -21,7 +21,6 @@ void handle_set_tqsl(session::Session& session, const requests::SetTqsl& request
 lotw::LotwSendingView handle_lotw_sending(session::Session& session, const requests::LotwSending& request);
 // Refused in a listener's logbook; today is the clock's UTC date.
 std::vector<lotw::LotwSendRow> handle_lotw_send(session::Session& session, const requests::LotwSend& request,
-                                                const lotw::TqslService& service,
-                                                const Clock& clock = system_clock());
+                                                const lotw::TqslService& service, const Clock& clock = system_clock());
 
 }  // namespace korvale::handlers

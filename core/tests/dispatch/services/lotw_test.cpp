@@ -21,7 +21,9 @@ TEST_F(LotwRequests, AccountsAndProgramAnswerSnapshotsAndNeverTheSecret) {
     const json::Value snapshot = run_request(session(), requests::SetLotw{" n0abc ", SecretBytes::from_text("pw")});
     EXPECT_EQ(snapshot.kind(), json::Value::Kind::object);
     EXPECT_EQ(compact(run_request(session(), requests::LotwAccounts{})), R"([{"since":"","user":"N0ABC"}])");
-    EXPECT_EQ(error_of([&] { run_request(session(), requests::SetLotw{"N0 ABC", SecretBytes::from_text("pw")}); }),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), requests::SetLotw{"N0 ABC", SecretBytes::from_text("pw")});
+              }),
               "Enter the LoTW login — usually your callsign.");
     EXPECT_EQ(run_request(session(), requests::ClearLotw{"N0ABC"}).kind(), json::Value::Kind::object);
     EXPECT_EQ(compact(run_request(session(), requests::LotwAccounts{})), "[]");
@@ -40,15 +42,18 @@ TEST_F(LotwRequests, AccountsAndProgramAnswerSnapshotsAndNeverTheSecret) {
               R"([{"call":"SP5ABC","location":null,"waiting":2}])");
 
     // Without the program nothing is sent; a listener's logbook never sends.
-    EXPECT_EQ(error_of([&] { run_request(session(), requests::LotwSend{{{"SP5ABC", "Home"}}, std::nullopt}); }),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), requests::LotwSend{{{"SP5ABC", "Home"}}, std::nullopt});
+              }),
               "TQSL was not found. Install it from the ARRL website or choose the program in Settings → "
               "Confirmations → LoTW.");
     {
         store::Store s = open();
         store::write_setting(s, "listener", "yes");
     }
-    EXPECT_EQ(error_of([&] { run_request(session(), requests::LotwSend{{{"SP5ABC", "Home"}}, std::nullopt}); })
-                  .substr(0, 27),
+    EXPECT_EQ(error_of([&] {
+                  run_request(session(), requests::LotwSend{{{"SP5ABC", "Home"}}, std::nullopt});
+              }).substr(0, 27),
               "Not in a listener's logbook");
 }
 
