@@ -55,5 +55,7 @@ void add_services_arms(ArmTable& table);
 void add_sync_arms(ArmTable& table);
 void add_logbooks_arms(ArmTable& table);
 void add_programs_arms(ArmTable& table);
+// Confirmations from LoTW (in arms_lotw_receive.cpp).
+void add_lotw_receive_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch
