@@ -78,14 +78,18 @@ std::vector<ClaimMatch> match_claims(std::span<const LocalClaim> local, std::spa
         ClaimMatch row;
         for (const std::size_t j : listed[i]) {
             const QsoClaim& theirs = peer[j].claim.body;
-            ClaimCandidate c{claim::signed_qso_claim_digest(peer[j].claim), theirs.issuer_identity,
-                             theirs.issuer_callsign, theirs.start_utc, claim_divergence(mine, theirs, profile), false};
+            ClaimCandidate c{claim::signed_qso_claim_digest(peer[j].claim),
+                             theirs.issuer_identity,
+                             theirs.issuer_callsign,
+                             theirs.start_utc,
+                             claim_divergence(mine, theirs, profile),
+                             false};
             c.strong = !c.divergence.suffix && !c.divergence.frequency;
             row.candidates.push_back(std::move(c));
         }
         if (listed[i].size() == 1 && listings[listed[i].front()] == 1)
-            row.status = row.candidates.front().strong ? MatchStatus::peer_cryptographic_match
-                                                       : MatchStatus::peer_candidate;
+            row.status =
+                row.candidates.front().strong ? MatchStatus::peer_cryptographic_match : MatchStatus::peer_candidate;
         row.claim_id = mine.claim_id;
         row.claim_digest = claim::signed_qso_claim_digest(local[i].envelope.claim);
         row.qso_id = local[i].qso_id;

@@ -49,19 +49,18 @@ struct ClaimMatch {
 };
 
 constexpr auto json_record(json::type_t<ClaimCandidate>) {
-    return json::record<ClaimCandidate>("ClaimCandidate",
-                                        json::field("peer_claim_digest", &ClaimCandidate::peer_claim_digest),
-                                        json::field("peer_identity", &ClaimCandidate::peer_identity),
-                                        json::field("peer_callsign", &ClaimCandidate::peer_callsign),
-                                        json::field("start_utc", &ClaimCandidate::start_utc),
-                                        json::field("divergence", &ClaimCandidate::divergence),
-                                        json::field("strong", &ClaimCandidate::strong));
+    return json::record<ClaimCandidate>(
+        "ClaimCandidate", json::field("peer_claim_digest", &ClaimCandidate::peer_claim_digest),
+        json::field("peer_identity", &ClaimCandidate::peer_identity),
+        json::field("peer_callsign", &ClaimCandidate::peer_callsign),
+        json::field("start_utc", &ClaimCandidate::start_utc), json::field("divergence", &ClaimCandidate::divergence),
+        json::field("strong", &ClaimCandidate::strong));
 }
 constexpr auto json_record(json::type_t<ClaimMatch>) {
-    return json::record<ClaimMatch>("ClaimMatch", json::field("claim_id", &ClaimMatch::claim_id),
-                                    json::field("claim_digest", &ClaimMatch::claim_digest),
-                                    json::field("qso_id", &ClaimMatch::qso_id), json::field("status", &ClaimMatch::status),
-                                    json::field("candidates", &ClaimMatch::candidates));
+    return json::record<ClaimMatch>(
+        "ClaimMatch", json::field("claim_id", &ClaimMatch::claim_id),
+        json::field("claim_digest", &ClaimMatch::claim_digest), json::field("qso_id", &ClaimMatch::qso_id),
+        json::field("status", &ClaimMatch::status), json::field("candidates", &ClaimMatch::candidates));
 }
 
 // Trimmed, ASCII lower-cased, spaces removed: "20 M" and "20m" agree.

@@ -67,8 +67,8 @@ SignedMatchProof confirm_match(store::Store& store, const Uuid& claim_id, std::s
     proof.local_identity = mine.issuer_identity;
     proof.peer_identity = theirs.issuer_identity;
     proof.source_qso_commitment = mine.source_qso_commitment;
-    proof.status = divergence.suffix || divergence.frequency ? MatchStatus::peer_candidate
-                                                             : MatchStatus::peer_cryptographic_match;
+    proof.status =
+        divergence.suffix || divergence.frequency ? MatchStatus::peer_candidate : MatchStatus::peer_cryptographic_match;
     proof.accepted_divergence = accepted;
     proof.recorded_at = claim::claim_now_timestamp(clock);
 

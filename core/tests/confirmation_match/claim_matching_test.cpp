@@ -33,7 +33,7 @@ QsoClaim theirs() {
 }
 
 TEST(ClaimCandidates, TheCandidateTestAndTheDivergencesFollowTheProfile) {
-    using Edit = std::function<void(QsoClaim& local, QsoClaim& peer)>;
+    using Edit = std::function<void(QsoClaim & local, QsoClaim & peer)>;
     const struct {
         const char* what;
         Edit edit;
@@ -41,13 +41,19 @@ TEST(ClaimCandidates, TheCandidateTestAndTheDivergencesFollowTheProfile) {
         Divergence divergence;
     } cases[] = {
         {"the same contact", [](QsoClaim&, QsoClaim&) {}, true, {}},
-        {"one identity on both sides", [](QsoClaim&, QsoClaim& p) { p.issuer_identity = public_of(kAuthority); },
-         false, {}},
+        {"one identity on both sides",
+         [](QsoClaim&, QsoClaim& p) { p.issuer_identity = public_of(kAuthority); },
+         false,
+         {}},
         {"a portable mark", [](QsoClaim&, QsoClaim& p) { p.issuer_callsign = "Q3ABC/P"; }, true, {true, false}},
-        {"a prefix on the local side", [](QsoClaim& l, QsoClaim&) { l.counterparty_callsign = "DL/Q3ABC"; }, true,
+        {"a prefix on the local side",
+         [](QsoClaim& l, QsoClaim&) { l.counterparty_callsign = "DL/Q3ABC"; },
+         true,
          {true, false}},
-        {"letter case and blanks are no divergence", [](QsoClaim&, QsoClaim& p) { p.issuer_callsign = " q3abc "; },
-         true, {}},
+        {"letter case and blanks are no divergence",
+         [](QsoClaim&, QsoClaim& p) { p.issuer_callsign = " q3abc "; },
+         true,
+         {}},
         {"another station", [](QsoClaim&, QsoClaim& p) { p.issuer_callsign = "Q3ABD"; }, false, {}},
         {"20M and 20m", [](QsoClaim& l, QsoClaim&) { l.band = "20M"; }, true, {}},
         {"70 CM and 70cm",
@@ -55,14 +61,16 @@ TEST(ClaimCandidates, TheCandidateTestAndTheDivergencesFollowTheProfile) {
              l.band = "70 CM";
              p.band = "70cm";
          },
-         true, {}},
+         true,
+         {}},
         {"20m and 40m", [](QsoClaim&, QsoClaim& p) { p.band = "40m"; }, false, {}},
         {"FT8 and RTTY share DATA",
          [](QsoClaim&, QsoClaim& p) {
              p.mode = "RTTY";
              p.mode_group = ModeGroup::data;
          },
-         true, {}},
+         true,
+         {}},
         {"FT8 and CW", [](QsoClaim&, QsoClaim& p) { p.mode_group = ModeGroup::cw; }, false, {}},
         {"120 s apart", [](QsoClaim&, QsoClaim& p) { p.start_utc = "2024-05-01T12:02:00Z"; }, true, {}},
         {"120 s earlier", [](QsoClaim&, QsoClaim& p) { p.start_utc = "2024-05-01T11:58:00Z"; }, true, {}},
@@ -75,26 +83,32 @@ TEST(ClaimCandidates, TheCandidateTestAndTheDivergencesFollowTheProfile) {
              l.mode_group = p.mode_group = ModeGroup::phone;
              p.frequency_hz = 14069000;
          },
-         true, {}},
+         true,
+         {}},
         {"5001 Hz on PHONE",
          [](QsoClaim& l, QsoClaim& p) {
              l.mode_group = p.mode_group = ModeGroup::phone;
              p.frequency_hz = 14068999;
          },
-         true, {false, true}},
+         true,
+         {false, true}},
         {"no frequency on one side", [](QsoClaim&, QsoClaim& p) { p.frequency_hz.reset(); }, true, {}},
-        {"both", [](QsoClaim&, QsoClaim& p) {
+        {"both",
+         [](QsoClaim&, QsoClaim& p) {
              p.issuer_callsign = "Q3ABC/M";
              p.frequency_hz = 7074000;
          },
-         true, {true, true}},
+         true,
+         {true, true}},
     };
     const MatchProfile profile = builtin_match_profile();
     for (const auto& c : cases) {
         QsoClaim local = mine(), peer = theirs();
         c.edit(local, peer);
         EXPECT_EQ(claims_match_candidate(local, peer, profile), c.candidate) << c.what;
-        if (c.candidate) EXPECT_EQ(claim_divergence(local, peer, profile), c.divergence) << c.what;
+        if (c.candidate) {
+            EXPECT_EQ(claim_divergence(local, peer, profile), c.divergence) << c.what;
+        }
     }
     QsoClaim peer = theirs();
     peer.start_utc = "2024-05-01T12:00:00+00:00";
@@ -108,7 +122,9 @@ TEST(ClaimCandidates, TheProfileIsTheBuiltInOne) {
     EXPECT_EQ(claim_band_key(" 2 M\t"), "2m");
 }
 
-LocalClaim local_claim(QsoClaim body) { return {sample_envelope(std::move(body)), new_uuid_v4(), std::string(64, 'a')}; }
+LocalClaim local_claim(QsoClaim body) {
+    return {sample_envelope(std::move(body)), new_uuid_v4(), std::string(64, 'a')};
+}
 ClaimEnvelope peer_claim(QsoClaim body) { return sample_envelope(std::move(body), kSecondDevice, kStranger); }
 QsoClaim at(QsoClaim c, unsigned n, const char* start) {
     c.claim_id.bytes[15] = static_cast<std::uint8_t>(n);
@@ -128,8 +144,10 @@ TEST(ClaimMatches, OnlyAnExclusiveSingleCandidateMatchesAndOnlyAStrongOneCryptog
         local_claim(at(mine(), 5, "2024-05-01T18:00:00Z")), local_claim(at(mine(), 6, "2024-05-01T20:00:00Z")),
     };
     const std::vector<ClaimEnvelope> peer = {
-        peer_claim(at(theirs(), 11, "2024-05-01T12:00:30Z")), peer_claim(at(theirs(), 12, "2024-05-01T14:00:00Z")),
-        peer_claim(at(theirs(), 13, "2024-05-01T14:01:00Z")), peer_claim(at(theirs(), 15, "2024-05-01T16:01:00Z")),
+        peer_claim(at(theirs(), 11, "2024-05-01T12:00:30Z")),
+        peer_claim(at(theirs(), 12, "2024-05-01T14:00:00Z")),
+        peer_claim(at(theirs(), 13, "2024-05-01T14:01:00Z")),
+        peer_claim(at(theirs(), 15, "2024-05-01T16:01:00Z")),
         peer_claim(portable),
     };
     const auto rows = match_claims(local, peer, builtin_match_profile());
@@ -147,8 +165,11 @@ TEST(ClaimMatches, OnlyAnExclusiveSingleCandidateMatchesAndOnlyAStrongOneCryptog
     EXPECT_EQ(strong.claim_id, local[3].envelope.claim.body.claim_id);
     EXPECT_EQ(strong.claim_digest, claim::signed_qso_claim_digest(local[3].envelope.claim));
     EXPECT_EQ(strong.candidates, (std::vector<ClaimCandidate>{{claim::signed_qso_claim_digest(peer[3].claim),
-                                                                public_of(kStranger), "Q3ABC",
-                                                                "2024-05-01T16:01:00Z", {}, true}}));
+                                                               public_of(kStranger),
+                                                               "Q3ABC",
+                                                               "2024-05-01T16:01:00Z",
+                                                               {},
+                                                               true}}));
     EXPECT_EQ(rows[4].candidates.front().divergence, (Divergence{true, false}));
     EXPECT_FALSE(rows[4].candidates.front().strong);
     // The peer claims are found again by their digests.

@@ -64,9 +64,15 @@ TEST_F(Proofs, AProofRecordsTheStatusOfItsPairAndOnlyWithEveryDivergenceAccepted
     } refused[] = {
         {"an unknown local claim", new_uuid_v4(), exact_peer, {}, "local claim not found"},
         {"an unknown peer claim", claim_id(exact), std::string(64, 'e'), {}, "peer claim not found"},
-        {"claims of two contacts", claim_id(exact), portable_peer, {true, true},
+        {"claims of two contacts",
+         claim_id(exact),
+         portable_peer,
+         {true, true},
          "claims do not satisfy the tolerance profile"},
-        {"a suffix not accepted", claim_id(portable), portable_peer, {false, true},
+        {"a suffix not accepted",
+         claim_id(portable),
+         portable_peer,
+         {false, true},
          "claims diverge in fields that were not explicitly accepted"},
     };
     for (const auto& r : refused)
@@ -106,8 +112,9 @@ TEST_F(Proofs, AProofHoldsWhileItsContactIsUnchangedAndCountsWhileItsSignerIsAut
         }
         return out;
     };
-    EXPECT_EQ(reasons(), (std::map<Uuid, std::optional<std::string>>{
-                             {kept.qso_id, std::nullopt}, {edited.qso_id, std::nullopt}, {trashed.qso_id, std::nullopt}}));
+    EXPECT_EQ(reasons(),
+              (std::map<Uuid, std::optional<std::string>>{
+                  {kept.qso_id, std::nullopt}, {edited.qso_id, std::nullopt}, {trashed.qso_id, std::nullopt}}));
 
     model::Qso changed = contact("Q2XYZ", "Q3ABC", "2024-05-02T12:00:00Z");
     changed.comment = "tnx";
@@ -168,7 +175,10 @@ TEST_F(Proofs, SignedRecordsAreRefusedWhenAlteredForeignOrReplayed) {
         const char* message;
     } cases[] = {
         {"a claim altered", [&] { claim::import_claim(alpha.store(), altered); }, "claim signature is not valid"},
-        {"a claim's signature altered", [&] { claim::import_claim(alpha.store(), {one_byte(peer.claim), peer.grant}); },
+        {"a claim's signature altered",
+         [&] {
+             claim::import_claim(alpha.store(), {one_byte(peer.claim), peer.grant});
+         },
          "claim signature is not valid"},
         {"a claim signed by a device the issuer never granted", [&] { claim::import_claim(alpha.store(), foreign); },
          "claim is not signed by a device authorized by the issuer identity"},
