@@ -12,10 +12,10 @@ namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
     const std::vector<std::string_view> unbuilt = {
-        "eqsl_accounts", "set_eqsl",   "clear_eqsl",    "eqsl_waiting",      "eqsl_send",    "eqsl_receive",
-        "lotw_accounts", "set_lotw",   "clear_lotw",    "lotw_receive",      "lotw_sending", "set_tqsl",
-        "lotw_send",     "export_qsl", "qsl_file_name", "export_qsl_folder", "preview_qsl",  "accept_qsl",
-        "peers"};
+        "eqsl_accounts",     "set_eqsl",      "clear_eqsl", "eqsl_waiting", "eqsl_send",
+        "eqsl_receive",      "lotw_accounts", "set_lotw",   "clear_lotw",   "lotw_receive",
+        "lotw_sending",      "set_tqsl",      "lotw_send",  "export_qsl",   "qsl_file_name",
+        "export_qsl_folder", "preview_qsl",   "accept_qsl", "peers"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 
