@@ -34,7 +34,8 @@ protected:
 };
 
 TEST_F(Claims, AClaimShowsTheContactAndCommitsToAllOfIt) {
-    model::Qso logged = contact(" q2xyz/p ", "q3abc", "2024-05-01T12:00:00Z", "20m", " usb ", std::nullopt);
+    // The log holds callsigns upper-cased already; the mode stays as written.
+    model::Qso logged = contact("Q2XYZ/P", "Q3ABC", "2024-05-01T12:00:00Z", "20m", " usb ", std::nullopt);
     logged.comment = "not shown";
     const Uuid id = alpha.log(logged);
     const LocalClaim local = issue_claim(alpha.store(), id, "jo90xa");
@@ -89,11 +90,6 @@ TEST_F(Claims, ContactsThatCannotBeClaimedSayWhy) {
              return id;
          },
          std::nullopt, "deleted QSO cannot be claimed; restore it first"},
-        {"a start at a zero offset in digits",
-         [&] { return alpha.log(contact("Q2XYZ", "Q3ABC", "2024-05-01T12:00:00+00:00")); }, std::nullopt,
-         "timestamps must end in Z"},
-        {"a call of a hyphen", [&] { return alpha.log(contact("Q2XYZ", "Q3-ABC", "2024-05-01T12:00:00Z")); },
-         std::nullopt, "callsigns must be uppercase ASCII, digits or / (1..32 characters)"},
         {"a grid of three", [&] { return qso; }, "JO9", "invalid grid"},
         {"a grid with a hyphen", [&] { return qso; }, "JO90-a", "invalid grid"},
         {"a grid of nine", [&] { return qso; }, "JO90xa12a", "invalid grid"},

@@ -95,7 +95,7 @@ model::Qso logged(int i, const std::string& station, const std::string& call, bo
     return q;
 }
 
-std::string quoted(std::string_view text) { return json::to_compact(std::string(text)); }
+std::string json_string(std::string_view text) { return json::to_compact(std::string(text)); }
 
 class TwoOperators : public ::testing::Test {
 protected:
@@ -113,8 +113,8 @@ protected:
         std::vector<std::string> texts;
         store::Store s = station.open();
         for (const auto& c : claim::load_claims(s)) {
-            const json::Value text = station.run(
-                fmt::format(R"({{"command":"export_claim","claim":"{}"}})", c.envelope.claim.body.claim_id.to_string()));
+            const json::Value text = station.run(fmt::format(R"({{"command":"export_claim","claim":"{}"}})",
+                                                             c.envelope.claim.body.claim_id.to_string()));
             texts.push_back(text.as_string());
         }
         return texts;
@@ -135,9 +135,9 @@ TEST_F(TwoOperators, ClaimsMatchDivergeAndAreProvedOnBothSides) {
                           text::ascii_upper(bravo.identity())));
     bravo.run(fmt::format(R"({{"command":"link_peer","identity":"{}","label":"Alpha"}})", alpha.identity()));
     for (const auto& t : bravo_texts)
-        alpha.run(fmt::format(R"({{"command":"import_claim","envelope":{}}})", quoted("\n  " + t + "\n\n")));
+        alpha.run(fmt::format(R"({{"command":"import_claim","envelope":{}}})", json_string("\n  " + t + "\n\n")));
     for (const auto& t : alpha_texts)
-        bravo.run(fmt::format(R"({{"command":"import_claim","envelope":{}}})", quoted(t)));
+        bravo.run(fmt::format(R"({{"command":"import_claim","envelope":{}}})", json_string(t)));
 
     // What each difference makes of a pair, on either side.
     const auto expected_status = [](int i) -> std::optional<MatchStatus> {
@@ -176,9 +176,10 @@ TEST_F(TwoOperators, ClaimsMatchDivergeAndAreProvedOnBothSides) {
             const auto& c = row.candidates[0];
             const std::string request = fmt::format(R"({{"command":"confirm_match","claim":"{}","peer_claim":" {} ")",
                                                     row.claim_id.to_string(), c.peer_claim_digest);
-            if (!c.strong)
+            if (!c.strong) {
                 EXPECT_EQ(error_of([&] { alpha.run(request + "}"); }),
                           "claims diverge in fields that were not explicitly accepted");
+            }
             alpha.run(request + fmt::format(R"(,"accepted":{{"suffix":{},"frequency":{}}}}})", c.divergence.suffix,
                                             c.divergence.frequency));
             proved[row.qso_id] = row.status;
