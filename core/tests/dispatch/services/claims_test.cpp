@@ -78,14 +78,14 @@ model::Qso logged(int i, const std::string& station, const std::string& call, bo
     q.band = "20m";
     q.mode = "FT8";
     q.frequency_hz = 14074000;
-    q.fields["RST_SENT"] = "-10";
-    q.fields["RST_RCVD"] = "-12";
+    q.rst_sent = "-10";
+    q.rst_rcvd = "-12";
     if (other_side) {
         switch (i % 10) {
             case 1: start += 90; break;
             case 2: start += 300; break;
             case 3: q.band = "40m"; break;
-            case 4: q.fields.erase("RST_RCVD"); break;
+            case 4: q.rst_rcvd.clear(); break;
             case 5: q.station_callsign = station + "/P"; break;
             case 6: q.frequency_hz = 14076000; break;
             default: break;
