@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "claim/claims.hpp"
@@ -50,10 +51,10 @@ TEST_F(Proofs, AProofRecordsTheStatusOfItsPairAndOnlyWithEveryDivergenceAccepted
     const auto [portable, portable_peer] =
         pair(contact("Q2XYZ", "Q3ABC", "2024-05-02T12:00:00Z"), contact("Q3ABC/P", "Q2XYZ", "2024-05-02T12:00:00Z"));
 
-    const auto view = peer_claims_view(alpha.store());
-    ASSERT_EQ(view.size(), 2u);
-    EXPECT_EQ(view[0].status, MatchStatus::peer_cryptographic_match);
-    EXPECT_EQ(view[1].status, MatchStatus::peer_candidate);
+    std::map<Uuid, MatchStatus> statuses;
+    for (const auto& row : peer_claims_view(alpha.store())) statuses[row.qso_id] = row.status;
+    EXPECT_EQ(statuses, (std::map<Uuid, MatchStatus>{{exact.qso_id, MatchStatus::peer_cryptographic_match},
+                                                     {portable.qso_id, MatchStatus::peer_candidate}}));
 
     const struct {
         const char* what;
@@ -131,6 +132,7 @@ TEST_F(Proofs, AProofHoldsWhileItsContactIsUnchangedAndCountsWhileItsSignerIsAut
     const crypto::Device second = alpha.grant_device(secret);
     claim::PeerMatchProof orphan = match_proof_outcomes(alpha.store()).front().proof.body;
     orphan.proof_id = new_uuid_v4();
+    orphan.qso_id = new_uuid_v4();
     orphan.local_claim_digest = std::string(64, 'c');
     const auto signed_orphan = claim::sign_match_proof(orphan, secret);
     store::write_section_record(alpha.store().connection, store::Table::proofs,
@@ -141,6 +143,8 @@ TEST_F(Proofs, AProofHoldsWhileItsContactIsUnchangedAndCountsWhileItsSignerIsAut
     EXPECT_EQ(reasons().size(), 3u);
     EXPECT_EQ(alpha.rows("proofs"), 4);
 }
+
+constexpr const char* kBadSignature = "signature error: Verification equation was not satisfied";
 
 // Each signed record, altered by one byte, signed by a key that may not
 // sign it, or replayed into the other logbook, is refused with its text.
@@ -186,16 +190,16 @@ TEST_F(Proofs, SignedRecordsAreRefusedWhenAlteredForeignOrReplayed) {
          "claim was issued by this identity, not by a peer"},
         {"an own claim replayed into the other logbook's claims",
          [&] { claim::claim_issued_by_self(local, bravo.identity()); }, "claim was not issued by this identity"},
-        {"a proof altered", [&] { validate_match_proof(altered_proof, alpha.identity()); }, "signature error"},
+        {"a proof altered", [&] { validate_match_proof(altered_proof, alpha.identity()); }, kBadSignature},
         {"a proof's signature altered", [&] { validate_match_proof(one_byte(proof), alpha.identity()); },
-         "signature error"},
+         kBadSignature},
         {"a proof signed by another key under the first signer",
          [&] {
              auto p = resigned(proof, claim::sign_match_proof);
              p.signer = proof.signer;
              validate_match_proof(p, alpha.identity());
          },
-         "signature error"},
+         kBadSignature},
         {"a proof replayed into the other logbook", [&] { validate_match_proof(proof, bravo.identity()); },
          "proof belongs to another identity"},
         {"a link altered",
@@ -204,16 +208,16 @@ TEST_F(Proofs, SignedRecordsAreRefusedWhenAlteredForeignOrReplayed) {
              l.body.label = "Bravx";
              claim::check_received_link(l, alpha.collection());
          },
-         "signature error"},
+         kBadSignature},
         {"a link's signature altered", [&] { claim::check_received_link(one_byte(link), alpha.collection()); },
-         "signature error"},
+         kBadSignature},
         {"a link signed by another key under the first signer",
          [&] {
              auto l = resigned(link, claim::sign_peer_link);
              l.signer = link.signer;
              claim::check_received_link(l, alpha.collection());
          },
-         "signature error"},
+         kBadSignature},
         {"a link replayed into the other logbook", [&] { claim::check_received_link(link, bravo.collection()); },
          "link belongs to another collection"},
     };
