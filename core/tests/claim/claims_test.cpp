@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -64,6 +67,22 @@ TEST_F(Claims, AClaimShowsTheContactAndCommitsToAllOfIt) {
     EXPECT_NE(again.envelope.claim.body.claim_id, c.claim_id);
     EXPECT_NE(again.salt, local.salt);
     EXPECT_EQ(alpha.rows("claims"), 2);
+}
+
+TEST_F(Claims, TheSigningSecretNeverLeavesSecureStorage) {
+    const LocalClaim local = issue_claim(alpha.store(), qso, "JO90");
+    link_peer(alpha.store(), bravo.identity(), "Bravo");
+    const std::string secret(store::check_secure_storage(alpha.store()).secrets.signing_secret.text());
+    ASSERT_EQ(secret.size(), 64u);
+    EXPECT_EQ(claim_to_pretty_json(local.envelope).find(secret), std::string::npos);
+    for (const auto table : {store::Table::claims, store::Table::links})
+        for (const auto& text : store::load_table_texts(alpha.store().connection, table))
+            EXPECT_EQ(text.find(secret), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(alpha.folder())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+    }
 }
 
 TEST(ClaimCommitment, HashesTheDomainSaltIdAndCanonicalContactSeparatedByZeros) {

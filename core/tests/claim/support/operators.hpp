@@ -2,6 +2,7 @@
 // Two operators' logbooks, each founded by its own device with its own
 // identity and collection, in temporary folders with in-memory secure
 // storage: the setting in which claims travel between logbooks.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ public:
         : store_(logbooks::init_store(dir_.path() / "book", device_name, true, storage_.store)) {}
 
     store::Store& store() { return store_; }
+    std::filesystem::path folder() const { return dir_.path() / "book"; }
     std::string identity() { return store::require_context(store_).authority; }
     Uuid collection() { return store::require_context(store_).collection; }
 
