@@ -32,14 +32,14 @@ void check_callsign(std::string_view call) {
         throw Error("callsigns must be uppercase ASCII, digits or / (1..32 characters)");
 }
 
-// Zero offset written as "Z": "+00:00", a lower-case z and "UTC" are refused.
-void check_timestamp(std::string_view text) {
+}  // namespace
+
+UtcTime parse_claim_time(std::string_view text) {
     auto parsed = parse_rfc3339(text);
     if (!parsed) throw Error(std::move(parsed.error()));
     if (parsed->offset_seconds != 0 || text.back() != 'Z') throw Error("timestamps must end in Z");
+    return parsed->utc;
 }
-
-}  // namespace
 
 ModeGroup mode_group_value(std::string_view mode) {
     static constexpr std::array<std::pair<std::string_view, ModeGroup>, 25> kModes{{
@@ -69,8 +69,8 @@ void validate_claim(const QsoClaim& claim) {
     }
     check_callsign(claim.issuer_callsign);
     check_callsign(claim.counterparty_callsign);
-    check_timestamp(claim.start_utc);
-    check_timestamp(claim.issued_at);
+    (void)parse_claim_time(claim.start_utc);
+    (void)parse_claim_time(claim.issued_at);
     if (claim.band.empty() || claim.band.size() > 16) throw Error("invalid band");
     if (claim.mode.empty() || claim.mode.size() > 32) throw Error("invalid mode");
     if (claim.mode_group != mode_group_value(claim.mode)) throw Error("mode_group does not follow from mode");

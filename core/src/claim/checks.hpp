@@ -6,6 +6,7 @@
 // Pinned by core/tests/claim/checks_test.cpp.
 #include <string_view>
 
+#include "base/time.hpp"
 #include "claim/records.hpp"
 
 namespace korvale::claim {
@@ -14,6 +15,11 @@ namespace korvale::claim {
 // whole; a mode this table does not name (DMR, say) is OTHER. Not the
 // contact records' mode_group_of, which knows no OTHER.
 ModeGroup mode_group_value(std::string_view mode);
+
+// A claim, link or proof time: RFC 3339 at zero offset written as "Z"
+// ("+00:00" and a lower-case z are refused with "timestamps must end in
+// Z"); a text the time parser refuses throws the parser's own error.
+UtcTime parse_claim_time(std::string_view text);
 
 // Throws the message of the first content rule the claim breaks.
 void validate_claim(const QsoClaim& claim);

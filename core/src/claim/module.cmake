@@ -1,1 +1,1 @@
-korvale_module(claim DEPS base json model crypto)
+korvale_module(claim DEPS base json model crypto store logbooks)

@@ -1,1 +1,1 @@
-korvale_module(confirmation_match DEPS base json model confirmations)
+korvale_module(confirmation_match DEPS base json model confirmations claim store logbooks)

@@ -59,5 +59,6 @@ void add_programs_arms(ArmTable& table);
 void add_lotw_arms(ArmTable& table);
 // Confirmations from LoTW (in arms_lotw_receive.cpp).
 void add_lotw_receive_arms(ArmTable& table);
+void add_claims_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

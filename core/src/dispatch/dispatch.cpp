@@ -43,6 +43,7 @@ const ArmTable& arm_table() {
         add_programs_arms(t);
         add_lotw_arms(t);
         add_lotw_receive_arms(t);
+        add_claims_arms(t);
         return t;
     }();
     return table;

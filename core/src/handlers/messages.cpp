@@ -22,6 +22,11 @@ constexpr Message kNotInListenerLogbook{
     "Not in a listener's logbook: LoTW, the QRZ Logbook and a QSL file confirm two-way contacts only. A listening "
     "report is confirmed by a QSL card or eQSL."};
 constexpr Message kLookupNotSetUp{"nie skonfigurowano uzupełniania danych", "data lookup is not set up"};
+constexpr Message kNotAClaim{
+    "to nie wygląda na deklarację Korvale; wklej całą treść otrzymaną od korespondenta",
+    "this does not look like a Korvale claim; paste the whole text you received from the other station"};
+// Polish in both languages, as the operators of the first version saw it.
+constexpr Message kNoSuchClaim{"nie ma takiej deklaracji w tym logu", "nie ma takiej deklaracji w tym logu"};
 
 }  // namespace
 
@@ -35,5 +40,7 @@ std::string nothing_to_export() { return tr(kNothingToExport); }
 std::string connection_busy() { return tr(kConnectionBusy); }
 std::string not_in_listener_logbook() { return tr(kNotInListenerLogbook); }
 std::string lookup_not_set_up() { return tr(kLookupNotSetUp); }
+std::string not_a_claim() { return tr(kNotAClaim); }
+std::string no_such_claim() { return tr(kNoSuchClaim); }
 
 }  // namespace korvale::handlers::messages

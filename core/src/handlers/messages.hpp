@@ -27,4 +27,8 @@ std::string not_in_listener_logbook();
 // Callsign lookups.
 std::string lookup_not_set_up();
 
+// Peer confirmation claims pasted or asked for by the operator.
+std::string not_a_claim();
+std::string no_such_claim();
+
 }  // namespace korvale::handlers::messages

@@ -82,9 +82,9 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
 
 using Entry = testing::SessionTest;
 
-// peers and link_peer have no arm yet, and a mark_confirmation without channels
-// fails at once; each error is a handler failure like any other and shows
-// how the entry treats one.
+// peers has no arm yet, a link_peer without an identity and a
+// mark_confirmation without channels fail at once; each error is a handler
+// failure like any other and shows how the entry treats one.
 TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     try {
         run_request(session(), Peers{});
@@ -103,9 +103,9 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     EXPECT_EQ(changes(), 2);
     set_message_language(0);
     try {
-        run_request(session(), LinkPeer{});
+        run_request(session(), Peers{});
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Polecenie `link_peer` nie jest jeszcze dostępne w tej wersji.");
+        EXPECT_EQ(e.message(), "Polecenie `peers` nie jest jeszcze dostępne w tej wersji.");
     }
 }
 

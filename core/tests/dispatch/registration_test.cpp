@@ -12,8 +12,7 @@ namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
     const std::vector<std::string_view> unbuilt = {
-        "export_qsl", "qsl_file_name", "export_qsl_folder", "preview_qsl", "accept_qsl",
-        "peers", "link_peer", "issue_claim", "export_claim", "import_claim", "confirm_match"};
+        "export_qsl", "qsl_file_name", "export_qsl_folder", "preview_qsl", "accept_qsl", "peers"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 
