@@ -57,33 +57,63 @@ std::vector<std::string> qso_rule_inputs(const RulePack& pack, Field dimension, 
     return {};
 }
 
+bool unique_by_values(const RulePack& pack, const model::Qso& qso, std::vector<std::vector<std::string>>& dims) {
+    const auto& unique_by = pack.scoring->unique_by;
+    dims.resize(unique_by.size());
+    for (std::size_t i = 0; i < unique_by.size(); ++i) {
+        dims[i] = qso_rule_inputs(pack, unique_by[i], qso);
+        if (dims[i].empty()) return false;
+    }
+    return true;
+}
+
 std::vector<ScoringKey> program_rule_inputs(const RulePack& pack, const model::Qso& qso, const Uuid& id) {
     if (!pack.scoring) return {};
     if (pack.scoring->unique_by.empty()) return {ScoringKey{id.to_string()}};
-    std::vector<ScoringKey> keys{ScoringKey{}};
-    for (const Field dimension : pack.scoring->unique_by) {
-        const std::vector<std::string> values = qso_rule_inputs(pack, dimension, qso);
-        std::vector<ScoringKey> next;
-        next.reserve(keys.size() * values.size());
-        for (const ScoringKey& key : keys)
-            for (const std::string& value : values) {
-                next.push_back(key);
-                next.back().push_back(value);
-            }
-        keys = std::move(next);
-        if (keys.empty()) break;
-    }
+    std::vector<std::vector<std::string>> dims;
+    if (!unique_by_values(pack, qso, dims)) return {};
+    std::vector<ScoringKey> keys;
+    std::vector<const std::string*> parts;
+    for_each_key_product(dims, parts, [&](std::span<const std::string* const> key) {
+        ScoringKey& k = keys.emplace_back();
+        k.reserve(key.size());
+        for (const std::string* part : key) k.push_back(*part);
+    });
     return keys;
+}
+
+Confirmations contact_confirmations(const RulePack& pack, const model::QsoView& view, const model::Qso& qso,
+                                    const ConfirmationSources& sources) {
+    using model::Channel;
+    const auto found = sources.find(view.id);
+    static const std::vector<std::string> kNone;
+    const std::vector<std::string>& labels = found == sources.end() ? kNone : found->second;
+    // The three fields once each; the channels of the credit list read them from here.
+    const bool fields[3] = {model::qsl_field_received(Channel::card, qso, labels),
+                            model::qsl_field_received(Channel::lotw, qso, labels),
+                            model::qsl_field_received(Channel::eqsl, qso, labels)};
+    Confirmations out;
+    out.any = fields[0] || fields[1] || fields[2] || found != sources.end();
+    if (pack.filter.credit.empty()) {
+        out.credited = out.any;
+        return out;
+    }
+    out.credited = std::any_of(pack.filter.credit.begin(), pack.filter.credit.end(), [&](Channel c) {
+        switch (c) {
+            case Channel::card: return fields[0];
+            case Channel::lotw: return fields[1];
+            case Channel::eqsl: return fields[2];
+            case Channel::qrz:
+            case Channel::qsl_file: break;
+        }
+        return model::qsl_field_received(c, qso, labels);
+    });
+    return out;
 }
 
 bool contact_confirmed_for_rule(const RulePack& pack, const model::QsoView& view, const model::Qso& qso,
                                 const ConfirmationSources& sources) {
-    const auto found = sources.find(view.id);
-    if (pack.filter.credit.empty()) return has_received_confirmation(qso) || found != sources.end();
-    static const std::vector<std::string> kNone;
-    const std::vector<std::string>& labels = found == sources.end() ? kNone : found->second;
-    return std::any_of(pack.filter.credit.begin(), pack.filter.credit.end(),
-                       [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
+    return contact_confirmations(pack, view, qso, sources).credited;
 }
 
 bool has_received_confirmation(const model::Qso& qso) { return model::any_qsl_received(qso); }
