@@ -184,6 +184,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     const bool entity_leads = entity && !unique_by.empty() && *entity == unique_by.front();
     Numbering keys, multipliers, entities;
     std::vector<std::vector<std::string>> dims;
+    std::vector<std::string> values;
     std::vector<const std::string*> parts;
     std::string joined;
     auto& numbers = list.numbers;
@@ -236,14 +237,18 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
             continue;
         }
         c.multipliers.at = at();
-        if (multiplier)
-            for (const std::string& value : qso_rule_inputs(pack, *multiplier, *c.qso)) number(multipliers, value);
+        if (multiplier) {
+            qso_rule_inputs_into(pack, *multiplier, *c.qso, values);
+            for (const std::string& value : values) number(multipliers, value);
+        }
         c.multipliers.size = at() - c.multipliers.at;
         c.entities.at = at();
         if (entity_leads)
             for (const std::string& value : dims.front()) number(entities, value);
-        else if (entity)
-            for (const std::string& value : qso_rule_inputs(pack, *entity, *c.qso)) number(entities, value);
+        else if (entity) {
+            qso_rule_inputs_into(pack, *entity, *c.qso, values);
+            for (const std::string& value : values) number(entities, value);
+        }
         c.entities.size = at() - c.entities.at;
         if (const auto r = required.find(c.qso->call); r != required.end()) c.required = r->second;
     }

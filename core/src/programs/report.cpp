@@ -114,7 +114,18 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     report.confirmed_score = whole.any.score;
     report.worked_score = whole.worked.score;
     report.target = pack.requirements->minimum_score;
-    for (const auto& [id, reason] : report.evaluation.excluded) ++report.exclusions[reason];
+    {
+        // Neighbouring contacts mostly share a reason: its count is looked up again only when it changes.
+        const std::string* last = nullptr;
+        std::uint64_t* count = nullptr;
+        for (const auto& [id, reason] : report.evaluation.excluded) {
+            if (!last || *last != reason) {
+                last = &reason;
+                count = &report.exclusions[reason];
+            }
+            ++*count;
+        }
+    }
 
     // The entity values of each keyed contact, numbered.
     const std::vector<std::string>& values = list.entity_values;

@@ -27,6 +27,8 @@ using ConfirmationSources = model::ConfirmationLabels;
 
 // The values of one dimension for the contact, in order; empty: no value.
 std::vector<std::string> qso_rule_inputs(const RulePack& pack, Field dimension, const model::Qso& qso);
+// The same into out, whose buffers are kept.
+void qso_rule_inputs_into(const RulePack& pack, Field dimension, const model::Qso& qso, std::vector<std::string>& out);
 
 // The contact's scoring keys: the product of the unique_by dimensions' values;
 // [id] when unique_by is empty; none without scoring.
