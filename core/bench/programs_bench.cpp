@@ -1,7 +1,8 @@
 // One award evaluation of a per-band DXCC program (the DXCC and band slots
 // of the rules fixtures: confirmed by card or LoTW, ten bands) over a
 // generated log of 100,000 contact views, beside its floor: one pass over
-// the same views computing the same scoring keys into a hash set.
+// the same views computing the same scoring keys into a hash set, and the
+// input digest on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -122,7 +123,19 @@ void BM_AwardEvaluationFloor(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(units);
 }
 
+// The input digest alone, which the evaluation must compute and the floor
+// leaves out: the canonical JSON of every view through SHA-256.
+void BM_AwardInputDigest(benchmark::State& state) {
+    const GeneratedLog& log = generated_log();
+    std::string digest;
+    for (auto _ : state) {
+        digest = programs::qso_views_digest(log.views);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+
 BENCHMARK(BM_AwardEvaluation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AwardEvaluationFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AwardInputDigest)->Unit(benchmark::kMillisecond);
 
 }  // namespace

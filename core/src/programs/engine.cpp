@@ -88,21 +88,26 @@ void check_scoring(const RulePack& pack) {
 // Numbers texts and keys as they are first met.
 class Numbering {
 public:
-    std::uint32_t of(std::string&& text) {
-        const auto [it, added] = ids_.try_emplace(std::move(text), static_cast<std::uint32_t>(ids_.size()));
-        return it->second;
+    std::uint32_t of(const std::string& text) {
+        if (const auto it = ids_.find(text); it != ids_.end()) return it->second;
+        const auto n = static_cast<std::uint32_t>(ids_.size());
+        ids_.emplace(text, n);
+        return n;
     }
     std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
 
-    // One text per key, each part led by its length, so no two keys meet.
-    static std::string joined(const ScoringKey& key) {
-        std::string out;
-        for (const std::string& part : key) {
-            const auto n = static_cast<std::uint32_t>(part.size());
-            out.append(reinterpret_cast<const char*>(&n), sizeof n);
-            out += part;
-        }
+    // The texts by number.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out(ids_.size());
+        for (const auto& [text, n] : ids_) out[n] = text;
         return out;
+    }
+
+    // Appends one part of a key, led by its length, so no two keys meet.
+    static void append_part(std::string& out, std::string_view part) {
+        const auto n = static_cast<std::uint32_t>(part.size());
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        out += part;
     }
 
 private:
@@ -158,47 +163,98 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
     return out;
 }
 
-PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted) {
+PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted,
+                              std::optional<Field> entity) {
     check_scoring(pack);
     PreparedList list;
     list.contacts.resize(sorted.size());
+    list.no_key = no_key_reason(pack);
     const Window window(pack.filter);
-    const std::string_view missing_key = no_key_reason(pack);
-    std::unordered_map<std::string_view, std::vector<std::uint32_t>> required;
+    // Each required call once, with every position it takes in the list.
+    std::unordered_map<std::string_view, std::uint32_t> required;
     const auto& calls = pack.requirements->required_calls;
-    for (std::size_t i = 0; i < calls.size(); ++i) required[calls[i]].push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const auto [it, added] =
+            required.try_emplace(calls[i], static_cast<std::uint32_t>(list.required_positions.size() + 1));
+        if (added) list.required_positions.emplace_back();
+        list.required_positions[it->second - 1].push_back(static_cast<std::uint32_t>(i));
+    }
+    const auto& unique_by = pack.scoring->unique_by;
     const auto multiplier = pack.scoring->multiplier;
-    Numbering keys, multipliers;
+    const bool entity_leads = entity && !unique_by.empty() && *entity == unique_by.front();
+    Numbering keys, multipliers, entities;
+    std::vector<std::vector<std::string>> dims;
+    std::vector<std::string> values;
+    std::vector<const std::string*> parts;
+    std::string joined;
+    auto& numbers = list.numbers;
+    const auto number = [&](Numbering& numbering, const std::string& text) { numbers.push_back(numbering.of(text)); };
+    const auto error = [&](PreparedContact& c, Standing standing, Error e) {
+        c.standing = standing;
+        c.error = static_cast<std::uint32_t>(list.errors.size());
+        list.errors.push_back(std::move(e));
+    };
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         PreparedContact& c = list.contacts[i];
         c.view = sorted[i];
         if (c.view->conflict) continue;
         c.qso = model::current_qso(*c.view);
         if (!c.qso) continue;
-        if (const auto valid = model::validate_qso(*c.qso); !valid) {
-            c.invalid = valid.error();
+        if (auto valid = model::validate_qso(*c.qso); !valid) {
+            error(c, Standing::invalid, std::move(valid.error()));
             continue;
         }
         if (!pack.filter.dxcc.empty() && !dxcc_listed(pack, *c.qso)) {
-            c.outside = reasons::outside_dxcc;
+            c.standing = Standing::outside_dxcc;
             continue;
         }
-        if (const auto reason = window.reason(pack, *c.qso, c.time_error)) c.outside = *reason;
-        if (c.time_error || !c.outside.empty()) continue;
-        const auto found = program_rule_inputs(pack, *c.qso, c.view->id);
-        if (found.empty()) {
-            c.no_key = missing_key;
+        std::optional<std::string> time_error;
+        const auto reason = window.reason(pack, *c.qso, time_error);
+        if (time_error) {
+            error(c, Standing::bad_time, Error(std::move(*time_error)));
             continue;
         }
-        c.keys.reserve(found.size());
-        for (const ScoringKey& key : found) c.keys.push_back(keys.of(Numbering::joined(key)));
-        if (multiplier)
-            for (std::string& value : qso_rule_inputs(pack, *multiplier, *c.qso))
-                c.multipliers.push_back(multipliers.of(std::move(value)));
+        if (reason) {
+            c.standing = Standing::outside_window;
+            continue;
+        }
+        const auto at = [&] { return static_cast<std::uint32_t>(numbers.size()); };
+        c.keys.at = at();
+        if (unique_by.empty()) {
+            joined.clear();
+            Numbering::append_part(joined, c.view->id.to_string());
+            number(keys, joined);
+        } else if (unique_by_values(pack, *c.qso, dims)) {
+            for_each_key_product(dims, parts, [&](std::span<const std::string* const> key) {
+                joined.clear();
+                for (const std::string* part : key) Numbering::append_part(joined, *part);
+                number(keys, joined);
+            });
+        }
+        c.keys.size = at() - c.keys.at;
+        if (c.keys.size == 0) {
+            c.standing = Standing::no_key;
+            continue;
+        }
+        c.multipliers.at = at();
+        if (multiplier) {
+            qso_rule_inputs_into(pack, *multiplier, *c.qso, values);
+            for (const std::string& value : values) number(multipliers, value);
+        }
+        c.multipliers.size = at() - c.multipliers.at;
+        c.entities.at = at();
+        if (entity_leads)
+            for (const std::string& value : dims.front()) number(entities, value);
+        else if (entity) {
+            qso_rule_inputs_into(pack, *entity, *c.qso, values);
+            for (const std::string& value : values) number(entities, value);
+        }
+        c.entities.size = at() - c.entities.at;
         if (const auto r = required.find(c.qso->call); r != required.end()) c.required = r->second;
     }
     list.key_count = keys.size();
     list.multiplier_count = multipliers.size();
+    list.entity_values = entities.texts();
     return list;
 }
 

@@ -18,27 +18,54 @@
 
 namespace korvale::programs::detail {
 
+// How far a current contact gets through the pack's checks, in the order a
+// run meets them.
+enum class Standing : std::uint8_t {
+    keyed,           // inside the filter, with scoring keys
+    invalid,         // fails validation
+    outside_dxcc,    // outside the DXCC filter
+    bad_time,        // a time of the contact or the filter does not read
+    outside_window,  // outside the time, band or mode filter
+    no_key,          // inside, without a scoring key
+};
+
+// A stretch of one of the list's number arrays.
+struct Slice {
+    std::uint32_t at = 0, size = 0;
+};
+
+// Kept small: a report holds one per contact of the log.
 struct PreparedContact {
     const model::QsoView* view = nullptr;
-    const model::Qso* qso = nullptr;        // null: in conflict or without a current contact
-    std::optional<Error> invalid;           // the validation error of a current contact
-    std::optional<std::string> time_error;  // a time of the contact or filter that does not read
-    std::string_view outside;               // the DXCC or window reason; empty: inside
-    std::string_view no_key;                // the reason for having no key; empty: has keys
-    std::vector<std::uint32_t> keys;
-    std::vector<std::uint32_t> multipliers;
-    std::vector<std::uint32_t> required;  // positions in required_calls this call equals
+    const model::Qso* qso = nullptr;  // null: in conflict or without a current contact
+    Standing standing = Standing::keyed;
+    std::uint32_t error = 0;  // in errors, for invalid and bad_time
+    Slice keys, multipliers, entities;
+    std::uint32_t required = 0;  // 1 + the index in required_positions; 0: no required call
 };
 
 struct PreparedList {
     std::vector<PreparedContact> contacts;  // ascending id
+    std::vector<Error> errors;
+    std::vector<std::uint32_t> numbers;                          // what the slices point into
+    std::vector<std::vector<std::uint32_t>> required_positions;  // positions in required_calls per call
+    std::string_view no_key;                                     // the reason for having no key
     std::uint32_t key_count = 0;
     std::uint32_t multiplier_count = 0;
+    std::vector<std::string> entity_values;  // by number, when asked for
+
+    std::span<const std::uint32_t> of(Slice s) const { return {numbers.data() + s.at, s.size}; }
+    std::span<const std::uint32_t> required_of(const PreparedContact& c) const {
+        if (c.required == 0) return {};
+        return required_positions[c.required - 1];
+    }
 };
 
-// Checks the pack's scoring and requirements and prepares the views. No
+// Checks the pack's scoring and requirements and prepares the views; with
+// an entity dimension, also numbers each keyed contact's values of it. No
 // error of a contact is thrown here: a run throws it when it reaches it.
-PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted);
+PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted,
+                              std::optional<Field> entity = std::nullopt);
 
 // What a run needs to know per contact: whether it is confirmed.
 struct RunOptions {

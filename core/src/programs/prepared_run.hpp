@@ -27,26 +27,21 @@ Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::spa
             exclude(c, c.view->conflict ? reasons::conflict : reasons::deleted);
             continue;
         }
-        if (c.invalid) throw *c.invalid;
+        if (c.standing == Standing::invalid) throw list.errors[c.error];
         if (options.confirmed_only && !confirmed(positions[n])) {
             exclude(c, reasons::unconfirmed);
             continue;
         }
-        if (c.outside == reasons::outside_dxcc) {
-            exclude(c, c.outside);
-            continue;
-        }
-        if (c.time_error) throw Error(*c.time_error);
-        if (!c.outside.empty()) {
-            exclude(c, c.outside);
-            continue;
-        }
-        if (!c.no_key.empty()) {
-            exclude(c, c.no_key);
-            continue;
+        switch (c.standing) {
+            case Standing::outside_dxcc: exclude(c, reasons::outside_dxcc); continue;
+            case Standing::bad_time: throw list.errors[c.error];
+            case Standing::outside_window: exclude(c, reasons::outside_window); continue;
+            case Standing::no_key: exclude(c, list.no_key); continue;
+            case Standing::invalid:
+            case Standing::keyed: break;
         }
         bool fresh = false;
-        for (const std::uint32_t k : c.keys)
+        for (const std::uint32_t k : list.of(c.keys))
             if (!seen[k]) {
                 seen[k] = 1;
                 ++units;
@@ -59,8 +54,8 @@ Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::spa
         }
         counted[n] = kCounted;
         if (options.lists) e.included.push_back(c.view->id);
-        for (const std::uint32_t r : c.required) calls_worked[r] = true;
-        for (const std::uint32_t m : c.multipliers)
+        for (const std::uint32_t r : list.required_of(c)) calls_worked[r] = true;
+        for (const std::uint32_t m : list.of(c.multipliers))
             if (!multiplier_seen[m]) {
                 multiplier_seen[m] = 1;
                 ++multiplier;

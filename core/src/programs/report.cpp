@@ -86,7 +86,8 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     std::vector<const model::QsoView*> sorted = detail::sorted_views(inputs.views);
     if (!program.station_callsign.empty())
         std::erase_if(sorted, [&](const model::QsoView* v) { return !logged_under(*v, program.station_callsign); });
-    const PreparedList list = detail::prepare_contacts(pack, sorted);
+    const Field entity = entity_dimension(pack);
+    const PreparedList list = detail::prepare_contacts(pack, sorted, entity);
     const std::size_t n = list.contacts.size();
 
     // Both predicates, asked only where the credited rules need them.
@@ -94,10 +95,10 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     if (pack.filter.confirmed_only)
         for (std::size_t i = 0; i < n; ++i) {
             const auto& c = list.contacts[i];
-            if (!c.qso || c.invalid) continue;
-            credited_confirmed[i] = contact_confirmed_for_rule(pack, *c.view, *c.qso, sources);
-            any_confirmed[i] =
-                credited_confirmed[i] || has_received_confirmation(*c.qso) || sources.contains(c.view->id);
+            if (!c.qso || c.standing == detail::Standing::invalid) continue;
+            const Confirmations found = contact_confirmations(pack, *c.view, *c.qso, sources);
+            credited_confirmed[i] = found.credited;
+            any_confirmed[i] = found.any;
         }
 
     std::vector<std::uint32_t> all(n);
@@ -113,30 +114,28 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     report.confirmed_score = whole.any.score;
     report.worked_score = whole.worked.score;
     report.target = pack.requirements->minimum_score;
-    for (const auto& [id, reason] : report.evaluation.excluded) ++report.exclusions[reason];
-
-    // The entity values of each contact, numbered.
-    const Field entity = entity_dimension(pack);
-    std::vector<std::string> values;
-    std::unordered_map<std::string, std::uint32_t> value_ids;
-    std::vector<std::vector<std::uint32_t>> entity_of(n);
-    const auto entity_values = [&](std::uint32_t i) -> const std::vector<std::uint32_t>& {
-        auto& out = entity_of[i];
-        if (out.empty() && list.contacts[i].qso)
-            for (std::string& v : qso_rule_inputs(pack, entity, *list.contacts[i].qso)) {
-                const auto [it, added] = value_ids.try_emplace(v, static_cast<std::uint32_t>(values.size()));
-                if (added) values.push_back(std::move(v));
-                out.push_back(it->second);
+    {
+        // Neighbouring contacts mostly share a reason: its count is looked up again only when it changes.
+        const std::string* last = nullptr;
+        std::uint64_t* count = nullptr;
+        for (const auto& [id, reason] : report.evaluation.excluded) {
+            if (!last || *last != reason) {
+                last = &reason;
+                count = &report.exclusions[reason];
             }
-        return out;
-    };
+            ++*count;
+        }
+    }
 
-    std::vector<std::uint8_t> has_row;
+    // The entity values of each keyed contact, numbered.
+    const std::vector<std::string>& values = list.entity_values;
+    const auto entity_values = [&](std::uint32_t i) { return list.of(list.contacts[i].entities); };
+
+    std::vector<std::uint8_t> has_row(values.size(), 0);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (whole.credited_marks[i] != kCounted) continue;
         const auto& c = list.contacts[i];
         for (const std::uint32_t v : entity_values(i)) {
-            if (has_row.size() <= v) has_row.resize(values.size(), 0);
             if (has_row[v]) continue;
             has_row[v] = 1;
             report.entities.push_back({values[v], c.qso->call, c.qso->band, c.qso->mode, c.qso->start_utc});
@@ -161,10 +160,7 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
         std::map<std::uint32_t, std::vector<Uuid>> cells;
         // Marks per entity value, read back in ascending value number.
         std::vector<std::uint8_t> value_marks(values.size(), 0);
-        const auto mark = [&](std::uint32_t v, std::uint8_t bit) {
-            if (value_marks.size() <= v) value_marks.resize(values.size(), 0);
-            value_marks[v] |= bit;
-        };
+        const auto mark = [&](std::uint32_t v, std::uint8_t bit) { value_marks[v] |= bit; };
         for (std::size_t k = 0; k < positions.size(); ++k) {
             const std::uint32_t i = positions[k];
             const bool in_credited = runs.credited_marks[k] == kCounted, in_any = runs.any_marks[k] == kCounted,

@@ -15,12 +15,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
-std::vector<std::string> one_or_none(std::optional<std::string> value) {
-    std::vector<std::string> out;
-    if (value) out.push_back(std::move(*value));
-    return out;
-}
-
 std::vector<std::string> reference_codes(const RulePack& pack, const model::Qso& qso, model::Side side) {
     std::vector<std::string> out;
     if (!pack.reference_program) return out;
@@ -36,54 +30,110 @@ constexpr std::array<std::string_view, 10> kIndicators{"P", "M", "A", "E", "J", 
 }  // namespace
 
 std::vector<std::string> qso_rule_inputs(const RulePack& pack, Field dimension, const model::Qso& qso) {
+    std::vector<std::string> out;
+    qso_rule_inputs_into(pack, dimension, qso, out);
+    return out;
+}
+
+void qso_rule_inputs_into(const RulePack& pack, Field dimension, const model::Qso& qso, std::vector<std::string>& out) {
+    const auto one = [&](std::string_view value) {
+        out.resize(1);
+        out.front().assign(value);
+    };
+    const auto one_or_none = [&](std::optional<std::string> value) {
+        out.clear();
+        if (value) out.push_back(std::move(*value));
+    };
     switch (dimension) {
         case Field::dxcc: return one_or_none(model::qso_dxcc(qso));
-        case Field::remote_call: return {qso.call};
-        case Field::station_call: return {qso.station_callsign};
-        case Field::band: return {qso.band};
-        case Field::mode: return {qso.mode};
-        case Field::utc_date: return {qso.start_utc.substr(0, 10)};
-        case Field::local_reference: return reference_codes(pack, qso, model::Side::local);
-        case Field::remote_reference: return reference_codes(pack, qso, model::Side::remote);
-        case Field::gridsquare: return model::qso_grid_squares(qso);
+        case Field::remote_call: return one(qso.call);
+        case Field::station_call: return one(qso.station_callsign);
+        case Field::band: return one(qso.band);
+        case Field::mode: return one(qso.mode);
+        case Field::utc_date: return one(std::string_view(qso.start_utc).substr(0, 10));
+        case Field::local_reference: out = reference_codes(pack, qso, model::Side::local); return;
+        case Field::remote_reference: out = reference_codes(pack, qso, model::Side::remote); return;
+        case Field::gridsquare: out = model::qso_grid_squares(qso); return;
         case Field::field: {
-            if (!pack.field) return {};
-            const auto it = qso.fields.find(pack.field->adif);
-            if (it == qso.fields.end()) return {};
+            const auto it = pack.field ? qso.fields.find(pack.field->adif) : qso.fields.end();
+            if (it == qso.fields.end()) return out.clear();
             return one_or_none(rules::normalize_reference_code(*pack.field, it->second));
         }
         case Field::wpx_prefix: return one_or_none(wpx_prefix(qso.call));
     }
-    return {};
+    out.clear();
+}
+
+bool unique_by_values(const RulePack& pack, const model::Qso& qso, std::vector<std::vector<std::string>>& dims) {
+    const auto& unique_by = pack.scoring->unique_by;
+    dims.resize(unique_by.size());
+    for (std::size_t i = 0; i < unique_by.size(); ++i) {
+        qso_rule_inputs_into(pack, unique_by[i], qso, dims[i]);
+        if (dims[i].empty()) return false;
+    }
+    return true;
 }
 
 std::vector<ScoringKey> program_rule_inputs(const RulePack& pack, const model::Qso& qso, const Uuid& id) {
     if (!pack.scoring) return {};
     if (pack.scoring->unique_by.empty()) return {ScoringKey{id.to_string()}};
-    std::vector<ScoringKey> keys{ScoringKey{}};
-    for (const Field dimension : pack.scoring->unique_by) {
-        const std::vector<std::string> values = qso_rule_inputs(pack, dimension, qso);
-        std::vector<ScoringKey> next;
-        next.reserve(keys.size() * values.size());
-        for (const ScoringKey& key : keys)
-            for (const std::string& value : values) {
-                next.push_back(key);
-                next.back().push_back(value);
-            }
-        keys = std::move(next);
-        if (keys.empty()) break;
-    }
+    std::vector<std::vector<std::string>> dims;
+    if (!unique_by_values(pack, qso, dims)) return {};
+    std::vector<ScoringKey> keys;
+    std::vector<const std::string*> parts;
+    for_each_key_product(dims, parts, [&](std::span<const std::string* const> key) {
+        ScoringKey& k = keys.emplace_back();
+        k.reserve(key.size());
+        for (const std::string* part : key) k.push_back(*part);
+    });
     return keys;
+}
+
+Confirmations contact_confirmations(const RulePack& pack, const model::QsoView& view, const model::Qso& qso,
+                                    const ConfirmationSources& sources) {
+    using model::Channel;
+    static const std::vector<std::string> kNone;
+    // Each field and the sources looked at once at most, and only when an
+    // answer still depends on them.
+    std::optional<bool> fields[3];
+    const auto field = [&](Channel c) {
+        auto& known = fields[static_cast<std::size_t>(c)];
+        if (!known) known = model::qsl_field_received(c, qso, kNone);
+        return *known;
+    };
+    std::optional<ConfirmationSources::const_iterator> found;
+    const auto source = [&] {
+        if (!found) found = sources.find(view.id);
+        return *found;
+    };
+    const auto any = [&] {
+        return field(Channel::card) || field(Channel::lotw) || field(Channel::eqsl) || source() != sources.end();
+    };
+    Confirmations out;
+    if (pack.filter.credit.empty()) {
+        out.credited = out.any = any();
+        return out;
+    }
+    out.credited = std::any_of(pack.filter.credit.begin(), pack.filter.credit.end(), [&](Channel c) {
+        switch (c) {
+            case Channel::card:
+            case Channel::lotw:
+            case Channel::eqsl: return field(c);
+            case Channel::qrz:
+            case Channel::qsl_file: break;
+        }
+        const auto it = source();
+        return model::qsl_field_received(c, qso, it == sources.end() ? kNone : it->second);
+    });
+    // A credited channel is a field or a recorded source, either of which
+    // is a confirmation by any channel.
+    out.any = out.credited || any();
+    return out;
 }
 
 bool contact_confirmed_for_rule(const RulePack& pack, const model::QsoView& view, const model::Qso& qso,
                                 const ConfirmationSources& sources) {
-    const auto found = sources.find(view.id);
-    if (pack.filter.credit.empty()) return has_received_confirmation(qso) || found != sources.end();
-    static const std::vector<std::string> kNone;
-    const std::vector<std::string>& labels = found == sources.end() ? kNone : found->second;
-    return std::any_of(pack.filter.credit.begin(), pack.filter.credit.end(),
-                       [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
+    return contact_confirmations(pack, view, qso, sources).credited;
 }
 
 bool has_received_confirmation(const model::Qso& qso) { return model::any_qsl_received(qso); }

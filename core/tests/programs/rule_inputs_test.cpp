@@ -134,6 +134,8 @@ TEST(ContactConfirmedForRule, CreditedChannelsAndSources) {
          false},
         {"lotw YES", view(1, qso("A1A", "20m", "CW", "2024-05-01T10:00:00Z", {{"LOTW_QSL_RCVD", "YES"}})), false, false,
          false},
+        {"eqsl y", view(1, qso("A1A", "20m", "CW", "2024-05-01T10:00:00Z", {{"EQSL_QSL_RCVD", "y "}})), true, false,
+         false},
         {"a QSL file", view(2, qso("A1A")), true, false, true},
         {"listed without labels", view(3, qso("A1A")), true, false, false},
         {"nothing", view(4, qso("A1A")), false, false, false},
@@ -143,6 +145,12 @@ TEST(ContactConfirmedForRule, CreditedChannelsAndSources) {
         EXPECT_EQ(contact_confirmed_for_rule(any, c.v, q, sources), c.any) << c.name;
         EXPECT_EQ(contact_confirmed_for_rule(lotw, c.v, q, sources), c.lotw) << c.name;
         EXPECT_EQ(contact_confirmed_for_rule(file, c.v, q, sources), c.file) << c.name;
+        // Both answers at once: the credited one as above, the other whatever the pack credits.
+        for (const rules::RulePack* pack : {&any, &lotw, &file}) {
+            const Confirmations both = contact_confirmations(*pack, c.v, q, sources);
+            EXPECT_EQ(both.credited, contact_confirmed_for_rule(*pack, c.v, q, sources)) << c.name;
+            EXPECT_EQ(both.any, c.any) << c.name;
+        }
     }
 }
 
