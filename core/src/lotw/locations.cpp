@@ -15,9 +15,19 @@ namespace {
 // A station file is a few kilobytes; anything far larger is not TQSL's.
 constexpr std::size_t kStationFileMax = 16 * 1024 * 1024;
 
+// Built into a new string rather than replaced in place: no rescans of what
+// was just written, and no false overlap warning from optimised builds.
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t start = 0;
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, start)) {
+        out.append(s, start, at - start);
+        out.append(to);
+        start = at + from.size();
+    }
+    out.append(s, start);
+    s = std::move(out);
 }
 
 std::optional<std::string> non_empty_env(const char* name) {

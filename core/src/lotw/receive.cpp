@@ -201,7 +201,7 @@ LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& ser
                     break;
                 }
                 model::Qso confirmed = contact.qso;
-                confirmed.fields[std::string("LOTW_QSL_RCVD")] = "Y";
+                confirmed.fields.insert_or_assign("LOTW_QSL_RCVD", std::string("Y"));
                 const std::string_view qslrdate = field_of(record, "QSLRDATE");
                 confirmed.fields[std::string("LOTW_QSLRDATE")] =
                     is_eight_digits(qslrdate) ? std::string(qslrdate) : compact_today;
