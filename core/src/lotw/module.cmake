@@ -1,0 +1,1 @@
+korvale_module(lotw DEPS base json model platform store logbooks adif bounded_process)
