@@ -1,1 +1,1 @@
-korvale_module(lotw DEPS base json model platform store logbooks adif bounded_process)
+korvale_module(lotw DEPS base json model platform store projection logbooks adif bounded_process http confirmations confirmation_match)
