@@ -55,5 +55,6 @@ void add_services_arms(ArmTable& table);
 void add_sync_arms(ArmTable& table);
 void add_logbooks_arms(ArmTable& table);
 void add_programs_arms(ArmTable& table);
+void add_lotw_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

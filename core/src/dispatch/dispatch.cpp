@@ -40,6 +40,7 @@ const ArmTable& arm_table() {
         add_sync_arms(t);
         add_logbooks_arms(t);
         add_programs_arms(t);
+        add_lotw_arms(t);
         return t;
     }();
     return table;

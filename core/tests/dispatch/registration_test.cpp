@@ -13,8 +13,7 @@ namespace {
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
     const std::vector<std::string_view> unbuilt = {
         "eqsl_accounts", "set_eqsl",   "clear_eqsl",    "eqsl_waiting",      "eqsl_send",    "eqsl_receive",
-        "lotw_accounts", "set_lotw",   "clear_lotw",    "lotw_receive",      "lotw_sending", "set_tqsl",
-        "lotw_send",     "export_qsl", "qsl_file_name", "export_qsl_folder", "preview_qsl",  "accept_qsl",
+        "lotw_receive",  "export_qsl", "qsl_file_name", "export_qsl_folder", "preview_qsl",  "accept_qsl",
         "peers",         "link_peer",  "issue_claim",   "export_claim",      "import_claim", "confirm_match"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }

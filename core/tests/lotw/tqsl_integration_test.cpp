@@ -38,8 +38,9 @@ protected:
         set_tqsl(s(), "");  // found where Debian puts it
     }
     std::vector<LotwSendRow> send(const std::string& call, const std::string& location) {
-        return lotw_send(s(), tqsl_service(std::chrono::seconds(120)), {{call, location}}, "2024-06-09",
-                         [](std::string_view, std::size_t, std::size_t) {}, std::nullopt);
+        return lotw_send(
+            s(), tqsl_service(std::chrono::seconds(120)), {{call, location}}, "2024-06-09",
+            [](std::string_view, std::size_t, std::size_t) {}, std::nullopt);
     }
     testing::VirtualDisplay display_;
     ScopedEnv tmp_{"TMPDIR", dir_.path().string()};
@@ -102,10 +103,12 @@ TEST(TqslRun, AProgramThatCannotRunOrHangsFailsTheRequest) {
     const fs::path file = dir.path() / "f.adi";
     EXPECT_EQ(error_of([&] { service.tqsl_upload(hangs, "Home", file); }),
               "Nie można uruchomić TQSL: Program zewnętrzny przekroczył limit czasu.");
-    EXPECT_TRUE(error_of([&] { service.tqsl_upload(plain, "Home", file); })
-                    .starts_with("Nie można uruchomić TQSL: cannot start external program"));
-    EXPECT_TRUE(error_of([&] { service.tqsl_upload(dir.path() / "missing", "Home", file); })
-                    .starts_with("Nie można uruchomić TQSL: cannot start external program"));
+    EXPECT_TRUE(error_of([&] {
+                    service.tqsl_upload(plain, "Home", file);
+                }).starts_with("Nie można uruchomić TQSL: cannot start external program"));
+    EXPECT_TRUE(error_of([&] {
+                    service.tqsl_upload(dir.path() / "missing", "Home", file);
+                }).starts_with("Nie można uruchomić TQSL: cannot start external program"));
 }
 
 }  // namespace

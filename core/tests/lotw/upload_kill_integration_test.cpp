@@ -72,8 +72,9 @@ protected:
         return id;
     }
     std::vector<LotwSendRow> send(const std::map<std::string, std::string>& locations) {
-        return lotw_send(s(), tqsl_service(std::chrono::seconds(60)), locations, "2024-06-09",
-                         [](std::string_view, std::size_t, std::size_t) {}, std::nullopt);
+        return lotw_send(
+            s(), tqsl_service(std::chrono::seconds(60)), locations, "2024-06-09",
+            [](std::string_view, std::size_t, std::size_t) {}, std::nullopt);
     }
 
     store::testing::TempFolder dir_;
