@@ -1,9 +1,31 @@
 #include "eqsl/accounts.hpp"
 
+#include <optional>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "eqsl/messages.hpp"
+#include "platform/secure_storage.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
+#include "store/settings.hpp"
+#include "store/sqlite.hpp"
 
 namespace korvale::eqsl {
+
+namespace {
+
+bool valid_user(std::string_view user, bool listener) {
+    if (user.empty() || user.size() > 32) return false;
+    for (const char c : user) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                        (listener && c == '-');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Accounts load_eqsl_accounts(store::Connection& connection) {
     return store::load_meta<Accounts>(connection, store::meta_key::eqsl_accounts).value_or(Accounts{});
@@ -15,14 +37,55 @@ std::vector<AccountView> eqsl_accounts(store::Connection& connection) {
     return out;
 }
 
-void clear_eqsl(store::Store& store, std::string_view user) {
+void set_eqsl(store::Store& store, std::string_view user, const SecretBytes& password, std::string_view nickname) {
+    const std::string name = text::ascii_upper(text::trim(user));
+    const std::string qth(text::trim(nickname));
+    const bool listener = store::read_setting(store.connection, "listener") == "yes";
+    if (!valid_user(name, listener)) throw Error(tr(messages::kEnterUser));
+    if (password.empty() || password.size() > 128) throw Error(tr(messages::kEnterPassword));
+    if (qth.size() > 64 || !(qth.empty() || text::free_of_controls(qth))) throw Error(tr(messages::kNicknameTooLong));
+
+    // Read and written back under the write lock, so that two changes at
+    // once cannot lose one another (and leave an entry nothing names).
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     Accounts accounts = load_eqsl_accounts(store.connection);
-    const auto it = accounts.find(std::string(user));
-    if (it == accounts.end()) return;
-    const Uuid secret = it->second.secret;
-    accounts.erase(it);
-    store::put_meta(store.connection, store::meta_key::eqsl_accounts, accounts);
-    store.identity_store->remove(secret);
+    const Uuid secret = new_uuid_v4();
+    store.identity_store->create(secret, password.view());
+    std::optional<Account> replaced;
+    if (const auto it = accounts.find(name); it != accounts.end()) replaced = it->second;
+    accounts[name] = Account{secret, qth};
+    try {
+        store::put_meta(store.connection, store::meta_key::eqsl_accounts, accounts);
+        tx.commit();
+    } catch (const Error&) {
+        try {
+            store.identity_store->remove(secret);
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    if (replaced) store.identity_store->remove(replaced->secret);
+}
+
+void clear_eqsl(store::Store& store, std::string_view user) {
+    std::optional<Uuid> removed;
+    {
+        store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
+        Accounts accounts = load_eqsl_accounts(store.connection);
+        const auto it = accounts.find(std::string(user));
+        if (it == accounts.end()) return;
+        removed = it->second.secret;
+        accounts.erase(it);
+        store::put_meta(store.connection, store::meta_key::eqsl_accounts, accounts);
+        tx.commit();
+    }
+    store.identity_store->remove(*removed);
+}
+
+std::vector<Uuid> eqsl_account_secrets(store::Connection& connection) {
+    std::vector<Uuid> out;
+    for (const auto& [user, account] : load_eqsl_accounts(connection)) out.push_back(account.secret);
+    return out;
 }
 
 }  // namespace korvale::eqsl

@@ -1,1 +1,1 @@
-korvale_module(eqsl DEPS base json platform store confirmations)
+korvale_module(eqsl DEPS base json model platform store logbooks adif http confirmations confirmation_match LIBS PkgConfig::curl)

@@ -48,7 +48,11 @@ struct RecordedRequest {
     std::string path;
     std::string query;  // as sent, without the "?"
     FakeHeaders headers;
-    std::string body;
+    std::string body;  // empty for a multipart form, which the server reads into form
+    struct FormPart {
+        std::string name, content, filename, content_type;
+    };
+    std::vector<FormPart> form;  // the parts of a multipart/form-data body, by name
     // The first header of that name, ASCII case ignored; empty when absent.
     std::string header(std::string_view name) const;
 };

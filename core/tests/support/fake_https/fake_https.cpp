@@ -176,6 +176,8 @@ struct FakeHttps::State {
         if (const auto q = req.target.find('?'); q != std::string::npos) recorded.query = req.target.substr(q + 1);
         for (const auto& [n, v] : req.headers) recorded.headers.emplace_back(n, v);
         recorded.body = req.body;
+        for (const auto& [name, part] : req.files)
+            recorded.form.push_back({part.name, part.content, part.filename, part.content_type});
         Route route;
         bool found = false;
         {

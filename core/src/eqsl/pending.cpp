@@ -1,0 +1,64 @@
+#include "eqsl/pending.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "base/text.hpp"
+#include "logbooks/view_queries.hpp"
+
+namespace korvale::eqsl {
+
+namespace {
+
+bool marked_sent(const model::Qso& contact) {
+    const auto it = contact.fields.find("EQSL_QSL_SENT");
+    if (it == contact.fields.end()) return false;
+    const std::string_view value = text::trim(it->second);
+    return value == "Y" || value == "y";
+}
+
+}  // namespace
+
+std::string eqsl_account_key(std::string_view callsign) {
+    std::string key = text::ascii_upper(text::trim(callsign));
+    std::erase(key, '-');
+    return key;
+}
+
+std::optional<std::pair<std::string, Account>> find_eqsl_account(const Accounts& accounts, std::string_view callsign) {
+    const std::string key = eqsl_account_key(callsign);
+    for (const auto& [user, account] : accounts)
+        if (eqsl_account_key(user) == key) return std::pair{user, account};
+    return std::nullopt;
+}
+
+PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
+    const Accounts accounts = load_eqsl_accounts(store.connection);
+    std::optional<std::set<Uuid>> chosen;
+    if (ids) chosen.emplace(ids->begin(), ids->end());
+
+    PendingContacts out;
+    for (model::QsoView& view : logbooks::current_qso_views(store)) {
+        if (chosen && !chosen->contains(view.id)) continue;
+        const model::Qso* contact = model::current_qso(view);
+        if (!contact || marked_sent(*contact)) continue;
+        if (!find_eqsl_account(accounts, contact->station_callsign)) {
+            ++out.other_station;
+            continue;
+        }
+        EqslPending pending{{}, view.id, *contact};
+        for (const model::Variant& variant : view.variants) pending.heads.push_back(variant.head.text());
+        out.contacts.push_back(std::move(pending));
+    }
+    std::stable_sort(out.contacts.begin(), out.contacts.end(), [](const EqslPending& a, const EqslPending& b) {
+        return a.contact.start_utc < b.contact.start_utc;
+    });
+    return out;
+}
+
+EqslWaiting eqsl_waiting(store::Store& store) {
+    const PendingContacts pending = eqsl_pending_contacts(store, std::nullopt);
+    return {pending.contacts.size(), pending.other_station};
+}
+
+}  // namespace korvale::eqsl

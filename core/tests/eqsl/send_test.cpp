@@ -1,0 +1,150 @@
+// Sending waiting contacts to eQSL through a scripted service object, on a
+// real logbook: batches, the one-by-one retry, and marks written only for
+// what eQSL took, only at the end.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "eqsl/send.hpp"
+#include "support/eqsl_logbook.hpp"
+#include "support/error_of.hpp"
+
+namespace korvale::eqsl {
+namespace {
+
+using testing::Call;
+using testing::records_in;
+using testing::ScriptedEqsl;
+using testing_support::error_of;
+
+using Progress = std::tuple<std::string, std::size_t, std::size_t>;
+
+class EqslSend : public testing::EqslLogbook {
+protected:
+    confirmations::EqslUploadResult send(ScriptedEqsl& eqsl, std::optional<std::vector<Uuid>> ids = std::nullopt) {
+        const EqslService service = eqsl.service();
+        return eqsl_send(s(), service, ids, "2024-06-30",
+                         [this](std::string_view stage, std::size_t done, std::size_t total) {
+                             progress.emplace_back(std::string(stage), done, total);
+                         });
+    }
+    std::vector<Progress> progress;
+};
+
+std::string start(int minute) {
+    return fmt::format("2024-05-01T{:02}:{:02}:00Z", 10 + minute / 60, minute % 60);
+}
+
+TEST_F(EqslSend, BatchesOfFiftyInStartOrderThenOneMarking) {
+    account("SP5ABC", "pw", "Home");
+    std::vector<Uuid> ids;
+    for (int i = 119; i >= 0; --i) ids.push_back(contact(start(i)));  // written newest first
+    ScriptedEqsl eqsl;
+    eqsl.upload = [](const Call& c) { return fmt::format("<BR>Result: {} out of {} records added", records_in(c.text), records_in(c.text)); };
+
+    const auto result = send(eqsl);
+    EXPECT_EQ(result, (confirmations::EqslUploadResult{120, 0, {}, 0}));
+    ASSERT_EQ(eqsl.uploads.size(), 3u);
+    EXPECT_EQ(records_in(eqsl.uploads[0].text), 50u);
+    EXPECT_EQ(records_in(eqsl.uploads[1].text), 50u);
+    EXPECT_EQ(records_in(eqsl.uploads[2].text), 20u);
+    EXPECT_TRUE(eqsl.uploads[0].text.find("<TIME_ON:6>100000") < eqsl.uploads[0].text.find("<TIME_ON:6>100100"));
+    EXPECT_NE(eqsl.uploads[0].text.find("<APP_EQSL_QTH_NICKNAME:4>Home"), std::string::npos);
+    EXPECT_EQ(eqsl.uploads[0].user, "SP5ABC");
+    EXPECT_EQ(eqsl.uploads[0].password, "pw");
+    ASSERT_GE(progress.size(), 4u);
+    EXPECT_EQ(std::vector<Progress>(progress.begin(), progress.begin() + 4),
+              (std::vector<Progress>{{"sign", 0, 120}, {"sign", 50, 120}, {"sign", 100, 120}, {"sign", 120, 120}}));
+
+    for (const Uuid& id : ids) {
+        EXPECT_EQ(field(id, "EQSL_QSL_SENT"), "Y");
+        EXPECT_EQ(field(id, "EQSL_QSLSDATE"), "20240630");
+    }
+    EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{0, 0}));
+
+    // Nothing left: no upload, 0 of 0, nothing written.
+    const auto before = events();
+    eqsl.uploads.clear();
+    progress.clear();
+    EXPECT_EQ(send(eqsl), (confirmations::EqslUploadResult{}));
+    EXPECT_TRUE(eqsl.uploads.empty());
+    EXPECT_EQ(progress, (std::vector<Progress>{{"sign", 0, 0}}));
+    EXPECT_EQ(events(), before);
+}
+
+TEST_F(EqslSend, EachAccountItsOwnSeriesAndARefusalIsFoundOneByOne) {
+    account("SP9XYZ", "nine");
+    account("SP5ABC", "five", "QTH");
+    const Uuid other = contact(start(0), "DL1AAA", "SP1OTHER");
+    const Uuid nine = contact(start(1), "DL1NIN", "SP9XYZ");
+    const Uuid good = contact(start(2), "DL1GOO");
+    const Uuid bad = contact(start(3), "DL1BAD");
+    const Uuid dup = contact(start(4), "DL1DUP");
+    ScriptedEqsl eqsl;
+    eqsl.upload = [](const Call& c) -> std::string {
+        std::string reply = fmt::format("Result: {} out of {}<BR>", records_in(c.text), records_in(c.text));
+        if (c.text.find("DL1BAD") != std::string::npos) reply += "Bad record: DL1BAD no such band<BR>Bad record: two";
+        if (c.text.find("DL1DUP") != std::string::npos) reply += "Warning: DL1DUP Bad record: Duplicate<BR>";
+        return reply;
+    };
+
+    const auto result = send(eqsl);
+    // SP5ABC first (3 together, then one by one), then SP9XYZ.
+    ASSERT_EQ(eqsl.uploads.size(), 5u);
+    EXPECT_EQ(records_in(eqsl.uploads[0].text), 3u);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(records_in(eqsl.uploads[i].text), 1u);
+    EXPECT_EQ(eqsl.uploads[3].password, "five");
+    EXPECT_EQ(eqsl.uploads[4].user, "SP9XYZ");
+    EXPECT_EQ(eqsl.uploads[4].password, "nine");
+    EXPECT_EQ(eqsl.uploads[4].text.find("APP_EQSL_QTH_NICKNAME"), std::string::npos);
+    // The first reply's counts are dropped; the refused contact gets its own first line.
+    EXPECT_EQ(result.added, 1u + 1u + 1u);
+    EXPECT_EQ(result.duplicates, 1u);
+    EXPECT_EQ(result.rejected, (std::vector<confirmations::RejectedRow>{{bad, "DL1BAD", "Bad record: DL1BAD no such band"}}));
+    EXPECT_EQ(result.other_station, 1u);
+
+    EXPECT_EQ(field(good, "EQSL_QSL_SENT"), "Y");
+    EXPECT_EQ(field(dup, "EQSL_QSL_SENT"), "Y");
+    EXPECT_EQ(field(nine, "EQSL_QSL_SENT"), "Y");
+    EXPECT_EQ(field(bad, "EQSL_QSL_SENT"), "-");
+    EXPECT_EQ(field(other, "EQSL_QSL_SENT"), "-");
+    EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{1, 1}));
+}
+
+TEST_F(EqslSend, AFailurePartWayMarksNothing) {
+    const std::string login =
+        "eQSL did not accept the user name or password. Check them in Settings → Confirmations → eQSL.";
+    EXPECT_EQ(error_of([&] {
+                  ScriptedEqsl eqsl;
+                  send(eqsl);
+              }),
+              "Add an eQSL account first in Settings → Confirmations → eQSL.");
+    account("SP5ABC", "pw");
+    for (int i = 0; i < 60; ++i) contact(start(i));
+    struct Case {
+        std::function<std::string(const Call&)> second;  // the answer to the second upload
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {[](const Call&) -> std::string { throw Error("Cannot connect to eQSL. Try again."); },
+         "Cannot connect to eQSL. Try again."},
+        {[](const Call&) { return std::string("<HTML>Error: No match on eQSL_User</HTML>"); }, login},
+        {[](const Call&) { return std::string("Error: Server busy"); }, "eQSL: Error: Server busy"},
+        {[](const Call&) { return std::string("<HTML>maintenance</HTML>"); },
+         "eQSL answered with something korvale does not understand. Nothing was marked as sent."},
+    };
+    const auto before = events();
+    for (const Case& c : cases) {
+        ScriptedEqsl eqsl;
+        eqsl.upload = [&](const Call& call) {
+            return eqsl.uploads.size() == 1 ? std::string("Result: 50") : c.second(call);
+        };
+        EXPECT_EQ(error_of([&] { send(eqsl); }), c.error);
+        EXPECT_EQ(eqsl.uploads.size(), 2u);
+        EXPECT_EQ(events(), before);
+        EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{60, 0}));
+    }
+}
+
+}  // namespace
+}  // namespace korvale::eqsl
