@@ -47,6 +47,7 @@ test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SE
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_LOGBOOK := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_PROGRAMS := $(CLOSED_SERVICE)
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_LOTW := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_EQSL := $(CLOSED_SERVICE)
 
 test-web:
 	cd web && node_modules/.bin/vitest run
