@@ -56,5 +56,7 @@ void add_sync_arms(ArmTable& table);
 void add_logbooks_arms(ArmTable& table);
 void add_programs_arms(ArmTable& table);
 void add_lotw_arms(ArmTable& table);
+// Confirmations from LoTW (in arms_lotw_receive.cpp).
+void add_lotw_receive_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

@@ -41,6 +41,7 @@ const ArmTable& arm_table() {
         add_logbooks_arms(t);
         add_programs_arms(t);
         add_lotw_arms(t);
+        add_lotw_receive_arms(t);
         return t;
     }();
     return table;

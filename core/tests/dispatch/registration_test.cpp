@@ -12,9 +12,9 @@ namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
     const std::vector<std::string_view> unbuilt = {
-        "eqsl_accounts", "set_eqsl",   "clear_eqsl",    "eqsl_waiting",      "eqsl_send",    "eqsl_receive",
-        "lotw_receive",  "export_qsl", "qsl_file_name", "export_qsl_folder", "preview_qsl",  "accept_qsl",
-        "peers",         "link_peer",  "issue_claim",   "export_claim",      "import_claim", "confirm_match"};
+        "eqsl_accounts", "set_eqsl",      "clear_eqsl",        "eqsl_waiting", "eqsl_send",    "eqsl_receive",
+        "export_qsl",    "qsl_file_name", "export_qsl_folder", "preview_qsl",  "accept_qsl",   "peers",
+        "link_peer",     "issue_claim",   "export_claim",      "import_claim", "confirm_match"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

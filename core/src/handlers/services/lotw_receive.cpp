@@ -1,0 +1,24 @@
+#include "handlers/services/lotw_receive.hpp"
+
+#include "handlers/services/reviews.hpp"
+#include "lotw/receive.hpp"
+
+namespace korvale::handlers {
+
+json::Value handle_lotw_receive(session::Session& session, const requests::LotwReceive& request,
+                                const lotw::LotwReportService& service, const Clock& clock) {
+    const std::string today = format_date(clock.now());
+    store::Store store = session::open_joined_store(session);
+    session::ProgressThrottle reporter = session.progress_reporter();
+    const auto result = lotw::lotw_receive(store, service, today, request.everything,
+                                           [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
+                                               reporter.report_progress(stage, done, total);
+                                           });
+    // The confirmations are written by now; a failure to keep the review
+    // still fails the request.
+    json::Value answer = json::to_value(result);
+    store_review_report(store.connection, "lotw", answer, clock);
+    return answer;
+}
+
+}  // namespace korvale::handlers
