@@ -49,7 +49,11 @@ async function openDialog() {
 
 const close = () => closeDialog(page);
 
-const location = (call) => card().locator('.lotw-location', { hasText: call }).getByRole('combobox');
+const location = (call) =>
+  card()
+    .locator('.lotw-location')
+    .filter({ has: page.locator('strong', { hasText: new RegExp(`^${call.replace('/', '\\/')}$`) }) })
+    .locator('select');
 
 describe('the LoTW tab', () => {
   test('sends through TQSL with the location of each callsign, and leaves one for later', async () => {
@@ -105,17 +109,18 @@ describe('the LoTW tab', () => {
     await card().getByRole('button', { name: 'from the start' }).click();
     await card().getByText('New confirmations: 0 · already there: 1').waitFor();
     assert.equal(setup.lotw.requests.at(-1).qso_qslsince, '1900-01-01');
+    await close();
+
+    // The lists of the last download stay for the next opening, which asks
+    // only for what came after it.
+    await openDialog();
+    await card().getByText(/^From the last download, \d{4}-\d\d-\d\d \d\d:\d\d UTC\.$/).waitFor();
     await card().getByRole('button', { name: 'Fetch confirmations' }).click();
     await card().getByText('Nothing new.').waitFor();
     assert.equal(setup.lotw.requests.at(-1).qso_qslsince, '2026-03-07 09:30:00');
     // The password went to LoTW, and nowhere into the host's log.
     assert.ok(setup.lotw.requests.every((r) => r.password === LOTW_PASSWORD));
     assert.equal(setup.host.diagnostics().includes(LOTW_PASSWORD), false);
-    await close();
-
-    // The lists of the last download stay for the next opening.
-    await openDialog();
-    await card().getByText(/^From the last download, \d{4}-\d\d-\d\d \d\d:\d\d UTC\.$/).waitFor();
     await close();
   });
 
@@ -126,6 +131,7 @@ describe('the LoTW tab', () => {
       await page.locator('tbody tr').first().waitFor();
       await page.locator('.log-toolbar .confirmations-button').click();
       await card().locator('.lotw-location').first().waitFor();
+      await card().locator('.service-actions button.quiet').click();
       await card().locator('.service-reviews summary').click();
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
