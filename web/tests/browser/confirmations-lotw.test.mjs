@@ -131,7 +131,9 @@ describe('the LoTW tab', () => {
       await page.locator('tbody tr').first().waitFor();
       await page.locator('.log-toolbar .confirmations-button').click();
       await card().locator('.lotw-location').first().waitFor();
-      await card().locator('.service-actions button.quiet').click();
+      // From the start when an earlier download moved the account on.
+      const again = card().locator('.service-actions button.quiet');
+      await ((await again.count()) ? again : card().locator('.service-actions button:not(.primary)').first()).click();
       await card().locator('.service-reviews summary').click();
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
