@@ -52,6 +52,7 @@ void add_contacts_arms(ArmTable& table);
 void add_files_arms(ArmTable& table);
 void add_station_arms(ArmTable& table);
 void add_services_arms(ArmTable& table);
+void add_eqsl_arms(ArmTable& table);
 void add_sync_arms(ArmTable& table);
 void add_logbooks_arms(ArmTable& table);
 void add_programs_arms(ArmTable& table);

@@ -37,6 +37,7 @@ const ArmTable& arm_table() {
         add_files_arms(t);
         add_station_arms(t);
         add_services_arms(t);
+        add_eqsl_arms(t);
         add_sync_arms(t);
         add_logbooks_arms(t);
         add_programs_arms(t);

@@ -59,8 +59,8 @@ std::vector<MatchOutcome> match_eqsl_cards(std::span<const EqslCard> cards,
     return confirmation_match::match_records(cards, contacts, window, eqsl_card_key);
 }
 
-confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service,
-                                              std::string_view today, const store::ProgressFn& progress) {
+confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
+                                              const store::ProgressFn& progress) {
     const Accounts accounts = load_eqsl_accounts(store.connection);
     if (accounts.empty()) throw Error(tr(messages::kAddAccount));
 

@@ -28,13 +28,13 @@ confirmation_match::RecordKey eqsl_card_key(const model::Qso& contact, confirmat
 void make_eqsl_cards(std::vector<model::Qso> contacts, const std::vector<bool>& minutes_only, std::string_view user,
                      std::vector<EqslCard>& cards);
 
-std::vector<confirmation_match::MatchOutcome> match_eqsl_cards(std::span<const EqslCard> cards,
-                                                               std::span<const confirmation_match::MatchingContact> contacts,
-                                                               std::int64_t window);
+std::vector<confirmation_match::MatchOutcome> match_eqsl_cards(
+    std::span<const EqslCard> cards, std::span<const confirmation_match::MatchingContact> contacts,
+    std::int64_t window);
 
 // today is YYYY-MM-DD (UTC), the date written when a card has no received
 // date of its own.
-confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service,
-                                              std::string_view today, const store::ProgressFn& progress);
+confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
+                                              const store::ProgressFn& progress);
 
 }  // namespace korvale::eqsl

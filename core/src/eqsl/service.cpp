@@ -138,8 +138,7 @@ std::string eqsl_inbox_blocking(const http::Client& client, std::string_view bas
     const std::string text = eqsl_read_body(client, page, kInboxPageCap);
     const std::optional<std::string> link = eqsl_parse_inbox_page(text);
     if (!link) return {};
-    const http::Request file =
-        request_of(http::Method::get, eqsl_resolve_file_link(page.url, *link, base), limits);
+    const http::Request file = request_of(http::Method::get, eqsl_resolve_file_link(page.url, *link, base), limits);
     return eqsl_read_body(client, file, kInboxFileCap);
 }
 
@@ -165,8 +164,8 @@ const EqslService& production_eqsl_service() {
             },
         .eqsl_inbox_request =
             [](std::string_view user, std::string_view password, std::string_view nickname) {
-                return eqsl_inbox_blocking(http::curl_client(), http::service_base(http::Service::eqsl), user,
-                                           password, nickname);
+                return eqsl_inbox_blocking(http::curl_client(), http::service_base(http::Service::eqsl), user, password,
+                                           nickname);
             },
     };
     return service;

@@ -72,7 +72,8 @@ std::string eqsl_encode_record(const model::Qso& contact, std::string_view nickn
     const std::string_view start = contact.start_utc;
     std::string date, time;
     if (start.size() >= 10 && on_boundary(start, 10)) date = without(start.substr(0, 10), '-');
-    if (start.size() >= 19 && on_boundary(start, 11) && on_boundary(start, 19)) time = without(start.substr(11, 8), ':');
+    if (start.size() >= 19 && on_boundary(start, 11) && on_boundary(start, 19))
+        time = without(start.substr(11, 8), ':');
     const std::string swl = field_or_empty(contact, "SWL");
     const bool listener_report = swl == "Y" || swl == "y";
 

@@ -1,1 +1,1 @@
-korvale_module(handlers DEPS base json model crypto platform store projection logbooks session requests adif backup cabrillo cty rules programs catalog export hamlib hamlib_io wsjtx lookup qrz statistics network sync pairing discovery update http lotw LIBS SQLite::SQLite3)
+korvale_module(handlers DEPS base json model crypto platform store projection logbooks session requests adif backup cabrillo cty rules programs catalog export hamlib hamlib_io wsjtx lookup qrz eqsl confirmations statistics network sync pairing discovery update http lotw LIBS SQLite::SQLite3)

@@ -11,10 +11,9 @@ namespace korvale::dispatch {
 namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
-    const std::vector<std::string_view> unbuilt = {
-        "eqsl_accounts", "set_eqsl",      "clear_eqsl",        "eqsl_waiting", "eqsl_send",    "eqsl_receive",
-        "export_qsl",    "qsl_file_name", "export_qsl_folder", "preview_qsl",  "accept_qsl",   "peers",
-        "link_peer",     "issue_claim",   "export_claim",      "import_claim", "confirm_match"};
+    const std::vector<std::string_view> unbuilt = {"export_qsl",   "qsl_file_name", "export_qsl_folder", "preview_qsl",
+                                                   "accept_qsl",   "peers",         "link_peer",         "issue_claim",
+                                                   "export_claim", "import_claim",  "confirm_match"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

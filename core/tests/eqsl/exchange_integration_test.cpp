@@ -112,8 +112,12 @@ TEST_F(EqslExchange, AnswersAreReadUnderTheirCapAndStatus) {
 TEST_F(EqslExchange, InboxIsThePageAndThenTheFileItLinks) {
     FakeEqsl fake(ca);
     fake.add_account("SP5ABC", kPassword);
-    fake.add_card("SP5ABC", {{"CALL", "DL1XYZ"}, {"QSO_DATE", "20240501"}, {"TIME_ON", "1000"}, {"BAND", "20M"},
-                             {"MODE", "CW"}, {"EQSL_QSLRDATE", "20240610"}});
+    fake.add_card("SP5ABC", {{"CALL", "DL1XYZ"},
+                             {"QSO_DATE", "20240501"},
+                             {"TIME_ON", "1000"},
+                             {"BAND", "20M"},
+                             {"MODE", "CW"},
+                             {"EQSL_QSLRDATE", "20240610"}});
     const EqslService service = eqsl_service(client, fake.origin(), Limits{3s, 2s});
     auto inbox = [&](const std::string& password, const std::string& nickname) {
         const std::size_t before = fake.requests().size();
@@ -134,7 +138,8 @@ TEST_F(EqslExchange, InboxIsThePageAndThenTheFileItLinks) {
     EXPECT_EQ(recorded[0].query, "UserName=SP5ABC&Password=Pa+ss%26%2F%7Ew%C3%B6rd&HamOnly=1");
     EXPECT_EQ(recorded[1].path, "/downloadedfiles/sp5abc.adi");
     inbox(kPassword, "Home QTH");
-    EXPECT_EQ(fake.requests()[2].query, "UserName=SP5ABC&Password=Pa+ss%26%2F%7Ew%C3%B6rd&HamOnly=1&QTHNickname=Home+QTH");
+    EXPECT_EQ(fake.requests()[2].query,
+              "UserName=SP5ABC&Password=Pa+ss%26%2F%7Ew%C3%B6rd&HamOnly=1&QTHNickname=Home+QTH");
 
     struct Case {
         const char* name;
@@ -147,10 +152,14 @@ TEST_F(EqslExchange, InboxIsThePageAndThenTheFileItLinks) {
         {"wrong password", {.wrong_password = true}, "error: " + kLogin, 1},
         {"cut download", {.cut_download = 20}, "error: " + kConnect, 2},
         {"HTML error page", {.html_error = 500}, "error: eQSL answered with error 500 Internal Server Error.", 1},
-        {"link to another port", {.link = "https://127.0.0.1:8443/x.adi"},
-         "error: eQSL gave a disallowed address for the confirmations file.", 1},
-        {"link to plain http", {.link = "http://127.0.0.1/x.adi"},
-         "error: eQSL gave a disallowed address for the confirmations file.", 1},
+        {"link to another port",
+         {.link = "https://127.0.0.1:8443/x.adi"},
+         "error: eQSL gave a disallowed address for the confirmations file.",
+         1},
+        {"link to plain http",
+         {.link = "http://127.0.0.1/x.adi"},
+         "error: eQSL gave a disallowed address for the confirmations file.",
+         1},
         {"link to a missing file", {.link = "/nothing.adi"}, "error: eQSL answered with error 404 Not Found.", 2},
     };
     for (const Case& c : cases) {
@@ -170,8 +179,8 @@ protected:
 TEST_F(EqslSecrets, ThePasswordReachesNoErrorLogOrFile) {
     FakeEqsl fake(ca);
     fake.add_account("SP5ABC", kPassword);
-    fake.add_card("SP5ABC", {{"CALL", "DL1XYZ"}, {"QSO_DATE", "20240501"}, {"TIME_ON", "1000"}, {"BAND", "20M"},
-                             {"MODE", "CW"}});
+    fake.add_card("SP5ABC",
+                  {{"CALL", "DL1XYZ"}, {"QSO_DATE", "20240501"}, {"TIME_ON", "1000"}, {"BAND", "20M"}, {"MODE", "CW"}});
     account("SP5ABC", kPassword, "Home");
     contact("2024-05-01T10:00:00Z");
     const EqslService service = eqsl_service(http::curl_client_trusting(ca.ca_file()), fake.origin(), Limits{2s, 2s});

@@ -94,8 +94,10 @@ TEST_F(EqslInbox, LinkOnlyLeadsToTheServiceOverHttps) {
     // A service at a port of its own accepts that port only beside 443.
     EXPECT_EQ(eqsl_resolve_file_link("https://127.0.0.1:7001/q?a=1", "/f.adi", "https://127.0.0.1:7001"),
               "https://127.0.0.1:7001/f.adi");
-    EXPECT_EQ(error_of([&] { eqsl_resolve_file_link("https://127.0.0.1:7001/q", "https://127.0.0.1:7002/f.adi",
-                                                    "https://127.0.0.1:7001"); }),
+    EXPECT_EQ(error_of([&] {
+                  eqsl_resolve_file_link("https://127.0.0.1:7001/q", "https://127.0.0.1:7002/f.adi",
+                                         "https://127.0.0.1:7001");
+              }),
               kElsewhere);
 }
 

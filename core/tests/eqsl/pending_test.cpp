@@ -31,7 +31,8 @@ protected:
 TEST(EqslAccountKey, TrimsUpperCasesAndDropsDashes) {
     EXPECT_EQ(eqsl_account_key(" sp-5abc/p\t"), "SP5ABC/P");
     EXPECT_EQ(eqsl_account_key("\u3000ß-1"), "ß1");  // Unicode space trimmed, only ASCII upper-cased
-    const Accounts accounts = {{"SP-5ABC", Account{new_uuid_v4(), "a"}}, {"SP5ABC", Account{new_uuid_v4(), "b"}},
+    const Accounts accounts = {{"SP-5ABC", Account{new_uuid_v4(), "a"}},
+                               {"SP5ABC", Account{new_uuid_v4(), "b"}},
                                {"SP9XYZ", Account{new_uuid_v4(), "c"}}};
     EXPECT_EQ(find_eqsl_account(accounts, " sp5abc ")->first, "SP-5ABC");  // the first in byte order
     EXPECT_EQ(find_eqsl_account(accounts, "SP-9XYZ")->first, "SP9XYZ");
@@ -88,12 +89,17 @@ TEST_F(EqslPendingContacts, SetEqslChecksWhatTheOperatorTyped) {
         {"SP5ABC", std::string(129, 'p'), "", password},
         {"SP5ABC", std::string(128, 'p'), std::string(64, 'n'), ""},
         {"SP5ABC", "pw", std::string(65, 'n'), nickname},
-        {"SP5ABC", "pw", [] { std::string s; for (int i = 0; i < 33; ++i) s += "ł"; return s; }(), nickname},
+        {"SP5ABC", "pw",
+         [] {
+             std::string s;
+             for (int i = 0; i < 33; ++i) s += "ł";
+             return s;
+         }(),
+         nickname},
         {"SP5ABC", "pw", "a\tb", nickname},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(error_of([&] { set_eqsl(s(), c.user, SecretBytes::from_text(c.password), c.nickname); }, ""),
-                  c.error)
+        EXPECT_EQ(error_of([&] { set_eqsl(s(), c.user, SecretBytes::from_text(c.password), c.nickname); }, ""), c.error)
             << c.user << " / " << c.nickname;
 
     // Stored trimmed and upper-cased, the password as typed, a blank nickname empty.

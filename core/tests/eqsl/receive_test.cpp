@@ -37,8 +37,7 @@ protected:
         return eqsl_receive(s(), service, "2024-06-30", {});
     }
     Uuid contact_with(const std::string& start, const std::string& call, const std::string& mode,
-                      const std::string& submode, const std::string& station = "SP5ABC",
-                      const Fields& fields = {}) {
+                      const std::string& submode, const std::string& station = "SP5ABC", const Fields& fields = {}) {
         model::Qso q;
         q.station_callsign = station;
         q.call = call;
@@ -62,8 +61,11 @@ TEST(EqslCardKey, StationCallBandAndModeParts) {
         const char* submode;
         const char* key;
     };
-    for (const Case& c : std::vector<Case>{
-             {"usb", "", "SSB"}, {"LSB", "", "SSB"}, {"SSB", "USB", "SSB"}, {"MFSK", "ft4", "FT4"}, {"FT8", "", "FT8"}}) {
+    for (const Case& c : std::vector<Case>{{"usb", "", "SSB"},
+                                           {"LSB", "", "SSB"},
+                                           {"SSB", "USB", "SSB"},
+                                           {"MFSK", "ft4", "FT4"},
+                                           {"FT8", "", "FT8"}}) {
         q.mode = c.mode;
         q.submode = c.submode;
         EXPECT_EQ(eqsl_card_key(q, KeyLevel::strict),
@@ -107,11 +109,11 @@ TEST_F(EqslReceive, CardsConfirmTheirContactsOnceAndTheRestIsReported) {
     EXPECT_EQ(result.cards, 11u);
     EXPECT_EQ(result.confirmed, 6u);  // ssb, ft4, graded, keeps, loose, nine
     EXPECT_EQ(result.already, 2u);    // the repeated card and the "v" contact
-    EXPECT_EQ(result.unpaired, (std::vector<confirmations::UnpairedRow>{
-                                   {"SP-9XYZ", "DL9NEW", "2024-09-01T09:00:00Z", "20M", "CW"},
-                                   {"SP5ABC", "DL7OLD", "2024-01-01T08:00:00Z", "20M", "CW"}}));
-    EXPECT_EQ(result.loose, (std::vector<confirmations::EqslLooseRow>{
-                                {"DL1LO/P", "DL1LO", "2024-05-01T15:00:00Z", "20m", "CW"}}));
+    EXPECT_EQ(result.unpaired,
+              (std::vector<confirmations::UnpairedRow>{{"SP-9XYZ", "DL9NEW", "2024-09-01T09:00:00Z", "20M", "CW"},
+                                                       {"SP5ABC", "DL7OLD", "2024-01-01T08:00:00Z", "20M", "CW"}}));
+    EXPECT_EQ(result.loose,
+              (std::vector<confirmations::EqslLooseRow>{{"DL1LO/P", "DL1LO", "2024-05-01T15:00:00Z", "20m", "CW"}}));
     ASSERT_EQ(result.ambiguous.size(), 1u);
     EXPECT_EQ(result.ambiguous[0].call, "DL1TIE");
     EXPECT_EQ(result.ambiguous[0].candidates_total, 2u);

@@ -31,16 +31,16 @@ protected:
     std::vector<Progress> progress;
 };
 
-std::string start(int minute) {
-    return fmt::format("2024-05-01T{:02}:{:02}:00Z", 10 + minute / 60, minute % 60);
-}
+std::string start(int minute) { return fmt::format("2024-05-01T{:02}:{:02}:00Z", 10 + minute / 60, minute % 60); }
 
 TEST_F(EqslSend, BatchesOfFiftyInStartOrderThenOneMarking) {
     account("SP5ABC", "pw", "Home");
     std::vector<Uuid> ids;
     for (int i = 119; i >= 0; --i) ids.push_back(contact(start(i)));  // written newest first
     ScriptedEqsl eqsl;
-    eqsl.upload = [](const Call& c) { return fmt::format("<BR>Result: {} out of {} records added", records_in(c.text), records_in(c.text)); };
+    eqsl.upload = [](const Call& c) {
+        return fmt::format("<BR>Result: {} out of {} records added", records_in(c.text), records_in(c.text));
+    };
 
     const auto result = send(eqsl);
     EXPECT_EQ(result, (confirmations::EqslUploadResult{120, 0, {}, 0}));
@@ -100,7 +100,8 @@ TEST_F(EqslSend, EachAccountItsOwnSeriesAndARefusalIsFoundOneByOne) {
     // The first reply's counts are dropped; the refused contact gets its own first line.
     EXPECT_EQ(result.added, 1u + 1u + 1u);
     EXPECT_EQ(result.duplicates, 1u);
-    EXPECT_EQ(result.rejected, (std::vector<confirmations::RejectedRow>{{bad, "DL1BAD", "Bad record: DL1BAD no such band"}}));
+    EXPECT_EQ(result.rejected,
+              (std::vector<confirmations::RejectedRow>{{bad, "DL1BAD", "Bad record: DL1BAD no such band"}}));
     EXPECT_EQ(result.other_station, 1u);
 
     EXPECT_EQ(field(good, "EQSL_QSL_SENT"), "Y");

@@ -43,14 +43,16 @@ TEST(EqslRecord, CarriesOnlyTheCardFieldsInTheirOrder) {
     const std::vector<Case> cases = {
         {"plain", [](model::Qso&) {}, "",
          "<CALL:6>DL1XYZ<QSO_DATE:8>20240501<TIME_ON:6>100203<BAND:3>20m<MODE:3>SSB<RST_SENT:2>59<RST_RCVD:2>57<EOR>\n"},
-        {"everything", [](model::Qso& q) {
+        {"everything",
+         [](model::Qso& q) {
              q.submode = "USB";
              q.frequency_hz = 14074000;
              q.fields["PROP_MODE"] = "SAT";
              q.fields["SAT_NAME"] = "QO-100";
              q.fields["SAT_MODE"] = "SX";
              q.fields["MY_GRIDSQUARE"] = "KO02";
-         }, "Home QTH",
+         },
+         "Home QTH",
          "<CALL:6>DL1XYZ<QSO_DATE:8>20240501<TIME_ON:6>100203<BAND:3>20m<MODE:3>SSB<SUBMODE:3>USB<FREQ:6>14.074"
          "<RST_SENT:2>59<RST_RCVD:2>57<PROP_MODE:3>SAT<SAT_NAME:6>QO-100<SAT_MODE:2>SX"
          "<APP_EQSL_QTH_NICKNAME:8>Home QTH<EOR>\n"},

@@ -191,8 +191,8 @@ struct FakeEqsl::State {
         if (switches.empty_inbox || account.cards.empty())
             return finish(page("You have no log entries for the date range requested"));
         const std::string link = switches.link.value_or("../downloadedfiles/" + lower(user) + ".adi");
-        return finish(page("Your ADIF log file has been built and is ready.<BR><LI><A HREF=\"" + link +
-                           "\">.ADI file</A>"));
+        return finish(
+            page("Your ADIF log file has been built and is ready.<BR><LI><A HREF=\"" + link + "\">.ADI file</A>"));
     }
 
     Route file(const std::string& user) {

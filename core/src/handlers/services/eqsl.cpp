@@ -1,0 +1,68 @@
+#include "handlers/services/eqsl.hpp"
+
+#include "base/time.hpp"
+#include "eqsl/accounts.hpp"
+#include "eqsl/receive.hpp"
+#include "eqsl/send.hpp"
+#include "handlers/contacts/selections.hpp"
+#include "handlers/messages.hpp"
+#include "handlers/services/reviews.hpp"
+
+namespace korvale::handlers {
+
+namespace {
+
+std::string today() { return format_date(system_clock().now()); }
+
+store::ProgressFn progress_of(session::ProgressThrottle& reporter) {
+    return [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
+        reporter.report_progress(stage, done, total);
+    };
+}
+
+}  // namespace
+
+std::vector<confirmations::EqslAccountView> handle_eqsl_accounts(session::Session& session) {
+    store::Store store = session::open_joined_store(session);
+    return eqsl::eqsl_accounts(store.connection);
+}
+
+void handle_set_eqsl(session::Session& session, const requests::SetEqsl& request) {
+    store::Store store = session::open_joined_store(session);
+    eqsl::set_eqsl(store, request.user, request.password, request.nickname);
+}
+
+void handle_clear_eqsl(session::Session& session, const requests::ClearEqsl& request) {
+    store::Store store = session::open_joined_store(session);
+    eqsl::clear_eqsl(store, request.user);
+}
+
+eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session) {
+    store::Store store = session::open_joined_store(session);
+    return eqsl::eqsl_waiting(store);
+}
+
+confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, const requests::EqslSend& request,
+                                                 const eqsl::EqslService& service) {
+    const std::string day = today();
+    store::Store store = session::open_joined_store(session);
+    std::optional<std::vector<Uuid>> ids;
+    if (request.selection) {
+        ids.emplace();
+        for (const auto& view : resolve_selection(session, store, *request.selection)) ids->push_back(view->id);
+        if (ids->empty()) throw Error(messages::no_contacts_selected());
+    }
+    session::ProgressThrottle reporter = session.progress_reporter();
+    return eqsl::eqsl_send(store, service, ids, day, progress_of(reporter));
+}
+
+json::Value handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service) {
+    const std::string day = today();
+    store::Store store = session::open_joined_store(session);
+    session::ProgressThrottle reporter = session.progress_reporter();
+    json::Value answer = json::to_value(eqsl::eqsl_receive(store, service, day, progress_of(reporter)));
+    store_review_report(store.connection, "eqsl", answer);
+    return answer;
+}
+
+}  // namespace korvale::handlers
