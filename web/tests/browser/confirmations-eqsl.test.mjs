@@ -55,6 +55,7 @@ describe('the eQSL tab', () => {
     await card().getByText('Sent: 1').waitFor();
     assert.deepEqual(setup.eqsl.uploaded.map((r) => r.CALL), ['DL1AB']);
     await close();
+    await page.locator('tbody tr', { hasText: 'DL1AB' }).getByRole('checkbox').uncheck();
 
     await page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click();
     // SP5ME/P has no eQSL account, so its contact does not wait.
@@ -62,7 +63,7 @@ describe('the eQSL tab', () => {
     await send.waitFor();
     await axeInBothThemes(page, 'the eQSL tab');
     await send.click();
-    await card().getByText('Sent: 1').waitFor();
+    await card().getByText(/^Sent: 1( · |$)/).waitFor();
     await card().locator('.service-reviews summary', { hasText: 'To check (1)' }).click();
     await card().getByRole('region', { name: 'Refused by eQSL' }).getByText(/^G4AAA — .*Invalid band/).waitFor();
     assert.deepEqual(setup.eqsl.uploaded.map((r) => r.CALL), ['DL1AB', 'OK1XY']);
