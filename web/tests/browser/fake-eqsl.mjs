@@ -1,7 +1,7 @@
 // eQSL faked on 127.0.0.1 over fake-https.mjs: the upload (POST
 // /qslcard/ImportADIF.cfm, a multipart form of EQSL_USER, EQSL_PSWD and the
-// ADIF file), answered in the service's lines of "Result:", "Warning: ...
-// Duplicate" and "Error: ... Bad record"; and the inbox (GET
+// ADIF file), answered in the service's lines of "Result:" and "Warning: ...
+// Bad record: Duplicate" or another reason; and the inbox (GET
 // /qslcard/DownloadInBox.cfm), a page that links to the ADIF file of the
 // cards received, which a second GET fetches.
 //
@@ -48,7 +48,7 @@ export async function startFakeEqsl({ user, password, authority }) {
     let added = 0;
     for (const record of readAdifRecords(form.Filename ?? '')) {
       const at = `Y=${record.QSO_DATE?.slice(0, 4)} M=${record.QSO_DATE?.slice(4, 6)} D=${record.QSO_DATE?.slice(6, 8)} ${record.CALL} ${record.BAND} ${record.MODE}`;
-      if (refused.has(record.CALL)) lines.push(`Error: ${at} Bad record: ${refused.get(record.CALL)}`);
+      if (refused.has(record.CALL)) lines.push(`Warning: ${at} Bad record: ${refused.get(record.CALL)}`);
       else if (uploaded.some((u) => sameContact(u, record))) lines.push(`Warning: ${at} Bad record: Duplicate`);
       else {
         uploaded.push(record);
