@@ -1,16 +1,29 @@
 // Takes the confirmations dialog from the real window under Xvfb, in both
-// languages and themes: marking by hand for two ticked contacts, and the QRZ
-// logbook tab with a comparison and its lists, QRZ being the browser suite's
-// fake on 127.0.0.1 over a test authority. Run by
+// languages and themes: marking by hand for two ticked contacts, the QRZ
+// logbook tab with a comparison and its lists, and the LoTW and eQSL tabs
+// after a download, the services being the browser suite's fakes on
+// 127.0.0.1 over a test authority and TQSL its fake on PATH. Run by
 // window_shots.sh confirmations inside xvfb-run, whose server writes its
 // screen to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_confirmations_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { CONTACTS, QRZ_ENTRIES, QRZ_KEY } from '../../web/tests/browser/confirmations-fixtures.mjs';
+import {
+  CONTACTS,
+  EQSL_CARDS,
+  EQSL_PASSWORD,
+  LOTW_CONFIRMATIONS,
+  LOTW_PASSWORD,
+  QRZ_ENTRIES,
+  QRZ_KEY,
+  TQSL_LOCATIONS,
+} from '../../web/tests/browser/confirmations-fixtures.mjs';
+import { startFakeEqsl } from '../../web/tests/browser/fake-eqsl.mjs';
 import { makeAuthority } from '../../web/tests/browser/fake-https.mjs';
+import { startFakeLotw } from '../../web/tests/browser/fake-lotw.mjs';
 import { startFakeQrz } from '../../web/tests/browser/fake-qrz.mjs';
+import { makeFakeTqsl } from '../../web/tests/browser/fake-tqsl.mjs';
 import { invoke, launchWindow, settled, shootInThemes, sleep } from './inspector.mjs';
 
 const [binary, scratch, shots] = process.argv.slice(2);
@@ -21,12 +34,20 @@ mkdirSync(shots, { recursive: true });
 const authority = makeAuthority();
 const qrz = await startFakeQrz({ key: QRZ_KEY, owner: 'SP5ME', authority });
 for (const [fields, confirmed] of QRZ_ENTRIES) qrz.add(fields, confirmed);
+const lotw = await startFakeLotw({ login: 'SP5ME', password: LOTW_PASSWORD, authority });
+for (const [fields, received] of LOTW_CONFIRMATIONS) lotw.confirm(fields, received);
+const eqsl = await startFakeEqsl({ user: 'SP5ME', password: EQSL_PASSWORD, authority });
+for (const fields of EQSL_CARDS) eqsl.card(fields);
+const tqsl = makeFakeTqsl(TQSL_LOCATIONS);
 
 const env = {
   XDG_CONFIG_HOME: join(scratch, 'config'),
   GTK_USE_PORTAL: '0',
   KORVALE_CA_FILE: authority.caFile,
   KORVALE_SERVICE_QRZ_LOGBOOK: qrz.origin,
+  KORVALE_SERVICE_LOTW: lotw.origin,
+  KORVALE_SERVICE_EQSL: eqsl.origin,
+  ...tqsl.env,
 };
 const js = (value) => JSON.stringify(value);
 
@@ -45,6 +66,9 @@ try {
   const request = (r) => settled(window, invoke('desktop_request', { logbook, request: r }));
   for (const contact of CONTACTS) await request({ command: 'save', qso: contact, expected_heads: [], restore: false });
   await request({ command: 'set_qrz', call: 'SP5ME', key: QRZ_KEY });
+  await request({ command: 'set_lotw', user: 'SP5ME', password: LOTW_PASSWORD });
+  await request({ command: 'set_eqsl', user: 'SP5ME', password: EQSL_PASSWORD, nickname: '' });
+  const tab = (name) => until(`the ${name} tab`, () => evaluate(`((t) => !!t && (t.click(), true))([...document.querySelectorAll('.confirmation-modal [role=tab]')].find((t) => t.textContent === '${name}'))`));
 
   for (const language of ['pl', 'en']) {
     await reopen(language, 'dziennik');
@@ -68,11 +92,23 @@ try {
     await shown('the comparison', '.service-reviews summary');
     await click('.service-reviews summary');
     await themes(`window-confirmations-qrz-${language}`);
+    // The LoTW and eQSL tabs after a download, their lists open.
+    for (const name of ['LoTW', 'eQSL']) {
+      await tab(name);
+      await shown(`the ${name} account`, '.service-actions button:not(.primary):not([disabled])');
+      await evaluate("document.querySelectorAll('.service-actions button:not(.primary)')[0].click(); true");
+      await until(`the ${name} lists`, () => evaluate("!document.querySelector('.service-card .hint[role=status]') && !!document.querySelector('.service-reviews summary')"), 60);
+      await click('.service-reviews summary');
+      await themes(`window-confirmations-${name.toLowerCase()}-${language}`);
+    }
     await click('.confirmation-modal .modal-close');
     await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
   }
 } finally {
   await stop();
   await qrz.close();
+  await lotw.close();
+  await eqsl.close();
+  tqsl.remove();
   authority.remove();
 }

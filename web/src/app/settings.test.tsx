@@ -74,6 +74,10 @@ beforeEach(() => {
       return null;
     },
     backup: () => ({ logbooks: [] }),
+    qrz_accounts: () => [],
+    eqsl_accounts: () => [],
+    lotw_accounts: () => [],
+    lotw_sending: () => ({ tqsl: null, chosen: '', locations: [], calls: [] }),
   };
   dialogs = {};
   shell = installFakeShell({
@@ -128,7 +132,17 @@ describe('the page', () => {
   it('before the first set-up shows only what needs no logbook', async () => {
     await show(snapshotWith({ collection: null }));
     const sections = [...document.querySelectorAll('.settings-page section')].map((s) => s.id);
-    expect(sections).toEqual(['settings-lookup', 'settings-appearance', 'settings-map', 'settings-updates', 'settings-data', 'settings-about']);
+    expect(sections).toEqual([
+      'settings-lookup',
+      'settings-qrz-logbook',
+      'settings-eqsl',
+      'settings-lotw',
+      'settings-appearance',
+      'settings-map',
+      'settings-updates',
+      'settings-data',
+      'settings-about',
+    ]);
     const index = screen.getByRole('navigation', { name: 'Settings index' });
     expect(within(index).getByRole('link', { name: 'QRZ.com · HamQTH' }).getAttribute('aria-current')).toBe('location');
   });

@@ -992,6 +992,36 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Tych wpisów QRZ program nie umiał przeczytać, więc nie wie, że te łączności są w QRZ.':
     'The program could not read these QRZ entries, so it does not know these contacts are in QRZ.',
 
+  // confirmations: the LoTW and eQSL tabs
+  'Nic nowego.': 'Nothing new.',
+  'Nowe potwierdzenia': 'New confirmations',
+  'już były': 'already there',
+  'Z ostatniego pobrania, {0}.': 'From the last download, {0}.',
+  'Konto LoTW: {0}': 'LoTW account: {0}',
+  'Do LoTW łączności wysyła program TQSL od ARRL, podpisując je Twoim certyfikatem. Nie znaleziono go na tym komputerze — zainstaluj go albo wskaż w Ustawieniach.':
+    "Contacts go to LoTW through ARRL's TQSL, which signs them with your certificate. It was not found on this computer — install it or choose it in Settings.",
+  'Lokalizacja w TQSL': 'TQSL station location',
+  '— nie wysyłaj teraz —': '— not now —',
+  'od początku': 'from the start',
+  'Jeszcze raz wszystkie potwierdzenia z LoTW — gdy coś mogło umknąć, np. po pobraniu w innym programie.':
+    'All LoTW confirmations once more — when something may have been missed, e.g. after fetching in another program.',
+  'TQSL podpisuje i wysyła…': 'TQSL is signing and sending…',
+  'Nic do wysłania.': 'Nothing to send.',
+  '{0}: nie wysłano — {1}': '{0}: not sent — {1}',
+  '{0}: wysłano {1}, część LoTW już miał': '{0}: sent {1}, LoTW had some already',
+  '{0}: wysłano {1}': '{0}: sent {1}',
+  'Pobieranie z LoTW…': 'Fetching from LoTW…',
+  'Nieczytelne rekordy z LoTW': 'Unreadable LoTW records',
+  'Tych rekordów z odpowiedzi LoTW nie dało się odczytać jako łączności, więc niczego nie potwierdziły. Prześlij autorowi korvalea ich listę.':
+    'These records in LoTW’s answer could not be read as contacts, so they confirmed nothing. Send their list to korvale’s author.',
+  'Konto eQSL: {0}': 'eQSL account: {0}',
+  'Wysyłanie do eQSL…': 'Sending to eQSL…',
+  'Wysłano': 'Sent',
+  'eQSL już miał': 'eQSL had them',
+  'inny znak, bez konta eQSL': 'another call, no eQSL account',
+  'Pobieranie skrzynki eQSL… Przy wielu kartach to chwila.': 'Fetching the eQSL inbox… With many cards this takes a moment.',
+  'Odrzucone przez eQSL': 'Refused by eQSL',
+
   // devices and pairing
   'To urządzenie czeka na dołączenie do logu.': 'This device is waiting to join the log.',
   'Odłączone · synchronizacja wyłączona': 'Disconnected · sync off',
@@ -1329,6 +1359,49 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Pytaj wcześniej: {0}': 'Ask earlier: {0}',
   'Pytaj później: {0}': 'Ask later: {0}',
   'Katalogi znaków': 'Callsign directories',
+  // settings: the confirmation services' accounts and the TQSL program
+  'Dodaj konto': 'Add account',
+  'Zapisane': 'Saved',
+  'Połączony': 'Connected',
+  'Połącz z': 'Connect to',
+  'Wysyłanie łączności i pobieranie potwierdzeń: Dziennik → Potwierdzenia →':
+    'Uploading contacts and downloading confirmations: Log → Confirmations →',
+  'Połączone dzienniki QRZ': 'Connected QRZ logbooks',
+  'Znak dziennika QRZ': 'QRZ logbook callsign',
+  'Klucz Logbook API': 'Logbook API key',
+  ', w ustawieniach dziennika. Wymaga abonamentu QRZ XML lub wyższego. Znak z /P ma osobny dziennik i osobny klucz.':
+    ', in the logbook’s settings. Needs a QRZ XML subscription or higher. A /P callsign has its own logbook and its own key.',
+  'Zapisz nowy klucz': 'Save new key',
+  'Połączono dziennik QRZ {0}.': 'QRZ logbook {0} connected.',
+  'Łączenie z QRZ…': 'Connecting to QRZ…',
+  'Wysyłanie łączności i pobieranie potwierdzeń: Dziennik → Potwierdzenia → eQSL.':
+    'Uploading contacts and downloading confirmations: Log → Confirmations → eQSL.',
+  'Konta eQSL': 'eQSL accounts',
+  'Użytkownik eQSL': 'eQSL user',
+  'Zwykle Twój znak.': 'Usually your callsign.',
+  'QTH nickname (opcjonalnie)': 'QTH nickname (optional)',
+  'Tylko gdy masz w eQSL kilka lokalizacji — inaczej eQSL dobierze ją sam.':
+    'Only when you have several locations in eQSL — otherwise eQSL picks it itself.',
+  'Dodaj konto eQSL': 'Add eQSL account',
+  'Zapisano konto eQSL {0}. Hasło sprawdzi pierwsze wysłanie albo pobranie.':
+    'eQSL account {0} saved. The first upload or download checks the password.',
+  'Pobieranie potwierdzeń i wysyłanie łączności: Dziennik → Potwierdzenia → LoTW. Wysyła je program TQSL od ARRL.':
+    'Downloading confirmations and uploading contacts: Log → Confirmations → LoTW. Uploads go through ARRL’s TQSL.',
+  'Konta LoTW': 'LoTW accounts',
+  'potwierdzenia do {0}': 'confirmations up to {0}',
+  'Login LoTW': 'LoTW login',
+  'Ten, którym logujesz się na stronie LoTW — zwykle Twój znak.':
+    'The one you sign in to the LoTW website with — usually your callsign.',
+  'Dodaj konto LoTW': 'Add a LoTW account',
+  'Zapisano konto LoTW {0}. Hasło sprawdzi pierwsze pobranie.': 'LoTW account {0} saved. The first download checks the password.',
+  'Do wysyłania łączności do LoTW korvale używa TQSL: {0}': 'korvale sends contacts to LoTW with TQSL: {0}',
+  'Nie znaleziono TQSL — programu ARRL, który podpisuje i wysyła łączności do LoTW. Zainstaluj go ze strony ARRL albo wskaż, gdzie jest.':
+    'TQSL — ARRL’s program that signs and sends contacts to LoTW — was not found. Install it from the ARRL website or choose where it is.',
+  'Program TQSL (puste — szukaj samemu)': 'TQSL program (empty — look for it)',
+  'Wybierz…': 'Choose…',
+  'TQSL: {0}': 'TQSL: {0}',
+  'Nie ma TQSL pod tą ścieżką.': 'There is no TQSL at that path.',
+
   // settings screen
   'Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.': 'The kit is made on the computer that created the log — only it holds the key to protect.',
   'Hasła i klucze API są w systemowym magazynie kluczy — nigdy w bazie dziennika ani w synchronizacji — i dotyczą tylko tego urządzenia. Log nie jest szyfrowany przez aplikację.':

@@ -29,3 +29,24 @@ export const QRZ_ENTRIES = [
   [entry('W1AW', '20260305', '140000', '20m', 'FT8'), false],
   [entry('G4AAA', '20260303', '123300', '20m', 'CW'), false],
 ];
+
+// The LoTW and eQSL passwords of the station's accounts.
+export const LOTW_PASSWORD = 'lotw&pass+word';
+export const EQSL_PASSWORD = 'eqsl pass&word';
+
+// TQSL's station locations: one per own callsign of the log.
+export const TQSL_LOCATIONS = [
+  { name: 'Home & shack', call: 'SP5ME' },
+  { name: 'Portable', call: 'SP5ME/P' },
+];
+
+// What the other stations confirmed: DL1AB in LoTW, OK1XY by an eQSL card,
+// and W1AW in both, a contact the log does not hold.
+export const LOTW_CONFIRMATIONS = [
+  [{ STATION_CALLSIGN: 'SP5ME', CALL: 'DL1AB', QSO_DATE: '20260301', TIME_ON: '102030', BAND: '20M', MODE: 'CW' }, '2026-03-06 10:00:00'],
+  [{ STATION_CALLSIGN: 'SP5ME', CALL: 'W1AW', QSO_DATE: '20260305', TIME_ON: '140000', BAND: '20M', MODE: 'FT8' }, '2026-03-07 09:30:00'],
+];
+export const EQSL_CARDS = [
+  { CALL: 'OK1XY', QSO_DATE: '20260302', TIME_ON: '1100', BAND: '40M', MODE: 'SSB' },
+  { CALL: 'W1AW', QSO_DATE: '20260305', TIME_ON: '1400', BAND: '20M', MODE: 'FT8' },
+];

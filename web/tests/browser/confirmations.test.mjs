@@ -10,8 +10,8 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 
 import { axeInBothThemes } from './axe.mjs';
 import { CONTACTS, QRZ_ENTRIES, QRZ_KEY } from './confirmations-fixtures.mjs';
-import { startConfirmationsHost } from './confirmations-host.mjs';
-import { openPage, showScreen, transitionsEnded } from './host.mjs';
+import { closeDialog, openLogPage, selectRows as selectTheRows, startConfirmationsHost } from './confirmations-host.mjs';
+import { showScreen, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -32,15 +32,7 @@ after(async () => {
 
 beforeEach(async () => {
   problems.length = 0;
-  page = await openPage(setup.host, problems);
-  await page.evaluate(() => {
-    localStorage.setItem('korvale.language', 'en');
-    localStorage.setItem('korvale.seenVersion', '999.0.0');
-    localStorage.removeItem('korvale.confirmationsTab');
-  });
-  await page.emulateMedia({ colorScheme: 'light' });
-  await showScreen(page, 'dziennik');
-  await page.locator('tbody tr').first().waitFor();
+  page = await openLogPage(setup.host, problems);
 });
 
 afterEach(async () => {
@@ -48,14 +40,8 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function close() {
-  await dialog().locator('.modal-close').click();
-  await dialog().waitFor({ state: 'detached' });
-}
-
-const selectRows = async (...calls) => {
-  for (const call of calls) await page.locator('tbody tr', { hasText: call }).getByRole('checkbox').check();
-};
+const close = () => closeDialog(page);
+const selectRows = (...calls) => selectTheRows(page, ...calls);
 
 describe('the confirmations dialog', () => {
   test('opens from the palette, the status bar and the log toolbar, at the tab it should', async () => {

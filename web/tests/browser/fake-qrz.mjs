@@ -7,6 +7,7 @@
 //   const qrz = await startFakeQrz({ key: 'ABCD-1234', owner: 'SP5ME' });
 //   qrz.add({ CALL: 'DL1AB', QSO_DATE: '20260301', TIME_ON: '102030', BAND: '20m', MODE: 'CW' }, true);
 //   const host = await startHost({ env: { KORVALE_CA_FILE: qrz.caFile, KORVALE_SERVICE_QRZ_LOGBOOK: qrz.origin } });
+import { adifRecord, readAdifRecords } from './fake-adif.mjs';
 import { startFakeHttps } from './fake-https.mjs';
 
 const readForm = (body) =>
@@ -19,27 +20,8 @@ const readForm = (body) =>
       return eq < 0 ? [decode(piece), ''] : [decode(piece.slice(0, eq)), decode(piece.slice(eq + 1))];
     });
 
-// The first record of ADIF text: <NAME:length[:type]>value ... <eor>.
-function readAdifRecord(text) {
-  const fields = {};
-  const tag = /<([^:>]+)(?::(\d+)(?::[^>]*)?)?>/g;
-  let m;
-  while ((m = tag.exec(text))) {
-    if (m[2] === undefined) {
-      if (m[1].toUpperCase() === 'EOR') break;
-      continue;
-    }
-    const length = Number(m[2]);
-    fields[m[1].toUpperCase()] = text.slice(tag.lastIndex, tag.lastIndex + length);
-    tag.lastIndex += length;
-  }
-  return fields;
-}
-
 const adifOf = (entry) =>
-  Object.entries({ ...entry.fields, APP_QRZLOG_LOGID: String(entry.logid), APP_QRZLOG_STATUS: entry.confirmed ? 'C' : 'N' })
-    .map(([name, value]) => `<${name}:${value.length}>${value}`)
-    .join('') + '<eor>\n';
+  adifRecord({ ...entry.fields, APP_QRZLOG_LOGID: String(entry.logid), APP_QRZLOG_STATUS: entry.confirmed ? 'C' : 'N' });
 
 const escapeMarkup = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const dashed = (d) => (d.length === 8 ? `${d.slice(0, 4)}-${d.slice(4, 6)}-${d.slice(6, 8)}` : d);
@@ -95,7 +77,7 @@ export async function startFakeQrz({ key, owner = 'N0CALL', authority }) {
   };
 
   const insert = (adif) => {
-    const fields = readAdifRecord(adif);
+    const fields = readAdifRecords(adif)[0] ?? {};
     if (entries.some((e) => same(e.fields, fields))) return 'RESULT=FAIL&REASON=Unable to add QSO to database: duplicate&COUNT=0';
     const logid = nextLogid++;
     entries.push({ logid, fields, confirmed: false });

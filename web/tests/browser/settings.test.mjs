@@ -104,7 +104,7 @@ after(async () => {
 describe('the settings page', () => {
   test('holds the groups in order, and the index follows a click and the end of the page', async () => {
     const titles = await page.locator('.settings-group-title').allInnerTexts();
-    assert.deepEqual(titles, ['Callsign directories', 'Radio and programs', 'Network and devices', 'Work profiles', 'Application']);
+    assert.deepEqual(titles, ['Callsign directories', 'Confirmations', 'Radio and programs', 'Network and devices', 'Work profiles', 'Application']);
     const index = page.getByRole('navigation', { name: 'Settings index' });
     const current = () => index.locator('[aria-current="location"]').innerText();
     assert.equal(await current(), 'QRZ.com · HamQTH');

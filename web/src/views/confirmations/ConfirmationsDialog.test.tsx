@@ -153,3 +153,100 @@ describe('QRZ logbook tab', () => {
     expect(screen.queryByRole('region', { name: 'Tylko w QRZ' })).toBeNull();
   });
 });
+
+const SENDING = {
+  tqsl: '/usr/bin/tqsl',
+  chosen: '',
+  locations: [
+    { name: 'Dom', call: 'SP5ME' },
+    { name: 'Park & Co', call: 'SP5ME/P' },
+  ],
+  calls: [
+    { call: 'SP5ME', waiting: 5, location: 'Dom' },
+    { call: 'SP5ME/P', waiting: 2, location: null },
+  ],
+};
+
+describe('LoTW tab', () => {
+  beforeEach(() => {
+    kinds.lotw_accounts = () => [{ user: 'SP5ME', since: '2026-09-01' }];
+    kinds.lotw_sending = () => SENDING;
+  });
+
+  it('sends only the callsigns with a TQSL location and says what TQSL did', async () => {
+    kinds.lotw_send = () => [{ call: 'SP5ME', location: 'Dom', sent: 5, skipped: true, error: null }];
+    open({ start: 'lotw' });
+    const send = await screen.findByRole('button', { name: 'Wyślij nowe (5)' });
+    const places = screen.getAllByRole('combobox', { name: /Lokalizacja w TQSL/ });
+    expect(places).toHaveLength(2);
+    fireEvent.change(places[1]!, { target: { value: 'Park & Co' } });
+    expect(send.textContent).toBe('Wyślij nowe (7)');
+    fireEvent.change(places[0]!, { target: { value: '' } });
+    expect(send.textContent).toBe('Wyślij nowe (2)');
+    fireEvent.click(send);
+    await screen.findByText('SP5ME: wysłano 5, część LoTW już miał');
+    expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'lotw_send', locations: { 'SP5ME/P': 'Park & Co' } });
+  });
+
+  it('without TQSL keeps sending off and says where to choose it', async () => {
+    kinds.lotw_sending = () => ({ ...SENDING, tqsl: null });
+    open({ start: 'lotw' });
+    await screen.findByText(/Nie znaleziono go na tym komputerze/);
+    expect(screen.queryByRole('combobox')).toBeNull();
+    expect((screen.getByRole('button', { name: 'Wyślij nowe (5)' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('downloads from the start on request and folds the lists to check', async () => {
+    kinds.lotw_receive = () => ({
+      confirmations: 4,
+      confirmed: 2,
+      already: 1,
+      unreadable: ['rekord 3'],
+      unpaired: [{ station: 'SP5ME', call: 'W1AW', start_utc: '2026-10-04T18:05:30Z', band: '20M', mode: 'CW' }],
+      loose: [],
+      ambiguous: [],
+    });
+    open({ start: 'lotw' });
+    fireEvent.click(await screen.findByRole('button', { name: 'od początku' }));
+    await screen.findByText('Do sprawdzenia (2)');
+    expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'lotw_receive', everything: true });
+    expect(document.querySelector('.service-card p:not(.service-account)')?.textContent).toBe('Nowe potwierdzenia: 2 · już były: 1');
+    expect(screen.getByRole('region', { name: 'Bez pary w logu' }).textContent).toContain('SP5ME ↔ W1AW · 2026-10-04 18:05 UTC · 20m CW');
+  });
+
+  it('shows a failed load as the tab error', async () => {
+    kinds.lotw_sending = () => {
+      throw 'Nie można odczytać ustawień.';
+    };
+    open({ start: 'lotw' });
+    expect((await screen.findByRole('alert')).textContent).toBe('Nie można odczytać ustawień.');
+  });
+});
+
+describe('eQSL tab', () => {
+  beforeEach(() => {
+    kinds.eqsl_accounts = () => [{ user: 'SP5ME', nickname: 'Dom' }];
+    kinds.eqsl_waiting = () => ({ waiting: 9, other_station: 1 });
+  });
+
+  it('sends the scope and lists what eQSL refused', async () => {
+    kinds.eqsl_send = () => ({ added: 1, duplicates: 2, other_station: 0, rejected: [{ id: 'b', call: 'OK1XY', reason: 'Bad date' }] });
+    open({ rows, scope: { selection: { ids: ['a', 'b'] }, count: 2 }, start: 'eqsl' });
+    await screen.findByText('Konto eQSL: SP5ME · QTH Dom');
+    fireEvent.click(screen.getByRole('button', { name: 'Wyślij zaznaczone (2)' }));
+    await screen.findByText('Do sprawdzenia (1)');
+    expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'eqsl_send', selection: { ids: ['a', 'b'] } });
+    expect(document.querySelector('.service-card p:not(.service-account)')?.textContent).toBe('Wysłano: 1 · eQSL już miał: 2');
+    expect(screen.getByRole('region', { name: 'Odrzucone przez eQSL' }).textContent).toContain('OK1XY — Bad date');
+  });
+
+  it('without an account offers neither action and shows the stored download', async () => {
+    kinds.eqsl_accounts = () => [];
+    kinds.review = () => ({ answer: { cards: 1, unpaired: [{ card_call: 'W1AW', start_utc: '2026-10-04T18:05:30Z', band: '20M', mode: 'CW' }] }, count: 1, at: Date.UTC(2026, 9, 4, 18, 5) / 1000 });
+    open({ start: 'eqsl' });
+    await screen.findByText('Nie ma jeszcze konta eQSL na tym komputerze.');
+    for (const name of ['Wyślij nowe (9)', 'Pobierz potwierdzenia']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
+    await screen.findByText('Z ostatniego pobrania, 2026-10-04 18:05 UTC.');
+    expect(document.querySelector('.service-reviews summary')?.textContent).toBe('Do sprawdzenia (1)');
+  });
+});

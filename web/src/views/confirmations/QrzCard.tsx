@@ -1,8 +1,8 @@
 // The QRZ logbook tab: compares the log with QRZ, sends what QRZ lacks,
 // takes its confirmations, and helps to clear up the differences.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 
-import { desktopRequest, errorText } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import { formatNumber, translate } from '../../i18n';
 import { contactLine, storedTime } from './forms';
 import type { QrzTabProps } from './props';
@@ -25,47 +25,36 @@ import {
   type QrzOutcome,
   type QrzReport,
 } from './qrz';
-import { ReviewSection, ServiceCard, useCardAction, useStoredReview } from './ServiceCard';
-import { QRZ_NAME } from './tabs';
-
-const QRZ_SITE = 'logbook.qrz.com';
+import { ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview } from './ServiceCard';
+import { QRZ_LOGBOOK_SITE, QRZ_NAME } from '../shared/services';
 
 type Result = { outcomes: QrzOutcome[] } | { line: string };
+
+// `key` is the selected ids joined by ",", empty for the whole log.
+const load = (key: string) =>
+  Promise.all([
+    desktopRequest({ command: 'qrz_accounts' }),
+    desktopRequest({ command: 'qrz_waiting', ...(key ? { selection: { ids: key.split(',') } } : {}) }),
+  ]).then(([list, count]) => ({
+    accounts: Array.isArray(list) ? (list as string[]) : [],
+    waiting: (count as { waiting?: number } | null)?.waiting ?? 0,
+  }));
 
 export function QrzCard(props: QrzTabProps) {
   const ids = props.scope?.ids ?? [];
   const selected = ids.length > 0;
   const idsKey = ids.join(',');
   const { working, error, setError, version, act } = useCardAction();
-  const [accounts, setAccounts] = useState<string[] | null>(null);
-  const [waiting, setWaiting] = useState(0);
+  const { data, loaded } = useCardData(load, idsKey, version, setError);
+  const accounts = data?.accounts ?? [];
+  const waiting = data?.waiting ?? 0;
   const [report, setReport] = useState<QrzReport | null>(null);
   const [result, setResult] = useState<Result | null>(null);
   const stored = useStoredReview('qrz', version);
 
-  useEffect(() => {
-    let gone = false;
-    const selection = idsKey ? { ids: idsKey.split(',') } : undefined;
-    Promise.all([desktopRequest({ command: 'qrz_accounts' }), desktopRequest({ command: 'qrz_waiting', ...(selection ? { selection } : {}) })]).then(
-      ([list, count]) => {
-        if (gone) return;
-        setAccounts(Array.isArray(list) ? (list as string[]) : []);
-        setWaiting((count as { waiting?: number } | null)?.waiting ?? 0);
-      },
-      (e) => {
-        if (gone) return;
-        setAccounts([]);
-        setError(errorText(e));
-      },
-    );
-    return () => {
-      gone = true;
-    };
-  }, [idsKey, version, setError]);
-
-  const loading = accounts === null;
-  const noKey = missingKeys(props.ownCalls, accounts ?? [], selected);
-  const canAct = !loading && (accounts?.length ?? 0) > 0 && noKey.length === 0;
+  const loading = !loaded;
+  const noKey = missingKeys(props.ownCalls, accounts, selected);
+  const canAct = !loading && accounts.length > 0 && noKey.length === 0;
   const count = toSend(ids, report, waiting);
   const run = props.run;
 
@@ -136,7 +125,7 @@ export function QrzCard(props: QrzTabProps) {
         {translate('Brak klucza QRZ Logbook dla')} <strong>{noKey.join(', ')}</strong>.
       </>
     ) : (
-      translate('Dziennik QRZ: {0}', { 0: (accounts ?? []).join(', ') })
+      translate('Dziennik QRZ: {0}', { 0: accounts.join(', ') })
     );
 
   const lines: ReactNode[] = [];
@@ -166,7 +155,7 @@ export function QrzCard(props: QrzTabProps) {
     <ServiceCard
       service={QRZ_NAME}
       loading={loading}
-      hasAccount={(accounts?.length ?? 0) > 0 || noKey.length > 0}
+      hasAccount={accounts.length > 0 || noKey.length > 0}
       account={account}
       onSettings={props.onSettings}
       note={
@@ -239,7 +228,7 @@ function QrzReviews(props: { report: QrzReport; busy: boolean; onImport: (kind?:
       />
       <ReviewSection
         title={translate('W QRZ bez pary tutaj, blisko Twojej łączności')}
-        intro={`${translate('Każdy to albo drugi wpis tej samej łączności w QRZ (usuń go na')} ${QRZ_SITE}${translate(
+        intro={`${translate('Każdy to albo drugi wpis tej samej łączności w QRZ (usuń go na')} ${QRZ_LOGBOOK_SITE}${translate(
           '), albo osobna łączność, której tu brakuje — np. ten sam aktywator z innego parku.',
         )}`}
         items={r.close.map(comparisonLine)}

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useState, type ReactNode } from 'react';
 
 import { desktopRequest, errorText } from '../../bridge';
 import { formatNumber, translate } from '../../i18n';
-import { longContactLine, type MatchItem } from './forms';
+import { longContactLine, storedTime, type MatchItem } from './forms';
 
 export type Working = 'send' | 'receive' | 'import' | 'trash';
 
@@ -31,6 +31,30 @@ export function useCardAction() {
     }
   }, []);
   return { working, error, setError, version, act };
+}
+
+// What a card shows, read on mount, after each action (`version`) and when
+// its `key` changes; `load` must not change between renders. A stale answer
+// is dropped; a failure becomes the card's error and ends the loading.
+export function useCardData<T>(load: (key: string) => Promise<T>, key: string, version: number, setError: (text: string) => void) {
+  const [state, setState] = useState<{ data: T | null; loaded: boolean }>({ data: null, loaded: false });
+  useEffect(() => {
+    let gone = false;
+    load(key).then(
+      (data) => {
+        if (!gone) setState({ data, loaded: true });
+      },
+      (e) => {
+        if (gone) return;
+        setState({ data: null, loaded: true });
+        setError(errorText(e));
+      },
+    );
+    return () => {
+      gone = true;
+    };
+  }, [load, key, version, setError]);
+  return state;
 }
 
 export function ServiceCard(props: {
@@ -180,4 +204,24 @@ export function useStoredReview(service: 'lotw' | 'eqsl' | 'qrz', version: numbe
     };
   }, [service, version]);
   return review;
+}
+
+// The outcome of a download: how many it brought that confirmed something
+// new, and how many were there already.
+function ReceiveLine(props: { total: number; confirmed: number; already: number }) {
+  if (props.total === 0) return <p>{translate('Nic nowego.')}</p>;
+  return (
+    <p>
+      {translate('Nowe potwierdzenia')}: <strong>{formatNumber(props.confirmed)}</strong>
+      {props.already > 0 && ` · ${translate('już były')}: ${formatNumber(props.already)}`}
+    </p>
+  );
+}
+
+// The fresh download's line; without one, the stored review says when its
+// lists are from.
+export function DownloadLine(props: { received: { total: number; confirmed: number; already: number } | null; review: StoredReview | null }) {
+  if (props.received) return <ReceiveLine {...props.received} />;
+  if (!props.review || props.review.count <= 0) return null;
+  return <p className="hint">{translate('Z ostatniego pobrania, {0}.', { 0: storedTime(props.review.at) })}</p>;
 }

@@ -32,6 +32,12 @@ export function longContactLine(item: MatchItem): string {
   return `${item.call} · ${secondTime(item.start_utc)} UTC · ${item.band.toLowerCase()} ${item.mode}`;
 }
 
+// A contact paired through the relaxed key: the call as logged, as the
+// service gave it, and the logged contact.
+export function looseLine(logged: string, theirs: string, item: { start_utc: string; band: string; mode: string }): string {
+  return `${logged} ← ${theirs} · ${minuteTime(item.start_utc)} · ${item.band.toLowerCase()} ${item.mode}`;
+}
+
 // A ticked row in the dialog's heading; the band as stored.
 export function rowLine(view: QsoView): string {
   const c = currentContact(view);
@@ -51,3 +57,11 @@ export function ownCallsigns(rows: readonly QsoView[]): string[] {
 export function rowCallsigns(rows: readonly QsoView[]): string[] {
   return distinct(rows.map((r) => currentContact(r)?.call ?? '').filter(Boolean));
 }
+
+// A list member of an answer; anything else (a stored answer of an older
+// shape) reads as empty.
+export const list = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+// The total of review lists, each item one line.
+export const linesTotal = (lines: Readonly<Record<string, readonly string[]>>): number =>
+  Object.values(lines).reduce((n, l) => n + l.length, 0);

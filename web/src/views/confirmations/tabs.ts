@@ -2,14 +2,13 @@
 // its title.
 import { translate } from '../../i18n';
 import { readStorage, writeStorage } from '../../storage';
+import { QRZ_NAME } from '../shared/services';
 import type { ConfirmationsTab, ServiceTab } from './props';
 
 export const TAB_KEY = 'korvale.confirmationsTab';
 
 const SERVICE_TABS: readonly string[] = ['lotw', 'eqsl', 'qrz'];
 export const isServiceTab = (tab: string): tab is ServiceTab => SERVICE_TABS.includes(tab);
-
-export const QRZ_NAME = 'QRZ.com';
 
 export function tabLabel(tab: ConfirmationsTab): string {
   switch (tab) {

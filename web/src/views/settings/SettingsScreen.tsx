@@ -12,6 +12,7 @@ import { isApplePlatform } from '../../components/shortcuts';
 import { translate } from '../../i18n';
 import { AppearanceSettings, MapDetailSwitch, UpdateSettings } from './ApplicationSettings';
 import { BackupSettings } from './BackupSettings';
+import { EqslSettings, LotwSettings, QrzLogbookSettings } from './ConfirmationSettings';
 import { NetworkSettings } from './NetworkSettings';
 import { ProfileOrderList } from './ProfileOrderList';
 import { RecoveryKitForm } from './RecoveryKitForm';
@@ -47,15 +48,23 @@ export function SettingsScreen(props: SettingsScreenProps) {
   const groups = settingsPlan({
     collection: !!collection,
     ready,
+    listener: !!data.listener,
     apple: isApplePlatform(),
     lookupTitle: props.lookup.title,
     station: props.station,
   });
 
+  const service = { data, busy: busy || props.disconnected, run };
   const body = (id: string): ReactNode => {
     switch (id) {
       case 'settings-lookup':
         return props.lookup.body;
+      case 'settings-qrz-logbook':
+        return <QrzLogbookSettings {...service} />;
+      case 'settings-eqsl':
+        return <EqslSettings {...service} />;
+      case 'settings-lotw':
+        return <LotwSettings {...service} />;
       case 'settings-network':
         return <NetworkSettings data={data} busy={busy || props.syncing} run={run} relay={props.relay} />;
       case 'settings-recovery':

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
 import { fileNameOf, kitPassphraseReady, matchingBackup } from '../shared/recovery';
+import { canSaveTqsl, isKnown, lotwState, newAccountUser, tqslLine } from './serviceAccounts';
 import { backupRowText, checkText, currentSection, moveId, scrolledToEnd, settingsPlan, updateLine, type PagePlanInput } from './rules';
 
 beforeEach(() => {
@@ -14,7 +15,7 @@ const STATION = [
   { id: 'settings-wsjtx', title: 'WSJT-X · JTDX · MSHV' },
 ];
 const ids = (input: Partial<PagePlanInput>) =>
-  settingsPlan({ collection: true, ready: true, apple: false, lookupTitle: 'QRZ.com · HamQTH', station: STATION, ...input }).map(
+  settingsPlan({ collection: true, ready: true, listener: false, apple: false, lookupTitle: 'QRZ.com · HamQTH', station: STATION, ...input }).map(
     (g) => `${g.title}: ${g.sections.map((s) => s.id.replace('settings-', '')).join(' ')}`,
   );
 
@@ -25,6 +26,7 @@ describe('the settings page plan', () => {
       {},
       [
         'Callsign directories: lookup',
+        'Confirmations: qrz-logbook eqsl lotw',
         'Radio and programs: rig wsjtx',
         'Network and devices: network recovery',
         'Work profiles: profiles',
@@ -34,17 +36,29 @@ describe('the settings page plan', () => {
     [
       'before the first set-up',
       { collection: false, ready: false },
-      ['Callsign directories: lookup', 'Application: appearance map updates data about'],
+      ['Callsign directories: lookup', 'Confirmations: qrz-logbook eqsl lotw', 'Application: appearance map updates data about'],
     ],
     [
       'a disconnected device',
       { ready: false },
-      ['Callsign directories: lookup', 'Work profiles: profiles', 'Application: appearance map updates backup data about'],
+      ['Callsign directories: lookup', 'Confirmations: qrz-logbook eqsl lotw', 'Work profiles: profiles', 'Application: appearance map updates backup data about'],
     ],
     [
       'an Apple platform',
       { collection: false, ready: false, apple: true },
-      ['Callsign directories: lookup', 'Application: appearance map updates data'],
+      ['Callsign directories: lookup', 'Confirmations: qrz-logbook eqsl lotw', 'Application: appearance map updates data'],
+    ],
+    [
+      "a listener's logbook",
+      { listener: true },
+      [
+        'Callsign directories: lookup',
+        'Confirmations: eqsl',
+        'Radio and programs: rig wsjtx',
+        'Network and devices: network recovery',
+        'Work profiles: profiles',
+        'Application: appearance map updates backup data about',
+      ],
     ],
   ])('%s', (_, input, expected) => {
     expect(ids(input)).toEqual(expected);
@@ -139,5 +153,38 @@ describe('the recovery kit', () => {
     ];
     expect(matchingBackup(rows, 'mine')).toEqual({ collection: 'mine', file: 'b' });
     expect(matchingBackup(rows, 'none')).toBe(false);
+  });
+});
+
+describe('the confirmation service accounts', () => {
+  it.each([
+    [' sp5me ', [], 'SP5ME'],
+    ['SP5ME', ['SP5ME'], ''],
+    ['SP5ME', ['SP5ME/P'], 'SP5ME'],
+    [undefined, [], ''],
+  ])('a new account for station %j with accounts %j starts as %j', (call, keys, user) =>
+    expect(newAccountUser(call, keys)).toBe(user),
+  );
+
+  it('knows a typed user by its stored key', () => {
+    expect(isKnown(' sp5me', ['SP5ME'])).toBe(true);
+    expect(isKnown('SP5ME/P', ['SP5ME'])).toBe(false);
+  });
+
+  it.each([
+    ['2026-10-04T18:05:30Z', 'confirmations up to 2026-10-04'],
+    ['', 'Saved'],
+  ])('LoTW since %j reads %j', (since, text) => expect(lotwState(since)).toBe(text));
+
+  it.each([
+    [' /usr/bin/tqsl ', '/usr/bin/tqsl', false],
+    ['/opt/tqsl', '/usr/bin/tqsl', true],
+    ['  ', '', false],
+    ['', '/usr/bin/tqsl', true],
+  ])('TQSL path %j with %j saved can be saved: %s', (text, chosen, ok) => expect(canSaveTqsl(text, chosen)).toBe(ok));
+
+  it('names the TQSL found, or says how to get it', () => {
+    expect(tqslLine('/usr/bin/tqsl')).toBe('korvale sends contacts to LoTW with TQSL: /usr/bin/tqsl');
+    expect(tqslLine(null)).toMatch(/^TQSL — ARRL’s program/);
   });
 });

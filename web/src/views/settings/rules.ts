@@ -3,6 +3,7 @@
 // words of the backup rows and the update line.
 import { formatNumber, translate } from '../../i18n';
 import { relativeDay } from '../shared/dates';
+import { QRZ_NAME } from '../shared/services';
 
 export interface SectionPlan {
   id: string;
@@ -20,6 +21,8 @@ export interface GroupPlan {
 export interface PagePlanInput {
   collection: boolean;
   ready: boolean;
+  // A listener's log: LoTW and the QRZ logbook confirm two-way contacts only.
+  listener: boolean;
   apple: boolean;
   lookupTitle: string;
   station: readonly SectionPlan[];
@@ -29,6 +32,14 @@ export function settingsPlan(input: PagePlanInput): GroupPlan[] {
   const { collection, ready } = input;
   const groups: GroupPlan[] = [
     { title: translate('Katalogi znaków'), sections: [{ id: 'settings-lookup', title: input.lookupTitle }] },
+    {
+      title: translate('Potwierdzenia'),
+      sections: [
+        ...(input.listener ? [] : [{ id: 'settings-qrz-logbook', title: QRZ_NAME }]),
+        { id: 'settings-eqsl', title: 'eQSL' },
+        ...(input.listener ? [] : [{ id: 'settings-lotw', title: 'LoTW' }]),
+      ],
+    },
     { title: translate('Radio i programy'), sections: ready ? [...input.station] : [] },
     {
       title: translate('Sieć i urządzenia'),
