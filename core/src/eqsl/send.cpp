@@ -42,11 +42,15 @@ struct Sender {
     void batch(std::span<const EqslPending> batch) const {
         const UploadReply reply = upload(batch);
         if (reply.rejected.empty()) return take(reply, batch);
-        // Which contact eQSL refused is known only from its own answer.
+        // Which contact eQSL refused is known only from its own answer. The
+        // batch's counts stand: what it added comes back from the single
+        // uploads as a duplicate, and was still sent by this send.
+        result.added += reply.added;
+        result.duplicates += reply.duplicates;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const UploadReply single = upload(batch.subspan(i, 1));
             if (single.rejected.empty())
-                take(single, batch.subspan(i, 1));
+                to_mark.push_back(batch[i]);
             else
                 result.rejected.push_back({batch[i].id, batch[i].contact.call, single.rejected.front()});
         }

@@ -82,9 +82,11 @@ TEST_F(EqslSend, EachAccountItsOwnSeriesAndARefusalIsFoundOneByOne) {
     const Uuid dup = contact(start(4), "DL1DUP");
     ScriptedEqsl eqsl;
     eqsl.upload = [](const Call& c) -> std::string {
-        std::string reply = fmt::format("Result: {} out of {}<BR>", records_in(c.text), records_in(c.text));
-        if (c.text.find("DL1BAD") != std::string::npos) reply += "Bad record: DL1BAD no such band<BR>Bad record: two";
-        if (c.text.find("DL1DUP") != std::string::npos) reply += "Warning: DL1DUP Bad record: Duplicate<BR>";
+        const bool bad = c.text.find("DL1BAD") != std::string::npos;
+        const bool dup = c.text.find("DL1DUP") != std::string::npos;
+        std::string reply = fmt::format("Result: {} out of {}<BR>", records_in(c.text) - bad - dup, records_in(c.text));
+        if (bad) reply += "Bad record: DL1BAD no such band<BR>Bad record: two";
+        if (dup) reply += "Warning: DL1DUP Bad record: Duplicate<BR>";
         return reply;
     };
 
@@ -97,8 +99,9 @@ TEST_F(EqslSend, EachAccountItsOwnSeriesAndARefusalIsFoundOneByOne) {
     EXPECT_EQ(eqsl.uploads[4].user, "SP9XYZ");
     EXPECT_EQ(eqsl.uploads[4].password, "nine");
     EXPECT_EQ(eqsl.uploads[4].text.find("APP_EQSL_QTH_NICKNAME"), std::string::npos);
-    // The first reply's counts are dropped; the refused contact gets its own first line.
-    EXPECT_EQ(result.added, 1u + 1u + 1u);
+    // The batch's counts stand (eQSL took the good ones there); the single
+    // uploads only find the refused contact, which gets its own first line.
+    EXPECT_EQ(result.added, 1u + 1u);
     EXPECT_EQ(result.duplicates, 1u);
     EXPECT_EQ(result.rejected,
               (std::vector<confirmations::RejectedRow>{{bad, "DL1BAD", "Bad record: DL1BAD no such band"}}));
