@@ -289,22 +289,25 @@ TEST_F(LotwReceiveEndToEnd, RefusalsAndBrokenDownloadsWriteNothing) {
                                       .rxqsl = "2024-05-02 11:22:33"});
     const struct {
         const char* name;
-        FakeLotwSwitches switches;
+        bool maintenance_page;
+        std::optional<std::size_t> cut_after;
         std::string error;
     } cases[] = {
         {"a wrong password",
+         false,
          {},
          "LoTW did not accept the login Q6ABC or the password. Check them in Settings → Confirmations → LoTW."},
         {"a maintenance page",
-         {.maintenance_page = true},
+         true,
+         {},
          "LoTW did not accept the login Q5ABC or the password. Check them in Settings → Confirmations → LoTW."},
-        {"a cut download", {.cut_after = 200}, "Cannot connect to LoTW. Try again."},
+        {"a cut download", false, 200, "Cannot connect to LoTW. Try again."},
     };
     std::vector<std::string> errors;
     ::testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        lotw_.set_switches(c.switches);
+        lotw_.set_switches({.maintenance_page = c.maintenance_page, .cut_after = c.cut_after});
         errors.push_back(error_of([&] { receive(); }));
         EXPECT_EQ(errors.back(), c.error);
         EXPECT_EQ(field(id, "LOTW_QSL_RCVD"), "-");
