@@ -180,8 +180,19 @@ std::string base64url_encode_nopad(ByteView bytes) { return encode(bytes, kUrlSa
 std::expected<Bytes, std::string> base64_decode(std::string_view s) { return decode(s, kStandardTable, true); }
 std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s) { return decode(s, kUrlSafeTable, false); }
 
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+void append_percent_byte(std::string& out, unsigned char c) {
+    out.push_back('%');
+    out.push_back(kUpperHex[c >> 4]);
+    out.push_back(kUpperHex[c & 15]);
+}
+
+}  // namespace
+
 std::string percent_encode_form_value(std::string_view s) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());
     for (const char ch : s) {
@@ -191,9 +202,25 @@ std::string percent_encode_form_value(std::string_view s) {
         if (kept) {
             out.push_back(ch);
         } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
+            append_percent_byte(out, c);
+        }
+    }
+    return out;
+}
+
+std::string www_form_encode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+                          c == '-' || c == '.' || c == '_';
+        if (kept) {
+            out.push_back(ch);
+        } else if (c == ' ') {
+            out.push_back('+');
+        } else {
+            append_percent_byte(out, c);
         }
     }
     return out;

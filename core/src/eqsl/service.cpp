@@ -21,27 +21,6 @@ struct WipeOnExit {
     ~WipeOnExit() { secure_zero(text.data(), text.capacity()); }
 };
 
-bool kept_in_form(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-           c == '.' || c == '_';
-}
-
-void append_form_encoded(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (kept_in_form(c)) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-}
-
 http::Request request_of(http::Method method, std::string url, const Limits& limits) {
     http::Request request;
     request.method = method;
@@ -80,9 +59,9 @@ std::string eqsl_form_query(std::span<const QueryPair> pairs) {
     std::string out;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (i > 0) out += '&';
-        append_form_encoded(out, pairs[i].first);
+        out += www_form_encode(pairs[i].first);
         out += '=';
-        append_form_encoded(out, pairs[i].second);
+        out += www_form_encode(pairs[i].second);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/text.hpp"
@@ -12,39 +13,14 @@ namespace korvale::lotw {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool kept_as_is(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-           c == '.' || c == '_';
-}
-
 void append_pair(std::string& out, std::string_view name, std::string_view value) {
     if (!out.ends_with('?')) out += '&';
-    out += lotw_form_encode(name);
+    out += www_form_encode(name);
     out += '=';
-    out += lotw_form_encode(value);
+    out += www_form_encode(value);
 }
 
 }  // namespace
-
-std::string lotw_form_encode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (kept_as_is(c)) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
-        }
-    }
-    return out;
-}
 
 std::string lotw_report_url(std::string_view base, std::string_view login, std::string_view password,
                             std::string_view since) {
