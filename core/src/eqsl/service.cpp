@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "eqsl/inbox.hpp"
 #include "eqsl/messages.hpp"
+#include "http/ok_body.hpp"
 #include "http/services.hpp"
 
 namespace korvale::eqsl {
@@ -76,28 +77,12 @@ std::string eqsl_inbox_address(std::string_view base, std::string_view user, std
 }
 
 std::string eqsl_read_body(const http::Client& client, const http::Request& request, std::uint64_t cap) {
-    int status = 0;
-    std::string buffer;
-    bool too_large = false;
-    http::Sink sink;
-    sink.on_head = [&](const http::Head& head) {
-        status = head.status;
-        return status >= 200 && status <= 299;
-    };
-    sink.on_piece = [&](std::string_view piece) {
-        if (piece.size() > cap - buffer.size()) {
-            too_large = true;
-            return false;
-        }
-        buffer.append(piece);
-        return true;
-    };
-    const auto outcome = client.perform(request, sink);
+    const auto outcome = http::read_ok_body(client, request, cap);
     if (!outcome) throw eqsl_connect_error();
-    if (status < 200 || status > 299) throw Error(format(messages::kAnsweredError, http::status_text(status)));
-    if (too_large) throw Error(std::string(messages::kTooLarge));
+    if (!outcome->ok()) throw Error(format(messages::kAnsweredError, http::status_text(outcome->status)));
+    if (outcome->too_large) throw Error(std::string(messages::kTooLarge));
     if (outcome->body_failure) throw eqsl_connect_error();
-    return text::from_utf8_lossy(buffer);
+    return text::from_utf8_lossy(outcome->body);
 }
 
 std::string eqsl_upload_blocking(const http::Client& client, std::string_view base, std::string_view user,
