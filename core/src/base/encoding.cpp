@@ -180,16 +180,21 @@ std::string base64url_encode_nopad(ByteView bytes) { return encode(bytes, kUrlSa
 std::expected<Bytes, std::string> base64_decode(std::string_view s) { return decode(s, kStandardTable, true); }
 std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s) { return decode(s, kUrlSafeTable, false); }
 
-std::string percent_encode_form_value(std::string_view s) {
+namespace {
+
+// Bytes that keep() accepts stay; a space becomes "+" where the form rule
+// asks for it; every other byte is %XX in upper-case hex.
+template <class Keep>
+std::string percent_encode(std::string_view s, Keep keep, bool space_as_plus) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (kept) {
+        if (keep(c)) {
             out.push_back(ch);
+        } else if (space_as_plus && c == ' ') {
+            out.push_back('+');
         } else {
             out.push_back('%');
             out.push_back(hex[c >> 4]);
@@ -197,6 +202,20 @@ std::string percent_encode_form_value(std::string_view s) {
         }
     }
     return out;
+}
+
+bool ascii_alnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+std::string percent_encode_form_value(std::string_view s) {
+    return percent_encode(
+        s, [](unsigned char c) { return ascii_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }, false);
+}
+
+std::string www_form_encode(std::string_view s) {
+    return percent_encode(
+        s, [](unsigned char c) { return ascii_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_'; }, true);
 }
 
 }  // namespace korvale

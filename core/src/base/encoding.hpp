@@ -34,4 +34,9 @@ std::expected<Bytes, std::string> base64url_decode_nopad(std::string_view s);
 // (a space is %20, never "+").
 std::string percent_encode_form_value(std::string_view s);
 
+// The application/x-www-form-urlencoded serializer of the WHATWG URL
+// standard: ASCII letters, digits and "*-._" stay, a space becomes "+",
+// every other byte %XX in upper-case hex.
+std::string www_form_encode(std::string_view s);
+
 }  // namespace korvale

@@ -1,15 +1,13 @@
 #include "eqsl/accounts.hpp"
 
-#include <optional>
-
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "eqsl/messages.hpp"
 #include "platform/secure_storage.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
+#include "store/secret_accounts.hpp"
 #include "store/settings.hpp"
-#include "store/sqlite.hpp"
 
 namespace korvale::eqsl {
 
@@ -45,41 +43,14 @@ void set_eqsl(store::Store& store, std::string_view user, const SecretBytes& pas
     if (password.empty() || password.size() > 128) throw Error(tr(messages::kEnterPassword));
     if (qth.size() > 64 || !(qth.empty() || text::free_of_controls(qth))) throw Error(tr(messages::kNicknameTooLong));
 
-    // Read and written back under the write lock, so that two changes at
-    // once cannot lose one another (and leave an entry nothing names).
-    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-    Accounts accounts = load_eqsl_accounts(store.connection);
-    const Uuid secret = new_uuid_v4();
-    store.identity_store->create(secret, password.view());
-    std::optional<Account> replaced;
-    if (const auto it = accounts.find(name); it != accounts.end()) replaced = it->second;
-    accounts[name] = Account{secret, qth};
-    try {
-        store::put_meta(store.connection, store::meta_key::eqsl_accounts, accounts);
-        tx.commit();
-    } catch (const Error&) {
-        try {
-            store.identity_store->remove(secret);
-        } catch (const Error&) {
-        }
-        throw;
-    }
-    if (replaced) store.identity_store->remove(replaced->secret);
+    store::put_secret_account<Accounts>(store, store::meta_key::eqsl_accounts, name, password,
+                                        [&qth](const Uuid& secret, const Account*) {
+                                            return Account{secret, qth};
+                                        });
 }
 
 void clear_eqsl(store::Store& store, std::string_view user) {
-    std::optional<Uuid> removed;
-    {
-        store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-        Accounts accounts = load_eqsl_accounts(store.connection);
-        const auto it = accounts.find(std::string(user));
-        if (it == accounts.end()) return;
-        removed = it->second.secret;
-        accounts.erase(it);
-        store::put_meta(store.connection, store::meta_key::eqsl_accounts, accounts);
-        tx.commit();
-    }
-    store.identity_store->remove(*removed);
+    store::erase_secret_account<Accounts>(store, store::meta_key::eqsl_accounts, user);
 }
 
 std::vector<Uuid> eqsl_account_secrets(store::Connection& connection) {

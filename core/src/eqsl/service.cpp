@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "eqsl/inbox.hpp"
 #include "eqsl/messages.hpp"
+#include "http/ok_body.hpp"
 #include "http/services.hpp"
 
 namespace korvale::eqsl {
@@ -20,27 +21,6 @@ struct WipeOnExit {
     std::string& text;
     ~WipeOnExit() { secure_zero(text.data(), text.capacity()); }
 };
-
-bool kept_in_form(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-           c == '.' || c == '_';
-}
-
-void append_form_encoded(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (kept_in_form(c)) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-}
 
 http::Request request_of(http::Method method, std::string url, const Limits& limits) {
     http::Request request;
@@ -80,9 +60,9 @@ std::string eqsl_form_query(std::span<const QueryPair> pairs) {
     std::string out;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (i > 0) out += '&';
-        append_form_encoded(out, pairs[i].first);
+        out += www_form_encode(pairs[i].first);
         out += '=';
-        append_form_encoded(out, pairs[i].second);
+        out += www_form_encode(pairs[i].second);
     }
     return out;
 }
@@ -97,28 +77,12 @@ std::string eqsl_inbox_address(std::string_view base, std::string_view user, std
 }
 
 std::string eqsl_read_body(const http::Client& client, const http::Request& request, std::uint64_t cap) {
-    int status = 0;
-    std::string buffer;
-    bool too_large = false;
-    http::Sink sink;
-    sink.on_head = [&](const http::Head& head) {
-        status = head.status;
-        return status >= 200 && status <= 299;
-    };
-    sink.on_piece = [&](std::string_view piece) {
-        if (piece.size() > cap - buffer.size()) {
-            too_large = true;
-            return false;
-        }
-        buffer.append(piece);
-        return true;
-    };
-    const auto outcome = client.perform(request, sink);
+    const auto outcome = http::read_ok_body(client, request, cap);
     if (!outcome) throw eqsl_connect_error();
-    if (status < 200 || status > 299) throw Error(format(messages::kAnsweredError, http::status_text(status)));
-    if (too_large) throw Error(std::string(messages::kTooLarge));
+    if (!outcome->ok()) throw Error(format(messages::kAnsweredError, http::status_text(outcome->status)));
+    if (outcome->too_large) throw Error(std::string(messages::kTooLarge));
     if (outcome->body_failure) throw eqsl_connect_error();
-    return text::from_utf8_lossy(buffer);
+    return text::from_utf8_lossy(outcome->body);
 }
 
 std::string eqsl_upload_blocking(const http::Client& client, std::string_view base, std::string_view user,

@@ -1,14 +1,12 @@
 #include "lotw/accounts.hpp"
 
-#include <optional>
-
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "base/text.hpp"
 #include "platform/secure_storage.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
-#include "store/sqlite.hpp"
+#include "store/secret_accounts.hpp"
 
 namespace korvale::lotw {
 
@@ -44,42 +42,16 @@ void set_lotw(store::Store& store, std::string_view user, const SecretBytes& pas
     if (!valid_login(login)) throw Error(tr(kEnterLogin));
     if (password.empty() || password.size() > kPasswordMax) throw Error(tr(kEnterPassword));
 
-    // Read and written back under the write lock: a receive that advances
-    // since at the same moment cannot bring back a replaced entry id.
-    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-    Accounts accounts = load_lotw_accounts(store.connection);
-    const Uuid secret = new_uuid_v4();
-    store.identity_store->create(secret, password.view());
-    std::optional<Account> replaced;
-    if (auto it = accounts.find(login); it != accounts.end()) replaced = it->second;
-    accounts[login] = Account{secret, replaced ? replaced->since : std::string()};
-    try {
-        store::put_meta(store.connection, store::meta_key::lotw_accounts, accounts);
-        tx.commit();
-    } catch (const Error&) {
-        // The setting never named the new entry: take it out again.
-        try {
-            store.identity_store->remove(secret);
-        } catch (const Error&) {
-        }
-        throw;
-    }
-    if (replaced) store.identity_store->remove(replaced->secret);
+    // A receive that advances since at the same moment cannot bring back a
+    // replaced entry id: the map is re-read under the write lock.
+    store::put_secret_account<Accounts>(store, store::meta_key::lotw_accounts, login, password,
+                                        [](const Uuid& secret, const Account* replaced) {
+                                            return Account{secret, replaced ? replaced->since : std::string()};
+                                        });
 }
 
 void clear_lotw(store::Store& store, std::string_view user) {
-    std::optional<Uuid> removed;
-    {
-        store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-        Accounts accounts = load_lotw_accounts(store.connection);
-        const auto it = accounts.find(std::string(user));
-        if (it == accounts.end()) return;
-        removed = it->second.secret;
-        accounts.erase(it);
-        store::put_meta(store.connection, store::meta_key::lotw_accounts, accounts);
-        tx.commit();
-    }
-    store.identity_store->remove(*removed);
+    store::erase_secret_account<Accounts>(store, store::meta_key::lotw_accounts, user);
 }
 
 }  // namespace korvale::lotw

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/text.hpp"
+#include "http/ok_body.hpp"
 #include "http/services.hpp"
 #include "lotw/receive_messages.hpp"
 
@@ -12,39 +14,14 @@ namespace korvale::lotw {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool kept_as_is(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-           c == '.' || c == '_';
-}
-
 void append_pair(std::string& out, std::string_view name, std::string_view value) {
     if (!out.ends_with('?')) out += '&';
-    out += lotw_form_encode(name);
+    out += www_form_encode(name);
     out += '=';
-    out += lotw_form_encode(value);
+    out += www_form_encode(value);
 }
 
 }  // namespace
-
-std::string lotw_form_encode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (kept_as_is(c)) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0f];
-        }
-    }
-    return out;
-}
 
 std::string lotw_report_url(std::string_view base, std::string_view login, std::string_view password,
                             std::string_view since) {
@@ -74,28 +51,12 @@ std::string lotw_report_blocking(const http::Client& client, std::string_view ba
     } wipe{request.url};
     request.url = lotw_report_url(base, login, password, since);
 
-    int status = 0;
-    std::string buffer;
-    bool too_large = false;
-    http::Sink sink;
-    sink.on_head = [&](const http::Head& head) {
-        status = head.status;
-        return status >= 200 && status <= 299;  // the body of a failed status is not read
-    };
-    sink.on_piece = [&](std::string_view piece) {
-        if (piece.size() > limits.cap - buffer.size()) {
-            too_large = true;
-            return false;
-        }
-        buffer.append(piece);
-        return true;
-    };
-    const auto outcome = client.perform(request, sink);
+    const auto outcome = http::read_ok_body(client, request, limits.cap);
     if (!outcome) throw Error(tr(messages::kCannotConnect));
-    if (status < 200 || status > 299) throw Error(format(messages::kAnsweredWithError, http::status_text(status)));
-    if (too_large) throw Error(std::string(messages::kTooLarge));
+    if (!outcome->ok()) throw Error(format(messages::kAnsweredWithError, http::status_text(outcome->status)));
+    if (outcome->too_large) throw Error(std::string(messages::kTooLarge));
     if (outcome->body_failure) throw Error(tr(messages::kCannotConnect));
-    return text::from_utf8_lossy(buffer);
+    return text::from_utf8_lossy(outcome->body);
 }
 
 LotwReportService lotw_report_service(http::Client client, std::string base, ReportLimits limits) {

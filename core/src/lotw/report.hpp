@@ -30,11 +30,6 @@ struct LotwReportService {
         lotw_report_request;
 };
 
-// The application/x-www-form-urlencoded serializer of the WHATWG URL
-// standard: ASCII letters, digits and "*-._" stay, a space becomes "+",
-// every other byte %XX in upper-case hex.
-std::string lotw_form_encode(std::string_view text);
-
 // base + kReportPath + "?" and the six query pairs. The result carries the
 // password: it must never reach a log or an error text.
 std::string lotw_report_url(std::string_view base, std::string_view login, std::string_view password,

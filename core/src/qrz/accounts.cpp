@@ -1,7 +1,5 @@
 #include "qrz/accounts.hpp"
 
-#include <optional>
-
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "platform/secure_storage.hpp"
@@ -10,7 +8,7 @@
 #include "qrz/reply.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
-#include "store/sqlite.hpp"
+#include "store/secret_accounts.hpp"
 
 namespace korvale::qrz {
 
@@ -51,42 +49,12 @@ void set_qrz(store::Store& store, const QrzLogbookService& service, std::string_
     // The key is tried before anything of the store is read or written.
     qrz_result_error(qrz_request(service, prepared.text(), "STATUS"), prepared.text());
 
-    // Read and written back under the write lock, so two changes at once
-    // cannot lose one another.
-    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-    QrzAccountMap accounts = load_qrz_accounts(store.connection);
-    const Uuid secret = new_uuid_v4();
-    store.identity_store->create(secret, prepared.view());
-    std::optional<Account> replaced;
-    if (auto it = accounts.find(callsign); it != accounts.end()) replaced = it->second;
-    accounts[callsign] = Account{secret};
-    try {
-        store::put_meta(store.connection, store::meta_key::qrz_logbook_accounts, accounts);
-        tx.commit();
-    } catch (const Error&) {
-        // The map never named the new entry: take it out again.
-        try {
-            store.identity_store->remove(secret);
-        } catch (const Error&) {
-        }
-        throw;
-    }
-    if (replaced) store.identity_store->remove(replaced->secret);
+    store::put_secret_account<QrzAccountMap>(store, store::meta_key::qrz_logbook_accounts, callsign, prepared,
+                                             [](const Uuid& secret, const Account*) { return Account{secret}; });
 }
 
 void clear_qrz(store::Store& store, std::string_view call) {
-    std::optional<Uuid> removed;
-    {
-        store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
-        QrzAccountMap accounts = load_qrz_accounts(store.connection);
-        const auto it = accounts.find(std::string(call));
-        if (it == accounts.end()) return;
-        removed = it->second.secret;
-        accounts.erase(it);
-        store::put_meta(store.connection, store::meta_key::qrz_logbook_accounts, accounts);
-        tx.commit();
-    }
-    store.identity_store->remove(*removed);
+    store::erase_secret_account<QrzAccountMap>(store, store::meta_key::qrz_logbook_accounts, call);
 }
 
 SecretBytes load_qrz_key(platform::IdentityStore& secure_storage, const Account& account) {

@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/text.hpp"
+#include "http/ok_body.hpp"
 #include "http/services.hpp"
 #include "qrz/messages.hpp"
 
@@ -45,27 +46,12 @@ std::string qrz_post_blocking(const http::Client& client, const std::string& bas
     request.total_limit = limit;
     WipeOnExit wipe{request.body};
 
-    int status = 0;
-    std::string buffer;
-    bool too_large = false;
-    http::Sink sink;
-    sink.on_head = [&](const http::Head& head) {
-        status = head.status;
-        return status >= 200 && status <= 299;  // the body of a failed status is not read
-    };
-    sink.on_piece = [&](std::string_view piece) {
-        if (buffer.size() + piece.size() > kReplyLimit) {
-            too_large = true;
-            return false;
-        }
-        buffer.append(piece);
-        return true;
-    };
-    auto outcome = client.perform(request, sink);
+    auto outcome = http::read_ok_body(client, request, kReplyLimit);
     if (!outcome) throw Error(tr(messages::kCannotConnect));  // the client's reason is dropped
-    if (status < 200 || status > 299) throw Error(format(messages::kHttpError, status));
-    if (too_large) throw Error(tr(messages::kTooLarge));
+    if (!outcome->ok()) throw Error(format(messages::kHttpError, outcome->status));
+    if (outcome->too_large) throw Error(tr(messages::kTooLarge));
     if (outcome->body_failure) throw Error(tr(messages::kIncomplete));
+    std::string& buffer = outcome->body;
     if (auto bad = text::validate_utf8(buffer)) {
         const std::string cause =
             bad->error_len
@@ -73,7 +59,7 @@ std::string qrz_post_blocking(const http::Client& client, const std::string& bas
                 : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to);
         throw Error(tr(messages::kResponseEncoding), Error(cause));
     }
-    return buffer;
+    return std::move(buffer);
 }
 
 QrzLogbookService qrz_logbook_service(http::Client client, std::string base, std::chrono::milliseconds limit) {

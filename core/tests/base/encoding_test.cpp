@@ -104,5 +104,19 @@ TEST(FormValue, PercentEncodesAllButTheUnreserved) {
     for (const auto& c : cases) EXPECT_EQ(percent_encode_form_value(c.in), c.out) << c.in;
 }
 
+TEST(WwwForm, KeepsTheFormSetAndWritesSpaceAsPlus) {
+    const struct {
+        std::string_view in, out;
+    } cases[] = {
+        {"aZ09*-._ ~!'()&=+/:ł", "aZ09*-._+%7E%21%27%28%29%26%3D%2B%2F%3A%C5%82"},
+        {"2024-05-02 11:22:33", "2024-05-02+11%3A22%3A33"},
+        {"My QTH", "My+QTH"},
+        {"", ""},
+        {"%+", "%25%2B"},  // an encoded text is encoded again, not passed through
+        {std::string_view("\0\x7f\xff", 3), "%00%7F%FF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(www_form_encode(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace korvale

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 
+#include "base/encoding.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "logbooks/batches.hpp"
@@ -163,7 +164,7 @@ protected:
         std::vector<std::string> needles;
         for (const std::string& p : kPasswords) {
             needles.push_back(p);
-            needles.push_back(lotw_form_encode(p));
+            needles.push_back(www_form_encode(p));
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
             if (!entry.is_regular_file()) continue;

@@ -12,7 +12,6 @@ namespace korvale::lotw {
 namespace {
 
 TEST(LotwReport, QueryPairsAreFormEncodedInTheirOrder) {
-    EXPECT_EQ(lotw_form_encode("aZ09*-._ ~!'()&=+/:ł"), "aZ09*-._+%7E%21%27%28%29%26%3D%2B%2F%3A%C5%82");
     EXPECT_EQ(lotw_report_url("https://h", "Q5ABC", "p&w+d", ""),
               "https://h/lotwuser/lotwreport.adi?login=Q5ABC&password=p%26w%2Bd&qso_query=1&qso_qsl=yes"
               "&qso_qsldetail=yes&qso_qslsince=1900-01-01");

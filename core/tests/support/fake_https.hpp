@@ -108,6 +108,13 @@ private:
 // A loopback port nothing listens on (bound once, then closed).
 int closed_port();
 
+// The pairs of an application/x-www-form-urlencoded text (a query or a
+// form body), in order: "+" is a space, %XX a byte, anything else stays.
+// The fakes read forms with this, not with the client's own encoder.
+std::vector<std::pair<std::string, std::string>> read_form(std::string_view text);
+// ASCII letters in upper case, every other byte unchanged.
+std::string fake_upper(std::string s);
+
 // A loopback port that takes TCP connections and never says a word, so a
 // client's TLS set-up waits until its limit.
 class SilentListener {

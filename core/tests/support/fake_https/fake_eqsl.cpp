@@ -13,48 +13,14 @@ namespace {
 constexpr std::string_view kUpload = "/qslcard/ImportADIF.cfm";
 constexpr std::string_view kInbox = "/qslcard/DownloadInBox.cfm";
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string form_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 std::map<std::string, std::string> read_query(std::string_view query) {
     std::map<std::string, std::string> out;
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view piece = query.substr(0, amp);
-        const std::size_t eq = piece.find('=');
-        out[form_decode(piece.substr(0, eq))] =
-            eq == std::string_view::npos ? std::string() : form_decode(piece.substr(eq + 1));
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
+    for (auto& [name, value] : read_form(query)) out[std::move(name)] = std::move(value);  // the last of a name wins
     return out;
 }
 
@@ -71,10 +37,10 @@ std::vector<FakeAdifRecord> read_adif(std::string_view text) {
         i = close + 1;
         const std::size_t colon = tag.find(':');
         if (colon == std::string::npos) {
-            if (upper(tag) == "EOH") {
+            if (fake_upper(tag) == "EOH") {
                 in_header = false;
                 current.clear();
-            } else if (upper(tag) == "EOR" && !in_header) {
+            } else if (fake_upper(tag) == "EOR" && !in_header) {
                 records.push_back(std::move(current));
                 current.clear();
             }
@@ -82,7 +48,7 @@ std::vector<FakeAdifRecord> read_adif(std::string_view text) {
         }
         const std::string rest = tag.substr(colon + 1);
         const std::size_t length = std::stoul(rest.substr(0, rest.find(':')));
-        current[upper(tag.substr(0, colon))] = std::string(text.substr(i, length));
+        current[fake_upper(tag.substr(0, colon))] = std::string(text.substr(i, length));
         i += length;
     }
     return records;
@@ -108,7 +74,7 @@ std::string field_of(const FakeAdifRecord& record, const std::string& name) {
 
 bool same_contact(const FakeAdifRecord& a, const FakeAdifRecord& b) {
     for (const char* name : {"CALL", "QSO_DATE", "BAND", "MODE"})
-        if (upper(field_of(a, name)) != upper(field_of(b, name))) return false;
+        if (fake_upper(field_of(a, name)) != fake_upper(field_of(b, name))) return false;
     return field_of(a, "TIME_ON").substr(0, 4) == field_of(b, "TIME_ON").substr(0, 4);
 }
 
@@ -146,7 +112,7 @@ struct FakeEqsl::State {
 
     Account* login(const std::string& user, const std::string& password) {
         if (switches.wrong_password) return nullptr;
-        const auto it = accounts.find(upper(user));
+        const auto it = accounts.find(fake_upper(user));
         return it == accounts.end() || it->second.password != password ? nullptr : &it->second;
     }
 
@@ -187,7 +153,7 @@ struct FakeEqsl::State {
         const std::string user = query["UserName"];
         if (!login(user, query["Password"]))
             return finish(page("Error: You have entered an invalid Password or UserName"));
-        const Account& account = accounts.at(upper(user));
+        const Account& account = accounts.at(fake_upper(user));
         if (switches.empty_inbox || account.cards.empty())
             return finish(page("You have no log entries for the date range requested"));
         const std::string link = switches.link.value_or("../downloadedfiles/" + lower(user) + ".adi");
@@ -218,7 +184,7 @@ FakeEqsl::~FakeEqsl() = default;
 std::string FakeEqsl::origin() const { return server_.origin(); }
 
 void FakeEqsl::add_account(std::string user, std::string password) {
-    user = upper(std::move(user));
+    user = fake_upper(std::move(user));
     {
         std::lock_guard lock(state_->mutex);
         state_->accounts[user].password = std::move(password);
@@ -230,7 +196,7 @@ void FakeEqsl::add_account(std::string user, std::string password) {
 
 void FakeEqsl::add_card(const std::string& user, FakeAdifRecord card) {
     std::lock_guard lock(state_->mutex);
-    state_->accounts.at(upper(user)).cards.push_back(std::move(card));
+    state_->accounts.at(fake_upper(user)).cards.push_back(std::move(card));
 }
 
 void FakeEqsl::set_switches(FakeEqslSwitches switches) {
@@ -245,7 +211,7 @@ std::vector<FakeEqslUpload> FakeEqsl::uploads() const {
 
 std::vector<FakeAdifRecord> FakeEqsl::taken(const std::string& user) const {
     std::lock_guard lock(state_->mutex);
-    return state_->accounts.at(upper(user)).taken;
+    return state_->accounts.at(fake_upper(user)).taken;
 }
 
 }  // namespace korvale::testing_support

@@ -3,53 +3,11 @@
 // against the client's own code.
 #include "support/fake_lotw.hpp"
 
-#include <cctype>
 #include <mutex>
 
 namespace korvale::testing_support {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string query_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> read_query(std::string_view query) {
-    std::vector<std::pair<std::string, std::string>> out;
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view piece = query.substr(0, amp);
-        const std::size_t eq = piece.find('=');
-        out.emplace_back(query_decode(piece.substr(0, eq)),
-                         eq == std::string_view::npos ? std::string() : query_decode(piece.substr(eq + 1)));
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    return out;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void put(std::string& out, std::string_view name, const std::string& value, std::string_view comment = {}) {
     if (value.empty()) return;
@@ -88,11 +46,11 @@ struct FakeLotw::State {
 
     Route answer(const RecordedRequest& recorded) {
         std::lock_guard lock(mutex);
-        FakeLotwRequest request{read_query(recorded.query), recorded.query, recorded.header("User-Agent")};
+        FakeLotwRequest request{read_form(recorded.query), recorded.query, recorded.header("User-Agent")};
         requests.push_back(request);
         Route route{.content_type = "text/html"};
         route.truncate_after = switches.cut_after;
-        const std::string login = upper(request.value("login"));
+        const std::string login = fake_upper(request.value("login"));
         const auto known = passwords.find(login);
         if (switches.maintenance_page) {
             route.body = kMaintenancePage;
@@ -155,12 +113,12 @@ std::string FakeLotw::origin() const { return server_.origin(); }
 
 void FakeLotw::add_account(std::string login, std::string password) {
     std::lock_guard lock(state_->mutex);
-    state_->passwords[upper(std::move(login))] = std::move(password);
+    state_->passwords[fake_upper(std::move(login))] = std::move(password);
 }
 
 void FakeLotw::add(const std::string& login, FakeLotwQsl qsl) {
     std::lock_guard lock(state_->mutex);
-    state_->qsls[upper(login)].push_back(std::move(qsl));
+    state_->qsls[fake_upper(login)].push_back(std::move(qsl));
 }
 
 void FakeLotw::set_switches(FakeLotwSwitches switches) {
@@ -170,7 +128,7 @@ void FakeLotw::set_switches(FakeLotwSwitches switches) {
 
 std::string FakeLotw::report(const std::string& login, const std::string& since) const {
     std::lock_guard lock(state_->mutex);
-    return state_->report(upper(login), since);
+    return state_->report(fake_upper(login), since);
 }
 
 std::vector<FakeLotwRequest> FakeLotw::requests() const {

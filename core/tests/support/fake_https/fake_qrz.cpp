@@ -10,47 +10,6 @@ namespace korvale::testing_support {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string form_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> read_form(std::string_view body) {
-    std::vector<std::pair<std::string, std::string>> out;
-    while (!body.empty()) {
-        const std::size_t amp = body.find('&');
-        const std::string_view piece = body.substr(0, amp);
-        const std::size_t eq = piece.find('=');
-        out.emplace_back(form_decode(piece.substr(0, eq)),
-                         eq == std::string_view::npos ? std::string() : form_decode(piece.substr(eq + 1)));
-        if (amp == std::string_view::npos) break;
-        body.remove_prefix(amp + 1);
-    }
-    return out;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The first record of ADIF text: <NAME:length[:type]>value ... <eor>.
 std::map<std::string, std::string> read_adif_record(std::string_view text) {
     std::map<std::string, std::string> fields;
@@ -62,12 +21,12 @@ std::map<std::string, std::string> read_adif_record(std::string_view text) {
         i = close + 1;
         const std::size_t colon = tag.find(':');
         if (colon == std::string_view::npos) {
-            if (upper(std::string(tag)) == "EOR") break;
+            if (fake_upper(std::string(tag)) == "EOR") break;
             continue;
         }
         const std::string_view rest = tag.substr(colon + 1);
         const std::size_t length = std::stoul(std::string(rest.substr(0, rest.find(':'))));
-        fields[upper(std::string(tag.substr(0, colon)))] = std::string(text.substr(i, length));
+        fields[fake_upper(std::string(tag.substr(0, colon)))] = std::string(text.substr(i, length));
         i += length;
     }
     return fields;
@@ -111,11 +70,11 @@ std::string lower(std::string s) {
 }
 
 bool same_contact(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    return upper(field_of(a, "CALL")) == upper(field_of(b, "CALL")) &&
+    return fake_upper(field_of(a, "CALL")) == fake_upper(field_of(b, "CALL")) &&
            field_of(a, "QSO_DATE") == field_of(b, "QSO_DATE") &&
            field_of(a, "TIME_ON").substr(0, 4) == field_of(b, "TIME_ON").substr(0, 4) &&
            lower(field_of(a, "BAND")) == lower(field_of(b, "BAND")) &&
-           upper(field_of(a, "MODE")) == upper(field_of(b, "MODE"));
+           fake_upper(field_of(a, "MODE")) == fake_upper(field_of(b, "MODE"));
 }
 
 // "20240501" as "2024-05-01".
@@ -193,10 +152,10 @@ struct FakeQrz::State {
             const std::string clause(rest.substr(0, comma));
             rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
             const std::size_t colon = clause.find(':');
-            const std::string name = upper(clause.substr(0, colon));
+            const std::string name = fake_upper(clause.substr(0, colon));
             const std::string value = colon == std::string::npos ? std::string() : clause.substr(colon + 1);
             if (name == "CALL")
-                call = upper(value);
+                call = fake_upper(value);
             else if (name == "BETWEEN") {
                 const std::size_t plus = value.find('+');
                 from = value.substr(0, plus);
@@ -206,14 +165,14 @@ struct FakeQrz::State {
             else if (name == "AFTERLOGID")
                 after = std::stoull(value);
             else if (name == "STATUS")
-                status = upper(value);
+                status = fake_upper(value);
         }
         std::string adif;
         std::size_t count = 0;
         for (const auto& e : entries) {
             if (count == max) break;
             if (e.logid < after) continue;
-            if (!call.empty() && upper(field_of(e.fields, "CALL")) != call) continue;
+            if (!call.empty() && fake_upper(field_of(e.fields, "CALL")) != call) continue;
             const std::string date = dashed(field_of(e.fields, "QSO_DATE"));
             if (!from.empty() && (date < from || date > to)) continue;
             if (status == "CONFIRMED" && !e.confirmed) continue;
