@@ -96,7 +96,9 @@ try {
     for (const name of ['LoTW', 'eQSL']) {
       await tab(name);
       await shown(`the ${name} account`, '.service-actions button:not(.primary):not([disabled])');
-      await evaluate("document.querySelectorAll('.service-actions button:not(.primary)')[0].click(); true");
+      // From the start where the tab offers it: a second download of the LoTW
+      // report only asks for what came since the first.
+      await evaluate("(document.querySelector('.service-actions button.quiet:not([disabled])') ?? document.querySelectorAll('.service-actions button:not(.primary)')[0]).click(); true");
       await until(`the ${name} lists`, () => evaluate("!document.querySelector('.service-card .hint[role=status]') && !!document.querySelector('.service-reviews summary')"), 60);
       await click('.service-reviews summary');
       await themes(`window-confirmations-${name.toLowerCase()}-${language}`);
