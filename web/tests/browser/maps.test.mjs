@@ -209,10 +209,14 @@ describe('the maps with WebGL', () => {
     await openMap();
     await fitTo('SP5AAA');
     await page.waitForFunction(() => document.querySelector('.map-attribution') !== null);
-    const asked = server.requests.slice(before).filter((r) => r.path === ARCHIVE);
+    // The attribution comes with the archive's header; its tiles are asked for after.
+    const ranges = () => server.requests.slice(before).filter((r) => r.path === ARCHIVE);
+    const tileRead = (r) => Number(/^bytes=(\d+)/.exec(r.headers.range)?.[1]) >= fixture.tileDataOffset;
+    for (let waited = 0; waited < 20_000 && !ranges().some(tileRead); waited += 100) await page.waitForTimeout(100);
+    const asked = ranges();
     assert.ok(asked.length >= 2, `ranges asked: ${asked.length}`);
     assert.ok(asked.every((r) => /^bytes=\d+-\d+$/.test(r.headers.range)));
-    assert.ok(asked.some((r) => Number(/^bytes=(\d+)/.exec(r.headers.range)[1]) >= fixture.tileDataOffset), 'a tile was read');
+    assert.ok(asked.some(tileRead), 'a tile was read');
     await page.locator('.map-legend').getByText(/detail from the internet/).waitFor();
     await shoot(page, 'log-map-detail');
   });
