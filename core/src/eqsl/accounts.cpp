@@ -53,6 +53,12 @@ void clear_eqsl(store::Store& store, std::string_view user) {
     store::erase_secret_account<Accounts>(store, store::meta_key::eqsl_accounts, user);
 }
 
+SecretBytes load_eqsl_password(store::Store& store, const Account& account) {
+    SecretBytes password = store.identity_store->load(account.secret);
+    if (const auto bad = text::validate_utf8(password.text())) throw Error(text::utf8_error_text(*bad));
+    return password;
+}
+
 std::vector<Uuid> eqsl_account_secrets(store::Connection& connection) {
     std::vector<Uuid> out;
     for (const auto& [user, account] : load_eqsl_accounts(connection)) out.push_back(account.secret);

@@ -40,6 +40,10 @@ void set_eqsl(store::Store& store, std::string_view user, const SecretBytes& pas
 // entry is the request's error, with the setting already written.
 void clear_eqsl(store::Store& store, std::string_view user);
 
+// The account's password from the credential store, wiped when released;
+// stored bytes that are not UTF-8 fail with the decoder's description.
+SecretBytes load_eqsl_password(store::Store& store, const Account& account);
+
 // The credential-store ids of every account, in user order, for the
 // removal of the logbook.
 std::vector<Uuid> eqsl_account_secrets(store::Connection& connection);

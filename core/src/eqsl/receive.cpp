@@ -12,7 +12,6 @@
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/callsign.hpp"
-#include "platform/secure_storage.hpp"
 
 namespace korvale::eqsl {
 
@@ -68,7 +67,7 @@ confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslSer
     for (const auto& [user, account] : accounts) {
         std::string file;
         {
-            const SecretBytes password = platform::load_secret_text(*store.identity_store, account.secret);
+            const SecretBytes password = load_eqsl_password(store, account);
             file = service.eqsl_inbox_request(user, password.text(), account.nickname);
         }
         if (text::trim(file).empty()) continue;

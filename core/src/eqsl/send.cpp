@@ -3,9 +3,9 @@
 #include <map>
 
 #include "base/error.hpp"
+#include "eqsl/accounts.hpp"
 #include "eqsl/messages.hpp"
 #include "eqsl/upload.hpp"
-#include "platform/secure_storage.hpp"
 
 namespace korvale::eqsl {
 
@@ -97,7 +97,7 @@ confirmations::EqslUploadResult eqsl_send(store::Store& store, const EqslService
     std::vector<EqslPending> to_mark;
     for (const auto& [user, group] : groups) {
         const Account& account = accounts.at(user);
-        const SecretBytes password = platform::load_secret_text(*store.identity_store, account.secret);
+        const SecretBytes password = load_eqsl_password(store, account);
         const Sender sender{service, user, password.text(), account.nickname, result, to_mark};
         const std::span<const EqslPending> all(group);
         for (std::size_t at = 0; at < all.size(); at += kBatchSize) {

@@ -21,10 +21,12 @@ struct Receipt {
     std::string checked_at;  // RFC 3339, whole seconds, Z
     bool operator==(const Receipt&) const = default;
 };
+// Members a later version adds are passed over, as in the account records.
 constexpr auto json_record(json::type_t<Receipt>) {
     return json::record<Receipt>("Receipt", json::field("fingerprint", &Receipt::fingerprint),
                                  json::field("confirmed", &Receipt::confirmed),
-                                 json::field("checked_at", &Receipt::checked_at));
+                                 json::field("checked_at", &Receipt::checked_at))
+        .skipping_unknown();
 }
 
 // By contact id, in id order.

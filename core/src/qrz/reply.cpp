@@ -129,8 +129,7 @@ QrzReply parse_qrz_reply(std::string_view text) {
         } else {
             value = form_decode(raw_value);
             if (auto bad = text::validate_utf8(value))
-                throw Error(tr(messages::kInvalidEncoding),
-                            Error(fmt::format("invalid utf-8 sequence from index {}", bad->valid_up_to)));
+                throw Error(tr(messages::kInvalidEncoding), Error(text::utf8_error_text(*bad)));
         }
         if (!reply.emplace(std::move(name), std::move(value)).second) throw Error(tr(messages::kRepeatedField));
     }

@@ -52,13 +52,8 @@ std::string qrz_post_blocking(const http::Client& client, const std::string& bas
     if (outcome->too_large) throw Error(tr(messages::kTooLarge));
     if (outcome->body_failure) throw Error(tr(messages::kIncomplete));
     std::string& buffer = outcome->body;
-    if (auto bad = text::validate_utf8(buffer)) {
-        const std::string cause =
-            bad->error_len
-                ? fmt::format("invalid utf-8 sequence of {} bytes from index {}", *bad->error_len, bad->valid_up_to)
-                : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to);
-        throw Error(tr(messages::kResponseEncoding), Error(cause));
-    }
+    if (auto bad = text::validate_utf8(buffer))
+        throw Error(tr(messages::kResponseEncoding), Error(text::utf8_error_text(*bad)));
     return std::move(buffer);
 }
 

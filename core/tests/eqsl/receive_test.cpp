@@ -175,6 +175,16 @@ TEST_F(EqslReceive, AnyFailureWritesNothing) {
     EXPECT_EQ(error_of([&] { receive(failing); }), "eQSL answered with error 500 Internal Server Error.");
     EXPECT_EQ(events(), before);
 
+    // A stored password that is not UTF-8: the decoder's error, not the password.
+    account("SP5ABC",
+            "\xc5"
+            "five");
+    ScriptedEqsl undecodable;
+    undecodable.inbox = [&](const Call&) { return good; };
+    EXPECT_EQ(error_of([&] { receive(undecodable); }), "invalid utf-8 sequence of 1 bytes from index 0");
+    EXPECT_TRUE(undecodable.inboxes.empty());
+    EXPECT_EQ(events(), before);
+
     storage_.backend->set_unavailable(true);
     ScriptedEqsl locked;
     locked.inbox = [&](const Call&) { return good; };

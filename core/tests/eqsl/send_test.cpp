@@ -150,5 +150,16 @@ TEST_F(EqslSend, AFailurePartWayMarksNothing) {
     }
 }
 
+// A stored password that is not UTF-8 is the decoder's error (never the
+// password itself), before anything goes up.
+TEST_F(EqslSend, UndecodablePasswordStopsBeforeAnyUpload) {
+    account("SP5ABC", "pass\xff");
+    contact(start(0));
+    ScriptedEqsl eqsl;
+    EXPECT_EQ(error_of([&] { send(eqsl); }), "invalid utf-8 sequence of 1 bytes from index 4");
+    EXPECT_TRUE(eqsl.uploads.empty());
+    EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{1, 0}));
+}
+
 }  // namespace
 }  // namespace korvale::eqsl

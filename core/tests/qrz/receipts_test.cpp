@@ -101,6 +101,30 @@ TEST_F(QrzReceipts, ReceiptDaysAndNewlyConfirmed) {
     EXPECT_FALSE(qrz_newly_confirmed(nullptr, "f", false));
 }
 
+TEST(QrzReceiptJson, ReadingRules) {
+    const Receipt expected{"ab", true, "2024-05-01T10:00:00Z"};
+    const struct {
+        std::string text, outcome;  // "ok" or the error
+    } cases[] = {
+        {R"({"fingerprint":"ab","confirmed":true,"checked_at":"2024-05-01T10:00:00Z"})", "ok"},
+        {R"({"fingerprint":"ab","later":[1,{}],"confirmed":true,"checked_at":"2024-05-01T10:00:00Z"})", "ok"},
+        {R"(["ab",true,"2024-05-01T10:00:00Z"])", "ok"},
+        {R"(["ab",true])", "invalid length 2, expected struct Receipt with 3 elements at line 1 column 11"},
+        {R"({"fingerprint":"ab","confirmed":true})", "missing field `checked_at` at line 1 column 37"},
+        {R"({"fingerprint":"ab","fingerprint":"ab"})", "duplicate field `fingerprint` at line 1 column 33"},
+        {R"("ab")", "invalid type: string \"ab\", expected struct Receipt at line 1 column 4"},
+    };
+    for (const auto& c : cases) {
+        std::string got = "ok";
+        try {
+            EXPECT_EQ(json::from_text<Receipt>(c.text), expected) << c.text;
+        } catch (const Error& e) {
+            got = e.message();
+        }
+        EXPECT_EQ(got, c.outcome) << c.text;
+    }
+}
+
 TEST_F(QrzReceipts, SparesKeepTheContactCreatedFirstOfGroupsThatShareOneKey) {
     const Uuid first = contact("K1AAA"), second = contact("K1AAA"), third = contact("K1AAA");
     const Uuid minute_a = contact("K2AAA", "2024-05-01T12:00:00Z"), minute_b = contact("K2AAA", "2024-05-01T12:01:00Z");

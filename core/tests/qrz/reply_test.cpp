@@ -22,13 +22,13 @@ protected:
     void TearDown() override { set_message_language(0); }
 };
 
-// Every field as NAME=value joined by "|", or the error.
+// Every field as NAME=value joined by "|", or the error with its causes.
 std::string read(std::string_view text) {
     std::string out;
     try {
         for (const auto& [name, value] : parse_qrz_reply(text)) out += (out.empty() ? "" : "|") + name + "=" + value;
     } catch (const Error& e) {
-        return "error: " + e.message();
+        return "error: " + e.full_text();
     }
     return out;
 }
@@ -61,7 +61,10 @@ TEST_F(English, RepliesReadTolerantly) {
         {"X=%zz", "X=%zz"},
         {"X=%4", "X=%4"},
         {"X=%41%c5%82", "X=Ał"},
-        {"X=%FF", "error: Invalid QRZ encoding."},
+        // the cause is the decoder's description, as for the whole body
+        {"X=%FF", "error: Invalid QRZ encoding.: invalid utf-8 sequence of 1 bytes from index 0"},
+        {"X=a%C5", "error: Invalid QRZ encoding.: incomplete utf-8 byte sequence from index 1"},
+        {"X=%C5%41", "error: Invalid QRZ encoding.: invalid utf-8 sequence of 1 bytes from index 0"},
         {"RESULT=OK&A-B=1", "RESULT=OK&A-B=1"},
         {"A-B=1", "error: Invalid QRZ response."},
         {"RESULT=OK&A B=1", "RESULT=OK&A B=1"},
