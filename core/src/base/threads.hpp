@@ -2,6 +2,7 @@
 // Named threads that never reach std::terminate, state guards that turn an
 // exception escaping while held into a "poisoned" state, and a
 // writer-preferring read-write lock.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -47,6 +48,22 @@ public:
         }
     }
 
+    // As with(), but gives up and answers false when the lock stays taken
+    // past `wait`.
+    template <class F, class Rep, class Period>
+    bool try_with_for(std::chrono::duration<Rep, Period> wait, F&& f) {
+        std::unique_lock lock(mutex_, wait);
+        if (!lock.owns_lock()) return false;
+        if (poisoned_) throw Error(error_text());
+        try {
+            std::forward<F>(f)(value_);
+        } catch (...) {
+            poisoned_ = true;
+            throw;
+        }
+        return true;
+    }
+
     bool poisoned() const {
         std::lock_guard lock(mutex_);
         return poisoned_;
@@ -58,7 +75,7 @@ public:
 
 private:
     std::variant<Message, std::string> error_;
-    mutable std::mutex mutex_;
+    mutable std::timed_mutex mutex_;
     bool poisoned_ = false;
     T value_;
 };

@@ -1,6 +1,7 @@
 #include "logbooks/registry.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -163,10 +164,14 @@ std::vector<std::shared_ptr<LogbookSession>> OtherLogbooks::sessions() const {
     if (!entries) return out;
     const std::string active = active_->read();
     try {
-        entries->with([&](Slots& slots) {
+        // The registry stops sessions' workers while it holds the list, and
+        // the caller may be one of those workers: waiting for the list
+        // without end would wait for its own stop.
+        const bool listed = entries->try_with_for(std::chrono::milliseconds(500), [&](Slots& slots) {
             for (const auto& slot : slots)
                 if (slot.id != active) out.push_back(slot.session);
         });
+        if (!listed) out.clear();
     } catch (const Error&) {
         out.clear();
     }

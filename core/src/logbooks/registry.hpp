@@ -168,7 +168,8 @@ public:
     OtherLogbooks(std::weak_ptr<LogbookSlots> entries, std::shared_ptr<ActiveLogbook> active)
         : entries_(std::move(entries)), active_(std::move(active)) {}
     // The sessions of every inactive logbook in list order; empty when the
-    // registry is gone or its list lock is poisoned.
+    // registry is gone, its list lock is poisoned, or the list stays locked
+    // past a short wait (while a switch or the close stops the workers).
     std::vector<std::shared_ptr<LogbookSession>> sessions() const;
     std::shared_ptr<LogbookSession> find_by_collection(const Uuid& collection) const;
 

@@ -70,8 +70,14 @@ public:
         if (equipment_error) throw Error(*equipment_error);
         return {json::Value(std::string(id) + "/a"), json::Value(std::string(id) + "/b")};
     }
-    void stop_session_workers() override { ++stops; }
-    void close_logbook_session() override { ++closes; }
+    void stop_session_workers() override {
+        ++stops;
+        join_worker_asking_others();
+    }
+    void close_logbook_session() override {
+        ++closes;
+        join_worker_asking_others();
+    }
     std::chrono::milliseconds logbook_background_step() override {
         ++steps;
         if (step_fails) throw Error("sync failed");
@@ -102,11 +108,19 @@ public:
 
     std::optional<std::string> discard_error, remove_error, equipment_error;
     std::optional<Uuid> collection;
+    // Stopping joins a worker that lists the other logbooks, as the
+    // discovery worker does when it announces them.
+    bool worker_asks_others = false;
     bool foreign_failure = false;
     bool step_fails = false;
     std::atomic<int> steps{0}, stops{0}, closes{0};
 
 private:
+    void join_worker_asking_others() {
+        if (!worker_asks_others || !others_) return;
+        std::thread([others = others_] { others->sessions(); }).join();
+    }
+
     fs::path folder_, data_folder_;
     std::shared_ptr<OtherLogbooks> others_;
     std::mutex mutex_;
@@ -674,6 +688,20 @@ TEST_F(Registry, OtherLogbooksViewListsTheInactiveSessions) {
     registry_->close_logbooks();
     registry_.reset();
     EXPECT_TRUE(view->sessions().empty());
+}
+
+TEST_F(Registry, StoppingAWorkerThatListsTheOtherLogbooksDoesNotHangTheRegistry) {
+    make_logbook("main", "name:Home");
+    make_logbook(kA, "name:Field");
+    auto& r = open();
+    session_of("main")->worker_asks_others = true;
+    session_of(kA)->worker_asks_others = true;
+    r.select_logbook(kA);
+    const std::string created = r.create_logbook();
+    EXPECT_EQ(r.active_logbook_id(), created);
+    r.close_logbooks();
+    EXPECT_GE(session_of("main")->closes, 1);
+    EXPECT_GE(session_of(kA)->closes, 1);
 }
 
 TEST_F(Registry, EquipmentSourcesJoinEveryLogbookInOrder) {

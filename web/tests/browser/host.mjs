@@ -85,8 +85,22 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     async stop() {
       await context.close();
       child.stdin.end();
-      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+      // A host that does not end is a fault of its own, not a reason to
+      // hold up every suite after this one.
+      const ended = await new Promise((resolve) => {
+        if (child.exitCode !== null || child.signalCode !== null) return resolve(true);
+        const timer = setTimeout(() => resolve(false), 60_000);
+        child.once('exit', () => {
+          clearTimeout(timer);
+          resolve(true);
+        });
+      });
+      if (!ended) {
+        child.kill('SIGKILL');
+        await new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
+      }
       rmSync(data, { recursive: true, force: true });
+      if (!ended) throw new Error('the host did not end within 60 s of its input closing');
     },
   };
 }
