@@ -115,35 +115,12 @@ private:
     std::unordered_map<std::string, std::uint32_t> ids_;
 };
 
-// Views visited in id order are met in no order in memory, so what a visit
-// of view i reads would mostly wait on memory: the views some places ahead
-// are asked for in steps, each step reading only what an earlier one
-// fetched.
-void prefetch_ahead(std::span<const model::QsoView* const> sorted, std::size_t i) {
-    constexpr std::size_t kViews = 16, kVariants = 8, kFields = 4;
-    if (i + kViews < sorted.size()) __builtin_prefetch(sorted[i + kViews]);
-    if (i + kVariants < sorted.size()) {
-        const auto& variants = sorted[i + kVariants]->variants;
-        if (!variants.empty()) {
-            const char* p = reinterpret_cast<const char*>(variants.data());
-            for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
-        }
-    }
-    if (i + kFields < sorted.size())
-        if (const model::Qso* q = model::current_qso(*sorted[i + kFields]); q && !q->fields.empty()) {
-            const char* p = reinterpret_cast<const char*>(&*q->fields.begin());
-            const std::size_t size = std::min<std::size_t>(q->fields.size(), 4) * sizeof(*q->fields.begin());
-            for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
-        }
-}
-
 // The canonical array of the views through SHA-256, visit(i) called just
 // before view i is written.
 template <class Visit>
 std::string visited_views_digest(std::span<const model::QsoView* const> sorted, Visit&& visit) {
     return json::canonical_array_digest(std::views::iota(std::size_t{0}, sorted.size()),
                                         [&](std::size_t i) -> const model::QsoView& {
-                                            prefetch_ahead(sorted, i);
                                             visit(i);
                                             return *sorted[i];
                                         });
@@ -297,10 +274,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         // that its contact is read from memory once for both.
         *extras.input_digest = visited_views_digest(sorted, prepare);
     } else {
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            prefetch_ahead(sorted, i);
-            prepare(i);
-        }
+        for (std::size_t i = 0; i < sorted.size(); ++i) prepare(i);
     }
     list.key_count = keys.size();
     list.multiplier_count = multipliers.size();
