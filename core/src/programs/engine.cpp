@@ -116,14 +116,25 @@ private:
 };
 
 // The canonical array of the views through SHA-256, visit(i) called just
-// before view i is written.
+// before view i is written. Views in id order are in no order in memory, so
+// a visit would mostly wait on it: the views some places ahead are asked
+// for in steps, each step reading only what an earlier one fetched.
 template <class Visit>
 std::string visited_views_digest(std::span<const model::QsoView* const> sorted, Visit&& visit) {
-    return json::canonical_array_digest(std::views::iota(std::size_t{0}, sorted.size()),
-                                        [&](std::size_t i) -> const model::QsoView& {
-                                            visit(i);
-                                            return *sorted[i];
-                                        });
+    constexpr std::size_t kView = 16, kVariant = 8, kFields = 4;
+    return json::canonical_array_digest(
+        std::views::iota(std::size_t{0}, sorted.size()), [&](std::size_t i) -> const model::QsoView& {
+            if (i + kView < sorted.size()) __builtin_prefetch(sorted[i + kView]);
+            if (i + kVariant < sorted.size() && !sorted[i + kVariant]->variants.empty()) {
+                const char* p = reinterpret_cast<const char*>(sorted[i + kVariant]->variants.data());
+                for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
+            }
+            if (i + kFields < sorted.size())
+                if (const model::Qso* q = model::current_qso(*sorted[i + kFields]); q && !q->fields.empty())
+                    __builtin_prefetch(&*q->fields.begin());
+            visit(i);
+            return *sorted[i];
+        });
 }
 
 }  // namespace
