@@ -75,6 +75,9 @@ inline constexpr type_t<T> type{};
 //                 form, json::Value to look at any shape>;
 //   static std::expected<T, std::string> decode(Wire&&);  // error text as is
 //   static Wire encode(const T&);
+// and, where encode would build a text each time, optionally
+//   template <class E> static void encode_to(E& e, const T&);
+// writing the same form straight to the writer's emitter.
 // or name a codec for one field with field(...).with<MyCodec>().
 template <class T>
 struct Codec;

@@ -248,6 +248,8 @@ private:
 class ReorderingEmitter : public CompactEmitter<std::string> {
 public:
     void begin_object();
+    // An object whose members come already in order, each key once.
+    void begin_object_in_order();
     void key(std::string_view k);
     void end_object();
 
@@ -261,8 +263,11 @@ private:
     struct Written {
         std::size_t begin, colon, key, key_size;
     };
+    static constexpr std::size_t kInOrder = static_cast<std::size_t>(-1);
     Order order_by_;
-    std::vector<std::size_t> objects_;  // index into members_ of each open object's first member
+    // Index into members_ of each open object's first member; kInOrder for
+    // an object that keeps no members.
+    std::vector<std::size_t> objects_;
     std::vector<Written> members_;
     std::vector<std::uint32_t> order_;
     std::string moved_;

@@ -53,7 +53,13 @@ void ReorderingEmitter::begin_object() {
     objects_.push_back(members_.size());
 }
 
+void ReorderingEmitter::begin_object_in_order() {
+    CompactEmitter::begin_object();
+    objects_.push_back(kInOrder);
+}
+
 void ReorderingEmitter::key(std::string_view k) {
+    if (!objects_.empty() && objects_.back() == kInOrder) return CompactEmitter::key(k);
     sep();
     const std::size_t begin = out_.size();
     write_escaped(out_, k);
@@ -66,6 +72,7 @@ void ReorderingEmitter::key(std::string_view k) {
 void ReorderingEmitter::end_object() {
     const std::size_t first = objects_.back();
     objects_.pop_back();
+    if (first == kInOrder) return CompactEmitter::end_object();
     const std::size_t n = members_.size() - first;
     // The token without its opening quotation mark, as the canonical order
     // compares it, or the key's bytes.

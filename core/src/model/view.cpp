@@ -30,10 +30,14 @@ HeadDigest::HeadDigest(std::string_view text) {
 }
 
 std::string HeadDigest::text() const {
+    std::array<char, kPackedDigits> buffer;
+    return std::string(text(buffer));
+}
+
+std::string_view HeadDigest::text(std::array<char, 64>& buffer) const {
     if (const auto* s = std::get_if<std::string>(&value_)) return *s;
-    std::string out(kPackedDigits, '0');
-    hex_encode_to(std::get<1>(value_), out.data());
-    return out;
+    hex_encode_to(std::get<1>(value_), buffer.data());
+    return {buffer.data(), buffer.size()};
 }
 
 bool HeadDigest::empty() const noexcept {

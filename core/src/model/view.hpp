@@ -30,6 +30,9 @@ public:
     HeadDigest(const std::string& text) : HeadDigest(std::string_view(text)) {}
     HeadDigest(const char* text) : HeadDigest(std::string_view(text)) {}
     std::string text() const;
+    // The same text without building a string: the held text, or the
+    // digits written into buffer.
+    std::string_view text(std::array<char, 64>& buffer) const;
     operator std::string() const { return text(); }
     bool empty() const noexcept;
 

@@ -16,6 +16,11 @@ struct Codec<model::HeadDigest> {
     using Wire = std::string;
     static std::expected<model::HeadDigest, std::string> decode(std::string&& text) { return model::HeadDigest(text); }
     static std::string encode(const model::HeadDigest& head) { return head.text(); }
+    template <class E>
+    static void encode_to(E& e, const model::HeadDigest& head) {
+        std::array<char, 64> buffer;
+        e.string(head.text(buffer));
+    }
 };
 }  // namespace korvale::json
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <ranges>
 #include <unordered_map>
 
 #include "base/encoding.hpp"
@@ -114,6 +115,28 @@ private:
     std::unordered_map<std::string, std::uint32_t> ids_;
 };
 
+// The canonical array of the views through SHA-256, visit(i) called just
+// before view i is written. Views in id order are in no order in memory, so
+// a visit would mostly wait on it: the views some places ahead are asked
+// for in steps, each step reading only what an earlier one fetched.
+template <class Visit>
+std::string visited_views_digest(std::span<const model::QsoView* const> sorted, Visit&& visit) {
+    constexpr std::size_t kView = 16, kVariant = 8, kFields = 4;
+    return json::canonical_array_digest(
+        std::views::iota(std::size_t{0}, sorted.size()), [&](std::size_t i) -> const model::QsoView& {
+            if (i + kView < sorted.size()) __builtin_prefetch(sorted[i + kView]);
+            if (i + kVariant < sorted.size() && !sorted[i + kVariant]->variants.empty()) {
+                const char* p = reinterpret_cast<const char*>(sorted[i + kVariant]->variants.data());
+                for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
+            }
+            if (i + kFields < sorted.size())
+                if (const model::Qso* q = model::current_qso(*sorted[i + kFields]); q && !q->fields.empty())
+                    __builtin_prefetch(&*q->fields.begin());
+            visit(i);
+            return *sorted[i];
+        });
+}
+
 }  // namespace
 
 std::optional<std::string_view> rule_filter_reason(const RulePack& pack, const model::Qso& qso, bool confirmed) {
@@ -164,7 +187,7 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
 }
 
 PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted,
-                              std::optional<Field> entity) {
+                              const PrepareExtras& extras) {
     check_scoring(pack);
     PreparedList list;
     list.contacts.resize(sorted.size());
@@ -181,8 +204,10 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     }
     const auto& unique_by = pack.scoring->unique_by;
     const auto multiplier = pack.scoring->multiplier;
+    const std::optional<Field> entity = extras.entity;
     const bool entity_leads = entity && !unique_by.empty() && *entity == unique_by.front();
-    Numbering keys, multipliers, entities;
+    const ConfirmationSources* sources = pack.filter.confirmed_only ? extras.sources : nullptr;
+    Numbering keys, multipliers, entities, bands;
     std::vector<std::vector<std::string>> dims;
     std::vector<std::string> values;
     std::vector<const std::string*> parts;
@@ -194,35 +219,38 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         c.error = static_cast<std::uint32_t>(list.errors.size());
         list.errors.push_back(std::move(e));
     };
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const auto prepare = [&](std::size_t i) {
         PreparedContact& c = list.contacts[i];
         c.view = sorted[i];
-        if (c.view->conflict) continue;
+        c.id = c.view->id;
+        c.conflict = c.view->conflict;
+        if (c.conflict) return;
         c.qso = model::current_qso(*c.view);
-        if (!c.qso) continue;
-        if (auto valid = model::validate_qso(*c.qso); !valid) {
-            error(c, Standing::invalid, std::move(valid.error()));
-            continue;
+        if (!c.qso) return;
+        if (extras.bands) c.band = bands.of(c.qso->band);
+        if (auto valid = model::validate_qso(*c.qso); !valid)
+            return error(c, Standing::invalid, std::move(valid.error()));
+        if (sources) {
+            const Confirmations found = contact_confirmations(pack, *c.view, *c.qso, *sources);
+            c.credited = found.credited;
+            c.confirmed = found.any;
         }
         if (!pack.filter.dxcc.empty() && !dxcc_listed(pack, *c.qso)) {
             c.standing = Standing::outside_dxcc;
-            continue;
+            return;
         }
         std::optional<std::string> time_error;
         const auto reason = window.reason(pack, *c.qso, time_error);
-        if (time_error) {
-            error(c, Standing::bad_time, Error(std::move(*time_error)));
-            continue;
-        }
+        if (time_error) return error(c, Standing::bad_time, Error(std::move(*time_error)));
         if (reason) {
             c.standing = Standing::outside_window;
-            continue;
+            return;
         }
         const auto at = [&] { return static_cast<std::uint32_t>(numbers.size()); };
         c.keys.at = at();
         if (unique_by.empty()) {
             joined.clear();
-            Numbering::append_part(joined, c.view->id.to_string());
+            Numbering::append_part(joined, c.id.to_string());
             number(keys, joined);
         } else if (unique_by_values(pack, *c.qso, dims)) {
             for_each_key_product(dims, parts, [&](std::span<const std::string* const> key) {
@@ -234,7 +262,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         c.keys.size = at() - c.keys.at;
         if (c.keys.size == 0) {
             c.standing = Standing::no_key;
-            continue;
+            return;
         }
         c.multipliers.at = at();
         if (multiplier) {
@@ -251,10 +279,18 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         }
         c.entities.size = at() - c.entities.at;
         if (const auto r = required.find(c.qso->call); r != required.end()) c.required = r->second;
+    };
+    if (extras.input_digest) {
+        // Each view is prepared just before it is written to the digest, so
+        // that its contact is read from memory once for both.
+        *extras.input_digest = visited_views_digest(sorted, prepare);
+    } else {
+        for (std::size_t i = 0; i < sorted.size(); ++i) prepare(i);
     }
     list.key_count = keys.size();
     list.multiplier_count = multipliers.size();
     list.entity_values = entities.texts();
+    list.band_names = bands.texts();
     return list;
 }
 
@@ -279,7 +315,7 @@ void finish_evaluation(const RulePack& pack, Evaluation& e, std::uint64_t units,
 }  // namespace detail
 
 std::string detail::views_digest(std::span<const model::QsoView* const> sorted) {
-    return json::canonical_array_digest(sorted, [](const model::QsoView* v) -> const model::QsoView& { return *v; });
+    return visited_views_digest(sorted, [](std::size_t) {});
 }
 
 std::string qso_views_digest(std::span<const model::QsoView> views) {
@@ -292,8 +328,10 @@ Evaluation evaluate_program_contacts(const RulePack& pack, std::span<const model
     check_scoring(pack);
     const auto sorted = detail::sorted_views(views);
     const std::string pack_digest = rules::json_value_digest(pack);
-    const std::string input_digest = detail::views_digest(sorted);
-    const detail::PreparedList list = detail::prepare_contacts(pack, sorted);
+    std::string input_digest;
+    detail::PrepareExtras extras;
+    extras.input_digest = &input_digest;
+    const detail::PreparedList list = detail::prepare_contacts(pack, sorted, extras);
     std::vector<std::uint32_t> all(list.contacts.size());
     for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
     std::vector<std::uint8_t> counted;

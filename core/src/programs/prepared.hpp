@@ -34,14 +34,23 @@ struct Slice {
     std::uint32_t at = 0, size = 0;
 };
 
-// Kept small: a report holds one per contact of the log.
+// Kept small: a report holds one per contact of the log. The view's id and
+// conflict are copied in, so that the runs read this array alone and not
+// the views scattered in memory.
 struct PreparedContact {
     const model::QsoView* view = nullptr;
     const model::Qso* qso = nullptr;  // null: in conflict or without a current contact
+    Uuid id;
+    bool conflict = false;
+    // Under the pack's credited channels and under any channel; asked only
+    // of valid current contacts, and only when the pack credits confirmed
+    // contacts and sources are given.
+    bool credited = false, confirmed = false;
     Standing standing = Standing::keyed;
     std::uint32_t error = 0;  // in errors, for invalid and bad_time
     Slice keys, multipliers, entities;
     std::uint32_t required = 0;  // 1 + the index in required_positions; 0: no required call
+    std::uint32_t band = 0;      // in band_names, for a current contact when asked for
 };
 
 struct PreparedList {
@@ -53,6 +62,7 @@ struct PreparedList {
     std::uint32_t key_count = 0;
     std::uint32_t multiplier_count = 0;
     std::vector<std::string> entity_values;  // by number, when asked for
+    std::vector<std::string> band_names;     // by number, when asked for
 
     std::span<const std::uint32_t> of(Slice s) const { return {numbers.data() + s.at, s.size}; }
     std::span<const std::uint32_t> required_of(const PreparedContact& c) const {
@@ -61,11 +71,19 @@ struct PreparedList {
     }
 };
 
-// Checks the pack's scoring and requirements and prepares the views; with
-// an entity dimension, also numbers each keyed contact's values of it. No
+// What prepare_contacts works out beside the scoring inputs, in the same
+// pass over the views while each is at hand.
+struct PrepareExtras {
+    std::optional<Field> entity;                   // numbers each keyed contact's values of it
+    const ConfirmationSources* sources = nullptr;  // fills credited and confirmed
+    std::string* input_digest = nullptr;           // receives views_digest of the views
+    bool bands = false;                            // numbers each current contact's band
+};
+
+// Checks the pack's scoring and requirements and prepares the views. No
 // error of a contact is thrown here: a run throws it when it reaches it.
 PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoView* const> sorted,
-                              std::optional<Field> entity = std::nullopt);
+                              const PrepareExtras& extras = {});
 
 // What a run needs to know per contact: whether it is confirmed.
 struct RunOptions {

@@ -18,13 +18,13 @@ Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::spa
     counted.assign(positions.size(), 0);
     const auto exclude = [&](const PreparedContact& c, std::string_view reason) {
         // Positions come in ascending id, so each one goes at the end.
-        if (options.lists) e.excluded.emplace_hint(e.excluded.end(), c.view->id, std::string(reason));
+        if (options.lists) e.excluded.emplace_hint(e.excluded.end(), c.id, std::string(reason));
     };
     for (std::size_t n = 0; n < positions.size(); ++n) {
         const PreparedContact& c = list.contacts[positions[n]];
-        if (c.view->conflict) e.complete = false;
+        if (c.conflict) e.complete = false;
         if (!c.qso) {
-            exclude(c, c.view->conflict ? reasons::conflict : reasons::deleted);
+            exclude(c, c.conflict ? reasons::conflict : reasons::deleted);
             continue;
         }
         if (c.standing == Standing::invalid) throw list.errors[c.error];
@@ -53,7 +53,7 @@ Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::spa
             continue;
         }
         counted[n] = kCounted;
-        if (options.lists) e.included.push_back(c.view->id);
+        if (options.lists) e.included.push_back(c.id);
         for (const std::uint32_t r : list.required_of(c)) calls_worked[r] = true;
         for (const std::uint32_t m : list.of(c.multipliers))
             if (!multiplier_seen[m]) {

@@ -1,7 +1,6 @@
 #include "programs/report.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
@@ -54,15 +53,14 @@ struct Runs {
 };
 
 Runs run_three(const RulePack& pack, const RulePack& worked, const PreparedList& list,
-               std::span<const std::uint32_t> positions, const std::vector<std::uint8_t>& credited_confirmed,
-               const std::vector<std::uint8_t>& any_confirmed, bool lists) {
+               std::span<const std::uint32_t> positions, bool lists) {
     Runs r;
     r.credited = detail::run_prepared(
         pack, list, positions, {.confirmed_only = pack.filter.confirmed_only, .lists = lists},
-        [&](std::uint32_t i) { return credited_confirmed[i] != 0; }, r.credited_marks);
+        [&](std::uint32_t i) { return list.contacts[i].credited; }, r.credited_marks);
     r.any = detail::run_prepared(
         pack, list, positions, {.confirmed_only = pack.filter.confirmed_only, .lists = false},
-        [&](std::uint32_t i) { return any_confirmed[i] != 0; }, r.any_marks);
+        [&](std::uint32_t i) { return list.contacts[i].confirmed; }, r.any_marks);
     r.worked = detail::run_prepared(
         worked, list, positions, {.confirmed_only = false, .lists = false}, [](std::uint32_t) { return false; },
         r.worked_marks);
@@ -87,29 +85,21 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     if (!program.station_callsign.empty())
         std::erase_if(sorted, [&](const model::QsoView* v) { return !logged_under(*v, program.station_callsign); });
     const Field entity = entity_dimension(pack);
-    const PreparedList list = detail::prepare_contacts(pack, sorted, entity);
+    // Both confirmation predicates and the input digest in the one pass.
+    std::string input_digest;
+    const PreparedList list = detail::prepare_contacts(
+        pack, sorted, {.entity = entity, .sources = &sources, .input_digest = &input_digest, .bands = true});
     const std::size_t n = list.contacts.size();
-
-    // Both predicates, asked only where the credited rules need them.
-    std::vector<std::uint8_t> credited_confirmed(n, 0), any_confirmed(n, 0);
-    if (pack.filter.confirmed_only)
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& c = list.contacts[i];
-            if (!c.qso || c.standing == detail::Standing::invalid) continue;
-            const Confirmations found = contact_confirmations(pack, *c.view, *c.qso, sources);
-            credited_confirmed[i] = found.credited;
-            any_confirmed[i] = found.any;
-        }
 
     std::vector<std::uint32_t> all(n);
     for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
-    Runs whole = run_three(pack, worked, list, all, credited_confirmed, any_confirmed, true);
+    Runs whole = run_three(pack, worked, list, all, true);
 
     Report report;
     report.program = program;
     report.evaluation = std::move(whole.credited);
     report.evaluation.pack_digest = rules::json_value_digest(pack);
-    report.evaluation.input_digest = detail::views_digest(sorted);
+    report.evaluation.input_digest = std::move(input_digest);
     report.evaluation.engine = std::string(engine_identifier(pack));
     report.confirmed_score = whole.any.score;
     report.worked_score = whole.worked.score;
@@ -147,15 +137,15 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     // Per band: the three runs, the marks of the grid and its cell contacts.
     std::map<std::string, std::vector<std::uint32_t>> by_band;
     {
-        std::unordered_map<std::string_view, std::vector<std::uint32_t>> bands;
+        std::vector<std::vector<std::uint32_t>> bands(list.band_names.size());
         for (std::uint32_t i = 0; i < n; ++i)
-            if (list.contacts[i].qso) bands[list.contacts[i].qso->band].push_back(i);
-        for (auto& [band, positions] : bands) by_band.emplace(std::string(band), std::move(positions));
+            if (list.contacts[i].qso) bands[list.contacts[i].band].push_back(i);
+        for (std::size_t b = 0; b < bands.size(); ++b) by_band.emplace(list.band_names[b], std::move(bands[b]));
     }
     GridTallies tallies;
     tallies.filter_bands = pack.filter.bands;
     for (const auto& [band, positions] : by_band) {
-        const Runs runs = run_three(pack, worked, list, positions, credited_confirmed, any_confirmed, false);
+        const Runs runs = run_three(pack, worked, list, positions, false);
         std::uint64_t qso_count = 0;
         std::map<std::uint32_t, std::vector<Uuid>> cells;
         // Marks per entity value, read back in ascending value number.
@@ -170,7 +160,7 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
                 if (in_credited) mark(v, 1);
                 if (in_any) mark(v, 2);
                 if (in_worked) mark(v, 4);
-                if (in_worked || duplicate) cells[v].push_back(list.contacts[i].view->id);
+                if (in_worked || duplicate) cells[v].push_back(list.contacts[i].id);
             }
             if (in_worked || duplicate) ++qso_count;
         }

@@ -147,6 +147,57 @@ TEST(JsonWrite, CanonicalRecordsAreWrittenWithoutTheTree) {
     EXPECT_THROW(to_canonical(sample()), Error);  // its field f is floating point
 }
 
+// Records declared out of either order: keys the two orders put apart ("a!"
+// and "a"), one left out when empty, one needing an escape, one met twice.
+struct Shuffled {
+    std::string z = "z";
+    int a = 1, bang = 2, b = 3;
+    std::optional<int> m;
+    std::vector<Shuffled> nested;
+};
+constexpr auto json_record(type_t<Shuffled>) {
+    return record<Shuffled>("Shuffled", field("z", &Shuffled::z), field("nested", &Shuffled::nested),
+                            field("a", &Shuffled::a), defaulted("m", &Shuffled::m).omit_if_none(),
+                            field("a!", &Shuffled::bang), field("b", &Shuffled::b));
+}
+struct Escaped {
+    int n = 1, l = 2;
+};
+constexpr auto json_record(type_t<Escaped>) {
+    return record<Escaped>("Escaped", field("n", &Escaped::n), field("a\n", &Escaped::l));
+}
+struct Twice {
+    int first = 1, second = 2;
+};
+constexpr auto json_record(type_t<Twice>) {
+    return record<Twice>("Twice", field("k", &Twice::first), field("k", &Twice::second));
+}
+
+TEST(JsonWrite, RecordsComeInEachWritersOrder) {
+    Shuffled s;
+    s.nested = {Shuffled{}, Shuffled{}};
+    s.nested[1].m = 9;
+    const auto sorted = [](const auto& v) {
+        std::string out;
+        write_sorted(out, v);
+        return out;
+    };
+    const std::string inner = R"({"a!":2,"a":1,"b":3,"nested":[],"z":"z"})";
+    EXPECT_EQ(to_canonical(s), R"({"a!":2,"a":1,"b":3,"nested":[)" + inner +
+                                   R"(,{"a!":2,"a":1,"b":3,"m":9,"nested":[],"z":"z"}],"z":"z"})");
+    EXPECT_EQ(sorted(Shuffled{}), R"({"a":1,"a!":2,"b":3,"nested":[],"z":"z"})");
+    // Whatever the path, the text of the tree.
+    const auto both = [&](const auto& v) {
+        EXPECT_EQ(to_canonical(v), write_canonical(to_tree(v)));
+        EXPECT_EQ(sorted(v), write_compact(to_value(v)));
+    };
+    both(s);
+    both(Escaped{});
+    both(Twice{});
+    EXPECT_EQ(to_canonical(Twice{}), R"({"k":2})");
+    EXPECT_EQ(to_canonical(Escaped{}), R"({"a\n":2,"n":1})");
+}
+
 TEST(JsonWrite, CanonicalRefusesFloatingPoint) { EXPECT_THROW(write_canonical(parse_value(R"({"a":[1.5]})")), Error); }
 
 TEST(JsonWrite, DigestIsLowerHexSha256OfCanonical) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "base/hash.hpp"
+#include "model/view_json.hpp"
 #include "support/contacts.hpp"
 
 namespace korvale::programs {
@@ -157,6 +159,25 @@ TEST(Engine, DigestsDependOnPackAndSortedViews) {
     EXPECT_EQ(a.input_digest, qso_views_digest(forward));
     EXPECT_EQ(a.pack_digest, rules::json_value_digest(pack));
     EXPECT_NE(run(pack, {forward[0]}).input_digest, a.input_digest);
+}
+
+TEST(Engine, InputDigestIsTheCanonicalTextOfTheSortedViews) {
+    // More views than are fetched ahead, of every shape: deleted, in
+    // conflict, with extra fields, heads held as digits and as other text.
+    std::vector<model::QsoView> views;
+    for (std::uint16_t n = 1; n <= 40; ++n) {
+        model::QsoView v = n % 7 == 0   ? deleted_view(n)
+                           : n % 5 == 0 ? view(n, qso("C" + std::to_string(n) + "C"), false, true)
+                                        : view(n, qso("A" + std::to_string(n) + "A", "40m", "SSB",
+                                                      "2024-05-01T10:00:00Z", {{"DXCC", "230"}, {"QSL_RCVD", "Y"}}));
+        if (n % 3 == 0) v.variants.front().head = "not a digest";
+        views.push_back(std::move(v));
+    }
+    const std::string want = sha256_hex(json::write_canonical(json::to_tree(views)));
+    std::vector<model::QsoView> shuffled(views.rbegin(), views.rend());
+    std::swap(shuffled[3], shuffled[30]);
+    EXPECT_EQ(qso_views_digest(shuffled), want);
+    EXPECT_EQ(run(counting_pack({Field::remote_call}), shuffled).input_digest, want);
 }
 
 TEST(RuleFilterReason, TimesThatDoNotRead) {

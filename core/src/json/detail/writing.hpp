@@ -24,7 +24,12 @@ void write_variants(E& e, const T& v);  // json/variant.hpp
 template <class E, class X>
 void write_from(E& e, const X& v) {
     if constexpr (HasCodec<X>) {
-        write_from(e, Codec<X>::encode(v));
+        // A codec may write its form straight to the emitter, sparing the
+        // text encode would build.
+        if constexpr (requires { Codec<X>::encode_to(e, v); })
+            Codec<X>::encode_to(e, v);
+        else
+            write_from(e, Codec<X>::encode(v));
     } else if constexpr (std::is_same_v<X, std::string> || std::is_same_v<X, std::string_view>) {
         e.string(v);
     } else if constexpr (std::is_same_v<X, bool>) {
@@ -108,8 +113,83 @@ void write_members(E& e, const T& v, const Rec& d) {
     (void)e, (void)v;
 }
 
+// A record's members in the order a reordering emitter would leave them,
+// worked out once from the names, so that its objects are written in that
+// order and need no sorting at their close. Not known when a member is
+// flattened, a name needs an escape or two names are the same.
+template <std::size_t N>
+struct KeyOrder {
+    bool known = false;
+    std::array<std::size_t, N> order{};
+};
+
+constexpr bool plain_key(std::string_view k) {
+    for (const char c : k)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+    return true;
+}
+
+// By the key bytes, or by the key token: the key and its closing quotation
+// mark, which sorts "a!" before "a".
+constexpr bool key_before(std::string_view a, std::string_view b, bool by_token) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    if (!by_token) return a.size() < b.size();
+    const auto at = [](std::string_view s, std::size_t i) {
+        return static_cast<unsigned char>(i < s.size() ? s[i] : '"');
+    };
+    return at(a, n) < at(b, n);
+}
+
+template <class Rec>
+constexpr KeyOrder<Rec::size> key_order(const Rec& d, bool by_token) {
+    constexpr std::size_t n = Rec::size;
+    KeyOrder<n> out;
+    std::array<std::string_view, n> names{};
+    bool plain = true;
+    std::size_t i = 0;
+    std::apply(
+        [&](const auto&... f) {
+            ((plain = plain && !is_flatten<std::remove_cvref_t<decltype(f)>>::value && plain_key(name_of_field(f)),
+              names[i++] = name_of_field(f)),
+             ...);
+        },
+        d.fields);
+    if (!plain) return out;
+    for (std::size_t k = 0; k < n; ++k) out.order[k] = k;
+    for (std::size_t k = 1; k < n; ++k)
+        for (std::size_t j = k; j > 0 && key_before(names[out.order[j]], names[out.order[j - 1]], by_token); --j)
+            std::swap(out.order[j], out.order[j - 1]);
+    for (std::size_t k = 1; k < n; ++k)
+        if (!key_before(names[out.order[k - 1]], names[out.order[k]], by_token)) return out;
+    out.known = true;
+    return out;
+}
+
+// 1: the emitter orders members by key token; 2: by key bytes; 0: as given.
+template <class E>
+inline constexpr int emitter_key_order = std::is_base_of_v<CanonicalEmitter, E> ? 1
+                                         : std::is_base_of_v<SortedEmitter, E>  ? 2
+                                                                                : 0;
+
+template <class T, bool ByToken>
+inline constexpr auto record_key_order = key_order(record_of<T>, ByToken);
+
 template <class E, class T>
 void write_record(E& e, const T& v) {
+    if constexpr (emitter_key_order<E> != 0) {
+        constexpr auto& ko = record_key_order<T, emitter_key_order<E> == 1>;
+        if constexpr (ko.known) {
+            e.begin_object_in_order();
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (write_field(e, v, std::get<ko.order[I]>(record_of<T>.fields)), ...);
+            }
+            (std::make_index_sequence<ko.order.size()>{});
+            e.end_object();
+            return;
+        }
+    }
     e.begin_object();
     write_members(e, v, record_of<T>);
     e.end_object();
