@@ -40,17 +40,17 @@ struct PeersView {
 };
 
 constexpr auto json_record(json::type_t<ClaimableContact>) {
-    return json::record<ClaimableContact>(
-        "ClaimableContact", json::field("qso_id", &ClaimableContact::qso_id),
-        json::field("call", &ClaimableContact::call), json::field("start_utc", &ClaimableContact::start_utc),
-        json::field("band", &ClaimableContact::band));
+    return json::record<ClaimableContact>("ClaimableContact", json::field("qso_id", &ClaimableContact::qso_id),
+                                          json::field("call", &ClaimableContact::call),
+                                          json::field("start_utc", &ClaimableContact::start_utc),
+                                          json::field("band", &ClaimableContact::band));
 }
 constexpr auto json_record(json::type_t<PeersView>) {
     return json::record<PeersView>(
-        "PeersView", json::optional("identity", &PeersView::identity),
-        json::field("claimable", &PeersView::claimable), json::field("links", &PeersView::links),
-        json::field("claims", &PeersView::claims), json::field("peer_claims", &PeersView::peer_claims),
-        json::field("outcomes", &PeersView::outcomes), json::field("proofs", &PeersView::proofs));
+        "PeersView", json::optional("identity", &PeersView::identity), json::field("claimable", &PeersView::claimable),
+        json::field("links", &PeersView::links), json::field("claims", &PeersView::claims),
+        json::field("peer_claims", &PeersView::peer_claims), json::field("outcomes", &PeersView::outcomes),
+        json::field("proofs", &PeersView::proofs));
 }
 
 // The claimable contacts are the newest 200 (start descending, then id

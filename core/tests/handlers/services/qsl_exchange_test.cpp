@@ -190,9 +190,8 @@ TEST_F(QslExchange, EveryWrongFileIsRefusedWithItsOwnText) {
         const std::vector<Uuid> one = {bravo_ids[0]};
         bravo_file = export_file(bravo, one);
     }
-    const std::string mixed = rewritten([&](qsl_file::File& f) {
-        f.claims.push_back(qsl_file::read_qsl_file(bravo_file).claims[0]);
-    });
+    const std::string mixed =
+        rewritten([&](qsl_file::File& f) { f.claims.push_back(qsl_file::read_qsl_file(bravo_file).claims[0]); });
     const std::string repeated = rewritten([](qsl_file::File& f) { f.claims.push_back(f.claims[4]); });
     const std::string version = rewritten([](qsl_file::File& f) { f.format = "korvale.qsl-file/2"; });
     const std::string none = rewritten([](qsl_file::File& f) { f.claims.clear(); });
@@ -239,7 +238,10 @@ TEST_F(QslExchange, EveryWrongFileIsRefusedWithItsOwnText) {
         for (const Case& c : cases) {
             const char* expected = english ? c.en : c.pl;
             EXPECT_EQ(error_of([&] { handle_preview_qsl(c.reader->session(), {c.text}); }), expected) << c.what;
-            EXPECT_EQ(error_of([&] { handle_accept_qsl(c.reader->session(), {c.text, any, true}); }), expected)
+            EXPECT_EQ(error_of([&] {
+                          handle_accept_qsl(c.reader->session(), {c.text, any, true});
+                      }),
+                      expected)
                 << c.what;
         }
     }
