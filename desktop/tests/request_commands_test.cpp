@@ -41,8 +41,9 @@ TEST(RequestCommands, RefusalsAndFailuresReachThePageInTheirForms) {
          R"("Saving a file requires the system dialog.")"},
         {"desktop_request", R"({"logbook":"main","request":{"command":"import_adif","path":"/etc/passwd"}})",
          R"("Choose the file or folder again in the system dialog.")"},
-        {"desktop_request", R"({"logbook":"main","request":{"command":"peers"}})",
-         R"("The request `peers` is not available in this version yet.")"},
+        {"desktop_request",
+         R"({"logbook":"main","request":{"command":"history","id":"00000000-0000-4000-8000-000000000001"}})",
+         R"("device not initialized; run init")"},
         // A log entry that never reached its handler is not settled.
         {"desktop_request",
          R"({"logbook":"other","request":{"command":"log_entry","id":"00000000-0000-4000-8000-000000000001",)"
@@ -63,7 +64,10 @@ TEST(RequestCommands, RefusalsAndFailuresReachThePageInTheirForms) {
 TEST(RequestCommands, AChangingRequestTellsThePageEvenWhenItFails) {
     BackendShell shell;
     ASSERT_TRUE(shell.call("plugin:event|listen", R"({"event":"korvale-changed","handler":3})").ok);
-    EXPECT_FALSE(shell.call("desktop_request", R"({"logbook":"main","request":{"command":"peers"}})").ok);
+    EXPECT_FALSE(shell
+                     .call("desktop_request", R"({"logbook":"main","request":{"command":"history",)"
+                                              R"("id":"00000000-0000-4000-8000-000000000001"}})")
+                     .ok);
     {
         std::lock_guard lock(shell.mutex);
         EXPECT_TRUE(shell.delivered.empty());
