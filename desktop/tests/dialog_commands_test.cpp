@@ -127,6 +127,8 @@ TEST(KitFileName, StripsEveryAdiEndingCaseSensitively) {
 const std::pair<const char*, const char*> kDialogCommands[] = {
     {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})"},
     {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})"},
+    {"save_qsl", R"({"logbook":"main","ids":[]})"},
+    {"save_qsl_folder", R"({"logbook":"main","ids":[]})"},
     {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})"},
     {"save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})"},
     {"pick_adif", R"({"logbook":"main"})"},
@@ -206,6 +208,11 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
         {"save_package",
          R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
          {A::save_file, {}, {}, stem + "_paczka", {}}},
+        // A name request that fails proposes the fixed name.
+        {"save_qsl",
+         R"({"logbook":"main","ids":["00000000-0000-4000-8000-00000000dead"]})",
+         {A::save_file, {}, {{"korvale confirmations", {"qsl"}}}, "potwierdzenia.qsl", {}}},
+        {"save_qsl_folder", R"({"logbook":"main","ids":[]})", {A::open_folder, {}, {}, {}, {}}},
         {"save_recovery",
          R"({"logbook":"main","passphrase":"correct horse battery"})",
          {A::save_file, {}, {{"korvale recovery kit", {"json"}}}, stem + "_pakiet-odzyskiwania.json", {}}},
@@ -222,6 +229,9 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
     shell.chooser->queue(ChooserAnswer::cancelled());
     ASSERT_EQ(shell.answer("pick_recovery", R"({"logbook":"main"})"), "null");
     EXPECT_EQ(shell.last_dialog().filters.at(0).name, "Pakiet odzyskiwania korvalea");
+    shell.chooser->queue(ChooserAnswer::cancelled());
+    ASSERT_EQ(shell.answer("save_qsl", R"({"logbook":"main","ids":[]})"), "null");
+    EXPECT_EQ(shell.last_dialog().filters.at(0).name, "Potwierdzenia korvalea");
 }
 
 TEST(DialogCommands, PickedTokensServeTheirOwnLogbookAndPurposeOnly) {
@@ -341,6 +351,13 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
          "Saving the file was interrupted."},
         {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})",
          ChooserAnswer::path(odd), "Saving the file was interrupted."},
+        {"save_qsl", R"({"logbook":"main","ids":[]})", ChooserAnswer::url("file://nas/a.qsl"), "Invalid file path."},
+        {"save_qsl", R"({"logbook":"main","ids":[]})", ChooserAnswer::path(odd), "Saving the file was interrupted."},
+        {"save_qsl_folder", R"({"logbook":"main","ids":[]})", ChooserAnswer::url("smb://nas/q"),
+         "Invalid folder path."},
+        {"save_qsl_folder", R"({"logbook":"main","ids":[]})", ChooserAnswer::path(odd),
+         "Saving the files was interrupted."},
+        {"save_qsl", R"({"logbook":"main","ids":"x"})", std::nullopt, ""},
         {"pick_adif", R"({"logbook":"main"})", ChooserAnswer::path("relative.adi"), "Invalid file path."},
         {"pick_backup_folder", R"({"logbook":"main","restore":false})", ChooserAnswer::url("smb://nas/b"),
          "Invalid folder path."},
