@@ -140,7 +140,7 @@ export function QslFileTab(props: { rows: readonly QsoView[]; scope?: Confirmati
   const open = !!state.preview;
   const pending = state.replies.length > 0;
   return (
-    <>
+    <div className="qsl-file-tab">
       {rows.length > 0 && !open && !pending && <SendCard rows={rows} state={state} />}
       {rows.length === 0 && !scope && !open && !pending && (
         <p className="hint">
@@ -149,7 +149,7 @@ export function QslFileTab(props: { rows: readonly QsoView[]; scope?: Confirmati
       )}
       {pending && <Replies state={state} />}
       <ReceiveCard state={state} />
-    </>
+    </div>
   );
 }
 
