@@ -60,5 +60,6 @@ void add_lotw_arms(ArmTable& table);
 // Confirmations from LoTW (in arms_lotw_receive.cpp).
 void add_lotw_receive_arms(ArmTable& table);
 void add_claims_arms(ArmTable& table);
+void add_qsl_file_arms(ArmTable& table);
 
 }  // namespace korvale::dispatch

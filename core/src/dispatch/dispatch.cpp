@@ -44,6 +44,7 @@ const ArmTable& arm_table() {
         add_lotw_arms(t);
         add_lotw_receive_arms(t);
         add_claims_arms(t);
+        add_qsl_file_arms(t);
         return t;
     }();
     return table;

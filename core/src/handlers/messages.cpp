@@ -27,6 +27,13 @@ constexpr Message kNotAClaim{
     "this does not look like a Korvale claim; paste the whole text you received from the other station"};
 // Polish in both languages, as the operators of the first version saw it.
 constexpr Message kNoSuchClaim{"nie ma takiej deklaracji w tym logu", "nie ma takiej deklaracji w tym logu"};
+constexpr Message kQslExtension{"Wybierz nazwę z rozszerzeniem .qsl.", "Choose a name with the .qsl extension."};
+constexpr Message kQslNotSaved{"Nie można zapisać pliku. Wybierz nową nazwę i katalog z prawem zapisu.",
+                               "Cannot save the file. Choose a new name and a folder you can write to."};
+constexpr Message kQslFolderNotSaved{"Nie można zapisać pliku. Wybierz katalog z prawem zapisu.",
+                                     "Cannot save the file. Choose a folder you can write to."};
+// Polish in both languages.
+constexpr Message kQslContactGone{"QSO nie istnieje albo jest w koszu", "QSO nie istnieje albo jest w koszu"};
 
 }  // namespace
 
@@ -42,5 +49,9 @@ std::string not_in_listener_logbook() { return tr(kNotInListenerLogbook); }
 std::string lookup_not_set_up() { return tr(kLookupNotSetUp); }
 std::string not_a_claim() { return tr(kNotAClaim); }
 std::string no_such_claim() { return tr(kNoSuchClaim); }
+std::string qsl_extension_required() { return tr(kQslExtension); }
+std::string qsl_file_not_saved() { return tr(kQslNotSaved); }
+std::string qsl_folder_file_not_saved() { return tr(kQslFolderNotSaved); }
+std::string qsl_contact_gone() { return tr(kQslContactGone); }
 
 }  // namespace korvale::handlers::messages

@@ -31,4 +31,10 @@ std::string lookup_not_set_up();
 std::string not_a_claim();
 std::string no_such_claim();
 
+// QSL files written where the operator chose.
+std::string qsl_extension_required();
+std::string qsl_file_not_saved();
+std::string qsl_folder_file_not_saved();
+std::string qsl_contact_gone();
+
 }  // namespace korvale::handlers::messages

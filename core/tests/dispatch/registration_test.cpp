@@ -11,8 +11,7 @@ namespace korvale::dispatch {
 namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
-    const std::vector<std::string_view> unbuilt = {"export_qsl",  "qsl_file_name", "export_qsl_folder",
-                                                   "preview_qsl", "accept_qsl",    "peers"};
+    const std::vector<std::string_view> unbuilt = {"preview_qsl", "accept_qsl", "peers"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

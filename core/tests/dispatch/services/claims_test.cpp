@@ -21,14 +21,13 @@
 #include "confirmation_match/proofs.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
+#include "handlers/support/two_operators.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
 #include "store/authorize.hpp"
 #include "store/support/errors.hpp"
-#include "store/support/identity_store.hpp"
-#include "store/support/temp_folder.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -36,64 +35,18 @@ namespace {
 using claim::MatchStatus;
 using store::testing::error_of;
 
-constexpr int kContacts = 200;
+constexpr int kContacts = handlers::testing::kTwoOperatorContacts;
 
-class Station {
+// A station whose requests go through the request entry.
+class Station : public handlers::testing::Station {
 public:
-    explicit Station(std::string call) : call_(std::move(call)) {
-        logbooks::init_store(dir_.path() / "book", call_ + " shack", true, identities_.store);
-        session_ = std::make_shared<handlers::HandledSession>(dir_.path() / "book", identities_.store);
-    }
+    using handlers::testing::Station::Station;
     json::Value run(std::string_view request) {
-        return run_request(*session_, json::from_text<requests::Request>(request));
+        return run_request(session(), json::from_text<requests::Request>(request));
     }
-    store::Store open() { return session::open_joined_store(*session_); }
-    std::string identity() {
-        store::Store s = open();
-        return store::require_context(s).authority;
-    }
-    Uuid log(model::Qso q) {
-        store::Store s = open();
-        const Uuid id = new_uuid_v4();
-        logbooks::write_qso_change(s, id, model::put_change(std::move(q)), {});
-        return id;
-    }
-    const std::string& call() const { return call_; }
-
-private:
-    std::string call_;
-    store::testing::TempFolder dir_;
-    store::testing::MemoryIdentities identities_;
-    std::shared_ptr<session::Session> session_;
 };
 
-// Contact i as `station` logged it, ten minutes after contact i-1; the
-// other side's log differs by i % 10 as the header says.
-model::Qso logged(int i, const std::string& station, const std::string& call, bool other_side) {
-    model::Qso q;
-    q.station_callsign = station;
-    q.operator_ = station;
-    q.call = call;
-    std::int64_t start = 1714557600 + i * 600;  // 2024-05-01T10:00:00Z onwards
-    q.band = "20m";
-    q.mode = "FT8";
-    q.frequency_hz = 14074000;
-    q.rst_sent = "-10";
-    q.rst_rcvd = "-12";
-    if (other_side) {
-        switch (i % 10) {
-            case 1: start += 90; break;
-            case 2: start += 300; break;
-            case 3: q.band = "40m"; break;
-            case 4: q.rst_rcvd.clear(); break;
-            case 5: q.station_callsign = station + "/P"; break;
-            case 6: q.frequency_hz = 14076000; break;
-            default: break;
-        }
-    }
-    q.start_utc = format_rfc3339_seconds_z(UtcTime{start, 0});
-    return q;
-}
+using handlers::testing::logged;
 
 std::string json_string(std::string_view text) { return json::to_compact(std::string(text)); }
 

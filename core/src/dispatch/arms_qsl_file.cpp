@@ -1,0 +1,28 @@
+// QSL files between operators: the proposed name, the two exports that the
+// shell's save dialogs run, and previewing and accepting a received file.
+#include "dispatch/arms.hpp"
+#include "handlers/services/qsl_files.hpp"
+
+namespace korvale::dispatch {
+namespace {
+
+json::Value qsl_file_name(Session& session, requests::QslFileName&& request) {
+    return json::Value(handlers::handle_qsl_file_name(session, request));
+}
+json::Value export_qsl(Session& session, requests::ExportQsl&& request) {
+    return json::Value(handlers::handle_export_qsl(session, request));
+}
+json::Value export_qsl_folder(Session& session, requests::ExportQslFolder&& request) {
+    return json::to_value(handlers::handle_export_qsl_folder(session, request));
+}
+
+}  // namespace
+
+void add_qsl_file_arms(ArmTable& table) {
+    using namespace requests;
+    table.set<QslFileName, &qsl_file_name>();
+    table.set<ExportQsl, &export_qsl>();
+    table.set<ExportQslFolder, &export_qsl_folder>();
+}
+
+}  // namespace korvale::dispatch
