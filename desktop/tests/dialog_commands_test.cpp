@@ -317,6 +317,42 @@ TEST(DialogCommands, ImportThroughAPickThenSaveAdifAndCabrillo) {
     EXPECT_TRUE(read_file(cbr).starts_with("START-OF-LOG: 3.0\r\n"));
 }
 
+TEST(DialogCommands, SaveQslWritesTheFileWhereChosenAndTheFolderSaveOnePerStation) {
+    DialogShell shell;
+    shell.found();
+    const std::string source = shell.file("contest.adi", kContest);
+    ASSERT_NE(shell
+                  .request(R"({"command":"import_adif","path":")" +
+                           shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
+                  .find(R"("added":2)"),
+              std::string::npos);
+    const json::Value page =
+        shell.value("desktop_request",
+                    R"({"logbook":"main","request":{"command":"rows","page":"active","sort":"time","limit":10}})");
+    std::vector<std::string> ids;
+    for (const auto& row : page.find("rows")->items()) ids.push_back(row.find("id")->as_string());
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string both = R"({"logbook":"main","ids":[")" + ids[0] + R"(",")" + ids[1] + R"("]})";
+    const std::string one = R"({"logbook":"main","ids":[")" + ids[0] + R"("]})";
+
+    const fs::path file = shell.files / "out.qsl";
+    shell.chooser->queue(ChooserAnswer::path(file.string()));
+    EXPECT_EQ(shell.value("save_qsl", one).as_string(), file.string());
+    const std::string proposed = shell.last_dialog().proposed_name.value_or("");
+    EXPECT_TRUE(proposed.starts_with("SP5ZZZ-P_") && proposed.ends_with(".qsl")) << proposed;
+    EXPECT_NE(read_file(file).find("korvale.qsl-file/1"), std::string::npos);
+
+    const fs::path folder = shell.files / "outbox";
+    fs::create_directories(folder);
+    shell.chooser->queue(ChooserAnswer::path(folder.string()));
+    const json::Value saved = shell.value("save_qsl_folder", both);
+    ASSERT_EQ(saved.find("files")->items().size(), 2u);
+    for (const auto& f : saved.find("files")->items()) {
+        EXPECT_EQ(fs::path(f.as_string()).parent_path(), folder);
+        EXPECT_TRUE(fs::exists(f.as_string())) << f.as_string();
+    }
+}
+
 TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     DialogShell shell;
     shell.found();
