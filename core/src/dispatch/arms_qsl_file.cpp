@@ -15,6 +15,12 @@ json::Value export_qsl(Session& session, requests::ExportQsl&& request) {
 json::Value export_qsl_folder(Session& session, requests::ExportQslFolder&& request) {
     return json::to_value(handlers::handle_export_qsl_folder(session, request));
 }
+json::Value preview_qsl(Session& session, requests::PreviewQsl&& request) {
+    return json::to_value(handlers::handle_preview_qsl(session, request));
+}
+json::Value accept_qsl(Session& session, requests::AcceptQsl&& request) {
+    return json::to_value(handlers::handle_accept_qsl(session, request));
+}
 
 }  // namespace
 
@@ -23,6 +29,8 @@ void add_qsl_file_arms(ArmTable& table) {
     table.set<QslFileName, &qsl_file_name>();
     table.set<ExportQsl, &export_qsl>();
     table.set<ExportQslFolder, &export_qsl_folder>();
+    table.set<PreviewQsl, &preview_qsl>();
+    table.set<AcceptQsl, &accept_qsl>();
 }
 
 }  // namespace korvale::dispatch

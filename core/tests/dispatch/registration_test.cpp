@@ -11,7 +11,7 @@ namespace korvale::dispatch {
 namespace {
 
 TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
-    const std::vector<std::string_view> unbuilt = {"preview_qsl", "accept_qsl", "peers"};
+    const std::vector<std::string_view> unbuilt = {"peers"};
     EXPECT_EQ(unbuilt_kinds(), unbuilt);
 }
 

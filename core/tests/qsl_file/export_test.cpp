@@ -32,7 +32,7 @@ protected:
 
 TEST_F(Export, NamePartsKeepOnlyLettersDigitsAndDashes) {
     const std::pair<const char*, const char*> cases[] = {
-        {" q2bb/p\t", "Q2BB-P"}, {"SP1-ABC", "SP1-ABC"}, {"../X", "-X"}, {"A\\B:C*?", "ABC"},
+        {" q2bb/p\t", "Q2BB-P"}, {"SP1-ABC", "SP1-ABC"},       {"../X", "-X"}, {"A\\B:C*?", "ABC"},
         {"ŻÓŁW", "W"},           {"\u00a0q1aa\u2003", "Q1AA"}, {"..", ""},     {"", ""},
     };
     for (const auto& [call, part] : cases) EXPECT_EQ(qsl_file_name_part(call), part) << call;

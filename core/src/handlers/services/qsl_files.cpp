@@ -8,11 +8,12 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
-#include "logbooks/view_queries.hpp"
-#include "model/view.hpp"
 #include "handlers/messages.hpp"
 #include "handlers/services/qrz_check.hpp"
+#include "logbooks/view_queries.hpp"
+#include "model/view.hpp"
 #include "qsl_file/export.hpp"
+#include "qsl_file/receive.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -85,6 +86,20 @@ QslFolderReply handle_export_qsl_folder(session::Session& session, const request
         reply.files.push_back(write_into_folder(request.directory, name, text).string());
     }
     return reply;
+}
+
+claim::QslPreview handle_preview_qsl(session::Session& session, const requests::PreviewQsl& request) {
+    store::Store store = session::open_joined_store(session);
+    return qsl_file::preview_qsl_file(store, request.text);
+}
+
+std::vector<Uuid> handle_accept_qsl(session::Session& session, const requests::AcceptQsl& request, const Clock& clock) {
+    refuse_in_listener_logbook(session);
+    std::vector<qsl_file::Selection> selected;
+    selected.reserve(request.selected.size());
+    for (const requests::QslSelection& s : request.selected) selected.push_back({s.digest, s.qso, s.expected_heads});
+    store::Store store = session::open_joined_store(session);
+    return qsl_file::accept_qsl_file(store, request.text, selected, request.recognize, clock);
 }
 
 }  // namespace korvale::handlers

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ids.hpp"
+#include "claim/records.hpp"
 #include "json/json.hpp"
 #include "requests/files.hpp"
 #include "session/session.hpp"
@@ -33,5 +35,12 @@ std::string handle_export_qsl(session::Session& session, const requests::ExportQ
 // contact is checked before the first file is written.
 QslFolderReply handle_export_qsl_folder(session::Session& session, const requests::ExportQslFolder& request,
                                         const Clock& clock = system_clock());
+
+// Writes nothing.
+claim::QslPreview handle_preview_qsl(session::Session& session, const requests::PreviewQsl& request);
+// The chosen contacts' ids, in the order chosen. Accepting issues the
+// logbook's own claims, so a listener's logbook accepts no file.
+std::vector<Uuid> handle_accept_qsl(session::Session& session, const requests::AcceptQsl& request,
+                                    const Clock& clock = system_clock());
 
 }  // namespace korvale::handlers

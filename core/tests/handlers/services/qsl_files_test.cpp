@@ -60,7 +60,9 @@ TEST_F(QslFiles, ExportWritesANewFileWithADotQslNameOnly) {
     for (const char* name : {"x.QSL", "x.qsl.txt", ".qsl", "x", "x.", "x.qsl/"}) {
         for (const std::uint8_t english : {1, 0}) {
             set_message_language(english);
-            EXPECT_EQ(error_of([&] { handle_export_qsl(session(), {{a}, out() / name}); }),
+            EXPECT_EQ(error_of([&] {
+                          handle_export_qsl(session(), {{a}, out() / name});
+                      }),
                       english ? "Choose a name with the .qsl extension." : "Wybierz nazwę z rozszerzeniem .qsl.")
                 << name;
         }
@@ -72,13 +74,17 @@ TEST_F(QslFiles, ExportWritesANewFileWithADotQslNameOnly) {
     const fs::path taken = out() / "taken.qsl";
     std::ofstream(taken) << "mine";
     const Uuid b = log(contact("Q1AA", "Q2BB/P", "2024-05-01T11:00:00Z"));
-    EXPECT_EQ(full_error_of([&] { handle_export_qsl(session(), {{b}, taken}); }),
+    EXPECT_EQ(full_error_of([&] {
+                  handle_export_qsl(session(), {{b}, taken});
+              }),
               "Cannot save the file. Choose a new name and a folder you can write to.: File exists (os error 17)");
     EXPECT_EQ(read_file(taken), "mine");
     EXPECT_EQ(claims(), 2);
     // A folder that is not there.
     set_message_language(0);
-    EXPECT_EQ(error_of([&] { handle_export_qsl(session(), {{b}, out() / "gone" / "new.qsl"}); }),
+    EXPECT_EQ(error_of([&] {
+                  handle_export_qsl(session(), {{b}, out() / "gone" / "new.qsl"});
+              }),
               "Nie można zapisać pliku. Wybierz nową nazwę i katalog z prawem zapisu.");
     EXPECT_EQ(claims(), 2);  // the same claim again: the contact is unchanged
 }
@@ -106,12 +112,16 @@ TEST_F(QslFiles, TheFolderGetsOneFilePerCorrespondentUnderAFreeName) {
     write(trashed, model::delete_change());
     for (const std::uint8_t english : {1, 0}) {
         set_message_language(english);
-        EXPECT_EQ(error_of([&] { handle_export_qsl_folder(session(), {{dl, trashed}, empty}); }),
+        EXPECT_EQ(error_of([&] {
+                      handle_export_qsl_folder(session(), {{dl, trashed}, empty});
+                  }),
                   "QSO nie istnieje albo jest w koszu");
     }
     EXPECT_TRUE(fs::is_empty(empty));
     set_message_language(1);
-    EXPECT_EQ(error_of([&] { handle_export_qsl_folder(session(), {{dl}, out() / "gone"}); }),
+    EXPECT_EQ(error_of([&] {
+                  handle_export_qsl_folder(session(), {{dl}, out() / "gone"});
+              }),
               "Cannot save the file. Choose a folder you can write to.");
 }
 
@@ -121,10 +131,11 @@ TEST_F(QslFiles, AListenersLogbookWritesNoQslFile) {
         store::Store s = open();
         store::write_setting(s, store::kListenerKey, "yes");
     }
-    EXPECT_EQ(error_of([&] { handle_export_qsl(session(), {{a}, out() / "a.qsl"}); }).rfind("Not in a listener's", 0),
+    EXPECT_EQ(error_of([&] {
+                  handle_export_qsl(session(), {{a}, out() / "a.qsl"});
+              }).rfind("Not in a listener's", 0),
               0u);
-    EXPECT_EQ(error_of([&] { handle_export_qsl_folder(session(), {{a}, out()}); }).rfind("Not in a listener's", 0),
-              0u);
+    EXPECT_EQ(error_of([&] { handle_export_qsl_folder(session(), {{a}, out()}); }).rfind("Not in a listener's", 0), 0u);
     EXPECT_EQ(claims(), 0);
     EXPECT_TRUE(fs::is_empty(out()));
 }
