@@ -65,6 +65,17 @@ struct DialogShell : testing::BackendShell {
         EXPECT_FALSE(shown.empty());
         return shown.empty() ? ChooserRequest{} : shown.back();
     }
+    // A founded logbook holding the two contest contacts, imported through a
+    // pick; answers the imported file.
+    std::string contest_imported() {
+        found();
+        const std::string source = file("contest.adi", kContest);
+        EXPECT_NE(request(R"({"command":"import_adif","path":")" + token("pick_adif", R"({"logbook":"main"})", source) +
+                          R"("})")
+                      .find(R"("added":2)"),
+                  std::string::npos);
+        return source;
+    }
     // Picks `path` with the command and answers the token.
     std::string token(const std::string& command, const std::string& args, const std::string& path) {
         chooser->queue(ChooserAnswer::path(path));
@@ -319,13 +330,7 @@ TEST(DialogCommands, ImportThroughAPickThenSaveAdifAndCabrillo) {
 
 TEST(DialogCommands, SaveQslWritesTheFileWhereChosenAndTheFolderSaveOnePerStation) {
     DialogShell shell;
-    shell.found();
-    const std::string source = shell.file("contest.adi", kContest);
-    ASSERT_NE(shell
-                  .request(R"({"command":"import_adif","path":")" +
-                           shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
-                  .find(R"("added":2)"),
-              std::string::npos);
+    shell.contest_imported();
     const json::Value page =
         shell.value("desktop_request",
                     R"({"logbook":"main","request":{"command":"rows","page":"active","sort":"time","limit":10}})");
@@ -355,13 +360,7 @@ TEST(DialogCommands, SaveQslWritesTheFileWhereChosenAndTheFolderSaveOnePerStatio
 
 TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     DialogShell shell;
-    shell.found();
-    const std::string source = shell.file("contest.adi", kContest);
-    ASSERT_NE(shell
-                  .request(R"({"command":"import_adif","path":")" +
-                           shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
-                  .find(R"("added":2)"),
-              std::string::npos);
+    const std::string source = shell.contest_imported();
     struct Case {
         const char* command;
         const char* args;
