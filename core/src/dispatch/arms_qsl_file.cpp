@@ -1,6 +1,8 @@
 // QSL files between operators: the proposed name, the two exports that the
-// shell's save dialogs run, and previewing and accepting a received file.
+// shell's save dialogs run, previewing and accepting a received file, and
+// the view of peer confirmation they feed.
 #include "dispatch/arms.hpp"
+#include "handlers/services/peers_view.hpp"
 #include "handlers/services/qsl_files.hpp"
 
 namespace korvale::dispatch {
@@ -21,6 +23,7 @@ json::Value preview_qsl(Session& session, requests::PreviewQsl&& request) {
 json::Value accept_qsl(Session& session, requests::AcceptQsl&& request) {
     return json::to_value(handlers::handle_accept_qsl(session, request));
 }
+json::Value peers(Session& session, requests::Peers&&) { return json::to_value(handlers::handle_peers(session)); }
 
 }  // namespace
 
@@ -31,6 +34,7 @@ void add_qsl_file_arms(ArmTable& table) {
     table.set<ExportQslFolder, &export_qsl_folder>();
     table.set<PreviewQsl, &preview_qsl>();
     table.set<AcceptQsl, &accept_qsl>();
+    table.set<Peers, &peers>();
 }
 
 }  // namespace korvale::dispatch

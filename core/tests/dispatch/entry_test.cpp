@@ -82,16 +82,12 @@ TEST(RequestClassTable, ThirtySixKindsAreReadOnlyAndTheDryRunKindsFollowTheirFla
 
 using Entry = testing::SessionTest;
 
-// peers has no arm yet, a link_peer without an identity and a
+// A history of no contact, a link_peer without an identity and a
 // mark_confirmation without channels fail at once; each error is a handler
 // failure like any other and shows how the entry treats one.
 TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
-    try {
-        run_request(session(), Peers{});
-        FAIL() << "peers answered";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "The request `peers` is not available in this version yet.");
-    }
+    EXPECT_THROW(run_request(session(), History{}), Error);
+    EXPECT_NO_THROW(run_request(session(), Peers{}));
     EXPECT_EQ(changes(), 0);
     EXPECT_THROW(run_request(session(), LinkPeer{}), Error);
     EXPECT_EQ(changes(), 1);
@@ -101,12 +97,10 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     EXPECT_EQ(changes(), 1);
     EXPECT_THROW(run_request(session(), MarkConfirmation{}), Error);
     EXPECT_EQ(changes(), 2);
+    // What a kind without an arm would answer.
+    EXPECT_EQ(unbuilt_kind_error("peers").message(), "The request `peers` is not available in this version yet.");
     set_message_language(0);
-    try {
-        run_request(session(), Peers{});
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Polecenie `peers` nie jest jeszcze dostępne w tej wersji.");
-    }
+    EXPECT_EQ(unbuilt_kind_error("peers").message(), "Polecenie `peers` nie jest jeszcze dostępne w tej wersji.");
 }
 
 TEST_F(Entry, ClosingTwiceIsOneCloseAndSilencesTheCallbacks) {

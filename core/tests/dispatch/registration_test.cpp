@@ -1,5 +1,5 @@
-// Which kinds still answer "not available in this version yet": each area
-// that builds its arms takes its names out of this list.
+// No kind answers "not available in this version yet": every area has
+// built its arms.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -10,10 +10,7 @@
 namespace korvale::dispatch {
 namespace {
 
-TEST(DispatchRegistration, TheKindsWithoutAnArmAreExactlyTheseInKindOrder) {
-    const std::vector<std::string_view> unbuilt = {"peers"};
-    EXPECT_EQ(unbuilt_kinds(), unbuilt);
-}
+TEST(DispatchRegistration, EveryKindHasAnArm) { EXPECT_EQ(unbuilt_kinds(), std::vector<std::string_view>{}); }
 
 }  // namespace
 }  // namespace korvale::dispatch

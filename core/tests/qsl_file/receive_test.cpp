@@ -31,8 +31,8 @@ using testing_support::error_of;
 using testing_support::claims::contact;
 using testing_support::claims::Operator;
 
-constexpr std::int64_t kCwStart = 1714557600;    // 2024-05-01T10:00:00Z
-constexpr std::int64_t kSsbStart = 1714561200;   // an hour later
+constexpr std::int64_t kCwStart = 1714557600;   // 2024-05-01T10:00:00Z
+constexpr std::int64_t kSsbStart = 1714561200;  // an hour later
 std::string at(std::int64_t seconds) { return format_rfc3339_seconds_z(UtcTime{seconds, 0}); }
 
 class Receive : public ::testing::Test {
@@ -112,8 +112,7 @@ TEST_F(Receive, OnlyExactMatchesAreCandidates) {
     std::sort(expected.begin(), expected.end());
     for (const Uuid& id : found)
         EXPECT_TRUE(std::find(expected.begin(), expected.end(), id) != expected.end()) << what[id];
-    for (const Uuid& id : expected)
-        EXPECT_TRUE(std::find(found.begin(), found.end(), id) != found.end()) << what[id];
+    for (const Uuid& id : expected) EXPECT_TRUE(std::find(found.begin(), found.end(), id) != found.end()) << what[id];
 }
 
 TEST_F(Receive, ThePreviewNamesTheSenderAndShowsItsClaims) {
@@ -173,19 +172,33 @@ TEST_F(Receive, AcceptingChecksEveryChoiceBeforeWritingAnything) {
     const std::vector<Case> cases = {
         {{}, true, "Wybierz QSO do potwierdzenia.", "Wybierz QSO do potwierdzenia."},
         {std::vector<Selection>(251, good), true, "Wybierz QSO do potwierdzenia.", "Wybierz QSO do potwierdzenia."},
-        {{good}, false, "First confirm who you received the file from.",
+        {{good},
+         false,
+         "First confirm who you received the file from.",
          "Najpierw potwierdź, od kogo otrzymałeś plik."},
-        {{good, choose(e["SSB"], mine)}, true, "One QSO can be chosen only once.",
+        {{good, choose(e["SSB"], mine)},
+         true,
+         "One QSO can be chosen only once.",
          "Jedno QSO może być wybrane tylko raz."},
-        {{good, choose(e["CW"], portable)}, true, "One QSO can be chosen only once.",
+        {{good, choose(e["CW"], portable)},
+         true,
+         "One QSO can be chosen only once.",
          "Jedno QSO może być wybrane tylko raz."},
-        {{{std::string(64, 'a'), mine, alpha.heads(mine)}}, true, "The claim is not in the file.",
+        {{{std::string(64, 'a'), mine, alpha.heads(mine)}},
+         true,
+         "The claim is not in the file.",
          "Deklaracja nie występuje w pliku."},
-        {{choose(e["CW"], elsewhere)}, true, "The QSO data does not match the claim.",
+        {{choose(e["CW"], elsewhere)},
+         true,
+         "The QSO data does not match the claim.",
          "Dane QSO nie pasują do deklaracji."},
-        {{choose(e["SSB"], portable), choose(e["CW"], portable)}, true, "One QSO can be chosen only once.",
+        {{choose(e["SSB"], portable), choose(e["CW"], portable)},
+         true,
+         "One QSO can be chosen only once.",
          "Jedno QSO może być wybrane tylko raz."},
-        {{choose(e["SSB"], portable), stale}, true, "The QSO has changed. Load the file again.",
+        {{choose(e["SSB"], portable), stale},
+         true,
+         "The QSO has changed. Load the file again.",
          "QSO zmieniło się. Wczytaj plik ponownie."},
         {{two_heads}, true, "The QSO has changed. Load the file again.", "QSO zmieniło się. Wczytaj plik ponownie."},
     };
