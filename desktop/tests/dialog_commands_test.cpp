@@ -65,6 +65,17 @@ struct DialogShell : testing::BackendShell {
         EXPECT_FALSE(shown.empty());
         return shown.empty() ? ChooserRequest{} : shown.back();
     }
+    // A founded logbook holding the two contest contacts, imported through a
+    // pick; answers the imported file.
+    std::string contest_imported() {
+        found();
+        const std::string source = file("contest.adi", kContest);
+        EXPECT_NE(request(R"({"command":"import_adif","path":")" + token("pick_adif", R"({"logbook":"main"})", source) +
+                          R"("})")
+                      .find(R"("added":2)"),
+                  std::string::npos);
+        return source;
+    }
     // Picks `path` with the command and answers the token.
     std::string token(const std::string& command, const std::string& args, const std::string& path) {
         chooser->queue(ChooserAnswer::path(path));
@@ -127,6 +138,8 @@ TEST(KitFileName, StripsEveryAdiEndingCaseSensitively) {
 const std::pair<const char*, const char*> kDialogCommands[] = {
     {"save_adif", R"({"logbook":"main","ids":[],"filter":{}})"},
     {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})"},
+    {"save_qsl", R"({"logbook":"main","ids":[]})"},
+    {"save_qsl_folder", R"({"logbook":"main","ids":[]})"},
     {"save_package", R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})"},
     {"save_recovery", R"({"logbook":"main","passphrase":"correct horse battery"})"},
     {"pick_adif", R"({"logbook":"main"})"},
@@ -206,6 +219,11 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
         {"save_package",
          R"({"logbook":"main","preview":"00000000-0000-4000-8000-000000000001"})",
          {A::save_file, {}, {}, stem + "_paczka", {}}},
+        // A name request that fails proposes the fixed name.
+        {"save_qsl",
+         R"({"logbook":"main","ids":["00000000-0000-4000-8000-00000000dead"]})",
+         {A::save_file, {}, {{"korvale confirmations", {"qsl"}}}, "potwierdzenia.qsl", {}}},
+        {"save_qsl_folder", R"({"logbook":"main","ids":[]})", {A::open_folder, {}, {}, {}, {}}},
         {"save_recovery",
          R"({"logbook":"main","passphrase":"correct horse battery"})",
          {A::save_file, {}, {{"korvale recovery kit", {"json"}}}, stem + "_pakiet-odzyskiwania.json", {}}},
@@ -222,6 +240,9 @@ TEST(DialogCommands, WhatEachDialogIsShown) {
     shell.chooser->queue(ChooserAnswer::cancelled());
     ASSERT_EQ(shell.answer("pick_recovery", R"({"logbook":"main"})"), "null");
     EXPECT_EQ(shell.last_dialog().filters.at(0).name, "Pakiet odzyskiwania korvalea");
+    shell.chooser->queue(ChooserAnswer::cancelled());
+    ASSERT_EQ(shell.answer("save_qsl", R"({"logbook":"main","ids":[]})"), "null");
+    EXPECT_EQ(shell.last_dialog().filters.at(0).name, "Potwierdzenia korvalea");
 }
 
 TEST(DialogCommands, PickedTokensServeTheirOwnLogbookAndPurposeOnly) {
@@ -307,15 +328,39 @@ TEST(DialogCommands, ImportThroughAPickThenSaveAdifAndCabrillo) {
     EXPECT_TRUE(read_file(cbr).starts_with("START-OF-LOG: 3.0\r\n"));
 }
 
+TEST(DialogCommands, SaveQslWritesTheFileWhereChosenAndTheFolderSaveOnePerStation) {
+    DialogShell shell;
+    shell.contest_imported();
+    const json::Value page =
+        shell.value("desktop_request",
+                    R"({"logbook":"main","request":{"command":"rows","page":"active","sort":"time","limit":10}})");
+    std::vector<std::string> ids;
+    for (const auto& row : page.find("rows")->items()) ids.push_back(row.find("id")->as_string());
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string both = R"({"logbook":"main","ids":[")" + ids[0] + R"(",")" + ids[1] + R"("]})";
+    const std::string one = R"({"logbook":"main","ids":[")" + ids[0] + R"("]})";
+
+    const fs::path file = shell.files / "out.qsl";
+    shell.chooser->queue(ChooserAnswer::path(file.string()));
+    EXPECT_EQ(shell.value("save_qsl", one).as_string(), file.string());
+    const std::string proposed = shell.last_dialog().proposed_name.value_or("");
+    EXPECT_TRUE(proposed.starts_with("SP5ZZZ-P_") && proposed.ends_with(".qsl")) << proposed;
+    EXPECT_NE(read_file(file).find("korvale.qsl-file/1"), std::string::npos);
+
+    const fs::path folder = shell.files / "outbox";
+    fs::create_directories(folder);
+    shell.chooser->queue(ChooserAnswer::path(folder.string()));
+    const json::Value saved = shell.value("save_qsl_folder", both);
+    ASSERT_EQ(saved.find("files")->items().size(), 2u);
+    for (const auto& f : saved.find("files")->items()) {
+        EXPECT_EQ(fs::path(f.as_string()).parent_path(), folder);
+        EXPECT_TRUE(fs::exists(f.as_string())) << f.as_string();
+    }
+}
+
 TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
     DialogShell shell;
-    shell.found();
-    const std::string source = shell.file("contest.adi", kContest);
-    ASSERT_NE(shell
-                  .request(R"({"command":"import_adif","path":")" +
-                           shell.token("pick_adif", R"({"logbook":"main"})", source) + R"("})")
-                  .find(R"("added":2)"),
-              std::string::npos);
+    const std::string source = shell.contest_imported();
     struct Case {
         const char* command;
         const char* args;
@@ -341,6 +386,13 @@ TEST(DialogCommands, RefusalsBeforeAndAfterTheDialog) {
          "Saving the file was interrupted."},
         {"save_cabrillo", R"({"logbook":"main","contest":"TEST-CW","start":"2024-06-01T12:05:02Z","options":{}})",
          ChooserAnswer::path(odd), "Saving the file was interrupted."},
+        {"save_qsl", R"({"logbook":"main","ids":[]})", ChooserAnswer::url("file://nas/a.qsl"), "Invalid file path."},
+        {"save_qsl", R"({"logbook":"main","ids":[]})", ChooserAnswer::path(odd), "Saving the file was interrupted."},
+        {"save_qsl_folder", R"({"logbook":"main","ids":[]})", ChooserAnswer::url("smb://nas/q"),
+         "Invalid folder path."},
+        {"save_qsl_folder", R"({"logbook":"main","ids":[]})", ChooserAnswer::path(odd),
+         "Saving the files was interrupted."},
+        {"save_qsl", R"({"logbook":"main","ids":"x"})", std::nullopt, ""},
         {"pick_adif", R"({"logbook":"main"})", ChooserAnswer::path("relative.adi"), "Invalid file path."},
         {"pick_backup_folder", R"({"logbook":"main","restore":false})", ChooserAnswer::url("smb://nas/b"),
          "Invalid folder path."},

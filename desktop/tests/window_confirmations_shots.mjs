@@ -1,13 +1,17 @@
 // Takes the confirmations dialog from the real window under Xvfb, in both
 // languages and themes: marking by hand for two ticked contacts, the QRZ
-// logbook tab with a comparison and its lists, and the LoTW and eQSL tabs
-// after a download, the services being the browser suite's fakes on
-// 127.0.0.1 over a test authority and TQSL its fake on PATH. Run by
+// logbook tab with a comparison and its lists, the LoTW and eQSL tabs after
+// a download, and the QSL file tab with the preview of a file that a second
+// back end (the loopback host, its own data folder) saved for this station;
+// the services are the browser suite's fakes on 127.0.0.1 over a test
+// authority and TQSL its fake on PATH. Run by
 // window_shots.sh confirmations inside xvfb-run, whose server writes its
 // screen to KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_confirmations_shots.mjs BINARY SCRATCH_FOLDER SHOTS_FOLDER
-import { mkdirSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { createInterface } from 'node:readline';
 
 import {
   CONTACTS,
@@ -18,6 +22,7 @@ import {
   QRZ_ENTRIES,
   QRZ_KEY,
   TQSL_LOCATIONS,
+  contact,
 } from '../../web/tests/browser/confirmations-fixtures.mjs';
 import { startFakeEqsl } from '../../web/tests/browser/fake-eqsl.mjs';
 import { makeAuthority } from '../../web/tests/browser/fake-https.mjs';
@@ -50,6 +55,45 @@ const env = {
   ...tqsl.env,
 };
 const js = (value) => JSON.stringify(value);
+
+// DL1AB's QSL file for SP5ME, saved by a second back end that keeps his log.
+async function peerFile(path) {
+  const peer = spawn(binary, ['--browser-host', '--test-events'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+    env: { ...process.env, KORVALE_DATA: join(scratch, 'peer') },
+  });
+  const exited = new Promise((resolve) => peer.once('exit', resolve));
+  try {
+    const url = await new Promise((resolve, reject) => {
+      createInterface({ input: peer.stdout }).once('line', resolve);
+      peer.once('exit', (code) => reject(new Error(`the peer host ended with ${code}`)));
+    });
+    const post = async (rest, body) => {
+      const r = await fetch(new URL(rest, url), {
+        method: 'POST',
+        headers: { Origin: new URL(url).origin, 'Content-Type': 'application/json' },
+        body: JSON.stringify(body),
+      });
+      const text = await r.text();
+      if (!r.ok) throw new Error(`${rest}: ${text}`);
+      return text ? JSON.parse(text) : null;
+    };
+    const request = (logbook, r) => post('ipc/desktop_request', { logbook, request: r });
+    await request('main', { command: 'init', name: 'Peer', join_device: false, logbook: 'Peer' });
+    const logbook = (await post('ipc/logbooks', {})).find((l) => l.active).id;
+    for (const qso of [contact('DL1AB', 'SP5ME', '2026-03-01T10:20:30Z', '20m', 'CW', 'DL1AB'), contact('DL1AB', 'SP5ME', '2026-03-09T18:00:00Z', '40m', 'CW', 'DL1AB')]) {
+      await request(logbook, { command: 'save', qso, expected_heads: [], restore: false });
+    }
+    const { rows } = await request(logbook, { command: 'rows', page: 'active', sort: 'time', limit: 10 });
+    await post('test/choose', { path });
+    await post('ipc/save_qsl', { logbook, ids: rows.map((r) => r.id) });
+    return readFileSync(path, 'utf8');
+  } finally {
+    peer.stdin.end();
+    await exited;
+  }
+}
+const received = await peerFile(join(scratch, 'from-dl1ab.qsl'));
 
 const window = await launchWindow(binary, join(scratch, 'data'), env);
 const { until, evaluate, stop } = window;
@@ -105,6 +149,25 @@ try {
     }
     await click('.confirmation-modal .modal-close');
     await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
+    // The QSL file tab: two stations ticked, then DL1AB's file read.
+    await evaluate(`[...document.querySelectorAll('tbody tr')].filter((r) => /DL1AB|OK1XY/.test(r.textContent)).forEach((r) => r.querySelector('input[type=checkbox]').click()); true`);
+    await click('.log-toolbar .confirmations-button');
+    await tab(language === 'pl' ? 'Plik QSL' : 'QSL file');
+    await shown('the sending card', '.qsl-file-card button.primary');
+    await themes(`window-confirmations-qslfile-send-${language}`);
+    await evaluate(`((input) => {
+      const files = new DataTransfer();
+      files.items.add(new File([${js(received)}], 'from-dl1ab.qsl', { type: 'application/json' }));
+      input.files = files.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return true;
+    })(document.querySelector('.qsl-file-card input[type=file]'))`);
+    await shown('the preview', '.qsl-preview');
+    await click('.qsl-identity summary');
+    await themes(`window-confirmations-qslfile-receive-${language}`);
+    await click('.confirmation-modal .modal-close');
+    await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
+    await evaluate(`[...document.querySelectorAll('tbody tr input[type=checkbox]:checked')].forEach((b) => b.click()); true`);
   }
 } finally {
   await stop();

@@ -126,6 +126,15 @@ constexpr auto json_record(json::type_t<SaveAdifArgs>) {
         "SaveAdifArgs", json::field("logbook", &SaveAdifArgs::logbook), json::field("ids", &SaveAdifArgs::ids),
         json::field("filter", &SaveAdifArgs::filter), json::optional("count", &SaveAdifArgs::count));
 }
+// save_qsl and save_qsl_folder: the contacts whose confirmations go out.
+struct SaveQslArgs {
+    std::string logbook;
+    std::vector<std::string> ids;
+};
+constexpr auto json_record(json::type_t<SaveQslArgs>) {
+    return json::record<SaveQslArgs>("SaveQslArgs", json::field("logbook", &SaveQslArgs::logbook),
+                                     json::field("ids", &SaveQslArgs::ids));
+}
 struct SaveCabrilloArgs {
     std::string logbook;
     std::string contest;
@@ -216,6 +225,8 @@ inline constexpr std::tuple kCommandArguments{
     ArgumentsOf<DeleteLogbookArgs>{"delete_logbook"},
     ArgumentsOf<SaveAdifArgs>{"save_adif"},
     ArgumentsOf<SaveCabrilloArgs>{"save_cabrillo"},
+    ArgumentsOf<SaveQslArgs>{"save_qsl"},
+    ArgumentsOf<SaveQslArgs>{"save_qsl_folder"},
     ArgumentsOf<LogbookArgs>{"pick_adif"},
     ArgumentsOf<PickTqslArgs>{"pick_tqsl"},
     ArgumentsOf<LogbookArgs>{"pick_recovery"},

@@ -25,6 +25,8 @@ constexpr Message kInvalidFilePath{"Nieprawidłowa ścieżka pliku.", "Invalid f
 constexpr Message kInvalidFolderPath{"Nieprawidłowa ścieżka katalogu.", "Invalid folder path."};
 constexpr Message kInvalidPath{"Nieprawidłowa ścieżka.", "Invalid path."};
 constexpr Message kSavingFileInterrupted{"Zapis pliku został przerwany.", "Saving the file was interrupted."};
+constexpr Message kSavingFilesInterrupted{"Zapis plików został przerwany.", "Saving the files was interrupted."};
+constexpr Message kQslFilter{"Potwierdzenia korvalea", "korvale confirmations"};
 constexpr Message kSavingPackageInterrupted{"Zapis paczki został przerwany.", "Saving the package was interrupted."};
 constexpr Message kSavingKitInterrupted{"Zapis pakietu został przerwany.", "Saving the kit was interrupted."};
 constexpr Message kChoosingFileInterrupted{"Wybór pliku został przerwany.", "Choosing the file was interrupted."};
@@ -102,6 +104,13 @@ ChooserRequest save_dialog(std::vector<FileFilter> filters, std::string proposed
     return r;
 }
 
+ChooserRequest open_dialog(ChooserAction action, std::vector<FileFilter> filters = {}) {
+    ChooserRequest r;
+    r.action = action;
+    r.filters = std::move(filters);
+    return r;
+}
+
 json::Value save_adif(const Call& c, Services& s) {
     Backend& b = backend_of(s, c.command);
     Chooser& chooser = chooser_of(s, c.command);
@@ -116,6 +125,32 @@ json::Value save_adif(const Call& c, Services& s) {
     return run_value(*ws.session, request_object("export_adif", {{"path", json::Value(text)},
                                                                  {"ids", text_array(args.ids)},
                                                                  {"filter", args.filter}}));
+}
+
+json::Value save_qsl(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    Chooser& chooser = chooser_of(s, c.command);
+    auto args = read_args<SaveQslArgs>(c.args, c.command);
+    Workspace ws = open_workspace(b, args.logbook);
+    const json::Value ids = text_array(args.ids);
+    const std::string name =
+        name_reply(*ws.session, request_object("qsl_file_name", {{"ids", ids}})).value_or("potwierdzenia.qsl");
+    auto path = ask(chooser, save_dialog({{std::string(tr(kQslFilter)), {"qsl"}}}, name), kInvalidFilePath);
+    if (!path) return nullptr;
+    const std::string text = request_path_text(*path, kSavingFileInterrupted);
+    return run_value(*ws.session, request_object("export_qsl", {{"ids", ids}, {"path", json::Value(text)}}));
+}
+
+json::Value save_qsl_folder(const Call& c, Services& s) {
+    Backend& b = backend_of(s, c.command);
+    Chooser& chooser = chooser_of(s, c.command);
+    auto args = read_args<SaveQslArgs>(c.args, c.command);
+    Workspace ws = open_workspace(b, args.logbook);
+    auto folder = ask(chooser, open_dialog(ChooserAction::open_folder), kInvalidFolderPath);
+    if (!folder) return nullptr;
+    const std::string text = request_path_text(*folder, kSavingFilesInterrupted);
+    return run_value(*ws.session, request_object("export_qsl_folder",
+                                                 {{"ids", text_array(args.ids)}, {"directory", json::Value(text)}}));
 }
 
 json::Value save_cabrillo(const Call& c, Services& s) {
@@ -189,13 +224,6 @@ json::Value pick(const Call& c, Services& s, const std::string& logbook, PathGra
     return json::to_value(handlers::grant_path(*b.grants, logbook, kind, std::move(*path)));
 }
 
-ChooserRequest open_dialog(ChooserAction action, std::vector<FileFilter> filters = {}) {
-    ChooserRequest r;
-    r.action = action;
-    r.filters = std::move(filters);
-    return r;
-}
-
 json::Value pick_adif(const Call& c, Services& s) {
     auto args = read_args<LogbookArgs>(c.args, c.command);
     // Filters match names as written, so both cases are listed.
@@ -262,6 +290,8 @@ std::string kit_file_name(const std::optional<std::string>& adif_name, std::stri
 void add_dialog_commands(CommandTable& table) {
     table.add({"save_adif", Runs::task, save_adif, kSavingFileInterrupted});
     table.add({"save_cabrillo", Runs::task, save_cabrillo, kSavingFileInterrupted});
+    table.add({"save_qsl", Runs::task, save_qsl, kSavingFileInterrupted});
+    table.add({"save_qsl_folder", Runs::task, save_qsl_folder, kSavingFilesInterrupted});
     table.add({"save_package", Runs::task, save_package, kSavingPackageInterrupted});
     table.add({"save_recovery", Runs::task, save_recovery, kSavingKitInterrupted});
     table.add({"pick_adif", Runs::task, pick_adif, kChoosingFileInterrupted});

@@ -16,8 +16,9 @@ namespace korvale::shell {
 
 class CommandTable;
 
-// save_adif, save_cabrillo, save_package, save_recovery, pick_adif,
-// pick_tqsl, pick_recovery, pick_backup_folder and show_backup_folder.
+// save_adif, save_cabrillo, save_qsl, save_qsl_folder, save_package,
+// save_recovery, pick_adif, pick_tqsl, pick_recovery, pick_backup_folder and
+// show_backup_folder.
 void add_dialog_commands(CommandTable& table);
 
 // The active logbook's backup folder when one is set and is a folder now;

@@ -95,6 +95,11 @@ export interface RecoveryKitSaved {
   header: RecoveryKitHeader;
 }
 
+// One QSL file per other station, the paths in writing order.
+export interface QslFilesSaved {
+  files: string[];
+}
+
 export interface PackageSaved {
   directory: string;
 }
@@ -111,7 +116,7 @@ export const savePackage = (preview: string) => invokeWithLogbook<PackageSaved |
 export const saveRecoveryKit = (passphrase: string) =>
   invokeWithLogbook<RecoveryKitSaved | null>('save_recovery', { passphrase });
 export const saveQslFile = (ids: string[]) => invokeWithLogbook<string | null>('save_qsl', { ids });
-export const saveQslFolder = (ids: string[]) => invokeWithLogbook('save_qsl_folder', { ids });
+export const saveQslFolder = (ids: string[]) => invokeWithLogbook<QslFilesSaved | null>('save_qsl_folder', { ids });
 
 // Outside the shell no dialog can be shown: every picker answers null.
 export const pickAdif = () => shellOnly(null, () => pickPath('pick_adif', 'adif'));

@@ -1022,6 +1022,43 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Pobieranie skrzynki eQSL… Przy wielu kartach to chwila.': 'Fetching the eQSL inbox… With many cards this takes a moment.',
   'Odrzucone przez eQSL': 'Refused by eQSL',
 
+  // confirmations: the QSL file tab
+  'Plik QSL działa na łącznościach zaznaczonych na stronie, najwyżej 250 naraz — nie na całym filtrze.':
+    'QSL files work on contacts ticked on the page, up to 250 at a time — not on the whole filter.',
+  'Wyślij plik korespondentowi': 'Send a file to the other station',
+  'Obie strony wymieniają pliki z korvalea. Po wczytaniu odpowiedzi zgodne QSO otrzymają potwierdzenie.':
+    'Both sides exchange korvale files. Once the reply is loaded, matching QSOs are confirmed.',
+  'Zapisz pliki QSL… ({0})': 'Save QSL files… ({0})',
+  'Zapisano {0}. Przekaż każdy plik jego korespondentowi.': 'Saved {0}. Pass each file on to its station.',
+  'Zapisz plik QSL…': 'Save QSL file…',
+  'Zapisano {0}. Przekaż plik korespondentowi.': 'Saved {0}. Pass the file to the other station.',
+  'Żeby zapisać plik QSL dla korespondenta, zaznacz jego łączności w Dzienniku i kliknij Potwierdzenia.':
+    'To save a QSL file for a station, tick its contacts in the Log and click Confirmations.',
+  'Otrzymany plik': 'Received file',
+  'Plik QSL od korespondenta': 'QSL file from the other station',
+  'Wczytaj plik QSL…': 'Load QSL file…',
+  'Plik potwierdzeń przekracza 2 MiB.': 'The confirmation file exceeds 2 MiB.',
+  'Nadawca:': 'Sender:',
+  'rozpoznany podpis': 'known signature',
+  'nowy podpis': 'new signature',
+  'Rozpoznaję nadawcę tego pliku i chcę przyjąć jego potwierdzenia.':
+    'I recognise the sender of this file and want to accept their confirmations.',
+  'Podpis nadawcy': "Sender's signature",
+  'Podpis chroni treść pliku. Nie poświadcza prawa do znaku. Przy nowym podpisie sprawdź nadawcę kanałem, którym otrzymałeś plik.':
+    "The signature protects the file's content. It does not prove the right to the callsign. For a new signature, check the sender through the channel the file came by.",
+  'Brak zgodnego QSO w Twoim dzienniku. Sprawdź znak, czas, pasmo i emisję.':
+    'No matching QSO in your log. Check the callsign, time, band and mode.',
+  'Twój wpis': 'Your entry',
+  'Wybierz właściwe QSO…': 'Choose the right QSO…',
+  'Pomiń': 'Skip',
+  'Ten sam wpis wybrano kilka razy. Wybierz go tylko raz.': 'The same entry was chosen more than once. Choose it only once.',
+  'Przyjmij potwierdzenia ({0})': 'Accept confirmations ({0})',
+  'Potwierdzono QSO: {0}. Jeśli nie wysłałeś jeszcze własnego pliku, zapisz odpowiedź.':
+    'QSOs confirmed: {0}. If you have not sent your own file yet, save a reply.',
+  'Zapisz plik odpowiedzi…': 'Save reply file…',
+  'Zapisz odpowiedź dla {0}…': 'Save reply for {0}…',
+  'Przetwarzanie pliku…': 'Processing the file…',
+
   // devices and pairing
   'To urządzenie czeka na dołączenie do logu.': 'This device is waiting to join the log.',
   'Odłączone · synchronizacja wyłączona': 'Disconnected · sync off',

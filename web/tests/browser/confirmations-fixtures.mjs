@@ -4,10 +4,10 @@
 // SP5ME/P contact is of a callsign without a QRZ key.
 export const QRZ_KEY = 'ABCD-1234-EFGH-5678';
 
-const contact = (station_callsign, call, start_utc, band, mode) => ({
+export const contact = (station_callsign, call, start_utc, band, mode, operator = 'SP5ME') => ({
   station_callsign,
   call,
-  operator: 'SP5ME',
+  operator,
   start_utc,
   band,
   mode,

@@ -50,7 +50,7 @@ describe('the confirmations dialog', () => {
     await page.keyboard.press('Enter');
     await dialog().waitFor();
     assert.equal(await dialog().locator('h2').innerText(), 'Confirmations');
-    assert.deepEqual(await dialog().getByRole('tab').allTextContents(), ['LoTW', 'eQSL', 'QRZ.com']);
+    assert.deepEqual(await dialog().getByRole('tab').allTextContents(), ['LoTW', 'eQSL', 'QRZ.com', 'QSL file']);
     assert.equal(await dialog().getByRole('tab', { selected: true }).innerText(), 'LoTW');
     await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
     await close();

@@ -1,6 +1,6 @@
-// The confirmations dialog: marking by hand and the confirmation services'
-// tabs. It keeps no logbook data: every action is a request, and what it
-// shows is forgotten when it closes.
+// The confirmations dialog: marking by hand, the confirmation services'
+// tabs and QSL files. It keeps no logbook data: every action is a request,
+// and what it shows is forgotten when it closes.
 import { useState } from 'react';
 
 import type { QsoView, Run } from '../../bridge';
@@ -13,6 +13,7 @@ import { LotwCard } from './LotwCard';
 import { ManualMarkCard } from './ManualMarkCard';
 import type { ConfirmationScope, ConfirmationsTab, ServiceTab } from './props';
 import { QrzCard } from './QrzCard';
+import { QslFileTab, useQslFile } from './QslFileTab';
 import { dialogTitle, firstTab, offeredTabs, storeTab, storedTab, tabLabel } from './tabs';
 import './confirmations.css';
 
@@ -35,6 +36,11 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
   const tabs = offeredTabs(scoped, props.listener);
   const [tab, setTab] = useState<ConfirmationsTab>(() => firstTab(scoped, props.listener, props.start, storedTab()));
   const [notice, setNotice] = useState('');
+  const [error, setError] = useState('');
+  const file = useQslFile(props.run, (e, n) => {
+    setError(e);
+    setNotice(n);
+  });
   const scope: ConfirmationScope | undefined = props.scope && {
     ...props.scope,
     ids: 'ids' in props.scope.selection ? props.scope.selection.ids : [],
@@ -42,6 +48,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
   const choose = (next: ConfirmationsTab) => {
     setTab(next);
     setNotice('');
+    setError('');
     storeTab(next);
   };
   const tabProps = { scope, run: props.run, onSettings: props.onSettings };
@@ -61,6 +68,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
             role="tab"
             aria-selected={tab === t}
             className={`tab${tab === t ? ' active' : ''}`}
+            disabled={file.busy}
             onClick={() => choose(t)}
           >
             {tabLabel(t)}
@@ -74,12 +82,19 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
           )}
         </p>
       )}
+      {file.busy && <p role="status">{translate('Przetwarzanie pliku…')}</p>}
       {notice && <p role="status">{notice}</p>}
+      {error && (
+        <p className="error" role="alert">
+          {error}
+        </p>
+      )}
       <div role="tabpanel" aria-label={tabLabel(tab)}>
         {tab === 'manual' && scope && <ManualMarkCard scope={scope} run={props.run} onNotice={setNotice} />}
         {tab === 'lotw' && <LotwCard {...tabProps} />}
         {tab === 'eqsl' && <EqslCard {...tabProps} />}
         {tab === 'qrz' && <QrzCard {...tabProps} ownCalls={ownCallsigns(props.rows)} />}
+        {tab === 'file' && <QslFileTab rows={props.rows} scope={scope} state={file} />}
       </div>
     </ModalDialog>
   );

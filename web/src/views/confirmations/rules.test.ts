@@ -12,9 +12,9 @@ inPolish();
 describe('tabs of the dialog', () => {
   it.each([
     // scoped, listener, start, stored -> offered, first
-    [false, false, undefined, 'qrz', ['lotw', 'eqsl', 'qrz'], 'qrz'],
-    [true, false, undefined, 'qrz', ['manual', 'lotw', 'eqsl', 'qrz'], 'manual'],
-    [true, false, 'eqsl', 'qrz', ['manual', 'lotw', 'eqsl', 'qrz'], 'eqsl'],
+    [false, false, undefined, 'qrz', ['lotw', 'eqsl', 'qrz', 'file'], 'qrz'],
+    [true, false, undefined, 'qrz', ['manual', 'lotw', 'eqsl', 'qrz', 'file'], 'manual'],
+    [true, false, 'eqsl', 'qrz', ['manual', 'lotw', 'eqsl', 'qrz', 'file'], 'eqsl'],
     [false, true, 'lotw', 'qrz', ['eqsl'], 'eqsl'],
     [true, true, 'qrz', 'lotw', ['manual', 'eqsl'], 'manual'],
   ] as const)('scope %s, listener %s, start %s, stored %s', (scoped, listener, start, stored, offered, first) => {

@@ -32,7 +32,7 @@ export function offeredTabs(scoped: boolean, listener: boolean): ConfirmationsTa
   if (scoped) tabs.push('manual');
   if (!listener) tabs.push('lotw');
   tabs.push('eqsl');
-  if (!listener) tabs.push('qrz');
+  if (!listener) tabs.push('qrz', 'file');
   return tabs;
 }
 
