@@ -62,13 +62,6 @@ bool store_checked(store::Connection& connection, Table table, const std::vector
     return written;
 }
 
-// A record held as a plain value, read as its typed record through its
-// canonical text, so the typed reader's rules and messages apply.
-template <class T>
-crypto::Signed<T> typed(const store::SignedBody& envelope) {
-    return json::from_text<crypto::Signed<T>>(json::to_canonical(envelope));
-}
-
 struct StoredSections {
     bool new_revocation = false;
     bool new_claim_or_proof = false;
@@ -92,12 +85,12 @@ StoredSections store_record_sections(store::Store& store, const Bundle& bundle, 
     }
     store_checked(connection, Table::links, bundle.links, checks.links, context, "peer links");
     for (const store::SignedBody& body : bundle.presets) {
-        const store::SignedPreset preset = typed<model::PresetRecord>(body);
+        const store::SignedPreset preset = typed_record<store::SignedPreset>(body);
         store::check_received_preset(connection, preset, context.collection);
         store::write_section_record(connection, Table::presets, store::signed_preset_digest(preset), preset);
     }
     for (const store::SignedBody& body : bundle.settings) {
-        const store::SignedSetting setting = typed<model::SettingRecord>(body);
+        const store::SignedSetting setting = typed_record<store::SignedSetting>(body);
         store::check_setting_record(connection, setting, context.collection);
         store::write_section_record(connection, Table::settings, store::signed_setting_digest(setting), setting);
     }
@@ -128,9 +121,11 @@ AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, co
     auto outcome = projection::project_events_chunked(connection, context, std::move(bundle.events), false,
                                                       stored.new_revocation, progress);
     check_pending_dependencies(outcome.deferred);
-    // A claim or proof of a contact this store has erased stays erased.
-    if (stored.new_claim_or_proof) projection::purged_entities(connection);
-    return {std::move(outcome.deferred), purge && outcome.placed > 0};
+    // A claim or proof of an erased contact goes, whether the claim or the
+    // purge is what arrived.
+    const bool placed_purge = purge && outcome.placed > 0;
+    if (stored.new_claim_or_proof || placed_purge) projection::purged_entities(connection);
+    return {std::move(outcome.deferred), placed_purge};
 }
 
 void checkpoint_applied(store::Connection& connection) noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.hpp"
 #include "store/bundle.hpp"
 #include "store/store.hpp"
 #include "store/verify.hpp"
@@ -23,6 +24,14 @@ inline constexpr std::size_t kBundleEventLimit = 2'000'000;
 // returns the canonical text to store; the row id is its digest. A check
 // left empty refuses its whole section: stored unchecked, such records
 // would be passed on to every peer as if genuine.
+// A record the bundle holds as a plain value (or a shape with plain
+// values), read as its typed record through its canonical text, so that
+// the typed reader's rules and messages apply.
+template <class Typed, class Held>
+Typed typed_record(const Held& held) {
+    return json::from_text<Typed>(json::to_canonical(held));
+}
+
 template <class Record>
 using SectionCheck = std::function<std::string(const Record&, store::Connection&, const store::Context&)>;
 struct SectionChecks {
@@ -37,9 +46,9 @@ struct SectionChecks {
 // records of the same bundle may rest on them), stores what is new and
 // hands the events to the projection, all in one BEGIN IMMEDIATE
 // transaction; a newly stored revocation rebuilds the projection in full.
-// Returns the events whose predecessor or parent is not stored yet. New
-// claims or proofs of an erased contact are removed again before the
-// commit. A checkpoint after a committed purge that fails is logged, not
+// Returns the events whose predecessor or parent is not stored yet. Claims
+// and proofs of an erased contact are removed before the commit when the
+// bundle brings new ones or a new purge. A checkpoint after a committed purge that fails is logged, not
 // thrown. The messages are pinned by core/tests/logbooks/apply_test.cpp.
 std::vector<store::SignedEvent> apply_bundle(store::Store& store, store::Bundle bundle,
                                              const store::ProgressFn& progress, const SectionChecks& checks = {});

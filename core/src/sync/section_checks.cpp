@@ -16,30 +16,23 @@
 namespace korvale::sync {
 namespace {
 
-// The bundle holds these records as plain values; their canonical text read
-// as the typed record gives the typed reader's rules and messages.
-template <class T, class Held>
-T typed(const Held& held) {
-    return json::from_text<T>(json::to_canonical(held));
-}
-
 void require_granted_signer(store::Connection& connection, std::string_view signer, const char* message) {
-    for (const store::SignedGrant& grant : store::load_table_json(connection, store::Table::grants, [](std::string_view t) {
-             return json::from_text<store::SignedGrant>(t);
-         }))
+    for (const store::SignedGrant& grant :
+         store::load_table_json(connection, store::Table::grants,
+                                [](std::string_view t) { return json::from_text<store::SignedGrant>(t); }))
         if (grant.body.device.signing_key == signer) return;
     throw Error(message);
 }
 
 std::string checked_link(const store::SignedBody& held, store::Connection& connection, const store::Context& context) {
-    const auto link = typed<claim::SignedPeerLink>(held);
+    const auto link = logbooks::typed_record<claim::SignedPeerLink>(held);
     claim::check_received_link(link, context.collection);
     require_granted_signer(connection, link.signer, "link from a device this collection does not know");
     return json::to_canonical(link);
 }
 
 std::string checked_claim(const store::LocalClaim& held, store::Connection&, const store::Context& context) {
-    const auto claim = typed<claim::LocalClaim>(held);
+    const auto claim = logbooks::typed_record<claim::LocalClaim>(held);
     claim::claim_issued_by_self(claim, context.authority);
     if (claim.envelope.grant.body.collection != context.collection)
         throw Error("claim grant belongs to another collection");
@@ -47,20 +40,20 @@ std::string checked_claim(const store::LocalClaim& held, store::Connection&, con
 }
 
 std::string checked_peer_claim(const store::ClaimEnvelope& held, store::Connection&, const store::Context& context) {
-    const auto envelope = typed<claim::ClaimEnvelope>(held);
+    const auto envelope = logbooks::typed_record<claim::ClaimEnvelope>(held);
     claim::claim_issued_by_peer(envelope, context.authority);
     return json::to_canonical(envelope);
 }
 
 std::string checked_proof(const store::SignedBody& held, store::Connection& connection, const store::Context& context) {
-    const auto proof = typed<claim::SignedMatchProof>(held);
+    const auto proof = logbooks::typed_record<claim::SignedMatchProof>(held);
     confirmation_match::validate_match_proof(proof, context.authority);
     require_granted_signer(connection, proof.signer, "proof from a device this collection does not know");
     return json::to_canonical(proof);
 }
 
 std::string checked_pack(const store::SignedBody& held, store::Connection&, const store::Context&) {
-    const auto pack = typed<rules::SignedRulePack>(held);
+    const auto pack = logbooks::typed_record<rules::SignedRulePack>(held);
     rules::verify_rule_pack(pack);
     return rules::signed_pack_bytes(pack);
 }

@@ -400,8 +400,9 @@ TEST(ApplyRoundTrip, ExportThenApplyGivesTheSameStateHash) {
 }
 
 // The checks given for the sections above the store decide what they
-// store: each runs once the bundle's grants are stored, its text is stored
-// under its digest, and a new claim or proof of an erased contact goes again.
+// store: each runs once the bundle's grants are stored and its text is
+// stored under its digest. Claims and proofs of an erased contact go,
+// whether the purge or the claim arrives last.
 TEST(ApplyRoundTrip, GivenChecksStoreTheirSectionsAndErasedContactsStayErased) {
     store::testing::TempFolder dir;
     store::testing::MemoryIdentities storage;
@@ -441,12 +442,32 @@ TEST(ApplyRoundTrip, GivenChecksStoreTheirSectionsAndErasedContactsStayErased) {
         return json::to_canonical(p);
     };
 
+    // First without the purge, which then arrives alone; then all again.
+    Bundle before = bundle;
+    Bundle purge_only;
+    for (auto it = before.events.begin(); it != before.events.end();)
+        if (it->body.payload.kind() == model::ChangeKind::purge) {
+            purge_only.events.push_back(*it);
+            it = before.events.erase(it);
+        } else {
+            ++it;
+        }
+    ASSERT_EQ(purge_only.events.size(), 1u);
+    const auto ids = [&](store::Store& s, store::Table table) { return store::list_table_ids(s.connection, table); };
+    const std::set<std::string> both{json::digest_of(claim_of(kept)), json::digest_of(claim_of(erased))};
+    const std::set<std::string> kept_only{json::digest_of(claim_of(kept))};
+
     store::Store target = empty_store(dir / "target", store::require_context(source), storage.store);
+    EXPECT_TRUE(apply_bundle(target, before, nullptr, checks).empty());
+    EXPECT_EQ(ids(target, store::Table::claims), both);
+    EXPECT_EQ(ids(target, store::Table::proofs).size(), 1u);
+    EXPECT_TRUE(apply_bundle(target, purge_only, nullptr).empty());
+    EXPECT_EQ(ids(target, store::Table::claims), kept_only);
+    EXPECT_TRUE(ids(target, store::Table::proofs).empty());
     EXPECT_TRUE(apply_bundle(target, bundle, nullptr, checks).empty());
-    EXPECT_EQ(grants_seen, (std::vector<std::int64_t>{1, 1}));
-    EXPECT_EQ(store::list_table_ids(target.connection, store::Table::claims),
-              (std::set<std::string>{json::digest_of(claim_of(kept))}));
-    EXPECT_TRUE(store::list_table_ids(target.connection, store::Table::proofs).empty());
+    EXPECT_EQ(ids(target, store::Table::claims), kept_only);
+    EXPECT_TRUE(ids(target, store::Table::proofs).empty());
+    EXPECT_EQ(grants_seen, (std::vector<std::int64_t>{1, 1, 1, 1}));
 }
 
 }  // namespace

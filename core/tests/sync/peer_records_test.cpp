@@ -129,8 +129,8 @@ TEST_F(PeerRecords, TravelToTheOperatorsOtherDeviceWhichListsAndMatchesThemAlike
     // b, trusting bravo through the link it received, claims the contact
     // and imports bravo's next claim; the next round brings both to a.
     const claim::LocalClaim from_b = claim::issue_claim(b_, contact_, std::nullopt);
-    const claim::LocalClaim again = claim::issue_claim(
-        bravo_.store(), bravo_.log(contact("Q3ABC", "Q2XYZ", "2024-05-02T12:00:00Z")), std::nullopt);
+    const claim::LocalClaim again =
+        claim::issue_claim(bravo_.store(), bravo_.log(contact("Q3ABC", "Q2XYZ", "2024-05-02T12:00:00Z")), std::nullopt);
     claim::import_claim(b_, again.envelope);
     EXPECT_EQ(testing::memory_round(b_, a_, a_id_), "no error");
     for (Table t : kPeerTables) EXPECT_EQ(texts(a_, t), texts(b_, t)) << store::table_name(t);
@@ -247,7 +247,8 @@ TEST_F(PeerRecords, ARulePackIsStoredOnlyWithAValidSignature) {
 
     bundle.packs = {held<store::SignedBody>(pack)};
     apply_to_b(bundle);
-    EXPECT_EQ(store::list_table_ids(b_.connection, Table::packs), (std::set<std::string>{rules::signed_pack_digest(pack)}));
+    EXPECT_EQ(store::list_table_ids(b_.connection, Table::packs),
+              (std::set<std::string>{rules::signed_pack_digest(pack)}));
 }
 
 }  // namespace
