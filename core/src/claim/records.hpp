@@ -27,6 +27,7 @@
 #include "json/json.hpp"
 #include "model/view.hpp"
 #include "model/view_json.hpp"
+#include "store/bundle.hpp"
 
 namespace korvale::claim {
 
@@ -78,20 +79,13 @@ struct QsoClaim {
 using SignedQsoClaim = crypto::Signed<QsoClaim>;
 using SignedGrant = crypto::Signed<crypto::Grant>;
 
-// A signed claim with the grant of the device that signed it.
-struct ClaimEnvelope {
-    SignedQsoClaim claim;
-    SignedGrant grant;
-    bool operator==(const ClaimEnvelope&) const = default;
-};
+// A signed claim with the grant of the device that signed it: the bundle's
+// shape and JSON table, with the claim typed.
+using ClaimEnvelope = store::ClaimEnvelopeOf<SignedQsoClaim>;
 
-// A claim this logbook issued, with its contact and commitment salt.
-struct LocalClaim {
-    ClaimEnvelope envelope;
-    Uuid qso_id;
-    std::string salt;  // 64 hex digits when issued; not checked by the reader
-    bool operator==(const LocalClaim&) const = default;
-};
+// A claim this logbook issued, with its contact and commitment salt (64 hex
+// digits when issued; not checked by the reader).
+using LocalClaim = store::LocalClaimOf<ClaimEnvelope, Uuid>;
 
 // The differences between two matched claims that the operator accepted.
 struct Divergence {
@@ -177,16 +171,6 @@ constexpr auto json_record(json::type_t<QsoClaim>) {
         json::field("mode_group", &QsoClaim::mode_group), json::field("station_context", &QsoClaim::station_context),
         json::field("issued_at", &QsoClaim::issued_at),
         json::field("source_qso_commitment", &QsoClaim::source_qso_commitment));
-}
-
-constexpr auto json_record(json::type_t<ClaimEnvelope>) {
-    return json::record<ClaimEnvelope>("ClaimEnvelope", json::field("claim", &ClaimEnvelope::claim),
-                                       json::field("grant", &ClaimEnvelope::grant));
-}
-
-constexpr auto json_record(json::type_t<LocalClaim>) {
-    return json::record<LocalClaim>("LocalClaim", json::field("envelope", &LocalClaim::envelope),
-                                    json::field("qso_id", &LocalClaim::qso_id), json::field("salt", &LocalClaim::salt));
 }
 
 constexpr auto json_record(json::type_t<Divergence>) {

@@ -11,6 +11,7 @@
 #include "logbooks/events.hpp"
 #include "logbooks/routes.hpp"
 #include "projection/project.hpp"
+#include "projection/rebuild.hpp"
 #include "projection/state_buckets.hpp"
 #include "store/authorize.hpp"
 #include "store/presets.hpp"
@@ -48,42 +49,48 @@ store::Context joined_context(store::Connection& connection) {
     }
 }
 
-// Records whose checks arrive with their own subsystems: stored unchecked,
-// they would be passed on to every peer as if genuine.
-template <class Section>
-void refuse_unchecked(const Section& section, std::string_view name) {
-    if (!section.empty()) throw Error(fmt::format("bundle carries {}, which this version cannot check yet", name));
+// Records whose checks live above the store: stored only through the
+// caller's check, never unchecked.
+template <class Record>
+bool store_checked(store::Connection& connection, Table table, const std::vector<Record>& section,
+                   const SectionCheck<Record>& check, const store::Context& context, std::string_view name) {
+    if (section.empty()) return false;
+    if (!check) throw Error(fmt::format("bundle carries {}, which this version cannot check yet", name));
+    bool written = false;
+    for (const Record& record : section)
+        written |= store::write_digest_keyed(connection, table, check(record, connection, context)).second;
+    return written;
 }
 
-// A record held as a plain value, read as its typed record through its
-// canonical text, so the typed reader's rules and messages apply.
-template <class T>
-crypto::Signed<T> typed(const store::SignedBody& envelope) {
-    return json::from_text<crypto::Signed<T>>(json::to_canonical(envelope));
-}
+struct StoredSections {
+    bool new_revocation = false;
+    bool new_claim_or_proof = false;
+};
 
-// Steps inside the transaction; true when a new revocation was stored.
-bool store_record_sections(store::Store& store, const Bundle& bundle, const store::Context& context) {
+// Steps inside the transaction, in the order the checks of later sections
+// rely on: grants first.
+StoredSections store_record_sections(store::Store& store, const Bundle& bundle, const store::Context& context,
+                                     const SectionChecks& checks) {
     store::Connection& connection = store.connection;
     for (const store::SignedGrant& grant : bundle.grants) {
         store::check_record_device(grant, context);
         store::write_section_record(connection, Table::grants, grant.body.device.id.to_string(), grant);
     }
-    bool new_revocation = false;
+    StoredSections stored;
     for (const store::SignedRevocation& revocation : bundle.revocations) {
         store::verify_envelope_revocation(revocation, context.authority);
         if (revocation.body.collection != context.collection) throw Error("wrong revocation collection");
-        new_revocation |=
+        stored.new_revocation |=
             store::write_section_record(connection, Table::revocations, revocation.body.device.to_string(), revocation);
     }
-    refuse_unchecked(bundle.links, "peer links");
+    store_checked(connection, Table::links, bundle.links, checks.links, context, "peer links");
     for (const store::SignedBody& body : bundle.presets) {
-        const store::SignedPreset preset = typed<model::PresetRecord>(body);
+        const store::SignedPreset preset = typed_record<store::SignedPreset>(body);
         store::check_received_preset(connection, preset, context.collection);
         store::write_section_record(connection, Table::presets, store::signed_preset_digest(preset), preset);
     }
     for (const store::SignedBody& body : bundle.settings) {
-        const store::SignedSetting setting = typed<model::SettingRecord>(body);
+        const store::SignedSetting setting = typed_record<store::SignedSetting>(body);
         store::check_setting_record(connection, setting, context.collection);
         store::write_section_record(connection, Table::settings, store::signed_setting_digest(setting), setting);
     }
@@ -91,27 +98,34 @@ bool store_record_sections(store::Store& store, const Bundle& bundle, const stor
         check_route_record(store, route, context.collection);
         store::write_digest_keyed(connection, Table::routes, json::to_canonical(route));
     }
-    refuse_unchecked(bundle.claims, "contact claims");
-    refuse_unchecked(bundle.peer_claims, "peer claims");
-    refuse_unchecked(bundle.proofs, "match proofs");
-    refuse_unchecked(bundle.packs, "rule packs");
-    return new_revocation;
+    stored.new_claim_or_proof |=
+        store_checked(connection, Table::claims, bundle.claims, checks.claims, context, "contact claims");
+    store_checked(connection, Table::peer_claims, bundle.peer_claims, checks.peer_claims, context, "peer claims");
+    stored.new_claim_or_proof |=
+        store_checked(connection, Table::proofs, bundle.proofs, checks.proofs, context, "match proofs");
+    store_checked(connection, Table::packs, bundle.packs, checks.packs, context, "rule packs");
+    return stored;
 }
 
 }  // namespace
 
-AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, const store::ProgressFn& progress) {
+AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, const store::ProgressFn& progress,
+                                          const SectionChecks& checks) {
     check_section_sizes(bundle);
     store::Connection& connection = store.connection;
     const store::Context context = joined_context(connection);
-    const bool new_revocation = store_record_sections(store, bundle, context);
+    const StoredSections stored = store_record_sections(store, bundle, context, checks);
     const bool purge = std::any_of(bundle.events.begin(), bundle.events.end(), [](const store::SignedEvent& e) {
         return e.body.payload.kind() == model::ChangeKind::purge;
     });
     auto outcome = projection::project_events_chunked(connection, context, std::move(bundle.events), false,
-                                                      new_revocation, progress);
+                                                      stored.new_revocation, progress);
     check_pending_dependencies(outcome.deferred);
-    return {std::move(outcome.deferred), purge && outcome.placed > 0};
+    // A claim or proof of an erased contact goes, whether the claim or the
+    // purge is what arrived.
+    const bool placed_purge = purge && outcome.placed > 0;
+    if (stored.new_claim_or_proof || placed_purge) projection::purged_entities(connection);
+    return {std::move(outcome.deferred), placed_purge};
 }
 
 void checkpoint_applied(store::Connection& connection) noexcept {
@@ -125,16 +139,18 @@ void checkpoint_applied(store::Connection& connection) noexcept {
     }
 }
 
-std::vector<store::SignedEvent> apply_bundle(store::Store& store, Bundle bundle, const store::ProgressFn& progress) {
+std::vector<store::SignedEvent> apply_bundle(store::Store& store, Bundle bundle, const store::ProgressFn& progress,
+                                             const SectionChecks& checks) {
     store::Transaction transaction(store.connection, store::Transaction::Kind::immediate);
-    AppliedBundle applied = apply_bundle_in_transaction(store, std::move(bundle), progress);
+    AppliedBundle applied = apply_bundle_in_transaction(store, std::move(bundle), progress, checks);
     transaction.commit();
     if (applied.checkpoint) checkpoint_applied(store.connection);
     return std::move(applied.pending);
 }
 
-void import_bundle(store::Store& store, const Bundle& bundle) {
-    if (!apply_bundle(store, bundle, nullptr).empty()) throw Error("missing previous event; retry complete sync");
+void import_bundle(store::Store& store, const Bundle& bundle, const SectionChecks& checks) {
+    if (!apply_bundle(store, bundle, nullptr, checks).empty())
+        throw Error("missing previous event; retry complete sync");
 }
 
 std::string sync_state_hash(store::Store& store) {

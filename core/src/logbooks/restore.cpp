@@ -64,14 +64,15 @@ void leave_write_ahead_log(store::Connection& connection) {
 }  // namespace
 
 void restore_store(const fs::path& folder, std::string_view device_name, const NewCollection& collection,
-                   const store::Bundle& bundle, std::shared_ptr<platform::IdentityStore> identity_store) {
+                   const store::Bundle& bundle, std::shared_ptr<platform::IdentityStore> identity_store,
+                   const SectionChecks& checks) {
     files::create_private_folders(folder);
     refuse_existing_profile(folder);
     const WorkingFolder work{make_working_folder(folder)};
 
     auto [store, secret_id] = create_store(work.path, device_name, collection, identity_store);
     try {
-        import_bundle(store, bundle);
+        import_bundle(store, bundle, checks);
         leave_write_ahead_log(store.connection);
         store.connection.close_checked();
         const fs::path built = work.path / kDatabaseFile;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "logbooks/apply.hpp"
 #include "logbooks/store.hpp"
 #include "platform/secure_storage.hpp"
 #include "store/bundle.hpp"
@@ -15,8 +16,9 @@ namespace korvale::logbooks {
 // Takes: the logbook's folder (created with its parents when missing); the
 // name of this device (1..64 bytes, trimmed by the caller); the kit's
 // collection id and authority secret (64 hex digits); the backup's bundle,
-// already verified by the caller; and the identity store that receives the
-// new device's secrets.
+// already verified by the caller; the identity store that receives the
+// new device's secrets; and the checks of the bundle's claim, link, proof
+// and rule-pack sections (apply_bundle).
 //
 // Gives: nothing on success. `folder` then holds korvale.sqlite3 alone (no
 // -wal or -shm), in rollback-journal mode and flushed to disk, for a new
@@ -32,6 +34,7 @@ namespace korvale::logbooks {
 // inside `folder` and moved into place in one rename that never replaces
 // an existing file.
 void restore_store(const std::filesystem::path& folder, std::string_view device_name, const NewCollection& collection,
-                   const store::Bundle& bundle, std::shared_ptr<platform::IdentityStore> identity_store);
+                   const store::Bundle& bundle, std::shared_ptr<platform::IdentityStore> identity_store,
+                   const SectionChecks& checks = {});
 
 }  // namespace korvale::logbooks

@@ -26,22 +26,28 @@ using SignedRoute = crypto::Signed<crypto::RouteRecord>;
 using SignedBody = crypto::Signed<json::Value>;
 
 // A contact claim signed by the device that issued it, with that device's
-// grant.
-struct ClaimEnvelope {
-    SignedBody claim;
+// grant. One shape for two readers: the bundle holds the claim as a plain
+// value (ClaimEnvelope below), the claims subsystem as its typed record.
+template <class Claim>
+struct ClaimEnvelopeOf {
+    Claim claim;
     SignedGrant grant;
-    bool operator==(const ClaimEnvelope&) const = default;
+    bool operator==(const ClaimEnvelopeOf&) const = default;
 };
 
 // The operator's own claim about one contact, with its commitment salt.
+template <class Envelope, class QsoId>
+struct LocalClaimOf {
+    Envelope envelope;
+    QsoId qso_id;
+    std::string salt;
+    bool operator==(const LocalClaimOf&) const = default;
+};
+
+using ClaimEnvelope = ClaimEnvelopeOf<SignedBody>;
 // The contact's id is kept as the text it was stored as, so the row's
 // canonical text and digest survive a round trip.
-struct LocalClaim {
-    ClaimEnvelope envelope;
-    std::string qso_id;
-    std::string salt;
-    bool operator==(const LocalClaim&) const = default;
-};
+using LocalClaim = LocalClaimOf<ClaimEnvelope, std::string>;
 
 struct Bundle {
     std::vector<SignedGrant> grants;
@@ -58,14 +64,17 @@ struct Bundle {
     bool operator==(const Bundle&) const = default;
 };
 
-constexpr auto json_record(json::type_t<ClaimEnvelope>) {
-    return json::record<ClaimEnvelope>("ClaimEnvelope", json::field("claim", &ClaimEnvelope::claim),
-                                       json::field("grant", &ClaimEnvelope::grant));
+template <class Claim>
+constexpr auto json_record(json::type_t<ClaimEnvelopeOf<Claim>>) {
+    using T = ClaimEnvelopeOf<Claim>;
+    return json::record<T>("ClaimEnvelope", json::field("claim", &T::claim), json::field("grant", &T::grant));
 }
 
-constexpr auto json_record(json::type_t<LocalClaim>) {
-    return json::record<LocalClaim>("LocalClaim", json::field("envelope", &LocalClaim::envelope),
-                                    json::field("qso_id", &LocalClaim::qso_id), json::field("salt", &LocalClaim::salt));
+template <class Envelope, class QsoId>
+constexpr auto json_record(json::type_t<LocalClaimOf<Envelope, QsoId>>) {
+    using T = LocalClaimOf<Envelope, QsoId>;
+    return json::record<T>("LocalClaim", json::field("envelope", &T::envelope), json::field("qso_id", &T::qso_id),
+                           json::field("salt", &T::salt));
 }
 
 constexpr auto json_record(json::type_t<Bundle>) {

@@ -19,6 +19,7 @@
 #include "logbooks/apply.hpp"
 #include "projection/chain_heads.hpp"
 #include "store/replicated.hpp"
+#include "sync/section_checks.hpp"
 #include "sync/session_messages.hpp"
 
 namespace korvale::sync {
@@ -247,7 +248,8 @@ public:
             opened_ = std::chrono::steady_clock::now();
         }
         store::Savepoint savepoint(store_.connection);
-        logbooks::AppliedBundle applied = logbooks::apply_bundle_in_transaction(store_, std::move(bundle), {});
+        logbooks::AppliedBundle applied =
+            logbooks::apply_bundle_in_transaction(store_, std::move(bundle), {}, peer_record_checks());
         savepoint.release();
         checkpoint_ |= applied.checkpoint;
         return std::move(applied.pending);

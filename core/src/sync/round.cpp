@@ -14,6 +14,7 @@
 #include "sync/delta.hpp"
 #include "sync/inventory.hpp"
 #include "sync/peers.hpp"
+#include "sync/section_checks.hpp"
 #include "sync/session_messages.hpp"
 
 namespace korvale::sync {
@@ -41,7 +42,7 @@ void apply_peer_revocation(store::Store& store, const store::SignedRevocation& r
         throw Error("revocation targets another device");
     store::Bundle bundle;
     bundle.revocations.push_back(revocation);
-    logbooks::import_bundle(store, bundle);
+    logbooks::import_bundle(store, bundle, peer_record_checks());
 }
 
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport,
@@ -71,7 +72,7 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
     if (!answer) throw Error("expected peer inventory");
     store::check_inventory(answer->inventory);
     if (!answer->metadata.events.empty() || !answer->metadata.packs.empty()) throw Error("invalid inventory metadata");
-    logbooks::import_bundle(store, answer->metadata);
+    logbooks::import_bundle(store, answer->metadata, peer_record_checks());
     store::check_device_grant(store, *peer_grant, session.peer_key);
     check_own_grant(store, own_key);
 
@@ -112,7 +113,7 @@ void answer_sync(store::Store& store, network::NoiseSession& session, const Sync
     store::check_device_grant(store, grant, session.peer_key);
     store::Bundle caller_grant;
     caller_grant.grants.push_back(grant);
-    logbooks::import_bundle(store, caller_grant);
+    logbooks::import_bundle(store, caller_grant, peer_record_checks());
 
     InventoryReply reply;
     reply.inventory = build_inventory(store.connection);

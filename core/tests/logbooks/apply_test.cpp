@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -396,6 +397,77 @@ TEST(ApplyRoundTrip, ExportThenApplyGivesTheSameStateHash) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     sqlite3_set_authorizer(target.connection.handle(), nullptr, nullptr);
     EXPECT_EQ(sync_state_hash(target), sync_state_hash(source));
+}
+
+// The checks given for the sections above the store decide what they
+// store: each runs once the bundle's grants are stored and its text is
+// stored under its digest. Claims and proofs of an erased contact go,
+// whether the purge or the claim arrives last.
+TEST(ApplyRoundTrip, GivenChecksStoreTheirSectionsAndErasedContactsStayErased) {
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities storage;
+    store::Store source =
+        create_store(dir / "source", "shack",
+                     NewCollection{new_uuid_v4(), SecretBytes::from_text(crypto::generate_secret_hex())}, storage.store)
+            .first;
+    const Uuid kept = new_uuid_v4();
+    write_qso_change(source, kept, model::put_change(sample_qso(1)), {});
+    const Uuid erased = new_uuid_v4();
+    write_qso_change(source, erased, model::put_change(sample_qso(2)), {});
+    const auto head = [&](const Uuid& id) {
+        return std::vector<std::string>{load_qso_view(source, id).variants.at(0).head};
+    };
+    write_qso_change(source, erased, model::delete_change(), head(erased));
+    purge(source, {PurgeEntry{erased, head(erased)}});
+
+    Bundle bundle = store::export_bundle(source.connection);
+    const auto claim_of = [](const Uuid& qso) {
+        store::LocalClaim c;
+        c.qso_id = qso.to_string();
+        c.salt = "s";
+        return c;
+    };
+    bundle.claims = {claim_of(kept), claim_of(erased)};
+    bundle.proofs = {json::from_text<SignedBody>(R"({"body":{"qso_id":")" + erased.to_string() +
+                                                 R"("},"signer":"a","signature":"b"})")};
+    std::vector<std::int64_t> grants_seen;
+    SectionChecks checks;
+    checks.claims = [&](const store::LocalClaim& c, store::Connection& connection, const store::Context&) {
+        store::Statement st(connection, "SELECT count(*) FROM grants");
+        st.step();
+        grants_seen.push_back(st.integer(0));
+        return json::to_canonical(c);
+    };
+    checks.proofs = [](const SignedBody& p, store::Connection&, const store::Context&) {
+        return json::to_canonical(p);
+    };
+
+    // First without the purge, which then arrives alone; then all again.
+    Bundle before = bundle;
+    Bundle purge_only;
+    for (auto it = before.events.begin(); it != before.events.end();)
+        if (it->body.payload.kind() == model::ChangeKind::purge) {
+            purge_only.events.push_back(*it);
+            it = before.events.erase(it);
+        } else {
+            ++it;
+        }
+    ASSERT_EQ(purge_only.events.size(), 1u);
+    const auto ids = [&](store::Store& s, store::Table table) { return store::list_table_ids(s.connection, table); };
+    const std::set<std::string> both{json::digest_of(claim_of(kept)), json::digest_of(claim_of(erased))};
+    const std::set<std::string> kept_only{json::digest_of(claim_of(kept))};
+
+    store::Store target = empty_store(dir / "target", store::require_context(source), storage.store);
+    EXPECT_TRUE(apply_bundle(target, before, nullptr, checks).empty());
+    EXPECT_EQ(ids(target, store::Table::claims), both);
+    EXPECT_EQ(ids(target, store::Table::proofs).size(), 1u);
+    EXPECT_TRUE(apply_bundle(target, purge_only, nullptr).empty());
+    EXPECT_EQ(ids(target, store::Table::claims), kept_only);
+    EXPECT_TRUE(ids(target, store::Table::proofs).empty());
+    EXPECT_TRUE(apply_bundle(target, bundle, nullptr, checks).empty());
+    EXPECT_EQ(ids(target, store::Table::claims), kept_only);
+    EXPECT_TRUE(ids(target, store::Table::proofs).empty());
+    EXPECT_EQ(grants_seen, (std::vector<std::int64_t>{1, 1, 1, 1}));
 }
 
 }  // namespace

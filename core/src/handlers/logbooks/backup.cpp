@@ -17,6 +17,7 @@
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "store/settings.hpp"
+#include "sync/section_checks.hpp"
 
 namespace korvale::handlers {
 
@@ -195,7 +196,8 @@ void restore_recovery(session::Session& session, const std::string& path, const 
     if (file.extension() == ".adi") file.replace_extension(".korvale");
     const store::Bundle bundle =
         backup::read_verified_bundle(file, store::Context{kit.header.collection, kit.header.authority});
-    logbooks::restore_store(session.folder(), device_name, collection, bundle, session.store_context());
+    logbooks::restore_store(session.folder(), device_name, collection, bundle, session.store_context(),
+                            sync::peer_record_checks());
 }
 
 BackupStatus set_backup_folder(session::Session& session, const std::optional<std::string>& folder) {

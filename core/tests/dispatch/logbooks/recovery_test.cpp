@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "backup/records.hpp"
+#include "claim/claims.hpp"
+#include "claim/links.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "logbooks/write.hpp"
 #include "store/authorize.hpp"
+#include "store/replicated.hpp"
 #include "store/support/fixture_db.hpp"
 #include "store/support/logbook.hpp"
+#include "support/claim_samples.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::dispatch {
@@ -102,6 +108,27 @@ TEST_F(RestoreRecoveryArm, TheBackupIsNamedByEitherOfItsFiles) {
         EXPECT_TRUE(store::load_identity(s.connection).has_authority);
         EXPECT_EQ(storage_.backend->size(), 1U);
     }
+}
+
+// The claims and peer links a backup carries are checked and come back.
+TEST_F(RestoreRecoveryArm, TheBackupsClaimsAndLinksComeBack) {
+    std::set<std::string> claims;
+    std::set<std::string> links;
+    {
+        auto s = open();
+        const Uuid contact = new_uuid_v4();
+        logbooks::write_qso_change(s, contact, model::put_change(store::testing::sample_qso(1)), {});
+        claim::issue_claim(s, contact, std::nullopt);
+        claim::link_peer(s, testing_support::claims::public_of(testing_support::claims::kStranger), "Peer");
+        claims = store::list_table_ids(s.connection, store::Table::claims);
+        links = store::list_table_ids(s.connection, store::Table::links);
+    }
+    restore(kPassphrase, "laptop", back_up(session()).string());
+    store::Store s = open_restored();
+    EXPECT_EQ(store::list_table_ids(s.connection, store::Table::claims), claims);
+    EXPECT_EQ(store::list_table_ids(s.connection, store::Table::links), links);
+    EXPECT_EQ(claim::load_claims(s).size(), 1U);
+    EXPECT_EQ(claim::load_peer_links(s).size(), 1U);
 }
 
 TEST_F(RestoreRecoveryArm, RefusalsLeaveNothingBehind) {
