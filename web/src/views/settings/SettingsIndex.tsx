@@ -49,8 +49,12 @@ export function SettingsIndex(props: { groups: readonly GroupPlan[] }) {
     const onScroll = () => {
       clearTimeout(timer);
       timer = setTimeout(() => {
-        if (clicked.current !== null) clicked.current = null;
-        else recompute();
+        // The held mark stays while its section is on the screen; a hold
+        // outlived by the page (its sections came late) must not swallow
+        // a later scroll.
+        const held = clicked.current;
+        clicked.current = null;
+        if (held === null || !onScreen(held)) recompute();
       }, SETTLE_MS);
     };
     container.addEventListener('scroll', onScroll, { passive: true });
