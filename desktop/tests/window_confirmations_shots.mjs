@@ -112,6 +112,15 @@ try {
   await request({ command: 'set_qrz', call: 'SP5ME', key: QRZ_KEY });
   await request({ command: 'set_lotw', user: 'SP5ME', password: LOTW_PASSWORD });
   await request({ command: 'set_eqsl', user: 'SP5ME', password: EQSL_PASSWORD, nickname: '' });
+  // DL1AB's file, as if picked in the receiving card.
+  const loadReceived = () =>
+    evaluate(`((input) => {
+      const files = new DataTransfer();
+      files.items.add(new File([${js(received)}], 'from-dl1ab.qsl', { type: 'application/json' }));
+      input.files = files.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return true;
+    })(document.querySelector('.qsl-file-card input[type=file]'))`);
   const tab = (name) => until(`the ${name} tab`, () => evaluate(`((t) => !!t && (t.click(), true))([...document.querySelectorAll('.confirmation-modal [role=tab]')].find((t) => t.textContent === '${name}'))`));
 
   for (const language of ['pl', 'en']) {
@@ -155,19 +164,32 @@ try {
     await tab(language === 'pl' ? 'Plik QSL' : 'QSL file');
     await shown('the sending card', '.qsl-file-card button.primary');
     await themes(`window-confirmations-qslfile-send-${language}`);
-    await evaluate(`((input) => {
-      const files = new DataTransfer();
-      files.items.add(new File([${js(received)}], 'from-dl1ab.qsl', { type: 'application/json' }));
-      input.files = files.files;
-      input.dispatchEvent(new Event('change', { bubbles: true }));
-      return true;
-    })(document.querySelector('.qsl-file-card input[type=file]'))`);
+    await loadReceived();
     await shown('the preview', '.qsl-preview');
     await click('.qsl-identity summary');
     await themes(`window-confirmations-qslfile-receive-${language}`);
     await click('.confirmation-modal .modal-close');
     await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
     await evaluate(`[...document.querySelectorAll('tbody tr input[type=checkbox]:checked')].forEach((b) => b.click()); true`);
+  }
+  // DL1AB's file accepted: the log marks his contact as confirmed by file.
+  await evaluate(`[...document.querySelectorAll('tbody tr')].filter((r) => /DL1AB/.test(r.textContent)).forEach((r) => r.querySelector('input[type=checkbox]').click()); true`);
+  await click('.log-toolbar .confirmations-button');
+  await tab('QSL file');
+  await shown('the receiving card', '.qsl-file-card input[type=file]');
+  await loadReceived();
+  await shown('the preview', '.qsl-preview');
+  await click('.qsl-preview label.check input[type=checkbox]');
+  await shown('the accept button', '.qsl-preview .service-actions button.primary:not([disabled])');
+  await click('.qsl-preview .service-actions button.primary');
+  await until('the accepted file', () => evaluate("!document.querySelector('.qsl-preview')"), 60);
+  await click('.confirmation-modal .modal-close');
+  await until('the dialog closed', () => evaluate("!document.querySelector('.confirmation-modal')"));
+  for (const language of ['pl', 'en']) {
+    await reopen(language, 'dziennik');
+    await sleep(1000);
+    await until(`the file's mark in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && [...document.querySelectorAll('tbody tr button.marks')].some((b) => /^(Potwierdzenia|Confirmations of) QSO DL1AB .*[:,] (Plik|File)(,|$)/.test(b.getAttribute('aria-label')))`), 60);
+    await themes(`window-log-qslfile-marks-${language}`);
   }
 } finally {
   await stop();

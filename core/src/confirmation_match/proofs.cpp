@@ -19,9 +19,12 @@ namespace {
 using claim::LocalClaim;
 using store::Table;
 
-// Why a proof no longer holds; none while it does.
+constexpr std::string_view kNoCurrentValue = "QSO has no current value";
+
+// Why a proof no longer holds; none while it does. A live contact without
+// a current value is an error, or with `lenient` one more reason.
 std::optional<std::string> proof_reason(store::Store& store, const claim::PeerMatchProof& proof,
-                                        const std::map<std::string, const LocalClaim*>& by_digest) {
+                                        const std::map<std::string, const LocalClaim*>& by_digest, bool lenient) {
     const auto found = by_digest.find(proof.local_claim_digest);
     if (found == by_digest.end()) return "source claim is missing";
     model::QsoView view;
@@ -33,7 +36,10 @@ std::optional<std::string> proof_reason(store::Store& store, const claim::PeerMa
     if (view.deleted) return "source QSO was deleted";
     if (view.conflict) return "source QSO has a conflict";
     const model::Qso* qso = view.variants.empty() ? nullptr : view.variants.front().change.contact();
-    if (!qso) throw Error("QSO has no current value");
+    if (!qso) {
+        if (lenient) return std::string(kNoCurrentValue);
+        throw Error(std::string(kNoCurrentValue));
+    }
     if (claim::claim_commitment(found->second->salt, proof.qso_id, *qso) == proof.source_qso_commitment)
         return std::nullopt;
     return "source QSO changed after the proof was recorded";
@@ -85,19 +91,57 @@ void validate_match_proof(const SignedMatchProof& proof, std::string_view own_id
     claim::verify_match_proof(proof, proof.signer);
 }
 
-std::vector<ProofOutcome> match_proof_outcomes(store::Store& store) {
+namespace {
+
+// Every stored proof of an authorized signer, in row order, with why it no
+// longer holds (none while it does).
+template <class Visit>
+void visit_proofs(store::Store& store, bool lenient, Visit&& visit) {
+    auto proofs = store::load_table_json(store.connection, Table::proofs, claim::read_signed_peer_match_proof);
+    if (proofs.empty()) return;  // most logs: no claim need be read
     const std::vector<LocalClaim> local_claims = claim::load_claims(store);
     std::map<std::string, const LocalClaim*> by_digest;
     for (const LocalClaim& c : local_claims) by_digest.emplace(claim::signed_qso_claim_digest(c.envelope.claim), &c);
     const std::set<std::string> authorized = claim::authorized_signing_keys(store);
-    std::vector<ProofOutcome> out;
-    for (auto& proof : store::load_table_json(store.connection, Table::proofs, claim::read_signed_peer_match_proof)) {
+    for (auto& proof : proofs) {
         if (!authorized.contains(proof.signer)) continue;
-        std::optional<std::string> reason = proof_reason(store, proof.body, by_digest);
+        std::optional<std::string> reason = proof_reason(store, proof.body, by_digest, lenient);
+        visit(std::move(proof), std::move(reason));
+    }
+}
+
+}  // namespace
+
+std::vector<ProofOutcome> match_proof_outcomes(store::Store& store) {
+    std::vector<ProofOutcome> out;
+    visit_proofs(store, false, [&](SignedMatchProof proof, std::optional<std::string> reason) {
         const bool current = !reason;
         out.push_back({std::move(proof), current, std::move(reason)});
-    }
+    });
     return out;
+}
+
+QslFileConfirmations qsl_file_confirmations(store::Store& store) {
+    QslFileConfirmations out;
+    // One odd contact must not take the labels of every other one with it.
+    visit_proofs(store, true, [&](const SignedMatchProof& proof, const std::optional<std::string>& reason) {
+        out.named.insert(proof.body.qso_id);
+        if (!reason && proof.body.status == MatchStatus::peer_cryptographic_match)
+            out.confirmed.insert(proof.body.qso_id);
+    });
+    return out;
+}
+
+std::string qsl_file_stamp(store::Connection& connection) {
+    // The proofs, the claims they rest on and the grants and revocations
+    // that say whose signatures count; rows are never changed in place.
+    store::Statement s(connection,
+                       "SELECT (SELECT count(*) || '.' || coalesce(max(rowid),0) FROM proofs) || ' ' || "
+                       "(SELECT count(*) || '.' || coalesce(max(rowid),0) FROM claims) || ' ' || "
+                       "(SELECT count(*) || '.' || coalesce(max(rowid),0) FROM grants) || ' ' || "
+                       "(SELECT count(*) || '.' || coalesce(max(rowid),0) FROM revocations)");
+    if (!s.step()) throw Error("the match proofs cannot be read");
+    return s.text(0);
 }
 
 }  // namespace korvale::confirmation_match

@@ -14,6 +14,7 @@
 #include "base/time.hpp"
 #include "claim/records.hpp"
 #include "json/json.hpp"
+#include "model/view.hpp"
 #include "store/store.hpp"
 
 namespace korvale::confirmation_match {
@@ -46,5 +47,20 @@ void validate_match_proof(const SignedMatchProof& proof, std::string_view own_id
 
 // Every stored proof of an authorized signer, in row order, re-checked.
 std::vector<ProofOutcome> match_proof_outcomes(store::Store& store);
+
+// The contacts a QSL file confirms: each named by a current proof of an
+// authorized signer with the status peer_cryptographic_match. `named` holds
+// every contact such a signer's proofs name, current or not, so that a
+// change to one of them is known to touch the labels.
+struct QslFileConfirmations {
+    model::UuidSet confirmed;
+    model::UuidSet named;
+};
+QslFileConfirmations qsl_file_confirmations(store::Store& store);
+
+// Changes whenever a proof, a claim, a grant or a revocation is stored or
+// removed: with the contacts of `named`, all that qsl_file_confirmations
+// reads.
+std::string qsl_file_stamp(store::Connection& connection);
 
 }  // namespace korvale::confirmation_match

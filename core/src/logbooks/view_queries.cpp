@@ -320,7 +320,7 @@ std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::option
     return out;
 }
 
-model::ConfirmationLabels overlay_qrz_confirmations(store::Store& store, const std::optional<model::UuidSet>& ids) {
+model::ConfirmationLabels qrz_confirmation_labels(store::Store& store, const std::optional<model::UuidSet>& ids) {
     model::ConfirmationLabels labels;
     for (const Uuid& id : contacts_with_channel_flag(store, ids, kQrzChannel, kQrzFlag))
         labels[id].push_back(std::string(model::kQrzSource));

@@ -77,12 +77,11 @@ std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
 std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::optional<model::UuidSet>& ids,
                                           std::string_view channel, std::string_view flag);
 
-// The confirmation labels recorded outside the contacts' own fields, by
-// contact: "QRZ" for a QRZ logbook confirmation on a contact neither deleted
-// nor in conflict. QSL-file match proofs ("Plik") are not checked in this
-// version, so that label is never given.
-model::ConfirmationLabels overlay_qrz_confirmations(store::Store& store,
-                                                    const std::optional<model::UuidSet>& ids = std::nullopt);
+// The "QRZ" labels, by contact: a QRZ logbook confirmation on a contact
+// neither deleted nor in conflict. The whole labels map, with the QSL
+// file's, is confirmation_match::overlay_qrz_confirmations.
+model::ConfirmationLabels qrz_confirmation_labels(store::Store& store,
+                                                  const std::optional<model::UuidSet>& ids = std::nullopt);
 
 // Field sessions whose phase is not finished.
 std::int64_t count_open_activations(store::Connection& connection);

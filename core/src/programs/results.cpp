@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "base/text.hpp"
-#include "logbooks/view_queries.hpp"
+#include "confirmation_match/labels.hpp"
 #include "projection/feed.hpp"
 #include "store/rows.hpp"
 
@@ -30,7 +30,7 @@ bool contains_upper(std::string_view text, std::string_view needle) {
 
 CreditInput credit_input_digest(store::Store& store) {
     CreditInput out;
-    out.sources = logbooks::overlay_qrz_confirmations(store);
+    out.sources = confirmation_match::overlay_qrz_confirmations(store);
     const std::string log = projection::log_digest(store.connection);
     out.digest =
         json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, out.sources, "credit/1"));

@@ -2,7 +2,7 @@
 // QRZ confirmations as confirmation records on the channel qrz_rcvd: one
 // that sets APP_KORVALE_QRZ_QSL_RCVD and its date, and one with no fields
 // that withdraws it. The labels beside the contacts' own fields are
-// logbooks::overlay_qrz_confirmations; which contacts carry a channel's
+// confirmation_match::overlay_qrz_confirmations; which contacts carry a channel's
 // flag is logbooks::contacts_with_channel_flag.
 #include <cstddef>
 #include <string>

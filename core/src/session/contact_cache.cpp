@@ -8,6 +8,7 @@
 
 #include "base/text.hpp"
 #include "base/threads.hpp"
+#include "confirmation_match/labels.hpp"
 #include "cty/callsign_country.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/callsign.hpp"
@@ -60,11 +61,26 @@ std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts, con
         contacts, [&](const SharedView& view) { return text_of(*view, labels); }, nullptr, store::Parallelism{}));
 }
 
-// The labels of one view read afresh, put in place of what it had.
-void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received) {
-    labels.erase(view.id);
+// The labels of one view: "QRZ" while it has a current contact and QRZ
+// confirmed it, then "Plik" while a QSL file confirms it.
+void label(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received,
+           const QslFileState& files) {
     if (model::current_qso(view) != nullptr && qrz_received.contains(view.id))
         labels[view.id].push_back(std::string(model::kQrzSource));
+    if (files.proofs.confirmed.contains(view.id)) confirmation_match::add_qsl_file_label(labels[view.id]);
+}
+
+// The labels of one view read afresh, put in place of what it had.
+void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received,
+             const QslFileState& files) {
+    labels.erase(view.id);
+    label(labels, view, qrz_received, files);
+}
+
+std::shared_ptr<const QslFileState> read_qsl_files(store::Store& store) {
+    auto stamp = confirmation_match::qsl_file_stamp(store.connection);  // before: a later write shows in the next
+    return std::make_shared<const QslFileState>(
+        QslFileState{std::move(stamp), confirmation_match::qsl_file_confirmations(store)});
 }
 
 std::shared_ptr<const ContextIndex> context_index_of(const ViewTexts& texts) {
@@ -151,12 +167,14 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
     auto labels = std::make_shared<model::ConfirmationLabels>();
+    // Read after the views: a contact changed since is among the next
+    // refresh's changes, which reads these again when a proof names it.
+    auto files = read_qsl_files(store);
     contacts->reserve(changes.views.size());
     positions.reserve(changes.views.size());
     for (auto& view : changes.views) {
         // Each id comes once, so there is nothing to take back.
-        if (!qrz_received.empty() && qrz_received.contains(view.id) && model::current_qso(view) != nullptr)
-            (*labels)[view.id].push_back(std::string(model::kQrzSource));
+        label(*labels, view, qrz_received, *files);
         positions.emplace_back(view.id, contacts->size());
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
@@ -168,6 +186,7 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
     loaded.marks = std::move(marks);
     loaded.labels = std::move(labels);
+    loaded.qsl_files = std::move(files);
     if (!changes.damaged.empty())
         loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
     return std::make_shared<const ContactCache>(std::move(loaded));
@@ -201,7 +220,8 @@ std::shared_ptr<const std::vector<std::string>> still_damaged(const ContactCache
 
 std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::vector<model::QsoView> changed,
                                               std::int64_t cursor, const model::UuidSet& qrz_received,
-                                              std::vector<std::string> damaged) {
+                                              std::vector<std::string> damaged,
+                                              std::shared_ptr<const QslFileState> files) {
     auto still = still_damaged(current, changed, std::move(damaged));
     auto labels = std::make_shared<model::ConfirmationLabels>(confirmation_labels(current));
     auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
@@ -217,7 +237,7 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     if (marks.base)
         for (const MarkChange& c : marks.changes) noted.insert(c.position);
     for (auto& view : changed) {
-        relabel(*labels, view, qrz_received);
+        relabel(*labels, view, qrz_received, *files);
         auto shared = std::make_shared<const model::QsoView>(std::move(view));
         std::optional<std::size_t> at;
         if (const auto known = index->find(shared->id); known != index->end()) at = known->second;
@@ -241,6 +261,7 @@ std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::
     ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
     fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
     fresh.labels = std::move(labels);
+    fresh.qsl_files = std::move(files);
     fresh.context = std::move(context);
     fresh.columns = std::make_shared<RowColumnsCell>(current.columns ? current.columns->start() : nullptr);
     fresh.damaged = std::move(still);
@@ -344,9 +365,37 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
     model::UuidSet qrz_received;
     auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
     if (!changes.version || changes.version != current->views_version) return nullptr;
-    if (changes.views.empty() && changes.damaged.empty()) return current;
-    auto fresh =
-        refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged));
+    std::shared_ptr<const QslFileState> files = current->qsl_files;
+    const std::string stamp = confirmation_match::qsl_file_stamp(store.connection);
+    const bool reread =
+        !files || files->stamp != stamp ||
+        std::ranges::any_of(changes.views, [&](const model::QsoView& v) { return files->proofs.named.contains(v.id); });
+    if (!reread && changes.views.empty() && changes.damaged.empty()) return current;
+    if (reread) {
+        auto next = read_qsl_files(store);
+        // A contact whose QSL file label comes or goes without a change of
+        // its own is refreshed as if changed, keeping its QRZ label.
+        model::UuidSet changed;
+        for (const model::QsoView& v : changes.views) changed.insert(v.id);
+        const auto relabelled = [&](const model::UuidSet& from, const model::UuidSet& to) {
+            for (const Uuid& id : from) {
+                if (to.contains(id) || changed.contains(id)) continue;
+                const auto at = current->index->find(id);
+                if (at == current->index->end()) continue;
+                changes.views.push_back(*(*current->contacts)[at->second]);
+                changed.insert(id);
+                const auto held = confirmation_labels(*current).find(id);
+                if (held != confirmation_labels(*current).end() &&
+                    std::ranges::find(held->second, model::kQrzSource) != held->second.end())
+                    qrz_received.insert(id);
+            }
+        };
+        if (files) relabelled(files->proofs.confirmed, next->proofs.confirmed);
+        relabelled(next->proofs.confirmed, files ? files->proofs.confirmed : model::UuidSet{});
+        files = std::move(next);
+    }
+    auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
+                           std::move(files));
     slot.publish(fresh);
     return fresh;
 }

@@ -16,6 +16,7 @@
 
 #include "base/flat_map.hpp"
 #include "base/ids.hpp"
+#include "confirmation_match/proofs.hpp"
 #include "model/log_filter.hpp"
 #include "model/view.hpp"
 #include "store/store.hpp"
@@ -155,6 +156,11 @@ private:
     std::shared_ptr<const RowColumns> built_, start_;
 };
 
+struct QslFileState {
+    std::string stamp;  // confirmation_match::qsl_file_stamp
+    confirmation_match::QslFileConfirmations proofs;
+};
+
 struct ContactCache {
     // Every view, live, in the trash or in conflict, in the order read;
     // unchanged views are shared with the cache this one was refreshed from.
@@ -168,9 +174,13 @@ struct ContactCache {
     std::shared_ptr<const std::vector<std::shared_ptr<const ViewText>>> texts = nullptr;
     std::shared_ptr<MarkIndexCell> marks = std::make_shared<MarkIndexCell>();
     // The confirmation labels of the contacts (a QRZ logbook confirmation
-    // on a view with a current contact), read with the views they belong
-    // to; none in a record made without them.
+    // on a view with a current contact, read with the views they belong
+    // to, then one by QSL file); none in a record made without them.
     std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
+    // The contacts a QSL file confirms ("Plik" among their labels) and the
+    // stamp they were read at: a new stamp, or a change to a contact a
+    // proof names, reads them again.
+    std::shared_ptr<const QslFileState> qsl_files = nullptr;
     std::shared_ptr<ContextIndexCell> context = std::make_shared<ContextIndexCell>();
     std::shared_ptr<RowColumnsCell> columns = std::make_shared<RowColumnsCell>();
     // The ids of the stored views found damaged, left out of contacts, in

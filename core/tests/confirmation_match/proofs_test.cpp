@@ -12,6 +12,8 @@
 #include "claim/signing.hpp"
 #include "claim/support/operators.hpp"
 #include "confirmation_match/claim_matching.hpp"
+#include "confirmation_match/labels.hpp"
+#include "logbooks/batches.hpp"
 #include "logbooks/membership.hpp"
 #include "support/claim_samples.hpp"
 #include "support/error_of.hpp"
@@ -142,6 +144,53 @@ TEST_F(Proofs, AProofHoldsWhileItsContactIsUnchangedAndCountsWhileItsSignerIsAut
     logbooks::revoke_device(alpha.store(), second.id);
     EXPECT_EQ(reasons().size(), 3u);
     EXPECT_EQ(alpha.rows("proofs"), 4);
+}
+
+// The labels beside the contacts' own fields: "QRZ" from a QRZ logbook
+// confirmation, then "Plik" while a current proof of a cryptographic match
+// stands for the contact; the stamp moves with every record they rest on.
+TEST_F(Proofs, AQslFileLabelsTheContactsOfCurrentCryptographicProofs) {
+    const auto [exact, exact_peer] =
+        pair(contact("Q2XYZ", "Q3ABC", "2024-05-01T12:00:00Z"), contact("Q3ABC", "Q2XYZ", "2024-05-01T12:00:00Z"));
+    const auto [portable, portable_peer] =
+        pair(contact("Q2XYZ", "Q3ABC", "2024-05-02T12:00:00Z"), contact("Q3ABC/P", "Q2XYZ", "2024-05-02T12:00:00Z"));
+    const auto [edited, edited_peer] =
+        pair(contact("Q2XYZ", "Q3ABC", "2024-05-03T12:00:00Z"), contact("Q3ABC", "Q2XYZ", "2024-05-03T12:00:00Z"));
+    store::Connection& connection = alpha.store().connection;
+    const std::string empty = qsl_file_stamp(connection);
+
+    model::Confirmation qrz;
+    qrz.channel = "qrz_rcvd";
+    qrz.fields = {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}, {"APP_KORVALE_QRZ_QSLRDATE", "20240510"}};
+    logbooks::write_qso_changes_for_service(alpha.store(), {{exact.qso_id, qrz}});
+    for (int twice = 0; twice < 2; ++twice) confirm_match(alpha.store(), claim_id(exact), exact_peer, {});
+    confirm_match(alpha.store(), claim_id(portable), portable_peer, {true, true});
+    confirm_match(alpha.store(), claim_id(edited), edited_peer, {});
+    const std::string proved = qsl_file_stamp(connection);
+    EXPECT_NE(proved, empty);
+
+    using Labels = model::ConfirmationLabels;
+    EXPECT_EQ(overlay_qrz_confirmations(alpha.store()),
+              (Labels{{exact.qso_id, {"QRZ", "Plik"}}, {edited.qso_id, {"Plik"}}}));
+    EXPECT_EQ(overlay_qrz_confirmations(alpha.store(), model::UuidSet{edited.qso_id, portable.qso_id}),
+              (Labels{{edited.qso_id, {"Plik"}}}));
+    const QslFileConfirmations files = qsl_file_confirmations(alpha.store());
+    EXPECT_EQ(files.confirmed, (model::UuidSet{exact.qso_id, edited.qso_id}));
+    EXPECT_EQ(files.named, (model::UuidSet{exact.qso_id, portable.qso_id, edited.qso_id}));
+
+    // An edit changes no proof record, so the stamp stays.
+    model::Qso changed = contact("Q2XYZ", "Q3ABC", "2024-05-03T12:00:00Z");
+    changed.comment = "tnx";
+    alpha.edit(edited.qso_id, changed);
+    EXPECT_EQ(qsl_file_stamp(connection), proved);
+    EXPECT_EQ(overlay_qrz_confirmations(alpha.store()), (Labels{{exact.qso_id, {"QRZ", "Plik"}}}));
+
+    // A device granted and revoked moves the stamp twice.
+    const crypto::Device second = alpha.grant_device(testing_support::claims::kSecondDevice);
+    const std::string granted = qsl_file_stamp(connection);
+    EXPECT_NE(granted, proved);
+    logbooks::revoke_device(alpha.store(), second.id);
+    EXPECT_NE(qsl_file_stamp(connection), granted);
 }
 
 constexpr const char* kBadSignature = "signature error: Verification equation was not satisfied";

@@ -84,7 +84,7 @@ TEST_F(QrzMarks, TodayIsTheUtcDay) {
 
 TEST_F(QrzMarks, ConfirmationsAreWrittenOnceAndWithdrawn) {
     const Uuid a = contact("N0CALL"), b = contact("N0CALL");
-    const auto labels = [&] { return logbooks::overlay_qrz_confirmations(s()); };
+    const auto labels = [&] { return logbooks::qrz_confirmation_labels(s()); };
     EXPECT_EQ(qrz_add_confirmation(s(), {a, b}, {}, "20240501"), 2u);
     EXPECT_EQ(field(a, "APP_KORVALE_QRZ_QSL_RCVD"), "Y");
     EXPECT_EQ(field(a, "APP_KORVALE_QRZ_QSLRDATE"), "20240501");

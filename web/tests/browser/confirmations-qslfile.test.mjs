@@ -153,9 +153,7 @@ describe('QSL files between two logs', () => {
     await closeDialog(page);
   });
 
-  // The rows reply does not carry the QSL file label yet, so the marks
-  // cannot show these confirmations.
-  test('the marks of both logs show the confirmation by file', { todo: 'the rows reply lacks the QSL file label' }, async () => {
+  test('the marks of both logs show the confirmation by file', async () => {
     const other = await logPage(dl1ab);
     await marks(other, 'SP5ME', '2026-03-01T10:20:30Z').and(other.getByRole('button', { name: /: File$/ })).waitFor({ timeout: 5000 });
     assert.match(await marks(other, 'HB9ZZ', '2026-03-02T09:00:00Z').getAttribute('aria-label'), /: none$/);

@@ -9,6 +9,7 @@
 
 #include "base/messages.hpp"
 #include "base/text.hpp"
+#include "confirmation_match/labels.hpp"
 #include "cty/callsign_country.hpp"
 #include "cty/survey_json.hpp"
 #include "handlers/contacts/labels.hpp"
@@ -63,7 +64,7 @@ const ConfirmationLabels& confirmation_labels_of(const session::ContactCache& ca
     if (cache.labels) return *cache.labels;
     model::UuidSet ids;
     for (const Contact& c : contacts) ids.insert(c.id);
-    read = logbooks::overlay_qrz_confirmations(store, ids);
+    read = confirmation_match::overlay_qrz_confirmations(store, ids);
     return read;
 }
 

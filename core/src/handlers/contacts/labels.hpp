@@ -1,6 +1,6 @@
 #pragma once
 // Confirmations recorded outside a contact's own fields, as labels per
-// contact (logbooks::overlay_qrz_confirmations reads them).
+// contact (confirmation_match::overlay_qrz_confirmations reads them).
 #include <map>
 #include <optional>
 #include <set>

@@ -18,9 +18,12 @@
 #include "claim/claims.hpp"
 #include "claim/signing.hpp"
 #include "crypto/keys.hpp"
+#include "handlers/contacts/rows.hpp"
 #include "handlers/services/peers_view.hpp"
 #include "handlers/services/qsl_files.hpp"
 #include "handlers/support/two_operators.hpp"
+#include "logbooks/write.hpp"
+#include "model/change.hpp"
 #include "qsl_file/qsl_file.hpp"
 #include "support/error_of.hpp"
 
@@ -103,6 +106,20 @@ protected:
         accepted = handle_accept_qsl(to.session(), {text, selected, true});
     }
 
+    // The contacts the station's rows label as confirmed by QSL file, in
+    // ascending id order; each such contact has that label alone.
+    std::vector<Uuid> file_confirmed(Station& station) {
+        store::Store s = station.open();
+        requests::Rows request;
+        request.limit = 1000;
+        std::vector<Uuid> out;
+        for (const auto& [id, labels] : handle_rows(station.session(), s, request).confirmations) {
+            EXPECT_EQ(labels, std::vector<std::string>{"Plik"});
+            out.push_back(id);
+        }
+        return out;
+    }
+
     Station alpha{"Q2XYZ"};
     Station bravo{"Q3ABC"};
     std::vector<Uuid> alpha_ids, bravo_ids;
@@ -121,9 +138,13 @@ TEST_F(QslExchange, FilesBothWaysProveTheExactPairsOnBothSides) {
     for (int i = 0; i < kTwoOperatorContacts; ++i)
         if (exact_pair(i)) expected.push_back(bravo_ids[i]);
     std::sort(expected.begin(), expected.end());
+    // Bravo's log is read before the file arrives: accepting it changes no
+    // contact, and the rows still learn of the proofs.
+    EXPECT_TRUE(file_confirmed(bravo).empty());
     std::vector<Uuid> accepted;
     accept_exact(bravo, bravo_ids, from_alpha, accepted);
     EXPECT_EQ(accepted, expected);
+    EXPECT_EQ(file_confirmed(bravo), expected);
 
     // Bravo answers with its own file; its accepted contacts keep their claims.
     const std::string from_bravo = export_file(bravo, bravo_ids);
@@ -161,6 +182,19 @@ TEST_F(QslExchange, FilesBothWaysProveTheExactPairsOnBothSides) {
     accept_exact(alpha, alpha_ids, from_bravo, accepted, true);
     EXPECT_EQ(accepted, expected);
     EXPECT_EQ(handle_peers(alpha.session()).proofs.size(), expected.size());
+    EXPECT_EQ(file_confirmed(alpha), expected);
+
+    // A contact edited after its proof is no longer confirmed by the file.
+    const Uuid edited = expected.front();
+    {
+        store::Store s = alpha.open();
+        model::QsoView view = logbooks::load_qso_view(s, edited);
+        model::Qso changed = *model::current_qso(view);
+        changed.comment = "tnx fer QSO";
+        logbooks::write_qso_change(s, edited, model::put_change(std::move(changed)), {view.variants[0].head.text()});
+    }
+    expected.erase(expected.begin());
+    EXPECT_EQ(file_confirmed(alpha), expected);
 }
 
 TEST_F(QslExchange, EveryWrongFileIsRefusedWithItsOwnText) {
