@@ -67,7 +67,8 @@ test-gtk:
 # network, recovery-kit and application sections, and the welcome panel's
 # recovery form; the log's statistics and the programs screen with installed
 # programs; the confirmations dialog's by-hand, QRZ, LoTW and eQSL tabs
-# against fake services and a fake TQSL; the log map of a generated log and the path map. The browser
+# against fake services and a fake TQSL, and the log's mark of a contact
+# confirmed by an accepted QSL file; the log map of a generated log and the path map. The browser
 # suite keeps the same
 # screens from Chromium when KORVALE_SCREENSHOTS names a folder.
 SHOTS ?= $(CURDIR)/build/shots/window

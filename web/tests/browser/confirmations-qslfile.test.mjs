@@ -216,6 +216,18 @@ describe('QSL files between two logs', () => {
         await closeDialog(p);
       }
     }
+    // SP5ME's log with the file's mark on the contact DL1AB confirmed.
+    for (const language of ['pl', 'en']) {
+      await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+      await showScreen(page, 'dziennik');
+      await page.locator('tbody tr', { hasText: '2026-03-01' }).locator('button.marks .mark.confirmed', { hasText: 'P' }).waitFor();
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await transitionsEnded(page);
+        await page.screenshot({ path: join(shots, `log-qslfile-marks-${language}-${scheme}.png`) });
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
   });
 });
 
