@@ -93,6 +93,11 @@ bool is_adif_field_name(std::string_view s) noexcept {
 }
 
 std::expected<void, Error> validate_qso(const Qso& qso) {
+    if (auto start = validate_qso_start(qso); !start) return std::unexpected(std::move(start.error()));
+    return {};
+}
+
+std::expected<UtcTime, Error> validate_qso_start(const Qso& qso) {
     const auto swl = qso.fields.find("SWL");
     const bool listening_report = swl != qso.fields.end() && swl->second == "Y";
 
@@ -133,7 +138,7 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
             return fail("invalid reference");
         if (std::find(qso.references.begin(), it, *it) != it) return fail("duplicate reference");
     }
-    return {};
+    return *start;
 }
 
 }  // namespace korvale::model

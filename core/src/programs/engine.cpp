@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <ranges>
 #include <unordered_map>
+#include <utility>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
@@ -67,11 +70,17 @@ struct Window {
             error_out = t.error();
             return std::nullopt;
         }
+        return reason_at(pack, qso, t->utc, error_out);
+    }
+
+    // The same for a contact whose start time is read already.
+    std::optional<std::string_view> reason_at(const RulePack& pack, const model::Qso& qso, UtcTime t,
+                                              std::optional<std::string>& error_out) const {
         if (error) {
             error_out = error;
             return std::nullopt;
         }
-        if ((start && t->utc < *start) || (end && t->utc >= *end)) return reasons::outside_window;
+        if ((start && t < *start) || (end && t >= *end)) return reasons::outside_window;
         const auto& f = pack.filter;
         if (!f.bands.empty() && std::find(f.bands.begin(), f.bands.end(), qso.band) == f.bands.end())
             return reasons::outside_window;
@@ -86,23 +95,29 @@ void check_scoring(const RulePack& pack) {
     if (!pack.requirements) throw Error("this pack has no scoring requirements");
 }
 
-// Numbers texts and keys as they are first met.
+// Numbers texts and keys as they are first met. Asked once or more per
+// contact for a few thousand texts at most: open addressing over the
+// numbers, each slot keeping its text's hash, so that a lookup mostly reads
+// one slot and compares one text.
 class Numbering {
 public:
-    std::uint32_t of(const std::string& text) {
-        if (const auto it = ids_.find(text); it != ids_.end()) return it->second;
-        const auto n = static_cast<std::uint32_t>(ids_.size());
-        ids_.emplace(text, n);
-        return n;
+    std::uint32_t of(std::string_view text) {
+        if (4 * (texts_.size() + 1) > 3 * slots_.size()) grow();
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.number == kEmpty) {
+                slot = {hash, size()};
+                texts_.emplace_back(text);
+                return slot.number;
+            }
+            if (slot.hash == hash && texts_[slot.number] == text) return slot.number;
+        }
     }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
 
     // The texts by number.
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out(ids_.size());
-        for (const auto& [text, n] : ids_) out[n] = text;
-        return out;
-    }
+    std::vector<std::string> texts() && { return std::move(texts_); }
 
     // Appends one part of a key, led by its length, so no two keys meet.
     static void append_part(std::string& out, std::string_view part) {
@@ -112,7 +127,24 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t number = kEmpty;
+    };
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, 2 * slots_.size())));
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.number == kEmpty) continue;
+            std::size_t i = slot.hash & mask_;
+            while (slots_[i].number != kEmpty) i = (i + 1) & mask_;
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::vector<std::string> texts_;
 };
 
 // The canonical array of the views through SHA-256, visit(i) called just
@@ -124,14 +156,24 @@ std::string visited_views_digest(std::span<const model::QsoView* const> sorted, 
     constexpr std::size_t kView = 16, kVariant = 8, kFields = 4;
     return json::canonical_array_digest(
         std::views::iota(std::size_t{0}, sorted.size()), [&](std::size_t i) -> const model::QsoView& {
-            if (i + kView < sorted.size()) __builtin_prefetch(sorted[i + kView]);
+            if (i + kView < sorted.size()) {
+                // A view may straddle two lines.
+                __builtin_prefetch(sorted[i + kView]);
+                __builtin_prefetch(reinterpret_cast<const char*>(sorted[i + kView]) + sizeof(model::QsoView) - 1);
+            }
             if (i + kVariant < sorted.size() && !sorted[i + kVariant]->variants.empty()) {
                 const char* p = reinterpret_cast<const char*>(sorted[i + kVariant]->variants.data());
                 for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
             }
             if (i + kFields < sorted.size())
-                if (const model::Qso* q = model::current_qso(*sorted[i + kFields]); q && !q->fields.empty())
-                    __builtin_prefetch(&*q->fields.begin());
+                if (const model::Qso* q = model::current_qso(*sorted[i + kFields])) {
+                    // The fields whole, and the start time, too long to be
+                    // held inside its string.
+                    const char* f = reinterpret_cast<const char*>(q->fields.empty() ? nullptr : &*q->fields.begin());
+                    for (std::size_t at = 0; f && at < q->fields.size() * sizeof(*q->fields.begin()); at += 64)
+                        __builtin_prefetch(f + at);
+                    __builtin_prefetch(q->start_utc.data());
+                }
             visit(i);
             return *sorted[i];
         });
@@ -178,8 +220,11 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
     std::vector<Keyed> keyed;
     keyed.reserve(views.size());
     for (const model::QsoView& v : views) keyed.push_back({half(v.id.bytes.data()), half(v.id.bytes.data() + 8), &v});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+    // Views of one id keep their order: they stand in the span in it.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        return a.low != b.low ? a.low < b.low : a.view < b.view;
+    });
     std::vector<const model::QsoView*> out;
     out.reserve(views.size());
     for (const Keyed& k : keyed) out.push_back(k.view);
@@ -207,6 +252,15 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     const std::optional<Field> entity = extras.entity;
     const bool entity_leads = entity && !unique_by.empty() && *entity == unique_by.front();
     const ConfirmationSources* sources = pack.filter.confirmed_only ? extras.sources : nullptr;
+    // The contacts come in ascending id as the sources do, so one walk
+    // finds the sources of each; a contact out of that order looks again.
+    ConfirmationSources::const_iterator source;
+    if (sources) source = sources->begin();
+    const auto labels_of = [&](const Uuid& id) -> const std::vector<std::string>* {
+        if (source != sources->begin() && id < std::prev(source)->first) source = sources->lower_bound(id);
+        while (source != sources->end() && source->first < id) ++source;
+        return source != sources->end() && source->first == id ? &source->second : nullptr;
+    };
     Numbering keys, multipliers, entities, bands;
     std::vector<std::vector<std::string>> dims;
     std::vector<std::string> values;
@@ -228,10 +282,10 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         c.qso = model::current_qso(*c.view);
         if (!c.qso) return;
         if (extras.bands) c.band = bands.of(c.qso->band);
-        if (auto valid = model::validate_qso(*c.qso); !valid)
-            return error(c, Standing::invalid, std::move(valid.error()));
+        auto valid = model::validate_qso_start(*c.qso);
+        if (!valid) return error(c, Standing::invalid, std::move(valid.error()));
         if (sources) {
-            const Confirmations found = contact_confirmations(pack, *c.view, *c.qso, *sources);
+            const Confirmations found = contact_confirmations(pack, *c.qso, labels_of(c.id));
             c.credited = found.credited;
             c.confirmed = found.any;
         }
@@ -240,7 +294,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
             return;
         }
         std::optional<std::string> time_error;
-        const auto reason = window.reason(pack, *c.qso, time_error);
+        const auto reason = window.reason_at(pack, *c.qso, *valid, time_error);
         if (time_error) return error(c, Standing::bad_time, Error(std::move(*time_error)));
         if (reason) {
             c.standing = Standing::outside_window;
@@ -289,8 +343,8 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     }
     list.key_count = keys.size();
     list.multiplier_count = multipliers.size();
-    list.entity_values = entities.texts();
-    list.band_names = bands.texts();
+    list.entity_values = std::move(entities).texts();
+    list.band_names = std::move(bands).texts();
     return list;
 }
 
