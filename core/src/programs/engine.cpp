@@ -1,9 +1,9 @@
 #include "programs/engine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <ranges>
 #include <unordered_map>
@@ -103,7 +103,7 @@ class Numbering {
 public:
     std::uint32_t of(std::string_view text) {
         if (4 * (texts_.size() + 1) > 3 * slots_.size()) grow();
-        const std::size_t hash = std::hash<std::string_view>{}(text);
+        const std::size_t hash = hash_of(text);
         for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (slot.number == kEmpty) {
@@ -128,6 +128,23 @@ public:
 
 private:
     static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+    // The texts are a few bytes long: taken eight at a time and mixed
+    // down to the low bits, which pick the slot.
+    static std::size_t hash_of(std::string_view text) {
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+        std::uint64_t h = text.size();
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            h = (h ^ word) * kMix;
+            h ^= h >> 29;
+        }
+        std::uint64_t rest = 0;
+        for (; i < text.size(); ++i) rest = (rest << 8) | static_cast<unsigned char>(text[i]);
+        h = (h ^ rest) * kMix;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
     struct Slot {
         std::size_t hash = 0;
         std::uint32_t number = kEmpty;
@@ -217,17 +234,38 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
         for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
         return v;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(views.size());
-    for (const model::QsoView& v : views) keyed.push_back({half(v.id.bytes.data()), half(v.id.bytes.data() + 8), &v});
     // Views of one id keep their order: they stand in the span in it.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto before = [](const Keyed& a, const Keyed& b) {
         if (a.high != b.high) return a.high < b.high;
         return a.low != b.low ? a.low < b.low : a.view < b.view;
-    });
+    };
+    const std::size_t n = views.size();
+    std::vector<Keyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i] = {half(views[i].id.bytes.data()), half(views[i].id.bytes.data() + 8), &views[i]};
     std::vector<const model::QsoView*> out;
-    out.reserve(views.size());
-    for (const Keyed& k : keyed) out.push_back(k.view);
+    out.reserve(n);
+    if (n < 1024) {
+        std::sort(keyed.begin(), keyed.end(), before);
+        for (const Keyed& k : keyed) out.push_back(k.view);
+        return out;
+    }
+    // Random ids spread evenly over their leading bits: the views go to
+    // about one bucket each by those, and each bucket is sorted alone.
+    const int bits = std::min(16, static_cast<int>(std::bit_width(n)));
+    const auto bucket = [&](const Keyed& k) { return static_cast<std::size_t>(k.high >> (64 - bits)); };
+    std::vector<std::uint32_t> ends(std::size_t{1} << bits, 0);
+    for (const Keyed& k : keyed) ++ends[bucket(k)];
+    std::uint32_t at = 0;
+    for (std::uint32_t& e : ends) at = e += at;
+    std::vector<Keyed> placed(n);
+    for (std::size_t i = n; i-- > 0;) placed[--ends[bucket(keyed[i])]] = keyed[i];
+    // ends now holds each bucket's start.
+    for (std::size_t b = 0; b < ends.size(); ++b) {
+        const std::size_t from = ends[b], to = b + 1 < ends.size() ? ends[b + 1] : n;
+        if (to - from > 1) std::sort(placed.begin() + from, placed.begin() + to, before);
+    }
+    for (const Keyed& k : placed) out.push_back(k.view);
     return out;
 }
 
