@@ -101,7 +101,10 @@ void BM_AwardEvaluation(benchmark::State& state) {
     state.counters["bands"] = static_cast<double>(bands);
 }
 
-// The floor: the keys of every live contact into one hash set, nothing else.
+// The floor: one pass over the views as they lie in memory, the scoring
+// keys of every current contact into one hash set, nothing else: no sorting
+// by id, no validation or filter, no input digest, no exclusion list and no
+// runs per band, all of which the evaluation does besides.
 void BM_AwardEvaluationFloor(benchmark::State& state) {
     const GeneratedLog& log = generated_log();
     const programs::Program program = dxcc_band_program();

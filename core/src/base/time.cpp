@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -166,7 +167,39 @@ Date civil_from_days(std::int64_t z) noexcept {
     return Date{static_cast<int>(y + (m <= 2 ? 1 : 0)), m, d};
 }
 
+namespace {
+
+// The form contacts are stored in, "2024-05-01T12:00:00Z", read straight
+// when every field is in range; none for anything else, which the scanner
+// then reads, or refuses with its texts.
+std::optional<DateTime> plain_utc(std::string_view s) {
+    if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != 'Z')
+        return std::nullopt;
+    const auto digits = [&](std::size_t at, std::size_t n, std::int64_t& out) {
+        out = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            out = out * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
+        !digits(14, 2, minute) || !digits(17, 2, second))
+        return std::nullopt;
+    // A leap second goes the scanner's way.
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, static_cast<unsigned>(month)) || hour > 23 ||
+        minute > 59 || second > 59)
+        return std::nullopt;
+    const std::int64_t days =
+        days_from_civil(static_cast<int>(year), static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return DateTime{UtcTime{days * 86400 + hour * 3600 + minute * 60 + second, 0}, 0};
+}
+
+}  // namespace
+
 std::expected<DateTime, std::string> parse_rfc3339(std::string_view s) {
+    if (const auto plain = plain_utc(s)) return *plain;
     Scanner sc{s};
     // YYYY-MM-DD, then "T", "t" or one space, then HH:MM:SS: each number
     // followed by its separator. Every form reports the same texts, so

@@ -385,6 +385,22 @@ void read_variants(S& s, T& out) {
         read_internal(s, out, d);
 }
 
+template <class T>
+inline constexpr auto tag_token = key_token<variants_of<T>.tag.size()>(variants_of<T>.tag);
+template <class T>
+inline constexpr auto content_token = key_token<variants_of<T>.content.size()>(variants_of<T>.content);
+
+// Whether the adjacent form's two members come in the emitter's order, so
+// that it need not reorder them.
+template <class E, class T>
+constexpr bool adjacent_in_order() {
+    constexpr auto& d = variants_of<T>;
+    if constexpr (emitter_key_order<E> == 0 || !std::remove_cvref_t<decltype(d)>::adjacent)
+        return false;
+    else
+        return plain_key(d.tag) && plain_key(d.content) && key_before(d.tag, d.content, emitter_key_order<E> == 1);
+}
+
 template <class E, class T>
 void write_variants(E& e, const T& v) {
     const auto& d = variants_of<T>;
@@ -392,12 +408,20 @@ void write_variants(E& e, const T& v) {
         d, v.index(),
         [&](const auto& k, auto idx) {
             const auto& alt = std::get<decltype(idx)::value>(v);
-            e.begin_object();
-            e.key(d.tag);
+            if constexpr (adjacent_in_order<E, T>()) {
+                e.begin_object_in_order();
+                e.key_token(tag_token<T>);
+            } else {
+                e.begin_object();
+                e.key(d.tag);
+            }
             e.string(k.name);
             if constexpr (!std::remove_cvref_t<decltype(k)>::unit) {
                 using A = typename std::remove_cvref_t<decltype(k)>::type;
-                if constexpr (std::remove_cvref_t<decltype(d)>::adjacent) {
+                if constexpr (adjacent_in_order<E, T>()) {
+                    e.key_token(content_token<T>);
+                    write_from(e, alt);
+                } else if constexpr (std::remove_cvref_t<decltype(d)>::adjacent) {
                     e.key(d.content);
                     write_from(e, alt);
                 } else {

@@ -2,6 +2,7 @@
 // Writers. Records and values drive an emitter through one set of
 // operations (null, boolean, integers, floating, string, begin/key/end of
 // objects and arrays); the emitter decides the layout.
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -48,12 +49,32 @@ inline bool escape_in_eight(const char* p) noexcept {
     auto has_zero = [&](std::uint64_t v) { return (v - ones) & ~v & high; };
     return (((x - 0x20 * ones) & ~x & high) | has_zero(x ^ ('"' * ones)) | has_zero(x ^ ('\\' * ones))) != 0;
 }
+
+// Whether any byte of s needs an escape: eight at a time, the last eight
+// read again where the length is no multiple of eight.
+inline bool needs_escape(std::string_view s) noexcept {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (static_cast<unsigned char>(p[i]) < 0x20 || p[i] == '"' || p[i] == '\\') return true;
+        return false;
+    }
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+        if (escape_in_eight(p + i)) return true;
+    return n % 8 != 0 && escape_in_eight(p + n - 8);
+}
 }  // namespace detail
 
 template <class Out>
 void write_escaped(Out& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
+    if (!detail::needs_escape(s)) {
+        out.append(s.data(), s.size());
+        out.push_back('"');
+        return;
+    }
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         while (i + 8 <= s.size() && !detail::escape_in_eight(s.data() + i)) i += 8;
@@ -242,22 +263,111 @@ private:
     bool after_key_ = false;
 };
 
+// Appends to a string through a raw pointer, the string grown ahead of the
+// text and cut back to it when the buffer goes: the reordering emitters
+// write many short pieces, and the string's own appends check its capacity
+// and terminate it on every one. Until then the string holds more than the
+// text; text() is what has been written.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::string& s);
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { s_.resize(size()); }
+
+    void push_back(char c) {
+        if (at_ == end_) grow(1);
+        *at_++ = c;
+    }
+    void append(const char* p, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
+        // Most pieces are short: two overlapping fixed-size copies spare
+        // the call.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(at_, p, 8);
+            std::memcpy(at_ + n - 8, p + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(at_, p, 4);
+            std::memcpy(at_ + n - 4, p + n - 4, 4);
+        } else if (n != 0) {
+            std::memcpy(at_, p, n);
+        }
+        at_ += n;
+    }
+    template <std::size_t N>
+    void append(const std::array<char, N>& text) {
+        if (static_cast<std::size_t>(end_ - at_) < N) grow(N);
+        std::memcpy(at_, text.data(), N);
+        at_ += N;
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(at_ - s_.data()); }
+    // Cuts the text back to its first n bytes, n at most size().
+    void resize(std::size_t n) noexcept { at_ = s_.data() + n; }
+    std::string_view text() const noexcept { return {s_.data(), size()}; }
+
+private:
+    void grow(std::size_t n);
+    std::string& s_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
+namespace detail {
+// Built before the emitter that writes into it.
+struct HeldBuffer {
+    explicit HeldBuffer(std::string& out) : buffer(out) {}
+    TextBuffer buffer;
+};
+}  // namespace detail
+
 // Compact, the members of each object reordered at its close, of a key met
-// twice the later value standing; appends to out. The order is that of the
-// escaped key tokens (closing quotation mark included) or of the key bytes.
-class ReorderingEmitter : public CompactEmitter<std::string> {
+// twice the later value standing; appends to out, which holds the text
+// once the emitter is gone. The order is that of the escaped key tokens
+// (closing quotation mark included) or of the key bytes.
+class ReorderingEmitter : private detail::HeldBuffer, public CompactEmitter<TextBuffer> {
 public:
     void begin_object();
     // An object whose members come already in order, each key once.
     void begin_object_in_order();
-    void key(std::string_view k);
-    void end_object();
+    void key(std::string_view k) {
+        if (!objects_.empty() && objects_.back() == kInOrder) return CompactEmitter::key(k);
+        held_key(k);
+    }
+    // In an object begun in order, a key that needs no escape...
+    void plain_key(std::string_view k) {
+        sep();
+        out_.push_back('"');
+        out_.append(k.data(), k.size());
+        out_.append("\":", 2);
+        comma_ = false;
+    }
+    // ...or its whole token, quotation marks and colon included.
+    template <std::size_t N>
+    void key_token(const std::array<char, N>& token) {
+        sep();
+        out_.append(token);
+        comma_ = false;
+    }
+    void end_object() {
+        if (objects_.back() == kInOrder) {
+            objects_.pop_back();
+            return CompactEmitter::end_object();
+        }
+        end_held_object();
+    }
+    // The text written so far, what out held before included; between the
+    // elements of a top-level array it may be taken and cleared.
+    std::string_view text() const noexcept { return buffer.text(); }
+    void clear_text() noexcept { buffer.resize(0); }
 
 protected:
     enum class Order : std::uint8_t { escaped_token, key_bytes };
-    ReorderingEmitter(std::string& out, Order order) noexcept : CompactEmitter(out), order_by_(order) {}
+    ReorderingEmitter(std::string& out, Order order) : HeldBuffer(out), CompactEmitter(buffer), order_by_(order) {}
 
 private:
+    void held_key(std::string_view k);
+    void end_held_object();
     // One member in out_: its key token starts at begin, ':' follows at
     // colon; its key's bytes are keys_[key, key + key_size).
     struct Written {
@@ -279,7 +389,7 @@ private:
 // floating-point form".
 class CanonicalEmitter : public ReorderingEmitter {
 public:
-    explicit CanonicalEmitter(std::string& out) noexcept : ReorderingEmitter(out, Order::escaped_token) {}
+    explicit CanonicalEmitter(std::string& out) : ReorderingEmitter(out, Order::escaped_token) {}
     [[noreturn]] void floating(double);
 };
 
@@ -288,7 +398,7 @@ public:
 // writer's tree.
 class SortedEmitter : public ReorderingEmitter {
 public:
-    explicit SortedEmitter(std::string& out) noexcept : ReorderingEmitter(out, Order::key_bytes) {}
+    explicit SortedEmitter(std::string& out) : ReorderingEmitter(out, Order::key_bytes) {}
 };
 
 // Builds a Value tree; with sorted set, object members come in ascending

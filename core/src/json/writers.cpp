@@ -58,8 +58,19 @@ void ReorderingEmitter::begin_object_in_order() {
     objects_.push_back(kInOrder);
 }
 
-void ReorderingEmitter::key(std::string_view k) {
-    if (!objects_.empty() && objects_.back() == kInOrder) return CompactEmitter::key(k);
+TextBuffer::TextBuffer(std::string& s) : s_(s) { grow(0); }
+
+void TextBuffer::grow(std::size_t n) {
+    const std::size_t used = at_ ? size() : s_.size();
+    // Doubling keeps the appends amortised constant; the bytes past the
+    // text are never read, so they need not be set.
+    const std::size_t want = std::max({used + n, 2 * used, s_.capacity(), std::size_t{128}});
+    s_.resize_and_overwrite(want, [](char*, std::size_t size) { return size; });
+    at_ = s_.data() + used;
+    end_ = s_.data() + s_.size();
+}
+
+void ReorderingEmitter::held_key(std::string_view k) {
     sep();
     const std::size_t begin = out_.size();
     write_escaped(out_, k);
@@ -69,10 +80,9 @@ void ReorderingEmitter::key(std::string_view k) {
     comma_ = false;
 }
 
-void ReorderingEmitter::end_object() {
+void ReorderingEmitter::end_held_object() {
     const std::size_t first = objects_.back();
     objects_.pop_back();
-    if (first == kInOrder) return CompactEmitter::end_object();
     const std::size_t n = members_.size() - first;
     // The token without its opening quotation mark, as the canonical order
     // compares it, or the key's bytes.
@@ -85,12 +95,12 @@ void ReorderingEmitter::end_object() {
     };
     bool ordered = true;
     for (std::size_t i = first + 1; ordered && i < members_.size(); ++i)
-        ordered = ordered_key(out_, members_[i - 1], 0) < ordered_key(out_, members_[i], 0);
+        ordered = ordered_key(out_.text(), members_[i - 1], 0) < ordered_key(out_.text(), members_[i], 0);
     if (!ordered) {
         // Each member is taken whole, from its key to the comma before the
         // next one, from a copy of the object's members.
         const std::size_t start = members_[first].begin;
-        moved_.assign(out_, start, std::string::npos);
+        moved_.assign(out_.text().substr(start));
         const std::string_view moved(moved_);
         auto of = [&](std::uint32_t i) { return ordered_key(moved, members_[i], start); };
         order_.resize(n);
@@ -123,16 +133,19 @@ void ReorderingEmitter::end_object() {
 
 std::string write_sorted(const Value& v) {
     std::string out;
-    SortedEmitter e(out);
-    emit(e, v);
+    {
+        SortedEmitter e(out);
+        emit(e, v);
+    }
     return out;
 }
 
 std::string write_canonical(const Value& v) {
     std::string out;
-    out.reserve(128);
-    CanonicalEmitter e(out);
-    emit(e, v);
+    {
+        CanonicalEmitter e(out);
+        emit(e, v);
+    }
     return out;
 }
 

@@ -31,6 +31,9 @@ bool valid_callsign(std::string_view s, bool hyphen_allowed) {
 
 bool valid_field_value(std::string_view s) {
     if (s.empty() || s.size() > 4096) return false;
+    // Printable ASCII, tabs and line feeds, the usual values, stand as they are.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n'; }))
+        return true;
     // Records built in memory need not come through the JSON reader, so the
     // text may not be UTF-8 at all; that is no valid value either.
     if (!text::is_valid_utf8(s)) return false;
@@ -93,6 +96,11 @@ bool is_adif_field_name(std::string_view s) noexcept {
 }
 
 std::expected<void, Error> validate_qso(const Qso& qso) {
+    if (auto start = validate_qso_start(qso); !start) return std::unexpected(std::move(start.error()));
+    return {};
+}
+
+std::expected<UtcTime, Error> validate_qso_start(const Qso& qso) {
     const auto swl = qso.fields.find("SWL");
     const bool listening_report = swl != qso.fields.end() && swl->second == "Y";
 
@@ -122,7 +130,9 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
     if (qso.fields.size() > 128) return fail("too many extra fields");
     for (const auto& [name, value] : qso.fields) {
         if (!is_adif_field_name(name)) return fail("extra field names must be ADIF names: uppercase, digits or _");
-        if (std::find(kReservedNames.begin(), kReservedNames.end(), name) != kReservedNames.end())
+        // The first letter tells most names apart before their bytes are compared.
+        if (std::any_of(kReservedNames.begin(), kReservedNames.end(),
+                        [&](std::string_view r) { return r.front() == name.front() && r == name; }))
             return std::unexpected(
                 Error(name + " is already a field of this record; it cannot also be an extra field"));
         if (!valid_field_value(value)) return std::unexpected(Error("invalid value for extra field " + name));
@@ -133,7 +143,7 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
             return fail("invalid reference");
         if (std::find(qso.references.begin(), it, *it) != it) return fail("duplicate reference");
     }
-    return {};
+    return *start;
 }
 
 }  // namespace korvale::model

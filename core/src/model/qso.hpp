@@ -11,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "base/flat_map.hpp"
+#include "base/time.hpp"
 #include "model/locator.hpp"
 
 namespace korvale::model {
@@ -58,6 +59,8 @@ void normalize_qso(Qso& qso);
 
 // The first rule the contact breaks, as a fixed English message.
 std::expected<void, Error> validate_qso(const Qso& qso);
+// The same, giving a valid contact's start time, read on the way.
+std::expected<UtcTime, Error> validate_qso_start(const Qso& qso);
 
 // Whether an extra field may carry this name: upper-case ASCII letters,
 // digits and "_", 1 to 64 of them.

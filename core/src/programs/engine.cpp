@@ -1,10 +1,13 @@
 #include "programs/engine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <ranges>
 #include <unordered_map>
+#include <utility>
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
@@ -67,11 +70,17 @@ struct Window {
             error_out = t.error();
             return std::nullopt;
         }
+        return reason_at(pack, qso, t->utc, error_out);
+    }
+
+    // The same for a contact whose start time is read already.
+    std::optional<std::string_view> reason_at(const RulePack& pack, const model::Qso& qso, UtcTime t,
+                                              std::optional<std::string>& error_out) const {
         if (error) {
             error_out = error;
             return std::nullopt;
         }
-        if ((start && t->utc < *start) || (end && t->utc >= *end)) return reasons::outside_window;
+        if ((start && t < *start) || (end && t >= *end)) return reasons::outside_window;
         const auto& f = pack.filter;
         if (!f.bands.empty() && std::find(f.bands.begin(), f.bands.end(), qso.band) == f.bands.end())
             return reasons::outside_window;
@@ -86,23 +95,29 @@ void check_scoring(const RulePack& pack) {
     if (!pack.requirements) throw Error("this pack has no scoring requirements");
 }
 
-// Numbers texts and keys as they are first met.
+// Numbers texts and keys as they are first met. Asked once or more per
+// contact for a few thousand texts at most: open addressing over the
+// numbers, each slot keeping its text's hash, so that a lookup mostly reads
+// one slot and compares one text.
 class Numbering {
 public:
-    std::uint32_t of(const std::string& text) {
-        if (const auto it = ids_.find(text); it != ids_.end()) return it->second;
-        const auto n = static_cast<std::uint32_t>(ids_.size());
-        ids_.emplace(text, n);
-        return n;
+    std::uint32_t of(std::string_view text) {
+        if (4 * (texts_.size() + 1) > 3 * slots_.size()) grow();
+        const std::size_t hash = hash_of(text);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.number == kEmpty) {
+                slot = {hash, size()};
+                texts_.emplace_back(text);
+                return slot.number;
+            }
+            if (slot.hash == hash && texts_[slot.number] == text) return slot.number;
+        }
     }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(ids_.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
 
     // The texts by number.
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out(ids_.size());
-        for (const auto& [text, n] : ids_) out[n] = text;
-        return out;
-    }
+    std::vector<std::string> texts() && { return std::move(texts_); }
 
     // Appends one part of a key, led by its length, so no two keys meet.
     static void append_part(std::string& out, std::string_view part) {
@@ -112,7 +127,41 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+    // The texts are a few bytes long: taken eight at a time and mixed
+    // down to the low bits, which pick the slot.
+    static std::size_t hash_of(std::string_view text) {
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+        std::uint64_t h = text.size();
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            h = (h ^ word) * kMix;
+            h ^= h >> 29;
+        }
+        std::uint64_t rest = 0;
+        for (; i < text.size(); ++i) rest = (rest << 8) | static_cast<unsigned char>(text[i]);
+        h = (h ^ rest) * kMix;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t number = kEmpty;
+    };
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, 2 * slots_.size())));
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.number == kEmpty) continue;
+            std::size_t i = slot.hash & mask_;
+            while (slots_[i].number != kEmpty) i = (i + 1) & mask_;
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::vector<std::string> texts_;
 };
 
 // The canonical array of the views through SHA-256, visit(i) called just
@@ -124,14 +173,24 @@ std::string visited_views_digest(std::span<const model::QsoView* const> sorted, 
     constexpr std::size_t kView = 16, kVariant = 8, kFields = 4;
     return json::canonical_array_digest(
         std::views::iota(std::size_t{0}, sorted.size()), [&](std::size_t i) -> const model::QsoView& {
-            if (i + kView < sorted.size()) __builtin_prefetch(sorted[i + kView]);
+            if (i + kView < sorted.size()) {
+                // A view may straddle two lines.
+                __builtin_prefetch(sorted[i + kView]);
+                __builtin_prefetch(reinterpret_cast<const char*>(sorted[i + kView]) + sizeof(model::QsoView) - 1);
+            }
             if (i + kVariant < sorted.size() && !sorted[i + kVariant]->variants.empty()) {
                 const char* p = reinterpret_cast<const char*>(sorted[i + kVariant]->variants.data());
                 for (std::size_t at = 0; at < sizeof(model::Variant); at += 64) __builtin_prefetch(p + at);
             }
             if (i + kFields < sorted.size())
-                if (const model::Qso* q = model::current_qso(*sorted[i + kFields]); q && !q->fields.empty())
-                    __builtin_prefetch(&*q->fields.begin());
+                if (const model::Qso* q = model::current_qso(*sorted[i + kFields])) {
+                    // The fields whole, and the start time, too long to be
+                    // held inside its string.
+                    const char* f = reinterpret_cast<const char*>(q->fields.empty() ? nullptr : &*q->fields.begin());
+                    for (std::size_t at = 0; f && at < q->fields.size() * sizeof(*q->fields.begin()); at += 64)
+                        __builtin_prefetch(f + at);
+                    __builtin_prefetch(q->start_utc.data());
+                }
             visit(i);
             return *sorted[i];
         });
@@ -175,14 +234,38 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
         for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
         return v;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(views.size());
-    for (const model::QsoView& v : views) keyed.push_back({half(v.id.bytes.data()), half(v.id.bytes.data() + 8), &v});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+    // Views of one id keep their order: they stand in the span in it.
+    const auto before = [](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        return a.low != b.low ? a.low < b.low : a.view < b.view;
+    };
+    const std::size_t n = views.size();
+    std::vector<Keyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i] = {half(views[i].id.bytes.data()), half(views[i].id.bytes.data() + 8), &views[i]};
     std::vector<const model::QsoView*> out;
-    out.reserve(views.size());
-    for (const Keyed& k : keyed) out.push_back(k.view);
+    out.reserve(n);
+    if (n < 1024) {
+        std::sort(keyed.begin(), keyed.end(), before);
+        for (const Keyed& k : keyed) out.push_back(k.view);
+        return out;
+    }
+    // Random ids spread evenly over their leading bits: the views go to
+    // about one bucket each by those, and each bucket is sorted alone.
+    const int bits = std::min(16, static_cast<int>(std::bit_width(n)));
+    const auto bucket = [&](const Keyed& k) { return static_cast<std::size_t>(k.high >> (64 - bits)); };
+    std::vector<std::uint32_t> ends(std::size_t{1} << bits, 0);
+    for (const Keyed& k : keyed) ++ends[bucket(k)];
+    std::uint32_t at = 0;
+    for (std::uint32_t& e : ends) at = e += at;
+    std::vector<Keyed> placed(n);
+    for (std::size_t i = n; i-- > 0;) placed[--ends[bucket(keyed[i])]] = keyed[i];
+    // ends now holds each bucket's start.
+    for (std::size_t b = 0; b < ends.size(); ++b) {
+        const std::size_t from = ends[b], to = b + 1 < ends.size() ? ends[b + 1] : n;
+        if (to - from > 1) std::sort(placed.begin() + from, placed.begin() + to, before);
+    }
+    for (const Keyed& k : placed) out.push_back(k.view);
     return out;
 }
 
@@ -207,6 +290,15 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     const std::optional<Field> entity = extras.entity;
     const bool entity_leads = entity && !unique_by.empty() && *entity == unique_by.front();
     const ConfirmationSources* sources = pack.filter.confirmed_only ? extras.sources : nullptr;
+    // The contacts come in ascending id as the sources do, so one walk
+    // finds the sources of each; a contact out of that order looks again.
+    ConfirmationSources::const_iterator source;
+    if (sources) source = sources->begin();
+    const auto labels_of = [&](const Uuid& id) -> const std::vector<std::string>* {
+        if (source != sources->begin() && id < std::prev(source)->first) source = sources->lower_bound(id);
+        while (source != sources->end() && source->first < id) ++source;
+        return source != sources->end() && source->first == id ? &source->second : nullptr;
+    };
     Numbering keys, multipliers, entities, bands;
     std::vector<std::vector<std::string>> dims;
     std::vector<std::string> values;
@@ -228,10 +320,10 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
         c.qso = model::current_qso(*c.view);
         if (!c.qso) return;
         if (extras.bands) c.band = bands.of(c.qso->band);
-        if (auto valid = model::validate_qso(*c.qso); !valid)
-            return error(c, Standing::invalid, std::move(valid.error()));
+        auto valid = model::validate_qso_start(*c.qso);
+        if (!valid) return error(c, Standing::invalid, std::move(valid.error()));
         if (sources) {
-            const Confirmations found = contact_confirmations(pack, *c.view, *c.qso, *sources);
+            const Confirmations found = contact_confirmations(pack, *c.qso, labels_of(c.id));
             c.credited = found.credited;
             c.confirmed = found.any;
         }
@@ -240,7 +332,7 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
             return;
         }
         std::optional<std::string> time_error;
-        const auto reason = window.reason(pack, *c.qso, time_error);
+        const auto reason = window.reason_at(pack, *c.qso, *valid, time_error);
         if (time_error) return error(c, Standing::bad_time, Error(std::move(*time_error)));
         if (reason) {
             c.standing = Standing::outside_window;
@@ -289,8 +381,8 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     }
     list.key_count = keys.size();
     list.multiplier_count = multipliers.size();
-    list.entity_values = entities.texts();
-    list.band_names = bands.texts();
+    list.entity_values = std::move(entities).texts();
+    list.band_names = std::move(bands).texts();
     return list;
 }
 

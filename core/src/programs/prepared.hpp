@@ -4,6 +4,7 @@
 // the same per band) share them: the views sorted by id, each contact's
 // validation, filter standing, scoring keys and multiplier values, the keys
 // numbered so a run only marks numbers.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -101,6 +102,23 @@ inline constexpr std::uint8_t kCounted = 1, kDuplicate = 2;
 template <class Confirmed>
 Evaluation run_prepared(const RulePack& pack, const PreparedList& list, std::span<const std::uint32_t> positions,
                         const RunOptions& options, Confirmed&& confirmed, std::vector<std::uint8_t>& counted);
+
+// One of several runs over the same positions: its pack, for which the list
+// was prepared or which differs from that only in its filter's
+// confirmation, and its options.
+struct PreparedRun {
+    const RulePack* pack = nullptr;
+    RunOptions options;
+};
+
+// The runs made in one pass over the positions, each reading a contact
+// while it is at hand; confirmed(r, i) answers for run r and position i.
+// Gives what run_prepared gives for each, and throws what the runs made one
+// after the other would throw first.
+template <std::size_t N, class Confirmed>
+std::array<Evaluation, N> run_prepared_each(const std::array<PreparedRun, N>& runs, const PreparedList& list,
+                                            std::span<const std::uint32_t> positions, Confirmed&& confirmed,
+                                            std::array<std::vector<std::uint8_t>, N>& counted);
 
 // The views sorted by id, as pointers.
 std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> views);

@@ -1,6 +1,7 @@
 #include "programs/report.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
@@ -54,17 +55,19 @@ struct Runs {
 
 Runs run_three(const RulePack& pack, const RulePack& worked, const PreparedList& list,
                std::span<const std::uint32_t> positions, bool lists) {
-    Runs r;
-    r.credited = detail::run_prepared(
-        pack, list, positions, {.confirmed_only = pack.filter.confirmed_only, .lists = lists},
-        [&](std::uint32_t i) { return list.contacts[i].credited; }, r.credited_marks);
-    r.any = detail::run_prepared(
-        pack, list, positions, {.confirmed_only = pack.filter.confirmed_only, .lists = false},
-        [&](std::uint32_t i) { return list.contacts[i].confirmed; }, r.any_marks);
-    r.worked = detail::run_prepared(
-        worked, list, positions, {.confirmed_only = false, .lists = false}, [](std::uint32_t) { return false; },
-        r.worked_marks);
-    return r;
+    const bool confirmed_only = pack.filter.confirmed_only;
+    std::array<std::vector<std::uint8_t>, 3> marks;
+    auto [credited, any, worked_run] = detail::run_prepared_each<3>(
+        {detail::PreparedRun{&pack, {.confirmed_only = confirmed_only, .lists = lists}},
+         detail::PreparedRun{&pack, {.confirmed_only = confirmed_only, .lists = false}},
+         detail::PreparedRun{&worked, {.confirmed_only = false, .lists = false}}},
+        list, positions,
+        [&](std::size_t run, std::uint32_t i) {
+            return run == 0 ? list.contacts[i].credited : run == 1 && list.contacts[i].confirmed;
+        },
+        marks);
+    return {std::move(credited), std::move(any),      std::move(worked_run),
+            std::move(marks[0]), std::move(marks[1]), std::move(marks[2])};
 }
 
 }  // namespace
@@ -147,7 +150,8 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     for (const auto& [band, positions] : by_band) {
         const Runs runs = run_three(pack, worked, list, positions, false);
         std::uint64_t qso_count = 0;
-        std::map<std::uint32_t, std::vector<Uuid>> cells;
+        // The cell contacts by entity value number.
+        std::vector<std::vector<Uuid>> cells(values.size());
         // Marks per entity value, read back in ascending value number.
         std::vector<std::uint8_t> value_marks(values.size(), 0);
         const auto mark = [&](std::uint32_t v, std::uint8_t bit) { value_marks[v] |= bit; };
@@ -169,7 +173,8 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
             if (value_marks[v] & 2) tallies.confirmed.emplace(values[v], band);
             if (value_marks[v] & 4) tallies.worked.emplace(values[v], band);
         }
-        for (auto& [v, ids] : cells) tallies.contacts[{values[v], band}] = std::move(ids);
+        for (std::uint32_t v = 0; v < cells.size(); ++v)
+            if (!cells[v].empty()) tallies.contacts[{values[v], band}] = std::move(cells[v]);
         if (qso_count == 0) continue;
         report.bands.push_back({band, runs.credited.score, runs.any.score, runs.worked.score, qso_count});
     }

@@ -91,23 +91,24 @@ std::vector<ScoringKey> program_rule_inputs(const RulePack& pack, const model::Q
 
 Confirmations contact_confirmations(const RulePack& pack, const model::QsoView& view, const model::Qso& qso,
                                     const ConfirmationSources& sources) {
+    const auto it = sources.find(view.id);
+    return contact_confirmations(pack, qso, it == sources.end() ? nullptr : &it->second);
+}
+
+Confirmations contact_confirmations(const RulePack& pack, const model::Qso& qso,
+                                    const std::vector<std::string>* labels) {
     using model::Channel;
     static const std::vector<std::string> kNone;
-    // Each field and the sources looked at once at most, and only when an
-    // answer still depends on them.
+    // Each field looked at once at most, and only when an answer still
+    // depends on it.
     std::optional<bool> fields[3];
     const auto field = [&](Channel c) {
         auto& known = fields[static_cast<std::size_t>(c)];
         if (!known) known = model::qsl_field_received(c, qso, kNone);
         return *known;
     };
-    std::optional<ConfirmationSources::const_iterator> found;
-    const auto source = [&] {
-        if (!found) found = sources.find(view.id);
-        return *found;
-    };
     const auto any = [&] {
-        return field(Channel::card) || field(Channel::lotw) || field(Channel::eqsl) || source() != sources.end();
+        return field(Channel::card) || field(Channel::lotw) || field(Channel::eqsl) || labels != nullptr;
     };
     Confirmations out;
     if (pack.filter.credit.empty()) {
@@ -122,8 +123,7 @@ Confirmations contact_confirmations(const RulePack& pack, const model::QsoView& 
             case Channel::qrz:
             case Channel::qsl_file: break;
         }
-        const auto it = source();
-        return model::qsl_field_received(c, qso, it == sources.end() ? kNone : it->second);
+        return model::qsl_field_received(c, qso, labels ? *labels : kNone);
     });
     // A credited channel is a field or a recorded source, either of which
     // is a confirmation by any channel.

@@ -71,6 +71,10 @@ struct Confirmations {
 };
 Confirmations contact_confirmations(const RulePack& pack, const model::QsoView& view, const model::Qso& qso,
                                     const ConfirmationSources& sources);
+// The same with the contact's recorded sources found already: its labels,
+// or null when none are recorded.
+Confirmations contact_confirmations(const RulePack& pack, const model::Qso& qso,
+                                    const std::vector<std::string>* labels);
 
 // QSL_RCVD, LOTW_QSL_RCVD or EQSL_QSL_RCVD is Y or V.
 bool has_received_confirmation(const model::Qso& qso);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "json/json.hpp"
@@ -65,6 +66,27 @@ TEST(JsonWrite, EscapesOnlyWhatMustBe) {
         {"/ \x7f \xe2\x80\xa8 \xf0\x9f\x98\x80", "\"/ \x7f \xe2\x80\xa8 \xf0\x9f\x98\x80\""},
     };
     for (const auto& c : cases) EXPECT_EQ(to_compact(c.in), c.out);
+}
+
+TEST(JsonWrite, EscapesWhereverTheyStand) {
+    // One byte at each place of texts of every length around the scan's
+    // eight-byte steps: in a whole step, in the last step read again, in a
+    // text shorter than a step. Bytes just above the ones escaped stay raw.
+    const struct {
+        char c;
+        const char* out;
+    } bytes[] = {{'"', "\\\""},       {'\\', "\\\\"},   {'\n', "\\n"},    {'\x01', "\\u0001"},
+                 {'\x1f', "\\u001f"}, {' ', " "},       {'!', "!"},       {'#', "#"},
+                 {']', "]"},          {'\x7f', "\x7f"}, {'\x80', "\x80"}, {'\xff', "\xff"}};
+    for (std::size_t n = 1; n <= 25; ++n)
+        for (std::size_t at = 0; at < n; ++at)
+            for (const auto& b : bytes) {
+                std::string text(n, 'a');
+                text[at] = b.c;
+                const std::string want = '"' + std::string(at, 'a') + b.out + std::string(n - at - 1, 'a') + '"';
+                EXPECT_EQ(to_compact(text), want) << n << " " << at;
+                EXPECT_EQ(to_canonical(text), want) << n << " " << at;
+            }
 }
 
 TEST(JsonWrite, UuidsAreWrittenLowerCaseHyphenated) {
@@ -196,6 +218,56 @@ TEST(JsonWrite, RecordsComeInEachWritersOrder) {
     both(Twice{});
     EXPECT_EQ(to_canonical(Twice{}), R"({"k":2})");
     EXPECT_EQ(to_canonical(Escaped{}), R"({"a\n":2,"n":1})");
+}
+
+// The same keys in maps a reordering writer may take as they stand (text
+// in byte order, as std::map and FlatMap hold it) and in one it may not.
+struct Maps {
+    std::map<std::string, int> ordered;
+    FlatMap<std::string, int> flat;
+    std::map<std::string, int, std::greater<>> reversed;
+    std::map<Uuid, int> ids;
+};
+constexpr auto json_record(type_t<Maps>) {
+    return record<Maps>("Maps", field("ordered", &Maps::ordered), field("flat", &Maps::flat),
+                        field("reversed", &Maps::reversed), field("ids", &Maps::ids));
+}
+
+TEST(JsonWrite, MapsComeInEachWritersOrder) {
+    // Keys the canonical order puts apart from their bytes' ("a!" before
+    // "a", a control or a quotation mark escaped), keys it does not ("a#",
+    // non-ASCII), the empty key and the empty map.
+    const std::vector<std::vector<std::string>> key_sets = {
+        {},
+        {"DXCC", "QSL_RCVD", "LOTW_QSL_RCVD"},
+        {"a", "a!"},
+        {"a", "a "},
+        {"a", "a\n", "aZ"},
+        {"a\"b", "a", "a#"},
+        {"a\\", "a]", "a"},
+        {"", "b", "\x01"},
+        {"\xc3\xa9", "z", "e"},
+        {"a#", "a"},
+    };
+    const auto sorted = [](const auto& v) {
+        std::string out;
+        write_sorted(out, v);
+        return out;
+    };
+    for (const auto& keys : key_sets) {
+        Maps m;
+        int n = 0;
+        for (const std::string& k : keys) {
+            m.ordered[k] = m.flat[k] = m.reversed[k] = ++n;
+            Uuid id;
+            id.bytes[15] = static_cast<std::uint8_t>(n * 37);
+            id.bytes[0] = static_cast<std::uint8_t>(255 - n);
+            m.ids[id] = n;
+        }
+        EXPECT_EQ(to_canonical(m), write_canonical(to_tree(m))) << testing::PrintToString(keys);
+        EXPECT_EQ(sorted(m), write_compact(to_value(m))) << testing::PrintToString(keys);
+    }
+    EXPECT_EQ(to_canonical(std::map<std::string, int>{{"a", 1}, {"a!", 2}, {"a#", 3}}), R"({"a!":2,"a":1,"a#":3})");
 }
 
 TEST(JsonWrite, CanonicalRefusesFloatingPoint) { EXPECT_THROW(write_canonical(parse_value(R"({"a":[1.5]})")), Error); }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "model/view_json.hpp"
+#include "programs/prepared.hpp"
 #include "support/contacts.hpp"
 
 namespace korvale::programs {
@@ -178,6 +181,35 @@ TEST(Engine, InputDigestIsTheCanonicalTextOfTheSortedViews) {
     std::swap(shuffled[3], shuffled[30]);
     EXPECT_EQ(qso_views_digest(shuffled), want);
     EXPECT_EQ(run(counting_pack({Field::remote_call}), shuffled).input_digest, want);
+}
+
+TEST(SortedViews, AscendingIdsAndTheSameIdInListOrder) {
+    // Enough views for the buckets of leading bits: ids spread over them,
+    // a third sharing their first two bytes, and some ids met twice.
+    std::vector<model::QsoView> views;
+    std::uint32_t x = 7;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        model::QsoView v;
+        v.id.bytes[0] = static_cast<std::uint8_t>(i % 3 == 0 ? 0x42 : x >> 24);
+        v.id.bytes[1] = static_cast<std::uint8_t>(i % 3 == 0 ? 0x42 : x >> 16);
+        v.id.bytes[15] = static_cast<std::uint8_t>(x >> 8);
+        v.stale = {std::to_string(i)};
+        views.push_back(v);
+        if (i % 50 == 0) {
+            v.stale = {"again"};
+            views.push_back(v);
+        }
+    }
+    const auto by_id = [](std::span<const model::QsoView> list) {
+        std::vector<const model::QsoView*> out;
+        for (const model::QsoView& v : list) out.push_back(&v);
+        std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+        return out;
+    };
+    EXPECT_EQ(detail::sorted_views(views), by_id(views));
+    const std::span<const model::QsoView> few(views.data(), 40);
+    EXPECT_EQ(detail::sorted_views(few), by_id(few));
 }
 
 TEST(RuleFilterReason, TimesThatDoNotRead) {

@@ -158,13 +158,13 @@ std::string canonical_array_digest(const Range& items, Get&& get) {
     e.begin_array();
     for (const auto& x : items) {
         detail::write_from(e, get(x));
-        if (text.size() >= kChunk) {
-            hash.update(std::string_view(text));
-            text.clear();
+        if (e.text().size() >= kChunk) {
+            hash.update(e.text());
+            e.clear_text();
         }
     }
     e.end_array();
-    hash.update(std::string_view(text));
+    hash.update(e.text());
     const Digest d = hash.finish();
     return hex_encode(ByteView(d.data(), d.size()));
 }

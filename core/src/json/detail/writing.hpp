@@ -2,7 +2,10 @@
 // Writing records through an emitter (json/write.hpp): each field kind's
 // form, and records as objects of their members in declaration order.
 // Part of json/json.hpp; not included directly.
+#include <array>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -20,6 +23,80 @@ template <class E, class T, class Rec>
 void write_members(E& e, const T& v, const Rec& d);
 template <class E, class T>
 void write_variants(E& e, const T& v);  // json/variant.hpp
+template <class E, class X>
+void write_from(E& e, const X& v);
+
+// 1: the emitter orders members by key token; 2: by key bytes; 0: as given.
+template <class E>
+inline constexpr int emitter_key_order = std::is_base_of_v<CanonicalEmitter, E> ? 1
+                                         : std::is_base_of_v<SortedEmitter, E>  ? 2
+                                                                                : 0;
+
+// A key as an object begun in order takes it whole: "name": with its
+// quotation marks and colon, for a name that needs no escape.
+template <std::size_t N>
+constexpr std::array<char, N + 3> key_token(std::string_view name) {
+    std::array<char, N + 3> t{};
+    t[0] = '"';
+    for (std::size_t i = 0; i < N; ++i) t[i + 1] = name[i];
+    t[N + 1] = '"';
+    t[N + 2] = ':';
+    return t;
+}
+
+// Maps held in the byte order of their keys (text, or UUIDs, whose text
+// sorts as their bytes).
+template <class X>
+inline constexpr bool byte_ordered_map = std::is_same_v<typename X::key_compare, std::less<>> ||
+                                         std::is_same_v<typename X::key_compare, std::less<typename X::key_type>>;
+
+// Whether a key is written as it is and sorts among such keys by its bytes
+// also in the canonical order: every byte after the quotation mark, which
+// closes its token, and none a backslash.
+inline bool high_plain_key(std::string_view k) noexcept {
+    for (const char c : k)
+        if (static_cast<unsigned char>(c) <= '"' || c == '\\') return false;
+    return true;
+}
+
+template <class K, class F>
+void with_key_text(const K& k, F&& f) {
+    if constexpr (std::is_same_v<K, Uuid>) {
+        const auto text = k.text();
+        f(std::string_view(text.data(), text.size()));
+    } else {
+        f(std::string_view(k));
+    }
+}
+
+// A map whose members already stand in the emitter's order, each key once,
+// is written without the reordering: always for the sorted order, and for
+// the canonical one when every key is high_plain_key.
+template <class E, class X>
+bool write_map_in_order(E& e, const X& map) {
+    if constexpr (emitter_key_order<E> == 0 || !byte_ordered_map<X>) {
+        return false;
+    } else {
+        if constexpr (emitter_key_order<E> == 1) {
+            bool plain = true;
+            for (const auto& [k, item] : map)
+                with_key_text(k, [&](std::string_view t) { plain = plain && high_plain_key(t); });
+            if (!plain) return false;
+        }
+        e.begin_object_in_order();
+        for (const auto& [k, item] : map) {
+            with_key_text(k, [&](std::string_view t) {
+                if constexpr (emitter_key_order<E> == 1)
+                    e.plain_key(t);
+                else
+                    e.key(t);
+            });
+            write_from(e, item);
+        }
+        e.end_object();
+        return true;
+    }
+}
 
 template <class E, class X>
 void write_from(E& e, const X& v) {
@@ -59,12 +136,10 @@ void write_from(E& e, const X& v) {
         for (const auto& item : v) write_from(e, item);
         e.end_array();
     } else if constexpr (is_string_map<X>::value) {
+        if (write_map_in_order(e, v)) return;
         e.begin_object();
         for (const auto& [k, item] : v) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(k)>, Uuid>)
-                e.key(k.to_string());
-            else
-                e.key(k);
+            with_key_text(k, [&](std::string_view t) { e.key(t); });
             write_from(e, item);
         }
         e.end_object();
@@ -94,16 +169,22 @@ void write_field(E& e, const T& v, const Flatten<T, M>& f) {
     write_members(e, v.*(f.member), record_of<M>);
 }
 
-template <class E, class T, class F>
-void write_field(E& e, const T& v, const F& f) {
+// A field unless it is left out, its key written by key().
+template <class E, class T, class F, class Key>
+void write_field_keyed(E& e, const T& v, const F& f, Key&& key) {
     using C = typename F::codec_type;
     const auto& m = v.*(f.member);
     if (f.omit && f.omit(m)) return;
-    e.key(f.name);
+    key();
     if constexpr (std::is_void_v<C>)
         write_from(e, m);
     else
         write_from(e, C::encode(m));
+}
+
+template <class E, class T, class F>
+void write_field(E& e, const T& v, const F& f) {
+    write_field_keyed(e, v, f, [&] { e.key(f.name); });
 }
 
 // The members of a record, without the braces (tagged variants add their tag).
@@ -167,14 +248,12 @@ constexpr KeyOrder<Rec::size> key_order(const Rec& d, bool by_token) {
     return out;
 }
 
-// 1: the emitter orders members by key token; 2: by key bytes; 0: as given.
-template <class E>
-inline constexpr int emitter_key_order = std::is_base_of_v<CanonicalEmitter, E> ? 1
-                                         : std::is_base_of_v<SortedEmitter, E>  ? 2
-                                                                                : 0;
-
 template <class T, bool ByToken>
 inline constexpr auto record_key_order = key_order(record_of<T>, ByToken);
+
+template <class T, std::size_t I>
+inline constexpr auto field_key_token =
+    key_token<name_of_field(std::get<I>(record_of<T>.fields)).size()>(name_of_field(std::get<I>(record_of<T>.fields)));
 
 template <class E, class T>
 void write_record(E& e, const T& v) {
@@ -183,7 +262,9 @@ void write_record(E& e, const T& v) {
         if constexpr (ko.known) {
             e.begin_object_in_order();
             [&]<std::size_t... I>(std::index_sequence<I...>) {
-                (write_field(e, v, std::get<ko.order[I]>(record_of<T>.fields)), ...);
+                (write_field_keyed(e, v, std::get<ko.order[I]>(record_of<T>.fields),
+                                   [&] { e.key_token(field_key_token<T, ko.order[I]>); }),
+                 ...);
             }
             (std::make_index_sequence<ko.order.size()>{});
             e.end_object();
