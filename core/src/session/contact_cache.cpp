@@ -78,7 +78,9 @@ void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, cons
 }
 
 std::shared_ptr<const QslFileState> read_qsl_files(store::Store& store) {
-    auto stamp = confirmation_match::qsl_file_stamp(store.connection);  // before: a later write shows in the next
+    // The stamp first: a proof stored while these are read moves it, so
+    // the next refresh reads them again.
+    auto stamp = confirmation_match::qsl_file_stamp(store.connection);
     return std::make_shared<const QslFileState>(
         QslFileState{std::move(stamp), confirmation_match::qsl_file_confirmations(store)});
 }
@@ -375,6 +377,9 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
         auto next = read_qsl_files(store);
         // A contact whose QSL file label comes or goes without a change of
         // its own is refreshed as if changed, keeping its QRZ label.
+        static const model::UuidSet none;
+        const model::UuidSet& before = files ? files->proofs.confirmed : none;
+        const model::ConfirmationLabels& held = confirmation_labels(*current);
         model::UuidSet changed;
         for (const model::QsoView& v : changes.views) changed.insert(v.id);
         const auto relabelled = [&](const model::UuidSet& from, const model::UuidSet& to) {
@@ -384,14 +389,14 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
                 if (at == current->index->end()) continue;
                 changes.views.push_back(*(*current->contacts)[at->second]);
                 changed.insert(id);
-                const auto held = confirmation_labels(*current).find(id);
-                if (held != confirmation_labels(*current).end() &&
-                    std::ranges::find(held->second, model::kQrzSource) != held->second.end())
+                const auto labels = held.find(id);
+                if (labels != held.end() &&
+                    std::ranges::find(labels->second, model::kQrzSource) != labels->second.end())
                     qrz_received.insert(id);
             }
         };
-        if (files) relabelled(files->proofs.confirmed, next->proofs.confirmed);
-        relabelled(next->proofs.confirmed, files ? files->proofs.confirmed : model::UuidSet{});
+        relabelled(before, next->proofs.confirmed);
+        relabelled(next->proofs.confirmed, before);
         files = std::move(next);
     }
     auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
