@@ -155,7 +155,8 @@ describe('the settings page', () => {
     assert.deepEqual([off.sync_preferences.lan, off.sync_preferences.internet], [false, false]);
     await lan.click();
     await network.getByText('Network off.', { exact: false }).waitFor({ state: 'detached' });
-    assert.equal(await automatic.isDisabled(), false);
+    // The note goes with the new snapshot; the switch stays disabled while the request, or a sync it starts, runs.
+    await page.waitForFunction((element) => !element.disabled, await automatic.elementHandle());
     await network.getByText('Advanced').click();
     await network.getByRole('combobox', { name: 'Retry a failed connection after' }).selectOption({ label: '15 minutes' });
     await page.waitForFunction(
