@@ -4,7 +4,6 @@
 // A pure function of the pack, the views and the confirmation predicate.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +13,7 @@
 #include "json/json.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
+#include "programs/exclusions.hpp"
 #include "programs/rule_inputs.hpp"
 #include "rules/rule_pack.hpp"
 
@@ -32,7 +32,7 @@ struct Evaluation {
     std::uint64_t missing_score = 0;
     std::vector<std::string> missing_calls;
     std::vector<Uuid> included;
-    std::map<Uuid, std::string> excluded;
+    Exclusions excluded;
     bool complete = true;
     bool operator==(const Evaluation&) const = default;
 };

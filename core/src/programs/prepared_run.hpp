@@ -39,7 +39,7 @@ std::array<Evaluation, N> run_prepared_each(const std::array<PreparedRun, N>& ru
             Evaluation& e = out[r];
             const auto exclude = [&](std::string_view reason) {
                 // Positions come in ascending id, so each one goes at the end.
-                if (options.lists) e.excluded.emplace_hint(e.excluded.end(), c.id, std::string(reason));
+                if (options.lists) e.excluded.set(c.id, reason);
             };
             if (!c.qso) {
                 exclude(c.conflict ? reasons::conflict : reasons::deleted);

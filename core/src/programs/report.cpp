@@ -109,12 +109,12 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     report.target = pack.requirements->minimum_score;
     {
         // Neighbouring contacts mostly share a reason: its count is looked up again only when it changes.
-        const std::string* last = nullptr;
+        std::string_view last;
         std::uint64_t* count = nullptr;
         for (const auto& [id, reason] : report.evaluation.excluded) {
-            if (!last || *last != reason) {
-                last = &reason;
-                count = &report.exclusions[reason];
+            if (!count || last != reason) {
+                last = reason;
+                count = &report.exclusions[std::string(reason)];
             }
             ++*count;
         }

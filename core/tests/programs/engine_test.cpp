@@ -69,13 +69,13 @@ TEST(Engine, ReasonsInTheirOrderAndTheSmallerIdWinsTies) {
     };
     const Evaluation e = run(pack, views);
     EXPECT_EQ(e.included, (std::vector<Uuid>{id_of(2), id_of(7)}));
-    const std::map<Uuid, std::string> excluded{{id_of(3), "outside time/band/mode filter"},
-                                               {id_of(4), "outside time/band/mode filter"},
-                                               {id_of(5), "outside time/band/mode filter"},
-                                               {id_of(6), "missing or invalid DXCC"},
-                                               {id_of(8), "deleted"},
-                                               {id_of(9), "duplicate scoring key"},
-                                               {id_of(10), "unresolved conflict"}};
+    const Exclusions excluded{{id_of(3), "outside time/band/mode filter"},
+                              {id_of(4), "outside time/band/mode filter"},
+                              {id_of(5), "outside time/band/mode filter"},
+                              {id_of(6), "missing or invalid DXCC"},
+                              {id_of(8), "deleted"},
+                              {id_of(9), "duplicate scoring key"},
+                              {id_of(10), "unresolved conflict"}};
     EXPECT_EQ(e.excluded, excluded);
     EXPECT_EQ(e.units, 2u);
     EXPECT_FALSE(e.complete);
@@ -219,6 +219,55 @@ TEST(RuleFilterReason, TimesThatDoNotRead) {
     EXPECT_THROW(rule_filter_reason(pack, qso("A1A"), false), Error);
     pack.filter.dxcc = {230};
     EXPECT_EQ(rule_filter_reason(pack, qso("A1A"), false), "outside DXCC filter");  // before the times
+}
+
+TEST(Exclusions, SortedByIdWhateverTheOrderOfSetting) {
+    Exclusions x;
+    x.set(id_of(5), "deleted");
+    x.set(id_of(2), "duplicate scoring key");
+    x.set(id_of(9), "deleted");
+    x.set(id_of(2), "unresolved conflict");  // replaces
+    x.set(id_of(7), "duplicate scoring key");
+    std::vector<std::pair<Uuid, std::string>> seen;
+    for (const auto& [id, reason] : x) seen.emplace_back(id, reason);
+    EXPECT_EQ(seen, (std::vector<std::pair<Uuid, std::string>>{{id_of(2), "unresolved conflict"},
+                                                               {id_of(5), "deleted"},
+                                                               {id_of(7), "duplicate scoring key"},
+                                                               {id_of(9), "deleted"}}));
+    EXPECT_EQ(x.at(id_of(7)), "duplicate scoring key");
+    EXPECT_THROW(x.at(id_of(3)), std::out_of_range);
+    // Equal by contacts and texts, not by how the texts happen to be numbered.
+    const Exclusions same{{id_of(9), "deleted"},
+                          {id_of(7), "duplicate scoring key"},
+                          {id_of(5), "deleted"},
+                          {id_of(2), "unresolved conflict"}};
+    EXPECT_EQ(x, same);
+    EXPECT_NE(
+        x,
+        (Exclusions{
+            {id_of(2), "unresolved conflict"}, {id_of(5), "deleted"}, {id_of(7), "deleted"}, {id_of(9), "deleted"}}));
+    x.clear();
+    EXPECT_TRUE(x.empty());
+    x.set(id_of(1), "deleted");
+    EXPECT_EQ(x.at(id_of(1)), "deleted");
+}
+
+TEST(Exclusions, JsonIsAnObjectFromIdToReason) {
+    const Exclusions x{{id_of(2), "deleted"}, {id_of(1), "a \"quoted\" reason"}};
+    const std::string compact = R"({"00000000-0000-4000-8000-000000000001":"a \"quoted\" reason",)"
+                                R"("00000000-0000-4000-8000-000000000002":"deleted"})";
+    EXPECT_EQ(json::to_compact(x), compact);
+    EXPECT_EQ(json::to_canonical(x), compact);
+    EXPECT_EQ(json::to_value(x), json::from_text<json::Value>(compact));
+    EXPECT_EQ(json::from_text<Exclusions>(compact), x);
+    // Read as any map of ids: a later key replaces an earlier one, also in
+    // another text form of the same id.
+    EXPECT_EQ(json::from_text<Exclusions>(R"({"00000000-0000-4000-8000-000000000002":"x",)"
+                                          R"("00000000-0000-4000-8000-000000000001":"a \"quoted\" reason",)"
+                                          R"("00000000000040008000000000000002":"deleted"})"),
+              x);
+    EXPECT_THROW(json::from_text<Exclusions>(R"({"not an id":"deleted"})"), Error);
+    EXPECT_THROW(json::from_text<Exclusions>(R"({"00000000-0000-4000-8000-000000000001":1})"), Error);
 }
 
 }  // namespace

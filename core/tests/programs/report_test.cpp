@@ -165,7 +165,7 @@ TEST(AwardReport, Failures) {
 TEST(ReportJson, ShapesOfBothForms) {
     Report r;
     r.program = program_of(counting_pack({Field::dxcc}));
-    r.evaluation.excluded[id_of(1)] = "deleted";
+    r.evaluation.excluded.set(id_of(1), "deleted");
     r.exclusions["deleted"] = 1;
     const json::Value value = json::to_value(r);
     std::vector<std::string> keys;
@@ -202,7 +202,7 @@ TEST(CompactReport, CutsListsKeepsTotals) {
     c.held_total = 3;  // raised to the list's length
     r.completion = c;
     r.evaluation.included = {id_of(1)};
-    r.evaluation.excluded[id_of(2)] = "deleted";
+    r.evaluation.excluded.set(id_of(2), "deleted");
     r.exclusions["deleted"] = 1;
     const Report once = compact_report(r);
     EXPECT_EQ(once.completion->missing.size(), 200u);
