@@ -294,8 +294,10 @@ PreparedList prepare_contacts(const RulePack& pack, std::span<const model::QsoVi
     // finds the sources of each; a contact out of that order looks again.
     ConfirmationSources::const_iterator source;
     if (sources) source = sources->begin();
+    std::optional<Uuid> asked;
     const auto labels_of = [&](const Uuid& id) -> const std::vector<std::string>* {
-        if (source != sources->begin() && id < std::prev(source)->first) source = sources->lower_bound(id);
+        if (asked && id < *asked) source = sources->lower_bound(id);
+        asked = id;
         while (source != sources->end() && source->first < id) ++source;
         return source != sources->end() && source->first == id ? &source->second : nullptr;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "base/text.hpp"
 #include "model/bands.hpp"
@@ -29,28 +30,30 @@ std::vector<std::string> columns(const GridTallies& tallies) {
     return out;
 }
 
-// (value, band with ASCII letters lowered): the marks as the columns match them.
-std::set<Mark> folded(const std::set<Mark>& marks) {
-    std::set<Mark> out;
-    for (const auto& [value, band] : marks) out.emplace(value, text::ascii_lower(band));
-    return out;
+// (value, band with ASCII letters lowered): the marks as the columns match
+// them. Bands are mostly written in lower case already: then the marks are
+// those given, and held gives them back without a copy.
+const std::set<Mark>& folded(const std::set<Mark>& marks, std::set<Mark>& held) {
+    const auto upper = [](const Mark& m) {
+        return std::any_of(m.second.begin(), m.second.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    };
+    if (std::none_of(marks.begin(), marks.end(), upper)) return marks;
+    for (const auto& [value, band] : marks) held.emplace(value, text::ascii_lower(band));
+    return held;
 }
 
-}  // namespace
-
-GridAxis grid_axis_for_field(const rules::CountedField& field, std::vector<std::string> values) {
-    return {field.label, std::move(values), false};
-}
-
-Grid build_grid(const GridTallies& tallies, const GridAxis& axis) {
+template <class Tallies>
+Grid grid_of(Tallies&& tallies, const GridAxis& axis) {
     Grid grid;
     grid.label = axis.label;
     grid.dxcc = axis.dxcc;
     grid.bands = columns(tallies);
     std::vector<std::string> lowered;
     for (const std::string& b : grid.bands) lowered.push_back(text::ascii_lower(b));
-    const std::set<Mark> credited = folded(tallies.credited), confirmed = folded(tallies.confirmed),
-                         worked = folded(tallies.worked);
+    std::set<Mark> held[3];
+    const std::set<Mark>& credited = folded(tallies.credited, held[0]);
+    const std::set<Mark>& confirmed = folded(tallies.confirmed, held[1]);
+    const std::set<Mark>& worked = folded(tallies.worked, held[2]);
     for (const std::string& value : axis.values) {
         GridRow row{value, {}, {}, {}};
         for (std::size_t i = 0; i < grid.bands.size(); ++i) {
@@ -64,12 +67,27 @@ Grid build_grid(const GridTallies& tallies, const GridAxis& axis) {
         }
         grid.rows.push_back(std::move(row));
     }
-    for (const auto& [mark, ids] : tallies.contacts) {
+    for (auto& [mark, ids] : tallies.contacts) {
         const auto column = std::find(lowered.begin(), lowered.end(), text::ascii_lower(mark.second));
         if (column == lowered.end()) continue;
-        grid.contacts.push_back({mark.first, grid.bands[static_cast<std::size_t>(column - lowered.begin())], ids});
+        const std::string& band = grid.bands[static_cast<std::size_t>(column - lowered.begin())];
+        // Tallies handed over give up their cell lists.
+        if constexpr (std::is_const_v<std::remove_reference_t<Tallies>>)
+            grid.contacts.push_back({mark.first, band, ids});
+        else
+            grid.contacts.push_back({mark.first, band, std::move(ids)});
     }
     return grid;
 }
+
+}  // namespace
+
+GridAxis grid_axis_for_field(const rules::CountedField& field, std::vector<std::string> values) {
+    return {field.label, std::move(values), false};
+}
+
+Grid build_grid(const GridTallies& tallies, const GridAxis& axis) { return grid_of(tallies, axis); }
+
+Grid build_grid(GridTallies&& tallies, const GridAxis& axis) { return grid_of(std::move(tallies), axis); }
 
 }  // namespace korvale::programs

@@ -83,5 +83,7 @@ struct GridTallies {
 GridAxis grid_axis_for_field(const rules::CountedField& field, std::vector<std::string> values);
 
 Grid build_grid(const GridTallies& tallies, const GridAxis& axis);
+// The same, taking the cell contacts over.
+Grid build_grid(GridTallies&& tallies, const GridAxis& axis);
 
 }  // namespace korvale::programs

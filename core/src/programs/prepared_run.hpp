@@ -30,6 +30,8 @@ std::array<Evaluation, N> run_prepared_each(const std::array<PreparedRun, N>& ru
     }
     bool complete = true;
     for (std::size_t n = 0; n < positions.size(); ++n) {
+        // The positions of one band lie apart in the list.
+        if (n + 8 < positions.size()) __builtin_prefetch(&list.contacts[positions[n + 8]]);
         const PreparedContact& c = list.contacts[positions[n]];
         if (c.conflict) complete = false;
         for (std::size_t r = 0; r < N; ++r) {

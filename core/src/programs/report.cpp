@@ -156,6 +156,7 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
         std::vector<std::uint8_t> value_marks(values.size(), 0);
         const auto mark = [&](std::uint32_t v, std::uint8_t bit) { value_marks[v] |= bit; };
         for (std::size_t k = 0; k < positions.size(); ++k) {
+            if (k + 8 < positions.size()) __builtin_prefetch(&list.contacts[positions[k + 8]]);
             const std::uint32_t i = positions[k];
             const bool in_credited = runs.credited_marks[k] == kCounted, in_any = runs.any_marks[k] == kCounted,
                        in_worked = runs.worked_marks[k] == kCounted, duplicate = runs.worked_marks[k] == kDuplicate;
@@ -219,9 +220,9 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
         } else {
             axis.values.assign(worked_values.begin(), worked_values.end());
         }
-        report.grid = build_grid(tallies, axis);
+        report.grid = build_grid(std::move(tallies), axis);
     } else if (entity == Field::field && listed_values) {
-        report.grid = build_grid(tallies, grid_axis_for_field(*pack.field, *listed_values));
+        report.grid = build_grid(std::move(tallies), grid_axis_for_field(*pack.field, *listed_values));
     }
 
     report.calculated_at = format_rfc3339_seconds_z(clock.now());

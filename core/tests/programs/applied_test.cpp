@@ -85,18 +85,20 @@ TEST(BuildGrid, ColumnsRowsAndCells) {
     t.result_bands = {"20m", "2M"};
     t.credited = {{"291", "20m"}};
     t.confirmed = {{"291", "20m"}, {"230", "40m"}};
-    t.worked = {{"291", "20m"}, {"230", "40m"}, {"230", "15m"}, {"230", "23cm"}, {"Ab", "20m"}};
+    t.worked = {{"291", "20m"}, {"230", "40m"}, {"230", "15m"}, {"230", "10M"}, {"230", "23cm"}, {"Ab", "20m"}};
     t.contacts = {{{"230", "15M"}, {id_of(1)}}, {{"230", "23cm"}, {id_of(2)}}, {{"999", "20m"}, {id_of(3)}}};
     const GridAxis axis{"Entity", {"291", "230", "ab", "7"}, true};
     Grid g = build_grid(t, axis);
     EXPECT_EQ(g.bands, (std::vector<std::string>{"160m", "80m", "40m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"}));
     EXPECT_EQ(json::to_compact(g.rows), R"([{"value":"291","confirmed":["20m"],"other":[],"worked":[]},)"
-                                        R"({"value":"230","confirmed":[],"other":["40m"],"worked":["15m"]},)"
+                                        R"({"value":"230","confirmed":[],"other":["40m"],"worked":["15m","10m"]},)"
                                         R"({"value":"ab","confirmed":[],"other":[],"worked":[]},)"
                                         R"({"value":"7","confirmed":[],"other":[],"worked":[]}])");
     EXPECT_EQ(json::to_compact(g.contacts),
               R"([{"value":"230","band":"15m","ids":["00000000-0000-4000-8000-000000000001"]},)"
               R"({"value":"999","band":"20m","ids":["00000000-0000-4000-8000-000000000003"]}])");
+    // Tallies handed over give the same grid.
+    EXPECT_EQ(build_grid(GridTallies(t), axis), g);
     t.filter_bands = {"2M", "70cm"};
     g = build_grid(t, axis);
     EXPECT_EQ(g.bands, (std::vector<std::string>{"2m", "70cm"}));
