@@ -1,6 +1,9 @@
 #include "base/encoding.hpp"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -61,7 +64,24 @@ std::string hex_encode(ByteView bytes) {
 }
 
 void hex_encode_to(ByteView bytes, char* out) noexcept {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Digests and ids are written by the hundred thousand in a log's texts:
+    // sixteen bytes at a time, each nibble turned to its digit in place.
+    const __m128i low = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9), zero = _mm_set1_epi8('0'),
+                  past_nine = _mm_set1_epi8('a' - '0' - 10);
+    const auto digits = [&](__m128i nibbles) {
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), past_nine);
+        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), letter);
+    };
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low), rest = _mm_and_si128(v, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits(_mm_unpacklo_epi8(high, rest)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits(_mm_unpackhi_epi8(high, rest)));
+    }
+#endif
+    for (; i < bytes.size(); ++i) {
         out[2 * i] = kHexDigits[bytes[i] >> 4];
         out[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
     }

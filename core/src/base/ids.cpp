@@ -1,6 +1,7 @@
 #include "base/ids.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -98,17 +99,17 @@ std::string Uuid::to_string() const {
 }
 
 std::array<char, 36> Uuid::text() const noexcept {
-    std::array<char, 36> out{};
-    const ByteView b(bytes);
-    hex_encode_to(b.subspan(0, 4), out.data());
+    // All sixteen bytes at once, then the groups moved apart.
+    std::array<char, 36> out;
+    hex_encode_to(ByteView(bytes), out.data() + 4);
+    std::memmove(out.data(), out.data() + 4, 8);
     out[8] = '-';
-    hex_encode_to(b.subspan(4, 2), out.data() + 9);
+    std::memmove(out.data() + 9, out.data() + 12, 4);
     out[13] = '-';
-    hex_encode_to(b.subspan(6, 2), out.data() + 14);
+    std::memmove(out.data() + 14, out.data() + 16, 4);
     out[18] = '-';
-    hex_encode_to(b.subspan(8, 2), out.data() + 19);
+    std::memmove(out.data() + 19, out.data() + 20, 4);
     out[23] = '-';
-    hex_encode_to(b.subspan(10, 6), out.data() + 24);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "base/encoding.hpp"
 
 namespace korvale {
@@ -11,6 +13,22 @@ TEST(Hex, EncodesLowerAndDecodesEitherCase) {
     EXPECT_EQ(hex_decode("00ABfF10"), b);
     EXPECT_EQ(hex_decode(""), Bytes{});
     EXPECT_EQ(hex_decode_exact("00abff10", 4), b);
+}
+
+TEST(Hex, EveryByteAtEveryLengthAndOffset) {
+    Bytes all(256 + 40);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 167 + 13);
+    const auto reference = [](ByteView b) {
+        std::string out;
+        for (const std::uint8_t x : b) out += fmt::format("{:02x}", x);
+        return out;
+    };
+    for (std::size_t length = 0; length <= 40; ++length)
+        for (std::size_t from = 0; from < 3; ++from) {
+            const ByteView b = ByteView(all).subspan(from, length);
+            ASSERT_EQ(hex_encode(b), reference(b)) << length << " from " << from;
+        }
+    EXPECT_EQ(hex_encode(ByteView(all)), reference(ByteView(all)));
 }
 
 TEST(Hex, RefusesBadInput) {

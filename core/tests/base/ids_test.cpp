@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/encoding.hpp"
 #include "base/ids.hpp"
 
 namespace korvale {
@@ -68,6 +69,18 @@ TEST(Uuid, NewIdsAreVersion4AndDistinct) {
     EXPECT_EQ(seen.size(), 64u);
     EXPECT_TRUE(Uuid{}.is_nil());
     EXPECT_FALSE(new_uuid_v4().is_nil());
+}
+
+TEST(Uuid, TextIsTheBytesInHexGroupedByDashes) {
+    for (int i = 0; i < 200; ++i) {
+        const Uuid id = new_uuid_v4();
+        const std::string text = id.to_string();
+        std::string digits = text;
+        std::erase(digits, '-');
+        EXPECT_EQ(digits, hex_encode(ByteView(id.bytes))) << text;
+        for (const std::size_t dash : {8u, 13u, 18u, 23u}) EXPECT_EQ(text[dash], '-') << text;
+        EXPECT_EQ(parse_uuid(text), id);
+    }
 }
 
 TEST(Uuid, OrderFollowsTheText) {
