@@ -147,13 +147,16 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     }
     GridTallies tallies;
     tallies.filter_bands = pack.filter.bands;
+    // Per band in ascending order: the marks of each entity value number and
+    // its cell contacts. They go into the tallies after all bands, in the
+    // tallies' own order, each at the end.
+    std::vector<std::vector<std::uint8_t>> band_marks;
+    std::vector<std::vector<std::vector<Uuid>>> band_cells;
     for (const auto& [band, positions] : by_band) {
         const Runs runs = run_three(pack, worked, list, positions, false);
         std::uint64_t qso_count = 0;
-        // The cell contacts by entity value number.
-        std::vector<std::vector<Uuid>> cells(values.size());
-        // Marks per entity value, read back in ascending value number.
-        std::vector<std::uint8_t> value_marks(values.size(), 0);
+        std::vector<std::vector<Uuid>>& cells = band_cells.emplace_back(values.size());
+        std::vector<std::uint8_t>& value_marks = band_marks.emplace_back(values.size(), 0);
         const auto mark = [&](std::uint32_t v, std::uint8_t bit) { value_marks[v] |= bit; };
         for (std::size_t k = 0; k < positions.size(); ++k) {
             if (k + 8 < positions.size()) __builtin_prefetch(&list.contacts[positions[k + 8]]);
@@ -169,15 +172,27 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
             }
             if (in_worked || duplicate) ++qso_count;
         }
-        for (std::uint32_t v = 0; v < value_marks.size(); ++v) {
-            if (value_marks[v] & 1) tallies.credited.emplace(values[v], band);
-            if (value_marks[v] & 2) tallies.confirmed.emplace(values[v], band);
-            if (value_marks[v] & 4) tallies.worked.emplace(values[v], band);
-        }
-        for (std::uint32_t v = 0; v < cells.size(); ++v)
-            if (!cells[v].empty()) tallies.contacts[{values[v], band}] = std::move(cells[v]);
         if (qso_count == 0) continue;
         report.bands.push_back({band, runs.credited.score, runs.any.score, runs.worked.score, qso_count});
+    }
+    {
+        std::vector<std::uint32_t> by_text(values.size());
+        for (std::uint32_t v = 0; v < by_text.size(); ++v) by_text[v] = v;
+        std::sort(by_text.begin(), by_text.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+        for (const std::uint32_t v : by_text) {
+            std::size_t b = 0;
+            for (const auto& entry : by_band) {
+                const std::string& band = entry.first;
+                const std::uint8_t marks = band_marks[b][v];
+                if (marks & 1) tallies.credited.emplace_hint(tallies.credited.end(), values[v], band);
+                if (marks & 2) tallies.confirmed.emplace_hint(tallies.confirmed.end(), values[v], band);
+                if (marks & 4) tallies.worked.emplace_hint(tallies.worked.end(), values[v], band);
+                if (std::vector<Uuid>& cell = band_cells[b][v]; !cell.empty())
+                    tallies.contacts.emplace_hint(tallies.contacts.end(), Mark{values[v], band}, std::move(cell));
+                ++b;
+            }
+        }
     }
     std::stable_sort(report.bands.begin(), report.bands.end(),
                      [](const BandResult& a, const BandResult& b) { return band_rank(a.band) < band_rank(b.band); });
