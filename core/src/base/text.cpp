@@ -16,6 +16,8 @@
 namespace korvale::text {
 
 bool is_white_space(char32_t c) noexcept {
+    // The ASCII white space, asked of nearly every value trimmed.
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 

@@ -10,7 +10,7 @@
 namespace korvale::model {
 
 std::optional<std::string> field_number_key(const Qso& qso, std::string_view field, unsigned high) {
-    const auto it = qso.fields.find(std::string(field));
+    const auto it = qso.fields.find(field);
     if (it == qso.fields.end()) return std::nullopt;
     const auto n = numbers::parse_unsigned<std::uint64_t>(text::trim(it->second));
     if (!n || *n < 1 || *n > high) return std::nullopt;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "base/text.hpp"
 
@@ -32,6 +33,10 @@ TEST(Trim, UsesUnicodeWhiteSpace) {
     EXPECT_TRUE(is_white_space(0x0085));
     EXPECT_TRUE(is_white_space(0x3000));
     EXPECT_FALSE(is_white_space(0x200B));
+    // ASCII is answered without the Unicode tables, and alike.
+    for (char32_t c = 0; c < 0x100; ++c)
+        EXPECT_EQ(is_white_space(c), u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0)
+            << static_cast<unsigned>(c);
 }
 
 TEST(Trim, SplitsAtRunsOfWhiteSpace) {
