@@ -225,6 +225,11 @@ void append_escaped_for_display(std::string& out, std::string_view utf8, char32_
 std::string_view trim_start(std::string_view s) noexcept {
     std::size_t pos = 0;
     while (pos < s.size()) {
+        if (const auto b = static_cast<unsigned char>(s[pos]); b < 0x80) {
+            if (!is_white_space(b)) break;
+            ++pos;
+            continue;
+        }
         std::size_t next = pos;
         const char32_t c = next_code_point(s, next);
         if (c == 0xFFFD || !is_white_space(c)) break;
@@ -236,6 +241,11 @@ std::string_view trim_start(std::string_view s) noexcept {
 std::string_view trim_end(std::string_view s) noexcept {
     std::size_t end = s.size();
     while (end > 0) {
+        if (const auto b = static_cast<unsigned char>(s[end - 1]); b < 0x80) {
+            if (!is_white_space(b)) break;
+            --end;
+            continue;
+        }
         std::size_t start = end - 1;
         while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(s[start]))) --start;
         std::size_t next = start;

@@ -32,7 +32,7 @@ std::string base_callsign(std::string_view callsign) {
 
 namespace {
 
-bool adif_flag_received(const Qso& qso, const char* name) {
+bool adif_flag_received(const Qso& qso, std::string_view name) {
     const auto it = qso.fields.find(name);
     if (it == qso.fields.end()) return false;
     const std::string_view value = text::trim(it->second);

@@ -101,7 +101,7 @@ std::expected<void, Error> validate_qso(const Qso& qso) {
 }
 
 std::expected<UtcTime, Error> validate_qso_start(const Qso& qso) {
-    const auto swl = qso.fields.find("SWL");
+    const auto swl = qso.fields.find(std::string_view("SWL"));
     const bool listening_report = swl != qso.fields.end() && swl->second == "Y";
 
     if (!valid_callsign(qso.station_callsign, listening_report) || !valid_callsign(qso.call, false) ||
