@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -20,13 +21,27 @@ constexpr std::array<std::string_view, 16> kReservedNames{
 
 constexpr std::uint64_t kMaxFrequencyHz = 1'000'000'000'000ULL;
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Every contact's callsigns and field names are checked: which bytes each
+// may hold, looked up.
+enum : std::uint8_t { kCallsignByte = 1, kHyphen = 2, kNameByte = 4 };
+constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = kCallsignByte | kNameByte;
+    for (int c = '0'; c <= '9'; ++c) t[c] = kCallsignByte | kNameByte;
+    t['/'] = kCallsignByte;
+    t['-'] = kHyphen;
+    t['_'] = kNameByte;
+    return t;
+}();
+
+bool all_bytes_of(std::string_view s, std::uint8_t kinds) {
+    return std::all_of(s.begin(), s.end(),
+                       [&](char c) { return (kByteKinds[static_cast<unsigned char>(c)] & kinds) != 0; });
+}
 
 bool valid_callsign(std::string_view s, bool hyphen_allowed) {
     if (s.empty() || s.size() > 32) return false;
-    return std::all_of(s.begin(), s.end(),
-                       [&](char c) { return is_upper(c) || is_digit(c) || c == '/' || (hyphen_allowed && c == '-'); });
+    return all_bytes_of(s, hyphen_allowed ? kCallsignByte | kHyphen : kCallsignByte);
 }
 
 bool valid_field_value(std::string_view s) {
@@ -92,7 +107,7 @@ void normalize_qso(Qso& qso) {
 
 bool is_adif_field_name(std::string_view s) noexcept {
     if (s.empty() || s.size() > 64) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return is_upper(c) || is_digit(c) || c == '_'; });
+    return all_bytes_of(s, kNameByte);
 }
 
 std::expected<void, Error> validate_qso(const Qso& qso) {

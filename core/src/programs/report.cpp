@@ -108,11 +108,13 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     report.worked_score = whole.worked.score;
     report.target = pack.requirements->minimum_score;
     {
-        // Neighbouring contacts mostly share a reason: its count is looked up again only when it changes.
+        // Neighbouring contacts mostly share a reason: its count is looked up
+        // again only when it changes. The exclusions hold each text once, so
+        // the same text is the same characters.
         std::string_view last;
         std::uint64_t* count = nullptr;
         for (const auto& [id, reason] : report.evaluation.excluded) {
-            if (!count || last != reason) {
+            if (!count || last.data() != reason.data()) {
                 last = reason;
                 count = &report.exclusions[std::string(reason)];
             }
