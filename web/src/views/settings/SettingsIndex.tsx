@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { translate } from '../../i18n';
-import { currentSection, scrolledToEnd, type GroupPlan } from './rules';
+import { currentSection, scrolledToEnd, standsAtSection, type GroupPlan } from './rules';
 
 const SETTLE_MS = 160;
 
@@ -25,6 +25,12 @@ export function SettingsIndex(props: { groups: readonly GroupPlan[] }) {
       const box = document.getElementById(id)?.getBoundingClientRect();
       const view = container.getBoundingClientRect();
       return !!box && box.bottom > view.top && box.top < view.bottom;
+    };
+    const standsAtClick = (id: string) => {
+      const el = document.getElementById(id);
+      if (!el) return false;
+      const offset = el.getBoundingClientRect().top - container.getBoundingClientRect().top;
+      return standsAtSection(container, offset, parseFloat(getComputedStyle(el).scrollMarginTop) || 0);
     };
     const recompute = () => {
       const atEnd = scrolledToEnd(container);
@@ -49,12 +55,12 @@ export function SettingsIndex(props: { groups: readonly GroupPlan[] }) {
     const onScroll = () => {
       clearTimeout(timer);
       timer = setTimeout(() => {
-        // The held mark stays while its section is on the screen; a hold
-        // outlived by the page (its sections came late) must not swallow
-        // a later scroll.
+        // The held mark stays while the view stands where the click put it.
+        // A scroll that cut the click's short, or a page that moved under
+        // it (its sections came late), leaves the mark to what is in view.
         const held = clicked.current;
         clicked.current = null;
-        if (held === null || !onScreen(held)) recompute();
+        if (held === null || !standsAtClick(held)) recompute();
       }, SETTLE_MS);
     };
     container.addEventListener('scroll', onScroll, { passive: true });

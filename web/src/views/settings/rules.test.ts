@@ -3,7 +3,17 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { reloadLanguageForTest } from '../../i18n';
 import { fileNameOf, kitPassphraseReady, matchingBackup } from '../shared/recovery';
 import { canSaveTqsl, isKnown, lotwState, newAccountUser, tqslLine } from './serviceAccounts';
-import { backupRowText, checkText, currentSection, moveId, scrolledToEnd, settingsPlan, updateLine, type PagePlanInput } from './rules';
+import {
+  backupRowText,
+  checkText,
+  currentSection,
+  moveId,
+  scrolledToEnd,
+  settingsPlan,
+  standsAtSection,
+  updateLine,
+  type PagePlanInput,
+} from './rules';
 
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'en');
@@ -77,6 +87,18 @@ describe('the index follows what is in view', () => {
   it('counts the last 2 px as the end', () => {
     expect(scrolledToEnd({ scrollTop: 498, clientHeight: 500, scrollHeight: 1000 })).toBe(true);
     expect(scrolledToEnd({ scrollTop: 497, clientHeight: 500, scrollHeight: 1000 })).toBe(false);
+  });
+
+  const page = { clientHeight: 500, scrollHeight: 2000 };
+  it.each([
+    ['the section at the top, less its margin', 300, 12, 12, true],
+    ['within 2 px of that', 300, 14, 12, true],
+    ['scrolled on past it', 1500, -1188, 12, false],
+    ['short of it', 300, 400, 12, false],
+    ['a section the end keeps below the top', 1500, 200, 12, true],
+    ['a section the start keeps within its margin', 0, 5, 12, true],
+  ])('a click on a section: %s', (_, scrollTop, offset, margin, expected) => {
+    expect(standsAtSection({ ...page, scrollTop }, offset, margin)).toBe(expected);
   });
 });
 

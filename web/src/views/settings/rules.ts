@@ -77,9 +77,22 @@ export function currentSection(visible: readonly string[], atEnd: boolean, curre
   return atEnd ? visible[visible.length - 1] : visible[0];
 }
 
+interface Scrolled {
+  scrollTop: number;
+  clientHeight: number;
+  scrollHeight: number;
+}
+
 // The scrolling container is at its end within 2 px.
-export const scrolledToEnd = (el: { scrollTop: number; clientHeight: number; scrollHeight: number }): boolean =>
-  el.scrollHeight - el.scrollTop - el.clientHeight <= 2;
+export const scrolledToEnd = (el: Scrolled): boolean => el.scrollHeight - el.scrollTop - el.clientHeight <= 2;
+
+// Whether the view stands, within 2 px, where a click on a section leaves
+// it: the section at the top less its scroll margin, or as near as the end
+// allows. `offset` is the section's top less the view's.
+export const standsAtSection = (el: Scrolled, offset: number, margin: number): boolean => {
+  const wanted = Math.min(Math.max(el.scrollTop + offset - margin, 0), el.scrollHeight - el.clientHeight);
+  return Math.abs(wanted - el.scrollTop) <= 2;
+};
 
 export interface BackupLogbook {
   collection: string;
