@@ -157,6 +157,13 @@ public:
         self().sep();
         write_escaped(out_, s);
     }
+    // A text known to hold nothing to escape, copied without looking.
+    void plain_string(std::string_view s) {
+        self().sep();
+        out_.push_back('"');
+        out_.append(s.data(), s.size());
+        out_.push_back('"');
+    }
 
 protected:
     Self& self() { return static_cast<Self&>(*this); }
@@ -400,6 +407,16 @@ class SortedEmitter : public ReorderingEmitter {
 public:
     explicit SortedEmitter(std::string& out) : ReorderingEmitter(out, Order::key_bytes) {}
 };
+
+// Writes a text known to need no escaping (hex digits, ids) through an
+// emitter, which may copy it without looking for characters to escape.
+template <class E>
+void write_plain_text(E& e, std::string_view s) {
+    if constexpr (requires { e.plain_string(s); })
+        e.plain_string(s);
+    else
+        e.string(s);
+}
 
 // Builds a Value tree; with sorted set, object members come in ascending
 // byte order of their keys (the JSON-value writer), else as given.

@@ -35,6 +35,9 @@ public:
     std::string_view text(std::array<char, 64>& buffer) const;
     operator std::string() const { return text(); }
     bool empty() const noexcept;
+    // Whether it holds the digest's bytes, whose text is hex digits, rather
+    // than a text as it was given.
+    bool holds_digest() const noexcept { return std::holds_alternative<std::array<std::uint8_t, 32>>(value_); }
 
     bool operator==(const HeadDigest&) const = default;
     friend bool operator==(const HeadDigest& a, std::string_view b) noexcept { return a.equals(b); }

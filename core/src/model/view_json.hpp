@@ -19,7 +19,10 @@ struct Codec<model::HeadDigest> {
     template <class E>
     static void encode_to(E& e, const model::HeadDigest& head) {
         std::array<char, 64> buffer;
-        e.string(head.text(buffer));
+        if (head.holds_digest())
+            json::write_plain_text(e, head.text(buffer));
+        else
+            e.string(head.text(buffer));
     }
 };
 }  // namespace korvale::json

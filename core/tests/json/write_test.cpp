@@ -92,6 +92,10 @@ TEST(JsonWrite, EscapesWhereverTheyStand) {
 TEST(JsonWrite, UuidsAreWrittenLowerCaseHyphenated) {
     const auto p = from_text<Port>(R"({"port":1,"id":"{67E55044-10B1-426F-9247-BB680E5FE0C8}"})");
     EXPECT_EQ(to_compact(p), R"({"port":1,"id":"67e55044-10b1-426f-9247-bb680e5fe0c8"})");
+    // Copied without looking for escapes, alike in every writer.
+    EXPECT_EQ(to_canonical(p), R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","port":1})");
+    EXPECT_EQ(to_pretty(p), "{\n  \"port\": 1,\n  \"id\": \"67e55044-10b1-426f-9247-bb680e5fe0c8\"\n}");
+    EXPECT_EQ(to_value(p).find("id")->as_string(), "67e55044-10b1-426f-9247-bb680e5fe0c8");
 }
 
 TEST(JsonWrite, Doubles) {

@@ -299,6 +299,18 @@ TEST(HeadDigest, KeepsEveryTextAsGiven) {
             }
     }
     EXPECT_TRUE(HeadDigest(digest) == digest.c_str());
+    // A digest's digits are copied as they stand, a text held as given is
+    // escaped as any other.
+    EXPECT_TRUE(HeadDigest(digest).holds_digest());
+    EXPECT_FALSE(HeadDigest(upper).holds_digest());
+    for (const std::string& text : {digest, std::string("a\"b\\c\n")}) {
+        Variant v = json::from_text<Variant>(R"({"head":"","author":")" + kId + R"(","change":{"kind":"delete"}})");
+        v.head = HeadDigest(text);
+        const std::string written = R"("head":)" + json::to_compact(text);
+        EXPECT_NE(json::to_compact(v).find(written), std::string::npos) << text;
+        EXPECT_NE(json::to_canonical(v).find(written), std::string::npos) << text;
+        EXPECT_EQ(json::from_text<Variant>(json::to_canonical(v)), v);
+    }
     EXPECT_EQ(error_of([&] {
                   json::from_text<Variant>(R"({"head":1,"author":")" + kId + R"(","change":{"kind":"delete"}})");
               }),

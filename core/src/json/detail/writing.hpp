@@ -121,7 +121,7 @@ void write_from(E& e, const X& v) {
         e.floating(static_cast<double>(v));
     } else if constexpr (std::is_same_v<X, Uuid>) {
         const auto text = v.text();
-        e.string(std::string_view(text.data(), text.size()));
+        write_plain_text(e, std::string_view(text.data(), text.size()));
     } else if constexpr (std::is_same_v<X, std::filesystem::path>) {
         e.string(v.string());
     } else if constexpr (std::is_same_v<X, Value>) {
