@@ -118,8 +118,12 @@ describe('the settings page', () => {
     assert.equal(await current(), 'Network and sync');
     // The click holds the mark until its scrolling has settled.
     await page.waitForTimeout(500);
-    await page.locator('main').evaluate((m) => m.scrollTo({ top: m.scrollHeight }));
-    await page.waitForFunction(() => document.querySelector('.settings-index [aria-current]')?.textContent === 'About korvale');
+    // Sections whose data comes late still grow the page: the end is sought again until the mark follows.
+    await page.waitForFunction(() => {
+      const m = document.querySelector('main');
+      m.scrollTo({ top: m.scrollHeight });
+      return document.querySelector('.settings-index [aria-current]')?.textContent === 'About korvale';
+    }, undefined, { polling: 100 });
     await page.locator('main').evaluate((m) => m.scrollTo({ top: 0 }));
     await page.waitForFunction(() => document.querySelector('.settings-index [aria-current]')?.textContent === 'QRZ.com · HamQTH');
     await page.locator('#settings-data code').getByText(shack.data).waitFor();
