@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/monotonic.hpp"
 #include "crypto/envelope.hpp"
 #include "crypto/keys.hpp"
 #include "json/json.hpp"
@@ -93,7 +94,11 @@ protected:
     store::testing::MemoryIdentities storage_;
     store::testing::Logbook book_;
     std::optional<store::Store> a_, b_;
-    testing_support::SessionPair p_ = testing_support::session_pair();
+    // Held still: these exchanges are about what is stored, and a loaded
+    // machine may take longer than a session's deadline to sign and check
+    // the thousands of events of the bounds test.
+    FakeMonotonicClock clock_;
+    testing_support::SessionPair p_ = testing_support::session_pair(clock_);
 };
 
 // A store that lacks everything gets it all and ends on the same state
