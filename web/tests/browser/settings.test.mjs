@@ -132,6 +132,9 @@ describe('the settings page', () => {
       for (const language of ['pl', 'en']) {
         await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
         await toSettings(page);
+        // The controls wait on the back end's first answer after the reload.
+        const connect = page.getByRole('button', { name: language === 'pl' ? 'Połącz' : 'Connect' }).first();
+        await page.waitForFunction((element) => !element.disabled, await connect.elementHandle());
         for (const scheme of ['light', 'dark']) {
           await page.emulateMedia({ colorScheme: scheme });
           await transitionsEnded(page);
