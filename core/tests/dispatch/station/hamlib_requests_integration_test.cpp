@@ -50,7 +50,12 @@ protected:
 TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
     testing_support::HamlibDaemon rig("rigctld");
     run(requests::Rig{rig_at(rig.port())});
-    ASSERT_TRUE(eventually([&] { return snapshot().rig.status.frequency_hz == 145'000'000u; }));
+    // The radio's status is shown before the operating state takes the
+    // reading in, so the test waits for both.
+    ASSERT_TRUE(eventually([&] {
+        const auto now = snapshot();
+        return now.rig.status.frequency_hz == 145'000'000u && now.operating.frequency_hz == 145'000'000u;
+    }));
     auto s = snapshot();
     EXPECT_TRUE(s.rig.status.connected);
     EXPECT_EQ(s.rig.status.rig_mode, "FM");
