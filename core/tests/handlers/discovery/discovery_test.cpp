@@ -198,10 +198,10 @@ TEST(DiscoveryBetweenSessions, TwoMembersLearnEachOthersAddressAndTheFrontEndIsT
     auto status = [](session::Session& s) {
         return s.connection_state().with([](session::ConnectionState& c) { return c.discovery; });
     };
-    EXPECT_TRUE(eventually([&] { return status(*a)->last_seen && status(*b)->last_seen; }));
+    // The front end is told just after the state moves.
+    EXPECT_TRUE(eventually([&] { return status(*a)->last_seen && status(*b)->last_seen && a_changes.load() > 0; }));
     EXPECT_EQ(status(*a)->announced, "127.0.0.1:7001");
     EXPECT_EQ(status(*a)->endpoint, "0.0.0.0:7356");
-    EXPECT_GT(a_changes.load(), 0);
     store::Store as = session::open_joined_store(*a);
     EXPECT_EQ(store::load_table_json(as.connection, store::Table::peers, store::read_peer_str),
               (std::vector<store::Peer>{{b_device, "127.0.0.1:7002"}}));

@@ -67,8 +67,8 @@ TEST_F(WsjtxRequest, EachCallRestartsTheListenerAndOffStopsIt) {
     apply(on);
     EXPECT_TRUE(status().listening);
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, on.port));
-    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
-    EXPECT_GE(changes(), 1);
+    // The front end is told just after the count moves.
+    ASSERT_TRUE(eventually([&] { return status().logged == 1 && changes() >= 1; }));
     ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, on.port));
     ASSERT_TRUE(eventually([&] { return status().duplicates == 1; }));
 
