@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
-import { startHost } from './host.mjs';
+import { eventually, startHost } from './host.mjs';
 
 let host;
 let page;
@@ -57,6 +57,9 @@ const backEndLanguage = async () => {
   const { error } = await invoke('open_invite_mail', { invitation: 'not one', logbook: 'Home' });
   return error === 'This is not a korvale invitation.' ? 'en' : error === 'To nie jest zaproszenie korvalea.' ? 'pl' : error;
 };
+// The page tells the back end its language as it loads, without waiting for
+// the answer: the back end may take it a moment after the page is shown.
+const backEndSpeaks = (language) => eventually(async () => assert.equal(await backEndLanguage(), language));
 
 const token = (name) =>
   page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
@@ -80,13 +83,13 @@ describe('start-up', () => {
   test('resolves the language from the browser and tells the back end', async () => {
     assert.equal(await page.getAttribute('html', 'lang'), 'en');
     await page.getByRole('navigation', { name: 'Main navigation' }).waitFor();
-    assert.equal(await backEndLanguage(), 'en');
+    await backEndSpeaks('en');
 
     await page.evaluate(() => localStorage.setItem('korvale.language', 'de'));
     await page.addInitScript(() => Object.defineProperty(navigator, 'language', { get: () => 'pl-PL' }));
     await open();
     assert.equal(await page.getAttribute('html', 'lang'), 'pl');
-    assert.equal(await backEndLanguage(), 'pl');
+    await backEndSpeaks('pl');
   });
 
   test('a language change reloads the page on the settings screen', async () => {
@@ -96,7 +99,7 @@ describe('start-up', () => {
     await page.locator('.app-shell[data-screen="settings"]').waitFor();
     await page.getByRole('navigation', { name: 'Spis ustawień' }).waitFor();
     assert.equal(await page.evaluate(() => sessionStorage.getItem('korvale.language.reopen')), null);
-    assert.equal(await backEndLanguage(), 'pl');
+    await backEndSpeaks('pl');
     await open();
     assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
   });
@@ -179,7 +182,7 @@ describe('command channel', () => {
     }
     const fromPage = await page.evaluate(() => fetch('/ipc/set_language', { method: 'POST', body: '{}' }).then((r) => r.status));
     assert.equal(fromPage, 403);
-    assert.equal(await backEndLanguage(), 'en');
+    await backEndSpeaks('en');
   });
 });
 

@@ -9,7 +9,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startHost } from './host.mjs';
+import { eventually, startHost } from './host.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -148,14 +148,15 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   assert.deepEqual(await optionTexts('Choose an antenna'), ['Auto · Yagi', 'Yagi']);
   await byLabel('combobox', 'Band').selectOption('40m');
   assert.equal(await value('textbox', 'Antenna'), 'Dipole');
-  await waitFor(async () => (await operating()).my_antenna === 'Dipole');
+  // The belt sends its settings a moment after the last change.
+  await eventually(async () => assert.equal((await operating()).my_antenna, 'Dipole'));
   assert.equal((await operating()).band, '40m');
 
   // another radio brings its power and its antenna for every band
   await byLabel('combobox', 'Choose transceiver').selectOption('FT-817');
   assert.equal(await value('textbox', 'Power'), '5');
   assert.equal(await value('textbox', 'Antenna'), 'Whip');
-  await waitFor(async () => (await operating()).my_rig === 'FT-817');
+  await eventually(async () => assert.equal((await operating()).my_rig, 'FT-817'));
   assert.deepEqual(
     (({ my_rig, tx_pwr, my_antenna, antenna_manual }) => ({ my_rig, tx_pwr, my_antenna, antenna_manual: !!antenna_manual }))(await operating()),
     { my_rig: 'FT-817', tx_pwr: '5', my_antenna: 'Whip', antenna_manual: false },
@@ -166,7 +167,7 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   await byLabel('combobox', 'Band').selectOption('20m');
   await byLabel('combobox', 'Choose an antenna').selectOption('Yagi');
   await page.locator('.belt-antenna .caption').getByText('Antenna · by hand').waitFor();
-  await waitFor(async () => (await operating()).antenna_manual === true);
+  await eventually(async () => assert.equal((await operating()).antenna_manual, true));
   await byLabel('combobox', 'Band').selectOption('40m');
   assert.equal(await value('textbox', 'Antenna'), 'Dipole');
   assert.equal(await page.locator('.belt-antenna .caption').textContent(), 'Antenna');
@@ -182,11 +183,3 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
   await shoot();
   assert.deepEqual(problems, []);
 });
-
-async function waitFor(check, timeout = 5000) {
-  const end = Date.now() + timeout;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error('the back end did not take the belt');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}

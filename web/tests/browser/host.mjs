@@ -1,12 +1,14 @@
 // Starts the loopback host of the desktop application and Debian's Chromium
 // for the browser suite. The host prints its page URL on the first line and
 // takes "emit <event> <json>" lines on standard input.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createServer as createTcpServer } from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { isDeepStrictEqual } from 'node:util';
 import { chromium } from 'playwright-core';
 
 const FLAGS = [
@@ -160,6 +162,41 @@ export const transitionsEnded = (page) =>
         .map((a) => a.finished.catch(() => {})),
     ),
   );
+
+// Runs `check` (reads and their asserts) again until it passes, for a state
+// that settles a while after the action that causes it: a reply of the back
+// end, a list read again. Only a failed assert is tried again; after
+// `timeout` ms the last one stands, naming the last value seen.
+//
+//   await eventually(async () => assert.equal(await box.isChecked(), true));
+export async function eventually(check, { timeout = 30_000 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (e) {
+      if (!(e instanceof assert.AssertionError) || Date.now() >= deadline) throw e;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Reads `read` until it has answered the same for `quiet` ms, for what
+// settles by coming to rest rather than at a value known beforehand: a page
+// that grows while late data arrives, refreshes that stop coming. Answers
+// the value it rests at.
+export async function steady(read, { quiet = 1000, timeout = 30_000 } = {}) {
+  const deadline = Date.now() + timeout;
+  let value = await read();
+  let since = Date.now();
+  while (Date.now() - since < quiet) {
+    if (Date.now() >= deadline) throw new Error(`still changing after ${timeout} ms; last seen ${JSON.stringify(value)}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const next = await read();
+    if (!isDeepStrictEqual(next, value)) [value, since] = [next, Date.now()];
+  }
+  return value;
+}
 
 // A TCP port on loopback that nothing listens on just now, for a daemon the
 // test starts.

@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, eventually, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 // Set to a folder to keep screenshots of the log in both themes and languages.
@@ -152,7 +152,8 @@ describe('the log', () => {
     await page.getByRole('button', { name: 'Call', exact: true }).click();
     await waitRange('1–25 of 60');
     assert.equal(await page.getByRole('columnheader', { name: /Call/ }).getAttribute('aria-sort'), 'ascending');
-    assert.match(await page.locator('tbody tr').first().innerText(), /DL11ABC/);
+    // The range reads the same before and after: the rows come with the back end's answer.
+    await eventually(async () => assert.match(await page.locator('tbody tr').first().innerText(), /DL11ABC/));
 
     // A filter keystroke to the rows drawn, measured in the page.
     await page.evaluate(() => {

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
 import { chooseNext } from './dialogs.mjs';
-import { logbookRequest, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { logbookRequest, showScreen, startHost, steady, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -108,6 +108,9 @@ describe('the settings page', () => {
     const index = page.getByRole('navigation', { name: 'Settings index' });
     const current = () => index.locator('[aria-current="location"]').innerText();
     assert.equal(await current(), 'QRZ.com · HamQTH');
+    // Sections whose data comes late grow the page above the one clicked:
+    // the click waits until the page has come to rest.
+    await steady(() => page.locator('#settings-network').evaluate((s) => s.offsetTop));
     await index.getByRole('link', { name: 'Network and sync' }).click();
     // In view, though sections above may still grow while their data arrives.
     await page.waitForFunction(() => {
@@ -116,9 +119,8 @@ describe('the settings page', () => {
       return top >= view.top && top < view.top + view.height / 2;
     });
     assert.equal(await current(), 'Network and sync');
-    // The click holds the mark until its scrolling has settled.
-    await page.waitForTimeout(500);
-    // Sections whose data comes late still grow the page: the end is sought again until the mark follows.
+    // The click holds the mark until its scrolling has settled, and sections
+    // whose data comes late still grow the page: the end is sought again until the mark follows.
     await page.waitForFunction(() => {
       const m = document.querySelector('main');
       m.scrollTo({ top: m.scrollHeight });

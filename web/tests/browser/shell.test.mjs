@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 
-import { startHost, transitionsEnded } from './host.mjs';
+import { startHost, steady, transitionsEnded } from './host.mjs';
 import { installWire } from './wire.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -42,6 +42,7 @@ async function open() {
 }
 
 const sentKinds = () => page.evaluate(() => [...window.__wire.calls]);
+const snapshotsAsked = async () => (await sentKinds()).filter((k) => k === 'snapshot').length;
 
 // The back end's own view, asked the way the page asks it.
 const backEnd = (command, args = {}) => page.evaluate(([c, a]) => window.__KORVALE_HOST__.invoke(c, a), [command, args]);
@@ -261,20 +262,20 @@ describe('with a logbook', () => {
   });
 
   test('two change events in quick succession give one snapshot refresh', async () => {
-    const snapshots = async () => (await sentKinds()).filter((k) => k === 'snapshot').length;
-    await page.waitForTimeout(500);
-    const before = await snapshots();
+    // The refreshes that the change notices of the start-up bring are over
+    // once no snapshot has been asked for a while, however slow the machine.
+    const before = await steady(snapshotsAsked);
     host.emit('korvale-changed', null);
     host.emit('korvale-changed', null);
     // The refresh, however slow the machine; then room for a second one
     // that must not come.
     await page.waitForFunction((n) => window.__wire.calls.filter((k) => k === 'snapshot').length > n, before);
     await page.waitForTimeout(300);
-    assert.equal((await snapshots()) - before, 1);
+    assert.equal((await snapshotsAsked()) - before, 1);
   });
 
   test('a slow snapshot that a newer one overtook is dropped', async () => {
-    await page.waitForTimeout(500);
+    await steady(snapshotsAsked);
     await page.getByRole('button', { name: 'Log: Personal' }).click();
     const menu = page.getByRole('dialog', { name: 'Logs on this computer' });
     await menu.getByRole('button', { name: 'Rename' }).click();

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, eventually, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 const shots = process.env.KORVALE_SCREENSHOTS;
 if (shots) mkdirSync(shots, { recursive: true });
@@ -138,7 +138,8 @@ describe('statistics', () => {
     await dialog.getByText('Filled in 2 contacts.').waitFor();
     await dialog.getByRole('button', { name: 'Done' }).click();
     await stats().getByText(/without a country \(no DXCC field\)/).waitFor({ state: 'detached' });
-    assert.match(await keyNumber('DXCC').textContent(), /^4\/\d{3}$/);
+    // The offer and the counts are read again apart: the counts may come second.
+    await eventually(async () => assert.match(await keyNumber('DXCC').textContent(), /^4\/\d{3}$/));
   });
 
   test('screenshots', { skip: !shots }, async () => {
