@@ -57,6 +57,37 @@ async function addProfile(page, locator) {
   await dialog.waitFor({ state: 'detached' });
 }
 
+// Inside the page, before its scripts: counts the WebGL draws, so that a
+// test can tell when the map has come to rest.
+function countDraws() {
+  window.__draws = 0;
+  for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    for (const name of ['drawArrays', 'drawElements']) {
+      const draw = context?.prototype[name];
+      if (!draw) continue;
+      context.prototype[name] = function (...args) {
+        window.__draws += 1;
+        return draw.apply(this, args);
+      };
+    }
+  }
+}
+
+// Until a whole frame passes without a draw: MapLibre draws every frame
+// while the camera moves, however slowly the machine draws them.
+async function stillness(page) {
+  await page.evaluate(() => (window.__drawsSeen = -1));
+  await page.waitForFunction(
+    () => {
+      const seen = window.__drawsSeen;
+      window.__drawsSeen = window.__draws;
+      return seen === window.__draws;
+    },
+    null,
+    { polling: 'raf' },
+  );
+}
+
 async function settle(page) {
   await page.locator('.log-map-canvas[aria-busy="false"]').waitFor();
   // Two frames after the last change, so the canvas shows it.
@@ -94,6 +125,7 @@ describe('the maps with WebGL', () => {
       },
     });
     host = await startHost({ webgl: true, env: { KORVALE_CA_FILE: server.caFile, KORVALE_SERVICE_BASEMAP: server.origin } });
+    await host.context.addInitScript(countDraws);
     logbook = await createFirstLog(host, problems);
     const setup = await openPage(host, problems);
     await setup.evaluate(() => {
@@ -140,7 +172,7 @@ describe('the maps with WebGL', () => {
     await page.getByRole('searchbox', { name: 'Search the log' }).fill(search);
     await page.locator('.map-legend').getByText(/^1 with a position/).waitFor();
     await page.getByRole('button', { name: 'Fit to QSOs' }).click();
-    await page.waitForTimeout(600);
+    await stillness(page);
     await settle(page);
   };
 
@@ -183,7 +215,7 @@ describe('the maps with WebGL', () => {
     const step = async (name, times) => {
       for (let i = 0; i < times; i++) {
         await page.getByRole('button', { name }).click();
-        await page.waitForTimeout(600);
+        await stillness(page);
       }
     };
     await step('Zoom in', 2);
@@ -191,8 +223,7 @@ describe('the maps with WebGL', () => {
     await page.locator('.map-cell-label').getByText(/^JO91[a-x]{2}$/).waitFor();
     await step('Zoom out', 6);
     await page.mouse.move(c.x + 2, c.y + 2);
-    await page.waitForTimeout(200);
-    assert.equal(await page.locator('.map-cell-label').count(), 0);
+    await page.locator('.map-cell-label').waitFor({ state: 'detached' });
 
     // Dots: one per logged locator.
     await page.getByRole('searchbox', { name: 'Search the log' }).fill('');
