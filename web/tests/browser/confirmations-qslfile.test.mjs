@@ -155,10 +155,10 @@ describe('QSL files between two logs', () => {
 
   test('the marks of both logs show the confirmation by file', async () => {
     const other = await logPage(dl1ab);
-    await marks(other, 'SP5ME', '2026-03-01T10:20:30Z').and(other.getByRole('button', { name: /: File$/ })).waitFor({ timeout: 5000 });
+    await marks(other, 'SP5ME', '2026-03-01T10:20:30Z').and(other.getByRole('button', { name: /: File$/ })).waitFor();
     assert.match(await marks(other, 'HB9ZZ', '2026-03-02T09:00:00Z').getAttribute('aria-label'), /: none$/);
     const page = await logPage(sp5me);
-    await marks(page, 'DL1AB', '2026-03-01T10:20:30Z').and(page.getByRole('button', { name: /: File$/ })).waitFor({ timeout: 5000 });
+    await marks(page, 'DL1AB', '2026-03-01T10:20:30Z').and(page.getByRole('button', { name: /: File$/ })).waitFor();
     assert.match(await marks(page, 'DL1AB', '2026-03-08T07:00:00Z').getAttribute('aria-label'), /: none$/);
     // The correction panel names the channel.
     await page.evaluate(() => localStorage.removeItem('korvale.sections.v1'));

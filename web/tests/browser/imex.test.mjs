@@ -191,7 +191,7 @@ describe('import and export', () => {
       const box = input?.getBoundingClientRect();
       if (!box || box.bottom > innerHeight) return false;
       return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === input && document.activeElement === input;
-    }, null, { timeout: 5_000 });
+    });
     // The owned records could be imported as they are.
     assert.equal(await dialog.getByRole('button', { name: 'Import 3 contacts' }).isEnabled(), true);
 
@@ -320,7 +320,12 @@ describe('import and export', () => {
     await dialog.getByRole('textbox', { name: 'Location' }).fill('dx');
     assert.equal(await dialog.getByRole('textbox', { name: 'Location' }).inputValue(), 'DX');
     const preview = dialog.locator('pre.cabrillo-preview');
-    await page.waitForFunction(() => document.querySelector('pre.cabrillo-preview')?.textContent.includes('001 KO02MD'));
+    // Each change asks for its own preview, and one may be shown before the
+    // next change is made: the one to read carries the last changes too.
+    await page.waitForFunction(() => {
+      const text = document.querySelector('pre.cabrillo-preview')?.textContent ?? '';
+      return ['001 KO02MD', 'NAME: Jan Kowalski', 'LOCATION: DX'].every((part) => text.includes(part));
+    });
     const shown = (await preview.innerText()).split('\n');
     assert.equal(shown.at(-2), '…');
     assert.equal(shown.at(-1), 'END-OF-LOG:');

@@ -145,11 +145,11 @@ describe('the callbook', () => {
 
     await toWork();
     await callField().fill('dl1abc');
-    await context().getByText('Berlin', { exact: false }).waitFor({ timeout: 8000 });
+    await context().getByText('Berlin', { exact: false }).waitFor();
     await context().getByRole('heading', { name: 'Hans Becker' }).waitFor();
     // The check's sign-in was its own; the lookups sign in once and reuse the key.
     assert.equal(qrz.signIns, 2);
-    const shown = () => context().getByRole('heading', { name: 'Hans Becker' }).waitFor({ timeout: 8000 });
+    const shown = () => context().getByRole('heading', { name: 'Hans Becker' }).waitFor();
     await shoot('answer', async (language) => {
       await toWork();
       await callField(language).fill('DL1ABC');
@@ -170,13 +170,13 @@ describe('the callbook', () => {
     await name.fill('Otto');
     assert.equal(await name.inputValue(), 'Otto');
     await context().getByText('no contacts yet').waitFor();
-    await context().getByText(UNAVAILABLE.en).waitFor({ timeout: 8000 });
+    await context().getByText(UNAVAILABLE.en).waitFor();
     assert.equal(await callField().inputValue(), 'DL2XYZ');
     await shoot('stalled', async (language) => {
       await toWork();
       await clearEntry(language);
       await callField(language).fill('DL3XYZ');
-      await context().getByText(UNAVAILABLE[language]).waitFor({ timeout: 8000 });
+      await context().getByText(UNAVAILABLE[language]).waitFor();
     });
     qrz.stalled = false;
     assert.deepEqual(problems, []);

@@ -11,7 +11,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
-import { startHost } from './host.mjs';
+import { eventually, startHost } from './host.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -156,6 +156,9 @@ describe('the work screen', () => {
     // the band list comes from the back end; typing before it is there
     // would test nothing
     await page.getByRole('combobox', { name: 'Band' }).locator('option', { hasText: '40m' }).waitFor({ state: 'attached' });
+    // Closing the dialog hands the focus to the call field a frame later: a
+    // frequency typed before that loses the focus and is rewritten.
+    await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));
     const frequency = page.getByRole('textbox', { name: 'Frequency in MHz' });
     await frequency.fill('5.0');
     await page
@@ -187,7 +190,7 @@ describe('the work screen', () => {
 
     await unlocked();
     await callField().press('Enter');
-    await page.getByText('✓ Saved DL1AB').waitFor({ timeout: 8000 }).catch(async (e) => {
+    await page.getByText('✓ Saved DL1AB').waitFor().catch(async (e) => {
       await page.screenshot({ path: '/tmp/ws-fail.png' });
       throw e;
     });
@@ -278,7 +281,8 @@ describe('the work screen', () => {
     assert.equal(await callField().isDisabled(), true);
     await page.getByRole('button', { name: 'Check QSO save' }).click();
     await page.getByText('✓ Saved OK1XYZ').waitFor();
-    assert.equal(await callField().isDisabled(), false);
+    // The shell's start-up operations after the reload can lock the entry again for a moment.
+    await eventually(async () => assert.equal(await callField().isDisabled(), false));
     assert.equal(await logged('OK1XYZ'), 1);
     assert.equal(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('korvale.desktop.pending.')).length), 0);
   });
