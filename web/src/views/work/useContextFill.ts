@@ -34,29 +34,33 @@ export function useContextFill(
   }, [context.call, pending, setEntryState]);
   useEffect(() => {
     if (pending || entry.call.trim().toUpperCase() !== context.call) return;
-    let next = entry;
-    for (const field of CONTEXT_FIELDS) {
-      if (!context.values[field]?.length || handSet.current.has(field)) continue;
-      const current = entryValue(next, field);
-      if (current.trim() && current !== filled.current[field]) continue;
-      const value = fillValue(context.values, field, context.call);
-      if (value && value !== current) {
-        next = withEntryValue(next, field, value);
-        filled.current[field] = value;
+    // From the entry as it stands when the update runs: a keystroke queued
+    // just before the context answered is kept.
+    setEntryState((e) => {
+      if (e.call.trim().toUpperCase() !== context.call) return e;
+      let next = e;
+      for (const field of CONTEXT_FIELDS) {
+        if (!context.values[field]?.length || handSet.current.has(field)) continue;
+        const current = entryValue(next, field);
+        if (current.trim() && current !== filled.current[field]) continue;
+        const value = fillValue(context.values, field, context.call);
+        if (value && value !== current) {
+          next = withEntryValue(next, field, value);
+          filled.current[field] = value;
+        }
       }
-    }
-    if (next !== entry) setEntryState(next);
+      return next;
+    });
     // eslint-disable-next-line react-hooks/exhaustive-deps -- fills when the context changes, not on each keystroke
   }, [context.values, context.call, pending, setEntryState]);
 
   const takeCandidate = (field: ContextField, value: string) => {
-    let next = withEntryValue(entry, field, value);
-    if (field === 'DXCC') {
-      next = withEntryValue(next, 'COUNTRY', entityName(value));
-      handSet.current.add('COUNTRY');
-    }
+    if (field === 'DXCC') handSet.current.add('COUNTRY');
     handSet.current.add(field);
-    setEntryState(next);
+    setEntryState((e) => {
+      const next = withEntryValue(e, field, value);
+      return field === 'DXCC' ? withEntryValue(next, 'COUNTRY', entityName(value)) : next;
+    });
   };
 
   // A context field typed by the operator is theirs from now on.

@@ -1,0 +1,51 @@
+import { renderHook } from '@testing-library/react';
+import { useLayoutEffect, useState } from 'react';
+import { describe, expect, it } from 'vitest';
+
+import type { Candidates, useContactContext } from './context';
+import { newEntry, type Entry } from './rules';
+import { useContextFill } from './useContextFill';
+
+type Context = ReturnType<typeof useContactContext>;
+const contextOf = (call: string, values: Candidates) => ({ call, values }) as unknown as Context;
+
+// The entry as the work screen holds it, with an edit that lands in the same
+// moment as the context's answer: queued before the fill's own update runs.
+interface Props {
+  context: Context;
+  typed?: Partial<Entry>;
+}
+function useEntry({ context, typed }: Props) {
+  const [entry, setEntry] = useState<Entry>({ ...newEntry('SSB'), call: 'SP5ABC' });
+  useLayoutEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the edit that races the fill
+    if (typed) setEntry((e) => ({ ...e, ...typed }));
+  }, [typed]);
+  const fill = useContextFill(context, entry, setEntry, null);
+  return { entry, fill };
+}
+
+describe('the context fill', () => {
+  it('keeps what was typed as the context answered', () => {
+    const { result, rerender } = renderHook(useEntry, { initialProps: { context: contextOf('SP5ABC', {}) } as Props });
+    rerender({
+      context: contextOf('SP5ABC', { NAME: [{ value: 'Jan', sources: ['QRZ'] }] }),
+      typed: { comment: 'tnx fer call' },
+    });
+    expect(result.current.entry.name).toBe('Jan');
+    expect(result.current.entry.comment).toBe('tnx fer call');
+  });
+
+  it('fills only the call it answered for and leaves a field set by hand', () => {
+    const { result, rerender } = renderHook(useEntry, { initialProps: { context: contextOf('SP5ABC', {}) } as Props });
+    rerender({ context: contextOf('SP5ABC', {}), typed: { call: 'SP5AB' } });
+    rerender({ context: contextOf('SP5ABC', { NAME: [{ value: 'Jan', sources: ['QRZ'] }] }), typed: { call: 'SP5AB' } });
+    expect(result.current.entry.name).toBe('');
+
+    const { result: other, rerender: again } = renderHook(useEntry, { initialProps: { context: contextOf('SP5ABC', {}) } as Props });
+    other.current.fill.typedByHand('QTH');
+    again({ context: contextOf('SP5ABC', { QTH: [{ value: 'Warsaw', sources: ['QRZ'] }], NAME: [{ value: 'Jan', sources: ['QRZ'] }] }) });
+    expect(other.current.entry.qth).toBe('');
+    expect(other.current.entry.name).toBe('Jan');
+  });
+});
