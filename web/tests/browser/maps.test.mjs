@@ -74,8 +74,11 @@ function countDraws() {
 }
 
 // Until a whole frame passes without a draw: MapLibre draws every frame
-// while the camera moves, however slowly the machine draws them.
+// while the camera moves, however slowly the machine draws them. The wait
+// starts once the camera's animation is due to end, so that a move whose
+// first frame has not been drawn yet is not taken for rest.
 async function stillness(page) {
+  await page.waitForTimeout(600);
   await page.evaluate(() => (window.__drawsSeen = -1));
   await page.waitForFunction(
     () => {
