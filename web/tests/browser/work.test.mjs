@@ -190,10 +190,7 @@ describe('the work screen', () => {
 
     await unlocked();
     await callField().press('Enter');
-    await page.getByText('✓ Saved DL1AB').waitFor().catch(async (e) => {
-      await page.screenshot({ path: '/tmp/ws-fail.png' });
-      throw e;
-    });
+    await page.getByText('✓ Saved DL1AB').waitFor();
     await recent().getByRole('cell', { name: 'DL1AB' }).waitFor();
     assert.equal(await callField().inputValue(), '');
     assert.equal(await logged('DL1AB'), 1);
