@@ -111,7 +111,8 @@ HamlibReader::HamlibReader(HamlibReader&& other) noexcept
       socket_(std::exchange(other.socket_, -1)),
       deadline_(other.deadline_),
       per_command_(other.per_command_),
-      budget_(other.budget_) {
+      budget_(other.budget_),
+      answered_(other.answered_) {
     std::memcpy(buffer_, other.buffer_, filled_);
 }
 
@@ -135,6 +136,7 @@ std::size_t HamlibReader::read_line(std::string& out) {
             do got = ::recv(socket_, buffer_, sizeof buffer_, 0);
             while (got < 0 && errno == EINTR);
             if (got < 0) throw io_error(errno);
+            if (got > 0) answered_ = true;
             position_ = 0;
             filled_ = static_cast<std::size_t>(got);
             if (got == 0) break;
@@ -202,15 +204,18 @@ std::string read_rigctld_line(HamlibConnection& connection) {
     } catch (const Error& e) {
         throw hamlib_io_error_message(Daemon::rigctld, e);
     }
-    if (n == 0) throw Error(tr(msg::kRigctldClosed));
+    if (n == 0) throw daemon_closed(Daemon::rigctld);
     return rprt_line_error(line);
 }
 
 Error hamlib_io_error_message(Daemon daemon, const Error& io) {
-    const bool rig = daemon == Daemon::rigctld;
-    if (io.carries(kConnectionClosed)) return Error(tr(rig ? msg::kRigctldClosed : msg::kRotctldClosed));
-    if (io.carries(kTimedOut)) return Error(tr(rig ? msg::kRadioSilent : msg::kRotatorSilent));
+    if (io.carries(kConnectionClosed)) return daemon_closed(daemon);
+    if (io.carries(kTimedOut)) return Error(tr(daemon == Daemon::rigctld ? msg::kRadioSilent : msg::kRotatorSilent));
     return io;
+}
+
+Error daemon_closed(Daemon daemon) {
+    return Error(tr(daemon == Daemon::rigctld ? msg::kRigctldClosed : msg::kRotctldClosed), kConnectionClosed);
 }
 
 }  // namespace korvale::hamlib_io

@@ -35,6 +35,8 @@ public:
     // Appends one line (LF included) to out and returns its length; 0 at the
     // end of the stream. A partial last line without LF counts as a line.
     std::size_t read_line(std::string& out);
+    // Whether any byte has come from the daemon on this connection.
+    bool answered() const noexcept { return answered_; }
 
 private:
     char buffer_[kLineLimit];
@@ -44,6 +46,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     std::chrono::milliseconds per_command_;
     std::size_t budget_ = kReplyBudget;
+    bool answered_ = false;
 };
 
 class HamlibConnection {
@@ -72,5 +75,23 @@ std::string read_rigctld_line(HamlibConnection& connection);
 std::string rprt_line_error(std::string_view line);
 // The operator's message for an input/output failure of either daemon.
 Error hamlib_io_error_message(Daemon daemon, const Error& io);
+// "rigctld closed the connection." or rotctld's, carrying kConnectionClosed.
+Error daemon_closed(Daemon daemon);
+
+// Runs exchange(connection) on a new connection to the daemon. Both daemons
+// now and then drop a connection whose first command reaches them while they
+// are still taking it on, without running the command; a connection dropped
+// before any reply is opened once more.
+template <class F>
+auto on_fresh_connection(Daemon daemon, std::string_view host, std::uint16_t port, F&& exchange) {
+    for (int attempt = 0;; ++attempt) {
+        HamlibConnection c = daemon == Daemon::rigctld ? connect_rigctld(host, port) : connect_rotctld(host, port);
+        try {
+            return exchange(c);
+        } catch (const Error& e) {
+            if (attempt > 0 || c.reader().answered() || !e.carries(kConnectionClosed)) throw;
+        }
+    }
+}
 
 }  // namespace korvale::hamlib_io

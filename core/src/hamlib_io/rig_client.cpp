@@ -97,7 +97,7 @@ ExtendedReply rigctld_extended_query(HamlibConnection& c, std::string_view comma
     ExtendedReply pairs;
     std::string line;
     for (std::size_t counted = 0; counted < kExtendedLines;) {
-        if (read_rig_line(c, line) == 0) throw Error(tr(msg::kRigctldClosed));
+        if (read_rig_line(c, line) == 0) throw daemon_closed(Daemon::rigctld);
         const std::string_view t = text::trim(line);
         if (t.size() >= 4 && t.starts_with("RPRT")) {
             if (text::trim(t.substr(4)) == "0") return pairs;
@@ -136,13 +136,14 @@ void rigctld_set(HamlibConnection& c, std::string_view command) {
     start_hamlib_command(c);
     write_rig(c, std::string(command) + "\n");
     std::string line;
-    if (read_rig_line(c, line) == 0) throw Error(tr(msg::kRigctldClosed));
+    if (read_rig_line(c, line) == 0) throw daemon_closed(Daemon::rigctld);
     const std::string_view t = text::trim(line);
     if (t != "RPRT 0") throw Error(format(msg::kNotAccepted, command, t));
 }
 
-std::string identify_rig(std::string_view host, std::uint16_t port) {
-    HamlibConnection c = connect_rigctld(host, port);
+namespace {
+
+std::string read_rig_name(HamlibConnection& c) {
     c.write_all("\\dump_caps\n");
     std::string model, maker, line;
     for (std::size_t i = 0; i < kIdentifyLines; ++i) {
@@ -164,16 +165,30 @@ std::string identify_rig(std::string_view host, std::uint16_t port) {
     return std::string(text::trim(maker + " " + model));
 }
 
+}  // namespace
+
+std::string identify_rig(std::string_view host, std::uint16_t port) {
+    return on_fresh_connection(Daemon::rigctld, host, port, read_rig_name);
+}
+
+RigSession open_rig_session(std::string_view host, std::uint16_t port) {
+    return on_fresh_connection(Daemon::rigctld, host, port, [](HamlibConnection& c) {
+        const RigCapabilities caps = read_rig_capabilities(c);
+        return RigSession{std::move(c), caps};
+    });
+}
+
 RigReading test_rig_read(std::string_view host, std::uint16_t port) {
-    HamlibConnection c = connect_rigctld(host, port);
-    return read_rig_frequency_mode(c);
+    return on_fresh_connection(Daemon::rigctld, host, port,
+                               [](HamlibConnection& c) { return read_rig_frequency_mode(c); });
 }
 
 void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> hz,
               const std::optional<std::string>& mode) {
-    HamlibConnection c = connect_rigctld(host, port);
-    if (hz && *hz != 0) rigctld_set(c, "F " + std::to_string(*hz));
-    if (mode) rigctld_set(c, "M " + *mode + " 0");
+    on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
+        if (hz && *hz != 0) rigctld_set(c, "F " + std::to_string(*hz));
+        if (mode) rigctld_set(c, "M " + *mode + " 0");
+    });
 }
 
 std::optional<std::string> hamlib_mode_for(std::string_view mode_in, std::string_view submode_in,

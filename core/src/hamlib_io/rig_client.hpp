@@ -45,6 +45,13 @@ ExtendedReply rigctld_extended_query(HamlibConnection& connection, std::string_v
 std::optional<std::uint64_t> rigctld_vfo_frequency(HamlibConnection& connection, std::string_view vfo);
 void rigctld_set(HamlibConnection& connection, std::string_view command);
 
+// A connection kept for polling, with what the radio can tell over it.
+struct RigSession {
+    HamlibConnection connection;
+    RigCapabilities caps;
+};
+RigSession open_rig_session(std::string_view host, std::uint16_t port);
+
 // Each opens a connection of its own and closes it before returning.
 std::string identify_rig(std::string_view host, std::uint16_t port);
 RigReading test_rig_read(std::string_view host, std::uint16_t port);

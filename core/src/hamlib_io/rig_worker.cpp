@@ -38,8 +38,9 @@ struct RigThread {
             std::optional<HamlibConnection> connection;
             RigCapabilities caps;
             try {
-                connection.emplace(connect_rigctld(host, port));
-                caps = read_rig_capabilities(*connection);
+                RigSession session = open_rig_session(host, port);
+                connection.emplace(std::move(session.connection));
+                caps = session.caps;
             } catch (const Error& e) {
                 publish(e, false);
                 wait_unless_stopped(stopped, context.reconnect_pause);

@@ -57,7 +57,7 @@ std::string check_rotctld_rprt(HamlibConnection& c) {
     } catch (const Error& e) {
         throw hamlib_io_error_message(Daemon::rotctld, e);
     }
-    if (n == 0) throw Error(tr(msg::kRotctldClosed));
+    if (n == 0) throw daemon_closed(Daemon::rotctld);
     const std::string_view t = text::trim(line);
     if (is_rprt(t)) {
         const std::string_view code = text::trim(t.substr(5));
@@ -79,8 +79,9 @@ std::vector<std::string> read_rotctld_reply(HamlibConnection& c, std::string_vie
     throw Error("rotctld response too long");
 }
 
-RotorIdentity read_rotor_limits(std::string_view host, std::uint16_t port) {
-    HamlibConnection c = connect_rotctld(host, port);
+namespace {
+
+RotorIdentity read_rotor_identity(HamlibConnection& c) {
     const auto caps = read_rotctld_reply(c, "+\\dump_caps\n");
     const std::string model = rest_after(caps, "Model name:");
     const std::string maker = rest_after(caps, "Mfg name:");
@@ -94,6 +95,12 @@ RotorIdentity read_rotor_limits(std::string_view host, std::uint16_t port) {
     out.name = std::string(text::trim(maker + " " + model));
     if (min && max && *min < *max) out.limits = std::pair{*min, *max};
     return out;
+}
+
+}  // namespace
+
+RotorIdentity read_rotor_limits(std::string_view host, std::uint16_t port) {
+    return on_fresh_connection(Daemon::rotctld, host, port, read_rotor_identity);
 }
 
 RotorPosition read_rotor_position(HamlibConnection& c) {
@@ -133,10 +140,11 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
     } catch (const Error&) {
     }
     const double azimuth = rotor_command_azimuth(bearing, limits);
-    HamlibConnection c = connect_rotctld(preferences.host, preferences.port);
-    write_rotor(c, fmt::format("P {:.1f} {:.1f}\n", azimuth, elevation));
-    const std::string line = check_rotctld_rprt(c);
-    if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
+    on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [&](HamlibConnection& c) {
+        write_rotor(c, fmt::format("P {:.1f} {:.1f}\n", azimuth, elevation));
+        const std::string line = check_rotctld_rprt(c);
+        if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
+    });
     const double target = std::round(reduce(bearing));
     try {
         status.with([&](rotor::Status& s) {
@@ -148,9 +156,10 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
 }
 
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status) {
-    HamlibConnection c = connect_rotctld(preferences.host, preferences.port);
-    write_rotor(c, "S\n");
-    check_rotctld_rprt(c);
+    on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [](HamlibConnection& c) {
+        write_rotor(c, "S\n");
+        check_rotctld_rprt(c);
+    });
     try {
         status.with([](rotor::Status& s) {
             s.target.reset();

@@ -5,6 +5,8 @@
 
 #include "base/messages.hpp"
 #include "hamlib_io/line_exchange.hpp"
+#include "hamlib_io/rig_client.hpp"
+#include "hamlib_io/rotor_client.hpp"
 #include "support/error_of.hpp"
 #include "support/hamlib_daemon.hpp"
 
@@ -76,6 +78,29 @@ TEST_F(LineExchange, ASilentDaemonGivesEachDaemonsTimeOutMessage) {
                   "rotctld is running, but the rotator controller does not answer it. Check the controller is on "
                   "and connected, and the COM port, model and speed in the rotator settings.");
     }
+}
+
+TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedOnceMore) {
+    const std::string rig_reply = "145000000\nFM\n15000\n";
+    struct Case {
+        std::vector<std::string> before_reset;
+        const char* result;
+        int connections;
+    } cases[] = {
+        {{""}, "no error", 2},
+        {{"", ""}, "rigctld closed the connection.", 2},
+        {{"14507"}, "rigctld closed the connection.", 1},  // part of a reply came: not opened again
+    };
+    for (const auto& c : cases) {
+        testing_support::DroppingServer server(c.before_reset, rig_reply);
+        EXPECT_EQ(error_of([&] { EXPECT_EQ(test_rig_read("127.0.0.1", server.port()).frequency_hz, 145'000'000u); }),
+                  c.result)
+            << c.before_reset.size();
+        EXPECT_EQ(server.accepted(), c.connections) << c.before_reset.size();
+    }
+    testing_support::DroppingServer rotor({""}, "Model name: Dummy\nMfg name: Hamlib\nRPRT 0\nRPRT 0\n");
+    EXPECT_EQ(read_rotor_limits("127.0.0.1", rotor.port()).name, "Hamlib Dummy");
+    EXPECT_EQ(rotor.accepted(), 2);
 }
 
 TEST_F(LineExchange, RefusedConnectionsNameTheTrimmedAddressInBothLanguages) {

@@ -29,8 +29,7 @@ TEST_F(RigClient, TunesAndReadsBackFrequencyAndMode) {
 }
 
 TEST_F(RigClient, ReadsCapabilitiesAndSplitOnOneConnection) {
-    HamlibConnection c = connect_rigctld("127.0.0.1", rig_.port());
-    const RigCapabilities caps = read_rig_capabilities(c);
+    auto [c, caps] = open_rig_session("127.0.0.1", rig_.port());
     EXPECT_TRUE(caps.can_get_split_vfo);
     EXPECT_TRUE(caps.can_get_split_freq);
     EXPECT_TRUE(caps.has_vfo_a_b);
@@ -48,7 +47,7 @@ TEST_F(RigClient, ReadsCapabilitiesAndSplitOnOneConnection) {
 
 TEST_F(RigClient, NamesTheRadioAndReportsRefusals) {
     EXPECT_EQ(identify_rig(" 127.0.0.1", rig_.port()), "Hamlib Dummy");
-    HamlibConnection c = connect_rigctld("127.0.0.1", rig_.port());
+    HamlibConnection c = open_rig_session("127.0.0.1", rig_.port()).connection;
     EXPECT_EQ(error_of([&] { rigctld_set(c, "F abc"); }), "The radio did not accept “F abc” (RPRT -1).");
     set_message_language(0);
     EXPECT_EQ(error_of([&] { rigctld_set(c, "F abc"); }), "Radio nie przyjęło polecenia „F abc” (RPRT -1).");

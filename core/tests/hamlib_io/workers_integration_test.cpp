@@ -116,9 +116,12 @@ TEST_F(Workers, RotorClientRefusalsAndLimits) {
     prefs.port = rotctld.port();
     EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, std::nan(""), status); }), "There is no bearing.");
     EXPECT_EQ(testing_support::error_of([&] { park_rotor(prefs, status); }), "Enter a parking position first.");
-    HamlibConnection c = connect_rotctld("127.0.0.1", rotctld.port());
-    c.write_all("P 500.0 0.0\n");
-    EXPECT_EQ(testing_support::error_of([&] { check_rotctld_rprt(c); }),
+    EXPECT_EQ(testing_support::error_of([&] {
+                  on_fresh_connection(Daemon::rotctld, "127.0.0.1", rotctld.port(), [](HamlibConnection& c) {
+                      c.write_all("P 500.0 0.0\n");
+                      check_rotctld_rprt(c);
+                  });
+              }),
               "rotctld could not reach the rotator (code -1). Check the controller is on and connected.");
     const RotorIdentity id = read_rotor_limits("127.0.0.1", rotctld.port());
     EXPECT_EQ(id.name, "Hamlib Dummy");

@@ -7,9 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,6 +63,32 @@ inline bool process_alive(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
+// Whether process pid itself holds the socket listening on 127.0.0.1:port.
+// A port that merely answers may be another test's daemon, started at the
+// same moment on the same free port, and gone when that test ends.
+inline bool listens_on(pid_t pid, std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
+    std::vector<std::string> inodes;
+    std::string line;
+    std::getline(table, line);  // heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (local == wanted && state == "0A") inodes.push_back("socket:[" + inode + "]");
+    }
+    if (inodes.empty()) return false;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        const auto target = std::filesystem::read_symlink(fd.path(), link_ec).string();
+        if (!link_ec && std::find(inodes.begin(), inodes.end(), target) != inodes.end()) return true;
+    }
+    return false;
+}
+
 // rigctld or rotctld -m 1 listening on 127.0.0.1 at a free port.
 class HamlibDaemon {
 public:
@@ -64,13 +97,11 @@ public:
             port_ = free_loopback_port();
             child_.emplace(platform::Child::spawn(
                 {.program = program, .args = {"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)}}));
-            // Another test's daemon may hold the same port: ours then fails to
-            // bind and exits at once, while the port still answers.
-            if (eventually([&] { return port_answers(port_) || child_->try_wait().has_value(); }) &&
-                !child_->try_wait()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                if (!child_->try_wait()) return;
-            }
+            // Another test's daemon may take the same port first: ours then
+            // fails to bind and exits, while the port answers all the same.
+            if (eventually([&] { return listens_on(child_->pid(), port_) || child_->try_wait().has_value(); }) &&
+                !child_->try_wait() && port_answers(port_))
+                return;
             child_.reset();
         }
         throw std::runtime_error("cannot start " + program);
@@ -83,11 +114,11 @@ private:
     std::optional<platform::Child> child_;
 };
 
-// Accepts one connection and sends the chunks in order, a short pause
-// between them; then keeps the connection open until `hold` has passed.
-class ScriptedServer {
+// Listens on 127.0.0.1 at a port the kernel picks and runs serve(listener)
+// on a thread of its own, until the listener is shut down as it goes.
+class LoopbackServer {
 public:
-    ScriptedServer(std::vector<std::string> chunks, std::chrono::milliseconds hold = std::chrono::milliseconds(0)) {
+    explicit LoopbackServer(std::function<void(int)> serve) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -97,18 +128,9 @@ public:
         ::listen(listener_, 4);
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this, chunks = std::move(chunks), hold] {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            for (const auto& c : chunks) {
-                ::send(fd, c.data(), c.size(), MSG_NOSIGNAL);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            std::this_thread::sleep_for(hold);
-            ::close(fd);
-        });
+        thread_ = std::thread([this, serve = std::move(serve)] { serve(listener_); });
     }
-    ~ScriptedServer() {
+    ~LoopbackServer() {
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
         ::close(listener_);
@@ -119,6 +141,61 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
+};
+
+// Accepts one connection and sends the chunks in order, a short pause
+// between them; then keeps the connection open until `hold` has passed.
+class ScriptedServer {
+public:
+    ScriptedServer(std::vector<std::string> chunks, std::chrono::milliseconds hold = std::chrono::milliseconds(0))
+        : server_([chunks = std::move(chunks), hold](int listener) {
+              const int fd = ::accept(listener, nullptr, nullptr);
+              if (fd < 0) return;
+              for (const auto& c : chunks) {
+                  ::send(fd, c.data(), c.size(), MSG_NOSIGNAL);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+              std::this_thread::sleep_for(hold);
+              ::close(fd);
+          }) {}
+    std::uint16_t port() const { return server_.port(); }
+
+private:
+    LoopbackServer server_;
+};
+
+// Takes connections one after another. Each of the first ones waits for a
+// command, sends its bytes and resets the connection, as the daemons now
+// and then do; the next one is answered with reply and held until the
+// client closes it.
+class DroppingServer {
+public:
+    DroppingServer(std::vector<std::string> before_reset, std::string reply)
+        : server_([this, before_reset = std::move(before_reset), reply = std::move(reply)](int listener) {
+              for (std::size_t i = 0; i <= before_reset.size(); ++i) {
+                  const int fd = ::accept(listener, nullptr, nullptr);
+                  if (fd < 0) return;
+                  ++accepted_;
+                  char command[256];
+                  ::recv(fd, command, sizeof command, 0);
+                  if (i == before_reset.size()) {
+                      ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                      while (::recv(fd, command, sizeof command, 0) > 0) {
+                      }
+                  } else {
+                      ::send(fd, before_reset[i].data(), before_reset[i].size(), MSG_NOSIGNAL);
+                      const linger abort{1, 0};
+                      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                  }
+                  ::close(fd);
+              }
+          }) {}
+    std::uint16_t port() const { return server_.port(); }
+    int accepted() const { return accepted_.load(); }
+
+private:
+    std::atomic<int> accepted_{0};
+    LoopbackServer server_;  // last, so its thread ends before the count goes
 };
 
 }  // namespace korvale::testing_support
