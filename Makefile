@@ -1,6 +1,9 @@
 # The README's commands. `make test` is what CI runs.
 SHELL := /bin/bash
-JOBS ?= $(shell nproc)
+# Compiles and tests side by side: as many as there are cores, as far as
+# the memory holds them.
+BUILD_JOBS ?= $(shell ./scripts/jobs 3072)
+JOBS ?= $(shell ./scripts/jobs 1024)
 
 .PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-browser bench-window run install clean
 
@@ -25,7 +28,7 @@ configure:
 	cmake --preset dev
 
 build: configure
-	cmake --build --preset dev -j $(JOBS)
+	cmake --build --preset dev -j $(BUILD_JOBS)
 
 # Integration tests run inside a private D-Bus session with an unlocked
 # Secret Service, so the secure-storage tests meet the real thing.
@@ -78,17 +81,17 @@ shots-window:
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh settings $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh programs $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh confirmations $(DESKTOP_DEV) $(SHOTS)
-	cmake --build --preset dev -j $(JOBS) --target korvale_make_log
+	cmake --build --preset dev -j $(BUILD_JOBS) --target korvale_make_log
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh map $(DESKTOP_DEV) $(SHOTS) $(CURDIR)/build/dev/core/korvale_make_log
 
 run: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target korvale-desktop
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale-desktop
 	./build/release/desktop/korvale-desktop
 
 bench: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target korvale_bench
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale_bench
 	./build/release/core/korvale_bench
 
 # The work and log screens in Chromium on a generated logbook of 100,000
@@ -98,7 +101,7 @@ bench: deps
 RELEASE := $(CURDIR)/build/release
 bench-browser: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target korvale-desktop korvale_make_log
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale-desktop korvale_make_log
 	cd web && KORVALE_DESKTOP_BIN=$(RELEASE)/desktop/korvale-desktop KORVALE_MAKE_LOG_BIN=$(RELEASE)/core/korvale_make_log ../scripts/with-secret-service node tests/perf/big-log.mjs
 
 # The same two paths in the real window (WebKitGTK under Xvfb) on the same
@@ -107,14 +110,14 @@ bench-browser: deps
 # drawing; prints a table of medians.
 bench-window: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target korvale-desktop korvale_make_log
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale-desktop korvale_make_log
 	./scripts/with-secret-service xvfb-run -a -s "-screen 0 1400x900x24" node --experimental-websocket --no-warnings desktop/tests/window_perf.mjs $(RELEASE)/desktop/korvale-desktop $(RELEASE)/core/korvale_make_log
 
 # The program, its icon, desktop entry and AppStream metadata under PREFIX.
 PREFIX ?= /usr/local
 install: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target korvale-desktop
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale-desktop
 	cmake --install build/release --prefix $(PREFIX)
 
 clean:
