@@ -4,12 +4,22 @@ SHELL := /bin/bash
 # the memory holds them.
 BUILD_JOBS ?= $(shell ./scripts/jobs 3072)
 JOBS ?= $(shell ./scripts/jobs 1024)
+# Browser test files side by side, each with its own back ends, data folders
+# and ports; their time is mostly waiting on the page, so two run even on
+# two cores.
+BROWSER_JOBS ?= $(shell j=$$(./scripts/jobs 2048); echo $$(( j < 2 ? 2 : j > 4 ? 4 : j )))
+
+# Each phase starts with a mark that scripts/ci-times reads back from the
+# run's log: make test 2>&1 | tee test.log; scripts/ci-times test.log
+phase = @echo "ci-phase $(1) $$(date +%s.%N)"
 
 .PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-browser bench-window run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
+	$(call phase,done)
 
 deps:
+	$(call phase,deps)
 	./scripts/install-deps
 
 # The modules' include rules and the front end's import direction with the
@@ -17,6 +27,7 @@ deps:
 # installs) and the C++ layout: quick, so they run before the build.
 # scripts/check-format --fix lays the C++ out.
 check:
+	$(call phase,lint)
 	./scripts/check-layering
 	./scripts/tests/check_layering_test.py
 	./scripts/check-web-layering
@@ -25,15 +36,19 @@ check:
 	./scripts/check-format
 
 configure:
+	$(call phase,configure)
 	cmake --preset dev
 
 build: configure
+	$(call phase,build)
 	cmake --build --preset dev -j $(BUILD_JOBS)
 
 # Integration tests run inside a private D-Bus session with an unlocked
 # Secret Service, so the secure-storage tests meet the real thing.
 test-core:
+	$(call phase,ctest-unit)
 	ctest --preset dev -j $(JOBS) -LE integration
+	$(call phase,ctest-integration)
 	./scripts/with-secret-service ctest --preset dev -j $(JOBS) -L integration
 
 DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
@@ -53,14 +68,17 @@ test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SE
 test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_EQSL := $(CLOSED_SERVICE)
 
 test-web:
+	$(call phase,vitest)
 	cd web && node_modules/.bin/vitest run
 
 # The application keeps its device keys in the Secret Service: the browser
 # and window tests get the same private session as the integration tests.
 test-browser:
-	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) ../scripts/with-secret-service node --test --test-concurrency=1 tests/browser/
+	$(call phase,browser)
+	cd web && KORVALE_DESKTOP_BIN=$(DESKTOP_DEV) ../scripts/with-secret-service node --test --test-concurrency=$(BROWSER_JOBS) tests/browser/
 
 test-gtk:
+	$(call phase,window)
 	./scripts/with-secret-service ./desktop/tests/gtk_smoke.sh $(DESKTOP_DEV)
 
 # The log screen's fault notices in the real window under Xvfb, both

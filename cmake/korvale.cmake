@@ -34,6 +34,10 @@ function(korvale_module name)
   set_property(GLOBAL PROPERTY KORVALE_MODULE_DIR_${name} ${M_DIR})
 endfunction()
 
+# A test program of more files than this is run in shares, at most so many.
+set(KORVALE_FILES_PER_SHARD 6)
+set(KORVALE_MAX_SHARDS 6)
+
 function(korvale_module_tests name)
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
   set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
@@ -60,17 +64,41 @@ function(korvale_module_tests name)
       target_link_libraries(${exe} PRIVATE korvale_fake_https)
     endif()
     target_include_directories(${exe} PRIVATE ${KORVALE_CORE_DIR}/tests ${test_dir})
+    # Relative, so that every clone compiles the same command lines
+    # (tests/support/paths.hpp).
+    file(RELATIVE_PATH source_from_build ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    file(RELATIVE_PATH module_tests ${CMAKE_SOURCE_DIR} ${test_dir})
+    if(NOT source_from_build)
+      set(source_from_build .)
+    endif()
     target_compile_definitions(${exe} PRIVATE
-      KORVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      KORVALE_VECTORS_DIR="${KORVALE_CORE_DIR}/tests/vectors"
-      KORVALE_TEST_DIR="${test_dir}")
-    # One CTest entry per program, labelled with its kind and its module.
-    add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)
+      KORVALE_SOURCE_FROM_BUILD="${source_from_build}"
+      KORVALE_TEST_MODULE="${module_tests}")
+    # CTest entries labelled with the program's kind and its module: one
+    # per program, or for a program of many files one per share of its
+    # tests (GoogleTest's sharding), so that no program bounds the run.
+    list(LENGTH files file_count)
+    math(EXPR shards "(${file_count} + ${KORVALE_FILES_PER_SHARD} - 1) / ${KORVALE_FILES_PER_SHARD}")
+    if(shards GREATER KORVALE_MAX_SHARDS)
+      set(shards ${KORVALE_MAX_SHARDS})
+    endif()
     # A session a test opens announces and probes on loopback only, from a
-    # port of its own, and takes direct peer-to-peer callers on loopback;
-    # the discovery tests set their own addresses inside a network namespace.
-    set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}"
-      ENVIRONMENT "KORVALE_DISCOVERY_BIND=127.0.0.1:0;KORVALE_DISCOVERY_TARGET=127.0.0.1:7356;KORVALE_P2P_BIND=127.0.0.1:0")
+    # port of its own, and takes direct peer-to-peer callers and LAN
+    # sessions on ports the system chooses; the discovery tests set their
+    # own addresses inside a network namespace.
+    set(environment KORVALE_DISCOVERY_BIND=127.0.0.1:0 KORVALE_DISCOVERY_TARGET=127.0.0.1:7356
+      KORVALE_P2P_BIND=127.0.0.1:0 KORVALE_LAN_PORT=0)
+    if(shards LESS_EQUAL 1)
+      add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)
+      set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}" ENVIRONMENT "${environment}")
+    else()
+      math(EXPR last "${shards} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${name}.${kind}.${i} COMMAND ${exe} --gtest_color=no)
+        set_tests_properties(${name}.${kind}.${i} PROPERTIES LABELS "${kind};${name}"
+          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 

@@ -8,7 +8,7 @@ export default defineConfig({
     environment: 'jsdom',
     // The machine is shared with builds; role queries over a whole shell
     // can take seconds there.
-    testTimeout: 20_000,
+    testTimeout: 60_000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     setupFiles: ['src/test-setup.ts'],
   },

@@ -30,6 +30,7 @@
 #include "platform/secure_storage.hpp"
 #include "store/authorize.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/paths.hpp"
 #include "support/secret_service.hpp"
 #include "sync/peers.hpp"
 
@@ -61,7 +62,8 @@ public:
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string binary = KORVALE_DESKTOP_BIN, host = "--browser-host", events = "--test-events";
+        std::string binary = testing_support::built_program(KORVALE_DESKTOP_BIN), host = "--browser-host",
+                    events = "--test-events";
         char* argv[] = {binary.data(), host.data(), events.data(), nullptr};
         const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);

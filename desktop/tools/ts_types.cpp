@@ -37,7 +37,7 @@
 #include "model/operating_json.hpp"
 #include "model/qso_json.hpp"
 #include "model/view_json.hpp"
-#include "requests/request.hpp"
+#include "requests/request_form.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
 #include "spotting/spot_list.hpp"
@@ -169,7 +169,7 @@ std::string declarations() {
     // A selection reads either of its two forms.
     d.spell<requests::ContactSelection>(
         "ContactSelection", "{ ids: readonly string[] } | { filter: " + d.form_of<model::LogFilter>() + " }");
-    d.add_forms<requests::Request>("RequestForms");
+    d.add_forms<requests::RequestForm>("RequestForms");
     std::vector<std::pair<std::string, std::string>> replies;
     [&]<class... K, class... T>(std::type_identity<std::tuple<Answer<K, T>...>>) {
         (replies.emplace_back(requests::kind_name(requests::kind_number<K>), d.type_of<T>()), ...);

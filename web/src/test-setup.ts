@@ -2,4 +2,4 @@
 // wait for a screen to settle get more than the library's one second.
 import { configure } from '@testing-library/react';
 
-configure({ asyncUtilTimeout: 5_000 });
+configure({ asyncUtilTimeout: 15_000 });

@@ -26,7 +26,7 @@ public:
     template <class K, json::Value (*Arm)(Session&, K&&)>
     void set() {
         arms_[requests::kind_number<K>] = [](Session& s, Request&& r) -> json::Value {
-            return Arm(s, std::get<K>(std::move(r)));
+            return Arm(s, requests::get<K>(std::move(r)));
         };
     }
 

@@ -56,9 +56,8 @@ constexpr std::uint64_t kLargePage = 500;
 // Kinds whose handling builds large passing structures (a whole file, every
 // contact of the log, a long page): the heap they leave free goes back.
 bool leaves_large_heap(const Request& request) noexcept {
-    if (const auto* rows = std::get_if<Rows>(&request)) return rows->limit >= kLargePage;
-    return std::holds_alternative<ImportAdif>(request) || std::holds_alternative<ExportAdif>(request) ||
-           std::holds_alternative<MapRows>(request);
+    if (const auto* rows = requests::get_if<Rows>(request)) return rows->limit >= kLargePage;
+    return holds<ImportAdif>(request) || holds<ExportAdif>(request) || holds<MapRows>(request);
 }
 
 // Set by a large request: its reply was still alive when it gave the heap
@@ -70,18 +69,18 @@ std::atomic<bool> reply_heap_pending{false};
 Error unbuilt_kind_error(std::string_view kind) { return Error(format(kUnbuiltKind, kind)); }
 
 RequestClass classify(const Request& request) noexcept {
-    if (const auto* m = std::get_if<MarkConfirmation>(&request))
+    if (const auto* m = requests::get_if<MarkConfirmation>(request))
         return m->dry_run ? RequestClass::read_only : RequestClass::changing;
-    if (const auto* a = std::get_if<AssignActivity>(&request))
+    if (const auto* a = requests::get_if<AssignActivity>(request))
         return a->dry_run ? RequestClass::read_only : RequestClass::changing;
-    if (const auto* i = std::get_if<ImportAdif>(&request))
+    if (const auto* i = requests::get_if<ImportAdif>(request))
         return i->dry_run ? RequestClass::read_only : RequestClass::changing;
-    const bool read_only = std::find(kReadOnly.begin(), kReadOnly.end(), request.index()) != kReadOnly.end();
+    const bool read_only = std::find(kReadOnly.begin(), kReadOnly.end(), number_of(request)) != kReadOnly.end();
     return read_only ? RequestClass::read_only : RequestClass::changing;
 }
 
 json::Value dispatch_request(Session& session, Request&& request) {
-    const auto arm = arm_table().at(request.index());
+    const auto arm = arm_table().at(number_of(request));
     if (arm == nullptr) throw unbuilt_kind_error(kind_name(request));
     return arm(session, std::move(request));
 }
@@ -110,7 +109,7 @@ json::Value run_request(Session& session, Request request) {
     const bool large = leaves_large_heap(request);
     if (reply_heap_pending.exchange(false)) give_back_free_memory();
     std::optional<std::string> entry_id;
-    if (const auto* entry = std::get_if<LogEntry>(&request)) entry_id = entry->id.to_string();
+    if (const auto* entry = requests::get_if<LogEntry>(request)) entry_id = entry->id.to_string();
     std::optional<Error> failure;
     json::Value reply;
     try {

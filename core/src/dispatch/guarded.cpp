@@ -36,7 +36,7 @@ void apply_path_rules(handlers::PathGrants& grants, std::string_view logbook, Re
     auto check = [&](PathGrantKind kind, std::string& field) {
         handlers::check_path_grant(grants, logbook, kind, field);
     };
-    std::visit(
+    requests::visit(
         [&]<class K>(K& r) {
             if constexpr (std::is_same_v<K, ExportQsl> || std::is_same_v<K, ExportQslFolder> ||
                           std::is_same_v<K, PublishExport> || std::is_same_v<K, ExportAdif> ||
@@ -124,20 +124,19 @@ std::shared_ptr<session::Session> active_session(logbooks::LogbookRegistry& regi
 json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session, std::string_view logbook,
                                     Request request) {
     apply_path_rules(grants, logbook, request);
-    const bool find_backups = std::holds_alternative<FindBackups>(request);
+    const bool find_backups = holds<FindBackups>(request);
     json::Value reply = run_request(session, std::move(request));
     if (find_backups) grant_found_backups(grants, logbook, reply);
     return reply;
 }
 
 bool admitted_on_mobile(const Request& request) noexcept {
-    return std::find(kMobileKinds.begin(), kMobileKinds.end(), request.index()) != kMobileKinds.end();
+    return std::find(kMobileKinds.begin(), kMobileKinds.end(), number_of(request)) != kMobileKinds.end();
 }
 
 json::Value mobile_request_gate(session::Session& session, Request request) {
     if (!admitted_on_mobile(request)) throw Error(std::string(kUnavailableOnMobile));
-    const bool sync_check =
-        std::holds_alternative<SetSyncPreferences>(request) || std::holds_alternative<requests::Sync>(request);
+    const bool sync_check = holds<SetSyncPreferences>(request) || holds<requests::Sync>(request);
     if (!sync_check) return run_request(session, std::move(request));
     std::optional<Error> failure;
     json::Value reply;

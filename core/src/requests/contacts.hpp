@@ -1,12 +1,13 @@
 #pragma once
 // The contacts: logging, editing, the trash, the list and its map, history,
 // marks, selections, notes and statistics.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -263,5 +264,11 @@ struct Statistics {
 constexpr auto json_record(json::type_t<Statistics>) {
     return json::struct_variant<Statistics>("Request::Statistics", json::defaulted("filter", &Statistics::filter));
 }
+
+// The kinds of this area, one alternative of requests::Request.
+using ContactsRequest =
+    std::variant<RestoreContacts, PurgeContacts, Save, Delete, Purge, EmptyTrash, History, Vocabulary, ContactHistory,
+                 LogStats, ReferenceMarks, SpotMarks, MapRows, ScanNotes, ApplyNotes, LogEntry, MarkConfirmation,
+                 AssignActivity, TrashContacts, CallsignSurvey, FillFromCallsigns, Rows, Statistics>;
 
 }  // namespace korvale::requests

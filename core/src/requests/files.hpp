@@ -1,12 +1,13 @@
 #pragma once
 // Files in and out: ADIF and Cabrillo, QSL cards and folders, claims and
 // prepared or published exports.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -196,5 +197,10 @@ constexpr auto json_record(json::type_t<AdifFileName>) {
     return json::struct_variant<AdifFileName>("Request::AdifFileName",
                                               json::defaulted("count", &AdifFileName::count).expect("usize"));
 }
+
+// The kinds of this area, one alternative of requests::Request.
+using FilesRequest = std::variant<ExportQsl, QslFileName, ExportQslFolder, PreviewQsl, AcceptQsl, IssueClaim,
+                                  ExportClaim, ImportClaim, ConfirmMatch, PrepareExport, PublishExport, ImportAdif,
+                                  ExportAdif, ContestSessions, Cabrillo, AdifFileName>;
 
 }  // namespace korvale::requests

@@ -1,10 +1,11 @@
 #pragma once
 // One logbook's life: its snapshot, creating and naming it, backups and
 // recovery files.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/ids.hpp"
 #include "base/secret.hpp"
@@ -121,5 +122,9 @@ constexpr auto json_record(json::type_t<FindBackups>) {
 struct RebuildLog {
     bool operator==(const RebuildLog&) const = default;
 };
+
+// The kinds of this area, one alternative of requests::Request.
+using LogbooksRequest = std::variant<Snapshot, Init, RenameLogbook, ExportRecovery, InspectRecovery, RestoreRecovery,
+                                     Backup, SetBackupFolder, BackUpNow, CheckBackup, FindBackups, RebuildLog>;
 
 }  // namespace korvale::requests

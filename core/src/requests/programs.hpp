@@ -1,10 +1,11 @@
 #pragma once
 // Award programs and their catalogs: signing, previewing, installing,
 // evaluating and publishing them.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "json/json.hpp"
 #include "json/variant.hpp"
@@ -156,5 +157,10 @@ constexpr auto json_record(json::type_t<RemoveCatalog>) {
     return json::struct_variant<RemoveCatalog>("Request::RemoveCatalog",
                                                json::field("program", &RemoveCatalog::program));
 }
+
+// The kinds of this area, one alternative of requests::Request.
+using ProgramsRequest = std::variant<Programs, SignProgram, PreviewProgram, InstallProgram, EvaluateProgram,
+                                     CompletionEntries, RemoveProgram, SetProgramActive, Catalogs, PublishedPrograms,
+                                     AddPublishedProgram, AddPublishedCatalog, InstallCatalog, RemoveCatalog>;
 
 }  // namespace korvale::requests

@@ -1,11 +1,12 @@
 #pragma once
 // The outside services: QRZ, eQSL, LoTW and TQSL, their reviews, callsign
 // lookups and the update check.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -286,5 +287,12 @@ constexpr auto json_record(json::type_t<MoveLookup>) {
     return json::struct_variant<MoveLookup>("Request::MoveLookup", json::field("provider", &MoveLookup::provider),
                                             json::field("earlier", &MoveLookup::earlier));
 }
+
+// The kinds of this area, one alternative of requests::Request.
+using ServicesRequest =
+    std::variant<QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend, EqslReceive,
+                 LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend, QrzConfirm,
+                 QrzCompare, Reviews, Review, QrzSendMissing, QrzImportMissing, QrzTrashSpares, CheckUpdate,
+                 SetUpdateCheck, Lookup, SetLookup, ClearLookup, MoveLookup>;
 
 }  // namespace korvale::requests

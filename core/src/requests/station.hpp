@@ -1,11 +1,12 @@
 #pragma once
 // The station: WSJT-X, the rig and rotator with their Hamlib daemons, and
 // the work profiles (presets) with the operating context.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -240,5 +241,11 @@ constexpr auto json_record(json::type_t<SetOperating>) {
     return json::struct_variant<SetOperating>("Request::SetOperating",
                                               json::field("operating", &SetOperating::operating));
 }
+
+// The kinds of this area, one alternative of requests::Request.
+using StationRequest =
+    std::variant<Wsjtx, Rig, HamlibLaunch, HamlibModels, HamlibFolder, SerialPorts, RigTest, RigIdentify, Rotor,
+                 ConfigureRotor, RotorOptions, RotorIdentify, RigTune, RotorTurn, RotorStop, RotorPark, SavePreset,
+                 SaveEquipmentPreset, ActivatePreset, DeletePreset, UpdatePreset, SetOperating>;
 
 }  // namespace korvale::requests

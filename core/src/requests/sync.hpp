@@ -1,11 +1,12 @@
 #pragma once
 // Devices and their syncing: the network, listeners, discovery, relays,
 // invitations, pairing, joining and the device list.
-// The request forms of this area; requests/request.hpp puts every kind in
-// the variant, in kind order (the numbers below).
+// The request forms of this area and their variant; requests/request.hpp
+// gathers the areas and numbers the kinds (the numbers below).
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/ids.hpp"
 #include "json/json.hpp"
@@ -197,5 +198,10 @@ constexpr auto json_record(json::type_t<LinkPeer>) {
     return json::struct_variant<LinkPeer>("Request::LinkPeer", json::field("identity", &LinkPeer::identity),
                                           json::field("label", &LinkPeer::label));
 }
+
+// The kinds of this area, one alternative of requests::Request.
+using SyncRequest = std::variant<SetSyncPreferences, Connect, Network, Listen, ListenP2p, Invite, Discovery, Relay,
+                                 Revoke, HideDevice, UnhideDevice, Join, Remember, Sync, Peers, OpenPairing,
+                                 FindPairing, ClosePairing, AnswerPairing, RequestPairing, RenameDevice, LinkPeer>;
 
 }  // namespace korvale::requests

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -168,6 +169,19 @@ void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::
         held.reset();
         set_network_error(*session, kCannotHandle, false);
     }
+}
+
+std::uint16_t lan_port() {
+    constexpr std::uint16_t kLanPort = 7355;
+    const char* v = std::getenv("KORVALE_LAN_PORT");
+    if (v == nullptr || *v == '\0') return kLanPort;
+    unsigned long port = 0;
+    for (const char* c = v; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return kLanPort;
+        port = port * 10 + static_cast<unsigned long>(*c - '0');
+        if (port > 65535) return kLanPort;
+    }
+    return static_cast<std::uint16_t>(port);
 }
 
 void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port) {

@@ -34,6 +34,11 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
 // logbook's slots; with all slots taken the connection is closed.
 void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted);
 
+// The port the LAN listener binds: 7355, or KORVALE_LAN_PORT when that
+// holds a port number (0 lets the system choose), so that several back ends
+// on one machine, as in the browser tests, do not contend for it.
+std::uint16_t lan_port();
+
 // Checks the device's keys in secure storage, binds 0.0.0.0:port (0 lets the
 // system choose), publishes lan_address, clears network_error and starts
 // "korvale-lan"; nothing happens while lan_address is set. "listener

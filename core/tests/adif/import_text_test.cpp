@@ -12,6 +12,7 @@
 #include "adif/tokenizer.hpp"
 #include "json/json.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::adif {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using testing_support::error_of;
 using testing_support::full_error_of;
 
-std::string fixture_path(const std::string& name) { return std::string(KORVALE_TEST_DIR) + "/fixtures/" + name; }
+std::string fixture_path(const std::string& name) { return testing_support::test_dir().string() + "/fixtures/" + name; }
 
 std::string fixture(const std::string& name) {
     std::ifstream in(fixture_path(name), std::ios::binary);

@@ -10,6 +10,7 @@
 #include "adif/json.hpp"
 #include "adif/tokenizer.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::adif {
 namespace {
@@ -19,7 +20,7 @@ using testing_support::full_error_of;
 constexpr const char* kContact = "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<STATION_CALLSIGN:6>SP5ABC";
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    std::ifstream in(testing_support::test_dir().string() + "/fixtures/" + name, std::ios::binary);
     EXPECT_TRUE(in) << name;
     std::stringstream s;
     s << in.rdbuf();

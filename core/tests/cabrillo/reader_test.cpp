@@ -9,6 +9,7 @@
 #include "cabrillo/reader.hpp"
 #include "cabrillo/writer.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::cabrillo {
 namespace {
@@ -207,7 +208,7 @@ TEST(CabrilloReader, WrittenLogReadsBack) {
 }
 
 TEST(CabrilloReader, SubmittedLogShape) {
-    std::ifstream in(std::string(KORVALE_TEST_DIR) + "/fixtures/submitted.cbr", std::ios::binary);
+    std::ifstream in(testing_support::test_dir().string() + "/fixtures/submitted.cbr", std::ios::binary);
     ASSERT_TRUE(in);
     std::stringstream s;
     s << in.rdbuf();

@@ -8,6 +8,7 @@
 #include "base/files.hpp"
 #include "json/value.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::catalog {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 using testing_support::error_of;
 
 std::string parks_text() {
-    return files::read_capped(std::string(KORVALE_SOURCE_DIR) + "/core/tests/rules/fixtures/pota_parks.catalog.json",
-                              1 << 16);
+    return files::read_capped(
+        testing_support::source_dir().string() + "/core/tests/rules/fixtures/pota_parks.catalog.json", 1 << 16);
 }
 
 TEST(CatalogEntry, ReadsAndRefuses) {

@@ -10,13 +10,14 @@
 #include "catalog/catalog.hpp"
 #include "catalog/catalog_yaml.hpp"
 #include "json/json.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::catalog {
 namespace {
 
 std::string fixture(const std::string& ext) {
-    return files::read_capped(std::string(KORVALE_SOURCE_DIR) + "/core/tests/rules/fixtures/pota_parks.catalog." + ext,
-                              1 << 16);
+    return files::read_capped(
+        testing_support::source_dir().string() + "/core/tests/rules/fixtures/pota_parks.catalog." + ext, 1 << 16);
 }
 
 std::string outcome(const std::string& text) {

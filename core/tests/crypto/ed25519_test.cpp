@@ -15,6 +15,7 @@
 #include "crypto/keys.hpp"
 #include "crypto/signature.hpp"
 #include "json/value.hpp"
+#include "support/paths.hpp"
 #include "support/vector_file.hpp"
 
 namespace korvale::crypto {
@@ -24,7 +25,7 @@ using testing_support::hex;
 using testing_support::member;
 
 TEST(Ed25519, AgreesWithWycheproof) {
-    std::filesystem::path file = std::filesystem::path(KORVALE_VECTORS_DIR) / "wycheproof/ed25519_test.json";
+    std::filesystem::path file = testing_support::vectors_dir() / "wycheproof/ed25519_test.json";
     ASSERT_TRUE(std::filesystem::exists(file)) << "no Wycheproof vectors at " << file;
     std::ifstream in(file, std::ios::binary);
     const json::Value doc = json::parse_value(std::string(std::istreambuf_iterator<char>(in), {}));

@@ -22,8 +22,7 @@ using namespace requests;
 
 template <std::size_t... I>
 Request default_kind(std::size_t kind, std::index_sequence<I...>) {
-    static const std::array<Request (*)(), sizeof...(I)> make = {
-        +[]() -> Request { return std::variant_alternative_t<I, Request>{}; }...};
+    static const std::array<Request (*)(), sizeof...(I)> make = {+[]() -> Request { return KindAt<I>{}; }...};
     return make[kind]();
 }
 Request default_kind(std::size_t kind) { return default_kind(kind, std::make_index_sequence<kKindCount>{}); }

@@ -17,6 +17,7 @@
 #include "support/english.hpp"
 #include "support/eventually.hpp"
 #include "support/fake_eqsl.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 
 namespace korvale::eqsl {
@@ -48,7 +49,8 @@ TEST(EqslSendKilled, NothingIsMarkedAndTheNextSendCompletesTheLog) {
     std::size_t taken = 0;
     std::string printed;
     {
-        PeerProcess sender(KORVALE_EQSL_SEND_PEER, {folder.string(), fake.origin(), ca.ca_file()});
+        PeerProcess sender(testing_support::built_program(KORVALE_EQSL_SEND_PEER),
+                           {folder.string(), fake.origin(), ca.ca_file()});
         printed = sender.line();
         ASSERT_EQ(printed, "sending");
         ASSERT_TRUE(testing_support::eventually([&] { return fake.taken("SP5ABC").size() >= 50; }));

@@ -19,6 +19,7 @@
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/hamlib_daemon.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::hamlib {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(Supervisor, NoProgramAndAPortOfAnotherProgram) {
 }
 
 TEST_F(Supervisor, NoDaemonOutlivesTheBackEndKilledWithSigkill) {
-    platform::Child back_end = platform::Child::spawn({.program = KORVALE_HAMLIB_PEER,
+    platform::Child back_end = platform::Child::spawn({.program = testing_support::built_program(KORVALE_HAMLIB_PEER),
                                                        .args = {std::to_string(testing_support::free_loopback_port())},
                                                        .pipe_stdout = true});
     const int out = back_end.take_stdout();

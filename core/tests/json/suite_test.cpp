@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "json/value.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::json {
 namespace {
@@ -19,7 +20,7 @@ std::string slurp(const fs::path& p) {
 }
 
 TEST(JsonSuite, AcceptsAndRefusesAsTheCorpusSays) {
-    const fs::path dir = fs::path(KORVALE_VECTORS_DIR) / "json/test_parsing";
+    const fs::path dir = testing_support::vectors_dir() / "json/test_parsing";
     ASSERT_TRUE(fs::is_directory(dir)) << "no JSON test corpus at " << dir;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {

@@ -11,6 +11,7 @@
 #include "network/noise_session.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 #include "support/secret_service.hpp"
 
@@ -19,7 +20,8 @@ namespace {
 
 // One run of the session peer program.
 struct Peer : testing_support::PeerProcess {
-    explicit Peer(const std::vector<std::string>& args) : PeerProcess(KORVALE_SESSION_PEER, args) {}
+    explicit Peer(const std::vector<std::string>& args)
+        : PeerProcess(testing_support::built_program(KORVALE_SESSION_PEER), args) {}
 };
 using testing_support::value_of;
 

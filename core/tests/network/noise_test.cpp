@@ -9,6 +9,7 @@
 #include "base/encoding.hpp"
 #include "crypto/keys.hpp"
 #include "json/value.hpp"
+#include "support/paths.hpp"
 #include "support/vector_file.hpp"
 
 namespace korvale::network::noise {
@@ -32,7 +33,7 @@ Bytes open(CipherState& c, ByteView sealed) {
 // Both sides replay each vector message by message: the handshake messages,
 // the handshake hash, then the transport messages in alternating directions.
 TEST(Noise, ReproducesEveryXxChaChaPolyBlake2sVector) {
-    const auto file = std::filesystem::path(KORVALE_VECTORS_DIR) / "noise/cacophony-subset.json";
+    const auto file = testing_support::vectors_dir() / "noise/cacophony-subset.json";
     ASSERT_TRUE(std::filesystem::exists(file)) << "no Noise vectors at " << file;
     std::ifstream in(file, std::ios::binary);
     const json::Value doc = json::parse_value(std::string(std::istreambuf_iterator<char>(in), {}));

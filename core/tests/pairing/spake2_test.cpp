@@ -12,6 +12,7 @@
 #include "pairing/code.hpp"
 #include "pairing/window.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 
 namespace korvale::pairing {
@@ -31,7 +32,8 @@ struct PythonSide {
     std::string message, key;
 };
 PythonSide python_side(char side, const std::string& code, ByteView peer_message, const std::string& scalar = "") {
-    std::vector<std::string> args{KORVALE_TEST_DIR "/spake2_peer.py", std::string(1, side), code, hex(peer_message)};
+    std::vector<std::string> args{(testing_support::test_dir() / "spake2_peer.py").string(), std::string(1, side), code,
+                                  hex(peer_message)};
     if (!scalar.empty()) args.push_back(scalar);
     testing_support::PeerProcess python("/usr/bin/python3", args);
     PythonSide out;

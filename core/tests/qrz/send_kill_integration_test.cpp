@@ -16,6 +16,7 @@
 #include "store/support/temp_folder.hpp"
 #include "support/eventually.hpp"
 #include "support/fake_qrz.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 
 namespace korvale::qrz {
@@ -62,7 +63,7 @@ TEST(QrzSendKilled, OnlyWhatQrzAnsweredForIsMarkedAndTheNextCheckFindsTheRest) {
     fake.set_switches({.slow = 200ms});
     std::size_t stored = 0;
     {
-        PeerProcess sender(KORVALE_QRZ_SEND_PEER, args);
+        PeerProcess sender(testing_support::built_program(KORVALE_QRZ_SEND_PEER), args);
         ASSERT_EQ(sender.line(), "sending");
         ASSERT_TRUE(testing_support::eventually([&] { return inserts(fake) >= 3; }));
         sender.kill();

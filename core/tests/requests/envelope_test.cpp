@@ -110,7 +110,7 @@ TEST(RequestEnvelope, KindsHaveTheirTableNumbers) {
     EXPECT_EQ(kind_number<RebuildLog>, 138u);
     EXPECT_EQ(kind_name(138), "rebuild_log");
     EXPECT_EQ(kind_name(139), "");
-    EXPECT_EQ(read(R"({"command":"find_backups","folder":"t"})").index(), 137u);
+    EXPECT_EQ(number_of(read(R"({"command":"find_backups","folder":"t"})")), 137u);
 }
 
 // Every name reads back as its own number, and every kind whose array form
@@ -122,7 +122,7 @@ TEST(RequestEnvelope, EveryKindReadsUnderItsNameAndNumber) {
         SCOPED_TRACE(name);
         const std::string array = "[\"" + name + "\"]";
         try {
-            EXPECT_EQ(read(array).index(), n);
+            EXPECT_EQ(number_of(read(array)), n);
             if (outcome("[\"" + name + "\",null]") == "invalid length 1, expected 0 elements in sequence") ++units;
         } catch (const Error& e) {
             const std::string prefix =
@@ -153,10 +153,10 @@ TEST(RequestEnvelope, ComposedValuesReadAsTheirText) {
     export_adif.set("filter", filter);
     export_adif.set("command", "export_adif");
     const Request r = request_from_value(export_adif);
-    ASSERT_EQ(r.index(), kind_number<ExportAdif>);
-    EXPECT_EQ(std::get<ExportAdif>(r).path, "/tmp/log.adi");
-    EXPECT_EQ(std::get<ExportAdif>(r).ids.size(), 1u);
-    EXPECT_EQ(std::get<ExportAdif>(r).filter.query, "SP");
+    ASSERT_EQ(number_of(r), kind_number<ExportAdif>);
+    EXPECT_EQ(get<ExportAdif>(r).path, "/tmp/log.adi");
+    EXPECT_EQ(get<ExportAdif>(r).ids.size(), 1u);
+    EXPECT_EQ(get<ExportAdif>(r).filter.query, "SP");
     export_adif.set("ids", json::Value());
     try {
         (void)request_from_value(export_adif);

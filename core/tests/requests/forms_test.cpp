@@ -26,7 +26,7 @@ void check_forms(const std::vector<FormRow>& rows) {
         SCOPED_TRACE(r.input);
         try {
             const Request got = read(r.input);
-            EXPECT_EQ(got.index(), r.expected.index()) << kind_name(got);
+            EXPECT_EQ(number_of(got), number_of(r.expected)) << kind_name(got);
             EXPECT_TRUE(got == r.expected);
         } catch (const Error& e) {
             ADD_FAILURE() << e.message();
@@ -361,7 +361,7 @@ TEST(RequestForms, RowsCarryTheListFilter) {
         R"({"command":"rows","page":"active","sort":"time","limit":1,"query":"q","only_new":true,"unconfirmed":true,"confirmed":true,"bands":["20m"],"modes":["CW"],"activities":[""],"grid":" jo ","ids":[")" ID
         R"("],"day":"2024-01-01"})");
     const LogFilter expected{"q", true, true, true, {"20m"}, {"CW"}, {""}, " jo ", {kId}, "2024-01-01"};
-    EXPECT_TRUE(filter_of(std::get<Rows>(r)) == expected);
+    EXPECT_TRUE(filter_of(get<Rows>(r)) == expected);
 }
 
 TEST(RequestForms, BackupsProgramsAndCatalogs) {

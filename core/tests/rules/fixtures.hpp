@@ -7,11 +7,12 @@
 #include "base/files.hpp"
 #include "rules/rule_pack.hpp"
 #include "rules/rule_pack_json.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::rules::testing {
 
 inline std::string fixture_path(const std::string& name) {
-    return std::string(KORVALE_TEST_DIR) + "/fixtures/" + name + ".json";
+    return testing_support::test_dir().string() + "/fixtures/" + name + ".json";
 }
 
 inline std::string fixture_text(const std::string& name) { return files::read_capped(fixture_path(name), 1 << 16); }

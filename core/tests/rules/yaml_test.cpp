@@ -13,12 +13,13 @@
 #include "rules/rule_pack_json.hpp"
 #include "rules/rule_pack_yaml.hpp"
 #include "rules/signatures.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::rules {
 namespace {
 
 std::string yaml_fixture(const std::string& name) {
-    return files::read_capped(std::string(KORVALE_TEST_DIR) + "/fixtures/" + name + ".yaml", 1 << 16);
+    return files::read_capped(testing_support::test_dir().string() + "/fixtures/" + name + ".yaml", 1 << 16);
 }
 
 template <class Read>

@@ -16,7 +16,7 @@ namespace korvale::testing_support {
 
 class PeerProcess {
 public:
-    PeerProcess(const char* program, const std::vector<std::string>& args) {
+    PeerProcess(const std::string& program, const std::vector<std::string>& args) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;

@@ -20,6 +20,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 #include "support/secret_service.hpp"
 #include "support/test_seed.hpp"
@@ -83,7 +84,7 @@ protected:
         if (peer_answers) {
             std::vector<std::string> args{"answer", there_.string()};
             args.insert(args.end(), kill.begin(), kill.end());
-            PeerProcess peer(KORVALE_SYNC_PEER, args);
+            PeerProcess peer(testing_support::built_program(KORVALE_SYNC_PEER), args);
             const std::string listening = peer.line();
             if (listening.rfind("listening ", 0) != 0) return {"peer did not listen: " + listening, peer.end()};
             store::Store s = open(here_);
@@ -98,7 +99,7 @@ protected:
         std::vector<std::string> args{"dial", there_.string(), std::to_string(network::local_port(listener)),
                                       own_.to_string()};
         args.insert(args.end(), kill.begin(), kill.end());
-        PeerProcess peer(KORVALE_SYNC_PEER, args);
+        PeerProcess peer(testing_support::built_program(KORVALE_SYNC_PEER), args);
         store::Store s = open(here_);
         o.here = testing_support::error_of([&] {
             auto accepted = network::accept_tcp(listener, std::chrono::seconds(30));

@@ -38,7 +38,7 @@ json::Value desktop_request(const Call& c, Services& s) {
     backend_of(s, c.command);
     auto args = read_args<RequestArgs>(c.args, c.command);
     auto request = requests::request_from_invoke(&c.args, c.command);
-    const bool log_entry = std::holds_alternative<requests::LogEntry>(request);
+    const bool log_entry = requests::holds<requests::LogEntry>(request);
     auto run = [&] {
         return run_on_active_logbook(s, c, args.logbook, [&](Backend& b, session::Session& session) {
             return dispatch::guarded_desktop_request(*b.grants, session, args.logbook, std::move(request));

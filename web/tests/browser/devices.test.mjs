@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
-import { logbookRequest, startHost, transitionsEnded } from './host.mjs';
+import { DISCOVERY_TARGET, logbookRequest, startHost, transitionsEnded } from './host.mjs';
 import { installWire } from './wire.mjs';
 
 // Set to a folder to keep screenshots of the screen in both themes and languages.
@@ -37,7 +37,7 @@ async function openHost(options) {
 // The computer that creates the logbook "Personal"; the other host's
 // search probes the address its discovery listens on.
 async function openShack() {
-  const { host, page } = await openHost({ discovery: { bind: '127.0.0.1:7356' } });
+  const { host, page } = await openHost({ discovery: { bind: DISCOVERY_TARGET } });
   await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
   await page.getByRole('button', { name: 'Create log' }).click();
   await page.getByRole('button', { name: 'Log: Personal' }).waitFor();

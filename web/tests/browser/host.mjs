@@ -5,11 +5,27 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { createSocket } from 'node:dgram';
 import { createServer as createTcpServer } from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { isDeepStrictEqual } from 'node:util';
 import { chromium } from 'playwright-core';
+
+// Where this test file's hosts send their local-network discovery, and
+// where the one that is to be found listens: a port of this process's own,
+// so that test files running side by side never hear each other.
+async function freeUdpPort() {
+  const socket = createSocket('udp4');
+  await new Promise((resolve, reject) => {
+    socket.once('error', reject);
+    socket.bind(0, '127.0.0.1', resolve);
+  });
+  const { port } = socket.address();
+  await new Promise((resolve) => socket.close(resolve));
+  return port;
+}
+export const DISCOVERY_TARGET = `127.0.0.1:${await freeUdpPort()}`;
 
 const FLAGS = [
   '--headless',
@@ -29,7 +45,8 @@ const WEBGL_FLAGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '
 // host opens what this one left. `discovery` ({ bind, target }) is where the
 // host's local-network discovery listens and sends: loopback, so that no test
 // broadcasts onto the network; a host whose pairing window another host's
-// search is to find binds the target, e.g. { bind: '127.0.0.1:7356' }.
+// search is to find binds the target: { bind: DISCOVERY_TARGET }. Each
+// host's LAN listener takes a port the system chooses.
 // `env` adds to the host's environment, for example the fake services of
 // fake-https.mjs: { KORVALE_CA_FILE: fake.caFile, KORVALE_SERVICE_POTA: fake.origin }.
 // `webgl` true gives the browser WebGL through its software renderer, for
@@ -51,7 +68,8 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
       ...process.env,
       KORVALE_DATA: dataFolder,
       KORVALE_DISCOVERY_BIND: discovery.bind ?? '127.0.0.1:0',
-      KORVALE_DISCOVERY_TARGET: discovery.target ?? '127.0.0.1:7356',
+      KORVALE_DISCOVERY_TARGET: discovery.target ?? DISCOVERY_TARGET,
+      KORVALE_LAN_PORT: '0',
       ASAN_OPTIONS: 'detect_leaks=0',
       ...env,
     },

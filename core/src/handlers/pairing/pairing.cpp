@@ -33,7 +33,6 @@ namespace korvale::handlers {
 
 namespace {
 
-constexpr std::uint16_t kPairingPort = 7355;
 constexpr std::int64_t kNanos = 1'000'000'000;
 
 constexpr Message kOnlyAuthority{"tylko urządzenie z kluczem kolekcji może wpuszczać kolejne",
@@ -125,7 +124,7 @@ void open_pairing(session::Session& session) {
         store::Store store = session::open_joined_store(session);
         if (!store::load_identity(store.connection).has_authority) throw Error(tr(kOnlyAuthority));
     }
-    session::start_lan_listener(session.shared(), kPairingPort);
+    session::start_lan_listener(session.shared(), session::lan_port());
     session::start_discovery(session.shared(), true);
     const MonotonicClock& clock = session.monotonic_clock();
     std::string code = pairing::draw_pairing_code();

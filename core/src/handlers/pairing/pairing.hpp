@@ -11,7 +11,7 @@
 namespace korvale::handlers {
 
 // Opens (or reopens) the window: a fresh code, 600 s, no attempts taken.
-// The LAN listener is started first on port 7355.
+// The LAN listener is started first, on its LAN port.
 void open_pairing(session::Session& session);
 // Ends the window; a waiting device is answered no.
 void close_pairing(session::Session& session);

@@ -10,13 +10,6 @@
 
 namespace korvale::handlers {
 
-namespace {
-
-constexpr std::uint16_t kLanPort = 7355;
-
-
-}  // namespace
-
 void connect_peers(session::Session& session) {
     bool joined = false;
     {
@@ -34,7 +27,7 @@ void connect_peers(session::Session& session) {
         } catch (const Error&) {
         }
     }
-    session::start_lan_listener(session.shared(), kLanPort);
+    session::start_lan_listener(session.shared(), session::lan_port());
     if (joined) session::start_discovery(session.shared(), true);
 }
 

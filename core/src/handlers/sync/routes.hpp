@@ -7,7 +7,7 @@
 namespace korvale::handlers {
 
 // Refuses a device whose grant does not check (revoked, say); then the
-// listener on port 7355, and discovery once the device has joined. A device
+// listener on its LAN port, and discovery once the device has joined. A device
 // without a grant still listens.
 void connect_peers(session::Session& session);
 

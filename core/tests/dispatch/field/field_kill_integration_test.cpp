@@ -16,6 +16,7 @@
 #include "store/presets.hpp"
 #include "store/rows.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 #include "support/secret_service.hpp"
 
@@ -32,7 +33,7 @@ protected:
     // Runs the request in a back end of its own and kills it once it has
     // answered; the answer line.
     std::string answered(const std::string& request) {
-        PeerProcess peer(KORVALE_FIELD_PEER, {folder().string(), request});
+        PeerProcess peer(testing_support::built_program(KORVALE_FIELD_PEER), {folder().string(), request});
         const std::string line = peer.line();
         kill_peer(peer);
         return line;

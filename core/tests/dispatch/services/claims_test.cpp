@@ -42,7 +42,7 @@ class Station : public handlers::testing::Station {
 public:
     using handlers::testing::Station::Station;
     json::Value run(std::string_view request) {
-        return run_request(session(), json::from_text<requests::Request>(request));
+        return run_request(session(), requests::request_from_value(json::parse_request_value(request)));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "store/rows.hpp"
 #include "store/support/temp_folder.hpp"
 #include "store/sync_state.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 #include "support/secret_service.hpp"
 #include "sync/support/member_pair.hpp"
@@ -60,7 +61,8 @@ protected:
     }
     // One sync round the peer dials; its last line of output.
     std::string peer_dials(const std::string& port) {
-        PeerProcess peer(KORVALE_SYNC_PEER, {"dial", there_.string(), port, own_.to_string()});
+        PeerProcess peer(testing_support::built_program(KORVALE_SYNC_PEER),
+                         {"dial", there_.string(), port, own_.to_string()});
         const std::string last = peer.result();
         settled();
         return last;

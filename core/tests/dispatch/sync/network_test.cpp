@@ -21,6 +21,7 @@
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "support/error_of.hpp"
+#include "support/scoped_env.hpp"
 #include "sync/support/member_pair.hpp"
 
 namespace korvale::dispatch {
@@ -158,20 +159,32 @@ TEST_F(NetworkArms, ListenKeepsTheFirstListenerAndAPortInUseRecordsNothing) {
     EXPECT_TRUE(text(run(requests::Listen{0}), "lan_address").has_value());
 }
 
-TEST_F(NetworkArms, ConnectListensOnTheFixedPortUnlessTheDeviceIsRefused) {
-    // Whoever holds port 7355 (this test, or another program), connect
-    // reaches the listener's bind and answers its refusal.
-    std::optional<network::Socket> holder;
-    try {
-        holder = network::listen_tcp("0.0.0.0:7355");
-    } catch (const Error&) {
-        // held elsewhere already
-    }
+TEST_F(NetworkArms, ConnectListensOnTheLanPortAndAnswersItsRefusalWhenTaken) {
+    // The port is taken by this test: connect reaches the listener's bind
+    // and answers its refusal.
+    const network::Socket holder = network::listen_tcp("0.0.0.0:0");
+    const testing_support::ScopedEnv port("KORVALE_LAN_PORT", std::to_string(network::local_port(holder)));
     EXPECT_EQ(error_of([&] { run(requests::Connect{}); }), kCannotListen);
     EXPECT_EQ(
         stored(),
         R"({"enabled":true,"start_on_launch":false,"lan":true,"internet":false,"retry_seconds":300,"version":1})");
     EXPECT_EQ(state().lan_address, std::nullopt);
+}
+
+TEST(LanPort, IsTheFixedPortUnlessTheSettingHoldsAPortNumber) {
+    const struct {
+        std::optional<std::string> setting;
+        std::uint16_t port;
+    } cases[] = {{std::nullopt, 7355}, {"", 7355},      {"0", 0},     {"7400", 7400},
+                 {"65535", 65535},     {"65536", 7355}, {"-1", 7355}, {"74x", 7355}};
+    for (const auto& c : cases) {
+        // What the test program was given comes back after each case.
+        const testing_support::ScopedEnv given("KORVALE_LAN_PORT", "");
+        ::unsetenv("KORVALE_LAN_PORT");
+        std::optional<testing_support::ScopedEnv> set;
+        if (c.setting) set.emplace("KORVALE_LAN_PORT", *c.setting);
+        EXPECT_EQ(session::lan_port(), c.port) << c.setting.value_or("(none)");
+    }
 }
 
 TEST(ConnectRevoked, ARevokedDeviceStartsNoListener) {

@@ -32,6 +32,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 
 namespace korvale::handlers {
@@ -95,7 +96,9 @@ protected:
         out[0] = out[0] == '9' ? '0' : static_cast<char>(out[0] + 1);
         return out;
     }
-    PeerProcess joiner(const std::vector<std::string>& args) { return PeerProcess(KORVALE_PAIRING_PEER, args); }
+    PeerProcess joiner(const std::vector<std::string>& args) {
+        return PeerProcess(testing_support::built_program(KORVALE_PAIRING_PEER), args);
+    }
     // The peer's every line; the last one is its outcome.
     std::string outcome(PeerProcess& peer) {
         std::string last;

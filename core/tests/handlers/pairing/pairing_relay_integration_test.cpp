@@ -29,6 +29,7 @@
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
+#include "support/paths.hpp"
 #include "support/peer_process.hpp"
 #include "support/relay_server.hpp"
 
@@ -92,7 +93,8 @@ protected:
         open_pairing(*host_);
         const std::string code =
             host_->connection_state().with([](session::ConnectionState& c) { return *c.pairing_code; });
-        PeerProcess peer(KORVALE_PAIRING_PEER, {"code", (dir_.path() / name).string(), address, code, "--sync"});
+        PeerProcess peer(testing_support::built_program(KORVALE_PAIRING_PEER),
+                         {"code", (dir_.path() / name).string(), address, code, "--sync"});
         wait_for([&] {
             return host_->connection_state().with(
                 [](session::ConnectionState& c) { return c.pending_pairing.has_value(); });
@@ -110,7 +112,7 @@ protected:
         }
         const auto file = dir_.path() / (name + ".ticket");
         std::ofstream(file) << pairing::write_ticket(ticket);
-        PeerProcess peer(KORVALE_PAIRING_PEER,
+        PeerProcess peer(testing_support::built_program(KORVALE_PAIRING_PEER),
                          {"ticket", (dir_.path() / name).string(), file.string(), fingerprint, "--sync"});
         return outcome(peer);
     }

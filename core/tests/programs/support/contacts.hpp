@@ -13,6 +13,7 @@
 #include "model/view.hpp"
 #include "rules/rule_pack.hpp"
 #include "rules/rule_pack_json.hpp"
+#include "support/paths.hpp"
 
 namespace korvale::programs::testing {
 
@@ -58,7 +59,7 @@ inline model::QsoView deleted_view(std::uint16_t n) {
 }
 
 inline rules::RulePack fixture_pack(const std::string& name) {
-    const std::string path = std::string(KORVALE_SOURCE_DIR) + "/core/tests/rules/fixtures/" + name + ".json";
+    const std::string path = testing_support::source_dir().string() + "/core/tests/rules/fixtures/" + name + ".json";
     return rules::read_rule_pack_from_text(files::read_capped(path, 1 << 16));
 }
 

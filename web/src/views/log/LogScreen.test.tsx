@@ -264,8 +264,9 @@ describe('the map view', () => {
 
     fireEvent.click(jo91);
     const place = await screen.findByRole('region', { name: 'Łączności z JO91' });
+    // The region shows before the place's rows arrive and are drawn.
+    expect(await within(place).findByText('60 QSO')).toBeTruthy();
     expect(requests('rows').slice(rowsBefore).at(-1)).toMatchObject({ grid: 'JO91', offset: 0 });
-    expect(within(place).getByText('60 QSO')).toBeTruthy();
 
     // Another layer drops the place.
     fireEvent.click(screen.getByRole('radio', { name: 'Stacje' }));

@@ -1,0 +1,58 @@
+# Sources that the batched build compiles apart, each in a unit of its own:
+# their file-local names clash with a neighbour's in the same batch. Paths
+# from the top of the checkout.
+set(KORVALE_UNITY_APART
+  core/bench/field_bench.cpp
+  core/bench/lotw_receive_bench.cpp
+  core/bench/programs_bench.cpp
+  core/bench/qrz_bench.cpp
+  core/bench/session_bench.cpp
+  core/bench/statistics_bench.cpp
+  core/bench/store_bench.cpp
+  core/bench/sync_bench.cpp
+  core/bench/write_bench.cpp
+  core/src/adif/writer.cpp
+  core/src/dispatch/arms_field.cpp
+  core/src/dispatch/guarded.cpp
+  core/src/eqsl/upload.cpp
+  core/src/field/queries.cpp
+  core/src/hamlib_io/rotor_worker.cpp
+  core/src/handlers/contacts/mark_requests.cpp
+  core/src/lotw/upload.cpp
+  core/src/network/p2p_endpoint.cpp
+  core/src/network/relay_protocol.cpp
+  core/src/pairing/spake2.cpp
+  core/src/projection/rebuild.cpp
+  core/src/qrz/errors.cpp
+  core/src/session/lan.cpp
+  core/src/sync/round.cpp
+  core/src/yaml/reader.cpp
+  core/tests/adif/tokenizer_test.cpp
+  core/tests/cabrillo/writer_test.cpp
+  core/tests/catalog/completion_test.cpp
+  core/tests/cty/survey_test.cpp
+  core/tests/discovery/loop_test.cpp
+  core/tests/dispatch/contacts/selections_test.cpp
+  core/tests/dispatch/entry_test.cpp
+  core/tests/dispatch/services/qrz_integration_test.cpp
+  core/tests/dispatch/services/reviews_test.cpp
+  core/tests/eqsl/send_kill_integration_test.cpp
+  core/tests/handlers/contacts/rows_test.cpp
+  core/tests/handlers/services/qsl_files_test.cpp
+  core/tests/json/write_test.cpp
+  core/tests/logbooks/concurrency_integration_test.cpp
+  core/tests/logbooks/registry_test.cpp
+  core/tests/logbooks/store_test.cpp
+  core/tests/lookup/run_test.cpp
+  core/tests/lotw/upload_kill_integration_test.cpp
+  core/tests/model/field_test.cpp
+  core/tests/model/view_json_test.cpp
+  core/tests/network/session_test.cpp
+  core/tests/qrz/fetch_test.cpp
+  core/tests/qrz/send_kill_integration_test.cpp
+  core/tests/requests/arguments_test.cpp
+  core/tests/rules/signatures_test.cpp
+  core/tests/spotting/spot_readers_test.cpp
+  core/tests/support/fake_https/fake_eqsl.cpp
+  core/tests/sync/revoked_purge_test.cpp
+)
