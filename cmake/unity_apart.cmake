@@ -3,7 +3,10 @@
 # from the top of the checkout.
 set(KORVALE_UNITY_APART
   core/bench/field_bench.cpp
+  core/bench/json_bench.cpp
   core/bench/lotw_receive_bench.cpp
+  core/bench/lotw_upload_bench.cpp
+  core/bench/model_bench.cpp
   core/bench/programs_bench.cpp
   core/bench/qrz_bench.cpp
   core/bench/session_bench.cpp
@@ -25,6 +28,7 @@ set(KORVALE_UNITY_APART
   core/src/projection/rebuild.cpp
   core/src/qrz/errors.cpp
   core/src/session/lan.cpp
+  core/src/store/verify.cpp
   core/src/sync/round.cpp
   core/src/yaml/reader.cpp
   core/tests/adif/tokenizer_test.cpp
@@ -38,6 +42,7 @@ set(KORVALE_UNITY_APART
   core/tests/dispatch/services/reviews_test.cpp
   core/tests/eqsl/send_kill_integration_test.cpp
   core/tests/handlers/contacts/rows_test.cpp
+  core/tests/handlers/services/lookup_test.cpp
   core/tests/handlers/services/qsl_files_test.cpp
   core/tests/json/write_test.cpp
   core/tests/logbooks/concurrency_integration_test.cpp
@@ -46,13 +51,18 @@ set(KORVALE_UNITY_APART
   core/tests/lookup/run_test.cpp
   core/tests/lotw/upload_kill_integration_test.cpp
   core/tests/model/field_test.cpp
+  core/tests/model/log_filter_test.cpp
+  core/tests/model/qso_json_test.cpp
+  core/tests/model/selection_json_test.cpp
   core/tests/model/view_json_test.cpp
   core/tests/network/session_test.cpp
   core/tests/qrz/fetch_test.cpp
+  core/tests/qrz/reply_test.cpp
   core/tests/qrz/send_kill_integration_test.cpp
   core/tests/requests/arguments_test.cpp
   core/tests/rules/signatures_test.cpp
   core/tests/spotting/spot_readers_test.cpp
+  core/tests/store/settings_test.cpp
   core/tests/support/fake_https/fake_eqsl.cpp
   core/tests/sync/revoked_purge_test.cpp
 )
