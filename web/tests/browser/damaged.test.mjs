@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { createFirstLog, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, logbookRequest, openPage, showScreen, startHost, steady, transitionsEnded } from './host.mjs';
 import { tamperView } from './stores.mjs';
 
 // Set to a folder to keep screenshots of the notice in both themes and languages.
@@ -84,7 +84,11 @@ test('a contact whose stored record was changed is named, the rest stay listed, 
     }
     await page.emulateMedia({ colorScheme: 'light' });
   }
-  await notice.getByRole('button').click();
+  // Notices above it may still arrive and move it under a loaded machine,
+  // taking the click with them: the button is clicked where it rests.
+  const rebuild = notice.getByRole('button');
+  await steady(() => rebuild.boundingBox());
+  await rebuild.click();
   await notice.waitFor({ state: 'detached' });
   await table.getByText('DL1ABC', { exact: true }).waitFor();
   assert.equal(await table.locator('tr').count(), 3);
