@@ -102,6 +102,8 @@ before(async () => {
 
 after(async () => {
   rigctld?.kill();
+  // A snapshot still being rewritten when the page closes must not outlive it.
+  await page?.unrouteAll({ behavior: 'ignoreErrors' });
   await host?.stop();
   await services?.close();
   assert.deepEqual(problems, []);
