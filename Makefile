@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 # Compiles and tests side by side: as many as there are cores, as far as
 # the memory holds them.
-BUILD_JOBS ?= $(shell ./scripts/jobs 3072)
+BUILD_JOBS ?= $(shell ./scripts/jobs 4096)
 JOBS ?= $(shell ./scripts/jobs 1024)
 # Browser test files side by side, each with its own back ends, data folders
 # and ports; their time is mostly waiting on the page, so two run even on
