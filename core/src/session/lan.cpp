@@ -10,6 +10,7 @@
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
+#include "base/numbers.hpp"
 #include "base/threads.hpp"
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
@@ -174,14 +175,8 @@ void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::
 std::uint16_t lan_port() {
     constexpr std::uint16_t kLanPort = 7355;
     const char* v = std::getenv("KORVALE_LAN_PORT");
-    if (v == nullptr || *v == '\0') return kLanPort;
-    unsigned long port = 0;
-    for (const char* c = v; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return kLanPort;
-        port = port * 10 + static_cast<unsigned long>(*c - '0');
-        if (port > 65535) return kLanPort;
-    }
-    return static_cast<std::uint16_t>(port);
+    if (v == nullptr) return kLanPort;
+    return numbers::parse_unsigned<std::uint16_t>(v).value_or(kLanPort);
 }
 
 void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port) {

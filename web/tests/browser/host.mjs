@@ -12,10 +12,8 @@ import { createInterface } from 'node:readline';
 import { isDeepStrictEqual } from 'node:util';
 import { chromium } from 'playwright-core';
 
-// Where this test file's hosts send their local-network discovery, and
-// where the one that is to be found listens: a port of this process's own,
-// so that test files running side by side never hear each other.
-async function freeUdpPort() {
+// A UDP port on loopback that nothing holds just now.
+export async function freeUdpPort() {
   const socket = createSocket('udp4');
   await new Promise((resolve, reject) => {
     socket.once('error', reject);
@@ -25,6 +23,9 @@ async function freeUdpPort() {
   await new Promise((resolve) => socket.close(resolve));
   return port;
 }
+// Where this test file's hosts send their local-network discovery, and
+// where the one that is to be found listens: a port of this process's own,
+// so that test files running side by side never hear each other.
 export const DISCOVERY_TARGET = `127.0.0.1:${await freeUdpPort()}`;
 
 const FLAGS = [

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
-import { createFirstLog, freeTcpPort, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import { createFirstLog, freeTcpPort, freeUdpPort, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
 
 // Set to a folder to keep screenshots of the screen in both themes and languages.
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -29,12 +29,6 @@ async function udpSocket() {
     socket.bind(0, '127.0.0.1', resolve);
   });
   return socket;
-}
-async function freePort() {
-  const socket = await udpSocket();
-  const { port } = socket.address();
-  await new Promise((resolve) => socket.close(resolve));
-  return port;
 }
 
 // WSJT-X's datagrams: 32-bit big-endian numbers and counted UTF-8 texts.
@@ -128,7 +122,7 @@ describe('digital-mode listener settings', () => {
     await section.getByText('In WSJT-X: Settings → Reporting → UDP Server 127.0.0.1, port 2237.').waitFor();
     await axeBoth('the listener switched off');
 
-    const port = await freePort();
+    const port = await freeUdpPort();
     await section.getByText('Advanced').click();
     const portField = section.getByRole('textbox', { name: 'UDP port' });
     await portField.fill('1023');
