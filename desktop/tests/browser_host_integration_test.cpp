@@ -144,6 +144,40 @@ TEST(BrowserHost, SendsRepliesAsWrittenWithTheirTiming) {
     }
 }
 
+// The page's files are stored packed with brotli: a browser that takes it
+// gets the stored bytes as they are, any other the plain file, and neither
+// pays for packing at every load.
+TEST(BrowserHost, ServesThePagesFilesPackedOnlyToBrowsersThatTakeBrotli) {
+    Host h;
+    const Asset* largest = nullptr;
+    for (const auto& a : assets())
+        if (a.key != "/index.html" && (!largest || a.size > largest->size)) largest = &a;
+    ASSERT_NE(largest, nullptr);
+    struct Case {
+        const char* accept;
+        bool packed;
+    };
+    for (auto [accept, packed] : {Case{"gzip, deflate, br", true}, Case{"BR;q=0.5", true}, Case{"br;q=0", false},
+                                  Case{"br;q=0.000", false}, Case{"gzip, brotli", false}, Case{"", false}}) {
+        auto client = h.client();
+        client.set_decompress(false);
+        httplib::Headers headers;
+        if (*accept) headers.emplace("Accept-Encoding", accept);
+        auto file = client.Get(h.path(std::string(largest->key)).c_str(), headers);
+        ASSERT_TRUE(file) << accept;
+        EXPECT_EQ(file->status, 200) << accept;
+        EXPECT_EQ(file->get_header_value("Content-Type"), largest->mime) << accept;
+        EXPECT_EQ(file->get_header_value("Vary"), "Accept-Encoding") << accept;
+        if (packed) {
+            EXPECT_EQ(file->get_header_value("Content-Encoding"), "br") << accept;
+            EXPECT_TRUE(file->body == largest->packed) << accept;
+        } else {
+            EXPECT_FALSE(file->has_header("Content-Encoding")) << accept;
+            EXPECT_TRUE(file->body == contents(*largest)) << accept;
+        }
+    }
+}
+
 TEST(BrowserHost, AnswersATaskThatNeverRuns) {
     Host h;
     h.table.add({"logbooks", Runs::task, [](const Call&, Services&) -> json::Value { return nullptr; }, std::nullopt});

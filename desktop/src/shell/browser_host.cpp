@@ -11,6 +11,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "base/threads.hpp"
 #include "shell/assets.hpp"
 
@@ -29,8 +30,7 @@ bool same_text(const std::string& a, const std::string& b) {
 // httplib compresses every text body when the browser accepts it, with
 // brotli at its slowest setting: on the loopback that costs seconds for a
 // large reply and gains nothing. A reply given with its length goes out as
-// it stands. (The page's files stay with set_content: served this way,
-// Chromium's reloads of the page stalled.)
+// it stands.
 void send_plain(httplib::Response& res, std::string body, const std::string& type) {
     if (body.empty()) {
         res.set_content(body, type);
@@ -40,6 +40,40 @@ void send_plain(httplib::Response& res, std::string body, const std::string& typ
     res.set_content_provider(held->size(), type,
                              [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  return sink.write(held->data() + offset, std::min(length, held->size() - offset));
+                             });
+}
+
+// Whether the request's Accept-Encoding takes brotli ("br", not "br;q=0").
+bool accepts_brotli(const httplib::Request& req) {
+    const std::string header = req.get_header_value("Accept-Encoding");
+    std::string_view rest = header;
+    while (!rest.empty()) {
+        auto comma = rest.find(',');
+        std::string_view item = text::trim(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        auto semi = item.find(';');
+        if (!text::ascii_iequals(text::trim(item.substr(0, semi)), "br")) continue;
+        if (semi == std::string_view::npos) return true;
+        std::string_view q = text::trim(item.substr(semi + 1));
+        return !(q.starts_with("q=0") && q.find_first_not_of("0.", 2) == std::string_view::npos);
+    }
+    return false;
+}
+
+// The page's files are stored brotli-packed: a browser that takes brotli
+// gets the stored bytes as they are. Given to set_content, the library would
+// unpack nothing and pack again at its slowest setting, seconds of CPU for
+// the largest script at every load.
+void send_asset(const httplib::Request& req, httplib::Response& res, const Asset& asset) {
+    res.set_header("Vary", "Accept-Encoding");
+    if (!accepts_brotli(req)) {
+        send_plain(res, contents(asset), std::string(asset.mime));
+        return;
+    }
+    res.set_header("Content-Encoding", "br");
+    res.set_content_provider(asset.packed.size(), std::string(asset.mime),
+                             [packed = asset.packed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(packed.data() + offset, std::min(length, packed.size() - offset));
                              });
 }
 
@@ -237,7 +271,7 @@ void BrowserHost::routes() {
             res.set_content(with_head_first(contents(*asset), "<script src=\"korvale-host.js\"></script>"),
                             std::string(asset->mime));
         } else {
-            res.set_content(contents(*asset), std::string(asset->mime));
+            send_asset(req, res, *asset);
         }
     });
 }

@@ -151,7 +151,11 @@ export async function createFirstLog(host, problems) {
 }
 
 // Reloads the page onto `screen`, as the shell reopens it after a language change.
+// The page takes the screen to reopen once, as it starts: the key is set once
+// the page in view has started, or a start still under way would take it and
+// the reload would open the first screen.
 export async function showScreen(page, screen) {
+  await page.locator('.app-shell, .welcome-hero').first().waitFor();
   await page.evaluate((s) => sessionStorage.setItem('korvale.language.reopen', s), screen);
   await page.reload();
   await page.locator(`.app-shell[data-screen="${screen}"]`).waitFor();
