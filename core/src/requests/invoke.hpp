@@ -17,14 +17,20 @@ namespace korvale::requests {
 Error invalid_request_argument(std::string_view command, std::string_view message);
 const json::Value& request_argument(const json::Value* arguments, std::string_view command);
 
-template <class T>
-T read_request_argument(const json::Value* arguments, std::string_view command) {
+// The member read by `read`, a function of its value.
+template <class Read>
+auto read_request_argument_with(const json::Value* arguments, std::string_view command, Read&& read) {
     const json::Value& request = request_argument(arguments, command);
     try {
-        return json::from_value<T>(request);
+        return read(request);
     } catch (const Error& e) {
         throw invalid_request_argument(command, e.message());
     }
+}
+
+template <class T>
+T read_request_argument(const json::Value* arguments, std::string_view command) {
+    return read_request_argument_with(arguments, command, [](const json::Value& v) { return json::from_value<T>(v); });
 }
 
 }  // namespace korvale::requests

@@ -19,8 +19,28 @@ constexpr bool each_kind_in_one_area(KindList<K...>, std::variant<Areas...>* are
 }
 static_assert(each_kind_in_one_area(Kinds{}, static_cast<Request*>(nullptr)));
 
-Request from_form(RequestForm&& form) {
-    return std::visit([](auto&& kind) { return Request(std::move(kind)); }, std::move(form));
+// The reader's target: each kind is built in place inside its area, so the
+// variant of every kind (the reading form) is described but never built,
+// and no special member or visitor of all the kinds is instantiated.
+struct RequestSink {
+    Request& out;
+    template <std::size_t I>
+    KindAt<I>& emplace() {
+        using K = KindAt<I>;
+        return std::get<K>(out.emplace<AreaOf<K>>(std::in_place_type<K>));
+    }
+};
+
+Request read_request(const json::Value& value) {
+    Request out;
+    try {
+        json::detail::ValueSource s(value);
+        RequestSink sink{out};
+        json::detail::read_internal(s, sink, json::detail::variants_of<RequestForm>);
+    } catch (json::Failure& f) {
+        json::detail::throw_error(std::move(f));
+    }
+    return out;
 }
 
 }  // namespace
@@ -39,10 +59,10 @@ LogFilter filter_of(const Rows& rows) {
             rows.modes, rows.activities, rows.grid,        rows.ids,       rows.day};
 }
 
-Request request_from_value(const json::Value& value) { return from_form(json::from_value<RequestForm>(value)); }
+Request request_from_value(const json::Value& value) { return read_request(value); }
 
 Request request_from_invoke(const json::Value* arguments, std::string_view command) {
-    return from_form(read_request_argument<RequestForm>(arguments, command));
+    return read_request_argument_with(arguments, command, read_request);
 }
 
 }  // namespace korvale::requests

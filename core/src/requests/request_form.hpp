@@ -1,8 +1,9 @@
 #pragma once
 // The reading form of a request: every kind in one variant, in kind-number
 // order, with the table that names them. Only the request reader and the
-// front end's declarations instantiate it; the rest of the back end holds a
-// Request, the variant of the areas (requests/request.hpp).
+// front end's declarations use it, and neither builds one: the reader builds
+// each kind inside its area of a Request, the variant of the areas
+// (requests/request.hpp), which is what the rest of the back end holds.
 #include <variant>
 
 #include "json/json.hpp"
