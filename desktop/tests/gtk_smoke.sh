@@ -19,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
 # GTK and WebKit keep process-wide caches until exit; leak reports from them
 # say nothing about the shell. Without a portal the file dialog is GTK's
 # own, in this process, where the check can find it.
-ASAN_OPTIONS=detect_leaks=0 KORVALE_DATA="$scratch/data" XDG_CONFIG_HOME="$scratch/config" GTK_USE_PORTAL=0 \
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" KORVALE_DATA="$scratch/data" XDG_CONFIG_HOME="$scratch/config" GTK_USE_PORTAL=0 \
   timeout 120 xvfb-run -a "$binary" --smoke-test "$here/smoke_check.js"
 
 shots="${KORVALE_SMOKE_SHOTS:-$scratch/shots}"

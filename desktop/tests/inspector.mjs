@@ -59,7 +59,7 @@ export async function launchWindow(binary, data, env = {}) {
       KORVALE_DATA: data,
       KORVALE_WEB_INSPECTOR: '1',
       WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`,
-      ASAN_OPTIONS: 'detect_leaks=0',
+      ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'detect_leaks=0'].filter(Boolean).join(':'),
     },
   });
   let appExit = null;

@@ -54,7 +54,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> env{"KORVALE_DATA=" + data.string(), "ASAN_OPTIONS=detect_leaks=0"};
+        // The caller's sanitizer options stand, with the leak check off.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> env{
+            "KORVALE_DATA=" + data.string(),
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"};
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
             if (!entry.starts_with("KORVALE_DATA=") && !entry.starts_with("ASAN_OPTIONS=")) env.emplace_back(entry);

@@ -71,7 +71,8 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
       KORVALE_DISCOVERY_BIND: discovery.bind ?? '127.0.0.1:0',
       KORVALE_DISCOVERY_TARGET: discovery.target ?? DISCOVERY_TARGET,
       KORVALE_LAN_PORT: '0',
-      ASAN_OPTIONS: 'detect_leaks=0',
+      // The caller's sanitizer options stand, with the leak check off.
+      ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'detect_leaks=0'].filter(Boolean).join(':'),
       ...env,
     },
   });
