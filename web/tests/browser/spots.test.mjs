@@ -173,8 +173,7 @@ describe('spots', () => {
       // past the 30 s cache of the page: a new page starts without it
       const fresh = await openPage(host, problems);
       await withPrograms(fresh);
-      await fresh.evaluate(() => sessionStorage.setItem('korvale.language.reopen', 'spoty'));
-      await fresh.reload();
+      await showScreen(fresh, 'spoty');
       const wwff = fresh.getByRole('group', { name: 'Spot sources' }).getByRole('button', { name: /WWFF/ });
       await fresh.locator('.spots-table tbody tr').first().waitFor();
       assert.match(await wwff.textContent(), /⚠/);
