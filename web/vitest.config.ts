@@ -7,8 +7,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     // The machine is shared with builds; role queries over a whole shell
-    // can take seconds there.
-    testTimeout: 60_000,
+    // can take seconds there, and a long test near a minute. One deadline
+    // for every file: a file's own lower one failed under load.
+    testTimeout: 120_000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     setupFiles: ['src/test-setup.ts'],
   },

@@ -7,7 +7,6 @@ import { inPolish, viewOf } from '../shared/fixtures';
 import { ConfirmationsDialog, type ConfirmationsDialogProps } from './ConfirmationsDialog';
 
 inPolish();
-vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 let kinds: Record<string, Handler>;

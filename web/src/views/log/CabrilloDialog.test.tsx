@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { resetBridgeForTest } from '../../bridge';
 import type { ContestSession } from '../../bridge/log';
@@ -8,7 +8,6 @@ import { CabrilloDialog, cabrilloPreview, loadCabrilloOptions, saveCabrilloOptio
 import { inPolish } from '../shared/fixtures';
 
 inPolish();
-vi.setConfig({ testTimeout: 60_000 });
 
 const SESSION = fixture<ContestSession>({
   contest: 'SP-DX',

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { rememberPick, resetBridgeForTest } from '../../bridge';
 import { fixture, installFakeShell, type FakeShell, type Fixture } from '../../test-host';
@@ -7,7 +7,6 @@ import { inPolish } from '../shared/fixtures';
 import { ImportDialog, progressValue, type ImportReport } from './ImportDialog';
 
 inPolish();
-vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 let progressHandler: number | null;

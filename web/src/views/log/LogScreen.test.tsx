@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { reloadLanguageForTest } from '../../i18n';
@@ -31,7 +31,6 @@ const requests = (kind: string) =>
     .filter((r) => r.command === kind);
 
 // Role queries over a whole page of rows are slow on a shared machine.
-vi.setConfig({ testTimeout: 60_000 });
 
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'pl');

@@ -8,7 +8,6 @@ import { inPolish, qsoRecord, VOCABULARY } from '../shared/fixtures';
 import { QsoEditor, SECTIONS_KEY, type QsoEditorProps } from './QsoEditor';
 
 inPolish();
-vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 
@@ -35,7 +34,7 @@ async function open(contact: Record<string, unknown> = {}, props: Partial<QsoEdi
   const view = render(<QsoEditor {...all} />);
   const form = view.container.querySelector('form')!;
   // the vocabulary arrives after the first render; a loaded machine is slow
-  await waitFor(() => expect(form.querySelector('select[name="band"] option[value="40m"]')).not.toBeNull(), { timeout: 10_000 });
+  await waitFor(() => expect(form.querySelector('select[name="band"] option[value="40m"]')).not.toBeNull());
   const rerender = (more: Partial<QsoEditorProps>) => view.rerender(<QsoEditor {...all} {...more} />);
   return { form, onSave, onCancel, onKeepEditing, rerender };
 }

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { resetBridgeForTest } from '../../bridge';
 import { NEUTRAL_FILTER } from '../../bridge/log';
@@ -10,7 +10,6 @@ import { cardBands, dxccCounts, dxccRows, heatShare, titleCase } from './statist
 import { StatisticsPanel } from './StatisticsPanel';
 
 inPolish();
-vi.setConfig({ testTimeout: 30_000 });
 
 const EMPTY: LogStatistics = {
   qsos: 0,

@@ -7,7 +7,6 @@ import { inPolish, qsoRecord, viewOf } from '../shared/fixtures';
 import { ContactPanels } from './panels';
 
 inPolish();
-vi.setConfig({ testTimeout: 60_000 });
 
 let shell: FakeShell;
 let history: unknown[] = [];

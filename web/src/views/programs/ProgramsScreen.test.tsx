@@ -10,7 +10,6 @@ import { CatalogCompletion, ProgramResultView } from './ProgramResult';
 import type { Completion, InstalledProgram } from './programs';
 
 inPolish();
-vi.setConfig({ testTimeout: 30_000 });
 
 const run: Run = ((request) => desktopRequest(request)) as Run;
 
