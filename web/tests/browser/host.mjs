@@ -89,12 +89,18 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     child.once('exit', (code) => reject(new Error(`host ended with ${code}`)));
   });
   const browserData = join(data, 'chromium');
+  // Under a moved clock (faketime), Chromium runs on the real one, as the
+  // preloaded clock library slows it forty-fold; its pages take this
+  // process's time instead, and keep it across reloads.
+  const movedClock = Boolean(process.env.FAKETIME);
   const context = await chromium.launchPersistentContext(browserData, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: webgl ? [...FLAGS.filter((f) => f !== '--disable-gpu'), ...WEBGL_FLAGS] : webgl === false ? [...FLAGS, '--disable-webgl'] : FLAGS,
     locale: 'en-US',
+    ...(movedClock ? { env: { ...process.env, LD_PRELOAD: '', FAKETIME: '' } } : {}),
   });
+  if (movedClock) await context.clock.setSystemTime(Date.now());
   return {
     url,
     origin: new URL(url).origin,
