@@ -145,7 +145,8 @@ describe('the callbook', () => {
 
     await toWork();
     await callField().fill('dl1abc');
-    await context().getByText('Berlin', { exact: false }).waitFor();
+    // The place line and the callbook's own field may both name it by now.
+    await context().getByText('Berlin', { exact: false }).first().waitFor();
     await context().getByRole('heading', { name: 'Hans Becker' }).waitFor();
     // The check's sign-in was its own; the lookups sign in once and reuse the key.
     assert.equal(qrz.signIns, 2);
