@@ -31,16 +31,22 @@ bool same_text(const std::string& a, const std::string& b) {
 // brotli at its slowest setting: on the loopback that costs seconds for a
 // large reply and gains nothing. A reply given with its length goes out as
 // it stands.
+// `bytes` must outlive the reply or be kept alive by `keep`.
+void send_sized(httplib::Response& res, std::string_view bytes, const std::string& type,
+                std::shared_ptr<const void> keep = {}) {
+    res.set_content_provider(bytes.size(), type,
+                             [bytes, keep](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
+}
+
 void send_plain(httplib::Response& res, std::string body, const std::string& type) {
     if (body.empty()) {
         res.set_content(body, type);
         return;
     }
     auto held = std::make_shared<const std::string>(std::move(body));
-    res.set_content_provider(held->size(), type,
-                             [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(held->data() + offset, std::min(length, held->size() - offset));
-                             });
+    send_sized(res, *held, type, held);
 }
 
 // Whether the request's Accept-Encoding takes brotli ("br", not "br;q=0").
@@ -71,10 +77,7 @@ void send_asset(const httplib::Request& req, httplib::Response& res, const Asset
         return;
     }
     res.set_header("Content-Encoding", "br");
-    res.set_content_provider(asset.packed.size(), std::string(asset.mime),
-                             [packed = asset.packed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(packed.data() + offset, std::min(length, packed.size() - offset));
-                             });
+    send_sized(res, asset.packed, std::string(asset.mime));  // carried in the executable
 }
 
 void refuse(httplib::Response& res, int status, const char* why) {
