@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "crypto/records.hpp"
 #include "crypto/signature.hpp"
 #include "json/json.hpp"
 
@@ -53,3 +54,6 @@ void verify_manifest_envelope(const Signed<Manifest>& envelope, std::string_view
 }
 
 }  // namespace korvale::crypto
+
+KORVALE_JSON_EXTERN(korvale::crypto::Signed<korvale::crypto::Grant>)
+KORVALE_JSON_EXTERN(korvale::crypto::Signed<korvale::crypto::Revocation>)

@@ -76,3 +76,8 @@ constexpr auto json_record(json::type_t<PublicIdentity>) {
 }
 
 }  // namespace korvale::crypto
+
+KORVALE_JSON_EXTERN(korvale::crypto::Device)
+KORVALE_JSON_EXTERN(korvale::crypto::Grant)
+KORVALE_JSON_EXTERN(korvale::crypto::Revocation)
+KORVALE_JSON_EXTERN(korvale::crypto::RouteRecord)

@@ -304,3 +304,4 @@ std::string seq_len(std::size_t fields);                                 // "N e
 #include "json/detail/sources.hpp"
 #include "json/detail/writing.hpp"
 #include "json/variant.hpp"
+#include "json/instances.hpp"

@@ -15,3 +15,5 @@ constexpr auto json_record(json::type_t<Confirmation>) {
 }
 
 }  // namespace korvale::model
+
+KORVALE_JSON_EXTERN(korvale::model::Confirmation)

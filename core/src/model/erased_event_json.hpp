@@ -32,3 +32,5 @@ constexpr auto json_record(json::type_t<ErasedEvent>) {
 }
 
 }  // namespace korvale::model
+
+KORVALE_JSON_EXTERN(korvale::model::ErasedEvent)

@@ -62,3 +62,5 @@ std::optional<std::string> check_export_recipe(const ExportRule& rule,
 json::Value station_count_value(std::string_view callsign, std::uint64_t records);
 
 }  // namespace korvale::model
+
+KORVALE_JSON_EXTERN(korvale::model::ExportRule)

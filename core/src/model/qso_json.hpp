@@ -37,3 +37,6 @@ constexpr auto json_record(json::type_t<Qso>) {
 }
 
 }  // namespace korvale::model
+
+KORVALE_JSON_EXTERN(korvale::model::Reference)
+KORVALE_JSON_EXTERN(korvale::model::Qso)

@@ -41,3 +41,5 @@ constexpr auto json_record(json::type_t<RuleFilter>) {
 }
 
 }  // namespace korvale::model
+
+KORVALE_JSON_EXTERN(korvale::model::RuleFilter)

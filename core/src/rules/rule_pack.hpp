@@ -218,3 +218,12 @@ constexpr auto json_record(json::type_t<RulePack>) {
 }
 
 }  // namespace korvale::rules
+
+KORVALE_JSON_EXTERN(korvale::rules::Presentation)
+KORVALE_JSON_EXTERN(korvale::rules::Logging)
+KORVALE_JSON_EXTERN(korvale::rules::ReferenceFormat)
+KORVALE_JSON_EXTERN(korvale::rules::FieldValues)
+KORVALE_JSON_EXTERN(korvale::rules::CountedField)
+KORVALE_JSON_EXTERN(korvale::rules::Scoring)
+KORVALE_JSON_EXTERN(korvale::rules::Requirements)
+KORVALE_JSON_EXTERN(korvale::rules::RulePack)

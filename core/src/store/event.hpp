@@ -90,3 +90,6 @@ bool event_type_matches(EventType type, model::ChangeKind kind, std::size_t pare
 std::optional<model::ErasedEvent> erased_event_of(const SignedEvent& event, std::string_view digest);
 
 }  // namespace korvale::store
+
+KORVALE_JSON_EXTERN(korvale::store::Event)
+KORVALE_JSON_EXTERN(korvale::crypto::Signed<korvale::store::Event>)
