@@ -43,13 +43,12 @@ build: configure
 	$(call phase,build)
 	cmake --build --preset dev -j $(BUILD_JOBS)
 
-# Integration tests run inside a private D-Bus session with an unlocked
+# Unit and integration tests in one run, so that neither waits for the
+# other's last program, inside a private D-Bus session with an unlocked
 # Secret Service, so the secure-storage tests meet the real thing.
 test-core:
-	$(call phase,ctest-unit)
-	ctest --preset dev -j $(JOBS) -LE integration
-	$(call phase,ctest-integration)
-	./scripts/with-secret-service ctest --preset dev -j $(JOBS) -L integration
+	$(call phase,ctest)
+	./scripts/with-secret-service ctest --preset dev -j $(JOBS)
 
 DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
 

@@ -38,6 +38,14 @@ endfunction()
 set(KORVALE_FILES_PER_SHARD 6)
 set(KORVALE_MAX_SHARDS 6)
 
+# Test programs whose entries run longest under the sanitizer build, with
+# rough seconds: CTest starts the costliest first, and a fresh build folder
+# has no timings of its own, so without these a long program that happens
+# to come last in the list bounds the whole run.
+set(KORVALE_TEST_COSTS
+  sync.unit=60 dispatch.integration=32 dispatch.unit=26 logbooks.integration=24
+  lotw.integration=17 projection.unit=17 handlers.unit=13 spotting.integration=12)
+
 function(korvale_module_tests name)
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
   set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
@@ -88,15 +96,22 @@ function(korvale_module_tests name)
     # own addresses inside a network namespace.
     set(environment KORVALE_DISCOVERY_BIND=127.0.0.1:0 KORVALE_DISCOVERY_TARGET=127.0.0.1:7356
       KORVALE_P2P_BIND=127.0.0.1:0 KORVALE_LAN_PORT=0)
+    set(cost 0)
+    foreach(entry IN LISTS KORVALE_TEST_COSTS)
+      if(entry MATCHES "^${name}\\.${kind}=([0-9]+)$")
+        set(cost ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
     if(shards LESS_EQUAL 1)
       add_test(NAME ${name}.${kind} COMMAND ${exe} --gtest_color=no)
-      set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}" ENVIRONMENT "${environment}")
+      set_tests_properties(${name}.${kind} PROPERTIES LABELS "${kind};${name}" ENVIRONMENT "${environment}"
+        COST ${cost})
     else()
       math(EXPR last "${shards} - 1")
       foreach(i RANGE ${last})
         add_test(NAME ${name}.${kind}.${i} COMMAND ${exe} --gtest_color=no)
         set_tests_properties(${name}.${kind}.${i} PROPERTIES LABELS "${kind};${name}"
-          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}" COST ${cost})
       endforeach()
     endif()
   endforeach()

@@ -1,3 +1,5 @@
+import { availableParallelism } from 'node:os';
+
 import { defineConfig } from 'vitest/config';
 
 import { requireGeneratedRecords } from './config/generated.ts';
@@ -12,5 +14,9 @@ export default defineConfig({
     testTimeout: 120_000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     setupFiles: ['src/test-setup.ts'],
+    // A fresh environment per file was most of the suite's time; src/test-setup.ts resets instead.
+    isolate: false,
+    // One worker per core; the default leaves one of them idle.
+    maxWorkers: availableParallelism(),
   },
 });

@@ -38,3 +38,9 @@ export function onCatalogReset(listener: () => void): () => void {
   resetListeners.add(listener);
   return () => resetListeners.delete(listener);
 }
+
+// For tests: the state a fresh page load starts with.
+export function resetCatalogsForTest(): void {
+  lengths = undefined;
+  resetListeners.clear();
+}
