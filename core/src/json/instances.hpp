@@ -7,27 +7,21 @@
 // Units that include the header then call that one copy instead of
 // compiling the record's field reading and writing again for every source
 // and emitter they use. Both stand at namespace scope, with the record's
-// name in full. Part of json/json.hpp; not included directly.
-#include <string>
+// name in full. Part of json/json.hpp, not included directly: the macros
+// expand where the whole kit is declared.
 
-#include "json/detail/sources.hpp"
-#include "json/write.hpp"
-
-#define KORVALE_JSON_INSTANCES_(which, T)                                                                \
-    namespace korvale::json::detail {                                                                    \
-    which template void read_record<TextSource, T>(TextSource&, T&);                                     \
-    which template void read_record<TreeSource<true, true>, T>(TreeSource<true, true>&, T&);             \
-    which template void read_record<TreeSource<false, false>, T>(TreeSource<false, false>&, T&);         \
-    which template void read_record<TreeSource<true, false>, T>(TreeSource<true, false>&, T&);           \
-    which template void write_record<CompactEmitter<std::string>, T>(CompactEmitter<std::string>&,       \
-                                                                     const T&);                          \
-    which template void write_record<CompactEmitter<CountingSink>, T>(CompactEmitter<CountingSink>&,     \
-                                                                      const T&);                         \
-    which template void write_record<PrettyEmitter<std::string>, T>(PrettyEmitter<std::string>&,         \
-                                                                    const T&);                           \
-    which template void write_record<CanonicalEmitter, T>(CanonicalEmitter&, const T&);                  \
-    which template void write_record<SortedEmitter, T>(SortedEmitter&, const T&);                        \
-    which template void write_record<ValueEmitter, T>(ValueEmitter&, const T&);                          \
+#define KORVALE_JSON_INSTANCES_(which, T)                                                                       \
+    namespace korvale::json::detail {                                                                           \
+    which template void read_record<TextSource, T>(TextSource&, T&);                                            \
+    which template void read_record<TreeSource<true, true>, T>(TreeSource<true, true>&, T&);                    \
+    which template void read_record<TreeSource<false, false>, T>(TreeSource<false, false>&, T&);                \
+    which template void read_record<TreeSource<true, false>, T>(TreeSource<true, false>&, T&);                  \
+    which template void write_record<CompactEmitter<std::string>, T>(CompactEmitter<std::string>&, const T&);   \
+    which template void write_record<CompactEmitter<CountingSink>, T>(CompactEmitter<CountingSink>&, const T&); \
+    which template void write_record<PrettyEmitter<std::string>, T>(PrettyEmitter<std::string>&, const T&);     \
+    which template void write_record<CanonicalEmitter, T>(CanonicalEmitter&, const T&);                         \
+    which template void write_record<SortedEmitter, T>(SortedEmitter&, const T&);                               \
+    which template void write_record<ValueEmitter, T>(ValueEmitter&, const T&);                                 \
     }
 
 #define KORVALE_JSON_EXTERN(T) KORVALE_JSON_INSTANCES_(extern, T)

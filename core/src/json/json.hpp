@@ -304,4 +304,6 @@ std::string seq_len(std::size_t fields);                                 // "N e
 #include "json/detail/sources.hpp"
 #include "json/detail/writing.hpp"
 #include "json/variant.hpp"
+
+// Compiled-once instances of records (see there).
 #include "json/instances.hpp"
