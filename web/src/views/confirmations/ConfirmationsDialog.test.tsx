@@ -151,6 +151,35 @@ describe('QRZ logbook tab', () => {
     expect(requestsSent(shell, 'qrz_import_missing')).toEqual([{ command: 'qrz_import_missing', activity: null }]);
     expect(screen.queryByRole('region', { name: 'Tylko w QRZ' })).toBeNull();
   });
+
+  // Two spare groups (3 + 2 here, 1 in QRZ each) beside one QRZ has twice.
+  const TWO_GROUPS = [
+    REPORT.ambiguous_list[0]!,
+    { call: 'G4AAA', band: '40m', start_utc: '2026-10-05T07:10:00Z', mode: 'SSB', here: 2, there: 1, ids: ['g1', 'g2'] },
+    REPORT.ambiguous_list[1]!,
+  ];
+  it.each([
+    { answer: 'every copy moved', moved: 3, line: 'Przeniesiono do kosza: 3 łączności.', left: ['OK1XY'] },
+    { answer: 'nothing moved', moved: 0, line: 'Przeniesiono do kosza: 0 łączności.', left: ['DL1AB', 'G4AAA', 'OK1XY'] },
+  ])('sends each spare group as its own group, and lists the duplicates left when $answer', async (c) => {
+    const { moved, line, left } = c;
+    kinds.qrz_compare = () => ({ ...REPORT, ambiguous_list: TWO_GROUPS });
+    kinds.qrz_trash_spares = () => ({ trashed: moved });
+    open({ start: 'qrz' });
+    const fetch = await screen.findByRole('button', { name: 'Pobierz potwierdzenia' });
+    await waitFor(() => expect((fetch as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(fetch);
+    fireEvent.click(await screen.findByRole('button', { name: 'Przenieś nowsze kopie do kosza (3)' }));
+    await screen.findByText(line);
+    expect(requestsSent(shell, 'qrz_trash_spares')).toEqual([
+      { command: 'qrz_trash_spares', groups: [['d1', 'd2', 'd3'], ['g1', 'g2']] },
+    ]);
+    const duplicates = screen.getByRole('region', { name: /^Duplikaty/ });
+    expect(within(duplicates).getAllByRole('listitem').map((li) => li.textContent!.split(' ')[0])).toEqual(left);
+    expect(within(duplicates).queryAllByRole('button').map((b) => b.textContent)).toEqual(
+      moved ? [] : ['Przenieś nowsze kopie do kosza (3)'],
+    );
+  });
 });
 
 const SENDING = {

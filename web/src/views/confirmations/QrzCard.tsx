@@ -9,6 +9,7 @@ import type { QrzTabProps } from './props';
 import {
   CLOSE_KINDS,
   addedLine,
+  afterTrash,
   closeKindLabel,
   comparisonLine,
   groupLine,
@@ -102,9 +103,11 @@ export function QrzCard(props: QrzTabProps) {
 
   const trashSpares = () =>
     act('trash', async () => {
-      const spares = spareGroups(report?.ambiguous_list ?? []);
-      const reply = (await run({ command: 'qrz_trash_spares', groups: [spares.flatMap((g) => g.ids)] }, false)) as { trashed: number };
-      setReport((r) => r && { ...r, ambiguous_list: r.ambiguous_list.filter((g) => !spares.includes(g)) });
+      const offered = report?.ambiguous_list ?? [];
+      const reply = (await run({ command: 'qrz_trash_spares', groups: spareGroups(offered).map((g) => g.ids) }, false)) as {
+        trashed: number;
+      };
+      setReport((r) => r && { ...r, ambiguous_list: afterTrash(r.ambiguous_list, offered, reply.trashed) });
       setResult({ line: trashedLine(reply.trashed) });
     });
 

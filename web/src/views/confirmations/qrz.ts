@@ -138,6 +138,16 @@ export function groupLine(group: QrzGroup): string {
 export const spareGroups = (groups: readonly QrzGroup[]) => groups.filter((g) => g.there === 1 && g.here >= 2);
 export const spareCount = (groups: readonly QrzGroup[]) => spareGroups(groups).reduce((n, g) => n + g.here - 1, 0);
 
+// The duplicates left to show once the back end moved `trashed` of the spare
+// copies in `offered`. The answer is a bare count, so only when it covers every
+// copy offered is it known that each group is down to one; short of that the
+// rows stay, since a group the back end left alone still needs looking at.
+export function afterTrash(groups: readonly QrzGroup[], offered: readonly QrzGroup[], trashed: number): QrzGroup[] {
+  if (trashed < spareCount(offered)) return [...groups];
+  const gone = new Set(spareGroups(offered));
+  return groups.filter((g) => !gone.has(g));
+}
+
 export function unreadableLine(row: { call: string; reason: string }): string {
   return `${row.call || '?'} — ${row.reason}`;
 }
