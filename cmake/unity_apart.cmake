@@ -14,10 +14,8 @@ set(KORVALE_UNITY_APART
   core/bench/store_bench.cpp
   core/bench/sync_bench.cpp
   core/bench/write_bench.cpp
-  core/src/adif/writer.cpp
   core/src/dispatch/arms_field.cpp
   core/src/dispatch/guarded.cpp
-  core/src/eqsl/upload.cpp
   core/src/field/queries.cpp
   core/src/hamlib_io/rotor_worker.cpp
   core/src/handlers/contacts/mark_requests.cpp
@@ -26,7 +24,6 @@ set(KORVALE_UNITY_APART
   core/src/network/relay_protocol.cpp
   core/src/pairing/spake2.cpp
   core/src/projection/rebuild.cpp
-  core/src/qrz/errors.cpp
   core/src/session/lan.cpp
   core/src/store/verify.cpp
   core/src/sync/round.cpp

@@ -8,10 +8,6 @@
 namespace korvale::adif {
 namespace {
 
-bool is_char_boundary(std::string_view s, std::size_t i) {
-    return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
-}
-
 // Whether the text from pos, white space skipped, is empty or a next field.
 bool next_field_follows(std::string_view text, std::size_t pos) {
     if (pos >= text.size() || text[pos] == '<') return true;
@@ -137,7 +133,7 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
         const auto length = parse_u64(length_text);
         if (!length) throw Error(fail("field " + name + " has an unreadable length"), Error(length.error()));
         const std::uint64_t n = *length;
-        const bool bytes_fit = n <= text.size() - p && is_char_boundary(text, p + n);
+        const bool bytes_fit = n <= text.size() - p && text::is_char_boundary(text, p + n);
         if (bytes_fit && next_field_follows(text, p + n)) {
             store(current, std::move(name), text.substr(p, n));
             pos = p + n;

@@ -32,27 +32,6 @@ std::string prefixed(Side side, std::string_view name) {
     return out;
 }
 
-bool is_char_boundary(std::string_view s, std::size_t i) {
-    return i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
-}
-
-// QSO_DATE and TIME_ON from the RFC 3339 text; empty when the text is too
-// short or the cut would split a character.
-std::string date_part(std::string_view utc) {
-    if (utc.size() < 10 || !is_char_boundary(utc, 10)) return {};
-    std::string out;
-    for (char c : utc.substr(0, 10))
-        if (c != '-') out.push_back(c);
-    return out;
-}
-std::string time_part(std::string_view utc) {
-    if (utc.size() < 19 || !is_char_boundary(utc, 11) || !is_char_boundary(utc, 19)) return {};
-    std::string out;
-    for (char c : utc.substr(11, 8))
-        if (c != ':') out.push_back(c);
-    return out;
-}
-
 struct SideState {
     SigChoice choice;
     const char* sig_name;
@@ -113,6 +92,22 @@ void adif_field(std::string& out, std::string_view name, std::string_view value)
     out.append(value);
 }
 
+std::string adif_qso_date(std::string_view utc) {
+    if (utc.size() < 10 || !text::is_char_boundary(utc, 10)) return {};
+    std::string out;
+    for (char c : utc.substr(0, 10))
+        if (c != '-') out.push_back(c);
+    return out;
+}
+
+std::string adif_time_on(std::string_view utc) {
+    if (utc.size() < 19 || !text::is_char_boundary(utc, 11) || !text::is_char_boundary(utc, 19)) return {};
+    std::string out;
+    for (char c : utc.substr(11, 8))
+        if (c != ':') out.push_back(c);
+    return out;
+}
+
 std::string adif_freq_mhz(std::uint64_t hz) {
     std::string out = std::to_string(hz / 1'000'000);
     const std::uint64_t rest = hz % 1'000'000;
@@ -151,11 +146,11 @@ void write_adif_record(std::string& out, const Qso& q, std::optional<std::string
     adif_field(out, "CALL", q.call);
     adif_field(out, "STATION_CALLSIGN", q.station_callsign);
     adif_field(out, "OPERATOR", q.operator_);
-    adif_field(out, "QSO_DATE", date_part(q.start_utc));
-    adif_field(out, "TIME_ON", time_part(q.start_utc));
+    adif_field(out, "QSO_DATE", adif_qso_date(q.start_utc));
+    adif_field(out, "TIME_ON", adif_time_on(q.start_utc));
     if (q.end_utc) {
-        adif_field(out, "QSO_DATE_OFF", date_part(*q.end_utc));
-        adif_field(out, "TIME_OFF", time_part(*q.end_utc));
+        adif_field(out, "QSO_DATE_OFF", adif_qso_date(*q.end_utc));
+        adif_field(out, "TIME_OFF", adif_time_on(*q.end_utc));
     }
     adif_field(out, "BAND", q.band);
     adif_field(out, "MODE", q.mode);

@@ -16,6 +16,11 @@ namespace korvale::adif {
 // "<NAME:len>value", the length in UTF-8 bytes; nothing for an empty value.
 void adif_field(std::string& out, std::string_view name, std::string_view value);
 
+// QSO_DATE and TIME_ON of an RFC 3339 start, "20240501" and "123456";
+// empty when the text is too short or the cut would split a character.
+std::string adif_qso_date(std::string_view utc);
+std::string adif_time_on(std::string_view utc);
+
 // 14,074,000 Hz gives "14.074", 7,000,000 gives "7", 1 gives "0.000001".
 std::string adif_freq_mhz(std::uint64_t hz);
 

@@ -356,6 +356,12 @@ std::size_t code_point_count(std::string_view s) noexcept {
     return n;
 }
 
+std::string_view first_characters(std::string_view s, std::size_t count) noexcept {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < s.size(); ++n) next_code_point(s, pos);
+    return s.substr(0, pos);
+}
+
 bool free_of_controls(std::string_view s) noexcept {
     if (!is_valid_utf8(s)) return false;
     for (std::size_t pos = 0; pos < s.size();) {

@@ -34,6 +34,9 @@ bool free_of_controls(std::string_view s) noexcept;
 
 // Number of code points of valid UTF-8.
 std::size_t code_point_count(std::string_view s) noexcept;
+// The first `count` code points of valid UTF-8 (all of it when shorter),
+// viewing s.
+std::string_view first_characters(std::string_view s, std::size_t count) noexcept;
 
 // Where UTF-8 validation stopped: valid_up_to bytes are good; error_len is
 // the length of the bad sequence, or empty when the input ends inside a
@@ -50,6 +53,11 @@ std::string utf8_error_text(const Utf8Error& error);
 
 // Lossy decoding: one U+FFFD for each maximal ill-formed subpart.
 std::string from_utf8_lossy(std::string_view bytes);
+
+// Whether byte i starts a character or is the end: a cut there splits none.
+inline bool is_char_boundary(std::string_view s, std::size_t i) noexcept {
+    return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
 
 // Decodes one code point of valid UTF-8 at s[pos], advancing pos.
 char32_t next_code_point(std::string_view s, std::size_t& pos) noexcept;

@@ -20,11 +20,6 @@ using confirmation_match::MatchOutcome;
 
 namespace {
 
-std::string field_or_empty(const model::Qso& qso, std::string_view name) {
-    const auto it = qso.fields.find(std::string(name));
-    return it == qso.fields.end() ? std::string() : it->second;
-}
-
 bool eight_digits(std::string_view s) {
     return s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -100,18 +95,18 @@ confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslSer
             continue;
         }
         const confirmation_match::MatchingContact& contact = contacts[outcome.contact];
-        const std::string received = text::ascii_upper(text::trim(field_or_empty(contact.qso, "EQSL_QSL_RCVD")));
+        const std::string received = text::ascii_upper(text::trim(model::extra_field(contact.qso, "EQSL_QSL_RCVD")));
         if (received == "Y" || received == "V" || corrections.contains(contact.id)) {
             ++result.already;
             continue;
         }
         model::Qso confirmed = contact.qso;
-        const std::string card_date = field_or_empty(card, "EQSL_QSLRDATE");
+        const std::string card_date(model::extra_field(card, "EQSL_QSLRDATE"));
         confirmed.fields.insert_or_assign(std::string("EQSL_QSL_RCVD"), std::string("Y"));
         confirmed.fields.insert_or_assign(std::string("EQSL_QSLRDATE"), eight_digits(card_date) ? card_date : day);
         // A grade the contact checks would refuse is left out: it would fail
         // the whole batch now and on every later run, the inbox being whole.
-        const std::string grade = text::ascii_upper(text::trim(field_or_empty(card, "EQSL_AG")));
+        const std::string grade = text::ascii_upper(text::trim(model::extra_field(card, "EQSL_AG")));
         if (!grade.empty()) {
             model::Qso graded = confirmed;
             graded.fields.insert_or_assign(std::string("EQSL_AG"), grade);

@@ -11,22 +11,6 @@ namespace korvale::eqsl {
 
 namespace {
 
-bool on_boundary(std::string_view s, std::size_t at) {
-    return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
-}
-
-std::string without(std::string_view s, char drop) {
-    std::string out;
-    for (const char c : s)
-        if (c != drop) out += c;
-    return out;
-}
-
-std::string field_or_empty(const model::Qso& contact, std::string_view name) {
-    const auto it = contact.fields.find(std::string(name));
-    return it == contact.fields.end() ? std::string() : it->second;
-}
-
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
@@ -69,12 +53,9 @@ std::optional<std::uint64_t> first_number(std::string_view s) {
 }  // namespace
 
 std::string eqsl_encode_record(const model::Qso& contact, std::string_view nickname) {
-    const std::string_view start = contact.start_utc;
-    std::string date, time;
-    if (start.size() >= 10 && on_boundary(start, 10)) date = without(start.substr(0, 10), '-');
-    if (start.size() >= 19 && on_boundary(start, 11) && on_boundary(start, 19))
-        time = without(start.substr(11, 8), ':');
-    const std::string swl = field_or_empty(contact, "SWL");
+    const std::string date = adif::adif_qso_date(contact.start_utc);
+    const std::string time = adif::adif_time_on(contact.start_utc);
+    const std::string_view swl = model::extra_field(contact, "SWL");
     const bool listener_report = swl == "Y" || swl == "y";
 
     std::string out;
@@ -88,7 +69,7 @@ std::string eqsl_encode_record(const model::Qso& contact, std::string_view nickn
     adif::adif_field(out, "RST_SENT", contact.rst_sent);
     if (!listener_report) adif::adif_field(out, "RST_RCVD", contact.rst_rcvd);
     for (const std::string_view name : {"PROP_MODE", "SAT_NAME", "SAT_MODE"})
-        adif::adif_field(out, name, field_or_empty(contact, name));
+        adif::adif_field(out, name, model::extra_field(contact, name));
     adif::adif_field(out, "APP_EQSL_QTH_NICKNAME", nickname);
     out += "<EOR>\n";
     return out;

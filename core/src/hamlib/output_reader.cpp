@@ -13,12 +13,6 @@ constexpr std::size_t kReadLimit = 8192;
 constexpr std::size_t kKeptCharacters = 200;
 constexpr std::size_t kKeptLines = 3;
 
-std::string first_characters(std::string_view s, std::size_t count) {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < count && pos < s.size(); ++n) text::next_code_point(s, pos);
-    return std::string(s.substr(0, pos));
-}
-
 void take_line(std::string_view line, const std::string& device, DaemonOutput& output) {
     if (auto message = classify_port_open_error(line, device)) try {
             output.last_port_error.with([&](auto& slot) { slot = std::move(message); });
@@ -28,7 +22,7 @@ void take_line(std::string_view line, const std::string& device, DaemonOutput& o
     if (t.empty()) return;
     try {
         output.recent_lines.with([&](std::deque<std::string>& lines) {
-            lines.push_back(first_characters(t, kKeptCharacters));
+            lines.emplace_back(text::first_characters(t, kKeptCharacters));
             if (lines.size() > kKeptLines) lines.pop_front();
         });
     } catch (const Error&) {

@@ -57,15 +57,6 @@ std::optional<std::uint64_t> read_length(std::string_view s) {
     return value;
 }
 
-bool is_char_boundary(std::string_view s, std::size_t at) {
-    return at >= s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
-}
-
-std::string_view field_of(const model::Qso& qso, std::string_view name) {
-    const auto it = qso.fields.find(std::string(name));
-    return it == qso.fields.end() ? std::string_view{} : std::string_view(it->second);
-}
-
 bool is_eight_digits(std::string_view s) {
     return s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -83,7 +74,7 @@ std::optional<std::string> stamp_of_header(std::string_view header) {
     const std::size_t value_start = close + 1;
     if (*length > header.size() - value_start) return std::nullopt;
     const std::size_t value_end = value_start + static_cast<std::size_t>(*length);
-    if (!is_char_boundary(header, value_end)) return std::nullopt;
+    if (!text::is_char_boundary(header, value_end)) return std::nullopt;
     const std::string_view value = text::trim(header.substr(value_start, value_end - value_start));
     if (value.empty() || value.size() > 19) return std::nullopt;
     return std::string(value);
@@ -195,14 +186,15 @@ LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& ser
                 break;
             case MatchOutcome::Kind::matched: {
                 const MatchingContact& contact = contacts[outcome.contact];
-                const std::string received = text::ascii_upper(text::trim(field_of(contact.qso, "LOTW_QSL_RCVD")));
+                const std::string received =
+                    text::ascii_upper(text::trim(model::extra_field(contact.qso, "LOTW_QSL_RCVD")));
                 if (received == "Y" || received == "V" || pending.contains(contact.id)) {
                     ++(stale ? set_aside : result.already);
                     break;
                 }
                 model::Qso confirmed = contact.qso;
                 confirmed.fields.insert_or_assign("LOTW_QSL_RCVD", std::string("Y"));
-                const std::string_view qslrdate = field_of(record, "QSLRDATE");
+                const std::string_view qslrdate = model::extra_field(record, "QSLRDATE");
                 confirmed.fields[std::string("LOTW_QSLRDATE")] =
                     is_eight_digits(qslrdate) ? std::string(qslrdate) : compact_today;
                 if (outcome.level == KeyLevel::relaxed)

@@ -105,6 +105,11 @@ void normalize_qso(Qso& qso) {
     std::stable_sort(qso.references.begin(), qso.references.end(), reference_less);
 }
 
+std::string_view extra_field(const Qso& qso, std::string_view name) {
+    const auto it = qso.fields.find(name);
+    return it == qso.fields.end() ? std::string_view{} : std::string_view(it->second);
+}
+
 bool is_adif_field_name(std::string_view s) noexcept {
     if (s.empty() || s.size() > 64) return false;
     return all_bytes_of(s, kNameByte);

@@ -62,6 +62,9 @@ std::expected<void, Error> validate_qso(const Qso& qso);
 // The same, giving a valid contact's start time, read on the way.
 std::expected<UtcTime, Error> validate_qso_start(const Qso& qso);
 
+// The contact's extra field of that name, or empty text when it has none.
+std::string_view extra_field(const Qso& qso, std::string_view name);
+
 // Whether an extra field may carry this name: upper-case ASCII letters,
 // digits and "_", 1 to 64 of them.
 bool is_adif_field_name(std::string_view name) noexcept;

@@ -28,12 +28,6 @@ constexpr std::size_t kProbeValueLimit = 120;
 constexpr std::size_t kCallLookupPages = 4;
 
 // The first n characters (code points) of the text.
-std::string first_characters(std::string_view s, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n && pos < s.size(); ++i) next_code_point(s, pos);
-    return std::string(s.substr(0, pos));
-}
-
 std::string day_after(Date d) { return format_date(civil_from_days(days_from_civil(d.year, d.month, d.day) + 1)); }
 
 // The ContactKeys of the entries QRZ marks confirmed, when every entry
@@ -86,7 +80,7 @@ std::string qrz_fetch_probe(const QrzLogbookService& service, std::string_view k
             if (!line.empty()) line += ", ";
             line += name;
             line += '=';
-            line += first_characters(qrz_redact_key(value, key), kProbeValueLimit);
+            line += text::first_characters(qrz_redact_key(value, key), kProbeValueLimit);
         }
         return line;
     } catch (...) {

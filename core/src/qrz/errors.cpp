@@ -12,12 +12,6 @@ namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first at most limit characters (code points) of valid UTF-8.
-std::string_view first_characters(std::string_view s, std::size_t limit) {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < limit && pos < s.size(); ++n) text::next_code_point(s, pos);
-    return s.substr(0, pos);
-}
-
 std::optional<std::string> prepared_reason(const QrzReply& reply, std::string_view key) {
     const auto it = reply.find("REASON");
     if (it == reply.end()) return std::nullopt;
@@ -25,7 +19,7 @@ std::optional<std::string> prepared_reason(const QrzReply& reply, std::string_vi
     std::string_view reason = redacted;
     if (const auto at = reason.rfind("REASON:"); at != std::string_view::npos) reason.remove_prefix(at + 7);
     if (const auto at = reason.find("EXTENDED:"); at != std::string_view::npos) reason = reason.substr(0, at);
-    reason = first_characters(text::trim(reason), kReasonLimit);
+    reason = text::first_characters(text::trim(reason), kReasonLimit);
     return std::string(reason);
 }
 
