@@ -14,8 +14,6 @@ set(KORVALE_UNITY_APART
   core/bench/store_bench.cpp
   core/bench/sync_bench.cpp
   core/bench/write_bench.cpp
-  core/src/dispatch/arms_field.cpp
-  core/src/dispatch/guarded.cpp
   core/src/field/queries.cpp
   core/src/hamlib_io/rotor_worker.cpp
   core/src/handlers/contacts/mark_requests.cpp

@@ -31,48 +31,49 @@ constexpr bool kNotifies = std::is_same_v<K, fr::Start> || std::is_same_v<K, fr:
 
 }  // namespace
 
+// korvale::field in full: a batch's using-directives bring requests::field into view as well.
 json::Value field_engine(store::Store& store, fr::FieldRequest request, const Clock& clock) {
     // The outing kinds answer with the state view, read after their commit.
     const auto progress = [&](store::Store& s, const model::Operating& operating) {
-        return programs::activation_progress_today(s, operating.references, field::field_today(clock));
+        return programs::activation_progress_today(s, operating.references, korvale::field::field_today(clock));
     };
-    const auto state = [&] { return json::to_value(field::build_field_state(store, clock, progress)); };
+    const auto state = [&] { return json::to_value(korvale::field::build_field_state(store, clock, progress)); };
     return std::visit(
         [&]<class K>(K& r) -> json::Value {
             if constexpr (std::is_same_v<K, fr::State>) {
                 return state();
             } else if constexpr (std::is_same_v<K, fr::Start>) {
-                field::start_activation(store, r.profile, clock);
+                korvale::field::start_activation(store, r.profile, clock);
                 return state();
             } else if constexpr (std::is_same_v<K, fr::Resume>) {
-                field::resume_activation(store, r.activation);
+                korvale::field::resume_activation(store, r.activation);
                 return state();
             } else if constexpr (std::is_same_v<K, fr::Pause>) {
-                field::pause_activation(store);
+                korvale::field::pause_activation(store);
                 return state();
             } else if constexpr (std::is_same_v<K, fr::Finish>) {
-                field::finish_activation(store);
+                korvale::field::finish_activation(store);
                 return state();
             } else if constexpr (std::is_same_v<K, fr::SaveDraft>) {
-                return one_member("draft", field::save_field_draft(store, r.draft));
+                return one_member("draft", korvale::field::save_field_draft(store, r.draft));
             } else if constexpr (std::is_same_v<K, fr::Log>) {
-                field::log_field_draft(store, r.id, r.revision, clock);
+                korvale::field::log_field_draft(store, r.id, r.revision, clock);
                 return one_member("saved", r.id);
             } else if constexpr (std::is_same_v<K, fr::Context>) {
-                return json::to_value(field::field_callsign_history(store.connection, r.call, clock));
+                return json::to_value(korvale::field::field_callsign_history(store.connection, r.call, clock));
             } else if constexpr (std::is_same_v<K, fr::Contacts>) {
-                return json::to_value(field::field_contacts(
+                return json::to_value(korvale::field::field_contacts(
                     store.connection, {r.profile, r.offset, r.limit, r.query, r.grid, r.squares}));
             } else if constexpr (std::is_same_v<K, fr::Map>) {
-                return json::to_value(field::field_map(store.connection, r.profile));
+                return json::to_value(korvale::field::field_map(store.connection, r.profile));
             } else if constexpr (std::is_same_v<K, fr::Contact>) {
-                return json::to_value(field::field_contact(store, r.id));
+                return json::to_value(korvale::field::field_contact(store, r.id));
             } else if constexpr (std::is_same_v<K, fr::Trash>) {
-                field::trash_field_contact(store, r.id, std::move(r.expected_heads));
+                korvale::field::trash_field_contact(store, r.id, std::move(r.expected_heads));
                 return one_member("trashed", r.id);
             } else {
                 static_assert(std::is_same_v<K, fr::Correct>);
-                field::correct_field_contact(store, r.id, std::move(r.expected_heads), r.correction);
+                korvale::field::correct_field_contact(store, r.id, std::move(r.expected_heads), r.correction);
                 return one_member("saved", r.id);
             }
         },

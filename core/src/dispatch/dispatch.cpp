@@ -16,18 +16,13 @@ namespace {
 constexpr Message kUnbuiltKind{"Polecenie `{}` nie jest jeszcze dostępne w tej wersji.",
                                "The request `{}` is not available in this version yet."};
 
-template <class... K>
-constexpr std::array<std::size_t, sizeof...(K)> numbers_of() {
-    return {requests::kind_number<K>...};
-}
-
 using namespace requests;
 constexpr auto kReadOnly =
-    numbers_of<Snapshot, QrzAccounts, EqslAccounts, EqslWaiting, LotwAccounts, QrzWaiting, LotwSending, Reviews, Review,
-               HamlibModels, SerialPorts, RigTest, RigIdentify, RotorIdentify, CheckUpdate, History, Peers, Vocabulary,
-               ContactHistory, LogStats, ReferenceMarks, SpotMarks, FindPairing, Lookup, Programs, SignProgram,
-               PreviewProgram, EvaluateProgram, CompletionEntries, MapRows, PublishedPrograms, CallsignSurvey,
-               ContestSessions, Cabrillo, Rows, Statistics>();
+    kind_numbers<Snapshot, QrzAccounts, EqslAccounts, EqslWaiting, LotwAccounts, QrzWaiting, LotwSending, Reviews,
+                 Review, HamlibModels, SerialPorts, RigTest, RigIdentify, RotorIdentify, CheckUpdate, History, Peers,
+                 Vocabulary, ContactHistory, LogStats, ReferenceMarks, SpotMarks, FindPairing, Lookup, Programs,
+                 SignProgram, PreviewProgram, EvaluateProgram, CompletionEntries, MapRows, PublishedPrograms,
+                 CallsignSurvey, ContestSessions, Cabrillo, Rows, Statistics>;
 static_assert(kReadOnly.size() == 36);
 
 const ArmTable& arm_table() {

@@ -22,13 +22,9 @@ constexpr Message kSaveNeedsDialog{"Zapis pliku wymaga systemowego okna wyboru."
                                    "Saving a file requires the system dialog."};
 constexpr std::string_view kUnavailableOnMobile = "command is unavailable on mobile";
 
-template <class... K>
-constexpr std::array<std::size_t, sizeof...(K)> numbers_of() {
-    return {kind_number<K>...};
-}
 constexpr auto kMobileKinds =
-    numbers_of<Snapshot, SetSyncPreferences, Init, Listen, ListenP2p, Join, Remember, Sync, Vocabulary, FindPairing,
-               RequestPairing, Lookup, SetLookup, ClearLookup, SavePreset>();
+    kind_numbers<Snapshot, SetSyncPreferences, Init, Listen, ListenP2p, Join, Remember, Sync, Vocabulary, FindPairing,
+                 RequestPairing, Lookup, SetLookup, ClearLookup, SavePreset>;
 
 // Exchanges the tokens of the kinds that read a chosen file; throws the
 // refusal of the kinds that write one.

@@ -26,6 +26,7 @@
 // (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of
 // envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
@@ -114,6 +115,9 @@ struct area_of<K, std::variant<Areas...>> {
 // The number of a kind's record: kind_number<SetQrz> is 2.
 template <class K>
 inline constexpr std::size_t kind_number = detail::number_in<K>(Kinds{});
+// The numbers of kinds K..., in their order.
+template <class... K>
+inline constexpr std::array<std::size_t, sizeof...(K)> kind_numbers{kind_number<K>...};
 // The record of kind number N.
 template <std::size_t N>
 using KindAt = typename detail::kind_at<N, Kinds>::type;
