@@ -16,7 +16,6 @@ set(KORVALE_UNITY_APART
   core/bench/write_bench.cpp
   core/src/field/queries.cpp
   core/src/hamlib_io/rotor_worker.cpp
-  core/src/handlers/contacts/mark_requests.cpp
   core/src/lotw/upload.cpp
   core/src/network/p2p_endpoint.cpp
   core/src/network/relay_protocol.cpp

@@ -49,6 +49,14 @@ private:
     std::optional<std::int64_t> last_ns_;
 };
 
+// The throttle as the progress function the stores' long jobs take; the
+// throttle outlives the job.
+inline std::function<void(std::string_view, std::size_t, std::size_t)> progress_fn(ProgressThrottle& throttle) {
+    return [&throttle](std::string_view stage, std::size_t done, std::size_t total) {
+        throttle.report_progress(stage, done, total);
+    };
+}
+
 // The registry's callbacks as one session hands them on: nothing passes
 // once `closed` is set.
 struct SessionCallbacks {

@@ -68,8 +68,6 @@ const ConfirmationLabels& confirmation_labels_of(const session::ContactCache& ca
     return read;
 }
 
-std::string today_of(const Clock& clock) { return format_date(clock.now()); }
-
 
 // The channels the contact is confirmed through, in channel order.
 std::vector<std::string_view> received_channels(const model::Qso& qso, const std::vector<std::string>& labels) {
@@ -226,7 +224,7 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     }
 
     const std::string_view group = model::mode_group_of(request.mode);
-    const std::string today = today_of(clock);
+    const std::string today = format_date(clock.now());
     const std::optional<std::string> activity = active_activity(store);
     const std::string_view contest = text::trim(request.contest);
     std::optional<Window> window;
@@ -323,7 +321,7 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
 
 json::Value log_stats(session::Session& session, store::Store& store, const Clock& clock) {
     const auto cache = cached_contacts(session.contact_cache(), store);
-    const std::string today = today_of(clock);
+    const std::string today = format_date(clock.now());
     Counter all;
     std::map<std::string, Counter> bands, modes;
     for (const session::SharedView& view : *cache->contacts) {
@@ -354,10 +352,7 @@ cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottl
     batch.reserve(result.corrections.size());
     for (cty::SurveyCorrection& c : result.corrections)
         batch.push_back({c.id, std::move(c.heads), cty::correction_change(c)});
-    const auto written = logbooks::correct_qsos_batch(store, std::move(batch),
-                                                      [&](std::string_view stage, std::size_t done, std::size_t total) {
-                                                          progress.report_progress(stage, done, total);
-                                                      });
+    const auto written = logbooks::correct_qsos_batch(store, std::move(batch), session::progress_fn(progress));
     return {written};
 }
 

@@ -65,8 +65,6 @@ model::Qso draft_candidate(const requests::MarkDraft& draft, const model::Operat
     return qso;
 }
 
-std::string today_of(const Clock& clock) { return format_date(clock.now()); }
-
 // The names of the programs giving the status, repeats next to each other
 // dropped.
 json::Value programs_with_status(std::span<const ProgramVerdict> verdicts,
@@ -131,7 +129,7 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
     json::Value program_results = json::Value::array();
     for (json::Value& p : programs::active_program_results(store)) program_results.push_back(std::move(p));
 
-    const std::vector<const model::Qso*> today = started_on(contacts, today_of(clock));
+    const std::vector<const model::Qso*> today = started_on(contacts, format_date(clock.now()));
     const std::vector<programs::Program> list = programs::load_logbook_programs(store);
     std::uint64_t in_activation = 0;
     json::Value gain = json::Value::array();
@@ -237,7 +235,7 @@ json::Value spot_marks(session::Session& session, store::Store& store, const req
                        const Clock& clock) {
     const auto cache = cached_contacts(session.contact_cache(), store);
     const std::span<const session::SharedView> contacts(*cache->contacts);
-    const WorkedMap worked = spot_worked_map(contacts, today_of(clock));
+    const WorkedMap worked = spot_worked_map(contacts, format_date(clock.now()));
     const SpotReferenceIndex index = spot_reference_index(contacts);
 
     // The contacts the spots would make are what award programs judge.

@@ -71,10 +71,7 @@ SelectionOutcome change_selection(session::Session& session, const requests::Con
         for (const logbooks::Correction& entry : batch) outcome.ids.push_back(entry.id);
     if (!dry_run && !batch.empty()) {
         session::ProgressThrottle throttle = session.progress_reporter();
-        logbooks::correct_qsos_batch(store, std::move(batch),
-                                     [&throttle](std::string_view stage, std::size_t done, std::size_t total) {
-                                         throttle.report_progress(stage, done, total);
-                                     });
+        logbooks::correct_qsos_batch(store, std::move(batch), session::progress_fn(throttle));
     }
     return outcome;
 }

@@ -16,9 +16,9 @@ namespace korvale::handlers {
 
 namespace {
 
-constexpr Message kNoAddress{"nie można ustalić adresu tego komputera; włącz połączenia lub wpisz adres ręcznie",
-                             "cannot determine this computer's address; turn on connections or enter the address by "
-                             "hand"};
+constexpr Message kNoOwnAddress{"nie można ustalić adresu tego komputera; włącz połączenia lub wpisz adres ręcznie",
+                                "cannot determine this computer's address; turn on connections or enter the address by "
+                                "hand"};
 constexpr Message kNotTheRoute{"adres zaproszenia musi być adresem uruchomionego endpointu p2p",
                                "the invitation address must be the address of a running p2p endpoint"};
 constexpr Message kTurnOnConnections{"najpierw włącz połączenia", "turn on connections first"};
@@ -47,7 +47,7 @@ InviteAnswer handle_invite(session::Session& session, const std::optional<std::s
     std::optional<std::string> fallback = route;
     if (!fallback && lan) fallback = session::lan_pairing_address(session, *lan);
     const std::optional<std::string>& chosen = address ? address : fallback;
-    if (!chosen) throw Error(tr(kNoAddress));
+    if (!chosen) throw Error(tr(kNoOwnAddress));
     if (route) {
         if (*chosen != *route) throw Error(tr(kNotTheRoute));
     } else {

@@ -117,10 +117,7 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
 
     if (!request.dry_run && !plan.contacts.empty()) {
         session::ProgressThrottle reporter = session.progress_reporter();
-        const store::ProgressFn progress = [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
-            reporter.report_progress(stage, done, total);
-        };
-        logbooks::import_qsos_batch(store, std::move(plan.contacts), progress);
+        logbooks::import_qsos_batch(store, std::move(plan.contacts), session::progress_fn(reporter));
     }
     return report;
 }

@@ -14,12 +14,6 @@ namespace {
 
 std::string today() { return format_date(system_clock().now()); }
 
-store::ProgressFn progress_of(session::ProgressThrottle& reporter) {
-    return [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
-        reporter.report_progress(stage, done, total);
-    };
-}
-
 }  // namespace
 
 std::vector<confirmations::EqslAccountView> handle_eqsl_accounts(session::Session& session) {
@@ -53,14 +47,14 @@ confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, cons
         if (ids->empty()) throw Error(messages::no_contacts_selected());
     }
     session::ProgressThrottle reporter = session.progress_reporter();
-    return eqsl::eqsl_send(store, service, ids, day, progress_of(reporter));
+    return eqsl::eqsl_send(store, service, ids, day, session::progress_fn(reporter));
 }
 
 json::Value handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service) {
     const std::string day = today();
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle reporter = session.progress_reporter();
-    json::Value answer = json::to_value(eqsl::eqsl_receive(store, service, day, progress_of(reporter)));
+    json::Value answer = json::to_value(eqsl::eqsl_receive(store, service, day, session::progress_fn(reporter)));
     store_review_report(store.connection, "eqsl", answer);
     return answer;
 }

@@ -10,10 +10,7 @@ json::Value handle_lotw_receive(session::Session& session, const requests::LotwR
     const std::string today = format_date(clock.now());
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle reporter = session.progress_reporter();
-    const auto result = lotw::lotw_receive(store, service, today, request.everything,
-                                           [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
-                                               reporter.report_progress(stage, done, total);
-                                           });
+    const auto result = lotw::lotw_receive(store, service, today, request.everything, session::progress_fn(reporter));
     // The confirmations are written by now; a failure to keep the review
     // still fails the request.
     json::Value answer = json::to_value(result);

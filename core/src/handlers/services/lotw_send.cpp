@@ -50,10 +50,8 @@ std::vector<lotw::LotwSendRow> handle_lotw_send(session::Session& session, const
     store::Store store = session::open_joined_store(session);
     const auto ids = selected_ids(session, store, request.selection);
     session::ProgressThrottle reporter = session.progress_reporter();
-    const store::ProgressFn progress = [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
-        reporter.report_progress(stage, done, total);
-    };
-    return lotw::lotw_send(store, service, request.locations, format_date(clock.now()), progress, ids);
+    return lotw::lotw_send(store, service, request.locations, format_date(clock.now()), session::progress_fn(reporter),
+                           ids);
 }
 
 }  // namespace korvale::handlers

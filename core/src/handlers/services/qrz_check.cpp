@@ -19,12 +19,6 @@ namespace {
 
 constexpr std::string_view kService = "qrz";
 
-store::ProgressFn progress_of(session::ProgressThrottle& reporter) {
-    return [&reporter](std::string_view stage, std::size_t done, std::size_t total) {
-        reporter.report_progress(stage, done, total);
-    };
-}
-
 // The stored review changed by edit and kept again; nothing without one.
 template <class Edit>
 void update_review(store::Connection& connection, Edit&& edit) {
@@ -110,7 +104,7 @@ QrzImportReply handle_qrz_import_missing(session::Session& session, const reques
     const std::uint64_t added = contacts.size();
     if (!contacts.empty()) {
         session::ProgressThrottle reporter = session.progress_reporter();
-        logbooks::import_qsos_batch(store, std::move(contacts), progress_of(reporter));
+        logbooks::import_qsos_batch(store, std::move(contacts), session::progress_fn(reporter));
     }
     update_review(store.connection,
                   [&](json::Value& answer) { trim_review_after_import(answer, request.close_kinds); });
@@ -123,7 +117,7 @@ QrzTrashReply handle_qrz_trash_spares(session::Session& session, const requests:
     const std::uint64_t trashed = moves.size();
     if (!moves.empty()) {
         session::ProgressThrottle reporter = session.progress_reporter();
-        logbooks::correct_qsos_batch(store, std::move(moves), progress_of(reporter));
+        logbooks::correct_qsos_batch(store, std::move(moves), session::progress_fn(reporter));
     }
     update_review(store.connection, [](json::Value& answer) { drop_spare_groups(answer); });
     return {trashed};

@@ -27,7 +27,7 @@ constexpr Message kInternetRouteUnknown{
     "computers, or paste its address in “Connection details”."};
 constexpr Message kInternetOff{"Internet jest wyłączony w Ustawieniach.", "The Internet is off in Settings."};
 constexpr Message kLanOff{"Sieć lokalna jest wyłączona w Ustawieniach.", "The local network is off in Settings."};
-constexpr Message kNoAddress{"Brak znanego adresu tego urządzenia.", "No known address for this device."};
+constexpr Message kNoPeerAddress{"Brak znanego adresu tego urządzenia.", "No known address for this device."};
 
 void record_status(session::Session& session, const Uuid& device, bool ok, const std::optional<std::string>& error) {
     const session::PeerSyncStatus status{.ok = ok,
@@ -55,7 +55,7 @@ std::string internet_route_unknown_message(const std::vector<std::string>& addre
     if (internet && !any_route) add(kInternetRouteUnknown);
     if (!internet && any_route) add(kInternetOff);
     if (!lan && any_direct) add(kLanOff);
-    if (out.empty()) add(kNoAddress);
+    if (out.empty()) add(kNoPeerAddress);
     return out;
 }
 
