@@ -21,7 +21,6 @@ set(KORVALE_UNITY_APART
   core/src/network/relay_protocol.cpp
   core/src/pairing/spake2.cpp
   core/src/projection/rebuild.cpp
-  core/src/session/lan.cpp
   core/src/store/verify.cpp
   core/src/sync/round.cpp
   core/src/yaml/reader.cpp

@@ -24,12 +24,10 @@ namespace korvale::session {
 namespace {
 
 constexpr Message kLanOff{"sieć lokalna jest w tym dzienniku wyłączona", "the local network is off in this logbook"};
-constexpr Message kCannotListen{"nie można włączyć LAN; port jest zajęty lub blokowany",
-                                "cannot turn on LAN; the port is in use or blocked"};
+constexpr Message kCannotTurnOnLan{"nie można włączyć LAN; port jest zajęty lub blokowany",
+                                   "cannot turn on LAN; the port is in use or blocked"};
 constexpr Message kListeningInterrupted{"Nasłuch LAN został przerwany; włącz go ponownie.",
                                         "LAN listening was interrupted; turn it on again."};
-constexpr std::string_view kListenerUnavailable = "listener unavailable";
-constexpr Message kCannotHandle{"Nie można uruchomić obsługi połączenia.", "Cannot start connection handling."};
 
 // An idle listener looks for callers ten times a second.
 constexpr std::chrono::milliseconds kAcceptPoll{100};
@@ -168,7 +166,7 @@ void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::
         }).detach();
     } catch (const std::exception&) {
         held.reset();
-        set_network_error(*session, kCannotHandle, false);
+        set_network_error(*session, kCannotHandleConnection, false);
     }
 }
 
@@ -196,7 +194,7 @@ void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t p
                 try {
                     listener = network::listen_tcp(fmt::format("0.0.0.0:{}", port));
                 } catch (const Error& e) {
-                    throw Error(tr(kCannotListen), e);
+                    throw Error(tr(kCannotTurnOnLan), e);
                 }
                 network::set_nonblocking(listener);
                 const std::string address = fmt::format("0.0.0.0:{}", network::local_port(listener));

@@ -7,12 +7,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/messages.hpp"
 #include "network/tcp.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::session {
+
+// The failures the LAN listener and the direct peer-to-peer one share.
+inline constexpr Message kCannotHandleConnection{"Nie można uruchomić obsługi połączenia.",
+                                                 "Cannot start connection handling."};
+inline constexpr std::string_view kListenerUnavailable = "listener unavailable";
 
 // A store for an answering session of another logbook's listener; nothing
 // when the logbook has not joined, cannot be read, or has its local network

@@ -24,8 +24,6 @@ constexpr Message kRelayDidNotAnswer{
     "operatora komórkowego. Spróbuj innej sieci albo ustaw własny przekaźnik w Ustawieniach → Zaawansowane.",
     "Cannot connect to relay {} within 30 s. The network may be blocking it, e.g. a mobile carrier's security "
     "service. Try another network or set your own relay in Settings → Advanced."};
-constexpr Message kCannotHandle{"Nie można uruchomić obsługi połączenia.", "Cannot start connection handling."};
-constexpr std::string_view kListenerUnavailable = "listener unavailable";
 
 void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr<network::P2pSession> connection) {
     std::optional<std::string> failure;
@@ -137,7 +135,7 @@ void spawn_relay_session_thread(const std::shared_ptr<Session>& session,
     } catch (const std::exception&) {
         held.reset();
         try {
-            session->connection_state().with([](ConnectionState& s) { s.network_error = tr(kCannotHandle); });
+            session->connection_state().with([](ConnectionState& s) { s.network_error = tr(kCannotHandleConnection); });
         } catch (const Error&) {
         }
     }
