@@ -17,13 +17,10 @@ set(KORVALE_UNITY_APART
   core/src/field/queries.cpp
   core/src/hamlib_io/rotor_worker.cpp
   core/src/lotw/upload.cpp
-  core/src/network/p2p_endpoint.cpp
-  core/src/network/relay_protocol.cpp
   core/src/pairing/spake2.cpp
   core/src/projection/rebuild.cpp
   core/src/store/verify.cpp
   core/src/sync/round.cpp
-  core/src/yaml/reader.cpp
   core/tests/adif/tokenizer_test.cpp
   core/tests/cabrillo/writer_test.cpp
   core/tests/catalog/completion_test.cpp

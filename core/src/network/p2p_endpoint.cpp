@@ -19,9 +19,14 @@ using Clock = std::chrono::steady_clock;
 
 Error io_error(std::string text) { return Error("p2p " + std::move(text)); }
 
+}  // namespace
+
+// Outside the anonymous namespace, and so named for this file: P2pCore,
+// which the header declares, holds these.
+
 // Threads of the endpoint's own work (dials, set-ups, transfer tasks),
 // joined when the endpoint stops. Finished ones are joined as new ones come.
-class TaskGroup {
+class P2pTaskGroup {
 public:
     bool spawn(std::function<void()> body) {
         std::lock_guard lock(mutex_);
@@ -66,7 +71,7 @@ private:
 
 // One answer from a dial to the thread that waits for it. A sender that
 // goes away without answering tells the waiter so.
-struct DialReply {
+struct P2pDialReply {
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<std::variant<std::unique_ptr<P2pSession>, Error>> answer;
@@ -74,12 +79,12 @@ struct DialReply {
     bool waiter_gone = false;
 };
 
-class ReplySender {
+class P2pReplySender {
 public:
-    explicit ReplySender(std::shared_ptr<DialReply> reply) : reply_(std::move(reply)) {}
-    ReplySender(ReplySender&&) noexcept = default;
-    ReplySender& operator=(ReplySender&&) noexcept = default;
-    ~ReplySender() {
+    explicit P2pReplySender(std::shared_ptr<P2pDialReply> reply) : reply_(std::move(reply)) {}
+    P2pReplySender(P2pReplySender&&) noexcept = default;
+    P2pReplySender& operator=(P2pReplySender&&) noexcept = default;
+    ~P2pReplySender() {
         if (!reply_) return;
         std::lock_guard lock(reply_->mutex);
         reply_->sender_gone = true;
@@ -100,18 +105,18 @@ public:
     }
 
 private:
-    std::shared_ptr<DialReply> reply_;
+    std::shared_ptr<P2pDialReply> reply_;
 };
 
-struct DialRequest {
+struct P2pDialRequest {
     EndpointAddress address;
-    ReplySender reply;
+    P2pReplySender reply;
 };
 
 // A bounded first-in first-out hand-over; closing keeps what waits in it
 // unless asked to drop it.
 template <class T>
-class Channel {
+class P2pChannel {
 public:
     enum class Offer { taken, full, closed };
     Offer try_push(T& value) {
@@ -152,15 +157,13 @@ private:
     bool closed_ = false;
 };
 
-struct StartResult {
+struct P2pStartResult {
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<std::variant<std::string, Error>> value;
     bool thread_ended = false;
     bool starter_gone = false;
 };
-
-}  // namespace
 
 // What a P2pSession shares with its transfer task: the two queues, the
 // deadline cell and the task's progress, behind one mutex.
@@ -182,17 +185,17 @@ struct P2pShared {
 struct P2pCore {
     P2pTimings timings;
     std::shared_ptr<PeerTransport> transport;
-    Channel<DialRequest> dial_queue;
-    Channel<std::unique_ptr<P2pSession>> inbox;
+    P2pChannel<P2pDialRequest> dial_queue;
+    P2pChannel<std::unique_ptr<P2pSession>> inbox;
     std::shared_ptr<P2pSlots> dial_slots = std::make_shared<P2pSlots>(kP2pSlots);
     std::shared_ptr<P2pSlots> accept_slots = std::make_shared<P2pSlots>(kP2pSlots);
-    TaskGroup tasks;
+    P2pTaskGroup tasks;
     std::mutex live_mutex;
     std::vector<std::weak_ptr<P2pShared>> live;
     std::mutex shutdown_mutex;
     std::condition_variable shutdown_changed;
     bool shutdown = false;
-    std::shared_ptr<StartResult> start;
+    std::shared_ptr<P2pStartResult> start;
 
     void request_shutdown() {
         std::lock_guard lock(shutdown_mutex);
@@ -437,7 +440,7 @@ void stop_live_sessions(P2pCore& core) {
 void dial_service(const std::shared_ptr<P2pCore>& core) {
     for (;;) {
         if (core->timings.before_take) core->timings.before_take();
-        std::optional<DialRequest> request = core->dial_queue.pop();
+        std::optional<P2pDialRequest> request = core->dial_queue.pop();
         if (!request) return;
         {
             // The queue is closed a moment after the stop is asked for; a
@@ -451,8 +454,8 @@ void dial_service(const std::shared_ptr<P2pCore>& core) {
             request->reply.send(io_error("session limit reached; retry later"));
             continue;
         }
-        auto held = std::make_shared<std::pair<DialRequest, std::optional<P2pSlots::Permit>>>(std::move(*request),
-                                                                                              std::move(permit));
+        auto held = std::make_shared<std::pair<P2pDialRequest, std::optional<P2pSlots::Permit>>>(std::move(*request),
+                                                                                                 std::move(permit));
         core->tasks.spawn([core, held] {
             const auto deadline = Clock::now() + core->timings.session_time_limit;
             std::unique_ptr<PeerStream> stream;
@@ -508,7 +511,7 @@ void accept_loop(const std::shared_ptr<P2pCore>& core) {
     }
 }
 
-void send_start(StartResult& start, std::variant<std::string, Error> value, bool* taken) {
+void send_start(P2pStartResult& start, std::variant<std::string, Error> value, bool* taken) {
     std::lock_guard lock(start.mutex);
     if (taken) *taken = !start.starter_gone;
     if (!start.starter_gone) start.value = std::move(value);
@@ -517,7 +520,7 @@ void send_start(StartResult& start, std::variant<std::string, Error> value, bool
 
 void run_p2p_endpoint(const std::shared_ptr<P2pCore>& core, const SecretBytes& key, const std::optional<Url>& relay,
                       const PeerTransportFactory& factory) {
-    StartResult& start = *core->start;
+    P2pStartResult& start = *core->start;
     try {
         core->transport = factory(key, relay);
         core->transport->bind();
@@ -619,12 +622,12 @@ std::unique_ptr<P2pSession> next_p2p_session(P2pEndpoint& endpoint) {
 
 std::unique_ptr<SessionStream> p2p_dial_from_thread(P2pEndpoint& endpoint, std::string_view route_address) {
     EndpointAddress address = parse_route_address(route_address);
-    auto reply = std::make_shared<DialReply>();
-    DialRequest request{std::move(address), ReplySender(reply)};
+    auto reply = std::make_shared<P2pDialReply>();
+    P2pDialRequest request{std::move(address), P2pReplySender(reply)};
     switch (endpoint.core().dial_queue.try_push(request)) {
-        case Channel<DialRequest>::Offer::closed: throw io_error("endpoint is not running");
-        case Channel<DialRequest>::Offer::full: throw io_error("dial queue full; retry later");
-        case Channel<DialRequest>::Offer::taken: break;
+        case P2pChannel<P2pDialRequest>::Offer::closed: throw io_error("endpoint is not running");
+        case P2pChannel<P2pDialRequest>::Offer::full: throw io_error("dial queue full; retry later");
+        case P2pChannel<P2pDialRequest>::Offer::taken: break;
     }
     std::unique_lock lock(reply->mutex);
     reply->changed.wait(lock, [&] { return reply->answer.has_value() || reply->sender_gone; });
@@ -649,8 +652,8 @@ std::shared_ptr<P2pEndpoint> start_p2p_endpoint(std::string_view transport_secre
 
     auto core = std::make_shared<P2pCore>();
     core->timings = timings;
-    core->start = std::make_shared<StartResult>();
-    std::shared_ptr<StartResult> start = core->start;
+    core->start = std::make_shared<P2pStartResult>();
+    std::shared_ptr<P2pStartResult> start = core->start;
     std::thread thread;
     try {
         thread = spawn_named("korvale-p2p", [core, key, relay_url, factory, start] {

@@ -22,6 +22,21 @@
 
 namespace korvale::network {
 
+// Outside the anonymous namespace: RelayConnection::Impl, which the header
+// declares, holds them.
+struct OpensslKeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct OpensslCertificateFree {
+    void operator()(X509* x) const { X509_free(x); }
+};
+struct OpensslContextFree {
+    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+struct OpensslSslFree {
+    void operator()(SSL* s) const { SSL_free(s); }
+};
+
 namespace {
 
 constexpr std::uint32_t kMagic = 0x9E79BC40;
@@ -41,19 +56,6 @@ constexpr std::uint32_t kMessageLimit = 4096;
 // certificate proves nothing by its signature, only by the handshake made
 // with the endpoint key it names.
 constexpr std::string_view kIssuerSeedText = "korvale relay certificate issuer/1";
-
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-struct CtxFree {
-    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
-};
-struct SslFree {
-    void operator()(SSL* s) const { SSL_free(s); }
-};
 
 // TLS writes go through write(2): a relay that went away would end the
 // process with SIGPIPE. The signal is held back on this thread for the call
@@ -97,15 +99,15 @@ std::string openssl_text() {
     return text;
 }
 
-std::unique_ptr<X509, X509Free> make_certificate(const EndpointId& id) {
+std::unique_ptr<X509, OpensslCertificateFree> make_certificate(const EndpointId& id) {
     std::array<std::uint8_t, 32> seed{};
     SHA256(reinterpret_cast<const unsigned char*>(kIssuerSeedText.data()), kIssuerSeedText.size(), seed.data());
-    std::unique_ptr<EVP_PKEY, PkeyFree> issuer(
+    std::unique_ptr<EVP_PKEY, OpensslKeyFree> issuer(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()));
-    std::unique_ptr<EVP_PKEY, PkeyFree> subject(
+    std::unique_ptr<EVP_PKEY, OpensslKeyFree> subject(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, id.data(), id.size()));
     if (!issuer || !subject) throw Error("invalid endpoint id");
-    std::unique_ptr<X509, X509Free> cert(X509_new());
+    std::unique_ptr<X509, OpensslCertificateFree> cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
     ASN1_TIME_set_string(X509_getm_notBefore(cert.get()), "20240101000000Z");
@@ -246,8 +248,8 @@ std::string relay_socket_address(const Url& relay) {
 
 struct RelayConnection::Impl {
     Socket socket;
-    std::unique_ptr<SSL_CTX, CtxFree> ctx;
-    std::unique_ptr<SSL, SslFree> ssl;
+    std::unique_ptr<SSL_CTX, OpensslContextFree> ctx;
+    std::unique_ptr<SSL, OpensslSslFree> ssl;
     Bytes buffer;
     std::mutex write_mutex;
 
@@ -303,7 +305,7 @@ RelayConnection::RelayConnection(const Url& relay, const SecretBytes& endpoint_k
         "\x09"
         "bep-relay";
     SSL_CTX_set_alpn_protos(impl_->ctx.get(), alpn, sizeof alpn - 1);
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(
+    std::unique_ptr<EVP_PKEY, OpensslKeyFree> key(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, endpoint_key.data(), endpoint_key.size()));
     if (!key) throw Error(openssl_text());
     std::array<std::uint8_t, 32> id{};

@@ -17,20 +17,22 @@
 
 namespace korvale::yaml {
 
+// Outside the anonymous namespace, like the text store below: Reader::Document,
+// which the header declares, holds both.
+struct LibyamlParser {
+    yaml_parser_t p;
+    LibyamlParser() {
+        if (!yaml_parser_initialize(&p)) throw Error("out of memory");
+    }
+    ~LibyamlParser() { yaml_parser_delete(&p); }
+    LibyamlParser(const LibyamlParser&) = delete;
+    LibyamlParser& operator=(const LibyamlParser&) = delete;
+};
+
 namespace {
 
 constexpr std::string_view repetition_limit = "repetition limit exceeded";
 constexpr std::string_view recursion_limit = "recursion limit exceeded";
-
-struct Parser {
-    yaml_parser_t p;
-    Parser() {
-        if (!yaml_parser_initialize(&p)) throw Error("out of memory");
-    }
-    ~Parser() { yaml_parser_delete(&p); }
-    Parser(const Parser&) = delete;
-    Parser& operator=(const Parser&) = delete;
-};
 
 struct EventGuard {
     yaml_event_t* e;
@@ -79,7 +81,7 @@ std::string position_suffix(std::uint32_t line, std::uint32_t column) {
 // The parse events the loader below would count for the whole text, read
 // with a parser of its own that keeps nothing.
 std::size_t count_events(std::string_view text, const Limits& limits) {
-    Parser parser;
+    LibyamlParser parser;
     yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     std::size_t count = 0, depth = 0;
     int documents = 0;
@@ -107,9 +109,11 @@ std::size_t count_events(std::string_view text, const Limits& limits) {
     }
 }
 
+}  // namespace
+
 // Scalar texts in blocks that never move, so that the views the reading
 // holds stay valid while more of the document is loaded.
-class TextStore {
+class ScalarTextStore {
 public:
     const char* keep(const char* data, std::size_t n) {
         if (n == 0) return "";
@@ -133,8 +137,6 @@ private:
     std::size_t left_ = 0;
 };
 
-}  // namespace
-
 bool Node::is_null_word() const { return is_plain() && yaml::is_null_word(text); }
 
 // The events are loaded as the reading needs them, so a document that
@@ -145,7 +147,7 @@ struct Reader::Document {
     // twice, so the events behind the cursor are dropped as it moves on.
     std::vector<Event> events;
     std::uint32_t base = 0;
-    TextStore texts;
+    ScalarTextStore texts;
     std::deque<std::string> tags;
     // Why loading stopped before the stream's end: shown as it stands.
     std::optional<std::string> pending;
@@ -154,7 +156,7 @@ struct Reader::Document {
     bool done = false;
 
     Limits limits;
-    Parser parser;
+    LibyamlParser parser;
     std::unordered_map<std::string, std::uint32_t> anchors;
     std::unordered_map<std::string, std::uint32_t> tag_ids;
     std::size_t tag_bytes = 0;
