@@ -17,10 +17,6 @@ set(KORVALE_UNITY_APART
   core/src/field/queries.cpp
   core/src/hamlib_io/rotor_worker.cpp
   core/src/lotw/upload.cpp
-  core/src/pairing/spake2.cpp
-  core/src/projection/rebuild.cpp
-  core/src/store/verify.cpp
-  core/src/sync/round.cpp
   core/tests/adif/tokenizer_test.cpp
   core/tests/cabrillo/writer_test.cpp
   core/tests/catalog/completion_test.cpp

@@ -26,7 +26,6 @@ store::Context context_of(store::Store& store) {
     }
 }
 
-store::SignedGrant read_grant(std::string_view text) { return json::from_text<store::SignedGrant>(text); }
 
 }  // namespace
 
@@ -82,7 +81,8 @@ store::Peer accept_announcement(store::Store& store, const SignedAnnouncement& s
     const bool in_window = issued_in_time && a.expires_at >= now && span_ok;
     if (!in_window) throw Error("announcement is expired or outside the allowed clock skew");
     check_address(a.address);
-    const auto grant = store::load_json_by_id(store.connection, store::Table::grants, a.device.to_string(), read_grant);
+    const auto grant =
+        store::load_json_by_id(store.connection, store::Table::grants, a.device.to_string(), sync::read_stored_grant);
     if (!grant) throw Error("announcement device is not an authorized collection member");
     store::check_device_grant(store, *grant, grant->body.device.transport_key);
     crypto::verify_envelope(signed_announcement, grant->body.device.signing_key, crypto::tag::discovery);

@@ -16,7 +16,6 @@ namespace korvale::pairing {
 
 namespace {
 
-constexpr std::string_view kInvalidExchange = "invalid code exchange";
 constexpr std::string_view kMissingProof = "missing code proof";
 constexpr std::string_view kInvalidProof = "invalid code proof";
 
@@ -62,7 +61,7 @@ void host_code_steps(network::NoiseSession& session, ByteView exchange, const Se
     try {
         key = spake2_finish(host.state, exchange);
     } catch (const Error&) {
-        throw Error(std::string(kInvalidExchange));
+        throw Error(std::string(messages::kInvalidExchange.en));
     }
     sync::write_message(
         session, sync::Message(sync::PairCodeExchange{host.message, pair_code_proof(key, session.binding, kHostRole)}));

@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/sodium_init.hpp"
+#include "pairing/messages.hpp"
 
 namespace korvale::pairing {
 
@@ -17,7 +18,6 @@ const Point kSpake2N{0xf0, 0x4f, 0x2e, 0x7e, 0xb7, 0x34, 0xb2, 0xa8, 0xf8, 0xb4,
 
 namespace {
 
-constexpr std::string_view kInvalidExchange = "invalid code exchange";
 constexpr std::string_view kPasswordInfo = "SPAKE2 pw";
 
 const Point& blinding_of(Spake2Side side) { return side == Spake2Side::a ? kSpake2M : kSpake2N; }
@@ -97,11 +97,11 @@ Spake2Start spake2_start_host(std::string_view code, std::string_view identity_a
 SecretBytes spake2_finish(const Spake2State& state, ByteView peer_message) {
     ensure_sodium();
     if (peer_message.size() != kSpake2MessageSize || peer_message[0] != static_cast<std::uint8_t>(other(state.side)))
-        throw Error(std::string(kInvalidExchange));
+        throw Error(std::string(messages::kInvalidExchange.en));
     Point peer{};
     std::copy(peer_message.begin() + 1, peer_message.end(), peer.begin());
     if (!crypto_core_ed25519_is_valid_point(peer.data()) || peer == state.element)
-        throw Error(std::string(kInvalidExchange));
+        throw Error(std::string(messages::kInvalidExchange.en));
     // K = scalar · (peer − w · the peer side's blinding)
     Point unblind{}, base{};
     SecretBytes shared(32);
@@ -109,7 +109,7 @@ SecretBytes spake2_finish(const Spake2State& state, ByteView peer_message) {
                                           blinding_of(other(state.side)).data()) != 0 ||
         crypto_core_ed25519_sub(base.data(), peer.data(), unblind.data()) != 0 ||
         crypto_scalarmult_ed25519_noclamp(shared.data(), state.scalar.data(), base.data()) != 0)
-        throw Error(std::string(kInvalidExchange));
+        throw Error(std::string(messages::kInvalidExchange.en));
     const Point& x = state.side == Spake2Side::a ? state.element : peer;
     const Point& y = state.side == Spake2Side::a ? peer : state.element;
     Sha256 transcript;

@@ -10,7 +10,6 @@
 namespace korvale::projection {
 namespace {
 
-constexpr std::size_t kProgressEvery = 1024;
 
 // Whether the event may extend its device's chain; the chain's validity.
 bool check_chain(const NodeCache& cache, NodeReader& c, const store::Event& e) {

@@ -16,6 +16,9 @@ namespace korvale::projection {
 
 using store::NodeRow;
 
+// Events written between two progress reports of a long job.
+inline constexpr std::size_t kProgressEvery = 1024;
+
 // One incoming event: the envelope, its digest (SHA-256 of text) and the
 // canonical text stored in events.
 struct BatchEvent {

@@ -18,7 +18,6 @@
 namespace korvale::projection {
 namespace {
 
-constexpr std::size_t kProgressEvery = 1024;
 
 void report(const ProgressFn& progress, std::size_t done, std::size_t total) {
     if (progress) progress("save", done, total);

@@ -15,6 +15,8 @@
 namespace korvale::store {
 
 inline constexpr std::string_view kEventFormat = "korvale.event/1";
+// The numbers a device gives its events run from 1 to this.
+inline constexpr std::uint64_t kMaxEventSequence = 2'000'000;
 
 enum class EventType : std::uint8_t {
     qso_created,

@@ -6,12 +6,12 @@
 
 #include "base/encoding.hpp"
 #include "base/error.hpp"
+#include "store/event.hpp"
 
 namespace korvale::store {
 namespace {
 
 constexpr std::size_t kMaxDevices = 64;
-constexpr std::uint64_t kMaxSequence = 2'000'000;
 
 bool is_digest_text(std::string_view s) noexcept {
     if (s.size() != 64) return false;
@@ -41,7 +41,7 @@ Ticket read_ticket_str(std::string_view text) { return json::from_text<Ticket>(t
 void check_knowledge_vector(const KnowledgeVector& vector) {
     if (vector.devices.size() > kMaxDevices) throw Error("knowledge vector too large");
     for (const auto& [device, frontier] : vector.devices)
-        if (frontier.sequence < 1 || frontier.sequence > kMaxSequence || !is_digest_text(frontier.hash))
+        if (frontier.sequence < 1 || frontier.sequence > kMaxEventSequence || !is_digest_text(frontier.hash))
             throw Error("invalid knowledge vector frontier");
 }
 

@@ -25,7 +25,6 @@ using model::ErasedEvent;
 using model::ErasedKind;
 
 constexpr std::size_t kMaxEvents = 2'000'000;
-constexpr std::uint64_t kMaxSequence = 2'000'000;
 constexpr std::size_t kMaxParents = 64;
 constexpr std::size_t kMaxPurge = 1024;
 // Room for the signed message of a typical event, so that writing it
@@ -44,8 +43,8 @@ void check_purge_list(const Event& event, const std::vector<ErasedEvent>& erased
     bool ok = !erased.empty() && erased.size() <= kMaxPurge;
     for (const auto& e : erased) {
         if (!ok) break;
-        ok = e.entity_id == event.entity_id && !e.device_id.is_nil() && e.sequence >= 1 && e.sequence <= kMaxSequence &&
-             e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
+        ok = e.entity_id == event.entity_id && !e.device_id.is_nil() && e.sequence >= 1 &&
+             e.sequence <= kMaxEventSequence && e.parents.size() <= kMaxParents && is_hex_digest(e.digest);
     }
     if (!ok) throw Error("invalid purge");
     // Two records of one list at one position, or with one event id or
@@ -71,7 +70,7 @@ void check_header(const Event& e, const Context& context) {
     auto time = parse_rfc3339(e.timestamp);
     if (!time) throw Error("invalid event timestamp", Error(time.error()));
     if (time->offset_seconds != 0 || e.timestamp.back() != 'Z') throw Error("event timestamp must be UTC and end in Z");
-    if (e.sequence < 1 || e.sequence > kMaxSequence || e.parents.size() > kMaxParents)
+    if (e.sequence < 1 || e.sequence > kMaxEventSequence || e.parents.size() > kMaxParents)
         throw Error("invalid event limits");
 }
 

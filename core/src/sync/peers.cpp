@@ -16,9 +16,10 @@
 #include "store/rows.hpp"
 
 namespace korvale::sync {
-namespace {
 
-store::SignedGrant read_grant(std::string_view text) { return json::from_text<store::SignedGrant>(text); }
+store::SignedGrant read_stored_grant(std::string_view text) { return json::from_text<store::SignedGrant>(text); }
+
+namespace {
 
 void upsert(store::Connection& connection, std::string_view sql, const std::string& id, const std::string& json) {
     store::Statement stmt(connection, sql);
@@ -44,7 +45,7 @@ void check_peer_address(std::string_view address) {
 
 void record_peer(store::Store& store, const store::Peer& peer) {
     const std::string id = peer.device.to_string();
-    const auto grant = store::load_json_by_id(store.connection, store::Table::grants, id, read_grant);
+    const auto grant = store::load_json_by_id(store.connection, store::Table::grants, id, read_stored_grant);
     if (!grant) throw Error("unknown peer UUID; synchronize grants first");
     store::check_device_grant(store, *grant, grant->body.device.transport_key);
     check_peer_address(peer.address);
@@ -68,7 +69,7 @@ std::vector<SyncTarget> list_member_peers(store::Store& store) {
     const std::map<Uuid, std::string> routes = logbooks::current_routes(store);
 
     std::vector<SyncTarget> targets;
-    for (const auto& grant : store::load_table_json(store.connection, store::Table::grants, read_grant)) {
+    for (const auto& grant : store::load_table_json(store.connection, store::Table::grants, read_stored_grant)) {
         const Uuid& device = grant.body.device.id;
         if (device == own) continue;
         try {

@@ -14,6 +14,9 @@ namespace korvale::sync {
 
 inline constexpr std::size_t kPeerAddressLimit = 1024;
 
+// A grant as the grants table keeps it.
+store::SignedGrant read_stored_grant(std::string_view text);
+
 // 1 to 1,024 bytes of UTF-8 without control characters.
 bool is_printable_address(std::string_view address) noexcept;
 // The same as a check: "peer address must be printable and at most 1024

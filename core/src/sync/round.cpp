@@ -20,7 +20,6 @@
 namespace korvale::sync {
 namespace {
 
-store::SignedGrant read_grant(std::string_view text) { return json::from_text<store::SignedGrant>(text); }
 store::SignedRevocation read_revocation(std::string_view text) {
     return json::from_text<store::SignedRevocation>(text);
 }
@@ -48,7 +47,7 @@ void apply_peer_revocation(store::Store& store, const store::SignedRevocation& r
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport,
                            const ConnectFn& connect) {
     const auto peer_grant =
-        store::load_json_by_id(store.connection, store::Table::grants, peer.to_string(), read_grant);
+        store::load_json_by_id(store.connection, store::Table::grants, peer.to_string(), read_stored_grant);
     if (!peer_grant) throw Error("peer grant unavailable");
     const std::string& peer_key = peer_grant->body.device.transport_key;
     store::check_device_grant(store, *peer_grant, peer_key);
@@ -117,7 +116,7 @@ void answer_sync(store::Store& store, network::NoiseSession& session, const Sync
 
     InventoryReply reply;
     reply.inventory = build_inventory(store.connection);
-    reply.metadata.grants = store::load_table_json(store.connection, store::Table::grants, read_grant);
+    reply.metadata.grants = store::load_table_json(store.connection, store::Table::grants, read_stored_grant);
     reply.metadata.revocations = store::load_table_json(store.connection, store::Table::revocations, read_revocation);
     write_message(session, Message(std::move(reply)));
     network::extend_session_deadline(session);
