@@ -14,9 +14,6 @@ set(KORVALE_UNITY_APART
   core/bench/store_bench.cpp
   core/bench/sync_bench.cpp
   core/bench/write_bench.cpp
-  core/src/field/queries.cpp
-  core/src/hamlib_io/rotor_worker.cpp
-  core/src/lotw/upload.cpp
   core/tests/adif/tokenizer_test.cpp
   core/tests/cabrillo/writer_test.cpp
   core/tests/catalog/completion_test.cpp

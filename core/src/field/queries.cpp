@@ -57,7 +57,7 @@ std::uint64_t count_of(Statement& s) {
 model::QsoView read_view(const Statement& s, int column) { return json::from_text<model::QsoView>(s.raw_text(column)); }
 
 // A row that must hold a live contact.
-const model::Qso& live_contact(const model::QsoView& view) {
+const model::Qso& active_row_contact(const model::QsoView& view) {
     const model::Qso* qso = model::current_qso(view);
     if (qso == nullptr) throw Error("invalid active contact");
     return *qso;
@@ -65,7 +65,7 @@ const model::Qso& live_contact(const model::QsoView& view) {
 
 FieldContact read_active_contact_row(const Statement& s) {
     const model::QsoView view = read_view(s, 0);
-    return {view.id, live_contact(view)};
+    return {view.id, active_row_contact(view)};
 }
 
 // A read transaction that ends with COMMIT, rolled back on the way out
@@ -162,7 +162,7 @@ FieldMap field_map(Connection& connection, const Uuid& profile) {
         store::bind_texts(groups, {text});
         while (groups.step()) {
             const model::QsoView view = read_view(groups, 0);
-            const model::Qso& qso = live_contact(view);
+            const model::Qso& qso = active_row_contact(view);
             if (map.stations.size() == kMapStationLimit) {
                 map.limited = true;
                 break;

@@ -41,13 +41,13 @@ std::string rest_after(const std::vector<std::string>& lines, std::string_view k
     return {};
 }
 
-double reduce(double a) {
-    double r = std::fmod(a, 360.0);
+}  // namespace
+
+double azimuth_in_circle(double degrees) {
+    double r = std::fmod(degrees, 360.0);
     if (r < 0) r += 360.0;
     return r;
 }
-
-}  // namespace
 
 std::string check_rotctld_rprt(HamlibConnection& c) {
     std::string line;
@@ -119,7 +119,7 @@ RotorPosition read_rotor_position(HamlibConnection& c) {
 }
 
 double rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits) {
-    const double a = (bearing >= 0 && bearing <= 360) ? bearing : reduce(bearing);
+    const double a = (bearing >= 0 && bearing <= 360) ? bearing : azimuth_in_circle(bearing);
     if (!limits) return a;
     const auto [min, max] = *limits;
     if (a >= min && a <= max) return a;
@@ -145,7 +145,7 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
         const std::string line = check_rotctld_rprt(c);
         if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
     });
-    const double target = std::round(reduce(bearing));
+    const double target = std::round(azimuth_in_circle(bearing));
     try {
         status.with([&](rotor::Status& s) {
             s.target = target;

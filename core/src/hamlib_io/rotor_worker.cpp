@@ -12,12 +12,6 @@ namespace {
 // A turn that has not moved the rotator this long is over.
 constexpr std::chrono::seconds kStillFor{10};
 
-double reduce(double a) {
-    double r = std::fmod(a, 360.0);
-    if (r < 0) r += 360.0;
-    return r;
-}
-
 struct RotorThread {
     std::string host;
     std::uint16_t port;
@@ -67,10 +61,10 @@ struct RotorThread {
                 bool changed = set_rotor_connection_state(*status, std::nullopt, true);
                 try {
                     status->with([&](rotor::Status& s) {
-                        const double az = reduce(p.azimuth);
+                        const double az = azimuth_in_circle(p.azimuth);
                         bool still = false;
                         if (s.azimuth) {
-                            const double d = reduce(*s.azimuth - az);
+                            const double d = azimuth_in_circle(*s.azimuth - az);
                             still = std::min(d, 360 - d) < 0.5 && s.commanded_azimuth == remembered;
                         }
                         const auto now = std::chrono::steady_clock::now();

@@ -9,10 +9,8 @@ namespace korvale::lotw {
 
 namespace {
 
-constexpr std::string_view kSentFlag = "LOTW_QSL_SENT";
-
 bool already_sent(const model::Qso& qso) {
-    const auto it = qso.fields.find(std::string(kSentFlag));
+    const auto it = qso.fields.find(std::string(kLotwSentField));
     if (it == qso.fields.end()) return false;
     const std::string_view value = text::trim(it->second);
     return value == "Y" || value == "y";

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -27,6 +28,9 @@ struct WaitingContact {
 // By station callsign (trimmed, ASCII upper case), in byte order; each list
 // in the views' id order.
 using WaitingContacts = std::map<std::string, std::vector<WaitingContact>>;
+
+// The field a contact's upload sets to Y.
+inline constexpr std::string_view kLotwSentField = "LOTW_QSL_SENT";
 
 // Live contacts (within ids when given) whose LOTW_QSL_SENT, trimmed, is
 // not Y or y.

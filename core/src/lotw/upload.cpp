@@ -40,7 +40,6 @@ constexpr Message kLeftOut{
     "TQSL left contacts out — uploaded before, outside the certificate's dates or without a valid certificate; none "
     "was marked as sent"};
 
-constexpr std::string_view kSentFlag = "LOTW_QSL_SENT";
 constexpr std::string_view kSentDate = "LOTW_QSLSDATE";
 
 const Message& exit_message(std::int32_t code) {
@@ -198,7 +197,7 @@ std::vector<LotwSendRow> lotw_send(store::Store& store, const TqslService& servi
             if (verdict.marked) {
                 for (const WaitingContact& c : contacts) {
                     model::Qso corrected = c.qso;
-                    corrected.fields[std::string(kSentFlag)] = "Y";
+                    corrected.fields[std::string(kLotwSentField)] = "Y";
                     corrected.fields[std::string(kSentDate)] = sent_date;
                     marks.push_back({c.id, c.heads, model::put_change(std::move(corrected))});
                 }
