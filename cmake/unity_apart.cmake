@@ -14,11 +14,8 @@ set(KORVALE_UNITY_APART
   core/bench/store_bench.cpp
   core/bench/sync_bench.cpp
   core/bench/write_bench.cpp
-  core/tests/adif/tokenizer_test.cpp
   core/tests/cabrillo/writer_test.cpp
-  core/tests/catalog/completion_test.cpp
   core/tests/cty/survey_test.cpp
-  core/tests/discovery/loop_test.cpp
   core/tests/dispatch/contacts/selections_test.cpp
   core/tests/dispatch/entry_test.cpp
   core/tests/dispatch/services/qrz_integration_test.cpp
@@ -31,7 +28,6 @@ set(KORVALE_UNITY_APART
   core/tests/logbooks/concurrency_integration_test.cpp
   core/tests/logbooks/registry_test.cpp
   core/tests/logbooks/store_test.cpp
-  core/tests/lookup/run_test.cpp
   core/tests/lotw/upload_kill_integration_test.cpp
   core/tests/model/field_test.cpp
   core/tests/model/log_filter_test.cpp
@@ -43,9 +39,6 @@ set(KORVALE_UNITY_APART
   core/tests/qrz/reply_test.cpp
   core/tests/qrz/send_kill_integration_test.cpp
   core/tests/requests/arguments_test.cpp
-  core/tests/rules/signatures_test.cpp
-  core/tests/spotting/spot_readers_test.cpp
   core/tests/store/settings_test.cpp
   core/tests/support/fake_https/fake_eqsl.cpp
-  core/tests/sync/revoked_purge_test.cpp
 )

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adif/import_text.hpp"
+#include "adif/support/fixtures.hpp"
 #include "adif/tokenizer.hpp"
 #include "json/json.hpp"
 #include "support/error_of.hpp"
@@ -18,18 +19,11 @@ namespace korvale::adif {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fixture;
+using testing::fixture_path;
 using testing_support::error_of;
 using testing_support::full_error_of;
 
-std::string fixture_path(const std::string& name) { return testing_support::test_dir().string() + "/fixtures/" + name; }
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(fixture_path(name), std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TempDir {
 public:

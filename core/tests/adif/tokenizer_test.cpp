@@ -8,6 +8,7 @@
 
 #include "adif/import_text.hpp"
 #include "adif/json.hpp"
+#include "adif/support/fixtures.hpp"
 #include "adif/tokenizer.hpp"
 #include "support/error_of.hpp"
 #include "support/paths.hpp"
@@ -15,17 +16,11 @@
 namespace korvale::adif {
 namespace {
 
+using testing::fixture;
 using testing_support::full_error_of;
 
 constexpr const char* kContact = "<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<STATION_CALLSIGN:6>SP5ABC";
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(testing_support::test_dir().string() + "/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The value of one field of the only record, read through the contact.
 std::string call_of(const std::string& text) {

@@ -9,17 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.hpp"
+#include "catalog/support/entries.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::catalog {
 namespace {
 
+using testing::entry;
 using testing_support::error_of;
 using testing_support::full_error_of;
-
-Entry entry(std::string code, std::string name = "", std::string group = "", bool retired = false) {
-    return Entry{std::move(code), std::move(name), std::move(group), retired};
-}
 
 Catalog valid() { return Catalog{"zudererodi/1", "pga", "Gminy", "PGA", 3, "", {{"SP-0001", "Adamów", "LU", false}}}; }
 

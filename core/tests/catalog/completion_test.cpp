@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/support/entries.hpp"
 #include "json/json.hpp"
 #include "model/change.hpp"
 #include "support/error_of.hpp"
@@ -16,9 +17,7 @@
 namespace korvale::catalog {
 namespace {
 
-Entry entry(std::string code, std::string name = "", std::string group = "", bool retired = false) {
-    return Entry{std::move(code), std::move(name), std::move(group), retired};
-}
+using testing::entry;
 
 Catalog parks() {
     return Catalog{"zudererodi/1",

@@ -14,6 +14,7 @@
 #include "store/support/temp_folder.hpp"
 #include "store/sync_state.hpp"
 #include "support/error_of.hpp"
+#include "support/samples.hpp"
 #include "sync/support/member_pair.hpp"
 
 namespace korvale::discovery {
@@ -22,7 +23,7 @@ namespace {
 using testing_support::error_of;
 using testing_support::full_error_of;
 
-constexpr std::int64_t kNow = 1'750'000'000;
+using testing::kNow;
 
 class AnnouncementTest : public ::testing::Test {
 protected:

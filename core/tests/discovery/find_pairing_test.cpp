@@ -14,13 +14,14 @@
 #include "discovery/datagrams.hpp"
 #include "support/error_of.hpp"
 #include "support/network_namespace.hpp"
+#include "support/samples.hpp"
 
 namespace korvale::discovery {
 namespace {
 
 using testing_support::error_of;
 
-SocketAddress address(std::string_view text) { return *SocketAddress::parse(text); }
+using testing::address;
 
 std::string uuid_with(int n) { return fmt::format("00000000-0000-4000-8000-{:012}", n); }
 

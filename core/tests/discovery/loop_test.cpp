@@ -23,17 +23,16 @@
 #include "store/sync_state.hpp"
 #include "support/fake_host.hpp"
 #include "support/network_namespace.hpp"
+#include "support/samples.hpp"
 #include "sync/support/member_pair.hpp"
 
 namespace korvale::discovery {
 namespace {
 
+using testing::address;
 using testing::FakeHost;
 using testing::FakeResponder;
-
-constexpr std::int64_t kNow = 1'750'000'000;
-
-SocketAddress address(std::string_view text) { return *SocketAddress::parse(text); }
+using testing::kNow;
 
 // A worker on its own thread until the test ends.
 class RunningLoop {

@@ -14,10 +14,9 @@ namespace {
 
 using testing::FakeDirectory;
 using testing::FakeFetcher;
+using testing::kAt;
 using testing_support::error_of;
 using testing_support::full_error_of;
-
-const UtcTime kAt{1714564800, 0};  // 2024-05-01T12:00:00Z
 
 TEST(PercentEncoding, KeepsOnlyTheUnreservedBytes) {
     const std::pair<std::string, std::string> cases[] = {

@@ -16,9 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeDirectory;
 using testing::FakeFetcher;
+using testing::kAt;
 using testing_support::error_of;
-
-const UtcTime kAt{1714564800, 0};
 
 class LookupRun : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // The hand-written rule packs in fixtures/: programs of the kinds operators
 // chase, each small and each accepted by the checks.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files.hpp"
@@ -10,6 +11,9 @@
 #include "support/paths.hpp"
 
 namespace korvale::rules::testing {
+
+// The seed of the key the signed packs of the tests are made with.
+inline constexpr std::string_view kAuthor = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
 
 inline std::string fixture_path(const std::string& name) {
     return testing_support::test_dir().string() + "/fixtures/" + name + ".json";

@@ -15,10 +15,9 @@
 namespace korvale::rules {
 namespace {
 
+using testing::kAuthor;
 using testing_support::error_of;
 using testing_support::full_error_of;
-
-constexpr std::string_view kAuthor = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
 
 std::string stored_outcome(const std::string& text) {
     return error_of([&] { (void)rule_source_reader(text); }, "ok");

@@ -15,9 +15,9 @@
 namespace korvale::rules {
 namespace {
 
+using testing::kAuthor;
 using testing_support::error_of;
 
-constexpr std::string_view kAuthor = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
 constexpr std::string_view kOther = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb";
 constexpr std::string_view kEquation = "signature error: Verification equation was not satisfied";
 

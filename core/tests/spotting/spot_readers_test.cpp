@@ -14,13 +14,11 @@ namespace {
 using testing_support::error_of;
 using testing_support::full_error_of;
 
-constexpr std::int64_t T = kFixtureNow;
 
-
-std::vector<SpotRow> pota(std::string_view body, std::int64_t now = T) {
+std::vector<SpotRow> pota(std::string_view body, std::int64_t now = kFixtureNow) {
     return read_pota_spot_list(as_bytes(body), now);
 }
-std::vector<SpotRow> wwff(std::string_view body, std::int64_t now = T) {
+std::vector<SpotRow> wwff(std::string_view body, std::int64_t now = kFixtureNow) {
     return read_wwff_spot_list(as_bytes(body), now);
 }
 
@@ -31,16 +29,23 @@ TEST(SpotReaders, PotaFixtureKeepsWhatCanBeWorkedNow) {
          14'062'000,
          "20m",
          "CW",
-         T - 1800,
+         kFixtureNow - 1800,
          {{"POTA", "SP-0123", "Babia Góra National Park"}},
          "PL-MA",
          "tnx 599"},
         // The reverse beacon's comment is dropped; a fraction of a second reads.
-        {"SP9ABC", 7'032'500, "40m", "CW", T - 30, {}, "PL-SL", ""},
+        {"SP9ABC", 7'032'500, "40m", "CW", kFixtureNow - 30, {}, "PL-SL", ""},
         // expire 1.5 is no integer, and QRTX is not QRT.
-        {"SP2FRC", 21'285'000, "15m", "USB", T - 900, {{"POTA", "SP-0004", "Wolin"}}, "", "QRTX is no word we know"},
+        {"SP2FRC",
+         21'285'000,
+         "15m",
+         "USB",
+         kFixtureNow - 900,
+         {{"POTA", "SP-0004", "Wolin"}},
+         "",
+         "QRTX is no word we know"},
         // Exactly an hour old; null members read as empty, a number as its text.
-        {"SP4EDG", 3'560'000, "80m", "", T - 3600, {{"POTA", "SP-0011", ""}}, "7", ""},
+        {"SP4EDG", 3'560'000, "80m", "", kFixtureNow - 3600, {{"POTA", "SP-0011", ""}}, "7", ""},
     };
     EXPECT_EQ(rows, expected);
 }
@@ -48,10 +53,17 @@ TEST(SpotReaders, PotaFixtureKeepsWhatCanBeWorkedNow) {
 TEST(SpotReaders, WwffFixtureKeepsWhatCanBeWorkedNow) {
     const auto rows = wwff(spot_fixture("wwff_spots.json"));
     const std::vector<SpotRow> expected = {
-        {"SP9XYZ", 14'062'500, "20m", "CW", T - 600, {{"WWFF", "SPFF-0001", "Babiogórski Park Narodowy"}}, "", ""},
+        {"SP9XYZ",
+         14'062'500,
+         "20m",
+         "CW",
+         kFixtureNow - 600,
+         {{"WWFF", "SPFF-0001", "Babiogórski Park Narodowy"}},
+         "",
+         ""},
         // A string, a fraction or a number past the signed range is no spot time.
-        {"ON4RBN", 10'118'200, "30m", "CW", T - 300, {{"WWFF", "ONFF-0100", ""}}, "", ""},
-        {"EA1FUT", 18'130'000, "17m", "", T + 200, {}, "", "from the future"},
+        {"ON4RBN", 10'118'200, "30m", "CW", kFixtureNow - 300, {{"WWFF", "ONFF-0100", ""}}, "", ""},
+        {"EA1FUT", 18'130'000, "17m", "", kFixtureNow + 200, {}, "", "from the future"},
     };
     EXPECT_EQ(rows, expected);
 }
@@ -91,7 +103,7 @@ TEST(SpotReaders, OneSpotAcceptedOrDropped) {
         {"QRV", R"({"activator":"A1B","frequency":14062,"spotTime":"2026-05-01T11:30:00","comments":"QRV 20m"})", true},
     };
     for (const auto& c : cases) {
-        const auto row = read_pota_spot(json::parse_value(c.spot), T);
+        const auto row = read_pota_spot(json::parse_value(c.spot), kFixtureNow);
         EXPECT_EQ(row.has_value(), c.kept) << c.what;
     }
 }
@@ -118,7 +130,7 @@ TEST(SpotReaders, UpperCaseIsFullUnicode) {
     const auto row =
         read_pota_spot(json::parse_value(R"({"activator":"sp9xyz","frequency":14062,"spotTime":"2026-05-01T11:30:00",
                                              "reference":"sp-0123","name":"straße","mode":"ß"})"),
-                       T);
+                       kFixtureNow);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->mode, "SS");
     EXPECT_EQ(row->references, (std::vector<SpotReference>{{"POTA", "SP-0123", "straße"}}));

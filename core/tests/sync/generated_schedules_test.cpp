@@ -39,6 +39,7 @@
 namespace korvale::sync {
 namespace {
 
+using testing::kApart;
 using testing_support::error_of;
 
 constexpr int kHistories = 40;
@@ -46,7 +47,6 @@ constexpr int kSchedulesPerHistory = 25;
 constexpr unsigned kThreads = 3;
 constexpr int kRoundLimit = 60;  // per schedule; random pairs converge long before
 
-constexpr const char* kApart = "peer acknowledgement differs from local durable state; retry synchronization";
 constexpr const char* kStale = "stale or incomplete heads: read QSO and explicitly select current heads";
 
 struct Device {

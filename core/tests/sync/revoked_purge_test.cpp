@@ -29,11 +29,10 @@
 namespace korvale::sync {
 namespace {
 
+using testing::kApart;
 using testing_support::error_of;
 
-constexpr const char* kApart = "peer acknowledgement differs from local durable state; retry synchronization";
-
-struct Device {
+struct PurgeDevice {
     std::optional<store::Store> store;
     Uuid id;
 };
@@ -49,7 +48,7 @@ public:
             d->store.emplace(logbooks::init_store(dir_ / name, name, d == &f_, identities_.store));
             d->id = store::load_identity(d->store->connection).device.id;
         }
-        for (Device* d : {&b_, &r_}) {
+        for (PurgeDevice* d : {&b_, &r_}) {
             const auto grants = logbooks::enroll_peer(*f_.store, store::load_identity(d->store->connection).device,
                                                       std::nullopt, clock_);
             logbooks::join_collection(*d->store, store::require_context(*f_.store), grants);
@@ -69,10 +68,12 @@ public:
         EXPECT_EQ(round(r_, b_), "no error");
     }
 
-    Device& f() { return f_; }
-    Device& b() { return b_; }
+    PurgeDevice& f() { return f_; }
+    PurgeDevice& b() { return b_; }
 
-    static std::string round(Device& from, Device& to) { return testing::memory_round(*from.store, *to.store, to.id); }
+    static std::string round(PurgeDevice& from, PurgeDevice& to) {
+        return testing::memory_round(*from.store, *to.store, to.id);
+    }
 
     static std::vector<std::string> column(store::Store& s, const std::string& sql,
                                            std::initializer_list<std::string_view> params = {}) {
@@ -80,7 +81,7 @@ public:
     }
 
     // The contact's events (its purge aside) whose content the device holds.
-    std::vector<std::string> content_held(Device& d) {
+    std::vector<std::string> content_held(PurgeDevice& d) {
         const std::string entity = contact_.to_string();
         return column(*d.store,
                       "SELECT n.digest FROM nodes n JOIN events e ON e.id = n.digest WHERE n.entity_id=? "
@@ -90,16 +91,18 @@ public:
     // The contact's own events, by digest: what f holds of it.
     const std::vector<std::string>& content() const { return content_; }
 
-    std::vector<std::string> views(Device& d) { return column(*d.store, "SELECT id || json FROM views ORDER BY id"); }
+    std::vector<std::string> views(PurgeDevice& d) {
+        return column(*d.store, "SELECT id || json FROM views ORDER BY id");
+    }
 
-    std::vector<std::string> heads(Device& d) {
+    std::vector<std::string> heads(PurgeDevice& d) {
         std::vector<std::string> out;
         for (const auto& v : logbooks::load_qso_view(*d.store, contact_).variants) out.push_back(v.head);
         return out;
     }
 
 private:
-    void write(Device& d, const Uuid& id, model::Change change) {
+    void write(PurgeDevice& d, const Uuid& id, model::Change change) {
         clock_.advance_seconds(1);
         const bool creation = change.kind() == model::ChangeKind::put;
         logbooks::write_qso_change(*d.store, id, std::move(change), creation ? std::vector<std::string>{} : heads(d),
@@ -109,7 +112,7 @@ private:
     FixedClock clock_;
     store::testing::TempFolder dir_;
     store::testing::MemoryIdentities identities_;
-    Device f_, b_, r_;
+    PurgeDevice f_, b_, r_;
     Uuid contact_ = new_uuid_v4();
     std::vector<std::string> content_;
 };

@@ -17,11 +17,15 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "base/time.hpp"
 #include "http/services.hpp"
 #include "lookup/records.hpp"
 #include "lookup/web_fetcher.hpp"
 
 namespace korvale::lookup::testing {
+
+// The moment the lookup tests ask at, 2024-05-01T12:00:00Z.
+inline constexpr UtcTime kAt{1714564800, 0};
 
 inline std::string percent_decode(std::string_view s) {
     std::string out;

@@ -15,6 +15,9 @@
 
 namespace korvale::sync::testing {
 
+// What a round says when the two sides' durable states differ.
+inline constexpr const char* kApart = "peer acknowledgement differs from local durable state; retry synchronization";
+
 // Gives the initiator's error, or "no error". `to_device` is read by the
 // caller beforehand: a store's connection serves one thread.
 inline std::string memory_round(store::Store& from, store::Store& to, const Uuid& to_device) {
