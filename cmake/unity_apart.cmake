@@ -23,11 +23,7 @@ set(KORVALE_UNITY_APART
   core/tests/eqsl/send_kill_integration_test.cpp
   core/tests/handlers/contacts/rows_test.cpp
   core/tests/handlers/services/lookup_test.cpp
-  core/tests/handlers/services/qsl_files_test.cpp
   core/tests/json/write_test.cpp
-  core/tests/logbooks/concurrency_integration_test.cpp
-  core/tests/logbooks/registry_test.cpp
-  core/tests/logbooks/store_test.cpp
   core/tests/lotw/upload_kill_integration_test.cpp
   core/tests/model/field_test.cpp
   core/tests/model/log_filter_test.cpp

@@ -22,8 +22,8 @@ namespace {
 using namespace store;
 
 TEST(ConcurrentWriters, SerializeThroughImmediateTransactions) {
-    testing::TempFolder dir;
-    auto storage = testing::MemoryIdentities{}.store;
+    store::testing::TempFolder dir;
+    auto storage = store::testing::MemoryIdentities{}.store;
     {
         Store founder = init_store(dir.path(), "shack", true, storage);
         put_meta_json(founder.connection, "counter", "0");
@@ -67,12 +67,12 @@ TEST(ConcurrentWriters, SerializeThroughImmediateTransactions) {
 // the write lock lets one land, and the other sees heads that are no longer
 // current instead of forking the contact or losing an edit.
 TEST(ConcurrentWriters, OneEditOfTheSameHeadsLandsTheOtherIsStale) {
-    testing::TempFolder dir;
-    auto storage = testing::MemoryIdentities{}.store;
+    store::testing::TempFolder dir;
+    auto storage = store::testing::MemoryIdentities{}.store;
     const Uuid id = new_uuid_v4();
     {
         Store founder = init_store(dir.path(), "shack", true, storage);
-        write_qso_change(founder, id, model::put_change(testing::sample_qso()), {});
+        write_qso_change(founder, id, model::put_change(store::testing::sample_qso()), {});
     }
 
     constexpr int kRounds = 10;
@@ -85,8 +85,8 @@ TEST(ConcurrentWriters, OneEditOfTheSameHeadsLandsTheOtherIsStale) {
                 std::vector<std::string> heads;
                 for (const auto& v : load_qso_view(store, id).variants) heads.push_back(v.head);
                 both_read.arrive_and_wait();
-                const std::string message = testing::error_of([&] {
-                    write_qso_change(store, id, model::put_change(testing::sample_qso(round * 2 + who)), heads);
+                const std::string message = store::testing::error_of([&] {
+                    write_qso_change(store, id, model::put_change(store::testing::sample_qso(round * 2 + who)), heads);
                 });
                 if (message == "no error")
                     ++landed;

@@ -9,12 +9,14 @@
 #include "logbooks/support/open_logbook.hpp"
 #include "projection/rebuild.hpp"
 #include "store/support/errors.hpp"
+#include "store/support/fixture_db.hpp"
 
 namespace korvale::logbooks {
 namespace {
 
 using store::EventType;
 using store::SignedEvent;
+using store::testing::file_bytes;
 using store::testing::full_error_of;
 using testing::sample_qso;
 
@@ -26,11 +28,6 @@ public:
         return st.text(0);
     }
 };
-
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST_F(Erase, ContentLeavesTheTablesAndTheFiles) {
     const std::string secret = "NOTE-7f3a9c-ERASE-ME";

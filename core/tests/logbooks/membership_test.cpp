@@ -14,6 +14,7 @@
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
+#include "store/support/count.hpp"
 #include "store/support/errors.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
@@ -23,6 +24,7 @@ namespace korvale::logbooks {
 namespace {
 
 using store::Table;
+using store::testing::count;
 using store::testing::error_of;
 namespace meta_key = store::meta_key;
 
@@ -30,12 +32,6 @@ crypto::Device new_device(std::string name = "rig") {
     return crypto::Device{new_uuid_v4(), std::move(name),
                           crypto::public_key_hex_from_secret(crypto::generate_secret_hex()),
                           crypto::public_key_hex_from_secret(crypto::generate_secret_hex())};
-}
-
-std::int64_t count(store::Store& s, const char* sql) {
-    store::Statement st(s.connection, sql);
-    st.step();
-    return st.integer(0);
 }
 
 class Membership : public ::testing::Test {

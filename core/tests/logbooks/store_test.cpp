@@ -12,6 +12,7 @@
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "store/schema.hpp"
+#include "store/support/count.hpp"
 #include "store/support/errors.hpp"
 #include "store/support/fixture_db.hpp"
 #include "store/support/identity_store.hpp"
@@ -24,9 +25,10 @@ namespace {
 using namespace store;
 
 namespace fs = std::filesystem;
-using testing::full_error_of;
-using testing::MemoryIdentities;
-using testing::TempFolder;
+using store::testing::count;
+using store::testing::full_error_of;
+using store::testing::MemoryIdentities;
+using store::testing::TempFolder;
 
 const char* const kDatabaseFiles[] = {"korvale.sqlite3", "korvale.sqlite3-wal", "korvale.sqlite3-shm",
                                       "korvale.sqlite3-journal"};
@@ -36,12 +38,6 @@ bool holds_any_database_file(const fs::path& folder) {
     for (auto name : kDatabaseFiles)
         if (fs::exists(folder / name)) return true;
     return false;
-}
-
-std::int64_t count(Store& s, const char* sql) {
-    Statement st(s.connection, sql);
-    st.step();
-    return st.integer(0);
 }
 
 NewCollection new_collection() {
@@ -130,7 +126,7 @@ TEST_F(CreateStore, ExistingFilesAreLeftAlone) {
     fs::remove(folder() / "korvale.sqlite3-shm");
     std::ofstream(folder() / "korvale.sqlite3") << "a logbook";
     EXPECT_EQ(full_error_of([&] { create(); }), "File exists (os error 17)");
-    EXPECT_EQ(testing::file_bytes(folder() / "korvale.sqlite3"), "a logbook");
+    EXPECT_EQ(store::testing::file_bytes(folder() / "korvale.sqlite3"), "a logbook");
     EXPECT_EQ(storage_.backend->size(), 0u);
 }
 
@@ -209,7 +205,7 @@ TEST_F(CreateStore, GrantCheckComparesTransportKeyExactlyAndSeesRevocations) {
 }
 
 TEST(CheckRecordDevice, RefusesBadGrantsInOrder) {
-    testing::Logbook book;
+    store::testing::Logbook book;
     book.add_device();
     const SignedGrant good = book.set.grants[0];
     auto resigned = [&](auto edit) {
@@ -265,11 +261,11 @@ TEST_F(OpenStore, RefusesWhatItCannotOpenAndLeavesTheFileAlone) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.version);
         fs::remove(path());
-        testing::make_fixture(path(), testing::kVersion6Tables + (k.identity ? identity_row : std::string()),
-                              k.version);
-        const std::string before = testing::file_bytes(path());
+        store::testing::make_fixture(
+            path(), store::testing::kVersion6Tables + (k.identity ? identity_row : std::string()), k.version);
+        const std::string before = store::testing::file_bytes(path());
         EXPECT_EQ(full_error_of([&] { open_store(dir_.path(), storage_.store); }), k.message);
-        EXPECT_EQ(testing::file_bytes(path()), before);
+        EXPECT_EQ(store::testing::file_bytes(path()), before);
     }
 }
 
@@ -278,7 +274,7 @@ TEST_F(OpenStore, VersionSixWithoutContextMigratesWithoutRebuild) {
         R"(INSERT INTO meta VALUES ('identity', '{"device":{"id":"6f1c1a52-8d8c-4c39-a1b6-2a1c6a0f7d10",)"
         R"("name":"a","signing_key":"","transport_key":""},)"
         R"("secret_id":"2b0e7c55-9b0f-4a55-bb2e-6d6f0c3f5a11","has_authority":false}');)";
-    testing::make_fixture(path(), testing::schema_at(6) + identity_row, 6);
+    store::testing::make_fixture(path(), store::testing::schema_at(6) + identity_row, 6);
     Store store = open_store(dir_.path(), storage_.store);
     EXPECT_EQ(read_user_version(store.connection), 11);
     EXPECT_EQ(count(store, "SELECT COUNT(*) FROM nodes"), 0);
@@ -300,7 +296,7 @@ TEST_F(OpenStore, MigrationToTenRebuildsUnderTheContext) {
         e.timestamp = "2024-05-01T10:00:00Z";
         e.entity_id = new_uuid_v4();
         e.event_type = EventType::qso_created;
-        e.payload = model::put_change(testing::sample_qso());
+        e.payload = model::put_change(store::testing::sample_qso());
         auto [signed_event, text] = sign_envelope_event(e, key);
         exec_with_params(store.connection, "INSERT INTO events(id,json) VALUES (?,?)", json::digest_of(signed_event),
                          std::string_view(text));

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,25 +24,20 @@
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "qsl_file/qsl_file.hpp"
+#include "store/support/fixture_db.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::handlers {
 namespace {
 
 namespace fs = std::filesystem;
+using store::testing::file_bytes;
 using testing::kTwoOperatorContacts;
 using testing::logged;
 using testing::Station;
 using testing_support::error_of;
 
 constexpr std::int64_t kFirst = 1714557600;  // the start of contact 0
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A pair the file's claim i may confirm: the other side logged contact i
 // within two minutes, on the band and mode and frequency of the claim, and
@@ -75,7 +69,7 @@ protected:
         const std::string name = handle_qsl_file_name(from.session(), {ids});
         const fs::path path = from.folder() / name;
         EXPECT_EQ(handle_export_qsl(from.session(), {ids, path}), path.string());
-        return read_file(path);
+        return file_bytes(path);
     }
     // Accepts every claim of contact i that has exactly one candidate,
     // which must be the reader's contact i; gives the contacts confirmed,
@@ -132,7 +126,7 @@ TEST_F(QslExchange, FilesBothWaysProveTheExactPairsOnBothSides) {
     const QslFolderReply written = handle_export_qsl_folder(alpha.session(), {alpha_ids, alpha.folder() / "out"});
     ASSERT_EQ(written.files.size(), 1u);
     EXPECT_EQ(fs::path(written.files[0]).filename(), "Q2XYZ_Q3ABC_2024-05-01_2024-05-02.qsl");
-    EXPECT_EQ(read_file(written.files[0]), from_alpha);
+    EXPECT_EQ(file_bytes(written.files[0]), from_alpha);
 
     std::vector<Uuid> expected;
     for (int i = 0; i < kTwoOperatorContacts; ++i)

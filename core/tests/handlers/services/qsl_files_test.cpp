@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,17 @@
 #include "handlers/support/session_fixture.hpp"
 #include "qsl_file/qsl_file.hpp"
 #include "store/settings.hpp"
+#include "store/support/fixture_db.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::handlers {
 namespace {
 
 namespace fs = std::filesystem;
+using store::testing::file_bytes;
 using testing_support::error_of;
 using testing_support::full_error_of;
 using testing_support::claims::contact;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class QslFiles : public testing::SessionTest {
 protected:
@@ -52,7 +46,7 @@ TEST_F(QslFiles, ExportWritesANewFileWithADotQslNameOnly) {
 
     const fs::path path = out() / "Q1AA_Q2BB-P_2024-05-01.qsl";
     EXPECT_EQ(handle_export_qsl(session(), {{a}, path}), path.string());
-    const qsl_file::File file = qsl_file::read_qsl_file(read_file(path));
+    const qsl_file::File file = qsl_file::read_qsl_file(file_bytes(path));
     ASSERT_EQ(file.claims.size(), 1u);
     EXPECT_EQ(file.claims[0].claim.body.counterparty_callsign, "Q2BB/P");
 
@@ -78,7 +72,7 @@ TEST_F(QslFiles, ExportWritesANewFileWithADotQslNameOnly) {
                   handle_export_qsl(session(), {{b}, taken});
               }),
               "Cannot save the file. Choose a new name and a folder you can write to.: File exists (os error 17)");
-    EXPECT_EQ(read_file(taken), "mine");
+    EXPECT_EQ(file_bytes(taken), "mine");
     EXPECT_EQ(claims(), 2);
     // A folder that is not there.
     set_message_language(0);
@@ -99,9 +93,9 @@ TEST_F(QslFiles, TheFolderGetsOneFilePerCorrespondentUnderAFreeName) {
     const std::vector<std::string> expected = {(out() / "Q1AA_DL2XYZ_2024-05-01_2024-05-03-3.qsl").string(),
                                                (out() / "Q1AA_SP1ABC_2024-05-01.qsl").string()};
     EXPECT_EQ(reply.files, expected);
-    EXPECT_EQ(read_file(out() / "Q1AA_DL2XYZ_2024-05-01_2024-05-03.qsl"), "mine");
-    EXPECT_EQ(qsl_file::read_qsl_file(read_file(expected[0])).claims.size(), 2u);
-    EXPECT_EQ(qsl_file::read_qsl_file(read_file(expected[1])).claims.size(), 1u);
+    EXPECT_EQ(file_bytes(out() / "Q1AA_DL2XYZ_2024-05-01_2024-05-03.qsl"), "mine");
+    EXPECT_EQ(qsl_file::read_qsl_file(file_bytes(expected[0])).claims.size(), 2u);
+    EXPECT_EQ(qsl_file::read_qsl_file(file_bytes(expected[1])).claims.size(), 1u);
     EXPECT_EQ(json::to_compact(json::to_value(reply)).rfind(R"({"files":[")", 0), 0u);
     EXPECT_TRUE(handle_export_qsl_folder(session(), {{}, out()}).files.empty());
 
