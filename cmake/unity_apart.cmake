@@ -16,10 +16,6 @@ set(KORVALE_UNITY_APART
   core/bench/write_bench.cpp
   core/tests/cabrillo/writer_test.cpp
   core/tests/cty/survey_test.cpp
-  core/tests/dispatch/contacts/selections_test.cpp
-  core/tests/dispatch/entry_test.cpp
-  core/tests/dispatch/services/qrz_integration_test.cpp
-  core/tests/dispatch/services/reviews_test.cpp
   core/tests/eqsl/send_kill_integration_test.cpp
   core/tests/handlers/contacts/rows_test.cpp
   core/tests/handlers/services/lookup_test.cpp

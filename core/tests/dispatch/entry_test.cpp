@@ -85,7 +85,7 @@ using Entry = testing::SessionTest;
 // mark_confirmation without channels fail at once; each error is a handler
 // failure like any other and shows how the entry treats one.
 TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
-    EXPECT_THROW(run_request(session(), History{}), Error);
+    EXPECT_THROW(run_request(session(), requests::History{}), Error);
     EXPECT_NO_THROW(run_request(session(), Peers{}));
     EXPECT_EQ(changes(), 0);
     EXPECT_THROW(run_request(session(), LinkPeer{}), Error);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace requests;
 using korvale::testing_support::error_of;
-using Fields = std::map<std::string, std::string>;
+using FieldMap = std::map<std::string, std::string>;
 
 ContactSelection by_ids(std::vector<Uuid> ids) { return {SelectedIds{std::move(ids)}}; }
 ContactSelection by_filter(model::LogFilter filter = {}) { return {SelectedByFilter{std::move(filter)}}; }
@@ -34,7 +34,7 @@ public:
                           std::optional<QslRoute> via = std::nullopt, bool dry_run = false) {
         return {by_ids(std::move(ids)), std::move(channels), "2026-10-04", via, dry_run};
     }
-    model::Qso with_fields(int n, Fields fields) {
+    model::Qso with_fields(int n, FieldMap fields) {
         model::Qso q = store::testing::sample_qso(n);
         q.fields = std::move(fields);
         return q;
@@ -77,10 +77,10 @@ TEST_F(SelectionsTest, TheChannelsAreCheckedBeforeTheDateWhichIsReadTrimmed) {
 
 TEST_F(SelectionsTest, MarkingSetsOnlyChannelsNotYetConfirmed) {
     struct Case {
-        Fields before;
+        FieldMap before;
         std::vector<MarkChannel> channels;
         std::optional<QslRoute> via;
-        Fields after;  // equal to before: unchanged
+        FieldMap after;  // equal to before: unchanged
     };
     const Case cases[] = {
         {{{"QSL_RCVD", "y"}}, {MarkChannel::card_received}, QslRoute::direct, {{"QSL_RCVD", "y"}}},

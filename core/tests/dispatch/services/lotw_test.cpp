@@ -15,18 +15,17 @@ namespace {
 using testing_support::error_of;
 using LotwRequests = testing::SessionTest;
 
-std::string compact(const json::Value& v) { return json::write_compact(v); }
-
 TEST_F(LotwRequests, AccountsAndProgramAnswerSnapshotsAndNeverTheSecret) {
     const json::Value snapshot = run_request(session(), requests::SetLotw{" n0abc ", SecretBytes::from_text("pw")});
     EXPECT_EQ(snapshot.kind(), json::Value::Kind::object);
-    EXPECT_EQ(compact(run_request(session(), requests::LotwAccounts{})), R"([{"since":"","user":"N0ABC"}])");
+    EXPECT_EQ(json::write_compact(run_request(session(), requests::LotwAccounts{})),
+              R"([{"since":"","user":"N0ABC"}])");
     EXPECT_EQ(error_of([&] {
                   run_request(session(), requests::SetLotw{"N0 ABC", SecretBytes::from_text("pw")});
               }),
               "Enter the LoTW login — usually your callsign.");
     EXPECT_EQ(run_request(session(), requests::ClearLotw{"N0ABC"}).kind(), json::Value::Kind::object);
-    EXPECT_EQ(compact(run_request(session(), requests::LotwAccounts{})), "[]");
+    EXPECT_EQ(json::write_compact(run_request(session(), requests::LotwAccounts{})), "[]");
     EXPECT_EQ(identities_.backend->size(), 1u);  // the device's own identity only
 
     EXPECT_EQ(run_request(session(), requests::SetTqsl{" /nowhere/tqsl "}).kind(), json::Value::Kind::object);
@@ -35,10 +34,10 @@ TEST_F(LotwRequests, AccountsAndProgramAnswerSnapshotsAndNeverTheSecret) {
     log(q);
     const json::Value view = run_request(
         session(), requests::LotwSending{requests::ContactSelection{requests::SelectedIds{{chosen, new_uuid_v4()}}}});
-    EXPECT_EQ(compact(*view.find("calls")), R"([{"call":"SP5ABC","location":null,"waiting":1}])");
-    EXPECT_EQ(compact(*view.find("chosen")), R"("/nowhere/tqsl")");
+    EXPECT_EQ(json::write_compact(*view.find("calls")), R"([{"call":"SP5ABC","location":null,"waiting":1}])");
+    EXPECT_EQ(json::write_compact(*view.find("chosen")), R"("/nowhere/tqsl")");
     EXPECT_TRUE(view.find("tqsl")->is_null());
-    EXPECT_EQ(compact(*run_request(session(), requests::LotwSending{}).find("calls")),
+    EXPECT_EQ(json::write_compact(*run_request(session(), requests::LotwSending{}).find("calls")),
               R"([{"call":"SP5ABC","location":null,"waiting":2}])");
 
     // Without the program nothing is sent; a listener's logbook never sends.

@@ -24,11 +24,11 @@ namespace korvale::dispatch {
 namespace {
 
 using store::testing::error_of;
+using testing::kQrzKey;
 using testing_support::FakeQrz;
 using testing_support::ScopedEnv;
 using testing_support::TestAuthority;
 
-const std::string kKey = "Qk7f-93Xa-L0gB";
 constexpr std::size_t kLog = 5000;
 
 // Contact i of the generated log: its own call, forty a day, half an hour
@@ -68,7 +68,7 @@ std::vector<Uuid> ids_of(const json::Value& array) {
 class QrzCheckArms : public testing::SessionTest {
 protected:
     json::Value run(requests::Request request) { return run_request(session(), std::move(request)); }
-    void connect() { run(requests::SetQrz{"N0CALL", SecretBytes::from_text(kKey)}); }
+    void connect() { run(requests::SetQrz{"N0CALL", SecretBytes::from_text(kQrzKey)}); }
     std::vector<Uuid> import(std::vector<model::Qso> contacts) {
         store::Store s = open();
         return logbooks::import_qsos_batch(s, std::move(contacts), {});
@@ -87,7 +87,7 @@ protected:
     }
 
     TestAuthority ca_;
-    FakeQrz qrz_{ca_, kKey};
+    FakeQrz qrz_{ca_, kQrzKey};
     ScopedEnv service_{"KORVALE_SERVICE_QRZ_LOGBOOK", qrz_.origin()};
     ScopedEnv ca_file_{"KORVALE_CA_FILE", ca_.ca_file()};
 };

@@ -24,11 +24,11 @@ namespace korvale::dispatch {
 namespace {
 
 using store::testing::error_of;
+using testing::kQrzKey;
 using testing_support::FakeQrz;
 using testing_support::ScopedEnv;
 using testing_support::TestAuthority;
 
-const std::string kKey = "Qk7f-93Xa-L0gB";
 
 class QrzArms : public testing::SessionTest {
 protected:
@@ -49,7 +49,7 @@ protected:
     }
 
     TestAuthority ca_;
-    FakeQrz qrz_{ca_, kKey};
+    FakeQrz qrz_{ca_, kQrzKey};
     ScopedEnv service_{"KORVALE_SERVICE_QRZ_LOGBOOK", qrz_.origin()};
     ScopedEnv ca_file_{"KORVALE_CA_FILE", ca_.ca_file()};
     std::string said_;
@@ -62,7 +62,7 @@ TEST_F(QrzArms, AccountsAndWaitingCount) {
     contact("SP5ABC");
     EXPECT_EQ(json::write_compact(run(requests::QrzWaiting{})), R"({"waiting":0})");
 
-    const json::Value snapshot = run(requests::SetQrz{" n0call ", SecretBytes::from_text(kKey)});
+    const json::Value snapshot = run(requests::SetQrz{" n0call ", SecretBytes::from_text(kQrzKey)});
     EXPECT_TRUE(snapshot.is_object());
     EXPECT_EQ(changes(), 1);
     EXPECT_EQ(json::write_compact(run(requests::QrzAccounts{})), R"(["N0CALL"])");
@@ -92,8 +92,8 @@ TEST_F(QrzArms, KeyNeverLeavesTheSecureStorage) {
               {"STATION_CALLSIGN", "N0CALL"}});
     contact("N0CALL");
     ::testing::internal::CaptureStderr();
-    note(requests::SetQrz{"N0CALL", SecretBytes::from_text(kKey + "x")});  // refused, quoting the key it got
-    note(requests::SetQrz{"N0CALL", SecretBytes::from_text(kKey)});
+    note(requests::SetQrz{"N0CALL", SecretBytes::from_text(kQrzKey + "x")});  // refused, quoting the key it got
+    note(requests::SetQrz{"N0CALL", SecretBytes::from_text(kQrzKey)});
     note(requests::QrzAccounts{});
     note(requests::QrzWaiting{});
     {
@@ -118,7 +118,7 @@ TEST_F(QrzArms, KeyNeverLeavesTheSecureStorage) {
         fetch();
     }
     qrz_.set_switches({.wrong_key = true});
-    note(requests::SetQrz{"SP5ABC", SecretBytes::from_text(kKey)});
+    note(requests::SetQrz{"SP5ABC", SecretBytes::from_text(kQrzKey)});
     note(requests::ClearQrz{"N0CALL"});
     const std::string err = ::testing::internal::GetCapturedStderr();
 
@@ -130,7 +130,7 @@ TEST_F(QrzArms, KeyNeverLeavesTheSecureStorage) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
         if (entry.is_regular_file()) files.push_back(entry.path());
     ASSERT_FALSE(files.empty());
-    for (const std::string& secret : {kKey, std::string("Qk7f93XaL0gB"), std::string("qk7f-93xa-l0gb")}) {
+    for (const std::string& secret : {kQrzKey, std::string("Qk7f93XaL0gB"), std::string("qk7f-93xa-l0gb")}) {
         EXPECT_EQ(err.find(secret), std::string::npos) << secret;
         EXPECT_EQ(said_.find(secret), std::string::npos) << secret;
         for (const auto& file : files) {

@@ -17,12 +17,10 @@ namespace {
 using namespace requests;
 using Reviews = testing::SessionTest;
 
-std::string compact(const json::Value& v) { return json::write_compact(v); }
-
 TEST_F(Reviews, AFreshLogbookHasNone) {
-    EXPECT_EQ(compact(run_request(session(), requests::Reviews{})), "{}");
+    EXPECT_EQ(json::write_compact(run_request(session(), requests::Reviews{})), "{}");
     for (const char* service : {"lotw", "eqsl", "qrz", "dxcc"})
-        EXPECT_EQ(compact(run_request(session(), Review{service})), "null") << service;
+        EXPECT_EQ(json::write_compact(run_request(session(), Review{service})), "null") << service;
     EXPECT_EQ(changes(), 0);
 }
 
@@ -37,11 +35,11 @@ TEST_F(Reviews, StoredReportsAnswerWithTheirTimeAndOpenDecisions) {
         handlers::store_review_report(s.connection, "eqsl", json::parse_value(R"({"unpaired":[1],"ambiguous":[2]})"),
                                       FixedClock(UtcTime{8, 0}));
     }
-    EXPECT_EQ(compact(run_request(session(), requests::Reviews{})),
+    EXPECT_EQ(json::write_compact(run_request(session(), requests::Reviews{})),
               R"({"eqsl":{"at":8,"count":2},"qrz":{"at":100,"count":6}})");
-    EXPECT_EQ(compact(run_request(session(), Review{"eqsl"})),
+    EXPECT_EQ(json::write_compact(run_request(session(), Review{"eqsl"})),
               R"({"answer":{"ambiguous":[2],"unpaired":[1]},"at":8,"count":2})");
-    EXPECT_EQ(compact(run_request(session(), Review{"lotw"})), "null");
+    EXPECT_EQ(json::write_compact(run_request(session(), Review{"lotw"})), "null");
 }
 
 TEST_F(Reviews, OddStoredReportsReadWithDefaults) {
@@ -50,8 +48,8 @@ TEST_F(Reviews, OddStoredReportsReadWithDefaults) {
         store::put_meta_json(s.connection, "review:lotw", R"({"at":"soon"})");
         store::put_meta_json(s.connection, "review:qrz", R"({"at":-5,"answer":{"not_in_log_count":-1}})");
     }
-    EXPECT_EQ(compact(run_request(session(), Review{"lotw"})), R"({"answer":null,"at":0,"count":0})");
-    EXPECT_EQ(compact(run_request(session(), requests::Reviews{})),
+    EXPECT_EQ(json::write_compact(run_request(session(), Review{"lotw"})), R"({"answer":null,"at":0,"count":0})");
+    EXPECT_EQ(json::write_compact(run_request(session(), requests::Reviews{})),
               R"({"lotw":{"at":0,"count":0},"qrz":{"at":-5,"count":0}})");
 }
 
