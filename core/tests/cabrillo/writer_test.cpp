@@ -32,7 +32,7 @@ Qso contact(std::string band = "2m", std::optional<std::uint64_t> hz = 144'300'0
 }
 
 // Poland: entity 269, CQ 15, ITU 28; the United States: entity 291.
-const CountryOf kCountries = [](std::string_view call) -> std::optional<Country> {
+const CountryOf kPolandOrUs = [](std::string_view call) -> std::optional<Country> {
     if (call.starts_with("SP")) return Country{269, 15, 28};
     if (call.starts_with("K") || call.starts_with("N")) return Country{291, 5, 8};
     return std::nullopt;
@@ -40,7 +40,7 @@ const CountryOf kCountries = [](std::string_view call) -> std::optional<Country>
 
 TEST(CabrilloWriter, QsoLines) {
     CabrilloOptions defaults;
-    EXPECT_EQ(cabrillo_qso_line(contact(), defaults, kCountries),
+    EXPECT_EQ(cabrillo_qso_line(contact(), defaults, kPolandOrUs),
               "QSO:   144 PH 2024-06-01 1205 N0CALL        59             N1CALL        59");
 
     Qso cw = contact("20m", 14'025'000, "CW");
@@ -48,7 +48,7 @@ TEST(CabrilloWriter, QsoLines) {
     CabrilloOptions o;
     o.number = o.cq_zone = o.spaced = true;
     o.pad = 3;
-    EXPECT_EQ(cabrillo_qso_line(cw, o, kCountries),
+    EXPECT_EQ(cabrillo_qso_line(cw, o, kPolandOrUs),
               "QSO: 14025 CW 2024-06-01 1205 N0CALL        599 007 15     N1CALL        599 012 14");
 
     // The frequency column: label, kHz, band edge, or nothing.
@@ -68,14 +68,14 @@ TEST(CabrilloWriter, QsoLines) {
         {contact("2m", 145'500'000, "fm"), "QSO:   144 FM"},
     };
     for (const auto& [q, start] : columns) {
-        const std::string line = cabrillo_qso_line(q, defaults, kCountries);
+        const std::string line = cabrillo_qso_line(q, defaults, kPolandOrUs);
         EXPECT_TRUE(line.starts_with(start)) << line;
     }
-    EXPECT_NE(cabrillo_qso_line(contact("20m", 14'200'000, ""), defaults, kCountries).find("N0CALL        599 "),
+    EXPECT_NE(cabrillo_qso_line(contact("20m", 14'200'000, ""), defaults, kPolandOrUs).find("N0CALL        599 "),
               std::string::npos);
     Qso short_time = contact();
     short_time.start_utc = "2024-06-01T1";
-    EXPECT_TRUE(cabrillo_qso_line(short_time, defaults, kCountries).starts_with("QSO:   144 PH 2024-06-01 0000 "));
+    EXPECT_TRUE(cabrillo_qso_line(short_time, defaults, kPolandOrUs).starts_with("QSO:   144 PH 2024-06-01 0000 "));
 }
 
 TEST(CabrilloWriter, SentExchange) {
@@ -111,7 +111,7 @@ TEST(CabrilloWriter, SentExchange) {
         q.fields = c.fields;
         q.my_gridsquare = c.my_grid;
         q.station_callsign = c.station;
-        EXPECT_EQ(cabrillo_sent_exchange(q, c.options, kCountries), c.exchange) << c.exchange;
+        EXPECT_EQ(cabrillo_sent_exchange(q, c.options, kPolandOrUs), c.exchange) << c.exchange;
     }
 }
 
@@ -173,7 +173,7 @@ TEST(CabrilloWriter, HeaderLines) {
     o.name = std::string(100, 'n');
     o.email = "a@b.c";
     o.club = "  Klub   Łódź ";
-    EXPECT_EQ(write_cabrillo(contacts, " test-cw ", o, kCountries),
+    EXPECT_EQ(write_cabrillo(contacts, " test-cw ", o, kPolandOrUs),
               "START-OF-LOG: 3.0\r\n"
               "CONTEST: TEST-CW\r\n"
               "CALLSIGN: N0CALL\r\n"
@@ -206,13 +206,13 @@ TEST(CabrilloWriter, HeaderLines) {
         single.category_transmitter = "ONE";
         single.category_band = "6 m";
         single.category_mode = "PH";
-        const std::string log = write_cabrillo(contacts, "X", single, kCountries);
+        const std::string log = write_cabrillo(contacts, "X", single, kPolandOrUs);
         EXPECT_EQ(log.find("CATEGORY-TRANSMITTER"), std::string::npos) << op;
         EXPECT_EQ(log.find("CATEGORY-BAND"), std::string::npos) << op;
         EXPECT_EQ(log.find("CATEGORY-MODE"), std::string::npos) << op;
         EXPECT_EQ(log.find("\r\n\r\n"), std::string::npos) << op;
     }
-    EXPECT_EQ(write_cabrillo({}, "x", CabrilloOptions{}, kCountries),
+    EXPECT_EQ(write_cabrillo({}, "x", CabrilloOptions{}, kPolandOrUs),
               "START-OF-LOG: 3.0\r\nCONTEST: X\r\nCALLSIGN: \r\nCREATED-BY: korvale 0.48.1\r\nEND-OF-LOG:\r\n");
 }
 
@@ -223,7 +223,7 @@ TEST(CabrilloWriter, OperatorsLinesHoldAtMost75Bytes) {
         q.operator_ = "SP" + std::to_string(1000 + i);
         contacts.push_back(q);
     }
-    const std::string log = write_cabrillo(contacts, "X", CabrilloOptions{}, kCountries);
+    const std::string log = write_cabrillo(contacts, "X", CabrilloOptions{}, kPolandOrUs);
     EXPECT_NE(log.find("OPERATORS: SP1000 SP1001 SP1002 SP1003 SP1004 SP1005 SP1006 SP1007 SP1008 SP1009\r\n"
                        "OPERATORS: SP1010 SP1011"),
               std::string::npos)
@@ -278,7 +278,7 @@ TEST_F(CabrilloLog, WritesTheSessionAndItsFile) {
     const std::string path = (dir_ / "log.cbr").string();
     std::ofstream(path) << "old";
     const CabrilloReply reply =
-        cabrillo_log(current_, " Test-CW ", "2024-06-01T12:05:00Z", CabrilloOptions{}, path, kCountries);
+        cabrillo_log(current_, " Test-CW ", "2024-06-01T12:05:00Z", CabrilloOptions{}, path, kPolandOrUs);
     EXPECT_EQ(reply.count, 2u);
     EXPECT_EQ(reply.unanswered, 1u);
     EXPECT_EQ(reply.file_name, "SP5ABC-P.cbr");

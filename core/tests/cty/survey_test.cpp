@@ -14,12 +14,12 @@ namespace {
 
 using namespace cty::testing;
 
-constexpr std::string_view kFixture =
+constexpr std::string_view kSurveyTable =
     "SP,Poland,269,EU,15,28,52.28,-18.67,-1.0,SP SQ;\r\n"
     "DL,Fed. Rep. of Germany,230,EU,14,28,51.00,-10.00,-1.0,DL;\r\n";
 
-const CountryTable& fixture() {
-    static const CountryTable t = parse_country_table(kFixture);
+const CountryTable& survey_table() {
+    static const CountryTable t = parse_country_table(kSurveyTable);
     return t;
 }
 const DxccNames kNames{{"230", "FEDERAL REPUBLIC OF GERMANY"}, {"269", "POLAND"}};
@@ -43,7 +43,7 @@ model::QsoView view(std::uint8_t n, model::Change change, bool deleted = false, 
 model::QsoView view(std::uint8_t n, model::Qso q) { return view(n, model::put_change(std::move(q))); }
 
 SurveyResult survey(const std::vector<model::QsoView>& views) {
-    return survey_contacts(views, fixture(), kNames, "2001-02-03");
+    return survey_contacts(views, survey_table(), kNames, "2001-02-03");
 }
 
 

@@ -28,7 +28,7 @@ using testing_support::FakeEqsl;
 using testing_support::PeerProcess;
 using testing_support::TestAuthority;
 
-const std::string kPassword = "Kill & Send/Pass";
+const std::string kSendPassword = "Kill & Send/Pass";
 constexpr int kContacts = 120;
 
 TEST(EqslSendKilled, NothingIsMarkedAndTheNextSendCompletesTheLog) {
@@ -37,8 +37,8 @@ TEST(EqslSendKilled, NothingIsMarkedAndTheNextSendCompletesTheLog) {
     store::Store s = logbooks::init_store(folder, "shack", true, platform::system_identity_store());
     TestAuthority ca;
     FakeEqsl fake(ca);
-    fake.add_account("SP5ABC", kPassword);
-    set_eqsl(s, "SP5ABC", SecretBytes::from_text(kPassword), "Home");
+    fake.add_account("SP5ABC", kSendPassword);
+    set_eqsl(s, "SP5ABC", SecretBytes::from_text(kSendPassword), "Home");
     for (int i = 0; i < kContacts; ++i) {
         model::Qso q = store::testing::sample_qso(i);
         q.start_utc = fmt::format("2024-05-{:02}T10:{:02}:00Z", 1 + i / 60, i % 60);
@@ -77,7 +77,7 @@ TEST(EqslSendKilled, NothingIsMarkedAndTheNextSendCompletesTheLog) {
     EXPECT_EQ(fake.taken("SP5ABC").size(), static_cast<std::size_t>(kContacts));
     EXPECT_EQ(eqsl_waiting(s), (EqslWaiting{0, 0}));
 
-    for (const std::string& form : {kPassword, std::string("Kill+%26+Send%2FPass")}) {
+    for (const std::string& form : {kSendPassword, std::string("Kill+%26+Send%2FPass")}) {
         EXPECT_EQ(printed.find(form), std::string::npos);
         EXPECT_EQ(testing::all_files(folder).find(form), std::string::npos);
     }

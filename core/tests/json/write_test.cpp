@@ -268,8 +268,8 @@ TEST(JsonWrite, MapsComeInEachWritersOrder) {
             id.bytes[0] = static_cast<std::uint8_t>(255 - n);
             m.ids[id] = n;
         }
-        EXPECT_EQ(to_canonical(m), write_canonical(to_tree(m))) << testing::PrintToString(keys);
-        EXPECT_EQ(sorted(m), write_compact(to_value(m))) << testing::PrintToString(keys);
+        EXPECT_EQ(to_canonical(m), write_canonical(to_tree(m))) << ::testing::PrintToString(keys);
+        EXPECT_EQ(sorted(m), write_compact(to_value(m))) << ::testing::PrintToString(keys);
     }
     EXPECT_EQ(to_canonical(std::map<std::string, int>{{"a", 1}, {"a!", 2}, {"a#", 3}}), R"({"a!":2,"a":1,"a#":3})");
 }

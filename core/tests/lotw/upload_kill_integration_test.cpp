@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
 
-const std::string kPassword = "Lotw;Hasło&7788 -l";
+const std::string kUploadPassword = "Lotw;Hasło&7788 -l";
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -130,12 +130,12 @@ TEST_F(LotwUploadRun, ThePasswordStaysInTheSecureStorage) {
         }
     };
     note([&] {
-        set_lotw(s(), "n0abc", SecretBytes::from_text("first " + kPassword));
-        set_lotw(s(), "N0ABC", SecretBytes::from_text(kPassword));
+        set_lotw(s(), "n0abc", SecretBytes::from_text("first " + kUploadPassword));
+        set_lotw(s(), "N0ABC", SecretBytes::from_text(kUploadPassword));
         return lotw_accounts(s().connection);
     });
     note([&] {
-        set_lotw(s(), "N0ABC", SecretBytes::from_text(kPassword + std::string(200, 'x')));
+        set_lotw(s(), "N0ABC", SecretBytes::from_text(kUploadPassword + std::string(200, 'x')));
         return 0;
     });
     contact("A1AAA");
@@ -143,7 +143,7 @@ TEST_F(LotwUploadRun, ThePasswordStaysInTheSecureStorage) {
     note([&] { return lotw_sending(s(), std::nullopt); });
     note([&] { return send({{"A1AAA", "A"}, {"C1CCC", "C"}}); });
     const Account account = load_lotw_accounts(s().connection).at("N0ABC");
-    EXPECT_EQ(identities_->load(account.secret).text(), kPassword);
+    EXPECT_EQ(identities_->load(account.secret).text(), kUploadPassword);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(said.find("LoTW odrzuci"), std::string::npos) << said;
 
@@ -151,7 +151,7 @@ TEST_F(LotwUploadRun, ThePasswordStaysInTheSecureStorage) {
     for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
         if (entry.is_regular_file()) files.push_back(entry.path());
     ASSERT_GE(files.size(), 4u);
-    for (const std::string& secret : {kPassword, std::string("Lotw;Has")}) {
+    for (const std::string& secret : {kUploadPassword, std::string("Lotw;Has")}) {
         EXPECT_EQ(err.find(secret), std::string::npos);
         EXPECT_EQ(said.find(secret), std::string::npos);
         for (const fs::path& file : files) EXPECT_EQ(slurp(file).find(secret), std::string::npos) << file;

@@ -13,7 +13,6 @@
 namespace korvale::model {
 namespace {
 
-using testing_support::error_of;
 
 TEST(ExportRecipe, Checks) {
     const auto base = ExportRule{"pota-upload", "Upload", OutputFormat::adif, {GroupBy::station_call}, {}};
@@ -89,7 +88,7 @@ TEST(ExportManifest, Lists) {
                                              R"("digest":"x","source_ids":[")" + id + R"("]}])");
     EXPECT_EQ(files.at(0).records, 2u);
     EXPECT_EQ(read_export_issue_list(std::string(R"([[")") + id + R"(","","missing"]])").at(0).reason, "missing");
-    EXPECT_TRUE(error_of([&] {
+    EXPECT_TRUE(testing_support::error_of([&] {
                     read_export_issue_list(R"([{"id":"x","call":"","reason":""}])");
                 }).starts_with("UUID parsing failed: "));
 }

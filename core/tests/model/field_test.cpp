@@ -96,5 +96,9 @@ TEST(FieldRecords, WritersKeepTheirMemberOrder) {
     EXPECT_EQ(json::from_text<Draft>(compact), d);
 }
 
+#undef DRAFT_MEMBERS
+#undef ACTIVATION_MEMBERS
+#undef ID
+
 }  // namespace
 }  // namespace korvale::model

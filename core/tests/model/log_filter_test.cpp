@@ -36,12 +36,12 @@ Qso contact(std::string call, std::string band, std::string mode, std::string gr
 // Views numbered by their id's last byte. 4, 5 and 6 hold no current
 // contact (trash, conflict, a live confirm change); 4's content would match
 // the text queries if it were looked at.
-struct Log {
+struct FilterLog {
     std::vector<QsoView> views;
     std::set<Uuid> new_ones{id_of(2), id_of(4)};
     ConfirmationLabels labels{{id_of(5), {"Plik"}}, {id_of(7), {"QRZ"}}};
 
-    Log() {
+    FilterLog() {
         Qso a = contact("SP5XYZ", "20m", "SSB", "JO91", "2024-05-17T23:59:00Z");
         a.station_callsign = "DL1ABC";
         a.comment = "ŁÓDŹ";
@@ -147,13 +147,13 @@ TEST(LogFilter, EveryRule) {
         {"an empty activity: no field or an empty one", no_profile, with({2, 3, 7, 8}, without_contact)},
         {"a profile id in upper case", profile_upper, with({1}, without_contact)},
     };
-    const Log log;
+    const FilterLog log;
     for (const auto& c : cases) EXPECT_EQ(log.matching(c.filter), c.expected) << c.name;
 }
 
 TEST(LogFilter, JudgesTheContactGivenForAView) {
     // the trash page judges a trashed view by its remembered content
-    const Log log;
+    const FilterLog log;
     const QsoView& trashed = log.views[3];
     const Qso& remembered = *log.views[0].variants[0].change.contact();
     const LogFilter f = query("sp5xyz");
@@ -172,7 +172,7 @@ TEST(LogFilter, JudgesTheContactGivenForAView) {
 }
 
 TEST(RowsFilter, FacetsOnCurrentOrGivenContacts) {
-    const Log log;
+    const FilterLog log;
     std::vector<SharedView> views;
     for (const QsoView& v : log.views) views.push_back(std::make_shared<const QsoView>(v));
     std::map<Uuid, Qso> remembered{{id_of(4), contact("X", "40m", "CW", "", "2024-01-01T00:00:00Z")}};

@@ -17,11 +17,11 @@ std::string with_required(const std::string& rest) {
     return "{" + kRequired + R"(,"band":"20m","mode":"SSB")" + rest + "}";
 }
 
-std::string text_error(const std::string& text) {
+std::string qso_text_error(const std::string& text) {
     return testing::error_of([&] { json::from_text<Qso>(text); });
 }
 
-std::string value_error(const std::string& text) {
+std::string qso_value_error(const std::string& text) {
     return testing::error_of([&] { json::from_buffered<Qso>(json::parse_value(text)); });
 }
 
@@ -80,18 +80,18 @@ TEST(QsoJsonRead, ErrorsFromText) {
         {"null", "invalid type: null, expected struct Qso at line 1 column 4"},
         {with_required("") + " x", "trailing characters at line 1 column 128"},
     };
-    for (const Case& c : cases) EXPECT_EQ(text_error(c.input), c.expected) << c.input;
+    for (const Case& c : cases) EXPECT_EQ(qso_text_error(c.input), c.expected) << c.input;
 }
 
 TEST(QsoJsonRead, ParsedValueKeepsLastOfRepeatedKey) {
     const std::string repeated = "{" + kRequired + R"(,"band":"20m","band":"40m","mode":"SSB"})";
     EXPECT_EQ(json::from_buffered<Qso>(json::parse_value(repeated)).band, "40m");
-    EXPECT_EQ(value_error(with_required(R"(,"submode":"")") + ""), "ok");
-    EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h",null,"","","","",[],"",{},1])"),
+    EXPECT_EQ(qso_value_error(with_required(R"(,"submode":"")") + ""), "ok");
+    EXPECT_EQ(qso_value_error(R"(["a","b","c","d",null,"f","g","h",null,"","","","",[],"",{},1])"),
               "invalid length 17, expected 16 elements in sequence");
-    EXPECT_EQ(value_error(R"(["a","b","c","d",null,"f","g","h"])"),
+    EXPECT_EQ(qso_value_error(R"(["a","b","c","d",null,"f","g","h"])"),
               "invalid length 8, expected struct Qso with 16 elements");
-    EXPECT_EQ(value_error(with_required(R"(,"frequency_hz":-5)")), "invalid value: integer `-5`, expected u64");
+    EXPECT_EQ(qso_value_error(with_required(R"(,"frequency_hz":-5)")), "invalid value: integer `-5`, expected u64");
     const Qso q = json::from_buffered<Qso>(
         json::parse_value(with_required(R"(,"references":[{"program":"P","code":"C","side":{"remote":{}}}])")));
     EXPECT_EQ(q.references.at(0).side, Side::remote);

@@ -13,7 +13,7 @@ namespace {
 
 using testing::error_of;
 
-const Uuid kId = *parse_uuid("f81d4fae-7dec-11d0-a765-00a0c91e6bf6");
+const Uuid kSelectedId = *parse_uuid("f81d4fae-7dec-11d0-a765-00a0c91e6bf6");
 
 ExportSelection with_ids(std::optional<std::vector<Uuid>> ids) {
     ExportSelection s;
@@ -29,7 +29,7 @@ TEST(ExportSelection, ReadsFromTextAndValue) {
     ExportSelection full;
     full.station_callsign = "sp5abc";  // nothing is upper-cased or trimmed
     full.activity_ids = {"a", ""};
-    full.qso_ids = std::vector<Uuid>{kId};
+    full.qso_ids = std::vector<Uuid>{kSelectedId};
     full.filter.confirmed_only = true;
     full.filter.bands = {"20m"};
     full.filter.end_utc = "2024-01-01T00:00:00Z";
@@ -116,7 +116,7 @@ TEST(ExportSelection, WritesEveryMemberInEachForm) {
     EXPECT_EQ(
         json::write_compact(export_selection_to_value({})),
         R"({"activity_ids":[],"filter":{"bands":[],"end_utc":null,"modes":[],"start_utc":null},"qso_ids":null,"station_callsign":""})");
-    EXPECT_EQ(export_selection_to_pretty(with_ids(std::vector<Uuid>{kId})),
+    EXPECT_EQ(export_selection_to_pretty(with_ids(std::vector<Uuid>{kSelectedId})),
               "{\n  \"station_callsign\": \"\",\n  \"activity_ids\": [],\n  \"qso_ids\": [\n"
               "    \"f81d4fae-7dec-11d0-a765-00a0c91e6bf6\"\n  ],\n  \"filter\": {\n    \"bands\": [],\n"
               "    \"modes\": [],\n    \"start_utc\": null,\n    \"end_utc\": null\n  }\n}");
@@ -136,7 +136,7 @@ TEST(ExportSelection, WritesEveryMemberInEachForm) {
 }
 
 TEST(QslSelection, ReadsAndRefuses) {
-    const QslSelection expected{"d", kId, {"h1", "h2"}};
+    const QslSelection expected{"d", kSelectedId, {"h1", "h2"}};
     for (const char* json :
          {R"({"expected_heads":["h1","h2"],"digest":"d","qso":"f81d4fae-7dec-11d0-a765-00a0c91e6bf6"})",
           R"(["d","f81d4fae-7dec-11d0-a765-00a0c91e6bf6",["h1","h2"]])"})

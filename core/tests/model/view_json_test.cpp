@@ -13,12 +13,12 @@
 namespace korvale::model {
 namespace {
 
-const std::string kId = "00000000-0000-4000-8000-000000000001";
+const std::string kViewId = "00000000-0000-4000-8000-000000000001";
 const std::string kQso = R"({"station_callsign":"A","call":"B","operator":"C","start_utc":"D","band":"E","mode":"F"})";
 
 using testing::error_of;
 
-struct Case {
+struct ErrorCase {
     std::string input;
     std::string text;      // from text, with position
     std::string buffered;  // from a parsed value; empty: as text without position
@@ -29,9 +29,9 @@ std::string without_position(const std::string& s) {
     return at == std::string::npos ? s : s.substr(0, at);
 }
 
-void check_both(const std::vector<Case>& cases, const std::function<void(std::string_view)>& from_text,
+void check_both(const std::vector<ErrorCase>& cases, const std::function<void(std::string_view)>& from_text,
                 const std::function<void(const json::Value&)>& from_value) {
-    for (const Case& c : cases) {
+    for (const ErrorCase& c : cases) {
         EXPECT_EQ(error_of([&] { from_text(c.input); }), c.text) << c.input;
         const std::string expected = c.buffered.empty() ? without_position(c.text) : c.buffered;
         EXPECT_EQ(error_of([&] { from_value(json::parse_value(c.input)); }), expected) << c.input;
@@ -39,7 +39,7 @@ void check_both(const std::vector<Case>& cases, const std::function<void(std::st
 }
 
 TEST(ChangeJson, ReadsEitherMemberOrderAndArrays) {
-    const std::vector<Case> cases{
+    const std::vector<ErrorCase> cases{
         {R"({"kind":"delete"})", "ok", ""},
         {R"({"kind":"delete","qso":null})", "ok", ""},
         {R"({"qso":null,"kind":"delete"})", "ok", ""},
@@ -124,9 +124,9 @@ TEST(ChangeJson, EveryKindRoundTrips) {
 }
 
 TEST(ErasedEventJson, PurgeListElements) {
-    const std::string base = R"({"digest":"d","event_id":")" + kId + R"(","device_id":")" + kId +
-                             R"(","sequence":1,"entity_id":")" + kId + R"(")";
-    const std::string ids = R"("d",")" + kId + R"(",")" + kId + R"(",1,")" + kId + R"(")";
+    const std::string base = R"({"digest":"d","event_id":")" + kViewId + R"(","device_id":")" + kViewId +
+                             R"(","sequence":1,"entity_id":")" + kViewId + R"(")";
+    const std::string ids = R"("d",")" + kViewId + R"(",")" + kViewId + R"(",1,")" + kViewId + R"(")";
     const std::vector<std::pair<std::string, std::string>> cases{
         {base + R"(,"parents":[],"kind":"put"})", "ok"},
         {base + R"(,"previous_event_hash":null,"previous_event_hash":null,"parents":[],"kind":"put"})",
@@ -155,7 +155,7 @@ TEST(ErasedEventJson, PurgeListElements) {
 }
 
 TEST(ConfirmationJson, FormsAndOmissions) {
-    const std::vector<Case> cases{
+    const std::vector<ErrorCase> cases{
         {R"({"channel":"lotw_rcvd","fields":{}})", "ok", ""},
         {R"({"fields":{}})", "missing field `channel` at line 1 column 13", ""},
         {R"({"channel":"c","fields":{},"matched":null})", "ok", ""},
@@ -195,27 +195,27 @@ TEST(ConfirmationJson, FormsAndOmissions) {
 }
 
 TEST(QsoViewJson, ReadingRules) {
-    const std::string head = R"({"id":")" + kId + R"(","deleted":false,"conflict":false,"variants":[)";
-    const std::vector<Case> cases{
+    const std::string head = R"({"id":")" + kViewId + R"(","deleted":false,"conflict":false,"variants":[)";
+    const std::vector<ErrorCase> cases{
         {head + R"(],"extra":{"a":[1,{"b":null}]}})", "ok", ""},
-        {R"({"id":")" + kId + R"(","deleted":0,"conflict":false,"variants":[]})",
+        {R"({"id":")" + kViewId + R"(","deleted":0,"conflict":false,"variants":[]})",
          "invalid type: integer `0`, expected a boolean at line 1 column 56", ""},
-        {R"({"id":")" + kId + R"(","deleted":"false","conflict":false,"variants":[]})",
+        {R"({"id":")" + kViewId + R"(","deleted":"false","conflict":false,"variants":[]})",
          "invalid type: string \"false\", expected a boolean at line 1 column 62", ""},
         {R"({"id":1,"deleted":false,"conflict":false,"variants":[]})",
          "invalid type: integer `1`, expected a formatted UUID string at line 1 column 7", ""},
-        {R"(["{)" + kId + R"(}",false,true,[]])", "ok", ""},
-        {R"([")" + kId + R"(",false,true])",
+        {R"(["{)" + kViewId + R"(}",false,true,[]])", "ok", ""},
+        {R"([")" + kViewId + R"(",false,true])",
          "invalid length 3, expected struct QsoView with 5 elements at line 1 column 51", ""},
         {head + R"(],"stale":null})", "invalid type: null, expected a sequence at line 1 column 104",
          "invalid type: unit value, expected a sequence"},
         {head + R"({"head":"h","change":{"kind":"delete"}}]})", "missing field `author` at line 1 column 129", ""},
         {head + R"({"change":{"kind":"delete"}}]})", "missing field `head` at line 1 column 118", ""},
-        {head + R"(["h",")" + kId + R"("]]})",
+        {head + R"(["h",")" + kViewId + R"("]]})",
          "invalid length 2, expected struct Variant with 3 elements at line 1 column 134", ""},
-        {head + R"({"head":"h","author":")" + kId + R"(","change":{"kind":"put"},"x":[]}]})",
+        {head + R"({"head":"h","author":")" + kViewId + R"(","change":{"kind":"put"},"x":[]}]})",
          "missing field `qso` at line 1 column 173", ""},
-        {R"({"id":")" + kId + R"(","deleted":false,"deleted":false,"conflict":false,"variants":[]})",
+        {R"({"id":")" + kViewId + R"(","deleted":false,"deleted":false,"conflict":false,"variants":[]})",
          "duplicate field `deleted` at line 1 column 70", "ok"},
     };
     check_both(
@@ -251,16 +251,16 @@ TEST(QsoViewJson, WritersRoundTripAndCanonicalOrder) {
 }
 
 TEST(ViewRow, StableAcrossInputFormsAndStates) {
-    const std::string a = R"({"id":")" + kId + R"(","deleted":false,"conflict":false,"variants":[],"stale":[]})";
+    const std::string a = R"({"id":")" + kViewId + R"(","deleted":false,"conflict":false,"variants":[],"stale":[]})";
     const std::string b =
         R"({"variants":[],"conflict":false,"ignored":{"x":1},"deleted":false,"id":"{00000000-0000-4000-8000-000000000001}"})";
     const ViewRow ra = view_row(json::from_text<QsoView>(a));
     const ViewRow rb = view_row(json::from_text<QsoView>(b));
-    EXPECT_EQ(ra.json, R"({"conflict":false,"deleted":false,"id":")" + kId + R"(","variants":[]})");
+    EXPECT_EQ(ra.json, R"({"conflict":false,"deleted":false,"id":")" + kViewId + R"(","variants":[]})");
     EXPECT_EQ(ra.json, rb.json);
     EXPECT_EQ(ra.digest, sha256_hex(ra.json));
     EXPECT_EQ(ra.digest, rb.digest);
-    EXPECT_EQ(ra.id, kId);
+    EXPECT_EQ(ra.id, kViewId);
 
     QsoView v = sample_view();
     const std::vector<std::tuple<bool, bool, int>> states{
@@ -288,7 +288,8 @@ TEST(HeadDigest, KeepsEveryTextAsGiven) {
         EXPECT_TRUE(head == std::string_view(text)) << text;
         EXPECT_EQ(head.empty(), text.empty());
         EXPECT_EQ(head, HeadDigest(text));
-        const std::string wire = R"({"head":")" + text + R"(","author":")" + kId + R"(","change":{"kind":"delete"}})";
+        const std::string wire =
+            R"({"head":")" + text + R"(","author":")" + kViewId + R"(","change":{"kind":"delete"}})";
         const Variant v = json::from_text<Variant>(wire);
         EXPECT_EQ(v.head, text);
         EXPECT_NE(json::write_compact(json::to_value(v)).find(R"("head":")" + text + '"'), std::string::npos) << text;
@@ -304,7 +305,7 @@ TEST(HeadDigest, KeepsEveryTextAsGiven) {
     EXPECT_TRUE(HeadDigest(digest).holds_digest());
     EXPECT_FALSE(HeadDigest(upper).holds_digest());
     for (const std::string& text : {digest, std::string("a\"b\\c\n")}) {
-        Variant v = json::from_text<Variant>(R"({"head":"","author":")" + kId + R"(","change":{"kind":"delete"}})");
+        Variant v = json::from_text<Variant>(R"({"head":"","author":")" + kViewId + R"(","change":{"kind":"delete"}})");
         v.head = HeadDigest(text);
         const std::string written = R"("head":)" + json::to_compact(text);
         EXPECT_NE(json::to_compact(v).find(written), std::string::npos) << text;
@@ -312,7 +313,7 @@ TEST(HeadDigest, KeepsEveryTextAsGiven) {
         EXPECT_EQ(json::from_text<Variant>(json::to_canonical(v)), v);
     }
     EXPECT_EQ(error_of([&] {
-                  json::from_text<Variant>(R"({"head":1,"author":")" + kId + R"(","change":{"kind":"delete"}})");
+                  json::from_text<Variant>(R"({"head":1,"author":")" + kViewId + R"(","change":{"kind":"delete"}})");
               }),
               "invalid type: integer `1`, expected a string at line 1 column 9");
 }

@@ -184,7 +184,7 @@ TEST(Session, DeadlinesOnAFakeClock) {
     };
     int row = 0;
     for (const auto& steps : steps_table) {
-        SCOPED_TRACE(testing::Message() << "row " << row++);
+        SCOPED_TRACE(::testing::Message() << "row " << row++);
         FakeMonotonicClock clock;
         auto p = session_pair(clock);
         const Instant start = clock.now_ns();

@@ -35,7 +35,7 @@ std::string page(std::uint64_t first_logid, std::size_t n) {
 }
 
 // Answers the scripted replies in order; an empty script ends the data.
-struct Scripted {
+struct ScriptedFetch {
     std::deque<std::string> replies;
     std::vector<std::string> options;
     QrzLogbookService service() {
@@ -62,7 +62,7 @@ protected:
     std::string fetch_error(std::optional<std::string_view> station = std::nullopt) {
         return error_of([&] { fetch(station); });
     }
-    Scripted script_;
+    ScriptedFetch script_;
     FakeMonotonicClock clock_;
     QrzDeadline later_ = QrzDeadline::in(std::chrono::seconds(600), clock_);
 };

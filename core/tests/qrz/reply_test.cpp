@@ -102,10 +102,10 @@ TEST_F(English, RequestSendsKeyActionAndOneMoreField) {
     EXPECT_EQ(error_of([&] { qrz_request(service, "K", "STATUS"); }), "The QRZ response is too large.");
 }
 
-const std::string kKey = "AB12-CD34-EF56";
+const std::string kReplyKey = "AB12-CD34-EF56";
 
 // The judged reply's message, "ok" for a success.
-std::string judged(const QrzReply& reply, const std::string& key = kKey) {
+std::string judged(const QrzReply& reply, const std::string& key = kReplyKey) {
     return error_of([&] { qrz_result_error(reply, key); }, "ok");
 }
 

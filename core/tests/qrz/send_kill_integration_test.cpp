@@ -27,7 +27,7 @@ using testing_support::FakeQrz;
 using testing_support::PeerProcess;
 using testing_support::TestAuthority;
 
-const std::string kKey = "Kill-7788-Send";
+const std::string kSendKey = "Kill-7788-Send";
 constexpr std::size_t kContacts = 12;
 
 std::size_t inserts(const FakeQrz& qrz) {
@@ -42,9 +42,9 @@ TEST(QrzSendKilled, OnlyWhatQrzAnsweredForIsMarkedAndTheNextCheckFindsTheRest) {
     const auto identities = platform::system_identity_store();
     store::Store s = logbooks::init_store(folder, "shack", true, identities);
     TestAuthority ca;
-    FakeQrz fake(ca, kKey);
+    FakeQrz fake(ca, kSendKey);
     const QrzLogbookService service = qrz_logbook_service(http::curl_client_trusting(ca.ca_file()), fake.origin());
-    set_qrz(s, service, "N0CALL", SecretBytes::from_text(kKey));
+    set_qrz(s, service, "N0CALL", SecretBytes::from_text(kSendKey));
 
     // A contact every ten days: each a window of its own, so each send is a
     // fetch, an insert and a fetch of the confirmed entries.

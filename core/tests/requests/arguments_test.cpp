@@ -12,7 +12,7 @@ namespace korvale::requests {
 namespace {
 
 template <class F>
-std::string outcome(F&& read) {
+std::string read_outcome(F&& read) {
     try {
         read();
         return "ok";
@@ -42,7 +42,7 @@ TEST(SyncPreferencesText, ReadsTheStoredSettingStrictly) {
         {R"(null)", "invalid type: null, expected struct SyncPreferences at line 1 column 4"},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(outcome([&] { (void)sync_preferences_from_text(r.text); }), r.outcome) << r.text;
+        EXPECT_EQ(read_outcome([&] { (void)sync_preferences_from_text(r.text); }), r.outcome) << r.text;
 }
 
 TEST(SyncPreferencesText, IsWrittenCompactInDeclarationOrder) {
@@ -77,7 +77,7 @@ TEST(MapPartArgument, ReadsRangesAndGlyphs) {
         {R"(["glyphs"])", "invalid length 0, expected struct variant Part::Glyphs with 2 elements"},
         {R"(["range",0,1,2])", "invalid length 3, expected 2 elements in sequence"},
     };
-    for (const auto& r : rows) EXPECT_EQ(outcome([&] { (void)read(r.text); }), r.outcome) << r.text;
+    for (const auto& r : rows) EXPECT_EQ(read_outcome([&] { (void)read(r.text); }), r.outcome) << r.text;
 }
 
 }  // namespace

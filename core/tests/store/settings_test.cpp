@@ -18,15 +18,15 @@ namespace {
 using testing::at;
 using testing::error_of;
 
-constexpr std::string_view kDevice = "99999999-8888-4777-a666-555555555555";
+constexpr std::string_view kSettingsDevice = "99999999-8888-4777-a666-555555555555";
 
 model::SettingRecord setting(std::string key, std::string value, std::string updated_at = "2026-03-05T14:07:09.120Z") {
-    return {*parse_uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), std::move(key), *parse_uuid(kDevice),
+    return {*parse_uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), std::move(key), *parse_uuid(kSettingsDevice),
             std::move(updated_at), std::move(value)};
 }
 
 TEST(ValidateLogbookSetting, RefusesEachRuleInOrder) {
-    const std::string device(kDevice);
+    const std::string device(kSettingsDevice);
     const std::string other = "11111111-2222-4333-8444-555555555555";
     const std::string program = "program:" + std::string(64, 'a') + ":SP5ABC/P";
     const struct {
@@ -79,7 +79,7 @@ TEST(SettingEnvelope, SignatureAndDigestVectors) {
     // the tag, a zero byte and the canonical body.
     const std::string seed = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
     const SignedSetting envelope =
-        sign_envelope_setting(setting("device_name:" + std::string(kDevice), "Stacja \x01 w Łodzi"), seed);
+        sign_envelope_setting(setting("device_name:" + std::string(kSettingsDevice), "Stacja \x01 w Łodzi"), seed);
     EXPECT_EQ(envelope.signer, "79b5562e8fe654f94078b112e8a98ba7901f853ae695bed7e0e3910bad049664");
     EXPECT_EQ(
         envelope.signature,
@@ -92,7 +92,7 @@ TEST(SettingEnvelope, SignatureAndDigestVectors) {
     EXPECT_NE(error_of([&] { verify_envelope_setting(changed, changed.signer); }), "no error");
     // Received in another layout and UUID form: the same digest and signature check.
     std::string text = json::to_compact(envelope);
-    text.replace(text.find(kDevice, text.find("\"device\":")), kDevice.size(),
+    text.replace(text.find(kSettingsDevice, text.find("\"device\":")), kSettingsDevice.size(),
                  "{99999999-8888-4777-A666-555555555555}");
     const auto reread = json::from_text<SignedSetting>(text);
     EXPECT_EQ(signed_setting_digest(reread), signed_setting_digest(envelope));

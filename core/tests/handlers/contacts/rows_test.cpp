@@ -24,7 +24,7 @@ using model::Qso;
 using requests::RowsPage;
 using requests::RowsSort;
 
-Qso contact(std::string call, std::string band, std::string start, std::string grid = {}) {
+Qso row_contact(std::string call, std::string band, std::string start, std::string grid = {}) {
     Qso q;
     q.station_callsign = "SP5ABC";
     q.operator_ = "SP5ABC";
@@ -72,7 +72,7 @@ TEST_F(RowsTest, PagingKeepsTheTotalAndTheFacets) {
         store::Store s = open();
         std::vector<Qso> many;
         for (int i = 0; i < 1003; ++i)
-            many.push_back(contact("DL" + std::to_string(i), i % 2 ? "20m" : "40m", "2024-05-01T10:00:00Z"));
+            many.push_back(row_contact("DL" + std::to_string(i), i % 2 ? "20m" : "40m", "2024-05-01T10:00:00Z"));
         logbooks::import_qsos_batch(s, std::move(many), {});
     }
     struct Case {
@@ -95,7 +95,7 @@ TEST_F(RowsTest, PagingKeepsTheTotalAndTheFacets) {
 
 TEST_F(RowsTest, BandSortIsTextOrderAndDescendingReversesEverything) {
     for (const char* band : {"2m", "20M", "160m", "10m", "30m", "17m", "12m", "15m", "20m"})
-        log(contact("SP1AA", band, "2024-05-01T10:00:00Z"));
+        log(row_contact("SP1AA", band, "2024-05-01T10:00:00Z"));
     const RowsReply up = rows(page(RowsPage::active, RowsSort::band));
     const std::vector<std::string> expected = {"10m", "12m", "15m", "160m", "17m", "20M", "20m", "2m", "30m"};
     std::vector<std::string> got = bands(up);
@@ -146,7 +146,7 @@ TEST_F(RowsTest, EveryWindowIsTheStretchOfTheFullOrder) {
     std::vector<Expected> by_time, by_call, by_band, by_mode;
     int n = 0;
     for (const Row& row : fixture) {
-        Qso q = contact(n % 2 ? "SP1AA" : "SP1AAB", row.band, row.start);
+        Qso q = row_contact(n % 2 ? "SP1AA" : "SP1AAB", row.band, row.start);
         q.mode = head + row.mode_tail;
         ++n;
         const Uuid id = log(q);
@@ -182,8 +182,8 @@ TEST_F(RowsTest, EveryWindowIsTheStretchOfTheFullOrder) {
 }
 
 TEST_F(RowsTest, TheTrashPageShowsRememberedContent) {
-    const Uuid live = log(contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
-    const Uuid gone = log(contact("SP2BB", "40m", "2024-05-02T10:00:00Z"));
+    const Uuid live = log(row_contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid gone = log(row_contact("SP2BB", "40m", "2024-05-02T10:00:00Z"));
     trash(gone);
     // A contact in the trash of which no content is left.
     const Uuid bare = new_uuid_v4();
@@ -213,8 +213,8 @@ TEST_F(RowsTest, TheTrashPageShowsRememberedContent) {
 }
 
 TEST_F(RowsTest, TheConflictsPageHasNoMatchingContent) {
-    const Uuid a = log(contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
-    const Uuid b = log(contact("SP2BB", "20m", "2024-04-01T10:00:00Z"));
+    const Uuid a = log(row_contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    const Uuid b = log(row_contact("SP2BB", "20m", "2024-04-01T10:00:00Z"));
     {
         store::Store s = open();
         store::testing::edit_views(
@@ -232,7 +232,7 @@ TEST_F(RowsTest, TheConflictsPageHasNoMatchingContent) {
 }
 
 TEST_F(RowsTest, RowsTrimTheGridAndDayAndTheMapDoesNot) {
-    log(contact("SP1AA", "20m", "2024-05-17T23:59:00Z", "JO91ab"));
+    log(row_contact("SP1AA", "20m", "2024-05-17T23:59:00Z", "JO91ab"));
     requests::Rows r = page();
     r.grid = " jo91 ";
     r.day = " 2024-05-17 ";
@@ -245,12 +245,12 @@ TEST_F(RowsTest, RowsTrimTheGridAndDayAndTheMapDoesNot) {
 }
 
 TEST_F(RowsTest, MapStationsGatherByCallAndLocator) {
-    log(contact("SP5ABC", "20m", "2024-05-01T10:00:00Z", "JO91ab"));
-    const Uuid latest = log(contact("SP5ABC", "40m", "2024-05-03T10:00:00Z", "jo91AB"));
-    log(contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91ab"));
-    log(contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91"));
-    const Uuid confirmed = log(contact("DL1XX", "20m", "2024-05-02T10:00:00Z", "JN58"));
-    log(contact("OK1ZZ", "20m", "2024-05-02T10:00:00Z"));
+    log(row_contact("SP5ABC", "20m", "2024-05-01T10:00:00Z", "JO91ab"));
+    const Uuid latest = log(row_contact("SP5ABC", "40m", "2024-05-03T10:00:00Z", "jo91AB"));
+    log(row_contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91ab"));
+    log(row_contact("SP5ABC", "20m", "2024-05-02T10:00:00Z", "JO91"));
+    const Uuid confirmed = log(row_contact("DL1XX", "20m", "2024-05-02T10:00:00Z", "JN58"));
+    log(row_contact("OK1ZZ", "20m", "2024-05-02T10:00:00Z"));
     {
         store::Store s = open();
         logbooks::write_qso_changes_for_service(
@@ -282,9 +282,9 @@ TEST_F(RowsTest, MapStationsGatherByCallAndLocator) {
 }
 
 TEST_F(RowsTest, NewOnesAreMarkedOnThePageAndOnlyNewKeepsThemAlone) {
-    Qso first = contact("DL1AA", "20m", "2024-05-01T10:00:00Z");
+    Qso first = row_contact("DL1AA", "20m", "2024-05-01T10:00:00Z");
     first.fields["DXCC"] = "230";
-    Qso again = contact("DL2BB", "20m", "2024-05-02T10:00:00Z");
+    Qso again = row_contact("DL2BB", "20m", "2024-05-02T10:00:00Z");
     again.fields["DXCC"] = "230";
     const Uuid new_one = log(first);
     const Uuid repeat = log(again);
@@ -309,18 +309,18 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
         return q;
     };
     std::vector<Uuid> logged;
-    logged.push_back(log(with(contact("SP1AA", "20m", "2024-05-01T10:00:00Z", "JO91ab"),
+    logged.push_back(log(with(row_contact("SP1AA", "20m", "2024-05-01T10:00:00Z", "JO91ab"),
                               {{"APP_KORVALE_ACTIVITY_ID", "park"}, {"APP_KORVALE_ACTIVITY_NAME", "Park"}})));
     logged.push_back(
-        log(with(contact("DL1ABC", "20M", "2024-05-02T10:00:00Z", "jo92"),
+        log(with(row_contact("DL1ABC", "20M", "2024-05-02T10:00:00Z", "jo92"),
                  {{"APP_KORVALE_ACTIVITY_ID", "park"}, {"APP_KORVALE_ACTIVITY_NAME", "Park 2"}, {"QSL_RCVD", "Y"}})));
-    Qso ssb = contact("OK1ZZ", "40m", "2024-05-02T23:59:59Z", "KO02");
+    Qso ssb = row_contact("OK1ZZ", "40m", "2024-05-02T23:59:59Z", "KO02");
     ssb.mode = "ssb";
     logged.push_back(log(with(ssb, {{"APP_KORVALE_ACTIVITY_ID", "contest"}})));
-    logged.push_back(log(contact("KH6/VP2VAB/W1AW/MM", "40m", "2024-05-03T00:00:00Z", "JO91ab")));
-    logged.push_back(log(with(contact("SP1AA", "20m", "2024-05-03T08:00:00Z", "JO90"), {{"LOTW_QSL_RCVD", "Y"}})));
-    logged.push_back(log(contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
-    const Uuid qrz = log(contact("F5XYZ", "20m", "2024-05-04T09:00:00Z", "JN18"));
+    logged.push_back(log(row_contact("KH6/VP2VAB/W1AW/MM", "40m", "2024-05-03T00:00:00Z", "JO91ab")));
+    logged.push_back(log(with(row_contact("SP1AA", "20m", "2024-05-03T08:00:00Z", "JO90"), {{"LOTW_QSL_RCVD", "Y"}})));
+    logged.push_back(log(row_contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
+    const Uuid qrz = log(row_contact("F5XYZ", "20m", "2024-05-04T09:00:00Z", "JN18"));
     {
         store::Store s = open();
         logbooks::write_qso_changes_for_service(
@@ -392,13 +392,13 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
     };
     check("as logged");
 
-    Qso moved = with(contact("SP1AA", "40m", "2024-05-01T10:00:00Z", "KO01"),
+    Qso moved = with(row_contact("SP1AA", "40m", "2024-05-01T10:00:00Z", "KO01"),
                      {{"APP_KORVALE_ACTIVITY_ID", "park"}, {"APP_KORVALE_ACTIVITY_NAME", "Park 3"}});
     moved.mode = "FT8";
     write(logged[0], model::put_change(moved));
-    write(logged[1], model::put_change(contact("DL1ABC", "20M", "2024-05-02T10:00:00Z", "jo92")));
-    write(logged[5], model::restore_change(contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
-    log(with(contact("EA1AAA", "20m", "2024-05-02T12:00:00Z", "IN80"), {{"APP_KORVALE_ACTIVITY_ID", "contest"}}));
+    write(logged[1], model::put_change(row_contact("DL1ABC", "20M", "2024-05-02T10:00:00Z", "jo92")));
+    write(logged[5], model::restore_change(row_contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
+    log(with(row_contact("EA1AAA", "20m", "2024-05-02T12:00:00Z", "IN80"), {{"APP_KORVALE_ACTIVITY_ID", "contest"}}));
     trash(logged[3]);
     check("after edits");
 }

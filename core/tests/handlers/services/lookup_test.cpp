@@ -20,7 +20,7 @@ using lookup::testing::FakeDirectory;
 using lookup::testing::FakeFetcher;
 using testing_support::error_of;
 
-const UtcTime kNow{1714564800, 0};  // 2024-05-01T12:00:00Z
+const UtcTime kLookupNow{1714564800, 0};  // 2024-05-01T12:00:00Z
 
 class LookupRequests : public testing::SessionTest {
 protected:
@@ -47,7 +47,7 @@ protected:
         p.display_name = "Jan Kowalski";
         p.gridsquare = std::move(grid);
         p.provider = "qrz.com";
-        p.observed_at = {kNow.seconds - age_seconds, 0};
+        p.observed_at = {kLookupNow.seconds - age_seconds, 0};
         store::Store s = open();
         logbooks::cache_lookup_profile(s, lookup::attach_profile_sources(p));
     }
@@ -56,7 +56,7 @@ protected:
         return logbooks::load_cached_lookup_profile(s, "SP5XYZ");
     }
 
-    FixedClock clock_{kNow};
+    FixedClock clock_{kLookupNow};
     FakeDirectory qrz_{lookup::Provider::qrz};
     FakeDirectory hamqth_{lookup::Provider::ham_qth};
     std::shared_ptr<FakeFetcher> fetcher_ = std::make_shared<FakeFetcher>();
@@ -138,7 +138,7 @@ TEST_F(LookupRequests, AFreshAnswerTakesGapsFromTheStoredOneAndReplacesIt) {
     const auto stored = cached();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->profile.gridsquare, "");
-    EXPECT_EQ(stored->profile.observed_at, kNow);
+    EXPECT_EQ(stored->profile.observed_at, kLookupNow);
 
     // With the directory failing, the stored answer stands in.
     qrz_.query_error = "Quota exceeded";
