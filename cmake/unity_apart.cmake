@@ -14,5 +14,4 @@ set(KORVALE_UNITY_APART
   core/bench/store_bench.cpp
   core/bench/sync_bench.cpp
   core/bench/write_bench.cpp
-  core/tests/support/fake_https/fake_eqsl.cpp
 )

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,10 @@ int closed_port();
 std::vector<std::pair<std::string, std::string>> read_form(std::string_view text);
 // ASCII letters in upper case, every other byte unchanged.
 std::string fake_upper(std::string s);
+// And in lower case.
+std::string fake_lower(std::string s);
+// The ADIF field of that name in an uploaded record, or empty.
+std::string fake_field(const std::map<std::string, std::string>& record, const std::string& name);
 
 // A loopback port that takes TCP connections and never says a word, so a
 // client's TLS set-up waits until its limit.

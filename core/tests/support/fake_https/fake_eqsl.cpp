@@ -13,11 +13,6 @@ namespace {
 constexpr std::string_view kUpload = "/qslcard/ImportADIF.cfm";
 constexpr std::string_view kInbox = "/qslcard/DownloadInBox.cfm";
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::map<std::string, std::string> read_query(std::string_view query) {
     std::map<std::string, std::string> out;
     for (auto& [name, value] : read_form(query)) out[std::move(name)] = std::move(value);  // the last of a name wins
@@ -28,7 +23,7 @@ std::map<std::string, std::string> read_query(std::string_view query) {
 std::vector<FakeAdifRecord> read_adif(std::string_view text) {
     std::vector<FakeAdifRecord> records;
     FakeAdifRecord current;
-    bool in_header = lower(std::string(text)).find("<eoh>") != std::string::npos;
+    bool in_header = fake_lower(std::string(text)).find("<eoh>") != std::string::npos;
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::size_t close = text.find('>', i);
@@ -67,15 +62,10 @@ FakeEqslUpload read_upload(const RecordedRequest& request) {
     return upload;
 }
 
-std::string field_of(const FakeAdifRecord& record, const std::string& name) {
-    const auto it = record.find(name);
-    return it == record.end() ? std::string() : it->second;
-}
-
-bool same_contact(const FakeAdifRecord& a, const FakeAdifRecord& b) {
+bool same_eqsl_contact(const FakeAdifRecord& a, const FakeAdifRecord& b) {
     for (const char* name : {"CALL", "QSO_DATE", "BAND", "MODE"})
-        if (fake_upper(field_of(a, name)) != fake_upper(field_of(b, name))) return false;
-    return field_of(a, "TIME_ON").substr(0, 4) == field_of(b, "TIME_ON").substr(0, 4);
+        if (fake_upper(fake_field(a, name)) != fake_upper(fake_field(b, name))) return false;
+    return fake_field(a, "TIME_ON").substr(0, 4) == fake_field(b, "TIME_ON").substr(0, 4);
 }
 
 std::string adif_file(const std::vector<FakeAdifRecord>& cards) {
@@ -126,15 +116,15 @@ struct FakeEqsl::State {
         std::string lines;
         std::size_t added = 0;
         for (const FakeAdifRecord& record : read.records) {
-            const std::string call = field_of(record, "CALL");
-            const std::string said = "Y=" + field_of(record, "QSO_DATE").substr(0, 4) + " " + call + " " +
-                                     field_of(record, "BAND") + " " + field_of(record, "MODE");
+            const std::string call = fake_field(record, "CALL");
+            const std::string said = "Y=" + fake_field(record, "QSO_DATE").substr(0, 4) + " " + call + " " +
+                                     fake_field(record, "BAND") + " " + fake_field(record, "MODE");
             if (switches.refused_calls.contains(call)) {
                 lines += "Warning: " + said + " Bad record: Invalid CALL<BR>\r\n";
                 continue;
             }
             bool duplicate = false;
-            for (const FakeAdifRecord& held : account->taken) duplicate = duplicate || same_contact(held, record);
+            for (const FakeAdifRecord& held : account->taken) duplicate = duplicate || same_eqsl_contact(held, record);
             if (duplicate) {
                 lines += "Warning: " + said + " Bad record: Duplicate<BR>\r\n";
                 continue;
@@ -156,7 +146,7 @@ struct FakeEqsl::State {
         const Account& account = accounts.at(fake_upper(user));
         if (switches.empty_inbox || account.cards.empty())
             return finish(page("You have no log entries for the date range requested"));
-        const std::string link = switches.link.value_or("../downloadedfiles/" + lower(user) + ".adi");
+        const std::string link = switches.link.value_or("../downloadedfiles/" + fake_lower(user) + ".adi");
         return finish(
             page("Your ADIF log file has been built and is ready.<BR><LI><A HREF=\"" + link + "\">.ADI file</A>"));
     }
@@ -190,7 +180,7 @@ void FakeEqsl::add_account(std::string user, std::string password) {
         state_->accounts[user].password = std::move(password);
     }
     auto state = state_;
-    server_.route("GET", "/downloadedfiles/" + lower(user) + ".adi",
+    server_.route("GET", "/downloadedfiles/" + fake_lower(user) + ".adi",
                   Route{.handler = [state, user](const RecordedRequest&) { return state->file(user); }});
 }
 

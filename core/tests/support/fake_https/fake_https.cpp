@@ -351,6 +351,16 @@ std::string fake_upper(std::string s) {
     return s;
 }
 
+std::string fake_lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string fake_field(const std::map<std::string, std::string>& record, const std::string& name) {
+    const auto it = record.find(name);
+    return it == record.end() ? std::string() : it->second;
+}
+
 int closed_port() {
     const auto [fd, port] = bound_loopback_socket();
     ::close(fd);

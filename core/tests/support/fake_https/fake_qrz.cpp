@@ -59,22 +59,12 @@ std::string html_escape(std::string_view s) {
     return out;
 }
 
-std::string field_of(const std::map<std::string, std::string>& fields, const std::string& name) {
-    const auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool same_contact(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    return fake_upper(field_of(a, "CALL")) == fake_upper(field_of(b, "CALL")) &&
-           field_of(a, "QSO_DATE") == field_of(b, "QSO_DATE") &&
-           field_of(a, "TIME_ON").substr(0, 4) == field_of(b, "TIME_ON").substr(0, 4) &&
-           lower(field_of(a, "BAND")) == lower(field_of(b, "BAND")) &&
-           fake_upper(field_of(a, "MODE")) == fake_upper(field_of(b, "MODE"));
+    return fake_upper(fake_field(a, "CALL")) == fake_upper(fake_field(b, "CALL")) &&
+           fake_field(a, "QSO_DATE") == fake_field(b, "QSO_DATE") &&
+           fake_field(a, "TIME_ON").substr(0, 4) == fake_field(b, "TIME_ON").substr(0, 4) &&
+           fake_lower(fake_field(a, "BAND")) == fake_lower(fake_field(b, "BAND")) &&
+           fake_upper(fake_field(a, "MODE")) == fake_upper(fake_field(b, "MODE"));
 }
 
 // "20240501" as "2024-05-01".
@@ -134,7 +124,7 @@ struct FakeQrz::State {
         std::string first, last;
         for (const auto& e : entries) {
             confirmed += e.confirmed ? 1 : 0;
-            const std::string date = dashed(field_of(e.fields, "QSO_DATE"));
+            const std::string date = dashed(fake_field(e.fields, "QSO_DATE"));
             if (first.empty() || date < first) first = date;
             if (date > last) last = date;
         }
@@ -172,8 +162,8 @@ struct FakeQrz::State {
         for (const auto& e : entries) {
             if (count == max) break;
             if (e.logid < after) continue;
-            if (!call.empty() && fake_upper(field_of(e.fields, "CALL")) != call) continue;
-            const std::string date = dashed(field_of(e.fields, "QSO_DATE"));
+            if (!call.empty() && fake_upper(fake_field(e.fields, "CALL")) != call) continue;
+            const std::string date = dashed(fake_field(e.fields, "QSO_DATE"));
             if (!from.empty() && (date < from || date > to)) continue;
             if (status == "CONFIRMED" && !e.confirmed) continue;
             adif += adif_of(e);
