@@ -29,11 +29,14 @@ struct Program {
     bool operator==(const Program&) const = default;
 };
 
+// Lists written by other versions and devices may leave out signed and
+// active, also at the end of the array form, and carry members of their own.
 constexpr auto json_record(json::type_t<Program>) {
-    return json::record<Program>("Program", json::field("digest", &Program::digest),
-                                 json::field("rules", &Program::rules),
-                                 json::field("station_callsign", &Program::station_callsign),
-                                 json::optional("signed", &Program::signed_), json::field("active", &Program::active));
+    return json::record<Program>(
+               "Program", json::field("digest", &Program::digest), json::field("rules", &Program::rules),
+               json::field("station_callsign", &Program::station_callsign),
+               json::defaulted("signed", &Program::signed_), json::defaulted("active", &Program::active))
+        .skipping_unknown();
 }
 
 inline constexpr std::string_view kLocalProgramsKey = "local_award_programs_v1";

@@ -81,10 +81,10 @@ constexpr auto json_record(json::type_t<Report>) {
                "Report", json::field("program", &Report::program), json::field("evaluation", &Report::evaluation),
                json::defaulted("confirmed_score", &Report::confirmed_score),
                json::field("worked_score", &Report::worked_score), json::field("target", &Report::target),
-               json::field("exclusions", &Report::exclusions), json::field("entities", &Report::entities),
-               json::field("warnings", &Report::warnings), json::field("calculated_at", &Report::calculated_at),
-               json::field("log_digest", &Report::log_digest), json::field("bands", &Report::bands),
-               json::defaulted("completion", &Report::completion),
+               json::field("exclusions", &Report::exclusions).expect("usize"),
+               json::field("entities", &Report::entities), json::field("warnings", &Report::warnings),
+               json::field("calculated_at", &Report::calculated_at), json::field("log_digest", &Report::log_digest),
+               json::field("bands", &Report::bands), json::defaulted("completion", &Report::completion),
                json::defaulted("grid", &Report::grid).omit_if_none())
         .skipping_unknown();
 }

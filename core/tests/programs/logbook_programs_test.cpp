@@ -16,6 +16,7 @@
 #include "store/rows.hpp"
 #include "store/settings.hpp"
 #include "support/contacts.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::programs {
 namespace {
@@ -83,6 +84,57 @@ TEST(ProgramSettingKey, Grammar) {
     };
     for (const auto& c : cases) EXPECT_EQ(parse_program_setting_key(c.key).has_value(), c.parses) << c.key;
     EXPECT_EQ(parse_program_setting_key("program:" + d + ":")->second, "");
+}
+
+// Program records as other writers leave them: without the members that
+// may be absent, with members of their own, or as the shorter arrays.
+TEST(ProgramJson, ReadsWhatOtherWritersLeave) {
+    const rules::RulePack pack = counting_pack({Field::dxcc});
+    const std::string rules = json::to_compact(pack);
+    const std::string head = R"({"digest":")" + std::string(64, 'a') + R"(","rules":)" + rules;
+    const std::string items = "[\"" + std::string(64, 'a') + "\"," + rules;
+    const struct {
+        std::string text;
+        const char* error;  // nullptr: reads as the program below
+    } cases[] = {
+        {head + R"(,"station_callsign":"SP5ABC"})", nullptr},
+        {head + R"(,"station_callsign":"SP5ABC","signed":null,"seen_on":[1,{"by":"web"}]})", nullptr},
+        {items + R"(,"SP5ABC"])", nullptr},
+        {items + R"(,"SP5ABC",null])", nullptr},
+        {items + R"(,"SP5ABC",null,false])", nullptr},
+        {items + "]", "invalid length 2, expected struct Program with 5 elements"},
+        {items + R"(,"SP5ABC",null,false,1])", "trailing characters"},
+        {head + R"(,"station_callsign":"SP5ABC","active":null})", "invalid type: null, expected a boolean"},
+        {head + R"(,"station_callsign":"SP5ABC","seen_on":[1,})", "expected value"},
+        {R"({"rules":)" + rules + "}", "missing field `digest`"},
+        {head + "}", "missing field `station_callsign`"},
+        {head + R"(,"station_callsign":"SP5ABC","active":true,"active":false})", "duplicate field `active`"},
+    };
+    const Program expected{std::string(64, 'a'), pack, "SP5ABC", std::nullopt, false};
+    for (const auto& c : cases) {
+        if (c.error == nullptr) {
+            EXPECT_EQ(json::from_text<Program>(c.text), expected) << c.text;
+        } else {
+            EXPECT_EQ(testing_support::read_error_of([&] { json::from_text<Program>(c.text); }), c.error) << c.text;
+        }
+    }
+    // Written again: every member, signed as null; the extra member is gone.
+    EXPECT_EQ(json::to_compact(json::from_text<Program>(cases[1].text)),
+              head + R"(,"station_callsign":"SP5ABC","signed":null,"active":false})");
+}
+
+TEST_F(LogbookPrograms, LoadsADeviceOnlyListOtherWritersLeft) {
+    const rules::RulePack pack = named("alpha");
+    const std::string rules = json::to_compact(pack);
+    const std::string digest = rules::json_value_digest(pack);
+    store::put_meta_json(s().connection, kLocalProgramsKey,
+                         R"([{"digest":")" + digest + R"(","rules":)" + rules +
+                             R"(,"station_callsign":"SP5ABC","note":"kept elsewhere"},[")" + digest + "\"," + rules +
+                             R"(,"SP9XYZ"]])");
+    const std::vector<Program> expected{{digest, pack, "SP5ABC", std::nullopt, false},
+                                        {digest, pack, "SP9XYZ", std::nullopt, false}};
+    EXPECT_EQ(load_logbook_programs(s()), expected);
+    EXPECT_EQ(store::load_meta<std::vector<Program>>(s().connection, kLocalProgramsKey), expected);
 }
 
 TEST_F(LogbookPrograms, LoadsSignedAndDeviceOnlyProgramsInNameOrder) {

@@ -6,6 +6,7 @@
 #include "programs/results.hpp"
 #include "rules/rule_pack_json.hpp"
 #include "support/contacts.hpp"
+#include "support/error_of.hpp"
 
 namespace korvale::programs {
 namespace {
@@ -191,6 +192,40 @@ TEST(ReportJson, ShapesOfBothForms) {
     EXPECT_EQ(json::from_text<BandResult>(R"({"band":"20m","score":1,"worked_score":2,"qso_count":3})").confirmed_score,
               0u);
     EXPECT_THROW(json::from_text<BandResult>(R"(["20m",1])"), Error);
+}
+
+// Counts of set-aside contacts are machine-word counts, scores and the
+// target 64-bit numbers: each reader names its own type.
+TEST(ReportJson, CountsNameTheirType) {
+    Report r;
+    r.program = program_of(counting_pack({Field::dxcc}));
+    r.target = 7;
+    r.exclusions["deleted"] = 1;
+    const std::string text = json::to_compact(r);
+    const auto with = [&](std::string_view from, std::string_view to) {
+        std::string changed = text;
+        const auto at = changed.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return changed.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {with(R"("exclusions":{"deleted":1})", R"("exclusions":{"deleted":-1})"),
+         "invalid value: integer `-1`, expected usize"},
+        {with(R"("exclusions":{"deleted":1})", R"("exclusions":{"deleted":1.5})"),
+         "invalid type: floating point `1.5`, expected usize"},
+        {with(R"("exclusions":{"deleted":1})", R"("exclusions":{"deleted":"1"})"),
+         "invalid type: string \"1\", expected usize"},
+        {with(R"("target":7)", R"("target":-1)"), "invalid value: integer `-1`, expected u64"},
+        {with(R"("target":7)", R"("target":1.5)"), "invalid type: floating point `1.5`, expected u64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testing_support::read_error_of([&] { read_report(c.text); }), c.error) << c.text;
+    EXPECT_EQ(read_report(with(R"("exclusions":{"deleted":1})", R"("exclusions":{"deleted":2,"deleted":3})"))
+                  .exclusions.at("deleted"),
+              3u);
 }
 
 TEST(CompactReport, CutsListsKeepsTotals) {
