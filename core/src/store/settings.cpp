@@ -92,9 +92,11 @@ void validate_logbook_setting(const model::SettingRecord& r) {
     }
     const auto named_device = uuid_after(key, kDeviceNamePrefix);
     if (named_device && *named_device != r.device) throw Error("a device can rename only itself");
-    const bool value_ok = !text::trim(r.value).empty() && text::code_point_count(r.value) <= 64 &&
+    // Only "yes" marks a listener's logbook; any other listener value, an
+    // empty one too, is how the mark is taken off again.
+    const bool value_ok = (key == kListenerKey || !text::trim(r.value).empty()) &&
+                          text::code_point_count(r.value) <= 64 &&
                           (!is_program_key(key) || r.value == "on" || r.value == "off" || r.value == "removed") &&
-                          (key != kListenerKey || r.value == "yes") &&
                           (!named_device || (r.value.size() <= 64 && text::trim(r.value).size() == r.value.size()));
     if (!value_ok) throw Error("invalid logbook setting value");
     if (!parse_rfc3339(r.updated_at)) throw Error("invalid setting timestamp");

@@ -53,8 +53,11 @@ TEST(ValidateLogbookSetting, RefusesEachRuleInOrder) {
         {setting(program, "on"), "no error"},
         {setting(program, "maybe"), "invalid logbook setting value"},
         {setting("program:" + std::string(64, 'A') + ":X", "maybe"), "no error"},  // no program key: any value
-        {setting("listener", "Yes"), "invalid logbook setting value"},
         {setting("listener", "yes"), "no error"},
+        {setting("listener", "Yes"), "no error"},
+        {setting("listener", "true"), "no error"},
+        {setting("listener", ""), "no error"},
+        {setting("listener", std::string(65, 'y')), "invalid logbook setting value"},
         {setting("k", "v", "yesterday"), "invalid setting timestamp"},
         {setting("k", "v", "2026-03-05T14:07:09+02:00"), "no error"},
         {setting("k", "", "yesterday"), "invalid logbook setting value"},
@@ -221,7 +224,7 @@ TEST_F(Settings, ReceivedVersionsAreCheckedInOrder) {
     EXPECT_EQ(error_of([&] { check_setting_record(connection(), good, collection); }), "no error");
     EXPECT_EQ(error_of([&] { check_setting_record(connection(), good, new_uuid_v4()); }),
               "setting belongs to another collection");
-    SignedSetting invalid = version_of(other, "listener", "Yes", "2026-03-05T14:07:09.120Z");
+    SignedSetting invalid = version_of(other, "logbook_name", " ", "2026-03-05T14:07:09.120Z");
     invalid.body.collection = new_uuid_v4();  // content is checked first
     EXPECT_EQ(error_of([&] { check_setting_record(connection(), invalid, collection); }),
               "invalid logbook setting value");
@@ -236,6 +239,30 @@ TEST_F(Settings, ReceivedVersionsAreCheckedInOrder) {
     // Revocations are not consulted.
     revoke(other);
     EXPECT_EQ(error_of([&] { check_setting_record(connection(), good, collection); }), "no error");
+}
+
+// Only "yes" marks a listener's logbook. Any other value takes the mark
+// off again, whether this device or another one wrote it.
+TEST_F(Settings, AListenerLogbookCanBeSwitchedBack) {
+    const std::size_t other = logbook_.add_device("portable");
+    grant(other);
+    const Uuid collection = logbook_.context().collection;
+    int minute = 10;
+    for (const std::string value : {"Yes", "true", ""}) {
+        write_setting(store_, "listener", "yes", clock_);
+        EXPECT_TRUE(is_listener_logbook(connection()));
+        write_setting(store_, "listener", value, clock_);
+        EXPECT_EQ(read_setting(connection(), "listener"), value);
+        EXPECT_FALSE(is_listener_logbook(connection())) << value;
+
+        write_setting(store_, "listener", "yes", clock_);
+        const SignedSetting received =
+            version_of(other, "listener", value, "2026-03-05T16:" + std::to_string(minute++) + ":00.000Z");
+        EXPECT_EQ(error_of([&] { check_setting_record(connection(), received, collection); }), "no error") << value;
+        store_version(received);
+        EXPECT_EQ(read_setting(connection(), "listener"), value);
+        EXPECT_FALSE(is_listener_logbook(connection())) << value;
+    }
 }
 
 TEST_F(Settings, RenamesAndTheirMessages) {

@@ -54,6 +54,18 @@ TEST_F(LotwRequests, AccountsAndProgramAnswerSnapshotsAndNeverTheSecret) {
                   run_request(session(), requests::LotwSend{{{"SP5ABC", "Home"}}, std::nullopt});
               }).substr(0, 27),
               "Not in a listener's logbook");
+    // Any other value takes the mark off again: the send gets as far as TQSL.
+    for (const char* value : {"Yes", "true", ""}) {
+        {
+            store::Store s = open();
+            store::write_setting(s, "listener", value);
+        }
+        EXPECT_EQ(error_of([&] {
+                      run_request(session(), requests::LotwSend{{{"SP5ABC", "Home"}}, std::nullopt});
+                  }).substr(0, 19),
+                  "TQSL was not found.")
+            << value;
+    }
 }
 
 }  // namespace
