@@ -19,6 +19,14 @@ std::string compact_date(std::string_view today) {
     return day;
 }
 
+// What eQSL said of a contact it did not account for: its refusal, else
+// its warning, else the count that leaves the contact out.
+std::string why_not_taken(const UploadReply& reply) {
+    if (!reply.rejected.empty()) return reply.rejected.front();
+    if (!reply.warnings.empty()) return reply.warnings.front();
+    return reply.result;
+}
+
 struct Sender {
     const EqslService& service;
     std::string_view user;
@@ -41,18 +49,19 @@ struct Sender {
 
     void batch(std::span<const EqslPending> batch) const {
         const UploadReply reply = upload(batch);
-        if (reply.rejected.empty()) return take(reply, batch);
-        // Which contact eQSL refused is known only from its own answer. The
-        // batch's counts stand: what it added comes back from the single
-        // uploads as a duplicate, and was still sent by this send.
+        if (accounts_for(reply, batch.size())) return take(reply, batch);
+        // Which contacts eQSL refused or left out is known only from their
+        // own answers. The batch's counts stand: what it added comes back
+        // from the single uploads as a duplicate, and was still sent by this
+        // send.
         result.added += reply.added;
         result.duplicates += reply.duplicates;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const UploadReply single = upload(batch.subspan(i, 1));
-            if (single.rejected.empty())
+            if (accounts_for(single, 1))
                 to_mark.push_back(batch[i]);
             else
-                result.rejected.push_back({batch[i].id, batch[i].contact.call, single.rejected.front()});
+                result.rejected.push_back({batch[i].id, batch[i].contact.call, why_not_taken(single)});
         }
     }
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Sending the waiting contacts to eQSL, each under the account of its
 // station callsign, 50 to an upload, and marking those eQSL took. A batch
-// whose answer refuses something goes again one contact at a time, so one
-// bad record does not hold back the rest. The marks are written once, at
+// whose answer refuses something, or counts fewer contacts than went up,
+// goes again one contact at a time, so one bad record does not hold back
+// the rest and none that eQSL left out is marked. The marks are written once, at
 // the end: a request that fails or dies part way marks nothing, and the
 // contacts stay waiting (eQSL counts what it already holds as duplicates).
 #include <cstddef>

@@ -103,6 +103,7 @@ UploadReply eqsl_parse_upload_reply(std::string_view reply) {
         if (lower.size() >= 7 && lower.starts_with("result:")) {
             if (const auto added = first_number(std::string_view(lower).substr(7))) {
                 out.added = *added;
+                out.result = line;
                 understood = true;
             }
             continue;
@@ -112,10 +113,16 @@ UploadReply eqsl_parse_upload_reply(std::string_view reply) {
                 ++out.duplicates;
             else if (lower.find("bad") != std::string::npos)
                 out.rejected.emplace_back(line);
+            else
+                out.warnings.emplace_back(line);
         }
     }
     if (!understood) throw Error(tr(messages::kNotUnderstoodNothingMarked));
     return out;
+}
+
+bool accounts_for(const UploadReply& reply, std::size_t sent) {
+    return reply.rejected.empty() && (reply.added >= sent || reply.duplicates >= sent - reply.added);
 }
 
 }  // namespace korvale::eqsl

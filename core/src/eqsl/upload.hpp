@@ -3,6 +3,7 @@
 // per contact with only the fields a card needs, one file per upload, and
 // the answer read line by line for the added count, duplicates, refused
 // records and errors.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,8 +25,14 @@ struct UploadReply {
     std::vector<std::string> rejected;  // the refusal lines as eQSL wrote them, in order
     std::uint64_t added = 0;
     std::uint64_t duplicates = 0;
+    std::string result;                 // the result line that gave added, as eQSL wrote it
+    std::vector<std::string> warnings;  // warning lines neither duplicates nor refusals, in order
     bool operator==(const UploadReply&) const = default;
 };
+
+// Whether the answer accounts for every one of the contacts sent: taken or
+// held already, none refused.
+bool accounts_for(const UploadReply& reply, std::size_t sent);
 
 // Throws the login message, "eQSL: <line>" for another error line, and the
 // "nothing was marked" message for an answer without a result line that

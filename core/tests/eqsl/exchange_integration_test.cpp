@@ -220,5 +220,42 @@ TEST_F(EqslSecrets, ThePasswordReachesNoErrorLogOrFile) {
     }
 }
 
+// eQSL counts fewer records than went up and refuses none: the send finds
+// the ones it left out one by one, marks the rest, and shows eQSL's words.
+class EqslSendOverHttps : public EqslSecrets {};
+
+TEST_F(EqslSendOverHttps, ContactsEqslLeavesUncountedStayWaiting) {
+    FakeEqsl fake(ca);
+    fake.add_account("SP5ABC", kPassword);
+    account("SP5ABC", kPassword);
+    const Uuid a = contact("2024-05-01T10:00:00Z", "DL1AAA");
+    const Uuid b = contact("2024-05-01T10:01:00Z", "DL1BBB");
+    const Uuid c = contact("2024-05-01T10:02:00Z", "DL1CCC");
+    const EqslService service = eqsl_service(http::curl_client_trusting(ca.ca_file()), fake.origin());
+    const auto send = [&] { return eqsl_send(s(), service, std::nullopt, "2024-06-30", {}); };
+
+    fake.set_switches({.uncounted_calls = {"DL1BBB"}});
+    auto result = send();
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(result.rejected,
+              (std::vector<confirmations::RejectedRow>{{b, "DL1BBB", "Result: 0 out of 1 records added"}}));
+    EXPECT_EQ(fake.uploads().size(), 4u);
+    EXPECT_EQ(field(a, "EQSL_QSL_SENT"), "Y");
+    EXPECT_EQ(field(b, "EQSL_QSL_SENT"), "-");
+    EXPECT_EQ(field(c, "EQSL_QSL_SENT"), "Y");
+    EXPECT_EQ(fake.taken("SP5ABC").size(), 2u);
+
+    fake.set_switches({.uncounted_calls = {"DL1BBB"}, .uncounted_warning = "Date out of range for this account"});
+    result = send();
+    EXPECT_EQ(result.rejected, (std::vector<confirmations::RejectedRow>{
+                                   {b, "DL1BBB", "Warning: Y=2024 DL1BBB 20m CW Date out of range for this account"}}));
+    EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{1, 0}));
+
+    fake.set_switches({});
+    EXPECT_EQ(send(), (confirmations::EqslUploadResult{1, 0, {}, 0}));
+    EXPECT_EQ(field(b, "EQSL_QSL_SENT"), "Y");
+    EXPECT_EQ(eqsl_waiting(s()), (EqslWaiting{0, 0}));
+}
+
 }  // namespace
 }  // namespace korvale::eqsl

@@ -150,6 +150,72 @@ TEST_F(EqslSend, AFailurePartWayMarksNothing) {
     }
 }
 
+// An answer that accounts for fewer contacts than went up, refusing none,
+// leaves unknown which ones eQSL took: they go again one by one, and each
+// contact eQSL does not account for stays waiting, with eQSL's own words.
+TEST_F(EqslSend, AnAnswerThatCountsShortMarksOnlyWhatItAccountsFor) {
+    account("SP5ABC", "pw");
+    const auto without = [](const Call& c, const char* call) {
+        return records_in(c.text) - (c.text.find(call) != std::string::npos ? 1 : 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const Call&)> answer;
+        std::vector<std::string> reasons;  // per contact in start order; empty: marked
+        std::uint64_t added;
+        std::size_t uploads = 4;  // the batch, then one by one
+    };
+    const std::vector<Case> cases = {
+        {"none taken",
+         [](const Call& c) { return fmt::format("Result: 0 out of {} records added", records_in(c.text)); },
+         {"Result: 0 out of 1 records added", "Result: 0 out of 1 records added", "Result: 0 out of 1 records added"},
+         0},
+        {"none taken, with warnings",
+         [](const Call& c) {
+             std::string reply = fmt::format("Result: 0 out of {} records added<BR>", records_in(c.text));
+             for (const char* call : {"DL1AAA", "DL1BBB", "DL1CCC"})
+                 if (c.text.find(call) != std::string::npos)
+                     reply += fmt::format("Warning: Y=2024 {} 20m CW Date out of range for this account<BR>", call);
+             return reply;
+         },
+         {"Warning: Y=2024 DL1AAA 20m CW Date out of range for this account",
+          "Warning: Y=2024 DL1BBB 20m CW Date out of range for this account",
+          "Warning: Y=2024 DL1CCC 20m CW Date out of range for this account"},
+         0},
+        {"one left out",
+         [&](const Call& c) {
+             return fmt::format("Result: {} out of {} records added", without(c, "DL1BBB"), records_in(c.text));
+         },
+         {"", "Result: 0 out of 1 records added", ""},
+         2},
+        {"one held already",
+         [&](const Call& c) {
+             return fmt::format("Result: {} out of {} records added<BR>Warning: DL1BBB Bad record: Duplicate",
+                                without(c, "DL1BBB"), records_in(c.text));
+         },
+         {"", "", ""},
+         2,
+         1},
+    };
+    int minute = 0;
+    for (const Case& c : cases) {
+        std::vector<Uuid> ids;
+        for (const char* call : {"DL1AAA", "DL1BBB", "DL1CCC"}) ids.push_back(contact(start(minute++), call));
+        ScriptedEqsl eqsl;
+        eqsl.upload = c.answer;
+        const auto result = send(eqsl, ids);
+        EXPECT_EQ(result.added, c.added) << c.name;
+        std::vector<confirmations::RejectedRow> rejected;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::string call = fmt::format("DL1{}{}{}", "ABC"[i], "ABC"[i], "ABC"[i]);
+            if (!c.reasons[i].empty()) rejected.push_back({ids[i], call, c.reasons[i]});
+            EXPECT_EQ(field(ids[i], "EQSL_QSL_SENT"), c.reasons[i].empty() ? "Y" : "-") << c.name << " " << call;
+        }
+        EXPECT_EQ(result.rejected, rejected) << c.name;
+        EXPECT_EQ(eqsl.uploads.size(), c.uploads) << c.name;
+    }
+}
+
 // A stored password that is not UTF-8 is the decoder's error (never the
 // password itself), before anything goes up.
 TEST_F(EqslSend, UndecodablePasswordStopsBeforeAnyUpload) {

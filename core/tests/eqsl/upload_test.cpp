@@ -86,15 +86,18 @@ TEST_F(English, UploadReplyLines) {
     };
     const std::vector<Case> cases = {
         {"<HTML><BODY><CENTER>RESULT: 3 out of 4 records added, 12 in all</CENTER><BR>Ignored</BODY></HTML>",
-         {{}, 3, 0}},
+         {{}, 3, 0, "RESULT: 3 out of 4 records added, 12 in all", {}}},
         {"Result: 2 out of 2\nWarning: Y=2024 N0CALL 20M CW Bad record: Duplicate\nwarning: duplicate QSO\n",
-         {{}, 2, 2}},
+         {{}, 2, 2, "Result: 2 out of 2", {}}},
         {"Result: 0 out of 1<br/>  Bad record: Invalid BAND  \r\n<br>Bad Record: second<BR>Warning: just so",
-         {{"Bad record: Invalid BAND", "Bad Record: second"}, 0, 0}},
+         {{"Bad record: Invalid BAND", "Bad Record: second"}, 0, 0, "Result: 0 out of 1", {"Warning: just so"}}},
         // A later result line overrides; a run past 64 bits is skipped; a stray ">" goes.
-        {"Result: 1\nResult: 99999999999999999999999 then 7 > 3\n", {{}, 7, 0}},
+        {"Result: 1\nResult: 99999999999999999999999 then 7 > 3\n",
+         {{}, 7, 0, "Result: 99999999999999999999999 then 7  3", {}}},
         // An unclosed tag takes the rest of the text with it.
-        {"Result: 5<BR>Note <b\nBad record: cut", {{}, 5, 0}},
+        {"Result: 5<BR>Note <b\nBad record: cut", {{}, 5, 0, "Result: 5", {}}},
+        {"Result: 0 out of 2<BR>Warning: Y=2024 N0CALL 20M CW Date out of range<BR>WARNING: second",
+         {{}, 0, 0, "Result: 0 out of 2", {"Warning: Y=2024 N0CALL 20M CW Date out of range", "WARNING: second"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(eqsl_parse_upload_reply(c.reply), c.read) << c.reply;
 
@@ -114,6 +117,32 @@ TEST_F(English, UploadReplyLines) {
     };
     for (const auto& [reply, message] : failures)
         EXPECT_EQ(error_of([&] { eqsl_parse_upload_reply(reply); }), message) << reply;
+    // Taken, held already, or neither: only a count that covers every
+    // contact sent, with nothing refused, accounts for them all.
+    const auto counted = [](std::uint64_t added, std::uint64_t duplicates, std::vector<std::string> rejected = {}) {
+        UploadReply r;
+        r.added = added;
+        r.duplicates = duplicates;
+        r.rejected = std::move(rejected);
+        return r;
+    };
+    constexpr std::uint64_t most = 18446744073709551615u;
+    const struct {
+        UploadReply reply;
+        std::size_t sent;
+        bool all;
+    } counts[] = {
+        {counted(3, 0), 3, true},
+        {counted(2, 1), 3, true},
+        {counted(0, 0), 3, false},
+        {counted(2, 0), 3, false},
+        {counted(3, 0, {"Bad record: x"}), 3, false},
+        {counted(0, 0), 0, true},
+        {counted(most, most), 5, true},
+        {counted(1, most), 5, true},
+    };
+    for (const auto& c : counts)
+        EXPECT_EQ(accounts_for(c.reply, c.sent), c.all) << c.reply.added << "+" << c.reply.duplicates << "/" << c.sent;
     // "errors" that do not open the line are just other lines.
     EXPECT_EQ(eqsl_parse_upload_reply("Result: 1\nNo errors, password fine").added, 1u);
 }

@@ -5,7 +5,8 @@
 // inbox (GET /qslcard/DownloadInBox.cfm?UserName=..&Password=..) answers
 // with the page that links the account's card file, which it then serves.
 // Switches make it refuse every login, hold an empty inbox, cut the file
-// short, answer an HTML error page, refuse chosen calls or answer slowly.
+// short, answer an HTML error page, refuse or leave out chosen calls, or
+// answer slowly.
 //
 //   TestAuthority ca;
 //   FakeEqsl eqsl(ca);
@@ -45,6 +46,11 @@ struct FakeEqslSwitches {
     std::optional<int> html_error{};
     // Uploaded records of these calls are refused as bad records.
     std::set<std::string> refused_calls{};
+    // Uploaded records of these calls are neither taken nor refused: the
+    // result line leaves them out, and a warning line with this text, when
+    // given, names them.
+    std::set<std::string> uncounted_calls{};
+    std::optional<std::string> uncounted_warning{};
     // Every answer's head held back this long.
     std::optional<std::chrono::milliseconds> slow{};
     // The page's link, in place of the account's file (to test the link check).

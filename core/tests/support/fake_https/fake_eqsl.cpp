@@ -123,6 +123,11 @@ struct FakeEqsl::State {
                 lines += "Warning: " + said + " Bad record: Invalid CALL<BR>\r\n";
                 continue;
             }
+            if (switches.uncounted_calls.contains(call)) {
+                if (switches.uncounted_warning)
+                    lines += "Warning: " + said + " " + *switches.uncounted_warning + "<BR>\r\n";
+                continue;
+            }
             bool duplicate = false;
             for (const FakeAdifRecord& held : account->taken) duplicate = duplicate || same_eqsl_contact(held, record);
             if (duplicate) {
