@@ -43,10 +43,11 @@ std::string rest_after(const std::vector<std::string>& lines, std::string_view k
 
 }  // namespace
 
-double azimuth_in_circle(double degrees) {
-    double r = std::fmod(degrees, 360.0);
-    if (r < 0) r += 360.0;
-    return r;
+double reduce_bearing(double a) {
+    const double r = std::fmod(a, 360.0);
+    if (r < 0) return r + 360.0;
+    // fmod keeps the sign of a whole number of turns backwards: -0 is north.
+    return r == 0 ? 0.0 : r;
 }
 
 std::string check_rotctld_rprt(HamlibConnection& c) {
@@ -119,7 +120,7 @@ RotorPosition read_rotor_position(HamlibConnection& c) {
 }
 
 double rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits) {
-    const double a = (bearing >= 0 && bearing <= 360) ? bearing : azimuth_in_circle(bearing);
+    const double a = (bearing > 0 && bearing <= 360) ? bearing : reduce_bearing(bearing);
     if (!limits) return a;
     const auto [min, max] = *limits;
     if (a >= min && a <= max) return a;
@@ -145,7 +146,7 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
         const std::string line = check_rotctld_rprt(c);
         if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
     });
-    const double target = std::round(azimuth_in_circle(bearing));
+    const double target = std::round(reduce_bearing(bearing));
     try {
         status.with([&](rotor::Status& s) {
             s.target = target;

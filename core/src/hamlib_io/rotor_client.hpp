@@ -35,9 +35,8 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
 void park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
 
-// Degrees brought into [0, 360).
-double azimuth_in_circle(double degrees);
-
+// The bearing as 0 up to, not including, 360.
+double reduce_bearing(double bearing);
 // The azimuth a turn sends for a bearing within the limits (min, max).
 double rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits);
 

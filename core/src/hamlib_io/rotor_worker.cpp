@@ -61,10 +61,10 @@ struct RotorThread {
                 bool changed = set_rotor_connection_state(*status, std::nullopt, true);
                 try {
                     status->with([&](rotor::Status& s) {
-                        const double az = azimuth_in_circle(p.azimuth);
+                        const double az = reduce_bearing(p.azimuth);
                         bool still = false;
                         if (s.azimuth) {
-                            const double d = azimuth_in_circle(*s.azimuth - az);
+                            const double d = reduce_bearing(*s.azimuth - az);
                             still = std::min(d, 360 - d) < 0.5 && s.commanded_azimuth == remembered;
                         }
                         const auto now = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // daemon going away is shown and retried.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 
 #include "base/messages.hpp"
@@ -141,8 +142,70 @@ TEST(RotorAzimuth, BearingsBecomeTheAzimuthSent) {
                  {270, L{{-180, 180}}, -90},
                  {30, L{{90, 450}}, 390},
                  {400, L{{0, 450}}, 40},
-                 {300, L{{100, 200}}, 300}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(rotor_command_azimuth(c.bearing, c.limits), c.sent) << c.bearing;
+                 {300, L{{100, 200}}, 300},
+                 {-360, {}, 0},
+                 {-720, {}, 0},
+                 {-360, L{{-180, 180}}, 0},
+                 {-720, L{{90, 450}}, 360}};
+    for (const auto& c : cases) {
+        const double sent = rotor_command_azimuth(c.bearing, c.limits);
+        EXPECT_DOUBLE_EQ(sent, c.sent) << c.bearing;
+        EXPECT_FALSE(std::signbit(sent) && sent == 0) << c.bearing;
+    }
+}
+
+// Takes connections one after another; keeps the command each brings and
+// answers it with RPRT 0.
+class TurnRecorder {
+public:
+    TurnRecorder()
+        : server_([this](int listener) {
+              for (;;) {
+                  const int fd = ::accept(listener, nullptr, nullptr);
+                  if (fd < 0) return;
+                  std::string got;
+                  char buf[256];
+                  while (got.find('\n') == std::string::npos) {
+                      const auto n = ::recv(fd, buf, sizeof buf, 0);
+                      if (n <= 0) break;
+                      got.append(buf, static_cast<std::size_t>(n));
+                  }
+                  {
+                      std::lock_guard lock(mutex_);
+                      commands_.push_back(std::move(got));
+                  }
+                  ::send(fd, "RPRT 0\n", 7, MSG_NOSIGNAL);
+                  ::close(fd);
+              }
+          }) {}
+    std::uint16_t port() const { return server_.port(); }
+    std::vector<std::string> commands() const {
+        std::lock_guard lock(mutex_);
+        return commands_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> commands_;
+    testing_support::LoopbackServer server_;  // last, so its thread ends first
+};
+
+// A whole number of turns backwards is north: no negative zero in the
+// command, the target or the status the front end reads.
+TEST(RotorTurn, WholeTurnsBackwardsAreNorth) {
+    TurnRecorder rotctld;
+    Guarded<rotor::Status> status{std::string("rotor status unavailable")};
+    model::rotor::Preferences prefs;
+    prefs.port = rotctld.port();
+    for (const double bearing : {-360.0, -720.0, -0.0}) {
+        turn_rotor(prefs, bearing, status);
+        const rotor::Status s = copy(status);
+        ASSERT_TRUE(s.target && s.commanded_azimuth);
+        EXPECT_FALSE(std::signbit(*s.target)) << bearing;
+        EXPECT_FALSE(std::signbit(*s.commanded_azimuth)) << bearing;
+        EXPECT_EQ(json::to_compact(s).find("-0"), std::string::npos) << json::to_compact(s);
+    }
+    EXPECT_EQ(rotctld.commands(), (std::vector<std::string>(3, "P 0.0 0.0\n")));
 }
 
 TEST(RotorReplies, OutOfLimitsAndPositionErrors) {
