@@ -110,8 +110,9 @@ void EventWriter::push_confirmation_events(const Uuid& contact, std::vector<mode
 
 std::vector<model::Confirmation> confirmation_fields_for_view(
     const ChannelFields& fresh, const std::map<std::string, projection::ChannelState>* stored,
-    const ChannelFields* previous) {
+    const ChannelFields* previous, const model::Qso& shown) {
     static const std::map<std::string, std::string> kNone;
+    const projection::CountsFor counts(shown);
     std::vector<model::Confirmation> out;
     for (const model::ConfirmationChannel& c : model::kConfirmationChannels) {
         const std::string channel(c.channel);
@@ -121,9 +122,9 @@ std::vector<model::Confirmation> confirmation_fields_for_view(
         if (stored) {
             if (auto it = stored->find(channel); it != stored->end()) state = &it->second;
         }
-        if (state) {
+        if (state) replaces = state->digests;
+        if (state && counts(*state)) {
             baseline = &state->fields;
-            replaces = state->digests;
         } else if (previous) {
             if (auto it = previous->find(channel); it != previous->end()) baseline = &it->second;
         }
@@ -162,7 +163,7 @@ QsoEventPlan plan_qso_events(store::Connection& connection, const Uuid& contact,
                              const std::optional<model::Qso>& previous) {
     const ChannelFields fresh = take_confirmation_fields(qso);
     if (mode == PlanMode::creation) {
-        auto records = confirmation_fields_for_view(fresh, nullptr, nullptr);
+        auto records = confirmation_fields_for_view(fresh, nullptr, nullptr, qso);
         projection::apply_confirmation_channels(records, qso);
         return {true, std::move(records)};
     }
@@ -172,12 +173,17 @@ QsoEventPlan plan_qso_events(store::Connection& connection, const Uuid& contact,
     const std::map<std::string, projection::ChannelState>* stored = found == all.end() ? nullptr : &found->second;
 
     const bool with_previous = mode == PlanMode::correction && previous.has_value();
+    // An edit is measured against what the view showed, which counted only
+    // the records that fit the stored contact; a restore or a resolved
+    // conflict has no one stored contact, and the content coming back
+    // stands in for it.
+    const model::Qso& shown = previous ? *previous : qso;
     ChannelFields before;
     if (with_previous) {
         model::Qso copy = *previous;
         before = take_confirmation_fields(copy);
         if (copy == qso) {
-            auto records = confirmation_fields_for_view(fresh, stored, &before);
+            auto records = confirmation_fields_for_view(fresh, stored, &before, shown);
             if (!records.empty()) {
                 projection::apply_confirmation_channels(records, qso);
                 return {false, std::move(records)};
@@ -185,7 +191,7 @@ QsoEventPlan plan_qso_events(store::Connection& connection, const Uuid& contact,
         }
     }
 
-    auto records = confirmation_fields_for_view(fresh, stored, nullptr);
+    auto records = confirmation_fields_for_view(fresh, stored, nullptr, shown);
     if (!with_previous) {
         projection::apply_confirmation_channels(records, qso);
         return {true, std::move(records)};

@@ -118,11 +118,14 @@ QsoEventPlan plan_qso_events(store::Connection& connection, const Uuid& contact,
                              const std::optional<model::Qso>& previous);
 
 // Channel by channel in the fixed order: a record for every channel whose new
-// fields differ from the stored state's (replacing its records), or else from
-// the previous version's.
+// fields differ from what the contact `shown` showed (the stored state's
+// when it counts for that contact, else the previous version's), replacing
+// the stored state's records. A stale record is thus left alone by an edit
+// that does not touch its channel, and counts again once the contact fits
+// its key.
 std::vector<model::Confirmation> confirmation_fields_for_view(
     const ChannelFields& fresh, const std::map<std::string, projection::ChannelState>* stored,
-    const ChannelFields* previous);
+    const ChannelFields* previous, const model::Qso& shown);
 
 // (carried, others): a record is carried when the previous version held its
 // channel with the same fields. Both keep the input order.

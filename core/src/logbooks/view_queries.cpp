@@ -1,6 +1,7 @@
 #include "logbooks/view_queries.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -32,20 +33,23 @@ constexpr std::size_t kPerViewReads = 64;
 
 model::Qso* carried(model::Change& change) noexcept { return const_cast<model::Qso*>(change.contact()); }
 
+// Only the records that count for this contact are laid over it: a stale
+// one leaves the channel as the contact record itself carries it.
 void overlay_fields(model::Qso& qso, const States& state) {
+    const projection::CountsFor counts(qso);
+    constexpr std::size_t kChannels = model::kConfirmationChannels.size();
+    std::array<const projection::ChannelState*, kChannels> laid{};
     // Room for every field laid over, made once: the fields are kept for
     // the log's life, and growing them field by field is most of the cost.
     std::size_t incoming = 0;
-    for (const auto& channel : model::kConfirmationChannels)
-        if (const auto it = state.find(std::string(channel.channel)); it != state.end())
-            incoming += it->second.fields.size();
+    for (std::size_t i = 0; i < kChannels; ++i)
+        if ((laid[i] = counts.on(state, model::kConfirmationChannels[i].channel))) incoming += laid[i]->fields.size();
     if (incoming > 0) qso.fields.reserve(qso.fields.size() + incoming);
-    for (const auto& channel : model::kConfirmationChannels) {
-        const auto it = state.find(std::string(channel.channel));
-        if (it == state.end()) continue;
-        for (std::string_view field : channel.fields)
+    for (std::size_t i = 0; i < kChannels; ++i) {
+        if (!laid[i]) continue;
+        for (std::string_view field : model::kConfirmationChannels[i].fields)
             if (!field.empty()) qso.fields.erase(field);
-        for (const auto& [name, value] : it->second.fields) qso.fields[name] = value;
+        for (const auto& [name, value] : laid[i]->fields) qso.fields[name] = value;
     }
 }
 
@@ -57,12 +61,11 @@ const States* state_of(const projection::ContactConfirmations& all, const Uuid& 
 // The channel and field of a QRZ logbook confirmation.
 constexpr std::string_view kQrzChannel = "qrz_rcvd", kQrzFlag = "APP_KORVALE_QRZ_QSL_RCVD";
 
-// Whether the channel's current record carries the flag field with exactly "Y".
-bool has_flag(const States& states, std::string_view channel, std::string_view flag) {
-    const auto state = states.find(std::string(channel));
-    if (state == states.end()) return false;
-    const auto value = state->second.fields.find(std::string(flag));
-    return value != state->second.fields.end() && value->second == "Y";
+// Whether there is a record and it carries the flag field with exactly "Y".
+bool has_flag(const projection::ChannelState* state, std::string_view flag) {
+    if (!state) return false;
+    const auto value = state->fields.find(std::string(flag));
+    return value != state->fields.end() && value->second == "Y";
 }
 
 // Every sound view in id order; damaged rows are left to the log's notice.
@@ -84,11 +87,11 @@ std::vector<model::QsoView> all_views(store::Connection& c) {
 void overlay_view_confirmations(model::QsoView& view, const States* state) {
     view.stale.clear();
     if (!state) return;
-    const model::Qso* current = view.variants.empty() ? nullptr : view.variants.front().change.contact();
-    if (!view.deleted && !view.conflict && current)
+    if (const model::Qso* current = model::current_qso(view)) {
+        const projection::CountsFor counts(*current);
         for (const auto& [channel, record] : *state)
-            if (!record.fields.empty() && record.matched && !projection::match_key_fits(*record.matched, *current))
-                view.stale.push_back(channel);
+            if (!record.fields.empty() && !counts(record)) view.stale.push_back(channel);
+    }
     for (model::Variant& v : view.variants)
         if (model::Qso* qso = carried(v.change)) overlay_fields(*qso, *state);
 }
@@ -117,16 +120,19 @@ void overlay_read_confirmations(std::vector<model::QsoView>& views, const projec
         while (next != all.end() && projection::ordered_words(next->first) < p.id) ++next;
         if (next != all.end() && projection::ordered_words(next->first) == p.id) p.state = &next->second;
     }
-    store::parallel_chunks<Pair, char>(
+    const std::vector<char> qrz = store::parallel_chunks<Pair, char>(
         each,
         [](const Pair& p) {
+            const model::Qso* current = model::current_qso(*p.view);
+            const bool received =
+                p.state && current && has_flag(projection::CountsFor(*current).on(*p.state, kQrzChannel), kQrzFlag);
             overlay_view_confirmations(*p.view, p.state);
-            return char{};
+            return char{received};
         },
         nullptr, store::Parallelism{});
     if (qrz_received)
-        for (const auto& [id, states] : all)
-            if (has_flag(states, kQrzChannel, kQrzFlag)) qrz_received->insert(id);
+        for (std::size_t i = 0; i < each.size(); ++i)
+            if (qrz[i]) qrz_received->insert(each[i].view->id);
 }
 
 // A whole log's states are many small allocations: freed on workers.
@@ -308,14 +314,16 @@ std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::option
     std::set<Uuid> out;
     for (const auto& [id, states] : all) {
         if (ids && !ids->contains(id)) continue;
-        if (!has_flag(states, channel, flag)) continue;
+        const auto record = states.find(std::string(channel));
+        if (record == states.end() || !has_flag(&record->second, flag)) continue;
         std::optional<model::QsoView> view;
         try {
             view = load_qso_view(store, id);
         } catch (const Error&) {
             continue;  // a contact without a readable view carries nothing
         }
-        if (model::current_qso(*view) != nullptr) out.insert(id);
+        const model::Qso* current = model::current_qso(*view);
+        if (current && projection::CountsFor(*current)(record->second)) out.insert(id);
     }
     return out;
 }

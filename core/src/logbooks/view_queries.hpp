@@ -23,15 +23,16 @@
 namespace korvale::logbooks {
 
 // Recomputes the view's stale channels and writes the current record of
-// every confirmation channel into the contact of each variant that carries
-// one (the channel's ADIF fields removed first). Stale is left empty for a
-// view in the trash or in conflict, or without stored state.
+// every confirmation channel that counts for it (projection::CountsFor)
+// into the contact of each variant that carries one (the channel's ADIF
+// fields removed first). Stale is left empty for a view in the trash or in
+// conflict, or without stored state.
 void overlay_view_confirmations(model::QsoView& view, const std::map<std::string, projection::ChannelState>* state);
 
 // The overlay for a list of views; above 64 views the confirmation records
 // are read once for all contacts, else once per view. With qrz_received,
-// the ids of the views whose current QRZ record carries the received flag
-// are added to it.
+// the ids of the views whose current QRZ record counts for their current
+// contact and carries the received flag are added to it.
 void overlay_confirmations(store::Store& store, std::vector<model::QsoView>& views,
                            model::UuidSet* qrz_received = nullptr);
 
@@ -71,9 +72,9 @@ std::optional<model::Qso> last_event_content(store::Connection& connection, cons
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
 
 // Contacts that carry the flag field with exactly "Y" on the channel's
-// current record and whose view is neither deleted nor in conflict with a
-// contact in its first variant. With ids, only those (read one by one up to
-// 64 ids, else all records at once).
+// current record, whose view is neither deleted nor in conflict with a
+// contact in its first variant, and for which that record counts. With
+// ids, only those (read one by one up to 64 ids, else all records at once).
 std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::optional<model::UuidSet>& ids,
                                           std::string_view channel, std::string_view flag);
 

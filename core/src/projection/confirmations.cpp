@@ -239,12 +239,9 @@ std::vector<std::string_view> split_key(std::string_view key) {
     }
 }
 
-}  // namespace
-
-bool match_key_fits(std::string_view stored, const model::Qso& qso) {
+bool key_fits(std::string_view stored, std::string_view current) {
     const auto parts = split_key(stored);
     if (parts.size() != 5) return false;
-    const std::string current = confirmation_match_key(qso);
     const auto own = split_key(current);
     if (own.size() < 5) return false;
     for (std::size_t i = 0; i < 4; ++i)
@@ -253,6 +250,23 @@ bool match_key_fits(std::string_view stored, const model::Qso& qso) {
     if (!a || !b) return parts[4] == own[4];
     const std::int64_t seconds = a->seconds > b->seconds ? a->seconds - b->seconds : b->seconds - a->seconds;
     return seconds / 60 <= 30;
+}
+
+}  // namespace
+
+bool match_key_fits(std::string_view stored, const model::Qso& qso) {
+    return key_fits(stored, confirmation_match_key(qso));
+}
+
+bool CountsFor::operator()(const ChannelState& state) const {
+    if (!state.matched) return true;
+    if (!key_) key_ = confirmation_match_key(qso_);
+    return key_fits(*state.matched, *key_);
+}
+
+const ChannelState* CountsFor::on(const std::map<std::string, ChannelState>& states, std::string_view channel) const {
+    const auto it = states.find(std::string(channel));
+    return it != states.end() && (*this)(it->second) ? &it->second : nullptr;
 }
 
 void apply_confirmation_channels(std::vector<model::Confirmation>& records, const model::Qso& qso) {

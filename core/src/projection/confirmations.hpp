@@ -81,6 +81,24 @@ std::string confirmation_match_key(const model::Qso& qso);
 // does not parse).
 bool match_key_fits(std::string_view stored, const model::Qso& qso);
 
+// Whether a contact's current records count for it: one without a stored
+// match key always does, one with a key only while that key fits the
+// contact. Every reader that lays records over a contact or asks whether it
+// is confirmed on a channel asks here; a record that does not count stays
+// stored, and its channel is stale. The contact's key is built once, on the
+// first record that carries one.
+class CountsFor {
+public:
+    explicit CountsFor(const model::Qso& qso) noexcept : qso_(qso) {}
+    bool operator()(const ChannelState& state) const;
+    // The channel's current record while it counts, else none.
+    const ChannelState* on(const std::map<std::string, ChannelState>& states, std::string_view channel) const;
+
+private:
+    const model::Qso& qso_;
+    mutable std::optional<std::string> key_;
+};
+
 // Stamps the contact's match key on every record of an electronic service
 // channel that has fields and no key yet.
 void apply_confirmation_channels(std::vector<model::Confirmation>& records, const model::Qso& qso);

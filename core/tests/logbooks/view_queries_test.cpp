@@ -52,52 +52,67 @@ std::string key_at(std::string start) { return projection::confirmation_match_ke
 
 TEST(OverlayViewConfirmations, StaleChannelsAndFields) {
     using States = std::map<std::string, projection::ChannelState>;
+    const std::string fits = key_at("2024-05-01T10:00:00Z");
     struct Case {
         const char* name;
         model::QsoView view;
         States state;
         std::vector<std::string> stale;
+        bool laid;  // whether the lotw_rcvd record shows in the contact's fields
     } cases[] = {
         {"key 30 minutes away",
          view_of(model::put_change(contact())),
          {{"lotw_rcvd", lotw(key_at("2024-05-01T10:30:00Z"))}},
-         {}},
+         {},
+         true},
         {"key 31 minutes away",
          view_of(model::put_change(contact())),
          {{"lotw_rcvd", lotw(key_at("2024-05-01T10:31:00Z"))}},
-         {"lotw_rcvd"}},
+         {"lotw_rcvd"},
+         false},
         {"30 minutes 59 seconds is 30 whole minutes",
          view_of(model::put_change(contact())),
          {{"lotw_rcvd", lotw(key_at("2024-05-01T09:29:01Z"))}},
-         {}},
+         {},
+         true},
         {"unparsed starts must be equal",
          view_of(model::put_change(contact("noon"))),
          {{"lotw_rcvd", lotw(key_at("noon"))}, {"eqsl_rcvd", {"e", {"e"}, {{"EQSL_QSL_RCVD", "Y"}}, key_at("Noon")}}},
-         {"eqsl_rcvd"}},
+         {"eqsl_rcvd"},
+         true},
         {"another call",
          view_of(model::put_change(contact())),
          {{"lotw_rcvd", lotw("SP5ABC|DL9XYZ|20m|CW|2024-05-01T10:00:00Z")}},
-         {"lotw_rcvd"}},
+         {"lotw_rcvd"},
+         false},
         {"four parts",
          view_of(model::put_change(contact())),
          {{"lotw_rcvd", lotw("SP5ABC|DL1XYZ|20m|CW")}},
-         {"lotw_rcvd"}},
-        {"no key", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(std::nullopt)}}, {}},
-        {"no fields", view_of(model::put_change(contact())), {{"card_rcvd", {"c", {"c"}, {}, "x"}}}, {}},
-        {"in the trash", view_of(model::put_change(contact()), true), {{"lotw_rcvd", lotw("x")}}, {}},
-        {"in conflict", view_of(model::put_change(contact()), false, true), {{"lotw_rcvd", lotw("x")}}, {}},
+         {"lotw_rcvd"},
+         false},
+        {"no key", view_of(model::put_change(contact())), {{"lotw_rcvd", lotw(std::nullopt)}}, {}, true},
+        {"no fields", view_of(model::put_change(contact())), {{"card_rcvd", {"c", {"c"}, {}, "x"}}}, {}, false},
+        {"in the trash", view_of(model::put_change(contact()), true), {{"lotw_rcvd", lotw(fits)}}, {}, true},
+        {"in conflict", view_of(model::put_change(contact()), false, true), {{"lotw_rcvd", lotw(fits)}}, {}, true},
+        // Never listed there, yet judged against each variant's own contact.
+        {"stale in the trash", view_of(model::put_change(contact()), true), {{"lotw_rcvd", lotw("x")}}, {}, false},
+        {"stale in conflict",
+         view_of(model::put_change(contact()), false, true),
+         {{"lotw_rcvd", lotw("x")}},
+         {},
+         false},
     };
     for (Case& k : cases) {
         overlay_view_confirmations(k.view, &k.state);
         EXPECT_EQ(k.view.stale, k.stale) << k.name;
-        // Every variant gets the fields, also in the trash and in conflict.
+        // Every variant gets the fields, also in the trash and in conflict;
+        // a record that does not count leaves the contact's own.
         for (const auto& v : k.view.variants) {
             const auto& f = v.change.contact()->fields;
             EXPECT_EQ(f.at("COMMENT_X"), "kept") << k.name;
-            if (k.state.contains("lotw_rcvd")) {
-                EXPECT_EQ(f.at("LOTW_QSL_RCVD"), "Y") << k.name;
-                EXPECT_FALSE(f.contains("LOTW_QSLRDATE")) << k.name;  // the channel's fields go first
-            }
+            EXPECT_EQ(f.at("LOTW_QSL_RCVD"), k.laid ? "Y" : "N") << k.name;
+            EXPECT_EQ(f.contains("LOTW_QSLRDATE"), !k.laid) << k.name;  // the channel's fields go first
+            EXPECT_FALSE(f.contains("EQSL_QSL_RCVD")) << k.name;
         }
     }
 
@@ -221,6 +236,102 @@ TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
     EXPECT_EQ(trash.at(trashed).fields.at("QSL_RCVD"), "Y");
     EXPECT_EQ(trash.at(edited).comment, "second");
     EXPECT_FALSE(trash.at(edited).fields.contains("QSL_RCVD"));
+}
+
+// A correction that moves a contact away from the key its service records
+// were written for: the records stay stored and their channels stale, they
+// count in no read, and they count again once the contact is corrected
+// back. An edit sent as the view showed it writes no record either way.
+// The card record carries no key and always counts.
+TEST_F(ViewQueries, ServiceRecordsCountOnlyWhileTheirKeyFitsTheContact) {
+    FixedClock clock(UtcTime{1714557600, 0});
+    model::Qso logged = store::testing::sample_qso();
+    logged.fields = {
+        {"LOTW_QSL_RCVD", "Y"}, {"LOTW_QSLRDATE", "20240502"}, {"APP_KORVALE_QRZ_QSL_RCVD", "Y"}, {"QSL_RCVD", "Y"}};
+    const auto records = [&] {
+        store::Statement st(s().connection, "SELECT COUNT(*) FROM confirmations");
+        st.step();
+        return st.integer(0);
+    };
+    const auto shown = [&](const Uuid& id) { return *model::current_qso(load_qso_with_confirmations(s(), id)); };
+    const auto edit = [&](const Uuid& id, const std::function<void(model::Qso&)>& change) {
+        model::Qso q = shown(id);
+        change(q);
+        write_qso_change(s(), id, model::put_change(q), heads(id), {}, clock);
+    };
+    const auto key_back = [&](model::Qso& q) {
+        q.station_callsign = logged.station_callsign;
+        q.call = logged.call;
+        q.band = logged.band;
+        q.mode = logged.mode;
+        q.start_utc = logged.start_utc;
+    };
+
+    const struct {
+        const char* name;
+        std::function<void(model::Qso&)> correct;
+        bool stale;
+    } cases[] = {
+        {"another call", [](model::Qso& q) { q.call = "DL1XYA"; }, true},
+        {"the same call portable", [](model::Qso& q) { q.call = "DL1XYZ/P"; }, false},
+        {"another station", [](model::Qso& q) { q.station_callsign = "SP5ABD"; }, true},
+        {"another band", [](model::Qso& q) { q.band = "40m"; }, true},
+        {"another mode group", [](model::Qso& q) { q.mode = "SSB"; }, true},
+        {"31 minutes later", [](model::Qso& q) { q.start_utc = "2024-05-01T10:31:00Z"; }, true},
+        {"30 minutes 59 seconds later", [](model::Qso& q) { q.start_utc = "2024-05-01T10:30:59Z"; }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Uuid id = new_uuid_v4();
+        write_qso_change(s(), id, model::put_change(logged), {}, {}, clock);
+        const std::int64_t stored = records();
+        const auto counted = [&](bool counts) {
+            const model::QsoView view = load_qso_with_confirmations(s(), id);
+            const std::vector<std::string> stale{"lotw_rcvd", "qrz_rcvd"};
+            EXPECT_EQ(view.stale, counts ? std::vector<std::string>() : stale);
+            const auto& fields = model::current_qso(view)->fields;
+            EXPECT_EQ(fields.contains("LOTW_QSL_RCVD"), counts);
+            EXPECT_EQ(fields.contains("LOTW_QSLRDATE"), counts);
+            EXPECT_EQ(fields.contains("APP_KORVALE_QRZ_QSL_RCVD"), counts);
+            EXPECT_EQ(fields.at("QSL_RCVD"), "Y");
+            const model::UuidSet one{id};
+            EXPECT_EQ(qrz_confirmation_labels(s(), one).contains(id), counts);
+            EXPECT_EQ(
+                contacts_with_channel_flag(s(), std::nullopt, "qrz_rcvd", "APP_KORVALE_QRZ_QSL_RCVD").contains(id),
+                counts);
+            model::UuidSet qrz;
+            changed_qso_views(s(), std::numeric_limits<std::int64_t>::min(), &qrz);
+            EXPECT_EQ(qrz.contains(id), counts);
+            EXPECT_EQ(records(), stored);  // nothing written, nothing removed
+        };
+        edit(id, k.correct);
+        counted(!k.stale);
+        edit(id, key_back);
+        counted(true);
+    }
+}
+
+// A confirmation written for a stale channel, with the very fields of the
+// stale record, replaces it and is bound to the contact as it now is.
+TEST_F(ViewQueries, ARecordForAStaleChannelReplacesTheStaleOne) {
+    FixedClock clock(UtcTime{1714557600, 0});
+    model::Qso q = store::testing::sample_qso();
+    q.fields = {{"LOTW_QSL_RCVD", "Y"}, {"LOTW_QSLRDATE", "20240502"}};
+    const Uuid id = new_uuid_v4();
+    write_qso_change(s(), id, model::put_change(q), {}, {}, clock);
+    const std::string before = projection::qso_confirmations(s().connection, id).at(id).at("lotw_rcvd").digest;
+    q.call = "DL1XYA";
+    write_qso_change(s(), id, model::put_change(q), heads(id), {}, clock);
+    ASSERT_EQ(load_qso_with_confirmations(s(), id).stale, std::vector<std::string>{"lotw_rcvd"});
+
+    write_qso_change(s(), id, model::put_change(q), heads(id), {}, clock);
+    const model::QsoView view = load_qso_with_confirmations(s(), id);
+    EXPECT_TRUE(view.stale.empty());
+    EXPECT_EQ(model::current_qso(view)->fields.at("LOTW_QSL_RCVD"), "Y");
+    const projection::ChannelState now = projection::qso_confirmations(s().connection, id).at(id).at("lotw_rcvd");
+    EXPECT_NE(now.digest, before);
+    EXPECT_EQ(now.digests, std::vector<std::string>{now.digest});  // the stale record is replaced
+    EXPECT_EQ(now.matched, projection::confirmation_match_key(q));
 }
 
 // A log of more than 64 views, whose first read takes the views and their
