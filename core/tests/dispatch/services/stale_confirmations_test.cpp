@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "adif/writer.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "eqsl/receive.hpp"
@@ -34,15 +35,12 @@ struct Received {
     bool operator==(const Received&) const = default;
 };
 
-// "20240201" and "100000" of a start of 2024-02-01T10:00:00Z.
-std::string date_of(const model::Qso& q) { return q.start_utc.substr(0, 4) + q.start_utc.substr(5, 2) + q.start_utc.substr(8, 2); }
-std::string time_of(const model::Qso& q) { return q.start_utc.substr(11, 2) + q.start_utc.substr(14, 2) + q.start_utc.substr(17, 2); }
-
 // The whole LoTW report holding one record of the contact as given.
 Received lotw_holds(store::Store& s, const model::Qso& q) {
     const lotw::LotwReportService service{[&](std::string_view, std::string_view, std::string_view) {
         return lotw::testing::adif_report("2024-05-02 10:00:00",
-                                          {lotw::testing::qsl(q.call, date_of(q), time_of(q), "2024-05-02 10:00:00")});
+                                          {lotw::testing::qsl(q.call, adif::adif_qso_date(q.start_utc),
+                                                              adif::adif_time_on(q.start_utc), "2024-05-02 10:00:00")});
     }};
     const auto r = lotw::lotw_receive(s, service, kToday, true, {});
     return {r.confirmed, r.already};
@@ -52,8 +50,8 @@ Received lotw_holds(store::Store& s, const model::Qso& q) {
 Received eqsl_holds(store::Store& s, const model::Qso& q) {
     std::string card;
     for (const auto& [name, value] : {std::pair<std::string, std::string>{"CALL", q.call},
-                                      {"QSO_DATE", date_of(q)},
-                                      {"TIME_ON", time_of(q).substr(0, 4)},
+                                      {"QSO_DATE", adif::adif_qso_date(q.start_utc)},
+                                      {"TIME_ON", adif::adif_time_on(q.start_utc).substr(0, 4)},
                                       {"BAND", "20M"},
                                       {"MODE", q.mode}})
         card += "<" + name + ":" + std::to_string(value.size()) + ">" + value;
@@ -79,8 +77,8 @@ void PrintTo(const Service& s, std::ostream* out) { *out << s.name; }
 
 const Service kServices[] = {
     {"lotw_another_call", "lotw_rcvd", "LOTW_QSL_RCVD", [](model::Qso& q) { q.call = "DL1XYA"; }, lotw_holds},
-    {"eqsl_31_minutes_later", "eqsl_rcvd", "EQSL_QSL_RCVD",
-     [](model::Qso& q) { q.start_utc = "2024-02-01T10:31:00Z"; }, eqsl_holds},
+    {"eqsl_31_minutes_later", "eqsl_rcvd", "EQSL_QSL_RCVD", [](model::Qso& q) { q.start_utc = "2024-02-01T10:31:00Z"; },
+     eqsl_holds},
 };
 
 class StaleConfirmations : public testing::SessionTest, public ::testing::WithParamInterface<Service> {
