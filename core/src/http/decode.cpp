@@ -135,7 +135,8 @@ constexpr EncodingLabel kLabels[] = {
     {"iso885915", "ISO-8859-15"},
     {"iso_8859-15", "ISO-8859-15"},
     {"l9", "ISO-8859-15"},
-    // ISO-8859-16 is not among ICU's converters.
+    // ISO-8859-16, which ICU's data here lacks, decoded by hand
+    {"iso-8859-16", kLatin10Encoding},
     // KOI8-R
     {"cskoi8r", "KOI8-R"},
     {"koi", "KOI8-R"},
@@ -284,6 +285,17 @@ void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const ch
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
+// ISO-8859-16 from 0xA0 on; below that it is ASCII and the C1 controls.
+constexpr char16_t kLatin10High[96] = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD,
+    0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB,
+    0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
+    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
+    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107,
+    0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
 struct ConverterCloser {
     void operator()(UConverter* c) const noexcept { ucnv_close(c); }
 };
@@ -297,6 +309,10 @@ std::string decode_with(std::string_view converter_name, std::string_view bytes)
     }
     if (converter_name == kUserDefinedEncoding) {
         for (unsigned char b : bytes) text::append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{0xF780u + (b - 0x80u)});
+        return out;
+    }
+    if (converter_name == kLatin10Encoding) {
+        for (unsigned char b : bytes) text::append_utf8(out, b < 0xA0 ? char32_t{b} : char32_t{kLatin10High[b - 0xA0]});
         return out;
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -7,13 +7,14 @@
 
 namespace korvale::http {
 
-// Converter names of the two encodings ICU does not carry.
+// Converter names of the encodings ICU does not carry, decoded by hand.
 inline constexpr std::string_view kReplacementEncoding = "replacement";
 inline constexpr std::string_view kUserDefinedEncoding = "x-user-defined";
+inline constexpr std::string_view kLatin10Encoding = "ISO-8859-16";
 
 struct EncodingLabel {
     std::string_view label;      // lower-case
-    std::string_view converter;  // an ICU converter name, or one of the two above
+    std::string_view converter;  // an ICU converter name, or one of those above
 };
 std::span<const EncodingLabel> encoding_labels();
 

@@ -234,7 +234,7 @@ export function LotwSettings(props: ServiceSectionProps) {
           <TextField
             label={translate('Program TQSL (puste — szukaj samemu)')}
             value={path}
-            placeholder="/Applications/TrustedQSL/tqsl.app/Contents/MacOS/tqsl"
+            placeholder="/usr/bin/tqsl"
             disabled={s.locked}
             onChange={setPath}
           />
