@@ -97,7 +97,7 @@ export function ShellScreens(props: ShellScreensProps) {
             listener={!!snapshot.listener}
             programs={(snapshot.programs ?? []) as Program[]}
             stationZones={snapshot.station_zones ?? null}
-            lookup={snapshot.lookup ?? null}
+            lookups={snapshot.lookups ?? []}
             busy={busy || revoked}
             run={runOperation}
             quiet={runQuiet}

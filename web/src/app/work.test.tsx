@@ -331,7 +331,7 @@ describe('callbook in the contact context', () => {
   const ACCOUNT = { provider: 'qrz', username: 'sp5abc' };
   const withAccount = () => {
     const plain = requests.snapshot;
-    requests.snapshot = () => ({ ...(plain({}) as Snapshot), lookup: ACCOUNT });
+    requests.snapshot = () => ({ ...(plain({}) as Snapshot), lookup: ACCOUNT, lookups: [ACCOUNT] });
   };
   const KRAKOW = { count: 1, b4: 0, today: 0, slots: [], last: { gridsquare: 'KN09', fields: { NAME: 'Jan', QTH: 'Krakow' } }, dxcc: '269' };
   const name = () => screen.getByRole('textbox', { name: 'Name' }) as HTMLInputElement;
@@ -396,6 +396,72 @@ describe('callbook in the contact context', () => {
     fireEvent.click(screen.getByTitle('SP1ABC on QRZ.com'));
     await settle(0);
     expect(shell.calls.filter((c) => c.command === 'open_profile_page').map((c) => c.args)).toEqual([{ provider: 'qrz.com', call: 'SP1ABC' }]);
+  });
+
+  // Answers held until the test lets them go, one per call asked.
+  const heldAnswers = () => {
+    const held: Record<string, (answer: unknown) => void> = {};
+    requests.lookup = (r) => new Promise((resolve) => (held[r.call as string] = resolve));
+    return held;
+  };
+  const profileOf = (c: string, n: string, q: string) => ({
+    profile: { call: c, provider: 'qrz.com', name: n, display_name: `${n} K.`, qth: q, gridsquare: '', dxcc: '', cq_zone: '15', observed_at: '2026-09-11T14:09:58Z', incomplete: false },
+    cached: false,
+    sources: {},
+    cached_fields: [],
+    cache_observed_at: null,
+  });
+  const heading = () => document.querySelector('.context-name')?.textContent;
+
+  it("another call empties the last call's callbook fields at once, after a reload too, and a late answer is dropped", async () => {
+    withAccount();
+    const held = heldAnswers();
+    let view = await start();
+    await type(call(), 'SP1ABC', 350);
+    held.SP1ABC(profileOf('SP1ABC', 'Jan', 'Warsaw'));
+    await settle(0);
+    expect([name().value, qth().value, heading()]).toEqual(['Jan', 'Warsaw', 'Jan K.']);
+    // the draft comes back after a reload with what the callbook filled in
+    view.unmount();
+    view = await start();
+    expect([call().value, name().value, qth().value]).toEqual(['SP1ABC', 'Jan', 'Warsaw']);
+    await type(call(), 'DL1XYZ');
+    expect([name().value, qth().value, heading()]).toEqual(['', '', 'DL1XYZ']);
+    expect(screen.queryByTitle(/CQ zone/)).toBeNull();
+    // DL1XYZ is asked, then left before its answer comes
+    await settle(350);
+    await type(call(), 'OK1AAA', 350);
+    held.DL1XYZ(profileOf('DL1XYZ', 'Hans', 'Berlin'));
+    await settle(0);
+    expect([name().value, qth().value, heading()]).toEqual(['', '', 'OK1AAA']);
+    held.OK1AAA(profileOf('OK1AAA', 'Petr', 'Praha'));
+    await settle(0);
+    expect([name().value, qth().value]).toEqual(['Petr', 'Praha']);
+    view.unmount();
+  });
+
+  it('asks again when the operator changes the directories, not only the first one', async () => {
+    const QRZ = { provider: 'qrz', username: 'sp5abc' };
+    const HAMQTH = { provider: 'ham_qth', username: 'sp5abc' };
+    let lookups = [QRZ];
+    const plain = requests.snapshot;
+    requests.snapshot = () => ({ ...(plain({}) as Snapshot), lookup: lookups[0], lookups });
+    requests.lookup = () => profileOf('SP1ABC', 'Jan', 'Warsaw');
+    await start();
+    await type(call(), 'SP1ABC', 350);
+    expect(sent('lookup')).toHaveLength(1);
+    // a second directory joins behind the first: the answer had is not the one they would give now
+    lookups = [QRZ, HAMQTH];
+    const listeners = shell.calls.filter((c) => c.command === 'plugin:event|listen').map((c) => c.args.handler as number);
+    for (const l of listeners) shell.emit(l, { event: 'korvale-changed', id: 7, payload: null });
+    await settle(150);
+    await settle(350);
+    expect(sent('lookup')).toHaveLength(2);
+    // and the same list again asks nothing more
+    for (const l of listeners) shell.emit(l, { event: 'korvale-changed', id: 8, payload: null });
+    await settle(150);
+    await settle(350);
+    expect(sent('lookup')).toHaveLength(2);
   });
 });
 

@@ -1,8 +1,9 @@
 // The callbook in Chromium against the real back end, the QRZ XML service
 // being a fake on 127.0.0.1: connecting it in the settings (the password
 // checked at once), a typed call filling the callbook half of the contact
-// context, and a stalled service leaving the work screen usable while the
-// callbook half gives up within its deadline.
+// context and emptied again for the next call, and a stalled service
+// leaving the work screen usable while the callbook half gives up within
+// its deadline.
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -160,12 +161,32 @@ describe('the callbook', () => {
     assert.deepEqual(problems, []);
   });
 
+  test("another call empties the last call's callbook fields, after a reload too", async () => {
+    await toWork();
+    await clearEntry();
+    await callField().fill('dl1abc');
+    await context().getByRole('heading', { name: 'Hans Becker' }).waitFor();
+    const name = page.getByRole('textbox', { name: 'Name' });
+    assert.equal(await name.inputValue(), 'Hans');
+    // the draft comes back after a reload, and still belongs to DL1ABC
+    await toWork();
+    assert.equal(await name.inputValue(), 'Hans');
+    await callField().fill('sp9zzz');
+    const empty = async () => {
+      for (const field of ['Name', 'QTH', 'Locator']) assert.equal(await page.getByRole('textbox', { name: field }).inputValue(), '', field);
+      assert.equal(await context().getByRole('heading', { name: 'Hans Becker' }).count(), 0);
+    };
+    await empty();
+    // and once the directory has said it does not know SP9ZZZ
+    await context().getByText('Directory…').waitFor({ state: 'detached' });
+    await empty();
+  });
+
   test('a stalled directory leaves the work screen usable and gives up within the deadline', async () => {
     qrz.stalled = true;
     await toWork();
     await clearEntry();
     await callField().fill('dl2xyz');
-    await context().getByText('Directory…').waitFor();
     // The entry takes input and the history half answers meanwhile.
     const name = page.getByRole('textbox', { name: 'Name' });
     await name.fill('Otto');

@@ -54,6 +54,8 @@ export interface Draft {
   entry: { call: string } & Record<string, unknown>;
   time?: unknown;
   details?: unknown;
+  filled?: unknown;
+  hand?: unknown;
 }
 
 export function readDraft(collection: string, device: string): Draft | null {

@@ -68,8 +68,8 @@ export function WorkScreen(props: WorkScreenProps) {
   useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, props.quiet, s.setError);
 
   // Context of the call being typed, and filling the entry's empty fields.
-  const context = useContactContext(entry.call, s.saved, props.lookup ?? null, props.visible, band, mode, operating?.contest_id ?? '');
-  const fill = useContextFill(context, entry, s.setEntryState, pending);
+  const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '');
+  const fill = useContextFill(context, entry, s.setEntryState, pending, s.fillMemory);
 
   const onEntryChange = (next: Entry, field?: string) => {
     fill.typedByHand(field);

@@ -246,7 +246,7 @@ export function contextValue(entry: Entry, candidates: Candidates, field: Contex
 export function useContactContext(
   rawCall: string,
   refreshKey: string,
-  account: LookupAccount | null,
+  accounts: readonly LookupAccount[],
   visible: boolean,
   band: string,
   mode: string,
@@ -255,7 +255,7 @@ export function useContactContext(
   const call = rawCall.trim().toUpperCase();
   const [history, setHistory] = useState<HistoryState | null>(null);
   const [lookup, setLookup] = useState<OnlineState | null>(null);
-  const accountKey = account ? `${account.provider}\n${account.username}` : '';
+  const accountKey = accounts.map((a) => `${a.provider}\t${a.username}`).join('\n');
 
   // The history answer belongs to the call; band, mode, contest and a
   // refresh ask again.
@@ -272,8 +272,8 @@ export function useContactContext(
     onFailure: () => setHistory({ call, error: translate('Nie udało się odczytać historii.') }),
   });
 
-  // The callbook is asked per call and account only; an answer is kept
-  // with the account it was asked under, so a changed account asks again,
+  // The callbook is asked per call and accounts only; an answer is kept
+  // with the accounts it was asked under, so changed accounts ask again,
   // and coming back to the screen keeps an answer already had.
   const lookupKey = `${accountKey}\n${call}`;
   const answered = lookup?.call === lookupKey && !lookup.pending;

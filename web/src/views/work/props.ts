@@ -23,7 +23,8 @@ export interface WorkScreenProps {
   listener: boolean;
   programs?: readonly Program[];
   stationZones?: { cq: number; itu: number } | null;
-  lookup?: LookupAccount | null;
+  // The callbook accounts in the order they are asked.
+  lookups?: readonly LookupAccount[];
   busy: boolean;
   run: Run;
   quiet: Run;

@@ -9,6 +9,10 @@ export interface DraftRecord {
   entry: Entry;
   time: TypedTime | null;
   details: boolean;
+  // What the context filled in and what the operator set by hand, so that a
+  // restored draft still empties the callbook's values for another call.
+  filled: Record<string, string>;
+  hand: string[];
 }
 
 // false when the storage refused the write.

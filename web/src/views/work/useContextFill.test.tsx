@@ -1,5 +1,5 @@
 import { renderHook } from '@testing-library/react';
-import { useLayoutEffect, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { describe, expect, it } from 'vitest';
 
 import type { Candidates, useContactContext } from './context';
@@ -21,7 +21,8 @@ function useEntry({ context, typed }: Props) {
     // eslint-disable-next-line react-hooks/set-state-in-effect -- the edit that races the fill
     if (typed) setEntry((e) => ({ ...e, ...typed }));
   }, [typed]);
-  const fill = useContextFill(context, entry, setEntry, null);
+  const memory = useRef({ filled: {}, hand: new Set<string>() });
+  const fill = useContextFill(context, entry, setEntry, null, memory);
   return { entry, fill };
 }
 

@@ -20,17 +20,42 @@ interface Start {
   time: TypedTime | null;
   details: boolean;
   pending: Submission | null;
+  fill: FillMemory;
+}
+
+// The entry's values that the contact context filled in, and the fields the
+// operator set by hand; kept with the draft.
+export interface FillMemory {
+  filled: Record<string, string>;
+  hand: Set<string>;
+}
+
+const noFill = (): FillMemory => ({ filled: {}, hand: new Set() });
+
+function storedFill(draft: { filled?: unknown; hand?: unknown }): FillMemory {
+  const filled: Record<string, string> = {};
+  if (draft.filled && typeof draft.filled === 'object') {
+    for (const [k, v] of Object.entries(draft.filled as Record<string, unknown>)) if (typeof v === 'string') filled[k] = v;
+  }
+  const hand = Array.isArray(draft.hand) ? draft.hand.filter((f): f is string => typeof f === 'string') : [];
+  return { filled, hand: new Set(hand) };
 }
 
 function startState(props: WorkScreenProps): Start {
   const pending = readPendingEntry(props.collection, props.device) as Submission | null;
-  if (pending) return { entry: pending.entry, time: null, details: false, pending };
+  if (pending) return { entry: pending.entry, time: null, details: false, pending, fill: noFill() };
   const draft = readDraft(props.collection, props.device);
   if (draft) {
     const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
-    return { entry: { ...newEntry(props.operating?.mode ?? ''), ...(draft.entry as Partial<Entry>) }, time, details: draft.details === true, pending: null };
+    return {
+      entry: { ...newEntry(props.operating?.mode ?? ''), ...(draft.entry as Partial<Entry>) },
+      time,
+      details: draft.details === true,
+      pending: null,
+      fill: storedFill(draft),
+    };
   }
-  return { entry: newEntry(props.operating?.mode ?? ''), time: null, details: false, pending: null };
+  return { entry: newEntry(props.operating?.mode ?? ''), time: null, details: false, pending: null, fill: noFill() };
 }
 
 // The state alone, so that the belt and the entry can share its error line.
@@ -47,8 +72,10 @@ export function useEntryState(props: WorkScreenProps) {
   const [draftError, setDraftError] = useState('');
   const [timeError, setTimeError] = useState('');
   const entryRef = useLatest(entry);
+  const fillMemory = useRef<FillMemory>(start.fill);
   return {
     entry,
+    fillMemory,
     setEntryState,
     entryRef,
     time,
@@ -86,7 +113,7 @@ interface EntryNeeds {
 // What the entry does: reports that follow the mode, the dirty flag, the
 // draft, the armed clear, the submission and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
-  const { entry, entryRef, setEntryState, time, details, pending, setPending, setSubmitting, setError, setSaved, clearArmed, setClearArmed, setDraftError } = s;
+  const { entry, entryRef, setEntryState, time, details, pending, setPending, setSubmitting, setError, setSaved, clearArmed, setClearArmed, setDraftError, fillMemory } = s;
   const { mode, beltRef, applyStation, focusCall, ready } = needs;
   const inFlight = useRef(false);
 
@@ -106,10 +133,11 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   useEffect(() => {
     if (pending) return;
     if (changed || time) {
-      if (storeDraft(props.collection, props.device, { entry, time, details })) setDraftError('');
+      const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
+      if (storeDraft(props.collection, props.device, { entry, time, details, ...fill })) setDraftError('');
       else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
     } else removeDraft(props.collection, props.device);
-  }, [entry, time, details, pending, changed, props.collection, props.device, setDraftError]);
+  }, [entry, time, details, pending, changed, props.collection, props.device, setDraftError, fillMemory]);
 
   useEffect(() => {
     if (!clearArmed) return;
