@@ -7,7 +7,6 @@
 #include "model/callsign.hpp"
 #include "model/channel_json.hpp"
 #include "model/operating.hpp"
-#include "model/view_json.hpp"
 
 namespace korvale::model {
 
@@ -47,7 +46,7 @@ json::Value map_station_entry(const MapPointKey& key, MapStationCell&& cell) {
     entry.set("call", json::Value(key.first));
     entry.set("grid", json::Value(key.second));
     entry.set("count", json::Value(cell.count));
-    entry.set("row", json::to_value(*cell.view));
+    entry.set("id", json::Value(cell.view->id.to_string()));
     entry.set("channels", std::move(channels));
     return entry;
 }

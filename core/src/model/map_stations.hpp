@@ -74,8 +74,10 @@ MapStations collect_map_stations(const Views& views, const LogFilterMatcher& mat
     return out;
 }
 
-// The JSON object of one point: call, grid, count, row (the cell's view) and
-// the names of its channels in channel order. The cell is consumed.
+// The JSON object of one point: call, grid, count, id (of the cell's view)
+// and the names of its channels in channel order; what the map draws and
+// selects by, not the whole view, whose text a large log's map would repeat
+// for every station. The cell is consumed.
 json::Value map_station_entry(const MapPointKey& key, MapStationCell&& cell);
 
 // The text a row is sorted by under the band sort: the band of the view's

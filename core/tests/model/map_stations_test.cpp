@@ -62,11 +62,10 @@ TEST(MapStations, OnePointPerCallAndLocator) {
     EXPECT_TRUE(m.points.at({"SP5ABC", "JO91"}).channels.empty());
 
     const MapPointKey key{"SP5ABC", "JO91ab"};
-    const json::Value row = json::to_value(*ab.view);
+    const std::string id = ab.view->id.to_string();
     const json::Value entry = map_station_entry(key, std::move(m.points.at(key)));
     EXPECT_EQ(json::write_compact(entry),
-              R"({"call":"SP5ABC","channels":["card","lotw"],"count":3,"grid":"JO91ab","row":)" +
-                  json::write_compact(row) + "}");
+              R"({"call":"SP5ABC","channels":["card","lotw"],"count":3,"grid":"JO91ab","id":")" + id + "\"}");
 }
 
 TEST(MapStations, WholeFilterWithFacets) {

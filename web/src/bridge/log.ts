@@ -1,7 +1,7 @@
 // The log screen's requests: pages of rows, the actions on a selection, the
 // trash, a contact's history and its edits. Shapes: the `rows`, selection and
 // contact requests of the back end (core/src/requests/request.hpp).
-import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, QsoView, RowsPage, RowsSort } from '../generated/records';
+import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, RowsPage, RowsSort } from '../generated/records';
 import { desktopRequest } from '.';
 import type { Request } from './requests';
 
@@ -48,7 +48,7 @@ export const loadRows = (q: RowsQuery) => desktopRequest(rowsRequest(q));
 export interface MapRowsReply {
   total: number;
   unlocated: number;
-  stations: { grid: string; count: number; call: string; row: QsoView; channels?: string[] | null }[];
+  stations: { grid: string; count: number; call: string; id: string; channels?: string[] | null }[];
   bands: FilterFacet[];
   modes: FilterFacet[];
   activities: FilterFacet[];

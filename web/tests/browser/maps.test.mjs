@@ -238,6 +238,21 @@ describe('the maps with WebGL', () => {
     await shoot(page, 'log-map-stations');
   });
 
+  test('the contact open in the log chooses its square on the map', async () => {
+    page = await openPage(host, problems);
+    await page.evaluate(() => {
+      localStorage.setItem('korvale.language', 'en');
+      localStorage.setItem('korvale.seenVersion', '999.0.0');
+    });
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await showScreen(page, 'dziennik');
+    await page.locator('tbody tr').filter({ hasText: 'W1AW' }).locator('button.call').click();
+    await page.getByRole('tab', { name: 'Map' }).click();
+    await settle(page);
+    const chosen = page.getByRole('region', { name: 'Contacts in FN31' });
+    await chosen.getByRole('cell', { name: 'W1AW' }).first().waitFor();
+  });
+
   test('the detail map is read in byte ranges through the back end', async () => {
     const before = server.requests.length;
     await openMap();

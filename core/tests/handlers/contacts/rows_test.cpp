@@ -266,7 +266,7 @@ TEST_F(RowsTest, MapStationsGatherByCallAndLocator) {
     EXPECT_EQ(stations[1].find("grid")->as_string(), "JO91");
     EXPECT_EQ(stations[2].find("grid")->as_string(), "JO91ab");
     EXPECT_EQ(stations[2].find("count")->as_u64(), 3u);
-    EXPECT_EQ(stations[2].find("row")->find("id")->as_string(), latest.to_string());
+    EXPECT_EQ(stations[2].find("id")->as_string(), latest.to_string());
     const std::vector<std::string> members = {"activities", "bands", "modes", "stations", "total", "unlocated"};
     std::vector<std::string> keys;
     for (const auto& m : v.members()) keys.push_back(m.key);

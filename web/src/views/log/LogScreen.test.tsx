@@ -240,7 +240,7 @@ describe('the correction panel', () => {
 
 describe('the map view', () => {
   it('asks for the map of the whole filter, and for the rows of a chosen place alone', async () => {
-    const station = (grid: string, call: string, count: number) => ({ grid, call, count, row: contactView(`${call}-id`, 1), channels: [] });
+    const station = (grid: string, call: string, count: number) => ({ grid, call, count, id: `${call}-id`, channels: [] });
     answers.map_rows = () => ({
       total: 9,
       unlocated: 3,

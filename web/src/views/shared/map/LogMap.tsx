@@ -179,7 +179,7 @@ export default function LogMap(props: LogMapProps) {
   const placeNow = useLatest(place);
   useEffect(() => {
     if (placeNow.current || !selected) return;
-    const group = groups.find((g) => g.stations.some((s) => s.row.id === selected));
+    const group = groups.find((g) => g.stations.some((s) => s.id === selected));
     if (group) onPlace.current(group.key);
     // Only a change of the contact or of the layer moves the place; new data keeps it.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -11,7 +11,7 @@ export interface MapStation {
   grid: string;
   count: number;
   call: string;
-  row: { id: string };
+  id: string; // the latest contact of the station, which selects it
   channels?: string[] | null;
 }
 

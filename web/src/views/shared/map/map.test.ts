@@ -5,7 +5,7 @@ import { groupFeatures, groupStations, type MapStation } from './groups';
 import { readMapOnline, storeMapOnline } from '../mapOnline';
 import { glyphPart } from './pieces';
 
-const station = (grid: string, call: string, count: number, channels: string[] = []): MapStation => ({ grid, call, count, channels, row: { id: `${call}-id` } });
+const station = (grid: string, call: string, count: number, channels: string[] = []): MapStation => ({ grid, call, count, channels, id: `${call}-id` });
 
 describe('map groups', () => {
   afterEach(() => {
