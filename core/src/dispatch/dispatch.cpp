@@ -52,7 +52,9 @@ constexpr std::uint64_t kLargePage = 500;
 // contact of the log, a long page): the heap they leave free goes back.
 bool leaves_large_heap(const Request& request) noexcept {
     if (const auto* rows = requests::get_if<Rows>(request)) return rows->limit >= kLargePage;
-    return holds<ImportAdif>(request) || holds<ExportAdif>(request) || holds<MapRows>(request);
+    return holds<ImportAdif>(request) || holds<ExportAdif>(request) || holds<MapRows>(request) ||
+           holds<Statistics>(request) || holds<ContestSessions>(request) || holds<Cabrillo>(request) ||
+           holds<LotwSending>(request) || holds<PreviewProgram>(request) || holds<EvaluateProgram>(request);
 }
 
 // Set by a large request: its reply was still alive when it gave the heap

@@ -16,18 +16,34 @@ bool already_sent(const model::Qso& qso) {
     return value == "Y" || value == "y";
 }
 
+// The contact of a view that waits for LoTW, if it does.
+const model::Qso* waiting_qso(const model::QsoView& view, const std::optional<model::UuidSet>& ids) {
+    if (ids && !ids->contains(view.id)) return nullptr;
+    const model::Qso* qso = model::current_qso(view);
+    return qso == nullptr || already_sent(*qso) ? nullptr : qso;
+}
+
+std::string waiting_key(const model::Qso& qso) { return text::ascii_upper(text::trim(qso.station_callsign)); }
+
 }  // namespace
 
 WaitingContacts lotw_waiting_contacts(store::Store& store, const std::optional<model::UuidSet>& ids) {
     WaitingContacts out;
     for (model::QsoView& view : logbooks::current_qso_views(store)) {
-        if (ids && !ids->contains(view.id)) continue;
-        const model::Qso* qso = model::current_qso(view);
-        if (qso == nullptr || already_sent(*qso)) continue;
+        const model::Qso* qso = waiting_qso(view, ids);
+        if (qso == nullptr) continue;
         WaitingContact contact{view.id, {}, *qso};
         for (const model::Variant& v : view.variants) contact.heads.push_back(v.head);
-        out[text::ascii_upper(text::trim(qso->station_callsign))].push_back(std::move(contact));
+        out[waiting_key(*qso)].push_back(std::move(contact));
     }
+    return out;
+}
+
+std::map<std::string, std::uint64_t> lotw_waiting_counts(std::span<const model::SharedView> views,
+                                                         const std::optional<model::UuidSet>& ids) {
+    std::map<std::string, std::uint64_t> out;
+    for (const model::SharedView& view : views)
+        if (const model::Qso* qso = waiting_qso(*view, ids)) ++out[waiting_key(*qso)];
     return out;
 }
 
@@ -51,12 +67,13 @@ WaitingCall lotw_waiting_row(const std::string& call, std::uint64_t waiting,
     return row;
 }
 
-LotwSendingView lotw_sending(store::Store& store, const std::optional<model::UuidSet>& ids) {
+LotwSendingView lotw_sending(store::Store& store, std::span<const model::SharedView> views,
+                             const std::optional<model::UuidSet>& ids) {
     const Upload upload = load_lotw_upload(store.connection);
     LotwSendingView view;
     view.locations = read_tqsl_station_data();
-    for (const auto& [call, contacts] : lotw_waiting_contacts(store, ids))
-        view.calls.push_back(lotw_waiting_row(call, contacts.size(), upload.locations, view.locations));
+    for (const auto& [call, waiting] : lotw_waiting_counts(views, ids))
+        view.calls.push_back(lotw_waiting_row(call, waiting, upload.locations, view.locations));
     if (const auto program = find_tqsl(upload.tqsl)) view.tqsl = program->string();
     view.chosen = upload.tqsl;
     return view;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ inline constexpr std::string_view kLotwSentField = "LOTW_QSL_SENT";
 // Live contacts (within ids when given) whose LOTW_QSL_SENT, trimmed, is
 // not Y or y.
 WaitingContacts lotw_waiting_contacts(store::Store& store, const std::optional<model::UuidSet>& ids);
+
+// How many of those contacts each station callsign has, among these views
+// (the views as the contact cache holds them, confirmations in their fields).
+std::map<std::string, std::uint64_t> lotw_waiting_counts(std::span<const model::SharedView> views,
+                                                         const std::optional<model::UuidSet>& ids);
 
 struct WaitingCall {
     std::string call;
@@ -68,9 +74,10 @@ WaitingCall lotw_waiting_row(const std::string& call, std::uint64_t waiting,
                              const std::map<std::string, std::string>& remembered,
                              const std::vector<StationLocation>& stations);
 
-// The request lotw_sending. Fails only when the settings or the contact
-// views cannot be read; a missing program or station file shows as null
-// and an empty list.
-LotwSendingView lotw_sending(store::Store& store, const std::optional<model::UuidSet>& ids);
+// The request lotw_sending over the logbook's current views. Fails only
+// when the settings cannot be read; a missing program or station file shows
+// as null and an empty list.
+LotwSendingView lotw_sending(store::Store& store, std::span<const model::SharedView> views,
+                             const std::optional<model::UuidSet>& ids);
 
 }  // namespace korvale::lotw

@@ -23,13 +23,6 @@ std::vector<IdQso> current_with_ids(std::span<const View> views) {
 std::vector<IdQso> current_qsos_with_ids(std::span<const QsoView> views) { return current_with_ids(views); }
 std::vector<IdQso> current_qsos_with_ids(std::span<const SharedView> views) { return current_with_ids(views); }
 
-std::vector<Qso> clone_current_qsos(std::span<const SharedView> views) {
-    std::vector<Qso> out;
-    for (const SharedView& v : views)
-        if (const Qso* q = current_qso(*v)) out.push_back(*q);
-    return out;
-}
-
 std::vector<QsoView> clone_views_on_band(std::span<const QsoView> views, std::string_view band) {
     std::vector<QsoView> out;
     for (const QsoView& v : views)

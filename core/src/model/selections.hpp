@@ -26,10 +26,6 @@ struct IdQso {
 std::vector<IdQso> current_qsos_with_ids(std::span<const QsoView> views);
 std::vector<IdQso> current_qsos_with_ids(std::span<const SharedView> views);
 
-// Copies of the current contacts of the views, in view order; what the
-// contest sessions, the Cabrillo log and the backup are made from.
-std::vector<Qso> clone_current_qsos(std::span<const SharedView> views);
-
 // Whole copies of the current views whose contact's band is exactly `band`.
 std::vector<QsoView> clone_views_on_band(std::span<const QsoView> views, std::string_view band);
 

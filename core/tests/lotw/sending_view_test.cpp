@@ -7,6 +7,7 @@
 #include "store/rows.hpp"
 #include "support/book.hpp"
 #include "support/error_of.hpp"
+#include "support/sending.hpp"
 
 namespace korvale::lotw {
 namespace {
@@ -63,6 +64,13 @@ TEST_F(LotwSending, LiveContactsWithoutTheSentMarkWaitPerStationCallsign) {
     EXPECT_EQ(chosen.at("SP5ABC").size(), 1u);
     EXPECT_EQ(chosen.at("SP5ABC")[0].id, a);
     EXPECT_TRUE(lotw_waiting_contacts(s(), model::UuidSet{}).empty());
+
+    // The counts of the view come from the cache's views by the same rule.
+    const std::vector<model::SharedView> views = testing::shared_views(s());
+    using Counts = std::map<std::string, std::uint64_t>;
+    EXPECT_EQ(lotw_waiting_counts(views, std::nullopt), (Counts{{"N0CALL", 1}, {"SP5ABC", 2}}));
+    EXPECT_EQ(lotw_waiting_counts(views, model::UuidSet{a, trashed, split}), (Counts{{"SP5ABC", 1}}));
+    EXPECT_TRUE(lotw_waiting_counts(views, model::UuidSet{}).empty());
     (void)r;
 }
 
@@ -73,7 +81,7 @@ TEST_F(LotwSending, ViewShowsProgramLocationsAndProposals) {
     station_data(R"(<StationDataFile><StationData name="Home &amp; Away"><CALL>SP5ABC</CALL></StationData>
 <StationData name="Portable"><CALL>N0CALL</CALL></StationData><StationData name="Rover"><CALL>N0CALL</CALL></StationData>
 </StationDataFile>)");
-    EXPECT_EQ(json::write_compact(json::to_value(lotw_sending(s(), std::nullopt))),
+    EXPECT_EQ(json::write_compact(json::to_value(testing::sending(s()))),
               R"({"calls":[{"call":"N0CALL","location":null,"waiting":1},)"
               R"({"call":"SP5ABC","location":"Home & Away","waiting":2}],"chosen":")" +
                   program_.string() +
@@ -87,7 +95,7 @@ TEST_F(LotwSending, ViewShowsProgramLocationsAndProposals) {
     upload.tqsl = (dir_.path() / "gone").string();
     save_lotw_upload(s().connection, upload);
     std::filesystem::remove(tqsl_dir() / "station_data");
-    const LotwSendingView view = lotw_sending(s(), std::nullopt);
+    const LotwSendingView view = testing::sending(s());
     EXPECT_EQ(view.tqsl, std::nullopt);
     EXPECT_EQ(view.chosen, upload.tqsl);
     EXPECT_TRUE(view.locations.empty());  // the file went away: nothing to propose
@@ -95,7 +103,7 @@ TEST_F(LotwSending, ViewShowsProgramLocationsAndProposals) {
 
     // Unreadable settings are the request's error.
     store::put_meta_json(s().connection, store::meta_key::lotw_upload, R"({"tqsl":1})");
-    EXPECT_EQ(error_of([&] { lotw_sending(s(), std::nullopt); }),
+    EXPECT_EQ(error_of([&] { testing::sending(s()); }),
               "invalid type: integer `1`, expected a string at line 1 column 9");
 }
 

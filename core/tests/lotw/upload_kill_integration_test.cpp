@@ -21,6 +21,7 @@
 #include "store/support/temp_folder.hpp"
 #include "support/eventually.hpp"
 #include "support/scoped_env.hpp"
+#include "support/sending.hpp"
 
 namespace korvale::lotw {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(LotwUploadRun, TqslKilledMidTransferLeavesItsContactsWaiting) {
     const WaitingContacts waiting = lotw_waiting_contacts(s(), std::nullopt);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.at("B1BBB").size(), 2u);
-    const LotwSendingView view = lotw_sending(s(), std::nullopt);
+    const LotwSendingView view = testing::sending(s());
     EXPECT_EQ(view.calls, (std::vector<WaitingCall>{{"B1BBB", 2, std::nullopt}}));
     EXPECT_EQ(view.tqsl, script_.string());
     (void)a;
@@ -140,7 +141,7 @@ TEST_F(LotwUploadRun, ThePasswordStaysInTheSecureStorage) {
     });
     contact("A1AAA");
     contact("C1CCC");
-    note([&] { return lotw_sending(s(), std::nullopt); });
+    note([&] { return testing::sending(s()); });
     note([&] { return send({{"A1AAA", "A"}, {"C1CCC", "C"}}); });
     const Account account = load_lotw_accounts(s().connection).at("N0ABC");
     EXPECT_EQ(identities_->load(account.secret).text(), kUploadPassword);

@@ -8,6 +8,7 @@
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "cabrillo/messages.hpp"
+#include "cabrillo/sessions.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/view_queries.hpp"
@@ -19,10 +20,16 @@
 namespace korvale::handlers {
 namespace {
 
-std::vector<model::Qso> current_contacts(session::Session& session) {
+// The current contacts that carry a contest id, in the cache's order: the
+// only ones a contest session or its log is made of, and copying the rest
+// of a large log would hold a second copy of it for nothing.
+std::vector<model::Qso> contest_contacts(session::Session& session) {
     store::Store store = open_joined_store(session);
     const auto cache = cached_contacts(session.contact_cache(), store);
-    return model::clone_current_qsos(*cache->contacts);
+    std::vector<model::Qso> out;
+    for (const model::SharedView& v : *cache->contacts)
+        if (const model::Qso* q = model::current_qso(*v); q && cabrillo::qso_contest_id(*q)) out.push_back(*q);
+    return out;
 }
 
 }  // namespace
@@ -89,11 +96,11 @@ cabrillo::CountryOf cty_country_of() {
 }
 
 std::vector<cabrillo::ContestSession> contest_sessions(session::Session& session) {
-    return cabrillo::handle_contest_sessions(current_contacts(session), cty_country_of());
+    return cabrillo::handle_contest_sessions(contest_contacts(session), cty_country_of());
 }
 
 cabrillo::CabrilloReply cabrillo_log(session::Session& session, const requests::Cabrillo& request) {
-    return cabrillo::cabrillo_log(current_contacts(session), request.contest, request.start, request.options,
+    return cabrillo::cabrillo_log(contest_contacts(session), request.contest, request.start, request.options,
                                   request.path, cty_country_of());
 }
 

@@ -41,7 +41,8 @@ void handle_set_tqsl(session::Session& session, const requests::SetTqsl& request
 
 lotw::LotwSendingView handle_lotw_sending(session::Session& session, const requests::LotwSending& request) {
     store::Store store = session::open_joined_store(session);
-    return lotw::lotw_sending(store, selected_ids(session, store, request.selection));
+    const auto cache = session::cached_contacts(session.contact_cache(), store);
+    return lotw::lotw_sending(store, *cache->contacts, selected_ids(session, store, request.selection));
 }
 
 std::vector<lotw::LotwSendRow> handle_lotw_send(session::Session& session, const requests::LotwSend& request,
