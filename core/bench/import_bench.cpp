@@ -113,17 +113,28 @@ void BM_ImportAdif(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportAdif)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// A DXCC program for the program's result below, signed by the logbook.
+constexpr std::string_view kProgram =
+    "format: darered/2\nid: dxcc-mixed\nname: DXCC Mixed\nversion: 1\nrole: hunter\n"
+    "filter:\n  confirmed_only: true\nscoring:\n  points: 1\n  unique_by: [dxcc]\n"
+    "requirements:\n  minimum_score: 100\n";
+
 // The process's resident memory after each big operation with the log of
-// 100,000 contacts open: the import that fills it, a page of 1,000 rows
-// (which loads the contact cache), and the full map.
+// 100,000 contacts open, in the order an operator opens the screens: the
+// import that fills it (and its peak), a page of 1,000 rows (which loads
+// the contact cache), the full map, the statistics, the contest sessions,
+// the LoTW sending view and a program's result (goal: 250 MB at the end,
+// 400 MB at the import's peak). Run it alone for the process's own figure.
 void BM_ResidentAfterOperations(benchmark::State& state) {
     const AdifFile& file = file_of(100'000);
     for (auto _ : state) {
         Book book;
         malloc_trim(0);
         state.counters["before_MiB"] = status_mib("VmRSS:");
+        reset_peak();
         dispatch::run_request(*book.session, import_request(file));
         state.counters["import_MiB"] = status_mib("VmRSS:");
+        state.counters["import_peak_MiB"] = status_mib("VmHWM:");
         requests::Rows page;
         page.sort = requests::RowsSort::time;
         page.descending = true;
@@ -134,6 +145,18 @@ void BM_ResidentAfterOperations(benchmark::State& state) {
         state.counters["map_MiB"] = status_mib("VmRSS:");
         dispatch::run_request(*book.session, page);
         state.counters["page_again_MiB"] = status_mib("VmRSS:");
+        dispatch::run_request(*book.session, requests::Statistics{});
+        state.counters["statistics_MiB"] = status_mib("VmRSS:");
+        dispatch::run_request(*book.session, requests::ContestSessions{});
+        state.counters["contest_sessions_MiB"] = status_mib("VmRSS:");
+        dispatch::run_request(*book.session, requests::LotwSending{});
+        state.counters["lotw_sending_MiB"] = status_mib("VmRSS:");
+        const json::Value program = dispatch::run_request(*book.session, requests::SignProgram{std::string(kProgram)});
+        dispatch::run_request(*book.session, requests::PreviewProgram{program.find("text")->as_string(), ""});
+        state.counters["program_MiB"] = status_mib("VmRSS:");
+        state.counters["peak_MiB"] = status_mib("VmHWM:");
+        const struct mallinfo2 heap = mallinfo2();
+        state.counters["heap_used_MiB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     }
 }
 BENCHMARK(BM_ResidentAfterOperations)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
