@@ -1,12 +1,16 @@
 // Reading and writing one sync delta of about 3 MiB of signed events, beside
 // its floor: parsing the same bytes into a plain tree (what the reader must
 // hold before it sees the tag) and reading the bundle straight from bytes.
-// Then whole rounds between two devices of one logbook over an encrypted
-// session in memory: the first sync of 100,000 events into an empty second
-// device (goal: within 1.5x of its floor, the Ed25519 verification of the
-// same events on the machine's cores plus the raw inserts of their rows),
-// and an incremental sync of 100 new events into the 100,000 (goal 200 ms).
+// Then whole rounds between two devices of one logbook: the first sync of
+// 100,000 events into an empty second device, over an encrypted session in
+// memory and over a loopback TCP connection to a second process (goal:
+// within 1.5x of its floor, the Ed25519 verification of the same events on
+// the machine's cores plus every row the first sync leaves behind inserted
+// raw in one transaction), and an incremental sync of 100 new events into
+// the 100,000 (goal 200 ms).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include "logbooks/batches.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/store.hpp"
+#include "network/tcp.hpp"
 #include "store/authorize.hpp"
 #include "store/bundle.hpp"
 #include "store/parallel.hpp"
@@ -31,7 +36,9 @@
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
+#include "sync/answer.hpp"
 #include "sync/message.hpp"
+#include "sync/round.hpp"
 #include "sync/support/memory_round.hpp"
 
 namespace {
@@ -195,6 +202,51 @@ void BM_Sync_FirstSync100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Sync_FirstSync100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The same round over a real socket: `a` answers in a child process of its
+// own on 127.0.0.1, and the fresh second device dials it over direct TCP.
+void BM_Sync_FirstSync100kLoopback(benchmark::State& state) {
+    Pair& p = pair();
+    const std::filesystem::path a_folder = p.dir / "a";
+    for (auto _ : state) {
+        store::Store b = p.fresh_b("loopback-b");
+        network::Socket listener = network::listen_tcp("127.0.0.1:0");
+        const std::string address = "127.0.0.1:" + std::to_string(network::local_port(listener));
+        const pid_t child = fork();
+        if (child < 0) throw Error("fork");
+        if (child == 0) {
+            int status = 1;
+            try {
+                store::Store a = logbooks::open_store(a_folder, p.storage.store);
+                auto accepted = network::accept_tcp(listener, std::chrono::seconds(60));
+                if (accepted) {
+                    sync::respond_session(a,
+                                          std::make_unique<network::PrefixedTcpSession>(
+                                              network::read_first_frame_route(std::move(*accepted))),
+                                          {});
+                    status = 0;
+                }
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        try {
+            sync::sync_with_peer(b, p.a_device, address, sync::TransportKind::direct_tcp,
+                                 [&] { return network::dial_tcp_sync(address); });
+        } catch (const Error& e) {
+            error = e.full_text();
+        }
+        state.SetIterationTime(seconds_since(start));
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!error.empty()) throw Error(error);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error("the answering process failed");
+    }
+    state.counters["events"] = static_cast<double>(kLogEvents);
+}
+BENCHMARK(BM_Sync_FirstSync100kLoopback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 // The signatures of a's events, their signed messages laid out beforehand,
 // for the floors below.
 struct Checked {
@@ -224,15 +276,15 @@ void check_on_every_core(const std::vector<Checked>& checks) {
     benchmark::DoNotOptimize(verified);
 }
 
-// Floor: the signatures of the same events checked on every core, then
-// their rows inserted as they are into an empty second device's events
-// table, in one transaction.
-void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
+// Part of the floor below, not the floor: the same signature checks, then
+// the event rows alone inserted as they are into an empty second device's
+// events table, in one transaction.
+void BM_Sync_FirstSync100kEventRows(benchmark::State& state) {
     Pair& p = pair();
     const std::vector<std::string> texts = store::load_table_texts(p.a->connection, store::Table::events);
     const std::vector<Checked> checks = signature_checks(texts);
     for (auto _ : state) {
-        store::Store b = p.fresh_b("floor-b");
+        store::Store b = p.fresh_b("event-rows-b");
         const auto start = std::chrono::steady_clock::now();
         check_on_every_core(checks);
         store::Transaction tx(b.connection, store::Transaction::Kind::immediate);
@@ -242,7 +294,7 @@ void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
     }
     state.counters["events"] = static_cast<double>(texts.size());
 }
-BENCHMARK(BM_Sync_FirstSync100kFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Sync_FirstSync100kEventRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The rows of one table of `a`, every value as text (or null): the column
 // affinities turn them back into what they were.
@@ -272,12 +324,13 @@ TableRows table_rows(store::Connection& connection, const std::string& table) {
     return out;
 }
 
-// Floor of the stored result: the same signature checks, then every row a
-// first sync leaves behind (events, the projection's nodes and views, the
-// bucket hashes), copied from `a` as they are, with the indexes the schema
-// keeps on them, in one transaction. Parsing, checking contents and
-// building views are left out.
-void BM_Sync_FirstSync100kStoredFloor(benchmark::State& state) {
+// Floor of the first sync: the signatures of the same events checked on
+// every core, then every row a first sync leaves behind (events, the
+// projection's nodes and views, the confirmations, the bucket hashes),
+// copied from `a` as they are, with the indexes the schema keeps on them,
+// in one transaction, committed. Parsing, checking contents, building views
+// and the wire are left out.
+void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
     Pair& p = pair();
     const std::vector<Checked> checks =
         signature_checks(store::load_table_texts(p.a->connection, store::Table::events));
@@ -286,7 +339,7 @@ void BM_Sync_FirstSync100kStoredFloor(benchmark::State& state) {
     for (const char* table : {"events", "nodes", "views", "confirmations", "state_buckets"})
         tables.push_back(table_rows(p.a->connection, table));
     for (auto _ : state) {
-        store::Store b = p.fresh_b("stored-floor-b");
+        store::Store b = p.fresh_b("floor-b");
         const auto start = std::chrono::steady_clock::now();
         check_on_every_core(checks);
         store::Transaction tx(b.connection, store::Transaction::Kind::immediate);
@@ -306,7 +359,7 @@ void BM_Sync_FirstSync100kStoredFloor(benchmark::State& state) {
     }
     state.counters["events"] = static_cast<double>(checks.size());
 }
-BENCHMARK(BM_Sync_FirstSync100kStoredFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Sync_FirstSync100kFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // 100 new contacts on `a`, written outside the timing, reach a second
 // device that already holds the 100,000.
