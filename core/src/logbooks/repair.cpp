@@ -15,7 +15,7 @@ std::vector<DamagedContact> name_damaged_contacts(store::Store& store, const std
         DamagedContact named{id, std::nullopt, std::nullopt};
         try {
             if (const auto contact = parse_uuid(id))
-                if (auto qso = last_event_content(store.connection, *contact)) {
+                if (auto qso = content_at_graph_heads(store.connection, *contact)) {
                     named.call = std::move(qso->call);
                     named.start_utc = std::move(qso->start_utc);
                 }

@@ -13,7 +13,7 @@ namespace korvale::logbooks {
 
 struct DamagedContact {
     std::string id;
-    std::optional<std::string> call;       // of the newest content its events carry
+    std::optional<std::string> call;       // of the content at its events' heads
     std::optional<std::string> start_utc;  // the same
     bool operator==(const DamagedContact&) const = default;
 };
@@ -25,8 +25,8 @@ constexpr auto json_record(json::type_t<DamagedContact>) {
                                         json::optional("start_utc", &DamagedContact::start_utc));
 }
 
-// Each id as given, with the call and start of its events' newest content
-// when the id names a contact that has one.
+// Each id as given, with the call and start of the content its own
+// events show at their heads, when the id names a contact that has one.
 std::vector<DamagedContact> name_damaged_contacts(store::Store& store, const std::vector<std::string>& ids);
 
 // Nodes, confirmation records and views derived again from every stored

@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -273,17 +274,55 @@ model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id) 
     return view;
 }
 
-std::optional<model::Qso> last_event_content(store::Connection& connection, const Uuid& id) {
-    std::optional<store::SignedEvent> newest;
-    for (store::SignedEvent& e : projection::qso_event_json(connection, id)) {
-        if (!e.body.payload.contact()) continue;
-        if (newest &&
-            std::tie(e.body.timestamp, e.body.sequence) < std::tie(newest->body.timestamp, newest->body.sequence))
-            continue;
-        newest = std::move(e);
+namespace {
+
+// The contact's events whose content is held, by digest.
+std::map<std::string, store::SignedEvent, std::less<>> held_events(store::Connection& connection, const Uuid& id) {
+    std::map<std::string, store::SignedEvent, std::less<>> out;
+    const std::string text = id.to_string();
+    store::Statement rows(connection,
+                          "SELECT n.digest, e.json FROM nodes n JOIN events e ON e.id = n.digest "
+                          "WHERE n.entity_id=? AND n.stub=0");
+    store::bind_texts(rows, {text});
+    while (rows.step()) out.emplace(rows.text(0), json::from_text<store::SignedEvent>(rows.text(1)));
+    return out;
+}
+
+}  // namespace
+
+std::optional<model::Qso> content_shown_at(store::Connection& connection, const Uuid& id,
+                                           std::vector<std::string> heads) {
+    const auto events = held_events(connection, id);
+    std::set<std::string, std::less<>> seen;
+    while (!heads.empty()) {
+        std::vector<std::string> under;
+        for (const std::string& digest : heads) {
+            if (!seen.insert(digest).second) continue;
+            const auto event = events.find(digest);
+            if (event == events.end()) continue;  // erased, or never here
+            const model::Change& change = event->second.body.payload;
+            if (const model::Qso* qso = change.contact()) return *qso;
+            if (change.kind() == model::ChangeKind::delete_)
+                under.insert(under.end(), event->second.body.parents.begin(), event->second.body.parents.end());
+        }
+        // One step down the graph, in the order a view lists its variants.
+        std::sort(under.begin(), under.end());
+        under.erase(std::unique(under.begin(), under.end()), under.end());
+        heads = std::move(under);
     }
-    if (!newest) return std::nullopt;
-    return *newest->body.payload.contact();
+    return std::nullopt;
+}
+
+std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, const Uuid& id) {
+    const auto events = held_events(connection, id);
+    std::set<std::string, std::less<>> under;
+    for (const auto& [digest, event] : events)
+        if (event.body.payload.kind() != model::ChangeKind::confirm)
+            under.insert(event.body.parents.begin(), event.body.parents.end());
+    std::vector<std::string> heads;
+    for (const auto& [digest, event] : events)
+        if (event.body.payload.kind() != model::ChangeKind::confirm && !under.contains(digest)) heads.push_back(digest);
+    return content_shown_at(connection, id, std::move(heads));
 }
 
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
@@ -292,7 +331,9 @@ std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
     // not overlaid: the contact taken from its events is.
     for (const model::QsoView& view : all_views(store.connection)) {
         if (!view.deleted || view.conflict) continue;
-        std::optional<model::Qso> last = last_event_content(store.connection, view.id);
+        std::vector<std::string> heads;
+        for (const model::Variant& v : view.variants) heads.push_back(v.head.text());
+        std::optional<model::Qso> last = content_shown_at(store.connection, view.id, std::move(heads));
         if (!last) continue;
         model::Qso qso = std::move(*last);
         const auto state = projection::qso_confirmations(store.connection, view.id);

@@ -60,15 +60,24 @@ projection::ViewChanges all_qso_views(store::Store& store, model::UuidSet* qrz_r
 // One contact's view, overlaid; "QSO not found" without one.
 model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id);
 
-// The content of the contact's put or restore event with the greatest
-// timestamp text, then sequence, a tie going to the one read later; none
-// without such an event.
-std::optional<model::Qso> last_event_content(store::Connection& connection, const Uuid& id);
+// What the contact showed at `heads`: the content of the first head, in
+// the order given, whose change carries one; when every head is a delete,
+// the same one step down, among the events the deletes were written over
+// (in digest order, as a view lists its variants), and so on. For a contact
+// in the trash that is the version on screen when it went there, alike on
+// every device: timestamps and per-device sequences do not order two
+// devices' edits. None when the walk meets no content (erased events count
+// as absent).
+std::optional<model::Qso> content_shown_at(store::Connection& connection, const Uuid& id,
+                                           std::vector<std::string> heads);
 
-// The last content of every contact in the trash and not in conflict, with
-// its confirmations: the put or restore with the greatest timestamp text,
-// then sequence, a tie going to the one read later. Contacts without such
-// an event are left out.
+// The same from the heads of the contact's own event graph, read from its
+// events alone (for contacts whose stored view cannot be trusted).
+std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, const Uuid& id);
+
+// The content every contact in the trash and not in conflict showed when
+// it was trashed (content_shown_at its delete), with its confirmations.
+// Contacts without one are left out.
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
 
 // Contacts that carry the flag field with exactly "Y" on the channel's

@@ -196,7 +196,8 @@ TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
     write_qso_change(s(), live, model::put_change(contact()), {}, {}, clock);
     write_qso_change(s(), trashed, model::put_change(contact()), {}, {}, clock);
     write_qso_change(s(), trashed, model::delete_change(), heads(trashed), {}, clock);
-    // Two contents under one timestamp: the larger sequence is the last.
+    // Two contents under one timestamp: the trash holds the one its delete
+    // was written over.
     write_qso_change(s(), edited, model::put_change(contact()), {}, {}, clock);
     model::Qso second = contact();
     second.comment = "second";
