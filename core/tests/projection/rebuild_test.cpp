@@ -23,8 +23,11 @@ using store::Table;
 
 class Rebuild : public testing::ProjectionDb {
 protected:
-    testing::Made sign(EventType type, const Uuid& qso, model::Change change, std::vector<std::string> parents = {}) {
-        return book_.append(0, type, qso, std::move(change), std::move(parents));
+    // By reference: g++ 12 at -O2 warns falsely that a moved-from change's
+    // storage may be uninitialised once this is inlined into a loop.
+    testing::Made sign(EventType type, const Uuid& qso, const model::Change& change,
+                       std::vector<std::string> parents = {}) {
+        return book_.append(0, type, qso, change, std::move(parents));
     }
     // Stores the events and rebuilds everything; how many were new.
     std::size_t store_and_rebuild(std::vector<store::SignedEvent> events) {
