@@ -103,7 +103,8 @@ using Answers =
                Answer<InspectRecovery, backup::KitHeader>, Answer<Invite, handlers::InviteAnswer>,
                Answer<Relay, Snapshot>, Answer<Revoke, Snapshot>, Answer<HideDevice, Snapshot>,
                Answer<UnhideDevice, Snapshot>, Answer<Remember, Snapshot>, Answer<Lookup, handlers::LookupReply>,
-               Answer<SetLookup, Snapshot>, Answer<ClearLookup, Snapshot>, Answer<MoveLookup, Snapshot>>;
+               Answer<SetLookup, Snapshot>, Answer<ClearLookup, Snapshot>, Answer<MoveLookup, Snapshot>,
+               Answer<ClearLookupAnswers, handlers::LookupAnswersCleared>>;
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.

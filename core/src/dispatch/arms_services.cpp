@@ -23,6 +23,9 @@ json::Value clear_lookup(Session& session, requests::ClearLookup&& request) {
 json::Value move_lookup(Session& session, requests::MoveLookup&& request) {
     return then_snapshot(session, [&] { handlers::move_lookup(session, request); });
 }
+json::Value clear_lookup_answers(Session& session, requests::ClearLookupAnswers&&) {
+    return json::to_value(handlers::clear_lookup_answers(session));
+}
 // ---- end of callsign lookups ---------------------------------------------
 
 // ---- QRZ comparison ------------------------------------------------------
@@ -72,6 +75,7 @@ void add_services_arms(ArmTable& table) {
     table.set<SetLookup, &set_lookup>();
     table.set<ClearLookup, &clear_lookup>();
     table.set<MoveLookup, &move_lookup>();
+    table.set<ClearLookupAnswers, &clear_lookup_answers>();
     // ---- end of callsign lookups ----
     // ---- QRZ comparison ----
     table.set<QrzCompare, &qrz_compare>();

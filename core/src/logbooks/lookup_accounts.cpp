@@ -113,9 +113,15 @@ SecretBytes read_lookup_password(platform::IdentityStore& secure_storage, const 
     return platform::load_secret_text(secure_storage, account.secret);
 }
 
-void cache_lookup_profile(store::Store& store, const SourcedProfile& result) {
-    store::put_meta(store.connection, cache_key(result.profile.call),
-                    CachedProfile{lookup::kCachedProfileVersion, result});
+void cache_lookup_profile(store::Store& store, std::string_view callsign, const SourcedProfile& result) {
+    store::put_meta(store.connection, cache_key(callsign), CachedProfile{lookup::kCachedProfileVersion, result});
+}
+
+std::int64_t clear_cached_lookup_profiles(store::Store& store) {
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
+    const std::int64_t removed = store::delete_meta_family(store.connection, store::meta_key::lookup_cache_prefix);
+    tx.commit();
+    return removed;
 }
 
 std::optional<SourcedProfile> load_cached_lookup_profile(store::Store& store, std::string_view callsign) {

@@ -50,8 +50,11 @@ void store_lookup_accounts(store::Store& store, const std::vector<LookupAccount>
 // it is not UTF-8.
 SecretBytes read_lookup_password(platform::IdentityStore& secure_storage, const LookupAccount& account);
 
-// Caches under lookup_cache/ and the trimmed, upper-cased callsign.
-void cache_lookup_profile(store::Store& store, const SourcedProfile& result);
+// Caches under lookup_cache/ and the trimmed, upper-cased callsign that was
+// asked for, whatever call the directory's answer names.
+void cache_lookup_profile(store::Store& store, std::string_view callsign, const SourcedProfile& result);
+// Forgets every stored answer; the number forgotten.
+std::int64_t clear_cached_lookup_profiles(store::Store& store);
 // None when absent, unreadable or of another version.
 std::optional<SourcedProfile> load_cached_lookup_profile(store::Store& store, std::string_view callsign);
 

@@ -55,26 +55,28 @@ struct KindList {
 };
 
 // Every kind, by number.
-using Kinds = KindList<
-    Snapshot, QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend, EqslReceive,
-    LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend, QrzConfirm, QrzCompare,
-    Reviews, Review, QrzSendMissing, QrzImportMissing, QrzTrashSpares, ExportQsl, QslFileName, ExportQslFolder,
-    RestoreContacts, PurgeContacts, PreviewQsl, AcceptQsl, SetSyncPreferences, Wsjtx, Rig, HamlibLaunch, HamlibModels,
-    HamlibFolder, SerialPorts, RigTest, RigIdentify, Rotor, ConfigureRotor, RotorOptions, RotorIdentify, RigTune,
-    RotorTurn, RotorStop, RotorPark, CheckUpdate, SetUpdateCheck, Connect, Network, Init, Save, Delete, Purge,
-    EmptyTrash, History, Listen, ListenP2p, Invite, Discovery, Relay, Revoke, HideDevice, UnhideDevice, Join, Remember,
-    Sync, Peers, Vocabulary, ContactHistory, LogStats, ReferenceMarks, SpotMarks, OpenPairing, FindPairing,
-    ClosePairing, AnswerPairing, RequestPairing, RenameLogbook, RenameDevice, Lookup, SetLookup, ClearLookup,
-    MoveLookup, LinkPeer, IssueClaim, ExportClaim, ImportClaim, ConfirmMatch, SavePreset, SaveEquipmentPreset,
-    ActivatePreset, DeletePreset, UpdatePreset, PrepareExport, Programs, SignProgram, PreviewProgram, InstallProgram,
-    EvaluateProgram, CompletionEntries, RemoveProgram, SetProgramActive, MapRows, Catalogs, PublishedPrograms,
-    AddPublishedProgram, AddPublishedCatalog, InstallCatalog, RemoveCatalog, ScanNotes, ApplyNotes, PublishExport,
-    SetOperating, LogEntry, ImportAdif, MarkConfirmation, AssignActivity, TrashContacts, CallsignSurvey,
-    FillFromCallsigns, ExportAdif, ContestSessions, Cabrillo, AdifFileName, Rows, Statistics, ExportRecovery,
-    InspectRecovery, RestoreRecovery, Backup, SetBackupFolder, BackUpNow, CheckBackup, FindBackups, RebuildLog>;
+using Kinds =
+    KindList<Snapshot, QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend,
+             EqslReceive, LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend,
+             QrzConfirm, QrzCompare, Reviews, Review, QrzSendMissing, QrzImportMissing, QrzTrashSpares, ExportQsl,
+             QslFileName, ExportQslFolder, RestoreContacts, PurgeContacts, PreviewQsl, AcceptQsl, SetSyncPreferences,
+             Wsjtx, Rig, HamlibLaunch, HamlibModels, HamlibFolder, SerialPorts, RigTest, RigIdentify, Rotor,
+             ConfigureRotor, RotorOptions, RotorIdentify, RigTune, RotorTurn, RotorStop, RotorPark, CheckUpdate,
+             SetUpdateCheck, Connect, Network, Init, Save, Delete, Purge, EmptyTrash, History, Listen, ListenP2p,
+             Invite, Discovery, Relay, Revoke, HideDevice, UnhideDevice, Join, Remember, Sync, Peers, Vocabulary,
+             ContactHistory, LogStats, ReferenceMarks, SpotMarks, OpenPairing, FindPairing, ClosePairing, AnswerPairing,
+             RequestPairing, RenameLogbook, RenameDevice, Lookup, SetLookup, ClearLookup, MoveLookup, LinkPeer,
+             IssueClaim, ExportClaim, ImportClaim, ConfirmMatch, SavePreset, SaveEquipmentPreset, ActivatePreset,
+             DeletePreset, UpdatePreset, PrepareExport, Programs, SignProgram, PreviewProgram, InstallProgram,
+             EvaluateProgram, CompletionEntries, RemoveProgram, SetProgramActive, MapRows, Catalogs, PublishedPrograms,
+             AddPublishedProgram, AddPublishedCatalog, InstallCatalog, RemoveCatalog, ScanNotes, ApplyNotes,
+             PublishExport, SetOperating, LogEntry, ImportAdif, MarkConfirmation, AssignActivity, TrashContacts,
+             CallsignSurvey, FillFromCallsigns, ExportAdif, ContestSessions, Cabrillo, AdifFileName, Rows, Statistics,
+             ExportRecovery, InspectRecovery, RestoreRecovery, Backup, SetBackupFolder, BackUpNow, CheckBackup,
+             FindBackups, RebuildLog, ClearLookupAnswers>;
 
 inline constexpr std::size_t kKindCount = Kinds::size;
-static_assert(kKindCount == 139);
+static_assert(kKindCount == 140);
 
 namespace detail {
 template <class K, class... L>

@@ -88,7 +88,8 @@ constexpr auto json_variants(json::type_t<RequestForm>) {
         json::kind<InspectRecovery>("inspect_recovery"), json::kind<RestoreRecovery>("restore_recovery"),
         json::unit_kind<Backup>("backup"), json::kind<SetBackupFolder>("set_backup_folder"),
         json::unit_kind<BackUpNow>("back_up_now"), json::kind<CheckBackup>("check_backup"),
-        json::kind<FindBackups>("find_backups"), json::unit_kind<RebuildLog>("rebuild_log"));
+        json::kind<FindBackups>("find_backups"), json::unit_kind<RebuildLog>("rebuild_log"),
+        json::unit_kind<ClearLookupAnswers>("clear_lookup_answers"));
 }
 
 }  // namespace korvale::requests

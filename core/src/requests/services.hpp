@@ -288,11 +288,17 @@ constexpr auto json_record(json::type_t<MoveLookup>) {
                                             json::field("earlier", &MoveLookup::earlier));
 }
 
+// 139 clear_lookup_answers: forgets the callbook answers stored in the
+// logbook.
+struct ClearLookupAnswers {
+    bool operator==(const ClearLookupAnswers&) const = default;
+};
+
 // The kinds of this area, one alternative of requests::Request.
 using ServicesRequest =
     std::variant<QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend, EqslReceive,
                  LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend, QrzConfirm,
                  QrzCompare, Reviews, Review, QrzSendMissing, QrzImportMissing, QrzTrashSpares, CheckUpdate,
-                 SetUpdateCheck, Lookup, SetLookup, ClearLookup, MoveLookup>;
+                 SetUpdateCheck, Lookup, SetLookup, ClearLookup, MoveLookup, ClearLookupAnswers>;
 
 }  // namespace korvale::requests

@@ -53,6 +53,14 @@ std::int64_t delete_meta(Connection& connection, std::string_view key) {
     return connection.changes();
 }
 
+std::int64_t delete_meta_family(Connection& connection, std::string_view prefix) {
+    // Compared as text, since LIKE would read the prefix's "_" as a wildcard.
+    Statement stmt(connection, "DELETE FROM meta WHERE substr(id, 1, length(?1)) = ?1");
+    stmt.bind(1, prefix);
+    stmt.step();
+    return connection.changes();
+}
+
 std::int64_t delete_active_activity(Connection& connection) {
     Statement stmt(connection, "DELETE FROM meta WHERE id='active_activity'");
     stmt.step();

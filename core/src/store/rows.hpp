@@ -67,6 +67,8 @@ std::optional<T> load_meta(Connection& connection, std::string_view key) {
 
 // Removes the key's row; returns the number removed (0 or 1).
 std::int64_t delete_meta(Connection& connection, std::string_view key);
+// Removes every key of the family that starts with `prefix`; the number removed.
+std::int64_t delete_meta_family(Connection& connection, std::string_view prefix);
 // DELETE FROM meta WHERE id='active_activity'
 std::int64_t delete_active_activity(Connection& connection);
 

@@ -165,7 +165,7 @@ TEST_F(LookupAccounts, ProfileCacheByTrimmedUpperCaseCallsign) {
     result.profile.provider = "QRZ XML";
     result.profile.country = "Poland";
     result.sources = {{"QTH", "HamQTH"}};
-    cache_lookup_profile(store_, result);
+    cache_lookup_profile(store_, result.profile.call, result);
     EXPECT_TRUE(meta("lookup_cache/SP5ABC"));
     EXPECT_EQ(load_cached_lookup_profile(store_, "Sp5Abc  "), result);
     EXPECT_FALSE(load_cached_lookup_profile(store_, "SP5XYZ"));
@@ -181,7 +181,7 @@ TEST_F(LookupAccounts, ProfileCacheByTrimmedUpperCaseCallsign) {
     EXPECT_TRUE(load_cached_lookup_profile(store_, "sp5abc"));
     // ß upper-cases to SS.
     result.profile.call = "straße";
-    cache_lookup_profile(store_, result);
+    cache_lookup_profile(store_, result.profile.call, result);
     EXPECT_TRUE(meta("lookup_cache/STRASSE"));
 }
 

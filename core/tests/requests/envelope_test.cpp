@@ -75,7 +75,7 @@ TEST(RequestEnvelope, FindsTheKindOrRefusesWithTheEnvelopeTexts) {
     for (const auto& r : envelope_rows) EXPECT_EQ(kind_of(r.input), r.result) << r.input;
 }
 
-// Names are matched byte for byte; the refusal lists all 139 names in table
+// Names are matched byte for byte; the refusal lists all 140 names in table
 // order.
 TEST(RequestEnvelope, UnknownKindsListEveryKindName) {
     std::string names;
@@ -88,12 +88,12 @@ TEST(RequestEnvelope, UnknownKindsListEveryKindName) {
                   "unknown variant `" + std::string(name) + "`, expected one of " + names);
     }
     EXPECT_EQ(names.substr(0, 40), "`snapshot`, `qrz_accounts`, `set_qrz`, `");
-    EXPECT_TRUE(names.ends_with("`check_backup`, `find_backups`, `rebuild_log`"));
+    EXPECT_TRUE(names.ends_with("`find_backups`, `rebuild_log`, `clear_lookup_answers`"));
 }
 
 // The numbers the dispatch goes by.
 TEST(RequestEnvelope, KindsHaveTheirTableNumbers) {
-    EXPECT_EQ(kKindCount, 139u);
+    EXPECT_EQ(kKindCount, 140u);
     EXPECT_EQ(kind_number<Snapshot>, 0u);
     EXPECT_EQ(kind_number<SetQrz>, 2u);
     EXPECT_EQ(kind_number<EqslSend>, 8u);
@@ -109,7 +109,9 @@ TEST(RequestEnvelope, KindsHaveTheirTableNumbers) {
     EXPECT_EQ(kind_name(137), "find_backups");
     EXPECT_EQ(kind_number<RebuildLog>, 138u);
     EXPECT_EQ(kind_name(138), "rebuild_log");
-    EXPECT_EQ(kind_name(139), "");
+    EXPECT_EQ(kind_number<ClearLookupAnswers>, 139u);
+    EXPECT_EQ(kind_name(139), "clear_lookup_answers");
+    EXPECT_EQ(kind_name(140), "");
     EXPECT_EQ(number_of(read(R"({"command":"find_backups","folder":"t"})")), 137u);
 }
 
@@ -133,7 +135,7 @@ TEST(RequestEnvelope, EveryKindReadsUnderItsNameAndNumber) {
         const std::string text = outcome("{\"command\":\"" + name + "\",\"\\u0001\":0}");
         EXPECT_TRUE(text == "ok" || text.starts_with("unknown field `\x01`, expected ")) << text;
     }
-    EXPECT_EQ(units, 29u);
+    EXPECT_EQ(units, 30u);
 }
 
 // The shell's save commands compose their requests as values; the members

@@ -229,7 +229,7 @@ constexpr BareRow bare_rows[] = {
 };
 
 TEST(RequestForms, EveryFormGivenOnlyItsName) {
-    EXPECT_EQ(std::size(bare_rows), kKindCount - 29);
+    EXPECT_EQ(std::size(bare_rows), kKindCount - 30);
     for (const auto& r : bare_rows) {
         EXPECT_EQ(outcome(std::string(R"({"command":")") + r.kind + "\"}"), r.object) << r.kind;
         EXPECT_EQ(outcome(std::string(R"([")") + r.kind + "\"]"), r.array) << r.kind;

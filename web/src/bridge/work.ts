@@ -31,6 +31,20 @@ export const contactHistory = (call: string, band: string, mode: string, contest
   desktopRequest({ command: 'contact_history', call, band, mode, contest });
 export const lookupCall = (call: string) => desktopRequest({ command: 'lookup', call });
 
+// Bumped when the stored callbook answers are forgotten, so that answers the
+// page still holds are asked for again.
+let lookupEpoch = 0;
+const lookupEpochListeners = new Set<() => void>();
+export function lookupAnswersForgotten(): void {
+  lookupEpoch++;
+  for (const listener of lookupEpochListeners) listener();
+}
+export const lookupAnswersEpoch = () => lookupEpoch;
+export function onLookupAnswersForgotten(listener: () => void): () => void {
+  lookupEpochListeners.add(listener);
+  return () => lookupEpochListeners.delete(listener);
+}
+
 export type { RowsReply as RowsAnswer } from '../generated/records';
 
 export const recentRows = (limit: number, day = '') =>

@@ -1,9 +1,9 @@
 // The callbook in Chromium against the real back end, the QRZ XML service
 // being a fake on 127.0.0.1: connecting it in the settings (the password
 // checked at once), a typed call filling the callbook half of the contact
-// context and emptied again for the next call, and a stalled service
-// leaving the work screen usable while the callbook half gives up within
-// its deadline.
+// context and emptied again for the next call, the remembered answers
+// deleted from the settings, and a stalled service leaving the work screen
+// usable while the callbook half gives up within its deadline.
 // Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -23,11 +23,14 @@ const RECORDS = {
 const xml = (inner) => ({ body: `<?xml version="1.0" ?><QRZDatabase version="1.34">${inner}</QRZDatabase>`, contentType: 'text/xml' });
 
 // The service: one password, numbered keys, records by call; `stalled`
-// holds every answer back far past the lookup's deadline.
-const qrz = { stalled: false, keys: new Set(), signIns: 0 };
+// holds every answer back far past the lookup's deadline, `refusing` turns
+// every query away; `queries` counts the callsign queries.
+const qrz = { stalled: false, refusing: false, keys: new Set(), signIns: 0, queries: 0 };
 function answer(request) {
   if (qrz.stalled) return { ...xml(''), holdHeadMs: 60000 };
   const q = Object.fromEntries(request.query.split(/[;&]/).map((p) => p.split('=').map(decodeURIComponent)));
+  if (q.callsign !== undefined) qrz.queries++;
+  if (qrz.refusing && q.callsign !== undefined) return xml('<Session><Error>Quota exceeded</Error></Session>');
   if (q.username !== undefined) {
     if (q.password !== PASSWORD) return xml('<Session><Error>Username/password incorrect</Error></Session>');
     const key = `key${++qrz.signIns}`;
@@ -182,11 +185,40 @@ describe('the callbook', () => {
     await empty();
   });
 
+  test('deleting the remembered answers leaves a failing directory nothing to stand in', async () => {
+    await toWork();
+    await clearEntry();
+    await callField().fill('dl1abc');
+    await context().getByRole('heading', { name: 'Hans Becker' }).waitFor();
+    qrz.refusing = true;
+    await toWork();
+    await callField().fill('dl1abc');
+    await context().getByText(/local cache/).first().waitFor();
+    await toSettings();
+    await directories().getByRole('button', { name: 'Delete remembered answers' }).click();
+    await directories().getByRole('status').getByText('Remembered answers deleted. The next lookup asks the directory.').waitFor();
+    const before = qrz.queries;
+    await toWork();
+    await callField().fill('dl1abc');
+    await context().getByText(UNAVAILABLE.en).waitFor();
+    assert.equal(await context().getByRole('heading', { name: 'Hans Becker' }).count(), 0);
+    assert.ok(qrz.queries > before);
+    await shoot('forget', async (language) => {
+      await toSettings();
+      await directories().getByRole('button', { name: language === 'pl' ? 'Usuń zapamiętane odpowiedzi' : 'Delete remembered answers' }).click();
+      await directories().getByRole('status').waitFor();
+      await directories().scrollIntoViewIfNeeded();
+    });
+    qrz.refusing = false;
+    assert.deepEqual(problems, []);
+  });
+
   test('a stalled directory leaves the work screen usable and gives up within the deadline', async () => {
     qrz.stalled = true;
     await toWork();
     await clearEntry();
     await callField().fill('dl2xyz');
+    await context().getByText('Directory…').waitFor();
     // The entry takes input and the history half answers meanwhile.
     const name = page.getByRole('textbox', { name: 'Name' });
     await name.fill('Otto');

@@ -78,7 +78,7 @@ LookupReply handle_lookup(session::Session& session, const requests::Lookup& req
         return LookupReply{};
     }
     try {
-        logbooks::cache_lookup_profile(store, *fresh);
+        logbooks::cache_lookup_profile(store, call, *fresh);
     } catch (const Error&) {
         // The answer stands without its copy; the next lookup asks again.
     }
@@ -130,6 +130,11 @@ void clear_lookup(session::Session& session, const requests::ClearLookup& reques
 void move_lookup(session::Session& session, const requests::MoveLookup& request) {
     store::Store store = session::open_joined_store(session);
     logbooks::move_lookup(store, provider_of(request.provider), request.earlier);
+}
+
+LookupAnswersCleared clear_lookup_answers(session::Session& session) {
+    store::Store store = session::open_joined_store(session);
+    return {static_cast<std::uint64_t>(logbooks::clear_cached_lookup_profiles(store))};
 }
 
 void clear_lookup_cache(session::Session& session) {

@@ -3,6 +3,7 @@
 // accounts with the stored answer of the last three days filling gaps or
 // standing in, and the account list's changes, which drop the signed-in
 // clients so that the next lookup signs in afresh.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,11 +33,23 @@ constexpr auto json_record(json::type_t<LookupReply>) {
                            json::optional("cache_observed_at", &R::cache_observed_at));
 }
 
+// The stored answers forgotten, so that none stands in for a directory.
+struct LookupAnswersCleared {
+    std::uint64_t removed = 0;
+    bool operator==(const LookupAnswersCleared&) const = default;
+};
+
+constexpr auto json_record(json::type_t<LookupAnswersCleared>) {
+    return json::record<LookupAnswersCleared>("LookupAnswersCleared",
+                                              json::field("removed", &LookupAnswersCleared::removed));
+}
+
 LookupReply handle_lookup(session::Session& session, const requests::Lookup& request,
                           const Clock& clock = system_clock());
 void set_lookup(session::Session& session, const requests::SetLookup& request);
 void clear_lookup(session::Session& session, const requests::ClearLookup& request);
 void move_lookup(session::Session& session, const requests::MoveLookup& request);
+LookupAnswersCleared clear_lookup_answers(session::Session& session);
 // Drops every signed-in client; "callsign lookup lock" once poisoned.
 void clear_lookup_cache(session::Session& session);
 

@@ -49,7 +49,7 @@ protected:
         p.provider = "qrz.com";
         p.observed_at = {kLookupNow.seconds - age_seconds, 0};
         store::Store s = open();
-        logbooks::cache_lookup_profile(s, lookup::attach_profile_sources(p));
+        logbooks::cache_lookup_profile(s, "SP5XYZ", lookup::attach_profile_sources(p));
     }
     std::optional<lookup::SourcedProfile> cached() {
         store::Store s = open();
@@ -197,6 +197,35 @@ TEST_F(LookupRequests, MovingChangesTheOrderOnlyBetweenNeighbours) {
     EXPECT_EQ(order(), (std::vector{Provider::ham_qth, Provider::qrz}));
     move_lookup(session(), {requests::Provider::qrz, false});
     EXPECT_EQ(order(), (std::vector{Provider::ham_qth, Provider::qrz}));
+}
+
+// The answer is kept under the call that was asked, even when the directory
+// names another one: an alias answered with the holder's main call stands in
+// for the alias only, and never for the main call.
+TEST_F(LookupRequests, TheStoredAnswerBelongsToTheCallAsked) {
+    connect(requests::Provider::qrz);
+    qrz_.records["SP5ALIAS"] = "<call>SP5XYZ</call><fname>Jan</fname><addr2>Warszawa</addr2>";
+    EXPECT_EQ(ask("sp5alias").profile->call, "SP5XYZ");
+    qrz_.query_error = "Quota exceeded";
+    EXPECT_TRUE(ask("SP5ALIAS").cached);
+    EXPECT_EQ(error_of([&] { ask("SP5XYZ"); }), "qrz.com: Quota exceeded");
+    EXPECT_FALSE(cached());
+}
+
+TEST_F(LookupRequests, ForgottenAnswersNoLongerStandInForTheDirectory) {
+    connect(requests::Provider::qrz);
+    ask();
+    ask("SP5ALIAS");  // unknown: nothing stored
+    qrz_.query_error = "Quota exceeded";
+    EXPECT_TRUE(ask().cached);
+    EXPECT_EQ(clear_lookup_answers(session()).removed, 1u);
+    EXPECT_EQ(clear_lookup_answers(session()).removed, 0u);
+    EXPECT_EQ(error_of([&] { ask(); }), "qrz.com: Quota exceeded");
+    // The accounts and the signed-in client stay.
+    qrz_.query_error.clear();
+    EXPECT_EQ(ask().profile->qth, "Warszawa");
+    EXPECT_EQ(accounts().size(), 1u);
+    EXPECT_EQ(qrz_.sign_ins(), 1);
 }
 
 }  // namespace

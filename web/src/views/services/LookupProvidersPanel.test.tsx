@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Snapshot } from '../../bridge/snapshot';
+import { onLookupAnswersForgotten } from '../../bridge/work';
 import { reloadLanguageForTest } from '../../i18n';
 import { LookupProvidersPanel } from './LookupProvidersPanel';
 
@@ -73,6 +74,17 @@ describe('callsign directories in the settings', () => {
     expect(run).toHaveBeenLastCalledWith({ command: 'clear_lookup', provider: 'ham_qth' });
     expect(screen.queryByLabelText('Password')).toBeNull();
     expect(screen.getByRole('status').textContent).toBe('Disconnected HamQTH.');
+  });
+
+  it('deletes the remembered answers and has the page ask the directories again', async () => {
+    const { run } = setUp([{ provider: 'qrz', username: 'SP5ABC' }]);
+    let asked = 0;
+    const stop = onLookupAnswersForgotten(() => asked++);
+    await act(async () => fireEvent.click(button('Delete remembered answers')));
+    stop();
+    expect(run).toHaveBeenLastCalledWith({ command: 'clear_lookup_answers' });
+    expect(asked).toBe(1);
+    expect(screen.getByRole('status').textContent).toBe('Remembered answers deleted. The next lookup asks the directory.');
   });
 
   it('shows an unknown directory id as written, and only known free ones to connect', () => {

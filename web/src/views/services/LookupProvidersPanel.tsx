@@ -7,6 +7,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 
 import { errorText, type Run } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
+import { lookupAnswersForgotten } from '../../bridge/work';
 import type { LookupProvider } from '../../generated/records';
 import { translate } from '../../i18n';
 import { canSubmit, LOOKUP_PROVIDERS, providerName, splitProviders } from './lookupProviders';
@@ -71,6 +72,17 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean; run
     if (editing?.provider === provider) close();
     run({ command: 'clear_lookup', provider: provider as LookupProvider }).then(
       () => setNotice(translate('Odłączono {0}.', { 0: providerName(provider) })),
+      () => {},
+    );
+  };
+  const forget = () => {
+    setNotice('');
+    setWarning('');
+    run({ command: 'clear_lookup_answers' }).then(
+      () => {
+        lookupAnswersForgotten();
+        setNotice(translate('Zapamiętane odpowiedzi usunięte. Następne wyszukanie zapyta katalog.'));
+      },
       () => {},
     );
   };
@@ -205,6 +217,12 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean; run
           {editing && !editing.change && form}
         </>
       )}
+      <div className="lookup-answers">
+        <p className="hint">{translate('Zapamiętane odpowiedzi zastępują katalog przez trzy dni, gdy ten nie odpowiada.')}</p>
+        <button type="button" disabled={busy} onClick={forget}>
+          {translate('Usuń zapamiętane odpowiedzi')}
+        </button>
+      </div>
       {notice && (
         <p className="hint" role="status">
           {notice}

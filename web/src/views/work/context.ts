@@ -1,9 +1,9 @@
 // What the log and the callbook know about the call being typed: the history
 // and callbook requests after a pause in typing, answers for an older call
 // dropped, and the candidate values for the entry's empty fields.
-import { useMemo, useState } from 'react';
+import { useMemo, useState, useSyncExternalStore } from 'react';
 
-import { contactHistory, lookupCall } from '../../bridge/work';
+import { contactHistory, lookupAnswersEpoch, lookupCall, onLookupAnswersForgotten } from '../../bridge/work';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
 import { entityName } from '../shared/countries';
@@ -273,9 +273,11 @@ export function useContactContext(
   });
 
   // The callbook is asked per call and accounts only; an answer is kept
-  // with the accounts it was asked under, so changed accounts ask again,
-  // and coming back to the screen keeps an answer already had.
-  const lookupKey = `${accountKey}\n${call}`;
+  // with the accounts it was asked under, so changed accounts (or forgotten
+  // stored answers) ask again, and coming back to the screen keeps an
+  // answer already had.
+  const epoch = useSyncExternalStore(onLookupAnswersForgotten, lookupAnswersEpoch);
+  const lookupKey = `${epoch}\n${accountKey}\n${call}`;
   const answered = lookup?.call === lookupKey && !lookup.pending;
   useDebouncedRequest({
     active: visible && !!accountKey && call.length >= MIN_CALL && !answered,
