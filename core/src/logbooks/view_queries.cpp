@@ -276,23 +276,9 @@ model::QsoView load_qso_with_confirmations(store::Store& store, const Uuid& id) 
 
 namespace {
 
-// The contact's events whose content is held, by digest.
-std::map<std::string, store::SignedEvent, std::less<>> held_events(store::Connection& connection, const Uuid& id) {
-    std::map<std::string, store::SignedEvent, std::less<>> out;
-    const std::string text = id.to_string();
-    store::Statement rows(connection,
-                          "SELECT n.digest, e.json FROM nodes n JOIN events e ON e.id = n.digest "
-                          "WHERE n.entity_id=? AND n.stub=0");
-    store::bind_texts(rows, {text});
-    while (rows.step()) out.emplace(rows.text(0), json::from_text<store::SignedEvent>(rows.text(1)));
-    return out;
-}
+using HeldEvents = std::map<std::string, store::SignedEvent, std::less<>>;
 
-}  // namespace
-
-std::optional<model::Qso> content_shown_at(store::Connection& connection, const Uuid& id,
-                                           std::vector<std::string> heads) {
-    const auto events = held_events(connection, id);
+std::optional<model::Qso> shown_at(const HeldEvents& events, std::vector<std::string> heads) {
     std::set<std::string, std::less<>> seen;
     while (!heads.empty()) {
         std::vector<std::string> under;
@@ -313,8 +299,15 @@ std::optional<model::Qso> content_shown_at(store::Connection& connection, const 
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<model::Qso> content_shown_at(store::Connection& connection, const Uuid& id,
+                                           std::vector<std::string> heads) {
+    return shown_at(projection::qso_events_by_digest(connection, id), std::move(heads));
+}
+
 std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, const Uuid& id) {
-    const auto events = held_events(connection, id);
+    const HeldEvents events = projection::qso_events_by_digest(connection, id);
     std::set<std::string, std::less<>> under;
     for (const auto& [digest, event] : events)
         if (event.body.payload.kind() != model::ChangeKind::confirm)
@@ -322,7 +315,7 @@ std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, 
     std::vector<std::string> heads;
     for (const auto& [digest, event] : events)
         if (event.body.payload.kind() != model::ChangeKind::confirm && !under.contains(digest)) heads.push_back(digest);
-    return content_shown_at(connection, id, std::move(heads));
+    return shown_at(events, std::move(heads));
 }
 
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {

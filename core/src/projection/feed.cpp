@@ -112,11 +112,25 @@ std::string log_digest(store::Connection& connection) {
     return hex_encode(ByteView(d));
 }
 
+namespace {
+constexpr const char* kHeldEvents =
+    "SELECT n.digest, e.json FROM nodes n JOIN events e ON e.id = n.digest WHERE n.entity_id=? AND n.stub=0";
+}  // namespace
+
 std::vector<store::SignedEvent> qso_event_json(store::Connection& connection, const Uuid& contact) {
     const std::string id = contact.to_string();
-    return store::collect_rows(
-        connection, "SELECT e.json FROM nodes n JOIN events e ON e.id = n.digest WHERE n.entity_id=? AND n.stub=0",
-        {id}, [](const store::Statement& s) { return json::from_text<store::SignedEvent>(s.text(0)); });
+    return store::collect_rows(connection, kHeldEvents, {id}, [](const store::Statement& s) {
+        return json::from_text<store::SignedEvent>(s.text(1));
+    });
+}
+
+std::map<std::string, store::SignedEvent, std::less<>> qso_events_by_digest(store::Connection& connection,
+                                                                            const Uuid& contact) {
+    std::map<std::string, store::SignedEvent, std::less<>> out;
+    store::Statement rows(connection, kHeldEvents);
+    store::bind_texts(rows, {contact.to_string()});
+    while (rows.step()) out.emplace(rows.text(0), json::from_text<store::SignedEvent>(rows.text(1)));
+    return out;
 }
 
 std::array<std::int64_t, 3> view_state_counts(store::Connection& connection) {

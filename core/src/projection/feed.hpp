@@ -4,6 +4,8 @@
 // counts of views by state. None of these writes anything.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,9 @@ std::string log_digest(store::Connection& connection);
 // are left out, confirmations are not), in the order the rows come. A row
 // that does not decode fails the call.
 std::vector<store::SignedEvent> qso_event_json(store::Connection& connection, const Uuid& contact);
+// The same events by their digests.
+std::map<std::string, store::SignedEvent, std::less<>> qso_events_by_digest(store::Connection& connection,
+                                                                            const Uuid& contact);
 
 // The number of views in state 0 (live), 1 (in the trash) and 2 (in
 // conflict); rows of any other state are not counted.

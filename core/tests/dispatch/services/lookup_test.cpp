@@ -7,8 +7,8 @@
 #include "dispatch/support.hpp"
 #include "json/json.hpp"
 #include "json/value.hpp"
-#include "requests/request.hpp"
 #include "lookup/support/fake_directory.hpp"
+#include "requests/request.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::dispatch {
