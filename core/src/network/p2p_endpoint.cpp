@@ -283,6 +283,16 @@ void P2pSession::extend_stream_deadline(Instant instant) {
     }
 }
 
+std::function<void()> P2pSession::cutter() const {
+    return [weak = std::weak_ptr<P2pShared>(shared_)] {
+        if (auto shared = weak.lock()) {
+            std::lock_guard lock(shared->mutex);
+            shared->stopping = true;
+            shared->changed.notify_all();
+        }
+    };
+}
+
 void P2pSession::poison_deadline() {
     std::lock_guard lock(shared_->mutex);
     shared_->deadline_poisoned = true;

@@ -82,6 +82,9 @@ public:
     // Marks the deadline cell unusable, as a thread that failed holding it
     // would leave it.
     void poison_deadline();
+    // Ends the session from any thread, as a stopping endpoint would: its
+    // transfer task lets go and blocked reads and writes return.
+    std::function<void()> cutter() const;
 
 private:
     void check_deadline() const;

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +18,7 @@
 #include "base/threads.hpp"
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
+#include "network/frames.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -94,6 +99,16 @@ void lan_listener_thread(const std::weak_ptr<Session>& weak, const network::Sock
     }
 }
 
+// Whether a whole first frame waits unread in the socket: a caller that
+// sent one is not stalling, though its thread may not have come to it yet.
+bool whole_frame_waiting(int fd) {
+    std::uint8_t head[4];
+    if (::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT) != sizeof head) return false;
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return false;
+    return static_cast<std::size_t>(waiting) >= sizeof head + network::get_be32(head);
+}
+
 }  // namespace
 
 std::optional<store::Store> open_store_for_session(Session& session) {
@@ -119,21 +134,30 @@ void record_session_outcome(Session& session, const std::optional<std::string>& 
     session.notify_changed();
 }
 
-void serve_lan_session(Session& owner, network::PrefixedTcpSession connection) {
+sync::CallerProgress caller_progress(SessionSlots::Permit& slot) {
+    return {[&slot] { slot.advance(SessionSlots::Stage::handshake_done); }, [&slot] { return slot.place(); }};
+}
+
+void serve_lan_session(Session& owner, network::PrefixedTcpSession connection, const sync::CallerProgress& progress) {
     const auto failure = failure_of([&] {
         std::optional<store::Store> store = open_store_for_session(owner);
         if (!store) throw Error(tr(kLanOff));  // the connection closes unanswered
         sync::respond_session(*store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)),
-                              owner.answering_pairing(false));
+                              owner.answering_pairing(false), progress);
     });
     record_session_outcome(owner, failure);
 }
 
-void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted) {
+void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted, SessionSlots::Permit& slot) {
     bool handed_over = false;
+    const sync::CallerProgress progress = caller_progress(slot);
     const auto failure = failure_of([&] {
-        store::Store store = open_joined_store(*session);
+        // Marked before it is read, so a cut never takes it for a stall; and
+        // read before the store opens, so a stalling stranger costs no store.
+        if (whole_frame_waiting(accepted.fd())) slot.advance(SessionSlots::Stage::first_frame);
         network::PrefixedTcpSession connection = network::read_first_frame_route(std::move(accepted));
+        slot.advance(SessionSlots::Stage::first_frame);
+        store::Store store = open_joined_store(*session);
         std::optional<Uuid> own;
         try {
             own = store::require_context(store).collection;
@@ -145,24 +169,31 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
             const auto other = others ? others->find_by_collection(*connection.route()) : nullptr;
             if (auto owner = std::dynamic_pointer_cast<Session>(other)) {
                 handed_over = true;
-                serve_lan_session(*owner, std::move(connection));
+                serve_lan_session(*owner, std::move(connection), progress);
                 return;
             }
         }
         sync::respond_session(store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)),
-                              session->answering_pairing(true));
+                              session->answering_pairing(true), progress);
     });
     record_session_outcome(*session, handed_over ? std::nullopt : failure);
 }
 
 void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted) {
-    auto slot = session->session_slots().try_take();
-    if (!slot) return;  // the ninth caller: its connection closes here
+    // A second descriptor of the socket: shutting it down wakes the session's
+    // blocked reads, and closing it leaves the session's own alone.
+    auto spare = std::make_shared<network::Socket>(::dup(accepted.fd()));
+    auto slot = session->session_slots().take_caller(
+        [spare] {
+            if (*spare) ::shutdown(spare->fd(), SHUT_RDWR);
+        },
+        [spare] { return *spare && whole_frame_waiting(spare->fd()); });
+    if (!slot) return;  // its connection closes here
     auto held =
         std::make_shared<std::pair<network::Socket, SessionSlots::Permit>>(std::move(accepted), std::move(*slot));
     try {
         spawn_named("korvale-session", [session, held] {
-            lan_session_thread(session, std::move(held->first));
+            lan_session_thread(session, std::move(held->first), held->second);
         }).detach();
     } catch (const std::exception&) {
         held.reset();

@@ -13,6 +13,7 @@
 #include "network/tcp.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
+#include "sync/answer.hpp"
 
 namespace korvale::session {
 
@@ -30,15 +31,19 @@ std::optional<store::Store> open_store_for_session(Session& session);
 // it as it was), then tells the front end.
 void record_session_outcome(Session& session, const std::optional<std::string>& failure);
 
+// How an answering session moves its connection through the slots it holds.
+sync::CallerProgress caller_progress(SessionSlots::Permit& slot);
+
 // Answers a connection on behalf of `owner`, the logbook of the collection
-// the first frame named, and records the outcome there.
-void serve_lan_session(Session& owner, network::PrefixedTcpSession connection);
+// the first frame named, and records the outcome there; the connection
+// stays in the slots of the logbook that accepted it.
+void serve_lan_session(Session& owner, network::PrefixedTcpSession connection, const sync::CallerProgress& progress);
 
 // The body of a "korvale-session" thread for one accepted connection.
-void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted);
+void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted, SessionSlots::Permit& slot);
 
-// Gives an accepted connection its session thread under one of the
-// logbook's slots; with all slots taken the connection is closed.
+// Gives an accepted connection its session thread under a caller slot of
+// the logbook; the connection closes when none can be had.
 void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted);
 
 // The port the LAN listener binds: 7355, or KORVALE_LAN_PORT when that

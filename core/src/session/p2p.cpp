@@ -25,11 +25,12 @@ constexpr Message kRelayDidNotAnswer{
     "Cannot connect to relay {} within 30 s. The network may be blocking it, e.g. a mobile carrier's security "
     "service. Try another network or set your own relay in Settings → Advanced."};
 
-void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr<network::P2pSession> connection) {
+void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr<network::P2pSession> connection,
+                        SessionSlots::Permit& slot) {
     std::optional<std::string> failure;
     try {
         store::Store store = open_joined_store(*session);
-        sync::respond_session(store, std::move(connection), session->answering_pairing(true));
+        sync::respond_session(store, std::move(connection), session->answering_pairing(true), caller_progress(slot));
     } catch (const Error& e) {
         failure = e.full_text();
     } catch (const std::exception& e) {
@@ -124,13 +125,13 @@ void close_session_endpoint(Session& session) {
 
 void spawn_relay_session_thread(const std::shared_ptr<Session>& session,
                                 std::unique_ptr<network::P2pSession> connection) {
-    auto slot = session->session_slots().try_take();
+    auto slot = session->session_slots().take_caller(connection->cutter());
     if (!slot) return;  // dropped: its connection closes
     auto held = std::make_shared<std::pair<std::unique_ptr<network::P2pSession>, SessionSlots::Permit>>(
         std::move(connection), std::move(*slot));
     try {
         spawn_named("korvale-session", [session, held] {
-            p2p_session_thread(session, std::move(held->first));
+            p2p_session_thread(session, std::move(held->first), held->second);
         }).detach();
     } catch (const std::exception&) {
         held.reset();

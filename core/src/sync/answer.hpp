@@ -2,6 +2,7 @@
 // The answering device's side of an accepted session, whichever transport
 // brought it: its own checks, the responder handshake, the first message's
 // branch, and the one fixed refusal the caller gets after a failure.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -23,15 +24,37 @@ inline constexpr std::string_view kRequestRejected =
 // refused with "pairing refused on the other device".
 using PairingBranch = std::function<void(store::Store&, network::NoiseSession&, const Message&)>;
 
+// How far an answering session's caller has come, for the slots of its
+// logbook: it proved a key in the handshake, then it may converse (a device
+// granted here, or a first message whose grant or pairing this device can
+// serve). `admitted` gives false when no session slot is free. Either may be
+// empty.
+struct CallerProgress {
+    std::function<void()> handshake_done;
+    std::function<bool()> admitted;
+};
+
+// The largest first message of a caller whose key no grant here names
+// that is read into a tree before anything vouches for it; a larger one
+// must be a sync whose grant passes first. Pairing and refusals are far
+// smaller.
+inline constexpr std::size_t kUnplacedMessageTree = 65'536;
+
+// Whether a grant stored here, not revoked, names this transport key.
+bool granted_caller(store::Store& store, std::string_view peer_key);
+
 // Reads the first message and runs its branch; "unexpected initial
-// request" for a kind that cannot open a conversation.
-void answer_session(store::Store& store, network::NoiseSession& session, const PairingBranch& pairing);
+// request" for a kind that cannot open a conversation. A caller that no
+// grant here names is admitted by what its message carries before the
+// message is parsed whole.
+void answer_session(store::Store& store, network::NoiseSession& session, const PairingBranch& pairing,
+                    const CallerProgress& progress = {});
 
 // The whole answering conversation on `stream`, which it consumes. A
 // failure of this device's own checks closes the stream before the
 // handshake; a later one is answered with kRequestRejected. The real
 // reason is what it throws.
 void respond_session(store::Store& store, std::unique_ptr<network::SessionStream> stream, const PairingBranch& pairing,
-                     const network::HandshakeOptions& options = {});
+                     const CallerProgress& progress = {}, const network::HandshakeOptions& options = {});
 
 }  // namespace korvale::sync

@@ -12,9 +12,10 @@ void write_message(network::NoiseSession& session, const Message& message) {
     network::write_message_text(session, text);
 }
 
-Message read_message(network::NoiseSession& session) {
-    const std::string text = network::read_message_text(session);
-    Message message = deserialize_message(std::string_view(text));
+Message read_message(network::NoiseSession& session) { return parse_received(network::read_message_text(session)); }
+
+Message parse_received(std::string_view text) {
+    Message message = deserialize_message(text);
     if (const auto* refusal = std::get_if<ErrorReply>(&message)) throw Error("peer: " + refusal->message);
     return message;
 }

@@ -2,6 +2,7 @@
 // One message at a time over an encrypted session; the session carries the
 // message texts (framing, chunks and the 8 MiB bound are its own).
 #include <concepts>
+#include <string_view>
 #include <type_traits>
 
 #include "network/noise_session.hpp"
@@ -18,5 +19,7 @@ requires(!std::same_as<std::remove_cvref_t<Kind>, Message>) void write_message(n
 
 // A peer's `error` ends the exchange here as "peer: " and its text.
 Message read_message(network::NoiseSession& session);
+// The same for a message text already read.
+Message parse_received(std::string_view text);
 
 }  // namespace korvale::sync
