@@ -1,27 +1,38 @@
 // The LAN listener and its answering sessions over real loopback TCP: a
-// logbook synced through another's listener, the session slots, the outcome
-// each session leaves, and the hand-over to the logbook a call is for.
+// logbook synced through another's listener, the session slots against
+// stalling and flooding strangers, the memory a stranger's message may take,
+// the outcome each session leaves, and the hand-over to the logbook a call
+// is for.
 #include "session/lan.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/messages.hpp"
+#include "crypto/keys.hpp"
+#include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/registry.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
+#include "network/frames.hpp"
+#include "network/noise_session.hpp"
 #include "network/support/frame_faults.hpp"
 #include "session/support/test_session.hpp"
 #include "store/authorize.hpp"
@@ -31,6 +42,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "support/peak_heap.hpp"
 #include "support/test_seed.hpp"
 #include "sync/round.hpp"
 #include "sync/support/member_pair.hpp"
@@ -140,32 +152,128 @@ TEST_F(LanListener, SyncThroughTheListenerEndsInEqualHashes) {
     EXPECT_NE(error_of([&] { raw_connection(address); }), "no error");
 }
 
-// Eight callers that say nothing hold every slot; the ninth is closed at
-// once. Their failures are recorded, and a later success leaves the record.
-TEST_F(LanListener, NinthConnectionIsClosedAndFailuresStayRecorded) {
+// Whether the listener has closed this caller's connection.
+bool closed_by_listener(const network::Socket& caller) {
+    char byte = 0;
+    return ::recv(caller.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// Callers that stall hold only caller slots, and each newcomer cuts the one
+// that came least far: fifty that send half a first frame, then a flood of
+// idle ones while a granted device syncs, and every sync goes through. The
+// strangers' failures are recorded, and a later success leaves the record.
+TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
     start_lan_listener(b_, 0);
     const std::string address = dial_address(*b_);
-    std::vector<network::Socket> callers;
-    for (std::size_t i = 0; i < kSessionSlots; ++i) {
-        callers.push_back(raw_connection(address));
-        wait_for([&] { return b_->session_slots().taken() == i + 1; });
-    }
-    network::Socket ninth = raw_connection(address);
-    char byte = 0;
-    EXPECT_EQ(::recv(ninth.fd(), &byte, 1, 0), 0);  // closed without a word
-    EXPECT_EQ(diagnostic(*b_), std::nullopt);       // and never served
-    EXPECT_EQ(b_->session_slots().taken(), kSessionSlots);
+    const std::uint8_t half_frame[4 + 32] = {0, 0, 0, 64};
+    std::deque<network::Socket> strangers;  // oldest first, as they are cut
+    std::size_t opened = 0, cut = 0;
+    // The listener took the newest when the eighth before it was cut.
+    auto taken = [&] {
+        while (!strangers.empty() && closed_by_listener(strangers.front())) {
+            strangers.pop_front();
+            ++cut;
+        }
+        return opened < kCallerSlots || cut >= opened - kCallerSlots;
+    };
+    auto open_stranger = [&](bool stall) {
+        strangers.push_back(raw_connection(address));
+        ++opened;
+        if (stall) EXPECT_EQ(::send(strangers.back().fd(), half_frame, sizeof half_frame, MSG_NOSIGNAL), 36);
+    };
+    for (int i = 0; i < 50; ++i) open_stranger(true);
+    wait_for(taken);
+    EXPECT_EQ(b_->session_slots().placed(), 0u);
 
-    EXPECT_EQ(::send(callers.front().fd(), "garbage", 7, MSG_NOSIGNAL), 7);
-    callers.clear();
+    // The flood goes on, each caller once the listener took the one before,
+    // until the syncs are done (at most 2,000 callers).
+    std::atomic<bool> synced{false};
+    std::string flood_failure;
+    std::thread flood([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!synced.load() && opened < 2050) {
+            open_stranger(false);
+            while (!taken()) {
+                if (std::chrono::steady_clock::now() > limit) {
+                    flood_failure = "the listener stopped taking callers";
+                    return;
+                }
+                pollfd oldest{strangers.front().fd(), POLLIN, 0};
+                ::poll(&oldest, 1, 50);
+            }
+        }
+    });
+    std::vector<std::string> results;
+    for (int round = 0; round < 3; ++round) results.push_back(sync_through(*b_, *b_));
+    synced.store(true);
+    flood.join();
+    EXPECT_EQ(flood_failure, "");
+    for (const std::string& r : results) EXPECT_EQ(r.size(), 64u) << r;
+    EXPECT_GT(opened, 50u);
+
+    strangers.clear();
     wait_for([&] { return b_->session_slots().taken() == 0; });
     const auto failure = diagnostic(*b_);
     ASSERT_TRUE(failure.has_value());
-
     EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
     wait_for([&] { return b_->session_slots().taken() == 0; });
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     EXPECT_EQ(diagnostic(*b_), failure);
+}
+
+// Eight strangers finish the handshake with keys no grant here names and
+// send a maximal message each, a sync whose grant (another device's) comes
+// after 8 MiB of inventory: none of it is held as a tree, so the answering
+// side grows by what it must read, not by a tree of it.
+TEST_F(LanListener, StrangersWithMaximalMessagesTakeBoundedMemory) {
+    start_lan_listener(b_, 0);
+    const std::string address = dial_address(*b_);
+    std::string grant;
+    {
+        store::Store a = store_of(*a_);
+        grant = json::to_compact(store::own_device_grant(a));
+    }
+    const std::string head = R"({"type":"sync","inventory":[0)";
+    const std::string tail = R"(],"protocol":"korvale/mesh/15","grant":)" + grant + "}";
+    const std::size_t total = network::kMaxMessageSize;
+    // head, then ",0" over and over (a space where one byte is left), then tail.
+    auto byte_at = [&](std::size_t i) -> char {
+        if (i < head.size()) return head[i];
+        if (i >= total - tail.size()) return tail[i - (total - tail.size())];
+        const std::size_t j = i - head.size();
+        if (i + 1 == total - tail.size() && j % 2 == 0) return ' ';
+        return j % 2 == 0 ? ',' : '0';
+    };
+
+    testing_support::PeakHeap heap;
+    std::vector<std::string> replies(8);
+    std::vector<std::thread> strangers;
+    for (std::size_t k = 0; k < replies.size(); ++k) {
+        strangers.emplace_back([&, k] {
+            replies[k] = error_of([&] {
+                network::NoiseSession session = network::dial_noise_session(
+                    network::dial_tcp_sync(address), crypto::generate_secret_hex(), std::nullopt, {});
+                std::uint8_t length[4];
+                network::put_frame_length(length, total);
+                network::write_noise_record(session, length);
+                std::string chunk;
+                for (std::size_t at = 0; at < total; at += network::kMessageChunk) {
+                    chunk.clear();
+                    for (std::size_t i = at; i < std::min(total, at + network::kMessageChunk); ++i)
+                        chunk.push_back(byte_at(i));
+                    network::write_noise_record(session, as_bytes(chunk));
+                }
+                network::read_message_text(session);
+            });
+        });
+    }
+    for (auto& t : strangers) t.join();
+    wait_for([&] { return b_->session_slots().taken() == 0; });
+    const std::size_t growth = heap.growth();
+
+    for (const auto& reply : replies) EXPECT_EQ(reply, "no error");
+    EXPECT_EQ(diagnostic(*b_), "transport key does not match device grant");
+    EXPECT_LE(growth, 100'000'000u) << "grew by " << growth << " bytes";
 }
 
 // Calls cut at random points of their connection: each answering session
