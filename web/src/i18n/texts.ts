@@ -621,6 +621,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Karta QSL': 'QSL card',
   'Moja karta QSL': 'My QSL card',
   'Moja referencja {0}': 'My {0} reference',
+  'Wzorzec programu jest zbyt złożony, by sprawdzić kod {0}': "The program's pattern is too complex to check the code {0}",
   'Stan': 'State',
   'Powiat': 'County',
   'Od lokatora bieżącej stacji {0} — łączność nie ma zapisanego własnego.': 'From the current station’s locator {0} — the contact has none of its own.',

@@ -14,6 +14,7 @@ import {
   referencePrograms,
   splitCodes,
   typingCode,
+  unjudgedCodes,
   unusualCodes,
   withCodes,
   type CodeLengths,
@@ -111,6 +112,7 @@ export function ReferenceFields(props: ReferenceFieldsProps) {
     const sample = format?.example || width?.sample || '';
     const label = side === 'local' ? translate('Moja referencja {0}', { 0: program }) : `${program} korespondenta`;
     const unusual = unusualCodes(codes, typing, format?.pattern ?? null);
+    const unjudged = unjudgedCodes(codes, typing, format?.pattern ?? null);
     const codeMarks = codes
       .map((code) => ({ code, mark: markFor(marks, program, code) }))
       .filter((m): m is { code: string; mark: ReferenceMark } => {
@@ -163,6 +165,11 @@ export function ReferenceFields(props: ReferenceFieldsProps) {
         {unusual.length > 0 && (
           <p className="hint ref-hint unusual">
             {translate('Nietypowy kod {0} · wzór {1}', { 0: unusual.join(', '), 1: format?.example ?? '' })}
+          </p>
+        )}
+        {unjudged.length > 0 && (
+          <p className="hint ref-hint unusual">
+            {translate('Wzorzec programu jest zbyt złożony, by sprawdzić kod {0}', { 0: unjudged.join(', ') })}
           </p>
         )}
       </div>

@@ -5,6 +5,7 @@
 import type { Operating, Reference } from '../../../generated/records';
 import { formatLocator } from '../../../geo/locator';
 import { translate } from '../../../i18n';
+import { compileReferencePattern, type ReferencePattern } from './referencePattern';
 
 // ---- programs --------------------------------------------------------------
 
@@ -80,14 +81,11 @@ export function countedFields(programs: readonly Program[], stationCall: string)
   return out;
 }
 
-// A pattern that does not compile accepts everything: the program's rules
-// are the back end's to check, and the hint must not block a contact.
+// A pattern that does not compile, or whose step budget runs out, accepts
+// everything: the program's rules are the back end's to check, and the hint
+// must not block a contact.
 function patternMatches(pattern: string, value: string): boolean {
-  try {
-    return new RegExp(pattern, 'u').test(value);
-  } catch {
-    return true;
-  }
+  return compileReferencePattern(pattern)?.test(value) ?? true;
 }
 
 export function acceptsValue(definition: CountedDefinition, value: string): boolean {
@@ -170,7 +168,7 @@ export function withCodes(references: readonly Reference[], program: string, sid
 
 export interface ReferenceFormat {
   example: string;
-  pattern: RegExp | null;
+  pattern: ReferencePattern | null;
   source: string;
 }
 
@@ -181,23 +179,26 @@ export function referenceFormat(programs: readonly Program[], program: string): 
   const owner = programs.find((p) => p.rules?.reference_program === program && p.rules.reference_format);
   const format = owner?.rules.reference_format;
   if (!format) return null;
-  let pattern: RegExp | null = null;
+  let pattern: ReferencePattern | null = null;
   if (format.pattern) {
-    try {
-      pattern = new RegExp(format.pattern, 'u');
-      if (!pattern.test(format.example)) pattern = null;
-    } catch {
-      pattern = null;
-    }
+    pattern = compileReferencePattern(format.pattern);
+    if (pattern?.run(format.example) !== 'match') pattern = null;
   }
   return { example: format.example, pattern, source: pattern ? format.pattern ?? '' : '' };
 }
 
 // Codes that do not look like the program's codes; the one being typed is
 // not judged yet.
-export function unusualCodes(codes: readonly string[], typing: string, pattern: RegExp | null): string[] {
+export function unusualCodes(codes: readonly string[], typing: string, pattern: ReferencePattern | null): string[] {
   if (!pattern) return [];
-  return codes.filter((c, i) => !(c === typing && i === codes.length - 1) && !pattern.test(c));
+  return codes.filter((c, i) => !(c === typing && i === codes.length - 1) && pattern.run(c) === 'no-match');
+}
+
+// Codes the pattern could not judge within its step budget; not flagged as
+// unusual, but said so.
+export function unjudgedCodes(codes: readonly string[], typing: string, pattern: ReferencePattern | null): string[] {
+  if (!pattern) return [];
+  return codes.filter((c, i) => !(c === typing && i === codes.length - 1) && pattern.run(c) === 'budget');
 }
 
 // ---- contest ---------------------------------------------------------------
