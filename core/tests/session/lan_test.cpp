@@ -208,7 +208,9 @@ TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
     synced.store(true);
     flood.join();
     EXPECT_EQ(flood_failure, "");
-    for (const std::string& r : results) EXPECT_EQ(r.size(), 64u) << r;
+    for (const std::string& r : results) {
+        EXPECT_EQ(r.size(), 64u) << r;
+    }
     EXPECT_GT(opened, 50u);
 
     strangers.clear();
@@ -271,7 +273,9 @@ TEST_F(LanListener, StrangersWithMaximalMessagesTakeBoundedMemory) {
     wait_for([&] { return b_->session_slots().taken() == 0; });
     const std::size_t growth = heap.growth();
 
-    for (const auto& reply : replies) EXPECT_EQ(reply, "no error");
+    for (const auto& reply : replies) {
+        EXPECT_EQ(reply, "no error");
+    }
     EXPECT_EQ(diagnostic(*b_), "transport key does not match device grant");
     EXPECT_LE(growth, 100'000'000u) << "grew by " << growth << " bytes";
 }
