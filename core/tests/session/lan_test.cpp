@@ -179,7 +179,9 @@ TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
     auto open_stranger = [&](bool stall) {
         strangers.push_back(raw_connection(address));
         ++opened;
-        if (stall) EXPECT_EQ(::send(strangers.back().fd(), half_frame, sizeof half_frame, MSG_NOSIGNAL), 36);
+        if (stall) {
+            EXPECT_EQ(::send(strangers.back().fd(), half_frame, sizeof half_frame, MSG_NOSIGNAL), 36);
+        }
     };
     for (int i = 0; i < 50; ++i) open_stranger(true);
     wait_for(taken);
