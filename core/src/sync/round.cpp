@@ -33,6 +33,18 @@ store::SignedGrant check_own_grant(store::Store& store, std::string_view own_tra
 
 }  // namespace
 
+const ErrorMark kStatesApart{"states apart"};
+
+std::string sync_until_agreed(const std::function<std::string()>& round) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return round();
+        } catch (const Error& e) {
+            if (attempt >= kRoundsWhileApart || !e.carries(kStatesApart)) throw;
+        }
+    }
+}
+
 void apply_peer_revocation(store::Store& store, const store::SignedRevocation& revocation) {
     if (!store::has_context(store.connection)) throw Error("device has not joined a collection");
     const store::Context context = store::load_context(store.connection);
@@ -84,7 +96,7 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
     const auto* ack = std::get_if<Ack>(&last);
     if (!ack) throw Error("expected durable peer acknowledgement");
     if (ack->state_hash != state_hash)
-        throw Error("peer acknowledgement differs from local durable state; retry synchronization");
+        throw Error("peer acknowledgement differs from local durable state; retry synchronization", kStatesApart);
     record_peer_sync(store, peer, state_hash);
     return state_hash;
 }

@@ -29,6 +29,23 @@ std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_vi
 // is not built yet ("p2p transport unavailable").
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport);
 
+// Carried by the error of a round that ended with the two devices' states
+// apart ("peer acknowledgement differs from local durable state; retry
+// synchronization").
+extern const ErrorMark kStatesApart;
+
+// Rounds one sync with a peer may take while they end apart.
+inline constexpr int kRoundsWhileApart = 3;
+
+// Runs `round` (one whole round, connection included) again while it ends
+// with the states apart, at most kRoundsWhileApart times in all, and gives
+// the hash of the first that agrees. A round ends apart when either
+// device's state changed while it ran: a round with a third device, an
+// edit, content a revocation learned late wants back. The next round
+// carries what changed, so the operator sees no failure to retry by hand.
+// Any other failure, or the last round apart, is thrown.
+std::string sync_until_agreed(const std::function<std::string()>& round);
+
 // Stores the authority's revocation of this device that a peer answered
 // with; "revocation targets another device" for anyone else's.
 void apply_peer_revocation(store::Store& store, const store::SignedRevocation& revocation);

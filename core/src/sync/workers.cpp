@@ -27,7 +27,8 @@ std::optional<std::string> sync_one(SyncWork& work, store::Store& store, const S
         try {
             const bool p2p = network::is_route_address(address);
             if (p2p && work.p2p_endpoint) work.p2p_endpoint();
-            work.round(store, peer.device, address, p2p ? TransportKind::p2p : TransportKind::direct_tcp);
+            const TransportKind transport = p2p ? TransportKind::p2p : TransportKind::direct_tcp;
+            sync_until_agreed([&] { return work.round(store, peer.device, address, transport); });
             return std::nullopt;
         } catch (const std::exception& e) {
             if (!failures.empty()) failures += " \u00b7 ";

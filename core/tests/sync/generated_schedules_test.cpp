@@ -1,14 +1,20 @@
 // Three devices of one logbook make random edits and sync pairwise, in
 // random schedules, over encrypted sessions in memory. At the end of every
 // schedule the members hold one state hash and the same views, and every
-// device's views equal a full rebuild of its events. KORVALE_SYNC_SEED fixes
-// the first history's seed.
+// device's views equal a full rebuild of its events. Now and then one device
+// syncs with both others at once, as the sync workers do. Every sync between
+// members ends agreed: a round that ends with the states apart (one side's
+// state changed under it) is run again. KORVALE_SYNC_SEED fixes the first
+// history's seed; KORVALE_SYNC_HISTORIES runs more histories than CI does (25
+// schedules each), for a count of failed syncs by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,14 +41,14 @@
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
 #include "sync/support/memory_round.hpp"
+#include "sync/workers.hpp"
 
 namespace korvale::sync {
 namespace {
 
-using testing::kApart;
 using testing_support::error_of;
 
-constexpr int kHistories = 40;
+constexpr int kHistories = 40;  // 1,000 schedules
 constexpr int kSchedulesPerHistory = 25;
 constexpr unsigned kThreads = 3;
 constexpr int kRoundLimit = 60;  // per schedule; random pairs converge long before
@@ -50,11 +56,17 @@ constexpr int kRoundLimit = 60;  // per schedule; random pairs converge long bef
 constexpr const char* kStale = "stale or incomplete heads: read QSO and explicitly select current heads";
 
 struct Device {
+    std::filesystem::path folder;
     std::optional<store::Store> store;
     Uuid id;
     std::set<int> known;  // the edits this device holds, by number
     bool revoked = false;
 };
+
+int histories() {
+    if (const char* more = std::getenv("KORVALE_SYNC_HISTORIES")) return std::stoi(more);
+    return kHistories;
+}
 
 std::uint32_t first_seed() {
     if (const char* fixed = std::getenv("KORVALE_SYNC_SEED")) return static_cast<std::uint32_t>(std::stoul(fixed));
@@ -62,6 +74,10 @@ std::uint32_t first_seed() {
 }
 
 std::string memory_round(Device& from, Device& to) { return testing::memory_round(*from.store, *to.store, to.id); }
+
+// Durability is not under test here; a thousand schedules of small commits
+// would mostly wait for the disk.
+void without_waiting_for_the_disk(store::Store& s) { s.connection.execute_batch("PRAGMA synchronous=OFF;"); }
 
 std::vector<std::string> column(store::Connection& c, const std::string& sql,
                                 std::initializer_list<std::string_view> params = {}) {
@@ -111,11 +127,10 @@ public:
         static const char* const kNames[] = {"a", "b", "c"};
         for (int d = 0; d < 3; ++d) {
             Device& dev = devices_[static_cast<std::size_t>(d)];
-            dev.store.emplace(logbooks::init_store(dir_ / kNames[d], kNames[d], d == 0, identities_.store));
+            dev.folder = dir_ / kNames[d];
+            dev.store.emplace(logbooks::init_store(dev.folder, kNames[d], d == 0, identities_.store));
             dev.id = store::load_identity(dev.store->connection).device.id;
-            // Durability is not under test here; a thousand schedules of
-            // small commits would mostly wait for the disk.
-            dev.store->connection.execute_batch("PRAGMA synchronous=OFF;");
+            without_waiting_for_the_disk(*dev.store);
         }
         for (int d = 1; d < 3; ++d) {
             store::Store& s = *devices_[static_cast<std::size_t>(d)].store;
@@ -194,11 +209,13 @@ private:
         return true;
     }
 
-    // A round between two random devices, in a random direction; `useful`
-    // skips pairs of members that hold the same edits. Members succeed, or
-    // end apart while one of them asks for content back; a revoked device
+    // A sync between two random devices, in a random direction, or now and
+    // then of one member with both others at once; `useful` skips pairs of
+    // members that hold the same edits. Members agree; a revoked device
     // fails once either side knows.
     void random_round(bool useful = false) {
+        if (roll(6) == 0 && std::none_of(devices_.begin(), devices_.end(), [](const Device& d) { return d.revoked; }))
+            return both_at_once(device(roll(3)));
         std::vector<std::pair<int, int>> pairs;
         for (int x = 0; x < 3; ++x)
             for (int y = 0; y < 3; ++y)
@@ -209,21 +226,60 @@ private:
         const auto [x, y] = pairs[static_cast<std::size_t>(roll(static_cast<int>(pairs.size())))];
         Device& from = device(x);
         Device& to = device(y);
-        const std::string error = memory_round(from, to);
+        int rounds = 0;
         // A member that hears of a revocation during a round may find then
-        // that content it erased is wanted again: it asks for it in its next
-        // round, and this one ends apart, with every delta stored.
-        const bool asks_back = error == kApart && (!projection::wanted_stubs(from.store->connection).empty() ||
-                                                   !projection::wanted_stubs(to.store->connection).empty());
-        if (error == "no error" || asks_back) {
-            std::set<int> both = from.known;
-            both.insert(to.known.begin(), to.known.end());
-            from.known = to.known = both;
-            ++seen_[asks_back ? "round ending apart" : "round"];
-            return;
+        // that content it erased is wanted again: that round ends apart, and
+        // the next one brings the content.
+        const std::string error = testing::memory_sync(*from.store, *to.store, to.id, &rounds);
+        seen_["round run again"] += rounds - 1;
+        if (!outcome(from, to, error)) return;
+        std::set<int> both = from.known;
+        both.insert(to.known.begin(), to.known.end());
+        from.known = to.known = both;
+    }
+
+    // Whether the sync succeeded; a member's failure fails the test.
+    bool outcome(Device& from, Device& to, const std::string& error) {
+        if (error == "no error") {
+            ++seen_["round"];
+            return true;
         }
-        ++seen_["refused round"];
-        ASSERT_TRUE(from.revoked || to.revoked) << "round between members failed: " << error << difference(from, to);
+        ++seen_[from.revoked || to.revoked ? "refused round" : "failed member sync"];
+        EXPECT_TRUE(from.revoked || to.revoked) << "sync between members failed: " << error << difference(from, to);
+        return false;
+    }
+
+    // `from` syncs with both other members at once through the sync
+    // workers, with a store handle of its own for each of them.
+    void both_at_once(Device& from) {
+        std::vector<Device*> others;
+        for (Device& d : devices_)
+            if (&d != &from) others.push_back(&d);
+        SyncWork work;
+        for (const Device* d : others) work.peers.push_back({d->id, {"127.0.0.1:7357"}});
+        work.open_store = [&] {
+            store::Store s = logbooks::open_store(from.folder, identities_.store);
+            without_waiting_for_the_disk(s);
+            return s;
+        };
+        std::atomic<int> rounds{0};
+        work.round = [&](store::Store& s, const Uuid& peer, std::string_view, TransportKind) {
+            ++rounds;
+            Device& to = *(others[0]->id == peer ? others[0] : others[1]);
+            return testing::run_memory_round(s, *to.store, to.id);
+        };
+        const std::vector<PeerSyncResult> results = sync_peers(work);
+        ++seen_["both at once"];
+        seen_["round run again"] += rounds - 2;
+        // Each other member holds at least what it and `from` held before;
+        // `from` holds what every member it agreed with held.
+        const std::set<int> before = from.known;
+        for (const PeerSyncResult& r : results) {
+            Device& to = *others[r.index];
+            if (!outcome(from, to, r.error.value_or("no error"))) continue;
+            from.known.insert(to.known.begin(), to.known.end());
+            to.known.insert(before.begin(), before.end());
+        }
     }
 
     // What two devices hold differently, and how each judged its purges,
@@ -398,7 +454,7 @@ TEST(GeneratedSchedules, MembersConvergeOnOneStateAndTheViewsOfAFullRebuild) {
     std::mutex mutex;
     std::map<std::string, int> seen;  // under mutex
     auto work = [&] {
-        for (int i = next++; i < kHistories && !::testing::Test::HasFailure(); i = next++) {
+        for (int i = next++; i < histories() && !::testing::Test::HasFailure(); i = next++) {
             const std::uint32_t seed = base + static_cast<std::uint32_t>(i);
             SCOPED_TRACE("history seed " + std::to_string(seed));
             int n = 0;
@@ -422,8 +478,13 @@ TEST(GeneratedSchedules, MembersConvergeOnOneStateAndTheViewsOfAFullRebuild) {
     // The generator reached every kind of edit and round.
     for (const char* kind :
          {"create", "edit", "conflict resolution", "trash", "restore", "purge", "stale edit", "confirmation field",
-          "logbook name", "device name", "revocation", "write of a revoked device", "round", "refused round"})
+          "logbook name", "device name", "revocation", "write of a revoked device", "round", "refused round",
+          "both at once", "round run again"})
         EXPECT_GT(seen[kind], 0) << kind;
+    // The figures a run by hand reports.
+    std::cout << "schedules " << histories() * kSchedulesPerHistory << ", member syncs " << seen["round"]
+              << " (of them both at once " << seen["both at once"] << "), failed member syncs "
+              << seen["failed member sync"] << ", rounds run again " << seen["round run again"] << std::endl;
 }
 
 }  // namespace

@@ -148,6 +148,22 @@ TEST(PurgeAfterRevocation, TheMemberThatErasedGetsTheContentBack) {
     }
 }
 
+// A whole sync, as the workers run it, runs the repair round itself: the
+// operator sees one sync that agreed.
+TEST(PurgeAfterRevocation, AWholeSyncTakesTheRepairRoundInOneGo) {
+    for (const bool b_starts : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "b starts " << b_starts);
+        Scenario s;
+        int rounds = 0;
+        PurgeDevice& from = b_starts ? s.b() : s.f();
+        PurgeDevice& to = b_starts ? s.f() : s.b();
+        EXPECT_EQ(testing::memory_sync(*from.store, *to.store, to.id, &rounds), "no error");
+        EXPECT_EQ(rounds, 2);
+        EXPECT_EQ(s.content_held(s.b()), s.content());
+        EXPECT_EQ(logbooks::sync_state_hash(*s.b().store), logbooks::sync_state_hash(*s.f().store));
+    }
+}
+
 // Content for a stub is taken only as the event its digest names: one byte
 // altered, the event is refused and the stub stays.
 TEST(PurgeAfterRevocation, AlteredContentLeavesTheStub) {

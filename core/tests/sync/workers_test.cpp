@@ -119,6 +119,43 @@ TEST_F(SyncWorkers, AddressesTriedInOrder) {
     EXPECT_EQ(results[1].error, "unable to open database file");
 }
 
+// A round that ends with the states apart runs again on the same address,
+// up to three rounds in all; any other failure is not run again.
+TEST_F(SyncWorkers, RoundsEndingApartRunAgain) {
+    const std::string apart = "peer acknowledgement differs from local durable state; retry synchronization";
+    int rounds = 0, apart_rounds = 0;
+    work_.round = [&](store::Store&, const Uuid&, std::string_view address, TransportKind) {
+        ++rounds;
+        if (address.starts_with("bad")) throw Error("Connection refused (os error 111)");
+        if (rounds <= apart_rounds) throw Error(apart, kStatesApart);
+        return std::string("hash");
+    };
+    struct Case {
+        int apart_rounds;
+        std::vector<std::string> addresses;
+        std::optional<std::string> error;
+        int rounds;
+    } cases[] = {
+        {0, {"10.0.0.1:7357"}, std::nullopt, 1},
+        {1, {"10.0.0.1:7357"}, std::nullopt, 2},
+        {2, {"10.0.0.1:7357"}, std::nullopt, 3},
+        {3, {"10.0.0.1:7357"}, apart, 3},
+        {3, {"10.0.0.1:7357", "10.0.0.2:7357"}, std::nullopt, 4},  // the next address starts afresh
+        {0, {"bad:1"}, "Connection refused (os error 111)", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.apart_rounds);
+        rounds = 0;
+        apart_rounds = c.apart_rounds;
+        work_.peers = {{new_uuid_v4(), c.addresses}};
+        work_.next = 0;
+        const auto results = sync_worker_thread(work_);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].error, c.error);
+        EXPECT_EQ(rounds, c.rounds);
+    }
+}
+
 // A worker that ends abnormally fails the whole sync; no results are given.
 TEST_F(SyncWorkers, AWorkerEndingAbnormallyInterruptsTheSync) {
     set_message_language(1);
