@@ -4,6 +4,8 @@
 // translation unit.
 #include <string>
 
+#include "base/error.hpp"
+
 namespace korvale::store {
 
 std::string listener_call_message();
@@ -12,5 +14,8 @@ std::string log_name_too_long_message();
 std::string enter_device_name_message();
 std::string device_name_too_long_message();
 std::string disk_full_message();
+// Carried by the error of a write that met a full disk (SQLITE_FULL), so
+// that layers above can tell it apart in any message language.
+extern const ErrorMark kFullDisk;
 
 }  // namespace korvale::store

@@ -12,12 +12,15 @@
 #include "store/messages.hpp"
 
 namespace korvale::store {
+
+const ErrorMark kFullDisk{"disk full"};
+
 namespace {
 
 // A full disk is the one database failure the operator can mend alone, so it
 // gets words of its own; SQLite's text stays underneath for diagnostics.
 Error database_error(int rc, std::string text) {
-    if ((rc & 0xff) == SQLITE_FULL) return Error(disk_full_message(), Error(std::move(text)));
+    if ((rc & 0xff) == SQLITE_FULL) return Error(disk_full_message(), Error(std::move(text)), kFullDisk);
     return Error(std::move(text));
 }
 

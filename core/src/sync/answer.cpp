@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "json/text_reader.hpp"
 #include "store/authorize.hpp"
+#include "store/messages.hpp"
 #include "store/replicated.hpp"
 #include "store/rows.hpp"
 #include "sync/peers.hpp"
@@ -153,9 +154,10 @@ void respond_session(store::Store& store, std::unique_ptr<network::SessionStream
     if (progress.handshake_done) progress.handshake_done();
     try {
         answer_session(store, session, pairing, progress);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        const std::string_view refusal = e.carries(store::kFullDisk) ? kRejectedOutOfSpace : kRequestRejected;
         try {
-            write_message(session, Message(ErrorReply{std::string(kRequestRejected)}));
+            write_message(session, Message(ErrorReply{std::string(refusal)}));
         } catch (const Error&) {
             // the caller may already be gone; the reason below is what counts
         }

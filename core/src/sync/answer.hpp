@@ -18,6 +18,10 @@ namespace korvale::sync {
 // on this device.
 inline constexpr std::string_view kRequestRejected =
     "request rejected; check peer authorization, protocol and event history";
+// The one reason a caller is told: this device's disk is full, which only
+// its operator can mend. A caller that does not know the text shows it
+// after "peer: " as any refusal.
+inline constexpr std::string_view kRejectedOutOfSpace = "request rejected; the answering device is out of disk space";
 
 // The pairing branches of an answering session (pair_code_request, pair,
 // pair_request as the first message). Without them every pairing call is
@@ -52,8 +56,9 @@ void answer_session(store::Store& store, network::NoiseSession& session, const P
 
 // The whole answering conversation on `stream`, which it consumes. A
 // failure of this device's own checks closes the stream before the
-// handshake; a later one is answered with kRequestRejected. The real
-// reason is what it throws.
+// handshake; a later one is answered with kRequestRejected, or with
+// kRejectedOutOfSpace when this device's disk is full. The real reason is
+// what it throws.
 void respond_session(store::Store& store, std::unique_ptr<network::SessionStream> stream, const PairingBranch& pairing,
                      const CallerProgress& progress = {}, const network::HandshakeOptions& options = {});
 

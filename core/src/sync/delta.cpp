@@ -18,6 +18,7 @@
 #include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "projection/chain_heads.hpp"
+#include "store/messages.hpp"
 #include "store/replicated.hpp"
 #include "sync/section_checks.hpp"
 #include "sync/session_messages.hpp"
@@ -198,6 +199,20 @@ public:
         return std::move(std::get<Message>(item));
     }
 
+    // Reads and drops the peer's deltas up to its last, so that its writes
+    // end and what this side says next reaches it instead of a reset
+    // connection. Any failure ends it quietly.
+    void drain() noexcept {
+        try {
+            for (;;) {
+                const Message message = next();
+                const auto* delta = std::get_if<Delta>(&message);
+                if (!delta || !delta->more) return;
+            }
+        } catch (...) {
+        }
+    }
+
 private:
     // Two parsed deltas ahead at most: enough to keep the store busy.
     static constexpr std::size_t kAhead = 2;
@@ -297,11 +312,13 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
     DeltaGroup group(store);
     {
         DeltaReader reader(session);
+        bool last_read = false;  // the peer has nothing more to send
         try {
             for (;;) {
                 if (!reader.ready()) group.commit();
                 Message message = reader.next();
                 auto* delta = std::get_if<Delta>(&message);
+                last_read = !delta || !delta->more;
                 if (!delta) throw Error("expected peer delta");
                 if (!pending.empty()) {
                     pending.insert(pending.end(), std::make_move_iterator(delta->bundle.events.begin()),
@@ -312,6 +329,12 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
                 if (!delta->more) break;
                 if (group.held_long()) group.commit();
             }
+        } catch (const Error& e) {
+            group.keep_applied();
+            // A full disk is refused in words the peer can show; it must
+            // first be done writing.
+            if (!last_read && e.carries(store::kFullDisk)) reader.drain();
+            throw;
         } catch (...) {
             group.keep_applied();
             throw;

@@ -4,6 +4,8 @@
 #include <variant>
 
 #include "base/error.hpp"
+#include "sync/answer.hpp"
+#include "sync/messages.hpp"
 
 namespace korvale::sync {
 
@@ -16,7 +18,10 @@ Message read_message(network::NoiseSession& session) { return parse_received(net
 
 Message parse_received(std::string_view text) {
     Message message = deserialize_message(text);
-    if (const auto* refusal = std::get_if<ErrorReply>(&message)) throw Error("peer: " + refusal->message);
+    if (const auto* refusal = std::get_if<ErrorReply>(&message)) {
+        if (refusal->message == kRejectedOutOfSpace) throw Error(messages::peer_out_of_space());
+        throw Error("peer: " + refusal->message);
+    }
     return message;
 }
 

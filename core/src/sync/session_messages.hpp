@@ -17,7 +17,8 @@ template <class Kind>
 requires(!std::same_as<std::remove_cvref_t<Kind>, Message>) void write_message(network::NoiseSession&,
                                                                                const Kind&) = delete;
 
-// A peer's `error` ends the exchange here as "peer: " and its text.
+// A peer's `error` ends the exchange here as "peer: " and its text; the
+// refusal of a peer whose disk is full, in the operator's words.
 Message read_message(network::NoiseSession& session);
 // The same for a message text already read.
 Message parse_received(std::string_view text);

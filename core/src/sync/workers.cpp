@@ -5,13 +5,11 @@
 #include <thread>
 
 #include "base/error.hpp"
-#include "base/messages.hpp"
 #include "network/route_address.hpp"
+#include "sync/messages.hpp"
 
 namespace korvale::sync {
 namespace {
-
-constexpr korvale::Message kInterrupted{"synchronizacja została przerwana", "synchronisation was interrupted"};
 
 // One line for the operator: the whole chain of causes.
 std::string line_of(const std::exception& e) {
@@ -74,7 +72,7 @@ std::vector<PeerSyncResult> sync_peers(SyncWork& work) {
     }
     for (auto& worker : workers) worker.join();
     for (const auto& failure : failures)
-        if (failure) throw Error(tr(kInterrupted), failure);
+        if (failure) throw Error(messages::sync_interrupted(), failure);
     std::vector<PeerSyncResult> results;
     for (auto& list : lists) results.insert(results.end(), list.begin(), list.end());
     std::sort(results.begin(), results.end(),
