@@ -71,7 +71,7 @@ protected:
     int deltas_a_would_send() {
         DeltaPlan plan = plan_delta(a().connection, build_inventory(b().connection));
         int deltas = 1;
-        while (std::get<Delta>(build_sync_delta(plan, a().connection)).more) ++deltas;
+        while (build_sync_delta(plan, a().connection).more) ++deltas;
         return deltas;
     }
     // b's file may not grow from here on, or may again.
