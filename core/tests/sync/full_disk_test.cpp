@@ -154,7 +154,7 @@ TEST_F(FullDisk, APushToAFullDiskSaysTheOtherDeviceIsOutOfSpace) {
         const std::string hash = round(c.tcp);
         EXPECT_EQ(answered_, "no error");
         EXPECT_EQ(hash, logbooks::sync_state_hash(b()));
-        EXPECT_EQ(count(b(), "SELECT COUNT(*) FROM events"), a_events);
+        EXPECT_EQ(count(b(), "SELECT COUNT(*) FROM events"), count(a(), "SELECT COUNT(*) FROM events"));
     }
 }
 
