@@ -50,6 +50,11 @@ void set_blocking(int fd, bool blocking) {
     if (wanted != flags && fcntl(fd, F_SETFL, wanted) != 0) throw os_error(errno);
 }
 
+// Connections the kernel keeps for a listener that polls: past this a burst
+// of callers has its connects dropped, a known device's among them, and
+// they come back only after a retry a second or more later.
+constexpr int kListenBacklog = 128;
+
 bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == ETIMEDOUT; }
 
 struct AddrInfoFree {
@@ -244,7 +249,7 @@ Socket listen_tcp(std::string_view address) {
         }
         const int on = 1;
         setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(s.fd(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.fd(), 16) != 0) {
+        if (::bind(s.fd(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.fd(), kListenBacklog) != 0) {
             last = os_error(errno);
             continue;
         }
