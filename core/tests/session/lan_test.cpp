@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -152,70 +152,90 @@ TEST_F(LanListener, SyncThroughTheListenerEndsInEqualHashes) {
     EXPECT_NE(error_of([&] { raw_connection(address); }), "no error");
 }
 
-// Whether the listener has closed this caller's connection.
+// Whether the listener has closed this caller's connection: an end of
+// stream, or a reset where bytes the caller sent were left unread.
 bool closed_by_listener(const network::Socket& caller) {
     char byte = 0;
-    return ::recv(caller.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    const ssize_t got = ::recv(caller.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-// Callers that stall hold only caller slots, and each newcomer cuts the one
-// that came least far: fifty that send half a first frame, then a flood of
-// idle ones while a granted device syncs, and every sync goes through. The
-// strangers' failures are recorded, and a later success leaves the record.
+// Strangers' connections to one listener: those it has not closed yet, and
+// how many it has.
+struct Strangers {
+    std::vector<network::Socket> unclosed;
+    std::size_t closed = 0;
+
+    void call(const std::string& address, ByteView first_bytes = {}) {
+        unclosed.push_back(network::connect_tcp(address));
+        if (!first_bytes.empty()) {
+            EXPECT_EQ(::send(unclosed.back().fd(), first_bytes.data(), first_bytes.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(first_bytes.size()));
+        }
+    }
+    // Lets go of the connections the listener closed.
+    std::size_t sweep() {
+        closed += std::erase_if(unclosed, closed_by_listener);
+        return unclosed.size();
+    }
+    // Until the listener closes one of them, at most `slice`.
+    void wait_for_a_close(std::chrono::milliseconds slice) const {
+        std::vector<pollfd> fds;
+        for (const auto& s : unclosed) fds.push_back({s.fd(), POLLIN, 0});
+        ::poll(fds.data(), fds.size(), static_cast<int>(slice.count()));
+    }
+};
+
+// Callers that stall hold only caller slots, and each newcomer cuts one that
+// came least far: fifty that send half a first frame, then a flood of
+// several hundred idle ones while a granted device syncs again and again,
+// and every sync goes through. The strangers' failures are recorded, and a
+// later success leaves the record.
 TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
     start_lan_listener(b_, 0);
     const std::string address = dial_address(*b_);
     const std::uint8_t half_frame[4 + 32] = {0, 0, 0, 64};
-    std::deque<network::Socket> strangers;  // oldest first, as they are cut
-    std::size_t opened = 0, cut = 0;
-    // The listener took the newest when the eighth before it was cut.
-    auto taken = [&] {
-        while (!strangers.empty() && closed_by_listener(strangers.front())) {
-            strangers.pop_front();
-            ++cut;
-        }
-        return opened < kCallerSlots || cut >= opened - kCallerSlots;
-    };
-    auto open_stranger = [&](bool stall) {
-        strangers.push_back(raw_connection(address));
-        ++opened;
-        if (stall) {
-            EXPECT_EQ(::send(strangers.back().fd(), half_frame, sizeof half_frame, MSG_NOSIGNAL), 36);
-        }
-    };
-    for (int i = 0; i < 50; ++i) open_stranger(true);
-    wait_for(taken);
+    Strangers strangers;
+    for (int i = 0; i < 50; ++i) strangers.call(address, half_frame);
+    // Each caller past the eighth cut one: the listener has taken them all.
+    wait_for([&] {
+        strangers.sweep();
+        return strangers.closed >= 50 - kCallerSlots;
+    });
     EXPECT_EQ(b_->session_slots().placed(), 0u);
 
-    // The flood goes on, each caller once the listener took the one before,
-    // until the syncs are done (at most 2,000 callers).
-    std::atomic<bool> synced{false};
-    std::string flood_failure;
+    // The flood keeps a few callers waiting for the listener, well within
+    // what the kernel queues for it, and goes on until it has made several
+    // hundred calls and the syncs are done (at most 2,000 calls, a minute).
+    constexpr std::size_t kFlood = 400, kMostFlood = 2000, kWaiting = 16;
+    std::atomic<std::size_t> syncs{0};
+    std::atomic<bool> flooded{false};
+    std::size_t flood_calls = 0;
     std::thread flood([&] {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!synced.load() && opened < 2050) {
-            open_stranger(false);
-            while (!taken()) {
-                if (std::chrono::steady_clock::now() > limit) {
-                    flood_failure = "the listener stopped taking callers";
-                    return;
-                }
-                pollfd oldest{strangers.front().fd(), POLLIN, 0};
-                ::poll(&oldest, 1, 50);
+        while ((flood_calls < kFlood || syncs.load() < 3) && flood_calls < kMostFlood &&
+               std::chrono::steady_clock::now() < limit) {
+            if (strangers.sweep() < kCallerSlots + kWaiting) {
+                strangers.call(address);
+                ++flood_calls;
+            } else {
+                strangers.wait_for_a_close(std::chrono::milliseconds(50));
             }
         }
+        flooded.store(true);
     });
     std::vector<std::string> results;
-    for (int round = 0; round < 3; ++round) results.push_back(sync_through(*b_, *b_));
-    synced.store(true);
+    while (results.size() < 3 || !flooded.load()) {
+        results.push_back(sync_through(*b_, *b_));
+        ++syncs;
+    }
     flood.join();
-    EXPECT_EQ(flood_failure, "");
+    EXPECT_GE(flood_calls, kFlood) << "the listener stopped taking callers";
     for (const std::string& r : results) {
         EXPECT_EQ(r.size(), 64u) << r;
     }
-    EXPECT_GT(opened, 50u);
 
-    strangers.clear();
+    strangers.unclosed.clear();
     wait_for([&] { return b_->session_slots().taken() == 0; });
     const auto failure = diagnostic(*b_);
     ASSERT_TRUE(failure.has_value());
