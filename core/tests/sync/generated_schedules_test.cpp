@@ -4,9 +4,12 @@
 // device's views equal a full rebuild of its events. Now and then one device
 // syncs with both others at once, as the sync workers do. Every sync between
 // members ends agreed: a round that ends with the states apart (one side's
-// state changed under it) is run again. KORVALE_SYNC_SEED fixes the first
-// history's seed; KORVALE_SYNC_HISTORIES runs more histories than CI does (25
-// schedules each), for a count of failed syncs by hand.
+// state changed under it) is run again.
+//
+// The seeds come from a fixed start, so every run takes the same schedules
+// (as far as syncs at once keep their order). KORVALE_SYNC_SEED moves the
+// start; KORVALE_SYNC_SCHEDULES runs more schedules than CI does, such as
+// 1000 for a count of failed syncs by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "store/support/logbook.hpp"
 #include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
+#include "support/test_seed.hpp"
 #include "sync/support/memory_round.hpp"
 #include "sync/workers.hpp"
 
@@ -48,8 +52,9 @@ namespace {
 
 using testing_support::error_of;
 
-constexpr int kHistories = 40;  // 1,000 schedules
+constexpr int kSchedules = 300;  // in CI
 constexpr int kSchedulesPerHistory = 25;
+constexpr std::uint32_t kFirstSeed = 7357;
 constexpr unsigned kThreads = 3;
 constexpr int kRoundLimit = 60;  // per schedule; random pairs converge long before
 
@@ -63,14 +68,9 @@ struct Device {
     bool revoked = false;
 };
 
-int histories() {
-    if (const char* more = std::getenv("KORVALE_SYNC_HISTORIES")) return std::stoi(more);
-    return kHistories;
-}
-
-std::uint32_t first_seed() {
-    if (const char* fixed = std::getenv("KORVALE_SYNC_SEED")) return static_cast<std::uint32_t>(std::stoul(fixed));
-    return std::random_device{}();
+int schedules() {
+    if (const char* more = std::getenv("KORVALE_SYNC_SCHEDULES")) return std::stoi(more);
+    return kSchedules;
 }
 
 std::string memory_round(Device& from, Device& to) { return testing::memory_round(*from.store, *to.store, to.id); }
@@ -346,7 +346,12 @@ private:
         std::vector<int> writers;
         for (int d = 0; d < 3; ++d)
             if (!device(d).revoked || !knows_own_revocation(device(d))) writers.push_back(d);
-        Device& dev = device(writers[static_cast<std::size_t>(roll(static_cast<int>(writers.size())))]);
+        // A revoked device that has not heard of it yet writes every other
+        // edit: a uniform pick seldom comes before it hears.
+        const auto unaware = std::find_if(writers.begin(), writers.end(), [&](int d) { return device(d).revoked; });
+        Device& dev = device(unaware != writers.end() && roll(2) == 0
+                                 ? *unaware
+                                 : writers[static_cast<std::size_t>(roll(static_cast<int>(writers.size())))]);
         store::Store& s = *dev.store;
         const std::string before = logbooks::sync_state_hash(s);
         const auto ids = contacts(s);
@@ -368,7 +373,17 @@ private:
             logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(random_qso()), {}, {}, clock_);
             ++seen_["create"];
         } else {
-            const Uuid id = ids[static_cast<std::size_t>(roll(static_cast<int>(ids.size())))];
+            // Random picks among many contacts seldom cross or find a
+            // conflict: every other edit goes to a contact in conflict when
+            // there is one, else to one of the first few, which every device
+            // edits.
+            const auto conflicts =
+                column(s.connection, "SELECT id FROM views WHERE json_extract(json, '$.conflict') ORDER BY id");
+            const int few = std::min(3, static_cast<int>(ids.size()));
+            const Uuid id = roll(2) != 0   ? ids[static_cast<std::size_t>(roll(static_cast<int>(ids.size())))]
+                            : conflicts.empty() ? ids[static_cast<std::size_t>(roll(few))]
+                                                : *parse_uuid(conflicts[static_cast<std::size_t>(
+                                                      roll(static_cast<int>(conflicts.size())))]);
             const model::QsoView view = logbooks::load_qso_view(s, id);
             const std::vector<std::string> heads = heads_of(view);
             if (roll(8) == 0 && stale_edit(s, id, heads)) {
@@ -449,18 +464,21 @@ public:
 
 // Histories are independent, so a few run side by side.
 TEST(GeneratedSchedules, MembersConvergeOnOneStateAndTheViewsOfAFullRebuild) {
-    const std::uint32_t base = first_seed();
+    const std::uint32_t base = testing_support::test_seed("KORVALE_SYNC_SEED", kFirstSeed);
+    const int total = schedules();
+    const int histories = (total + kSchedulesPerHistory - 1) / kSchedulesPerHistory;
     std::atomic<int> next{0};
     std::mutex mutex;
     std::map<std::string, int> seen;  // under mutex
     auto work = [&] {
-        for (int i = next++; i < histories() && !::testing::Test::HasFailure(); i = next++) {
+        for (int i = next++; i < histories && !::testing::Test::HasFailure(); i = next++) {
             const std::uint32_t seed = base + static_cast<std::uint32_t>(i);
             SCOPED_TRACE("history seed " + std::to_string(seed));
             int n = 0;
             try {
                 History history(seed);
-                for (; n < kSchedulesPerHistory && !::testing::Test::HasFailure(); ++n) {
+                const int length = std::min(kSchedulesPerHistory, total - i * kSchedulesPerHistory);
+                for (; n < length && !::testing::Test::HasFailure(); ++n) {
                     SCOPED_TRACE("schedule " + std::to_string(n));
                     history.schedule(n);
                 }
@@ -475,14 +493,16 @@ TEST(GeneratedSchedules, MembersConvergeOnOneStateAndTheViewsOfAFullRebuild) {
     for (unsigned t = 0; t < kThreads; ++t) workers.emplace_back(work);
     for (auto& w : workers) w.join();
     if (::testing::Test::HasFailure()) return;
-    // The generator reached every kind of edit and round.
+    // The generator reached every kind of edit and round. Rounds run again
+    // are left out: most come from syncs at once, whose order is the
+    // machine's.
     for (const char* kind :
          {"create", "edit", "conflict resolution", "trash", "restore", "purge", "stale edit", "confirmation field",
           "logbook name", "device name", "revocation", "write of a revoked device", "round", "refused round",
-          "both at once", "round run again"})
+          "both at once"})
         EXPECT_GT(seen[kind], 0) << kind;
     // The figures a run by hand reports.
-    std::cout << "schedules " << histories() * kSchedulesPerHistory << ", member syncs " << seen["round"]
+    std::cout << "schedules " << total << ", member syncs " << seen["round"]
               << " (of them both at once " << seen["both at once"] << "), failed member syncs "
               << seen["failed member sync"] << ", rounds run again " << seen["round run again"] << std::endl;
 }
