@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +20,7 @@
 #include "network/support/memory_stream.hpp"
 #include "network/tcp.hpp"
 #include "store/authorize.hpp"
-#include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
-#include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
 #include "sync/answer.hpp"
 #include "sync/delta.hpp"
@@ -43,14 +40,9 @@ constexpr const char* kOutOfSpace[] = {
 
 class FullDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        peer_ = testing::found_member_pair(dir_ / "a", dir_ / "b", storage_.store);
-        a_.emplace(logbooks::open_store(dir_ / "a", storage_.store));
-        b_.emplace(logbooks::open_store(dir_ / "b", storage_.store));
-    }
     void TearDown() override { set_message_language(0); }
-    store::Store& a() { return *a_; }
-    store::Store& b() { return *b_; }
+    store::Store& a() { return pair_.a; }
+    store::Store& b() { return pair_.b; }
 
     // Contacts of about 64 KiB each: a few need new pages anywhere, fifty
     // fill a delta.
@@ -89,7 +81,7 @@ protected:
         std::string result;
         const auto run = [&](const ConnectFn& connect) {
             result = testing_support::full_error_of([&] {
-                result = sync_with_peer(a(), peer_, "127.0.0.1:7357", TransportKind::direct_tcp, connect);
+                result = sync_with_peer(a(), pair_.b_device, "127.0.0.1:7357", TransportKind::direct_tcp, connect);
             });
             if (result == "no error") result = logbooks::sync_state_hash(a());
         };
@@ -120,10 +112,7 @@ protected:
         return result;
     }
 
-    store::testing::TempFolder dir_;
-    store::testing::MemoryIdentities storage_;
-    std::optional<store::Store> a_, b_;
-    Uuid peer_;
+    testing::OpenMemberPair pair_;
     std::string answered_;
     int made_ = 100;
 };

@@ -24,9 +24,7 @@
 #include "network/support/memory_stream.hpp"
 #include "store/authorize.hpp"
 #include "store/replicated.hpp"
-#include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
-#include "store/support/temp_folder.hpp"
 #include "support/error_of.hpp"
 #include "support/test_seed.hpp"
 #include "sync/answer.hpp"
@@ -44,13 +42,8 @@ using Wire = std::function<std::unique_ptr<network::SessionStream>(std::unique_p
 
 class WireFaults : public ::testing::Test {
 protected:
-    void SetUp() override {
-        peer_ = testing::found_member_pair(dir_ / "a", dir_ / "b", storage_.store);
-        a_.emplace(logbooks::open_store(dir_ / "a", storage_.store));
-        b_.emplace(logbooks::open_store(dir_ / "b", storage_.store));
-    }
-    store::Store& a() { return *a_; }
-    store::Store& b() { return *b_; }
+    store::Store& a() { return pair_.a; }
+    store::Store& b() { return pair_.b; }
 
     void add_contacts(store::Store& s, int count) {
         std::vector<model::Qso> contacts;
@@ -77,7 +70,7 @@ protected:
         std::thread answering([&] { answered_ = error_of([&] { respond_session(b(), std::move(streams.b), {}); }); });
         std::string result;
         try {
-            result = sync_with_peer(a(), peer_, "127.0.0.1:7357", TransportKind::direct_tcp, [&] {
+            result = sync_with_peer(a(), pair_.b_device, "127.0.0.1:7357", TransportKind::direct_tcp, [&] {
                 std::unique_ptr<network::SessionStream> own = std::move(streams.a);
                 return wire ? wire(std::move(own)) : std::move(own);
             });
@@ -97,10 +90,7 @@ protected:
         EXPECT_EQ(events_in(a()), events_in(b()));
     }
 
-    store::testing::TempFolder dir_;
-    store::testing::MemoryIdentities storage_;
-    std::optional<store::Store> a_, b_;
-    Uuid peer_;
+    testing::OpenMemberPair pair_;
     std::string answered_;
     std::size_t carried_ = 0;  // by the last round, both ways
     int made_ = 100;
