@@ -68,9 +68,8 @@ protected:
     }
     // b's file may not grow from here on, or may again.
     void fill_b(bool full) {
-        b().connection.execute_batch(
-            "PRAGMA max_page_count=" +
-            (full ? std::to_string(count(b(), "PRAGMA page_count")) : std::string("1073741823")));
+        b().connection.execute_batch("PRAGMA max_page_count=" + (full ? std::to_string(count(b(), "PRAGMA page_count"))
+                                                                      : std::string("1073741823")));
     }
 
     // a syncs with b, which answers its whole session on a thread of its
@@ -158,9 +157,9 @@ TEST_F(FullDisk, TheRefusalIsAnErrorMessageAnyCallerReads) {
     const std::string key = store::load_identity(b().connection).device.transport_key;
     std::string wire;
     const std::string caller = error_of([&] {
-        network::NoiseSession s =
-            network::dial_noise_session(std::move(streams.a), store::check_secure_storage(a()).secrets.transport_secret.text(),
-                                        key, network::route_payload(store::require_context(a()).collection));
+        network::NoiseSession s = network::dial_noise_session(
+            std::move(streams.a), store::check_secure_storage(a()).secrets.transport_secret.text(), key,
+            network::route_payload(store::require_context(a()).collection));
         write_message(s, Message(Sync{std::string(kMeshProtocol), store::own_device_grant(a()),
                                       build_inventory(a().connection)}));
         const auto reply = std::get<InventoryReply>(read_message(s));

@@ -377,13 +377,16 @@ private:
             // conflict: every other edit goes to a contact in conflict when
             // there is one, else to one of the first few, which every device
             // edits.
-            const auto conflicts =
-                column(s.connection, "SELECT id FROM views WHERE json_extract(json, '$.conflict') ORDER BY id");
-            const int few = std::min(3, static_cast<int>(ids.size()));
-            const Uuid id = roll(2) != 0   ? ids[static_cast<std::size_t>(roll(static_cast<int>(ids.size())))]
-                            : conflicts.empty() ? ids[static_cast<std::size_t>(roll(few))]
-                                                : *parse_uuid(conflicts[static_cast<std::size_t>(
-                                                      roll(static_cast<int>(conflicts.size())))]);
+            std::vector<Uuid> among = ids;
+            if (roll(2) == 0) {
+                among.clear();
+                for (const auto& c :
+                     column(s.connection, "SELECT id FROM views WHERE json_extract(json, '$.conflict') ORDER BY id"))
+                    among.push_back(*parse_uuid(c));
+                if (among.empty())
+                    among.assign(ids.begin(), ids.begin() + std::min<std::ptrdiff_t>(3, std::ssize(ids)));
+            }
+            const Uuid id = among[static_cast<std::size_t>(roll(static_cast<int>(among.size())))];
             const model::QsoView view = logbooks::load_qso_view(s, id);
             const std::vector<std::string> heads = heads_of(view);
             if (roll(8) == 0 && stale_edit(s, id, heads)) {
@@ -496,15 +499,14 @@ TEST(GeneratedSchedules, MembersConvergeOnOneStateAndTheViewsOfAFullRebuild) {
     // The generator reached every kind of edit and round. Rounds run again
     // are left out: most come from syncs at once, whose order is the
     // machine's.
-    for (const char* kind :
-         {"create", "edit", "conflict resolution", "trash", "restore", "purge", "stale edit", "confirmation field",
-          "logbook name", "device name", "revocation", "write of a revoked device", "round", "refused round",
-          "both at once"})
+    for (const char* kind : {"create", "edit", "conflict resolution", "trash", "restore", "purge", "stale edit",
+                             "confirmation field", "logbook name", "device name", "revocation",
+                             "write of a revoked device", "round", "refused round", "both at once"})
         EXPECT_GT(seen[kind], 0) << kind;
     // The figures a run by hand reports.
-    std::cout << "schedules " << total << ", member syncs " << seen["round"]
-              << " (of them both at once " << seen["both at once"] << "), failed member syncs "
-              << seen["failed member sync"] << ", rounds run again " << seen["round run again"] << std::endl;
+    std::cout << "schedules " << total << ", member syncs " << seen["round"] << " (of them both at once "
+              << seen["both at once"] << "), failed member syncs " << seen["failed member sync"]
+              << ", rounds run again " << seen["round run again"] << std::endl;
 }
 
 }  // namespace
