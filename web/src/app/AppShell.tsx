@@ -70,45 +70,50 @@ export function AppShell() {
           </header>
         )}
         <div className="workspace">
-          <main>
-            <PageHeading runner={runner} nav={nav} />
-            {aboutOpen && <AboutDialog updateStatus={tasks.updateStatus} onClose={() => setAboutOpen(false)} />}
-            <ScreenErrorBoundary reset={screen}>
-              <ShellScreens
-                runner={runner}
-                nav={nav}
-                revoked={revoked}
-                syncing={tasks.syncing}
-                syncNow={() => void syncNow()}
-                update={tasks.updateStatus}
-                setUpdateCheck={tasks.setUpdateCheck}
-                checkUpdateNow={tasks.checkUpdateNow}
-                otherLogbooks={tasks.otherLogbooks}
-                equipment={equipment}
-                setDirty={setDirty}
-                setUndo={setUndo}
-                setAboutOpen={setAboutOpen}
-                openConfirmations={openConfirmations}
-              />
-            </ScreenErrorBoundary>
-            {confirmations && (
-              <ConfirmationsDialog
-                {...confirmations}
-                run={runOperation}
-                busy={busy}
-                listener={!!snapshot?.listener}
-                onSettings={() => {
-                  setConfirmations(null);
-                  runner.bumpVersion();
-                  navigate('settings');
-                }}
-                onClose={() => {
-                  setConfirmations(null);
-                  runner.bumpVersion();
-                }}
-              />
-            )}
-          </main>
+          {/* The release notes are a column of their own beside the screen,
+              which stays in reach and usable while they are open. */}
+          <div className="workspace-row">
+            <main>
+              <PageHeading runner={runner} nav={nav} />
+              {aboutOpen && <AboutDialog updateStatus={tasks.updateStatus} onClose={() => setAboutOpen(false)} />}
+              <ScreenErrorBoundary reset={screen}>
+                <ShellScreens
+                  runner={runner}
+                  nav={nav}
+                  revoked={revoked}
+                  syncing={tasks.syncing}
+                  syncNow={() => void syncNow()}
+                  update={tasks.updateStatus}
+                  setUpdateCheck={tasks.setUpdateCheck}
+                  checkUpdateNow={tasks.checkUpdateNow}
+                  otherLogbooks={tasks.otherLogbooks}
+                  equipment={equipment}
+                  setDirty={setDirty}
+                  setUndo={setUndo}
+                  setAboutOpen={setAboutOpen}
+                  openConfirmations={openConfirmations}
+                />
+              </ScreenErrorBoundary>
+              {confirmations && (
+                <ConfirmationsDialog
+                  {...confirmations}
+                  run={runOperation}
+                  busy={busy}
+                  listener={!!snapshot?.listener}
+                  onSettings={() => {
+                    setConfirmations(null);
+                    runner.bumpVersion();
+                    navigate('settings');
+                  }}
+                  onClose={() => {
+                    setConfirmations(null);
+                    runner.bumpVersion();
+                  }}
+                />
+              )}
+            </main>
+            {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
+          </div>
           <UndoToast undo={undo} onClose={() => setUndo(null)} />
           <StatusBar
             snapshot={snapshot}
@@ -125,8 +130,6 @@ export function AppShell() {
             run={runOperation}
             onConfirmations={() => openConfirmations()}
           />
-          {/* Over the screens only: the belt above stays in reach. */}
-          {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
         </div>
       </div>
       {paletteOpen && <CommandPalette commands={commands} onClose={() => setPaletteOpen(false)} />}

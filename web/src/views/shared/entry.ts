@@ -1,5 +1,13 @@
-// What the work screen's entry shares with the contact editor: the default
-// reports of a mode and the time typed by hand.
+// What the work screen's entry shares with the contact editor: the form of
+// a callsign, the default reports of a mode and the time typed by hand.
+
+// A callsign as the back end takes it: letters, digits and "/", 1 to 32. As
+// an input's `pattern` the browsers compile it with the `v` flag, where a
+// "/" inside a class must be escaped; the check in code compiles it the same
+// way, so the two cannot drift apart.
+export const CALL_PATTERN = '[A-Za-z0-9\\/]{1,32}';
+const WHOLE_CALL = new RegExp(`^(?:${CALL_PATTERN})$`, 'v');
+export const callWellFormed = (call: string) => WHOLE_CALL.test(call.trim());
 
 const REPORT_599 = new Set(['CW', 'RTTY', 'PSK', 'PSK31']);
 const REPORT_59 = new Set(['SSB', 'USB', 'LSB', 'FM', 'AM']);

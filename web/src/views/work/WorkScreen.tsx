@@ -3,7 +3,7 @@
 // The entry lives in useWorkEntry, the belt in useStationBelt, the profile
 // switching in useWorkProfiles and the filling from the context in
 // useContextFill; this file puts them together in their order.
-import { useCallback, useEffect, useMemo, useRef, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 
 import { PageMessage } from '../../components/PageMessage';
@@ -51,7 +51,15 @@ export function WorkScreen(props: WorkScreenProps) {
   const mode = belt.belt.mode;
   const band = belt.belt.band;
 
-  const focusCall = useCallback(() => requestAnimationFrame(() => callRef.current?.focus()), []);
+  // The Call field is asked for by a save, a clear, a taken spot or a closed
+  // dialog; the request waits until the entry is unlocked, since a disabled
+  // input cannot take the focus and the unlock comes a render or more later.
+  const callWanted = useRef(false);
+  const [callAsked, setCallAsked] = useState(0);
+  const focusCall = useCallback(() => {
+    callWanted.current = true;
+    setCallAsked((n) => n + 1);
+  }, []);
   const ready = !!stationCall && !!band.trim() && !!mode.trim();
   const hint = readinessHint(operating, belt.belt, vocabulary.bands);
   const locked = props.busy || pending !== null || submitting || !stationCall;
@@ -89,18 +97,24 @@ export function WorkScreen(props: WorkScreenProps) {
   });
 
   // Focus goes to the entry line when the screen is shown, and again when
-  // the entry unlocks (a disabled input cannot hold it).
+  // the entry unlocks (a disabled input cannot hold it): to the Call field
+  // when it was asked for, else to the input that had it last.
   useEffect(() => {
     if (!props.visible || locked) return;
     const frame = requestAnimationFrame(() => {
-      const active = document.activeElement;
       if (document.querySelector('dialog[open]')) return;
+      if (callWanted.current && callRef.current && !callRef.current.disabled) {
+        callWanted.current = false;
+        callRef.current.focus();
+        return;
+      }
+      const active = document.activeElement;
       if (active && (areaRef.current?.contains(active) || document.querySelector('.station-belt')?.contains(active))) return;
       const inputs = areaRef.current?.querySelectorAll<HTMLInputElement>('form.entry-line input');
       (inputs?.[lastInput.current] ?? callRef.current)?.focus();
     });
     return () => cancelAnimationFrame(frame);
-  }, [props.visible, locked]);
+  }, [props.visible, locked, callAsked]);
 
   const onKeyDown = (e: ReactKeyboardEvent) => {
     if (e.key !== 'Escape' || e.defaultPrevented) return;

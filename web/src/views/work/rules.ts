@@ -31,7 +31,7 @@ export {
 export type { Vocabulary, VocabularyBand } from '../shared/vocabulary';
 
 // Reports by mode and typed times are shared with the contact editor.
-export { defaultReport, liveTime, parseTypedTime, reportsForMode } from '../shared/entry';
+export { CALL_PATTERN, callWellFormed, defaultReport, liveTime, parseTypedTime, reportsForMode } from '../shared/entry';
 export type { TypedTime } from '../shared/entry';
 
 export type { Entry, Operating };
@@ -184,6 +184,8 @@ export interface History {
   b4?: number;
   today?: number;
   dxcc?: string;
+  cq_zone?: string | null;
+  itu_zone?: string | null;
   place?: { latitude: number; longitude: number } | null;
 }
 
@@ -208,7 +210,7 @@ export function callMark(history: History, band: string): CallMark | null {
     return {
       text: `B4 ×${b4}`,
       title: translate(
-        'Powtórka z dzisiaj: ta stacja jest już dziś w logu na {0} w tej grupie emisji, z tego profilu pracy: {1}×',
+        'Powtórka z dzisiaj: ta stacja jest już dziś w dzienniku na {0} w tej grupie emisji, z tego profilu pracy: {1}×',
         { 0: band, 1: today },
       ),
       b4: true,
@@ -217,7 +219,7 @@ export function callMark(history: History, band: string): CallMark | null {
   if (b4 > 0)
     return {
       text: `B4 ×${b4}`,
-      title: translate('Ta stacja jest już w logu na {0} w tej grupie emisji: {1}×', { 0: band, 1: b4 }),
+      title: translate('Ta stacja jest już w dzienniku na {0} w tej grupie emisji: {1}×', { 0: band, 1: b4 }),
       b4: true,
       today: false,
     };
@@ -254,10 +256,6 @@ export function contactRates(starts: readonly string[], now: number): { rate10: 
 
 // ---- input -----------------------------------------------------------------
 
-export const CALL_PATTERN = '[A-Za-z0-9/]*';
-
-// A callsign as the back end takes it: letters, digits and "/", 1 to 32.
-export const callWellFormed = (call: string) => /^[A-Za-z0-9/]{1,32}$/.test(call.trim());
 
 export function randomId(): string {
   return crypto.randomUUID();

@@ -4,6 +4,7 @@ import { translate } from '../../../i18n';
 import { formatMhz, formatMhzDotted, parseMhz } from '../../shared/vocabulary';
 import { PropagationField } from '../../shared/PropagationField';
 import { formatLocator } from '../../../geo/locator';
+import { CALL_PATTERN } from '../../shared/entry';
 import { choicesWith, readStart, submodeChoices, withBand, withFrequency, withMode } from '../editing';
 import { fieldLabel, keptFields } from '../facts';
 import { Confirmations } from './Confirmations';
@@ -11,7 +12,6 @@ import type { FieldKit } from './fields';
 import type { QsoEditorProps } from './props';
 import type { QsoEditorState } from './useQsoEditor';
 
-const CALL_PATTERN = '[A-Za-z0-9\\/]+';
 const upper = (v: string) => v.toUpperCase();
 
 export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEditorProps, lists: string) {
