@@ -129,6 +129,8 @@ constexpr HandBuilt kHandBuilt[] = {
      "  b4: number;\n"
      "  today: number;\n"
      "  dxcc: string | null;\n"
+     "  cq_zone: string | null;\n"
+     "  itu_zone: string | null;\n"
      "  count: number;\n"
      "  last: Qso | null;\n"
      "  contacts: Qso[];\n"

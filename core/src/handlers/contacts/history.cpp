@@ -307,6 +307,10 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     reply.set("b4", b4);
     reply.set("today", on_today);
     reply.set("dxcc", entity ? json::Value(std::to_string(entity->dxcc)) : json::Value());
+    // The zones of the prefix's country, which a save fills into a contact
+    // that names none: the entry shows them before it is saved.
+    reply.set("cq_zone", entity ? json::Value(std::to_string(entity->cq_zone)) : json::Value());
+    reply.set("itu_zone", entity ? json::Value(std::to_string(entity->itu_zone)) : json::Value());
     reply.set("count", station.size());
     reply.set("last", std::move(last));
     reply.set("contacts", json::Value::written(std::move(contacts_text)));

@@ -132,6 +132,8 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
     EXPECT_EQ(v.find("b4")->as_u64(), 1u);  // the portable call is another call
     EXPECT_EQ(v.find("today")->as_u64(), 0u);
     EXPECT_EQ(v.find("dxcc")->as_string(), "269");
+    EXPECT_EQ(v.find("cq_zone")->as_string(), "15");
+    EXPECT_EQ(v.find("itu_zone")->as_string(), "28");
     EXPECT_TRUE(v.find("place")->find("latitude")->is_number());
     EXPECT_EQ(compact(v.find("slots")),
               R"([{"band":"20m","confirmed":1,"country":3,"country_confirmed":2,"group":"CW","ids":[")" +
@@ -204,6 +206,8 @@ TEST_F(History, EmptyBandOrModeCountsNoDuplicatesAndAStrangerHasNoCountry) {
 
     const json::Value none = run_request(session(), ContactHistory{"SP9XYZ/MM", "20m", "CW", ""});
     EXPECT_TRUE(none.find("dxcc")->is_null());
+    EXPECT_TRUE(none.find("cq_zone")->is_null());
+    EXPECT_TRUE(none.find("itu_zone")->is_null());
     EXPECT_TRUE(none.find("place")->is_null());
     EXPECT_EQ(none.find("country")->size(), 0u);
     EXPECT_EQ(compact(none.find("slots")), R"([{"band":"20m","confirmed":0,"country":0,"country_confirmed":0,)"

@@ -121,6 +121,20 @@ describe('candidates of the callbook and the history', () => {
         ],
       },
     },
+    {
+      name: 'a call never worked takes its zones from the country data; a callbook zone comes first',
+      history: { count: 0, last: null, dxcc: '291', cq_zone: '5', itu_zone: '8' },
+      callbook: { data: answer({ cq_zone: '4' }) },
+      fields: ['CQZ', 'ITUZ', 'COUNTRY'],
+      expected: {
+        CQZ: [
+          { value: '4', sources: ['qrz.com'] },
+          { value: '5', sources: ['Prefix'] },
+        ],
+        ITUZ: [{ value: '8', sources: ['Prefix'] }],
+        COUNTRY: [{ value: 'UNITED STATES OF AMERICA', sources: ['Prefix'] }],
+      },
+    },
   ];
   it.each(cases)('$name', ({ history: h, callbook, fields, expected }) => {
     expect(pick(contextCandidates(h, callbook ?? null), fields)).toEqual(expected);

@@ -182,7 +182,8 @@ export function profileDisplayName(answer: LookupAnswer | undefined, name: strin
 
 // The candidates of both sources. The callbook comes first; the history's last
 // contact only once no callbook answer is awaited, and for each field only
-// where the callbook gave nothing or agrees; the prefix always gives DXCC.
+// where the callbook gave nothing or agrees; the prefix always gives DXCC
+// and the zones.
 // Countries are the DXCC candidates' entity names. Pinned by the table in
 // context.test.ts.
 export function contextCandidates(history: History | undefined, callbook: { pending?: boolean; data?: LookupAnswer } | null = null): Candidates {
@@ -201,6 +202,10 @@ export function contextCandidates(history: History | undefined, callbook: { pend
     if (agrees('GRIDSQUARE', last.gridsquare)) add(candidates, 'GRIDSQUARE', last.gridsquare, source);
   }
   if (history?.dxcc) add(candidates, 'DXCC', String(history.dxcc), PREFIX_SOURCE());
+  // The country data's zones, as a save fills them into a contact that names
+  // none: a call never worked shows them too.
+  if (history?.cq_zone) add(candidates, 'CQZ', String(history.cq_zone), PREFIX_SOURCE());
+  if (history?.itu_zone) add(candidates, 'ITUZ', String(history.itu_zone), PREFIX_SOURCE());
   const countries: Candidate[] = [];
   for (const c of candidates.DXCC ?? []) {
     const name = entityName(c.value);
