@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopRequest, errorText, isDeviceRevoked, listenAbout, listLogbooks, type AnyRequest, type LogbookEntry } from '../bridge';
 import type { UpdateStatus } from '../bridge/snapshot';
 import { decideWhatsNew, markReleasesSeen, type Release } from '../views/notices/releases';
+import { rememberComputerName } from '../views/welcome/WelcomePanel';
 import { automaticSyncDue, replacedDevices, syncPreferencesOf } from '../views/devices/standing';
 import type { SnapshotRunner } from './useSnapshotRunner';
 
@@ -136,6 +137,12 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
       gone = true;
     };
   }, [snapshot]);
+
+  // The name this computer has here is what a new logbook offers.
+  const deviceName = snapshot?.collection ? snapshot.device?.name : undefined;
+  useEffect(() => {
+    if (deviceName) rememberComputerName(deviceName);
+  }, [deviceName]);
 
   // What's new: decided once, at the first snapshot with a collection.
   useEffect(() => {

@@ -7,6 +7,7 @@ import './welcome.css';
 import type { Run } from '../../bridge';
 import { BrandSymbol } from '../../components/Brand';
 import { translate } from '../../i18n';
+import { readStorage, writeStorage } from '../../storage';
 import { RecoveryRestoreForm } from './RecoveryRestoreForm';
 
 type Choice = 'new' | 'join' | 'recover';
@@ -16,6 +17,19 @@ export function defaultComputerName(userAgent = typeof navigator === 'undefined'
   if (userAgent.includes('Windows')) return translate('Komputer z Windows');
   if (userAgent.includes('Linux')) return translate('Komputer z Linuksem');
   return translate('Mój komputer');
+}
+
+// The name this computer goes by in the logbooks it already holds: a new
+// logbook offers it, so that one computer keeps one name (and the backups
+// named after it one folder) across its logbooks.
+const COMPUTER_NAME_KEY = 'korvale.computerName';
+
+export function rememberComputerName(name: string): void {
+  if (name.trim() && readStorage('local', COMPUTER_NAME_KEY) !== name) writeStorage('local', COMPUTER_NAME_KEY, name);
+}
+
+export function offeredComputerName(): string {
+  return readStorage('local', COMPUTER_NAME_KEY)?.trim() || defaultComputerName();
 }
 
 export function WelcomePanel(props: {
@@ -29,7 +43,7 @@ export function WelcomePanel(props: {
   const [choice, setChoice] = useState<Choice>('new');
   const [logbook, setLogbook] = useState('');
   const [listener, setListener] = useState(false);
-  const [computer, setComputer] = useState(defaultComputerName);
+  const [computer, setComputer] = useState(offeredComputerName);
 
   const tiles: ReadonlyArray<readonly [Choice, string, string]> = [
     [
