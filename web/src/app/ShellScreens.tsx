@@ -56,7 +56,7 @@ export function ShellScreens(props: ShellScreensProps) {
   let main: ReactNode;
   if (!snapshot) {
     // The language and theme stay within reach when the log cannot be read.
-    if (!error) main = <p className="hint opening">{translate('Otwieranie lokalnego logu…')}</p>;
+    if (!error) main = <p className="hint opening">{translate('Otwieranie lokalnego dziennika…')}</p>;
     else if (screen === 'settings') main = <StartScreen onAbout={() => setAboutOpen(true)} />;
   } else {
     main = (

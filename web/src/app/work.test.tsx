@@ -209,7 +209,7 @@ describe('submission', () => {
     await type(call(), 'sp5//x1!', 350);
     expect(call().getAttribute('aria-invalid')).toBe('true');
     expect(screen.getByRole('alert').textContent).toBe(fault);
-    expect(screen.queryByText(/A broken call/)).toBeNull();
+    expect(screen.queryByText(/A compound call/)).toBeNull();
     fireEvent.submit(form());
     await settle(50);
     expect(sent('log_entry')).toEqual([]);
@@ -217,7 +217,7 @@ describe('submission', () => {
     await type(call(), 'SP5/X1', 350);
     expect(screen.queryByText(fault)).toBeNull();
     expect(call().getAttribute('aria-invalid')).toBeNull();
-    expect(screen.getByText(/A broken call/)).toBeTruthy();
+    expect(screen.getByText(/A compound call/)).toBeTruthy();
     await type(call(), '');
     call().blur();
     fireEvent.submit(form());
@@ -305,7 +305,7 @@ describe('contact context', () => {
     answers[1]({ count: 2, b4: 0, today: 0, slots: [{ band: '20m', group: 'CW', ids: ['a', 'b'], confirmed: 1 }], dxcc: '503' });
     await settle(0);
     expect(screen.getAllByText('×2').length).toBeGreaterThan(0);
-    expect(screen.getByRole('button', { name: '20m CW: 2 QSO with OK1XYZ, confirmed 1' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: '20m CW: 2 QSOs with OK1XYZ, confirmed 1' })).toBeTruthy();
   });
 
   it('fills the empty fields from the history, keeps what the operator typed, and empties them for another call', async () => {

@@ -19,7 +19,7 @@ export type { LogbookSummary } from '../generated/records';
 // ---- requests --------------------------------------------------------------
 
 export const OUTSIDE_SHELL_TEXT =
-  'Ten interfejs działa w aplikacji korvale na komputerze. Przeglądarka nie ma dostępu do logu ani do kluczy urządzenia. Wersję deweloperską uruchomisz poleceniem make run.';
+  'Ten interfejs działa w aplikacji korvale na komputerze. Przeglądarka nie ma dostępu do dziennika ani do kluczy urządzenia. Wersję deweloperską uruchomisz poleceniem make run.';
 
 function isEntryFailure(error: unknown): error is { message: string; completed: boolean } {
   if (typeof error !== 'object' || error === null || error instanceof Error) return false;

@@ -100,6 +100,9 @@ export function plural(n: number, one: string, few: string, many: string): strin
   return `${number} ${form === 'one' ? one : form === 'few' ? few : many}`;
 }
 
+// A count of contacts: "1 QSO", "2 QSOs"; the Polish word does not change.
+export const qsoCount = (n: number): string => plural(n, 'QSO', 'QSO', 'QSO');
+
 // For tests: the language of a page load that starts now.
 export function reloadLanguageForTest(): Language {
   reopen = undefined;

@@ -16,6 +16,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'łączność dostanie|łączności dostaną|łączności dostanie': 'contact will get|contacts will get',
   'łączności|łącznościom|łącznościom': 'contact|contacts',
   'łączności|łączności|łączności': 'contact|contacts',
+  'QSO|QSO|QSO': 'QSO|QSOs',
 
   // units
   '{0} km': '{0} km',
@@ -23,7 +24,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   // bridge
   'Nie ma aktywnego dziennika.': 'There is no active logbook.',
   'Wybierz plik lub folder ponownie w oknie systemowym.': 'Choose the file or folder again in the system dialog.',
-  'Ten interfejs działa w aplikacji korvale na komputerze. Przeglądarka nie ma dostępu do logu ani do kluczy urządzenia. Wersję deweloperską uruchomisz poleceniem make run.':
+  'Ten interfejs działa w aplikacji korvale na komputerze. Przeglądarka nie ma dostępu do dziennika ani do kluczy urządzenia. Wersję deweloperską uruchomisz poleceniem make run.':
     'This interface runs in the korvale desktop application. A browser has no access to the log or to the device keys. Start the development build with make run.',
 
   // back-end errors shown to the operator
@@ -72,7 +73,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
     'The claims differ in a field you have not marked as knowingly accepted.',
 
   // start screen
-  'Twój log, Twoje urządzenia': 'Your log, your devices',
+  'Twój dziennik, Twoje urządzenia': 'Your log, your devices',
   'Dziennik pojawi się tutaj.': 'The log will appear here.',
   'Język': 'Language',
   'Motyw': 'Theme',
@@ -96,7 +97,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Synchronizuj teraz': 'Synchronise now',
   'Potwierdzenia': 'Confirmations',
   'O korvalecie': 'About korvale',
-  'Otwieranie lokalnego logu…': 'Opening the local log…',
+  'Otwieranie lokalnego dziennika…': 'Opening the local log…',
   'Połącz to urządzenie ze swoim logiem': 'Connect this device to your log',
   'Otwórz zakładkę Urządzenia, wybierz komputer z dziennikiem i wpisz jego kod parowania.':
     'Open Devices, choose the computer that has the log and enter its pairing code.',
@@ -139,7 +140,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Kto jest w eterze z parków i obszarów programów tego dziennika.':
     'Who is on the air from the parks and areas of this log\'s programs.',
   'Konta, sieć i dane tego komputera.': 'Accounts, network and this computer\'s data.',
-  'Nowoczesny logbook krótkofalarski, który należy do Ciebie.': 'A modern amateur radio logbook that belongs to you.',
+  'Nowoczesny dziennik krótkofalarski, który należy do Ciebie.': 'A modern amateur radio logbook that belongs to you.',
   'Na Twoich urządzeniach': 'On your devices',
   'Dziennik jest zapisany lokalnie, nie w cudzej chmurze.': 'The log is stored locally, not in someone else\'s cloud.',
   'Bez konta': 'No account',
@@ -208,8 +209,8 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Sprawdzanie…': 'Checking…',
   'Wpisz nazwę dziennika, aby potwierdzić': 'Type the log’s name to confirm',
   'Usuń z tego komputera': 'Remove from this computer',
-  '{0} QSO, klucze i ustawienia tego dziennika znikną z tego komputera.':
-    '{0} QSOs, the keys and the settings of this log will be gone from this computer.',
+  '{0}, klucze i ustawienia tego dziennika znikną z tego komputera.':
+    '{0}, the keys and the settings of this log will be gone from this computer.',
   'To jedyne urządzenie tego dziennika: łączności przepadną bezpowrotnie. Jeśli chcesz je zachować, najpierw otwórz ten dziennik i wyeksportuj ADIF.':
     'This is the only device of this log: the contacts will be lost for good. To keep them, open this log and export ADIF first.',
   'Dziennik zostaje na innych urządzeniach ({0}).': 'The log stays on its other devices ({0}).',
@@ -302,9 +303,9 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
 
   // work screen
   'Pasma i emisje z tą stacją': 'Bands and modes with this station',
-  '{0}: {1} QSO, potwierdzone {2}': '{0}: {1} QSOs, {2} confirmed',
+  '{0}: {1}, potwierdzone {2}': '{0}: {1}, {2} confirmed',
   '{0}: jeszcze nic': '{0}: nothing yet',
-  '{0}: {1} QSO z {2}, potwierdzone {3}': '{0}: {1} QSO with {2}, confirmed {3}',
+  '{0}: {1} z {2}, potwierdzone {3}': '{0}: {1} with {2}, confirmed {3}',
   'ponad rok temu': 'over a year ago',
   'wpis operatora': 'operator\'s entry',
   'Kontekst QSO': 'QSO context',
@@ -315,15 +316,14 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Nowy w tych zawodach': 'New in this contest',
   'Historia…': 'History…',
   'Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).': 'A callsign holds only letters, digits and “/” (up to 32 characters).',
-  'Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.': 'A broken call — enter the location by hand, not from the catalogue.',
+  'Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.': 'A compound call — enter the location by hand, not from the directory.',
   'Użyj {0}: {1}': 'Use {0}: {1}',
   'Zmień': 'Change',
   'Uzupełnij': 'Fill in',
   'Łączności z tą stacją': 'Contacts with this station',
   'Z {0}': 'With {0}',
   'jeszcze nie było łączności': 'no contacts yet',
-  '{0} QSO · ostatnie {1}': '{0} QSOs · last {1}',
-  '{0} QSO': '{0} QSOs',
+  '{0} · ostatnie {1}': '{0} · last {1}',
   'Wszystkie łączności z {0}': 'All contacts with {0}',
   'Fonia': 'Phone',
   'Cyfrowe': 'Digital',
@@ -469,8 +469,8 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Uzupełnij podświetlone pola: pasmo i emisja.': 'Fill in the highlighted fields: band and mode.',
   'Uzupełnij podświetlone pole: pasmo.': 'Fill in the highlighted field: band.',
   'Uzupełnij podświetlone pole: emisja.': 'Fill in the highlighted field: mode.',
-  'Powtórka z dzisiaj: ta stacja jest już dziś w logu na {0} w tej grupie emisji, z tego profilu pracy: {1}×': 'A repeat of the day: this station is already in the log today on {0} in this mode group, from this work profile: {1}×',
-  'Ta stacja jest już w logu na {0} w tej grupie emisji: {1}×': 'This station is already in the log on {0} in this mode group: {1}×',
+  'Powtórka z dzisiaj: ta stacja jest już dziś w dzienniku na {0} w tej grupie emisji, z tego profilu pracy: {1}×': 'A repeat of the day: this station is already in the log today on {0} in this mode group, from this work profile: {1}×',
+  'Ta stacja jest już w dzienniku na {0} w tej grupie emisji: {1}×': 'This station is already in the log on {0} in this mode group: {1}×',
   'Znana stacja, ale na {0} w tej grupie emisji jeszcze nie. Wszystkich łączności: {1}': 'A known station, but not yet on {0} in this mode group. Contacts in all: {1}',
   // log screen: the lists, table, table settings, contact editor and panels
   'Import ADIF / Cabrillo…': 'Import ADIF / Cabrillo…',
@@ -489,7 +489,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Zdejmij': 'Take off',
   'Usuń na zawsze': 'Delete for good',
   'Tak, opróżnij kosz': 'Yes, empty the trash',
-  'Zapisano {0} QSO do {1}.': 'Saved {0} QSOs to {1}.',
+  'Zapisano {0} do {1}.': 'Saved {0} to {1}.',
   'Łączności': 'Contacts',
   'Konflikty': 'Conflicts',
   'Brak wyników': 'No results',
@@ -497,7 +497,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Kosz jest pusty': 'The trash is empty',
   'Nie ma konfliktów': 'No conflicts',
   'Widok': 'View',
-  'Szukaj w logu': 'Search the log',
+  'Szukaj w dzienniku': 'Search the log',
   'Znak, notatka, referencja…': 'Callsign, note, reference…',
   'Import ADIF / Cabrillo': 'ADIF / Cabrillo import',
   'Eksport': 'Export',
@@ -673,7 +673,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Świat': 'World',
   '© współtwórcy OpenStreetMap': '© OpenStreetMap contributors',
   'Miejsca na mapie': 'Places on the map',
-  '{0}: {1} QSO, stacje: {2}': '{0}: {1} QSOs, stations: {2}',
+  '{0}: {1}, stacje: {2}': '{0}: {1}, stations: {2}',
   '{0} z pozycją · {1} bez poprawnego lokatora': '{0} with a position · {1} without a valid locator',
   'potwierdzone: {0} z {1}': 'confirmed: {0} of {1}',
   'tylko pracowane': 'worked only',
@@ -720,7 +720,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Już w dzienniku': 'Already in the log',
   'Do sprawdzenia': 'To check',
   'Własny znak': 'Own callsign',
-  ', czyj to log. Podaj znak, pod którym pracowałeś.': ' whose log it is. Enter the callsign you operated under.',
+  ', czyj to dziennik. Podaj znak, pod którym pracowałeś.': ' whose log it is. Enter the callsign you operated under.',
   'Znak stacji dla rekordów bez znaku': 'Station callsign for records without one',
   'Uwzględnij': 'Apply',
   'Nie da się odczytać:': 'Unreadable:',
@@ -789,7 +789,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   '{0} nowe': '{0} new',
   'STAN': 'STATE',
   'Nowe w tym programie': 'New to this program',
-  'Program ma już to w logu; liczy się po potwierdzeniu': 'Already in the log for this program; it counts once confirmed',
+  'Program ma już to w dzienniku; liczy się po potwierdzeniu': 'Already in the log for this program; it counts once confirmed',
   'Program ma to już zaliczone': 'Already counted by this program',
   'Program zalicza tylko potwierdzenia: {0}.': 'The program credits only confirmations by: {0}.',
   'plik QSL': 'QSL file',
@@ -935,11 +935,11 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Niejednoznaczne dopasowania': 'Ambiguous matches',
   'Kilka wpisów lub potwierdzeń konkuruje o tę samą łączność. Niczego nie dopasowano automatycznie. Sprawdź czasy i znaki; po poprawce pobierz ponownie albo oznacz właściwe QSO ręcznie.':
     'Several entries or confirmations compete for the same contact. No automatic match was made. Check the times and calls; fetch again after correcting them or mark the right QSO manually.',
-  'Bez pary w logu': 'No match in the log',
+  'Bez pary w dzienniku': 'No match in the log',
   'Zwykle różni się pasmo, emisja albo godzina — albo tej łączności nie ma w tym dzienniku. Jeśli to ta łączność, popraw ją i pobierz jeszcze raz, albo oznacz ją ręcznie (zaznacz w Dzienniku → Potwierdzenia → Ręcznie).':
     'Usually the band, mode or time differs — or this contact is not in this log. If it is this contact, correct it and fetch again, or mark it by hand (select it in Log → Confirmations → By hand).',
   'Sparowane bez /P': 'Paired without /P',
-  'Znak w {0} różni się od zapisanego w logu tylko dodatkiem, np. /P. W Twoim logu te łączności są już potwierdzone.':
+  'Znak w {0} różni się od zapisanego w dzienniku tylko dodatkiem, np. /P. W Twoim dzienniku te łączności są już potwierdzone.':
     'The call in {0} differs from the one in the log only by a suffix such as /P. In your log these contacts are already confirmed.',
 
   // confirmations: the QRZ logbook tab
@@ -1445,7 +1445,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
 
   // settings screen
   'Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.': 'The kit is made on the computer that created the log — only it holds the key to protect.',
-  'Hasła i klucze API są w systemowym magazynie kluczy — nigdy w bazie dziennika ani w synchronizacji — i dotyczą tylko tego urządzenia. Log nie jest szyfrowany przez aplikację.':
+  'Hasła i klucze API są w systemowym magazynie kluczy — nigdy w bazie dziennika ani w synchronizacji — i dotyczą tylko tego urządzenia. Dziennik nie jest szyfrowany przez aplikację.':
     'Passwords and API keys are kept in the system keychain — never in the log database or in sync — and apply to this device only. The application does not encrypt the log.',
   'Spis ustawień': 'Settings index',
   'Łączy ten komputer z Twoimi pozostałymi urządzeniami. W terenie wyłącz to, czego nie potrzebujesz — oszczędzisz baterię, a komputer nie będzie widoczny w sieci.':
@@ -1591,7 +1591,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Nie udało się przeliczyć —': 'Could not recalculate —',
   'Przeliczanie wyniku…': 'Calculating the result…',
   'Wynik pojawi się po przeliczeniu.': 'The result appears once it is calculated.',
-  'Log lub definicja zmieniły się od przeliczenia.': 'The log or the definition changed since the calculation.',
+  'Dziennik lub definicja zmieniły się od przeliczenia.': 'The log or the definition changed since the calculation.',
   'Zaktualizuj katalog · {0}': 'Update the catalog · {0}',
   'Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Katalog „{0}” jest na': 'Without a catalog you see the result, but not what is still missing. The catalog “{0}” is on',
   'Pobierz katalog · {0}': 'Download the catalog · {0}',
@@ -1616,7 +1616,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Rola': 'Role',
   'Próg aktywacji': 'Activation threshold',
   '{0} różnych stacji jednego dnia (UTC)': '{0} different stations in one day (UTC)',
-  '{0} QSO jednego dnia (UTC)': '{0} QSOs in one day (UTC)',
+  '{0} jednego dnia (UTC)': '{0} in one day (UTC)',
   'Próg': 'Threshold',
   'punktów': 'points',
   'Emisje': 'Modes',
@@ -1651,9 +1651,9 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Podpisz moim kluczem i sprawdź': 'Sign with my key and check',
   'Podpisywanie…': 'Signing…',
   'Sprawdź program': 'Check program',
-  'Dodaj do logbooka': 'Add to logbook',
+  'Dodaj do dziennika': 'Add to logbook',
   'Zapisz podpisany plik…': 'Save signed file…',
-  'Program dodany do tego logbooka. Włącz go, aby pokazać jego pola w Dzienniku.': 'Program added to this logbook. Turn it on to show its fields in the Log.',
+  'Program dodany do tego dziennika. Włącz go, aby pokazać jego pola w Dzienniku.': 'Program added to this logbook. Turn it on to show its fields in the Log.',
   'Zapisano: {0}': 'Saved: {0}',
   'Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.': 'Signed with this computer\'s author key. Sign new versions of the program on the same computer — then they replace the previous one.',
 
@@ -1735,7 +1735,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Karty wysłane: {0} · bez odpowiedzi: {1}': 'Cards sent: {0} · unanswered: {1}',
   'UKF · kwadraty i ODX': 'VHF · squares and ODX',
   '· razem': '· total',
-  '{0}: {1} QSO, dziś {2}': '{0}: {1} QSOs, today {2}',
+  '{0}: {1}, dziś {2}': '{0}: {1}, today {2}',
   'Pasma i emisje': 'Bands and modes',
   'Razem': 'Total',
   'pracowane': 'worked',

@@ -12,7 +12,7 @@ export function AboutDialog(props: { updateStatus: UpdateStatus | null; onClose:
     <ModalDialog title={translate('O korvalecie')} onClose={props.onClose} className="about">
       <BrandMark lying />
       <p className="about-slogan">Your log is yours.</p>
-      <p>{translate('Nowoczesny logbook krótkofalarski, który należy do Ciebie.')}</p>
+      <p>{translate('Nowoczesny dziennik krótkofalarski, który należy do Ciebie.')}</p>
       <dl className="about-facts">
         <dt>{translate('Na Twoich urządzeniach')}</dt>
         <dd>{translate('Dziennik jest zapisany lokalnie, nie w cudzej chmurze.')}</dd>

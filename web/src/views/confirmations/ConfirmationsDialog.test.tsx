@@ -239,7 +239,7 @@ describe('LoTW tab', () => {
     await screen.findByText('Do sprawdzenia (2)');
     expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'lotw_receive', everything: true });
     expect(document.querySelector('.service-card p:not(.service-account)')?.textContent).toBe('Nowe potwierdzenia: 2 · już były: 1');
-    expect(screen.getByRole('region', { name: 'Bez pary w logu' }).textContent).toContain('SP5ME ↔ W1AW · 2026-10-04 18:05 UTC · 20m CW');
+    expect(screen.getByRole('region', { name: 'Bez pary w dzienniku' }).textContent).toContain('SP5ME ↔ W1AW · 2026-10-04 18:05 UTC · 20m CW');
   });
 
   it('shows a failed load as the tab error', async () => {

@@ -161,7 +161,7 @@ export function MatchProblemLists(props: { service: string; ambiguous: readonly 
         items={props.ambiguous}
       />
       <ReviewSection
-        title={translate('Bez pary w logu')}
+        title={translate('Bez pary w dzienniku')}
         intro={translate(
           'Zwykle różni się pasmo, emisja albo godzina — albo tej łączności nie ma w tym dzienniku. Jeśli to ta łączność, popraw ją i pobierz jeszcze raz, albo oznacz ją ręcznie (zaznacz w Dzienniku → Potwierdzenia → Ręcznie).',
         )}
@@ -170,7 +170,7 @@ export function MatchProblemLists(props: { service: string; ambiguous: readonly 
       <ReviewSection
         title={translate('Sparowane bez /P')}
         intro={translate(
-          'Znak w {0} różni się od zapisanego w logu tylko dodatkiem, np. /P. W Twoim logu te łączności są już potwierdzone.',
+          'Znak w {0} różni się od zapisanego w dzienniku tylko dodatkiem, np. /P. W Twoim dzienniku te łączności są już potwierdzone.',
           { 0: props.service },
         )}
         items={props.loose}

@@ -67,7 +67,7 @@ describe('the import dialog', () => {
       ['windows-1250', true, 'token-1'],
     ]);
     expect((screen.getByRole('combobox', { name: 'Kodowanie pliku' }) as HTMLSelectElement).value).toBe('windows-1250');
-    expect(screen.getByText('2 rekordy nie mówią, czyj to log. Podaj znak, pod którym pracowałeś.')).toBeTruthy();
+    expect(screen.getByText('2 rekordy nie mówią, czyj to dziennik. Podaj znak, pod którym pracowałeś.')).toBeTruthy();
     // Asked, the callsign input is where the typing goes (moved there by an effect after the text shows).
     await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' })));
     fireEvent.change(screen.getByRole('textbox', { name: 'Znak stacji dla rekordów bez znaku' }), { target: { value: 'sp5me ' } });

@@ -265,7 +265,7 @@ export function ImportDialog(props: {
                 >
                   <p>
                     {plural(report.unowned, 'rekord nie mówi', 'rekordy nie mówią', 'rekordów nie mówi')}
-                    {translate(', czyj to log. Podaj znak, pod którym pracowałeś.')}
+                    {translate(', czyj to dziennik. Podaj znak, pod którym pracowałeś.')}
                   </p>
                   <input
                     ref={ownerInput}

@@ -159,7 +159,7 @@ describe('selection', () => {
     again({ version: 1 });
     await waitRange('1–25 z 59');
     expect(screen.getByText('Zaznaczone: 1')).toBeTruthy();
-    fireEvent.change(screen.getByRole('searchbox', { name: 'Szukaj w logu' }), { target: { value: 'SP' } });
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Szukaj w dzienniku' }), { target: { value: 'SP' } });
     await waitFor(() => expect(requests('rows').at(-1)).toMatchObject({ query: 'SP' }));
     await waitFor(() => expect(screen.queryByText(/Zaznaczone:/)).toBeNull());
   });

@@ -6,7 +6,7 @@
 import { lazy, Suspense, useEffect, useState } from 'react';
 
 import { currentContact, type QsoView } from '../../bridge';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, qsoCount, translate } from '../../i18n';
 import { shownColumns } from './layout';
 import { LogTable } from './LogTable';
 import { CabrilloDialog } from './CabrilloDialog';
@@ -163,7 +163,7 @@ export function LogScreen(props: LogScreenProps) {
                   <section className="map-place" aria-label={translate('Łączności z {0}', { 0: list.mapPlace })}>
                     <div className="map-place-head">
                       <h3>{list.mapPlace}</h3>
-                      <span className="hint">{translate('{0} QSO', { 0: formatNumber(total) })}</span>
+                      <span className="hint">{qsoCount(total)}</span>
                       <button type="button" className="quiet" aria-label={translate('Zamknij łączności z {0}', { 0: list.mapPlace })} onClick={() => list.setMapPlace('')}>
                         ×
                       </button>

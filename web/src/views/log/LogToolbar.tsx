@@ -3,7 +3,7 @@
 // settings.
 import { errorText, pickAdif, saveAdif } from '../../bridge';
 import { NEUTRAL_FILTER, type LogFilter } from '../../bridge/log';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, qsoCount, translate } from '../../i18n';
 import type { LogScreenProps } from './props';
 import { DropMenu } from './menus';
 import { fileName, selectedCount, selectionToSend } from './rules';
@@ -32,7 +32,7 @@ export function LogToolbar({
       if (saved && typeof saved.path === 'string') {
         dispatch({
           type: 'feedback',
-          text: translate('Zapisano {0} QSO do {1}.', { 0: formatNumber(saved.added ?? 0), 1: fileName(saved.path) }),
+          text: translate('Zapisano {0} do {1}.', { 0: qsoCount(saved.added ?? 0), 1: fileName(saved.path) }),
         });
       }
     } catch (e) {
@@ -70,7 +70,7 @@ export function LogToolbar({
       <input
         type="search"
         className="log-search"
-        aria-label={translate('Szukaj w logu')}
+        aria-label={translate('Szukaj w dzienniku')}
         placeholder={translate('Znak, notatka, referencja…')}
         value={typed}
         onChange={(e) => dispatch({ type: 'type', text: e.currentTarget.value })}

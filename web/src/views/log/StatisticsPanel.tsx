@@ -7,7 +7,7 @@ import { desktopRequest, errorText } from '../../bridge';
 import type { LogFilter } from '../../bridge/log';
 import type { CallsignSurvey, LogStatistics, StatisticsBand, StatisticsMode } from '../../generated/records';
 import { formatLocator } from '../../geo/locator';
-import { formatNumber, numberLocale, plural, translate } from '../../i18n';
+import { formatNumber, numberLocale, plural, qsoCount, translate } from '../../i18n';
 import { CallsignFillDialog } from './CallsignFillDialog';
 import {
   ALL_SQUARES,
@@ -239,7 +239,7 @@ export function BandStatsCard(props: { total: number; today: number; bands: read
           const total = b?.total ?? 0;
           const today = b?.today ?? 0;
           const [, number, unit] = /^(\d+(?:\.\d+)?)(\D*)$/.exec(name) ?? [name, name, ''];
-          const tip = translate('{0}: {1} QSO, dziś {2}', { 0: name, 1: formatNumber(total), 2: formatNumber(today) });
+          const tip = translate('{0}: {1}, dziś {2}', { 0: name, 1: qsoCount(total), 2: formatNumber(today) });
           return (
             <li key={name} title={tip} aria-label={tip}>
               <span className="count">{total > 0 ? formatNumber(total) : ''}</span>

@@ -18,7 +18,7 @@ import {
 import { Icon } from '../../components/Icon';
 import { useLatest } from '../../hooks/latest';
 import { useDismiss } from '../../hooks/useDismiss';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, qsoCount, translate } from '../../i18n';
 
 
 type Mode =
@@ -273,7 +273,7 @@ function RemovalCost(props: { cost: LogbookSummary }) {
   return (
     <ul className="removal-cost">
       <li>
-        {translate('{0} QSO, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: formatNumber(cost.contacts) })}
+        {translate('{0}, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: qsoCount(cost.contacts) })}
       </li>
       {cost.devices === 0 ? (
         <li className="warning">

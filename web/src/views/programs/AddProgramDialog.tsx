@@ -268,7 +268,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
             )}
             <div className="actions">
               <button type="button" className="primary" disabled={locked} onClick={() => void install()}>
-                {translate('Dodaj do logbooka')}
+                {translate('Dodaj do dziennika')}
               </button>
               {signedHere && (
                 <button type="button" disabled={locked} onClick={() => void save()}>

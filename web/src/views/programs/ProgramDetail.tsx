@@ -3,7 +3,7 @@
 import { useState, type Dispatch, type ReactNode, type SetStateAction } from 'react';
 
 import { desktopRequest, errorText, type Run } from '../../bridge';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, qsoCount, translate } from '../../i18n';
 import { CatalogFacts, CatalogPicker, type CatalogStatus } from './catalogs';
 import { ProgramAuthorFacts } from './ProgramAuthorFacts';
 import { ProgramIcon } from './ProgramIcon';
@@ -217,7 +217,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
         {props.tab === 'result' &&
           (result ? (
             <>
-              {program.stale && !props.evaluating && <p className="hint">{translate('Log lub definicja zmieniły się od przeliczenia.')}</p>}
+              {program.stale && !props.evaluating && <p className="hint">{translate('Dziennik lub definicja zmieniły się od przeliczenia.')}</p>}
               <ProgramResultView
                 result={result}
                 program={program}
@@ -338,7 +338,7 @@ function RulesTab(props: { program: InstalledProgram }) {
             <Fact term={translate('Próg aktywacji')}>
               {uniqueBy.length === 1 && uniqueBy[0] === 'remote_call'
                 ? translate('{0} różnych stacji jednego dnia (UTC)', { 0: minimum })
-                : translate('{0} QSO jednego dnia (UTC)', { 0: minimum })}
+                : translate('{0} jednego dnia (UTC)', { 0: qsoCount(minimum) })}
             </Fact>
           )}
           {requirements && !isActivator(program) && (

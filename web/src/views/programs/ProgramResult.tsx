@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import type { Run } from '../../bridge';
-import { formatNumber, translate } from '../../i18n';
+import { formatNumber, qsoCount, translate } from '../../i18n';
 import { CountryCell } from '../shared/CountryCell';
 import { countryName } from '../shared/countries';
 import {
@@ -248,7 +248,7 @@ export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLo
                     const ids = contacts.get(`${row.value}\u0000${band}`) ?? [];
                     const name = valueName(row.value);
                     let tip = `${name} · ${band}: ${cellStateLabel(state, credited)}`;
-                    if (ids.length > 0) tip += ` · ${ids.length === 1 ? '1 QSO' : translate('{0} QSO', { 0: formatNumber(ids.length) })}`;
+                    if (ids.length > 0) tip += ` · ${qsoCount(ids.length)}`;
                     return (
                       <td key={band} className={`cell-${state}`}>
                         {ids.length > 0 && props.onLog ? (

@@ -132,8 +132,8 @@ describe('programs library', () => {
 
     fireEvent.click(within(dialog).getByRole('button', { name: 'Zapisz podpisany plik…' }));
     await within(dialog).findByText('Zapisano: /home/op/pota.yaml');
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Dodaj do logbooka' }));
-    await screen.findByText('Program dodany do tego logbooka. Włącz go, aby pokazać jego pola w Dzienniku.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Dodaj do dziennika' }));
+    await screen.findByText('Program dodany do tego dziennika. Włącz go, aby pokazać jego pola w Dzienniku.');
     expect(requestsSent(shell, 'install_program')[0]).toMatchObject({ text: 'signed text' });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByRole('heading', { level: 2, name: 'POTA hunter' })).toBeTruthy();

@@ -258,7 +258,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
             setChosenKey(programKey(installed));
             setTab('result');
             setDialogOpen(false);
-            setNotice(translate('Program dodany do tego logbooka. Włącz go, aby pokazać jego pola w Dzienniku.'));
+            setNotice(translate('Program dodany do tego dziennika. Włącz go, aby pokazać jego pola w Dzienniku.'));
           }}
           onClose={() => setDialogOpen(false)}
         />

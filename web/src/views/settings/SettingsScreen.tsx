@@ -91,7 +91,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
             <code className="settings-path">{data.data_path}</code>
             <p className="hint">
               {translate(
-                'Hasła i klucze API są w systemowym magazynie kluczy — nigdy w bazie dziennika ani w synchronizacji — i dotyczą tylko tego urządzenia. Log nie jest szyfrowany przez aplikację.',
+                'Hasła i klucze API są w systemowym magazynie kluczy — nigdy w bazie dziennika ani w synchronizacji — i dotyczą tylko tego urządzenia. Dziennik nie jest szyfrowany przez aplikację.',
               )}
             </p>
           </>

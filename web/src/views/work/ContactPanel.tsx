@@ -4,7 +4,7 @@
 import { Fragment, lazy, Suspense, useState } from 'react';
 
 import { openProfilePage } from '../../bridge';
-import { interfaceLanguage, translate } from '../../i18n';
+import { interfaceLanguage, qsoCount, translate } from '../../i18n';
 import { countryName as displayName } from '../shared/countries';
 import {
   CONTEXT_FIELDS,
@@ -100,13 +100,13 @@ function SlotGrid(props: {
                 const title = countryName
                   ? `${where} · ${
                       c
-                        ? translate('{0}: {1} QSO, potwierdzone {2}', { 0: countryName, 1: c.count, 2: c.confirmed })
+                        ? translate('{0}: {1}, potwierdzone {2}', { 0: countryName, 1: qsoCount(c.count), 2: c.confirmed })
                         : translate('{0}: jeszcze nic', { 0: countryName })
                     }`
                   : where;
                 return <td key={band} className={classes || undefined} title={title} />;
               }
-              const text = translate('{0}: {1} QSO z {2}, potwierdzone {3}', { 0: where, 1: slot.ids.length, 2: props.call, 3: slot.confirmed });
+              const text = translate('{0}: {1} z {2}, potwierdzone {3}', { 0: where, 1: qsoCount(slot.ids.length), 2: props.call, 3: slot.confirmed });
               return (
                 <td key={band} className={classes}>
                   <button type="button" title={text} aria-label={text} aria-pressed={picked} onClick={() => props.onPick(picked ? null : slot)}>
@@ -319,8 +319,8 @@ export function ContactPanel(props: {
                   ? data.count === 0
                     ? translate('jeszcze nie było łączności')
                     : data.last && (data.last as { start_utc?: string }).start_utc
-                      ? translate('{0} QSO · ostatnie {1}', { 0: data.count, 1: relativeAge((data.last as { start_utc: string }).start_utc) })
-                      : translate('{0} QSO', { 0: data.count })
+                      ? translate('{0} · ostatnie {1}', { 0: qsoCount(data.count), 1: relativeAge((data.last as { start_utc: string }).start_utc) })
+                      : qsoCount(data.count)
                   : ''}
             </span>
           </h3>

@@ -213,7 +213,6 @@ export function StationBelt(props: {
               aria-label={translate('Częstotliwość w MHz')}
               aria-invalid={outOfBand || undefined}
               inputMode="decimal"
-              placeholder="14.250"
               value={shownFrequency}
               disabled={props.disabled}
               onFocus={() => {
@@ -316,7 +315,6 @@ export function StationBelt(props: {
               aria-label={translate('Moc')}
               maxLength={8}
               inputMode="decimal"
-              placeholder="100"
               value={belt.power}
               disabled={props.disabled}
               data-equipment-edit="power"

@@ -8,7 +8,7 @@ import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
 import { Icon } from '../../../components/Icon';
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { useLatest } from '../../../hooks/latest';
-import { formatNumber, interfaceLanguage, translate } from '../../../i18n';
+import { formatNumber, interfaceLanguage, qsoCount, translate } from '../../../i18n';
 import { openMapCopyright } from '../../../bridge';
 import { allPaints, boundsOfSquares, gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
 import { useDarkTheme } from '../../../theme';
@@ -267,7 +267,7 @@ export default function LogMap(props: LogMapProps) {
           {groups.map((g) => (
             <li key={g.key}>
               <button type="button" aria-pressed={g.key === place} onClick={() => props.onPlace(g.key)}>
-                {translate('{0}: {1} QSO, stacje: {2}', { 0: g.key, 1: formatNumber(g.count), 2: formatNumber(g.stations.length) })}
+                {translate('{0}: {1}, stacje: {2}', { 0: g.key, 1: qsoCount(g.count), 2: formatNumber(g.stations.length) })}
               </button>
             </li>
           ))}

@@ -7,7 +7,7 @@ import { gainBar, gainRows, programLabel, type Gain, type MarksAnswer, type Mark
 const GAIN_ICON: Record<Exclude<Gain, 'none'>, string> = { new: '★', wait: '◷', done: '✓' };
 const GAIN_TEXT: Record<Exclude<Gain, 'none'>, string> = {
   new: 'Nowe w tym programie',
-  wait: 'Program ma już to w logu; liczy się po potwierdzeniu',
+  wait: 'Program ma już to w dzienniku; liczy się po potwierdzeniu',
   done: 'Program ma to już zaliczone',
 };
 const CHANNELS: Record<string, string> = { card: 'karta QSL', lotw: 'LoTW', eqsl: 'eQSL', qrz: 'QRZ', qsl_file: 'plik QSL' };
