@@ -6,7 +6,7 @@
 import { lazy, Suspense, useEffect, useState } from 'react';
 
 import { currentContact, type QsoView } from '../../bridge';
-import { formatNumber, qsoCount, translate } from '../../i18n';
+import { qsoCount, translate } from '../../i18n';
 import { shownColumns } from './layout';
 import { LogTable } from './LogTable';
 import { CabrilloDialog } from './CabrilloDialog';
