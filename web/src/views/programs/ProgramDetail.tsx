@@ -338,7 +338,7 @@ function RulesTab(props: { program: InstalledProgram }) {
             <Fact term={translate('Próg aktywacji')}>
               {uniqueBy.length === 1 && uniqueBy[0] === 'remote_call'
                 ? translate('{0} różnych stacji jednego dnia (UTC)', { 0: minimum })
-                : translate('{0} jednego dnia (UTC)', { 0: qsoCount(minimum) })}
+                : translate('{0} jednego dnia (UTC)', { 0: qsoCount(requirements?.minimum_score ?? 0) })}
             </Fact>
           )}
           {requirements && !isActivator(program) && (
