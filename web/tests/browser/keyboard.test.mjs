@@ -4,10 +4,16 @@
 // the release notes opening by themselves, and after each the focus is back
 // in the Call field, where the next call is typed. The page's console says
 // nothing the whole time (a refused input pattern would show there).
+// Screenshots go to KORVALE_SCREENSHOTS when it names a folder.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startHost } from './host.mjs';
+
+const shots = process.env.KORVALE_SCREENSHOTS;
+if (shots) mkdirSync(shots, { recursive: true });
 
 let host;
 let page;
@@ -119,15 +125,17 @@ test('twenty contacts saved with Enter, the focus back in the Call field after e
   await reload('pl');
   const notes = page.getByRole('complementary', { name: 'Co nowego' });
   await notes.waitFor();
-  // Beside the screen, not over it: every control of the screen in view is
-  // what a click at its middle meets.
+  // Beside the screen, not over it: every control of the screen in view
+  // (inside the screen's scrolled area) is what a click at its middle meets.
   const covered = () =>
     page.evaluate(() =>
       [...document.querySelectorAll('main input, main button, main select')]
         .filter((e) => {
           const r = e.getBoundingClientRect();
-          if (!r.width || !r.height || r.bottom < 0 || r.top > innerHeight) return false;
-          const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          const view = e.closest('main').getBoundingClientRect();
+          const middle = r.top + r.height / 2;
+          if (!r.width || !r.height || middle <= view.top || middle >= view.bottom) return false;
+          const hit = document.elementFromPoint(r.left + r.width / 2, middle);
           return !hit || !(e === hit || e.contains(hit) || hit.contains(e) || hit.closest('label')?.contains(e));
         })
         .map((e) => e.getAttribute('aria-label') || e.textContent?.trim() || e.className),
@@ -135,6 +143,11 @@ test('twenty contacts saved with Enter, the focus back in the Call field after e
   for (const width of [1280, 1024]) {
     await page.setViewportSize({ width, height: 800 });
     assert.deepEqual(await covered(), [], `controls of the work screen covered at ${width} px`);
+    for (const scheme of shots ? ['light', 'dark'] : []) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.screenshot({ path: join(shots, `keyboard-notes-${width}-pl-${scheme}.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
   }
   const pl = { saved: 'Zapisano' };
   for (; n < 15; n++) await saveByKeyboard(n, pl);

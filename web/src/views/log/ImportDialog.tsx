@@ -9,6 +9,7 @@ import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, plural, translate } from '../../i18n';
 import { ChangeProgressBar, useChangeProgress } from './progress';
 import { fileName } from './rules';
+import { upperCaseInput } from '../shared/upperCase';
 
 export const IMPORT_ENCODINGS: ReadonlyArray<readonly [string, string]> = [
   ['windows-1250', 'Windows-1250 — Europa Środkowa, polski'],
@@ -273,12 +274,7 @@ export function ImportDialog(props: {
                     maxLength={32}
                     placeholder={props.suggested || 'SP5ABC'}
                     value={owner}
-                    onChange={(e) => {
-                      const el = e.currentTarget;
-                      const caret = el.selectionStart;
-                      setOwner(el.value.toUpperCase());
-                      requestAnimationFrame(() => caret !== null && el.setSelectionRange(caret, caret));
-                    }}
+                    onChange={(e) => setOwner(upperCaseInput(e))}
                   />
                   <button type="submit" disabled={busy || !owner.trim()}>
                     {translate('Uwzględnij')}

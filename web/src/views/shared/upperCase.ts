@@ -9,7 +9,11 @@ export function upperCaseInput(e: ChangeEvent<HTMLInputElement>): string {
     const start = input.selectionStart ?? upper.length;
     const end = input.selectionEnd ?? upper.length;
     const at = (p: number) => value.slice(0, p).toUpperCase().length;
-    requestAnimationFrame(() => input.setSelectionRange(at(start), at(end)));
+    // A key typed before the frame has moved the caret on; putting it back
+    // would send the following keys into the middle of the call.
+    requestAnimationFrame(() => {
+      if (input.value === upper) input.setSelectionRange(at(start), at(end));
+    });
   }
   return upper;
 }
