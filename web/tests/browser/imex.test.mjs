@@ -254,7 +254,7 @@ describe('import and export', () => {
 
     await page.getByRole('checkbox', { name: /^Select QSO SQ2XYZ / }).check();
     const chosen = await exportTo('chosen.adi', /^Selected 1$/);
-    await page.getByText('Saved 1 QSOs to chosen.adi.').waitFor();
+    await page.getByText('Saved 1 QSO to chosen.adi.').waitFor();
 
     const calls = (path) => readAdif(path).map((r) => r.CALL).sort();
     assert.deepEqual(calls(whole), ['DL1ABC', 'SP3QRS', 'SP9ABC', 'SQ2XYZ']);

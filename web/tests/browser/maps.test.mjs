@@ -189,11 +189,11 @@ describe('the maps with WebGL', () => {
     // Every square is listed for screen readers; two stations share JO91.
     const places = page.locator('.map-places button');
     assert.deepEqual((await places.allTextContents()).sort(), [
-      'FN31: 1 QSOs, stations: 1',
+      'FN31: 1 QSO, stations: 1',
       'JO91: 2 QSOs, stations: 2',
-      'KO02: 1 QSOs, stations: 1',
-      'PM95: 1 QSOs, stations: 1',
-      'RF72: 1 QSOs, stations: 1',
+      'KO02: 1 QSO, stations: 1',
+      'PM95: 1 QSO, stations: 1',
+      'RF72: 1 QSO, stations: 1',
     ]);
     await shoot(page, 'log-map-squares');
     await axeInBothThemes(page, 'the log map');
@@ -207,7 +207,7 @@ describe('the maps with WebGL', () => {
     await page.locator('.map-cell-label').getByText('JO91', { exact: true }).waitFor();
     await page.mouse.click(c.x, c.y);
     const chosen = page.getByRole('region', { name: 'Contacts in JO91' });
-    await chosen.getByText('1 QSOs').waitFor();
+    await chosen.getByText('1 QSO').waitFor();
     await chosen.getByRole('cell', { name: 'SP9ABC' }).first().waitFor();
     await shoot(page, 'log-map-place');
     await page.keyboard.press('Escape');
@@ -232,7 +232,7 @@ describe('the maps with WebGL', () => {
     await page.getByRole('searchbox', { name: 'Search the log' }).fill('');
     await page.getByRole('radio', { name: 'Stations' }).click();
     await page.waitForFunction(() => document.querySelectorAll('.map-places button').length === 6);
-    await page.locator('.map-places button').getByText('JO91qs: 1 QSOs, stations: 1').waitFor();
+    await page.locator('.map-places button').getByText('JO91qs: 1 QSO, stations: 1').waitFor();
     await page.getByRole('button', { name: 'World' }).click();
     await settle(page);
     await shoot(page, 'log-map-stations');
@@ -344,7 +344,7 @@ describe('the maps without WebGL', () => {
     await showScreen(page, 'dziennik');
     await page.getByRole('tab', { name: 'Map' }).click();
     await page.getByText('This window offers no WebGL graphics, so the map cannot be drawn. Squares and stations are listed below.').waitFor();
-    await page.getByRole('button', { name: 'JO91: 1 QSOs, stations: 1' }).click();
+    await page.getByRole('button', { name: 'JO91: 1 QSO, stations: 1' }).click();
     await page.getByRole('region', { name: 'Contacts in JO91' }).waitFor();
     await axeInBothThemes(page, 'the log map without WebGL');
     assert.deepEqual(problems, []);
