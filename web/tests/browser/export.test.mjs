@@ -146,17 +146,45 @@ describe('export packages', () => {
     assert.equal(await screen().getByRole('button', { name: 'Check the package contents' }).isDisabled(), true);
   });
 
+  test('the activity choice shows its first option whole at 1280 and 1024 pixels in both languages', async () => {
+    // The select's own width, less its padding and arrow, against its text
+    // in the select's font.
+    const room = () =>
+      screen()
+        .locator('label.activity select')
+        .evaluate((select) => {
+          const style = getComputedStyle(select);
+          const context = document.createElement('canvas').getContext('2d');
+          context.font = style.font;
+          const text = context.measureText(select.selectedOptions[0].text).width;
+          const inner = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+          return { text: Math.ceil(text), inner: Math.floor(inner) };
+        });
+    for (const language of ['pl', 'en']) {
+      await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+      await showScreen(page, 'export');
+      for (const width of [1280, 1024]) {
+        await page.setViewportSize({ width, height: 800 });
+        const { text, inner } = await room();
+        assert.ok(text <= inner, `${language} at ${width} px: the text takes ${text} px, the select gives ${inner}`);
+      }
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+
   test('screenshots', { skip: !shots }, async () => {
     for (const language of ['pl', 'en']) {
       await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
       await showScreen(page, 'export');
       await screen().locator('.actions button.primary').first().click();
       await screen().locator('.export-preview').waitFor();
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: scheme });
-        await transitionsEnded(page);
-        await page.screenshot({ path: join(shots, `export-${language}-${scheme}.png`), fullPage: true });
-      }
+      for (const width of [1280, 1024])
+        for (const scheme of ['light', 'dark']) {
+          await page.setViewportSize({ width, height: 800 });
+          await page.emulateMedia({ colorScheme: scheme });
+          await transitionsEnded(page);
+          await page.screenshot({ path: join(shots, `export-${width}-${language}-${scheme}.png`), fullPage: true });
+        }
       await page.emulateMedia({ colorScheme: 'light' });
     }
   });

@@ -124,7 +124,7 @@ export function ExportPackagesScreen({ programs, profiles, busy, run }: ExportPa
             onChange={(e) => set({ station: upperCaseInput(e) })}
           />
         </label>
-        <label>
+        <label className="activity">
           {translate('Aktywność')}
           <select value={form.activity} onChange={(e) => set({ activity: e.currentTarget.value })}>
             <option value="">{translate('Wszystkie aktywności i wcześniejsze wpisy')}</option>
