@@ -123,11 +123,14 @@ async function shoot(name, prepare) {
     await open();
     await page.locator('table.log-table').waitFor();
     await prepare?.(language);
-    for (const scheme of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      await transitionsEnded(page);
-      await page.screenshot({ path: join(shots, `${name}-${language}-${scheme}.png`) });
-    }
+    for (const width of [1280, 1024])
+      for (const scheme of ['light', 'dark']) {
+        await page.setViewportSize({ width, height: 720 });
+        await page.emulateMedia({ colorScheme: scheme });
+        await transitionsEnded(page);
+        await page.screenshot({ path: join(shots, `${name}-${width}-${language}-${scheme}.png`) });
+      }
+    await page.setViewportSize({ width: 1280, height: 720 });
   }
   await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
   await page.emulateMedia({ colorScheme: 'light' });
