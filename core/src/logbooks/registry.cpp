@@ -304,8 +304,12 @@ Flag LogbookRegistry::start_logbook_background(std::shared_ptr<LogbookSession> s
 void LogbookRegistry::start_logbook_services() {
     const std::string active = active_logbook_id();
     under(*entries_, [&](Slots& slots) {
-        for (auto& slot : slots)
-            if (slot.id != active) slot.background_stop = start_logbook_background(slot.session);
+        for (auto& slot : slots) {
+            if (slot.id != active)
+                slot.background_stop = start_logbook_background(slot.session);
+            else
+                slot.session->start_session_workers();
+        }
     });
     start_detached("korvale-backup", [data_folder = data_folder_, entries = entries_, closing = closing_,
                                       services = services_, t = timings_] {
@@ -388,6 +392,7 @@ void LogbookRegistry::select_logbook(std::string_view id_view) {
                 discard = false;
             }
         }
+        const std::shared_ptr<LogbookSession> chosen = target->session;
         set_active_logbook(*files_, data_folder_, id);
         if (discard) {
             try {
@@ -404,6 +409,9 @@ void LogbookRegistry::select_logbook(std::string_view id_view) {
             left->session->stop_session_workers();
         }
         active_->write(id);
+        // Only after the left logbook's daemons are gone: both may want the
+        // same port.
+        chosen->start_session_workers();
         for (auto& slot : slots) {
             if (slot.id == id) {
                 set_flag(slot.background_stop);

@@ -98,7 +98,12 @@ public:
     virtual void remove_logbook_files() = 0;
     virtual LogbookSummary removal_summary_snapshot() = 0;
     virtual std::vector<EquipmentSource> equipment_sources_of(std::string_view logbook_id) = 0;
+    // The logbook stops being the active one: its workers and the daemons
+    // it started stop.
     virtual void stop_session_workers() = 0;
+    // The logbook became the active one: its workers start again from its
+    // stored settings. Never throws; what fails is reported by the session.
+    virtual void start_session_workers() = 0;
     // The first call stops everything; later calls return at once.
     virtual void close_logbook_session() = 0;
     // One automatic-sync step; the delay until the next one.

@@ -12,6 +12,8 @@
 #include "session/station_workers.hpp"
 #include "session/wsjtx.hpp"
 #include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::session {
 
@@ -167,7 +169,8 @@ void Session::install_progress_callback(logbooks::ProgressCallback callback) {
     }
 }
 
-// Discovery belongs to the active logbook: one that steps back stops it.
+// Discovery and station control belong to the active logbook: one that
+// steps back stops them.
 void Session::stop_session_workers() {
     try {
         stop_discovery(*this);
@@ -179,6 +182,47 @@ void Session::stop_session_workers() {
     } catch (const Error&) {
         // a poisoned slot: nothing can reach the listener any more
     }
+    try {
+        station_workers()->stop(*this);
+    } catch (const Error& e) {
+        std::cerr << "korvale: stopping the station workers: " << e.full_text() << "\n";
+    }
+}
+
+namespace {
+
+// One step of starting the workers; a failure is told and the others still
+// start.
+template <class F>
+void start_step(std::string_view what, F&& step) {
+    try {
+        step();
+    } catch (const Error& e) {
+        std::cerr << "korvale: starting " << what << ": " << e.full_text() << "\n";
+    }
+}
+
+}  // namespace
+
+void Session::start_session_workers() {
+    if (closed()) return;
+    std::error_code ec;
+    // A logbook not set up yet has nothing stored, and opening would make
+    // its database.
+    if (!fs::exists(folder_ / logbooks::kDatabaseFile, ec)) return;
+    std::optional<model::rotor::Preferences> rotor;
+    std::optional<wsjtx::Preferences> listener;
+    start_step("radio control", [&] {
+        store::Store store = open_joined_store(*this);
+        rotor = store::load_meta<model::rotor::Preferences>(store.connection, store::meta_key::rotor);
+        listener = store::load_meta<wsjtx::Preferences>(store.connection, store::meta_key::wsjtx);
+        const auto rig = store::load_meta<model::rig::Preferences>(store.connection, store::meta_key::rig);
+        if (rig && rig->enabled) station_workers()->apply_rig_settings(*this, store, *rig);
+    });
+    if (rotor && rotor->enabled)
+        start_step("rotator control", [&] { station_workers()->apply_rotor_settings(*this, *rotor); });
+    if (listener && listener->enabled)
+        start_step("the WSJT-X listener", [&] { apply_wsjtx_settings(*this, *listener); });
 }
 
 void Session::close_logbook_session() {
@@ -188,12 +232,13 @@ void Session::close_logbook_session() {
     } catch (const Error&) {
         // a poisoned listener slot: its thread still sees the closed flag
     }
-    stop_session_workers();
+    // Parking needs the rotor worker that stop_session_workers would end.
     try {
         station_workers()->close(*this);
     } catch (const Error& e) {
         std::cerr << "korvale: stopping the station workers: " << e.full_text() << "\n";
     }
+    stop_session_workers();
     close_session_endpoint(*this);
     store_pool_->clear();
 }

@@ -201,6 +201,7 @@ public:
     // it, its removal summary and equipment sources) is left to the class
     // the session services build.
     void stop_session_workers() override;
+    void start_session_workers() override;
     void close_logbook_session() override;
     std::chrono::milliseconds logbook_background_step() override;
     std::optional<Uuid> cached_collection() override;

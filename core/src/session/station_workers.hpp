@@ -30,6 +30,9 @@ public:
     // The logbook closes: the rotator parks when the operator asked for it,
     // then every worker and daemon of the session stops.
     virtual void close(Session&) {}
+    // Another logbook becomes active: every worker and daemon of the session
+    // stops, and the rotator stays where it is.
+    virtual void stop(Session&) {}
 };
 
 // The workers of a session before radio control is installed: nothing polls

@@ -72,7 +72,12 @@ public:
     }
     void stop_session_workers() override {
         ++stops;
+        if (record) record("stop");
         join_worker_asking_others();
+    }
+    void start_session_workers() override {
+        ++starts;
+        if (record) record("start");
     }
     void close_logbook_session() override {
         ++closes;
@@ -113,7 +118,8 @@ public:
     bool worker_asks_others = false;
     bool foreign_failure = false;
     bool step_fails = false;
-    std::atomic<int> steps{0}, stops{0}, closes{0};
+    std::function<void(std::string_view)> record;
+    std::atomic<int> steps{0}, stops{0}, starts{0}, closes{0};
 
 private:
     void join_worker_asking_others() {
@@ -499,6 +505,26 @@ TEST_F(Registry, SwitchingHandsTheBackgroundThreadOver) {
     ASSERT_TRUE(eventually([&] { return main->steps > 2; }));
     std::this_thread::sleep_for(30ms);
     EXPECT_LE(a->steps, at_switch + 1);
+}
+
+// Only the active logbook runs its station workers: a switch stops the left
+// one's before the chosen one's start, going back starts them again, and a
+// new logbook has nothing to start.
+TEST_F(Registry, OnlyTheActiveLogbookRunsItsWorkers) {
+    make_logbook("main", "name:Home");
+    make_logbook(kA, "name:Field");
+    auto& r = open();
+    std::vector<std::string> order;
+    for (const auto& [name, id] : {std::pair{"main", std::string("main")}, std::pair{"A", kA}})
+        session_of(id)->record = [&order, name](std::string_view what) {
+            order.push_back(name + std::string(" ") + std::string(what));
+        };
+    r.start_logbook_services();
+    r.select_logbook(kA);
+    r.select_logbook("main");
+    r.create_logbook();
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"main start", "main stop", "A start", "A stop", "main start", "main stop"}));
 }
 
 TEST_F(Registry, FailingBackgroundStepsWaitTheFailureDelay) {

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,45 @@ inline bool listens_on(pid_t pid, std::uint16_t port) {
         if (!link_ec && std::find(inodes.begin(), inodes.end(), target) != inodes.end()) return true;
     }
     return false;
+}
+
+// Connections of this machine to 127.0.0.1:port that are open on the
+// dialling side; one that was closed has left the established state at once.
+inline int open_connections_to(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
+    int open = 0;
+    std::string line;
+    std::getline(table, line);  // heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (remote == wanted && state == "01") ++open;
+    }
+    return open;
+}
+
+// The TCP ports of the running processes of program (rigctld or rotctld)
+// that were started with --port=, as the program's own daemons are.
+inline std::vector<std::uint16_t> daemon_ports(std::string_view program) {
+    std::vector<std::uint16_t> ports;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(file, arg, '\0');) args.push_back(arg);
+        if (args.empty() || std::filesystem::path(args[0]).filename() != program ||
+            !process_alive(static_cast<pid_t>(std::stol(pid))))
+            continue;
+        for (const auto& a : args)
+            if (a.starts_with("--port=")) ports.push_back(static_cast<std::uint16_t>(std::stoul(a.substr(7))));
+    }
+    std::sort(ports.begin(), ports.end());
+    return ports;
 }
 
 // rigctld or rotctld -m 1 listening on 127.0.0.1 at a free port.

@@ -47,6 +47,7 @@ public:
                             const model::rig::Preferences& settings) override;
     void apply_rotor_settings(session::Session& session, const model::rotor::Preferences& settings) override;
     void close(session::Session& session) override;
+    void stop(session::Session&) override { stop_all(); }
 
     bool rotor_polling();
     std::optional<hamlib::ModelList> cached_models(const std::string& program);
