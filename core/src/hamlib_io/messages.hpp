@@ -35,6 +35,11 @@ inline constexpr Message kRotorUnreachable{
     "rotctld nie odczytał rotora (kod {}). Sprawdź, czy sterownik jest włączony i podłączony.",
     "rotctld could not reach the rotator (code {}). Check the controller is on and connected."};
 inline constexpr Message kRotorUnnamed{"rotctld nie podał modelu rotora.", "rotctld did not name the rotator."};
+// Without the range a turn could drive the rotator past its end stop.
+inline constexpr Message kRotorRangeUnknown{"Rotor nie obróci się, dopóki rotctld nie poda zakresu obrotu: {}",
+                                            "The rotator does not turn until rotctld reports its rotation range: {}"};
+inline constexpr Message kRotorNoRange{"rotctld nie podał zakresu obrotu.",
+                                       "rotctld did not report the rotation range."};
 inline constexpr Message kNoBearing{"Nie ma azymutu.", "There is no bearing."};
 inline constexpr Message kNoParking{"Najpierw podaj pozycję parkowania.", "Enter a parking position first."};
 

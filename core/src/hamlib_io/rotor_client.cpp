@@ -104,6 +104,16 @@ RotorIdentity read_rotor_limits(std::string_view host, std::uint16_t port) {
     return on_fresh_connection(Daemon::rotctld, host, port, read_rotor_identity);
 }
 
+RotorIdentity read_known_rotor_limits(std::string_view host, std::uint16_t port) {
+    try {
+        RotorIdentity identity = read_rotor_limits(host, port);
+        if (!identity.limits) throw Error(tr(msg::kRotorNoRange));
+        return identity;
+    } catch (const Error& e) {
+        throw Error(format(msg::kRotorRangeUnknown, e.full_text()));
+    }
+}
+
 RotorPosition read_rotor_position(HamlibConnection& c) {
     start_hamlib_command(c);
     write_rotor(c, "p\n");
@@ -140,6 +150,7 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
         });
     } catch (const Error&) {
     }
+    if (!limits) limits = read_known_rotor_limits(preferences.host, preferences.port).limits;
     const double azimuth = rotor_command_azimuth(bearing, limits);
     on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [&](HamlibConnection& c) {
         write_rotor(c, fmt::format("P {:.1f} {:.1f}\n", azimuth, elevation));

@@ -28,9 +28,15 @@ struct RotorPosition {
 std::string check_rotctld_rprt(HamlibConnection& connection);
 std::vector<std::string> read_rotctld_reply(HamlibConnection& connection, std::string_view command);
 RotorIdentity read_rotor_limits(std::string_view host, std::uint16_t port);
+// The identity with its limits; whatever keeps them from being known (no
+// answer, a refusal, a reply without a usable range, a closed connection)
+// is "The rotator does not turn until rotctld reports its rotation range:
+// {reason}".
+RotorIdentity read_known_rotor_limits(std::string_view host, std::uint16_t port);
 RotorPosition read_rotor_position(HamlibConnection& connection);
 // Each opens a connection of its own; the status gives the limits and
-// elevation and records the turn.
+// elevation and records the turn. A turn with no limits in the status asks
+// rotctld for them first and refuses while they cannot be known.
 void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status);
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
 void park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);

@@ -33,23 +33,33 @@ struct RotorThread {
                 wait_unless_stopped(stopped, context.reconnect_pause);
                 continue;
             }
-            std::optional<RotorIdentity> identity;
-            try {
-                identity = read_rotor_limits(host, port);
-            } catch (const Error&) {
-                // an unnamed rotator still turns
-            }
-            try {
-                status->with([&](rotor::Status& s) {
-                    s.model = identity ? std::optional(identity->name) : std::nullopt;
-                    s.min_az = identity && identity->limits ? std::optional(identity->limits->first) : std::nullopt;
-                    s.max_az = identity && identity->limits ? std::optional(identity->limits->second) : std::nullopt;
-                });
-            } catch (const Error&) {
-            }
+            // Until the limits are known the status says why, and the query
+            // is repeated after each reconnect pause.
+            std::optional<std::string> limits_unknown;
+            auto ask_limits_at = std::chrono::steady_clock::now();
+            auto learn_limits = [&] {
+                std::optional<RotorIdentity> identity;
+                try {
+                    identity = read_known_rotor_limits(host, port);
+                    limits_unknown.reset();
+                } catch (const Error& e) {
+                    limits_unknown = e.full_text();
+                }
+                ask_limits_at = std::chrono::steady_clock::now() + context.reconnect_pause;
+                try {
+                    status->with([&](rotor::Status& s) {
+                        s.model = identity ? std::optional(identity->name) : std::nullopt;
+                        s.min_az = identity ? std::optional(identity->limits->first) : std::nullopt;
+                        s.max_az = identity ? std::optional(identity->limits->second) : std::nullopt;
+                    });
+                } catch (const Error&) {
+                }
+            };
+            learn_limits();
             auto moved_at = std::chrono::steady_clock::now();
             std::optional<double> remembered;
             while (!stopped.load()) {
+                if (limits_unknown && std::chrono::steady_clock::now() >= ask_limits_at) learn_limits();
                 RotorPosition p;
                 try {
                     p = read_rotor_position(*connection);
@@ -58,7 +68,7 @@ struct RotorThread {
                     wait_unless_stopped(stopped, context.reconnect_pause);
                     break;
                 }
-                bool changed = set_rotor_connection_state(*status, std::nullopt, true);
+                bool changed = set_rotor_connection_state(*status, limits_unknown, true);
                 try {
                     status->with([&](rotor::Status& s) {
                         const double az = reduce_bearing(p.azimuth);

@@ -195,6 +195,12 @@ private:
 TEST(RotorTurn, WholeTurnsBackwardsAreNorth) {
     TurnRecorder rotctld;
     Guarded<rotor::Status> status{std::string("rotor status unavailable")};
+    // The limits as the worker publishes them: a turn goes out only once
+    // they are known.
+    status.with([](rotor::Status& s) {
+        s.min_az = -180;
+        s.max_az = 450;
+    });
     model::rotor::Preferences prefs;
     prefs.port = rotctld.port();
     for (const double bearing : {-360.0, -720.0, -0.0}) {

@@ -1,0 +1,169 @@
+// A rotator whose limits cannot be read stays put: whatever keeps the
+// limits query from succeeding, the worker shows why in the status and a
+// turn is refused before anything is sent, until a later query gives them.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <list>
+#include <mutex>
+
+#include "base/messages.hpp"
+#include "hamlib_io/rotor_client.hpp"
+#include "hamlib_io/rotor_worker.hpp"
+#include "support/error_of.hpp"
+#include "support/eventually.hpp"
+#include "support/hamlib_daemon.hpp"
+
+namespace korvale::hamlib_io {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::eventually;
+
+// How the fake answers the state dump that carries the limits.
+enum class StateDump { silent, malformed, refused, dropped, good };
+
+// A rotctld on loopback that names its rotator, reports a still position at
+// 10 degrees and accepts every turn, keeping the turn commands; its answer
+// to the state dump is set by the test.
+class FakeRotctld {
+public:
+    explicit FakeRotctld(StateDump dump)
+        : dump_(dump), server_([this](int listener) {
+              for (;;) {
+                  const int fd = ::accept(listener, nullptr, nullptr);
+                  if (fd < 0) break;
+                  std::lock_guard lock(mutex_);
+                  fds_.push_back(fd);
+                  threads_.emplace_back([this, fd] { serve(fd); });
+              }
+              std::lock_guard lock(mutex_);
+              for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+              for (auto& t : threads_) t.join();
+              for (const int fd : fds_) ::close(fd);
+          }) {}
+    std::uint16_t port() const { return server_.port(); }
+    void answer(StateDump dump) { dump_ = dump; }
+    std::vector<std::string> turns() const {
+        std::lock_guard lock(mutex_);
+        return turns_;
+    }
+
+private:
+    void serve(int fd) {
+        std::string pending;
+        char buf[256];
+        for (;;) {
+            const auto at = pending.find('\n');
+            if (at == std::string::npos) {
+                const auto n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) return;
+                pending.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            const std::string line = pending.substr(0, at);
+            pending.erase(0, at + 1);
+            std::string reply;
+            if (line == "+\\dump_caps") {
+                reply = "Model name: Fake\nMfg name: Test\nRPRT 0\n";
+            } else if (line == "+\\dump_state") {
+                switch (dump_.load()) {
+                    case StateDump::silent: continue;
+                    case StateDump::malformed: reply = "Minimum Azimuth: north\nMaximum Azimuth: 450\nRPRT 0\n"; break;
+                    case StateDump::refused: reply = "RPRT -11\n"; break;
+                    case StateDump::dropped: ::shutdown(fd, SHUT_RDWR); return;
+                    case StateDump::good: reply = "Minimum Azimuth: -180.000000\nMaximum Azimuth: 180.000000\nRPRT 0\n"; break;
+                }
+            } else if (line == "p") {
+                reply = "10.000000\n0.000000\n";
+            } else {
+                std::lock_guard lock(mutex_);
+                turns_.push_back(line);
+                reply = "RPRT 0\n";
+            }
+            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    std::atomic<StateDump> dump_;
+    mutable std::mutex mutex_;
+    std::list<std::thread> threads_;
+    std::vector<int> fds_;
+    std::vector<std::string> turns_;
+    testing_support::LoopbackServer server_;  // last, so its thread ends first
+};
+
+rotor::Status copy(Guarded<rotor::Status>& g) {
+    return g.with([](rotor::Status& s) { return s; });
+}
+
+TEST(RotorLimits, AnUnknownRangeKeepsTheRotatorStillAndSaysWhy) {
+    const std::string en = "The rotator does not turn until rotctld reports its rotation range: ";
+    const std::string pl = "Rotor nie obróci się, dopóki rotctld nie poda zakresu obrotu: ";
+    struct Case {
+        StateDump dump;
+        const char* reason_en;
+        const char* reason_pl;
+    } cases[] = {
+        {StateDump::silent,
+         "rotctld is running, but the rotator controller does not answer it. Check the controller is on and "
+         "connected, and the COM port, model and speed in the rotator settings.",
+         "rotctld działa, ale sterownik rotora mu nie odpowiada. Sprawdź, czy sterownik jest włączony i podłączony, "
+         "a w ustawieniach rotora — port COM, model i prędkość."},
+        {StateDump::malformed, "rotctld did not report the rotation range.", "rotctld nie podał zakresu obrotu."},
+        {StateDump::refused, "rotctld could not reach the rotator (code -11). Check the controller is on and connected.",
+         "rotctld nie odczytał rotora (kod -11). Sprawdź, czy sterownik jest włączony i podłączony."},
+        {StateDump::dropped, "rotctld closed the connection.", "rotctld zamknął połączenie."},
+    };
+    for (const auto& c : cases) {
+        for (const bool english : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.reason_en << (english ? " (en)" : " (pl)"));
+            set_message_language(english ? 1 : 0);
+            const std::string why = (english ? en : pl) + (english ? c.reason_en : c.reason_pl);
+            FakeRotctld rotctld(c.dump);
+            Guarded<rotor::Status> status{std::string("rotor status unavailable")};
+            model::rotor::Preferences prefs;
+            prefs.enabled = true;
+            prefs.port = rotctld.port();
+            WorkerHandle worker = start_rotor_poll(prefs, status, {nullptr, 50ms, 50ms});
+            ASSERT_TRUE(eventually([&] { return copy(status).connected && copy(status).error == why; }));
+            EXPECT_FALSE(copy(status).min_az || copy(status).max_az);
+            EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, 270, status); }), why);
+            EXPECT_EQ(copy(status).target, std::nullopt);
+            EXPECT_TRUE(rotctld.turns().empty());
+
+            // Once a query gives the range the error goes and turns go out,
+            // within it.
+            rotctld.answer(StateDump::good);
+            ASSERT_TRUE(eventually([&] {
+                const auto s = copy(status);
+                return s.connected && !s.error && s.max_az == 180.0;
+            }));
+            turn_rotor(prefs, 270, status);
+            EXPECT_EQ(rotctld.turns(), std::vector<std::string>{"P -90.0 0.0"});
+        }
+    }
+    set_message_language(0);
+}
+
+// No worker: a turn asks for the limits itself, and refuses without them.
+TEST(RotorLimits, ATurnWithoutAWorkerAsksForTheRangeFirst) {
+    set_message_language(1);
+    FakeRotctld rotctld(StateDump::refused);
+    Guarded<rotor::Status> status{std::string("rotor status unavailable")};
+    model::rotor::Preferences prefs;
+    prefs.port = rotctld.port();
+    EXPECT_EQ(testing_support::error_of([&] { turn_rotor(prefs, 270, status); }),
+              "The rotator does not turn until rotctld reports its rotation range: rotctld could not reach the "
+              "rotator (code -11). Check the controller is on and connected.");
+    EXPECT_TRUE(rotctld.turns().empty());
+    rotctld.answer(StateDump::good);
+    turn_rotor(prefs, 270, status);
+    EXPECT_EQ(rotctld.turns(), std::vector<std::string>{"P -90.0 0.0"});
+    set_message_language(0);
+}
+
+}  // namespace
+}  // namespace korvale::hamlib_io
