@@ -74,7 +74,9 @@ private:
                     case StateDump::malformed: reply = "Minimum Azimuth: north\nMaximum Azimuth: 450\nRPRT 0\n"; break;
                     case StateDump::refused: reply = "RPRT -11\n"; break;
                     case StateDump::dropped: ::shutdown(fd, SHUT_RDWR); return;
-                    case StateDump::good: reply = "Minimum Azimuth: -180.000000\nMaximum Azimuth: 180.000000\nRPRT 0\n"; break;
+                    case StateDump::good:
+                        reply = "Minimum Azimuth: -180.000000\nMaximum Azimuth: 180.000000\nRPRT 0\n";
+                        break;
                 }
             } else if (line == "p") {
                 reply = "10.000000\n0.000000\n";
@@ -113,7 +115,8 @@ TEST(RotorLimits, AnUnknownRangeKeepsTheRotatorStillAndSaysWhy) {
          "rotctld działa, ale sterownik rotora mu nie odpowiada. Sprawdź, czy sterownik jest włączony i podłączony, "
          "a w ustawieniach rotora — port COM, model i prędkość."},
         {StateDump::malformed, "rotctld did not report the rotation range.", "rotctld nie podał zakresu obrotu."},
-        {StateDump::refused, "rotctld could not reach the rotator (code -11). Check the controller is on and connected.",
+        {StateDump::refused,
+         "rotctld could not reach the rotator (code -11). Check the controller is on and connected.",
          "rotctld nie odczytał rotora (kod -11). Sprawdź, czy sterownik jest włączony i podłączony."},
         {StateDump::dropped, "rotctld closed the connection.", "rotctld zamknął połączenie."},
     };

@@ -37,7 +37,8 @@ class StationSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
         set_message_language(1);
-        registry_ = logbooks::open_logbooks(dir_.path(), std::make_shared<handlers::SessionServices>(identities_.store));
+        registry_ =
+            logbooks::open_logbooks(dir_.path(), std::make_shared<handlers::SessionServices>(identities_.store));
     }
     void TearDown() override {
         registry_->close_logbooks();
