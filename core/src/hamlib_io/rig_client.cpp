@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "hamlib_io/messages.hpp"
+#include "hamlib_io/rig_sends.hpp"
 
 namespace korvale::hamlib_io {
 namespace {
@@ -184,11 +185,19 @@ RigReading test_rig_read(std::string_view host, std::uint16_t port) {
 }
 
 void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> hz,
-              const std::optional<std::string>& mode) {
-    on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
-        if (hz && *hz != 0) rigctld_set(c, "F " + std::to_string(*hz));
-        if (mode) rigctld_set(c, "M " + *mode + " 0");
-    });
+              const std::optional<std::string>& mode, RigSends* sends) {
+    if (hz == 0u) hz.reset();
+    const std::uint64_t ticket = sends ? sends->begin(hz, mode) : 0;
+    try {
+        on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
+            if (hz) rigctld_set(c, "F " + std::to_string(*hz));
+            if (mode) rigctld_set(c, "M " + *mode + " 0");
+        });
+    } catch (...) {
+        if (sends) sends->end(ticket, false);
+        throw;
+    }
+    if (sends) sends->end(ticket, true);
 }
 
 std::optional<std::string> hamlib_mode_for(std::string_view mode_in, std::string_view submode_in,

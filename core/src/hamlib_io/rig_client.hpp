@@ -55,9 +55,11 @@ RigSession open_rig_session(std::string_view host, std::uint16_t port);
 // Each opens a connection of its own and closes it before returning.
 std::string identify_rig(std::string_view host, std::uint16_t port);
 RigReading test_rig_read(std::string_view host, std::uint16_t port);
-// A frequency of 0 or none sends no frequency; no mode sends no mode.
+// A frequency of 0 or none sends no frequency; no mode sends no mode. The
+// send is told to sends, when given, for the rig worker polling that radio.
+class RigSends;
 void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> frequency_hz,
-              const std::optional<std::string>& hamlib_mode);
+              const std::optional<std::string>& hamlib_mode, RigSends* sends = nullptr);
 
 std::optional<std::uint64_t> parse_rig_hz(std::string_view text);
 std::optional<std::string> hamlib_mode_for(std::string_view mode, std::string_view submode,

@@ -50,6 +50,7 @@ struct RigThread {
             for (std::uint64_t poll = 0; !stopped.load(); ++poll) {
                 RigReading reading;
                 std::optional<SplitReading> split;
+                const RigSends::Mark mark = context.sends ? context.sends->mark() : RigSends::Mark{};
                 try {
                     reading = read_rig_frequency_mode(*connection);
                     if (poll % 3 == 0 && poll_split) split = read_rig_split(*connection, caps, reading.frequency_hz);
@@ -60,6 +61,13 @@ struct RigThread {
                     break;
                 }
                 bool shown = set_rig_connection_state(*status, std::nullopt, true);
+                if (context.sends && !context.sends->current(mark, reading)) {
+                    // Shown, it would take back what was just sent; the next
+                    // poll tells.
+                    if (shown) notify();
+                    wait_unless_stopped(stopped, context.poll_interval);
+                    continue;
+                }
                 const std::int64_t now = system_clock().now().seconds;
                 update([&](rig::Status& s) {
                     if (split) {
@@ -125,6 +133,9 @@ WorkerHandle start_rig_poll(std::string_view host_in, std::uint16_t port, Guarde
 
 bool follow_rig_into_operating(store::Store& store, const std::optional<RigReading>& previous,
                                const RigReading& current) {
+    // One transaction: an operator's edit saved between reading and writing
+    // back would otherwise be undone by this older copy.
+    store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     const model::Operating loaded = store::load_operating(store.connection);
     model::Operating next = loaded;
     if (!previous || previous->frequency_hz != current.frequency_hz) {
@@ -142,6 +153,7 @@ bool follow_rig_into_operating(store::Store& store, const std::optional<RigReadi
     }
     if (next == loaded) return false;
     store::save_operating(store.connection, std::move(next));
+    tx.commit();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/threads.hpp"
 #include "hamlib_io/rig_client.hpp"
+#include "hamlib_io/rig_sends.hpp"
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/worker_handle.hpp"
 #include "store/store.hpp"
@@ -21,6 +22,9 @@ struct RigContext {
     // none, current one); true when it wrote. Its errors are shown.
     std::function<bool(const std::optional<RigReading>&, const RigReading&)> follow;
     std::function<void()> notify;
+    // The program's sends to this radio; a reading they make doubtful is
+    // left out.
+    RigSends* sends = nullptr;
     std::chrono::milliseconds poll_interval{1000};
     std::chrono::milliseconds reconnect_pause{3000};
 };

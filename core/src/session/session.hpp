@@ -22,6 +22,7 @@
 #include "catalog/checks.hpp"
 #include "discovery/loop.hpp"
 #include "hamlib/daemon_status.hpp"
+#include "hamlib_io/rig_sends.hpp"
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
 #include "logbooks/registry.hpp"
@@ -86,6 +87,7 @@ struct EndpointSlot {
 struct StationStatus {
     Guarded<wsjtx::Status> wsjtx{std::string("wsjtx status unavailable")};
     Guarded<hamlib_io::rig::Status> rig{std::string("rig status unavailable")};
+    hamlib_io::RigSends rig_sends;
     Guarded<hamlib::DaemonStatus> rig_daemon{std::string("rig daemon status unavailable")};
     Guarded<hamlib_io::rotor::Status> rotor{std::string("rotor status unavailable")};
     Guarded<hamlib::DaemonStatus> rotor_daemon{std::string("rotor daemon status unavailable")};

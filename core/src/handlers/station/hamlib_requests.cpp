@@ -213,7 +213,7 @@ void rig_tune(session::Session& session, const requests::RigTune& request) {
         mode = hamlib_io::hamlib_mode_for(request.mode, request.submode,
                                           request.frequency_hz ? request.frequency_hz : current);
     const auto address = hamlib_radio_address(settings, operating.my_rig);
-    hamlib_io::tune_rig(address.host, address.port, request.frequency_hz, mode);
+    hamlib_io::tune_rig(address.host, address.port, request.frequency_hz, mode, &session.station_status().rig_sends);
 }
 
 void store_rotor_settings(session::Session& session, const requests::Rotor& request) {

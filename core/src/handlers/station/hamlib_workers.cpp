@@ -162,6 +162,7 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
         return hamlib_io::follow_rig_into_operating(own, previous_reading, current);
     };
     context.notify = [s] { s->notify_changed(); };
+    context.sends = &session.station_status().rig_sends;
     context.poll_interval = timing_.rig_poll;
     context.reconnect_pause = timing_.reconnect;
     rig_worker_ = hamlib_io::start_rig_poll(target->address.host, target->address.port, status, std::move(context));
