@@ -1,5 +1,19 @@
 // A setting that is on or off: a switch with its title and an optional hint.
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
+
+// What a switch shows: the state it was clicked to while the promise its
+// change gave runs, then the caller's `checked` again. A slow request does
+// not make the switch spring back meanwhile.
+export function useSwitchState(checked: boolean, onChange: (on: boolean) => void | Promise<unknown>) {
+  const [pending, setPending] = useState<boolean | null>(null);
+  const change = (on: boolean) => {
+    const result = onChange(on);
+    if (!result) return;
+    setPending(on);
+    void result.finally(() => setPending(null));
+  };
+  return [pending ?? checked, change] as const;
+}
 
 export function SwitchRow(props: {
   label: string;
@@ -7,16 +21,17 @@ export function SwitchRow(props: {
   title?: string;
   checked: boolean;
   disabled?: boolean;
-  onChange: (on: boolean) => void;
+  onChange: (on: boolean) => void | Promise<unknown>;
 }) {
+  const [checked, change] = useSwitchState(props.checked, props.onChange);
   return (
     <label className="switch station-switch" title={props.title}>
       <input
         type="checkbox"
         role="switch"
-        checked={props.checked}
+        checked={checked}
         disabled={props.disabled}
-        onChange={(e) => props.onChange(e.currentTarget.checked)}
+        onChange={(e) => change(e.currentTarget.checked)}
       />
       <span>
         <strong>{props.label}</strong>

@@ -25,7 +25,7 @@ import {
   type RigFacts,
   type TestResult,
 } from './rig';
-import { SwitchRow } from '../../components/SwitchRow';
+import { SwitchRow, useSwitchState } from '../../components/SwitchRow';
 
 const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
 
@@ -50,7 +50,8 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
       setAwaiting((a) => [...a, name]);
       setOpen(name);
     }
-    void send(requests).catch(() => {});
+    // The switch shows the click until the snapshot after the last request.
+    return send(requests).catch(() => {});
   };
   const forget = (name: string) => {
     setAwaiting((a) => a.filter((n) => !same(n, name)));
@@ -109,7 +110,7 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
             )}
             checked={!!rig.preferences.tune}
             disabled={busy || !rig.preferences.enabled}
-            onChange={(tune) => void run({ command: 'rig', preferences: { ...rig.preferences, tune } }).catch(() => {})}
+            onChange={(tune) => run({ command: 'rig', preferences: { ...rig.preferences, tune } }).catch(() => {})}
           />
           <details className="station-advanced">
             <summary>{translate('Zaawansowane')}</summary>
@@ -148,7 +149,7 @@ function RadioRow(props: {
   run: Run;
   testing: boolean;
   test: TestResult | null;
-  onToggle: (on: boolean) => void;
+  onToggle: (on: boolean) => Promise<unknown>;
   onForget: () => void;
   onTest: () => void;
 }) {
@@ -156,6 +157,7 @@ function RadioRow(props: {
   const { rig } = facts;
   const label = name ?? translate('Radio');
   const on = radioOn(facts, name);
+  const [switchedOn, toggle] = useSwitchState(on, props.onToggle);
   const state = rowState(facts, name, {
     ports: props.ports?.map((p) => p.device) ?? null,
     testing: props.testing,
@@ -194,9 +196,9 @@ function RadioRow(props: {
             type="checkbox"
             role="switch"
             aria-label={translate('Czytaj {0} przez CAT', { 0: label })}
-            checked={on}
+            checked={switchedOn}
             disabled={props.busy}
-            onChange={(e) => props.onToggle(e.currentTarget.checked)}
+            onChange={(e) => toggle(e.currentTarget.checked)}
           />
         </label>
       </div>

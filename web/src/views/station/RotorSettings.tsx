@@ -41,7 +41,7 @@ export function RotorSettings(props: { data: Snapshot; rotor: RotorView; busy: b
         title={translate('Rotor w belce stacji: krótka i długa droga do korespondenta albo wpisany azymut.')}
         checked={p.enabled}
         disabled={busy}
-        onChange={(enabled) => void run({ command: 'rotor_options', enabled }).catch(() => {})}
+        onChange={(enabled) => run({ command: 'rotor_options', enabled }).catch(() => {})}
       />
       {p.enabled && (
         <>

@@ -65,7 +65,7 @@ export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy
         hint={translate('W WSJT-X: Settings → Reporting → UDP Server {0}, port {1}.', { 0: server, 1: preferences.port })}
         checked={preferences.enabled}
         disabled={busy}
-        onChange={(enabled) => void run({ command: 'wsjtx', preferences: { ...preferences, enabled } }).catch(() => {})}
+        onChange={(enabled) => run({ command: 'wsjtx', preferences: { ...preferences, enabled } }).catch(() => {})}
       />
       {line && (
         <p className={line.warning ? 'warning' : 'hint station-status'} role="status">

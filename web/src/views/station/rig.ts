@@ -83,7 +83,11 @@ export function switchRadio(facts: RigFacts, name: string | null, on: boolean): 
   }
   if (legacyMode(facts)) {
     const { host, port } = rig.preferences;
-    return { requests: [withRadios(rig, facts.names.filter((n) => !same(n, name)).map((n) => ({ name: n, host, port })))] };
+    const others = facts.names.filter((n) => !same(n, name)).map((n) => ({ name: n, host, port }));
+    // No other radio to keep at the shared address: an empty list would
+    // leave every radio read through it, this one too.
+    if (others.length === 0) return { requests: [rigRequest({ ...rig.preferences, enabled: false })] };
+    return { requests: [withRadios(rig, others)] };
   }
   const requests: Request[] = [];
   if (launch) requests.push({ command: 'hamlib_launch', tool: 'rig', radio: name, launch: { ...launch, enabled: false } });

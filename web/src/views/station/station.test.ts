@@ -25,7 +25,7 @@ describe('radios', () => {
     expect(switchRadio(facts(view), null, true).requests).toEqual([{ command: 'rig', preferences: { ...view.preferences, enabled: true } }]);
   });
 
-  it('in legacy mode switching the second of three off keeps the others at the shared address', () => {
+  it('in legacy mode switching a radio off keeps the others at the shared address, and the only one turns reading off', () => {
     const view = rig({ enabled: true });
     const f = facts(view, ['IC-7300', 'FT-991', 'IC-705'], 'IC-7300');
     expect(legacyMode(f)).toBe(true);
@@ -41,6 +41,9 @@ describe('radios', () => {
         },
       },
     ]);
+    // The only radio: nothing is left to read through the shared address.
+    const only = facts(view, ['IC-7300'], 'IC-7300');
+    expect(switchRadio(only, 'IC-7300', false).requests).toEqual([{ command: 'rig', preferences: { ...view.preferences, enabled: false } }]);
   });
 
   it('a radio without a launch waits for its set-up and asks to choose model and port', () => {
