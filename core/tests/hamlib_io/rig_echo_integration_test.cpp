@@ -3,11 +3,8 @@
 // the replaced frequency back.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <condition_variable>
-#include <list>
+#include <map>
 #include <mutex>
 
 #include "hamlib_io/rig_worker.hpp"
@@ -26,23 +23,15 @@ using testing_support::eventually;
 class SlowRigctld {
 public:
     explicit SlowRigctld(RigReading state)
-        : state_(std::move(state)), server_([this](int listener) {
-              for (;;) {
-                  const int fd = ::accept(listener, nullptr, nullptr);
-                  if (fd < 0) break;
-                  std::lock_guard lock(mutex_);
-                  fds_.push_back(fd);
-                  threads_.emplace_back([this, fd] { serve(fd); });
-              }
-              {
-                  std::lock_guard lock(mutex_);
-                  closing_ = true;
-                  for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
-              }
-              released_.notify_all();
-              for (auto& t : threads_) t.join();
-              for (const int fd : fds_) ::close(fd);
-          }) {}
+        : state_(std::move(state)),
+          server_([this](int connection, const std::string& line) { return reply(connection, line); }) {}
+    ~SlowRigctld() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        released_.notify_all();
+    }
 
     std::uint16_t port() const { return server_.port(); }
     // Holds the answers of later polls, or lets every answer go.
@@ -57,7 +46,7 @@ public:
     void release() {
         {
             std::lock_guard lock(mutex_);
-            released_up_to_ = taken_;
+            released_up_to_ = polls_;
         }
         released_.notify_all();
     }
@@ -68,61 +57,41 @@ public:
     }
 
 private:
-    void serve(int fd) {
-        std::string pending;
-        RigReading taken;
-        char buf[256];
-        for (;;) {
-            const auto at = pending.find('\n');
-            if (at == std::string::npos) {
-                const auto n = ::recv(fd, buf, sizeof buf, 0);
-                if (n <= 0) return;
-                pending.append(buf, static_cast<std::size_t>(n));
-                continue;
+    std::optional<std::string> reply(int connection, const std::string& line) {
+        std::unique_lock lock(mutex_);
+        if (line == "\\dump_caps") return "Model name: Slow\nMfg name: Test\nRPRT 0\n";
+        if (line == "f") {
+            RigReading& taken = taken_[connection] = state_;
+            const std::uint64_t poll = ++polls_;
+            if (holding_) {
+                waiting_ = taken.frequency_hz;
+                released_.wait(lock, [&] { return closing_ || !holding_ || released_up_to_ >= poll; });
+                waiting_.reset();
             }
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            std::string reply;
-            if (line == "\\dump_caps") {
-                reply = "Model name: Slow\nMfg name: Test\nRPRT 0\n";
-            } else if (line == "f") {
-                std::unique_lock lock(mutex_);
-                taken = state_;
-                const std::uint64_t ticket = ++taken_;
-                if (holding_) {
-                    waiting_ = taken.frequency_hz;
-                    released_.wait(lock, [&] { return closing_ || !holding_ || released_up_to_ >= ticket; });
-                    waiting_.reset();
-                }
-                reply = std::to_string(taken.frequency_hz) + "\n";
-            } else if (line == "m") {
-                reply = taken.mode + "\n2400\n";
-            } else if (line.starts_with("F ")) {
-                std::lock_guard lock(mutex_);
-                state_.frequency_hz = std::stoull(line.substr(2));
-                reply = "RPRT 0\n";
-            } else if (line.starts_with("M ")) {
-                std::lock_guard lock(mutex_);
-                state_.mode = line.substr(2, line.find(' ', 2) - 2);
-                reply = "RPRT 0\n";
-            } else {
-                reply = "RPRT -11\n";
-            }
-            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            return std::to_string(taken.frequency_hz) + "\n";
         }
+        if (line == "m") return taken_[connection].mode + "\n2400\n";
+        if (line.starts_with("F ")) {
+            state_.frequency_hz = std::stoull(line.substr(2));
+            return "RPRT 0\n";
+        }
+        if (line.starts_with("M ")) {
+            state_.mode = line.substr(2, line.find(' ', 2) - 2);
+            return "RPRT 0\n";
+        }
+        return "RPRT -11\n";
     }
 
     std::mutex mutex_;
     std::condition_variable released_;
     RigReading state_;
+    std::map<int, RigReading> taken_;  // by connection: what its last "f" took
     bool holding_ = false;
     bool closing_ = false;
-    std::uint64_t taken_ = 0;
+    std::uint64_t polls_ = 0;
     std::uint64_t released_up_to_ = 0;
     std::optional<std::uint64_t> waiting_;
-    std::list<std::thread> threads_;
-    std::vector<int> fds_;
-    testing_support::LoopbackServer server_;  // last, so its thread ends first
+    testing_support::LineServer server_;  // last, so its threads end first
 };
 
 TEST(RigEcho, ALateAnswerOfAReplacedSendIsNotFollowed) {

@@ -3,10 +3,6 @@
 // turn is refused before anything is sent, until a later query gives them.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <list>
 #include <mutex>
 
 #include "base/messages.hpp"
@@ -31,19 +27,7 @@ enum class StateDump { silent, malformed, refused, dropped, good };
 class FakeRotctld {
 public:
     explicit FakeRotctld(StateDump dump)
-        : dump_(dump), server_([this](int listener) {
-              for (;;) {
-                  const int fd = ::accept(listener, nullptr, nullptr);
-                  if (fd < 0) break;
-                  std::lock_guard lock(mutex_);
-                  fds_.push_back(fd);
-                  threads_.emplace_back([this, fd] { serve(fd); });
-              }
-              std::lock_guard lock(mutex_);
-              for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
-              for (auto& t : threads_) t.join();
-              for (const int fd : fds_) ::close(fd);
-          }) {}
+        : dump_(dump), server_([this](int, const std::string& line) { return reply(line); }) {}
     std::uint16_t port() const { return server_.port(); }
     void answer(StateDump dump) { dump_ = dump; }
     std::vector<std::string> turns() const {
@@ -52,49 +36,27 @@ public:
     }
 
 private:
-    void serve(int fd) {
-        std::string pending;
-        char buf[256];
-        for (;;) {
-            const auto at = pending.find('\n');
-            if (at == std::string::npos) {
-                const auto n = ::recv(fd, buf, sizeof buf, 0);
-                if (n <= 0) return;
-                pending.append(buf, static_cast<std::size_t>(n));
-                continue;
+    std::optional<std::string> reply(const std::string& line) {
+        if (line == "+\\dump_caps") return "Model name: Fake\nMfg name: Test\nRPRT 0\n";
+        if (line == "+\\dump_state") {
+            switch (dump_.load()) {
+                case StateDump::silent: return "";
+                case StateDump::malformed: return "Minimum Azimuth: north\nMaximum Azimuth: 450\nRPRT 0\n";
+                case StateDump::refused: return "RPRT -11\n";
+                case StateDump::dropped: return std::nullopt;
+                case StateDump::good: return "Minimum Azimuth: -180.000000\nMaximum Azimuth: 180.000000\nRPRT 0\n";
             }
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            std::string reply;
-            if (line == "+\\dump_caps") {
-                reply = "Model name: Fake\nMfg name: Test\nRPRT 0\n";
-            } else if (line == "+\\dump_state") {
-                switch (dump_.load()) {
-                    case StateDump::silent: continue;
-                    case StateDump::malformed: reply = "Minimum Azimuth: north\nMaximum Azimuth: 450\nRPRT 0\n"; break;
-                    case StateDump::refused: reply = "RPRT -11\n"; break;
-                    case StateDump::dropped: ::shutdown(fd, SHUT_RDWR); return;
-                    case StateDump::good:
-                        reply = "Minimum Azimuth: -180.000000\nMaximum Azimuth: 180.000000\nRPRT 0\n";
-                        break;
-                }
-            } else if (line == "p") {
-                reply = "10.000000\n0.000000\n";
-            } else {
-                std::lock_guard lock(mutex_);
-                turns_.push_back(line);
-                reply = "RPRT 0\n";
-            }
-            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         }
+        if (line == "p") return "10.000000\n0.000000\n";
+        std::lock_guard lock(mutex_);
+        turns_.push_back(line);
+        return "RPRT 0\n";
     }
 
     std::atomic<StateDump> dump_;
     mutable std::mutex mutex_;
-    std::list<std::thread> threads_;
-    std::vector<int> fds_;
     std::vector<std::string> turns_;
-    testing_support::LoopbackServer server_;  // last, so its thread ends first
+    testing_support::LineServer server_;  // last, so its threads end first
 };
 
 rotor::Status copy(Guarded<rotor::Status>& g) {

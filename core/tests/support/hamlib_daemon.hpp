@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -181,6 +183,61 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
+};
+
+// A daemon of lines on loopback: every connection is served on a thread of
+// its own, and each line it sends (without the line feed) goes to answer(),
+// with a number that tells the connection. Its text is sent back, an empty
+// text sends nothing, and none closes the connection. answer() may block;
+// the owner wakes it before the server goes.
+class LineServer {
+public:
+    using Answer = std::function<std::optional<std::string>(int connection, const std::string& line)>;
+    explicit LineServer(Answer answer)
+        : server_([this, answer = std::move(answer)](int listener) {
+              std::list<std::thread> threads;
+              for (;;) {
+                  const int fd = ::accept(listener, nullptr, nullptr);
+                  if (fd < 0) break;
+                  std::lock_guard lock(mutex_);
+                  fds_.push_back(fd);
+                  threads.emplace_back([fd, &answer] { serve(fd, answer); });
+              }
+              {
+                  std::lock_guard lock(mutex_);
+                  for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+              }
+              for (auto& t : threads) t.join();
+              for (const int fd : fds_) ::close(fd);
+          }) {}
+    std::uint16_t port() const { return server_.port(); }
+
+private:
+    static void serve(int fd, const Answer& answer) {
+        std::string pending;
+        char buf[256];
+        for (;;) {
+            const auto at = pending.find('\n');
+            if (at == std::string::npos) {
+                const auto n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) return;
+                pending.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            const std::string line = pending.substr(0, at);
+            pending.erase(0, at + 1);
+            const auto reply = answer(fd, line);
+            if (!reply) {
+                ::shutdown(fd, SHUT_RDWR);
+                return;
+            }
+            if (!reply->empty()) ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL);
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<int> fds_;
+    LoopbackServer server_;  // last, so its thread ends first
 };
 
 // Accepts one connection and sends the chunks in order, a short pause
