@@ -134,6 +134,56 @@ describe('rotator tile', () => {
   });
 });
 
+// The belt's tiles, in rows as they lie: a tile starts a row when it lies
+// wholly below every tile before it.
+const beltRows = () =>
+  page.getByRole('group', { name: /^(Station|Stacja)$/ }).evaluate((belt) => {
+    const rows = [];
+    let bottom = -Infinity;
+    for (const tile of belt.children) {
+      const box = tile.getBoundingClientRect();
+      if (box.width === 0) continue;
+      if (box.top >= bottom) rows.push([]);
+      rows.at(-1).push(tile.className);
+      bottom = Math.max(bottom, box.bottom);
+    }
+    const edge = belt.getBoundingClientRect().right;
+    return { rows, overflow: belt.scrollWidth > belt.clientWidth || edge > document.documentElement.clientWidth };
+  });
+
+describe('rotator tile at 1280 pixels', () => {
+  test('the belt keeps one row with the rotator, in both languages, turning or not', async () => {
+    await page.setViewportSize({ width: 1280, height: 850 });
+    try {
+      for (const language of ['pl', 'en']) {
+        await page.evaluate((l) => localStorage.setItem('korvale.language', l), language);
+        await showScreen(page, 'praca');
+        await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('JO90');
+        const tile = rotorTile();
+        await tile.getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 60_000 });
+        const still = await beltRows();
+        assert.equal(still.rows.length, 1, `${language}: ${JSON.stringify(still.rows)}`);
+        assert.equal(still.overflow, false, language);
+        // Turning: the target and the stop button stand in for the paths.
+        const heading = tile.getByRole('textbox', { name: /^(Antenna heading|Kierunek anteny)$/ });
+        // Half a turn away, so that the dummy rotor is still on its way.
+        await heading.fill(String((Math.round((await rotorStatus()).azimuth ?? 0) + 180) % 360));
+        await heading.press('Enter');
+        await tile.getByRole('button', { name: /Stop$/ }).waitFor({ timeout: 30_000 });
+        const turning = await beltRows();
+        assert.equal(turning.rows.length, 1, `${language} turning: ${JSON.stringify(turning.rows)}`);
+        assert.equal(turning.overflow, false, `${language} turning`);
+        await tile.getByRole('button', { name: /Stop$/ }).click();
+        await tile.getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 30_000 });
+      }
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 720 });
+      await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+      await showScreen(page, 'praca');
+    }
+  });
+});
+
 describe('self-spot', () => {
   const dialog = () => page.getByRole('dialog', { name: /^(POTA spot|Spot POTA)$/ });
   const openDialog = async () => {

@@ -139,19 +139,21 @@ export function RotorControl(props: {
           />
           <span className="unit">°</span>
         </label>
-        {status.target != null && elsewhere === null ? (
-          <>
-            <span className="rotor-target mono">→ {wholeHeading(status.target)}°</span>
-            <button type="button" className="rotor-stop" onClick={props.onStop}>
-              ■ {translate('Stop')}
-            </button>
-          </>
-        ) : (
-          <>
-            {path('SP', 'Krótką drogą', short, SHORTCUTS.rotorShort)}
-            {path('LP', 'Długą drogą', long, SHORTCUTS.rotorLong)}
-          </>
-        )}
+        <div className="rotor-paths">
+          {status.target != null && elsewhere === null ? (
+            <>
+              <span className="rotor-target mono">→ {wholeHeading(status.target)}°</span>
+              <button type="button" className="rotor-stop" onClick={props.onStop}>
+                ■ {translate('Stop')}
+              </button>
+            </>
+          ) : (
+            <>
+              {path('SP', 'Krótką drogą', short, SHORTCUTS.rotorShort)}
+              {path('LP', 'Długą drogą', long, SHORTCUTS.rotorLong)}
+            </>
+          )}
+        </div>
       </div>
     </div>
   );

@@ -128,7 +128,7 @@ export function StationBelt(props: {
   };
 
   return (
-    <div className="belt" role="group" aria-label={translate('Stacja')}>
+    <div className={`belt${props.outside?.rotor ? ' with-rotor' : ''}`} role="group" aria-label={translate('Stacja')}>
       <div className="belt-profile">
         <button
           type="button"
