@@ -1,15 +1,29 @@
-// The settings screen's digital-mode listener in Chromium against the real
-// back end: WSJT-X is played by datagrams this test sends to the port the
-// page chose, on loopback only.
+// The settings screen's station control in Chromium against the real back
+// end: WSJT-X is played by datagrams this test sends to the port the page
+// chose, on loopback only; the radio and rotator sections answer Hamlib's
+// dummy daemons; and the switch that reads a radio takes one click, also
+// while the back end is slow to stop a radio that does not answer.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createSocket } from 'node:dgram';
 import { mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { axeInBothThemes } from './axe.mjs';
-import { createFirstLog, freeTcpPort, freeUdpPort, logbookRequest, openPage, showScreen, startHost, transitionsEnded } from './host.mjs';
+import {
+  createFirstLog,
+  eventually,
+  freeTcpPort,
+  freeUdpPort,
+  logbookRequest,
+  openPage,
+  showScreen,
+  startHost,
+  steady,
+  transitionsEnded,
+} from './host.mjs';
 
 // Set to a folder to keep screenshots of the screen in both themes and languages.
 const shots = process.env.KORVALE_SCREENSHOTS;
@@ -225,5 +239,60 @@ describe('radio and rotator settings against the dummy daemons', () => {
       await page.emulateMedia({ colorScheme: 'light' });
       await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
     }
+  });
+});
+
+// Clicks the switch once: it shows the new state at once, keeps it while
+// the request runs and after, and the back end took it.
+async function clickOnce(toggle, on, taken) {
+  await toggle.click();
+  assert.equal(await toggle.isChecked(), on, 'the click shows at once');
+  await eventually(async () => assert.equal(await taken(), on));
+  assert.equal(await steady(() => toggle.isChecked()), on);
+}
+
+describe('the switch that reads a radio over CAT', () => {
+  // A rigctld that takes the connection and never answers: the radio worker
+  // waits out its reads, so stopping it takes a while.
+  const held = [];
+  const silent = createServer((socket) => held.push(socket));
+  before(() => new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve)));
+  after(() => {
+    for (const s of held) s.destroy();
+    silent.close();
+  });
+  const snapshot = async () => (await logbookRequest(page, logbook, { command: 'snapshot' })).value;
+  const request = async (r) => assert.equal((await logbookRequest(page, logbook, r)).error, undefined);
+
+  test('the shared connection to a radio that does not answer goes off and on with one click each', async () => {
+    const { rig } = await snapshot();
+    await request({ command: 'rig', preferences: { ...rig.preferences, enabled: true, host: '127.0.0.1', port: silent.address().port } });
+    await eventually(async () => assert.ok(held.length > 0, 'the radio worker connected'));
+    await showScreen(page, 'settings');
+    const toggle = page.locator('#settings-rig').getByRole('switch', { name: 'Read Radio over CAT' });
+    await eventually(async () => assert.equal(await toggle.isChecked(), true));
+    const enabled = async () => !!(await snapshot()).rig.preferences.enabled;
+    await clickOnce(toggle, false, enabled);
+    await clickOnce(toggle, true, enabled);
+    await clickOnce(toggle, false, enabled);
+  });
+
+  test('the only radio read through the shared connection goes off with one click', async () => {
+    const { operating, rig } = await snapshot();
+    await request({ command: 'set_operating', operating: { ...operating, my_rig: 'IC-7300' } });
+    await request({ command: 'rig', preferences: { ...rig.preferences, enabled: true, radios: [] } });
+    await showScreen(page, 'settings');
+    const toggle = page.locator('#settings-rig').getByRole('switch', { name: 'Read IC-7300 over CAT' });
+    await eventually(async () => assert.equal(await toggle.isChecked(), true));
+    // Read as the row reads it: through the shared connection while no
+    // radio has a launch or a network entry of its own.
+    const reads = async () => {
+      const { rig: now } = await snapshot();
+      return !!now.preferences.enabled && (now.preferences.radios ?? []).length === 0 && now.launches.length === 0
+        ? true
+        : (now.preferences.radios ?? []).some((r) => r.name === 'IC-7300');
+    };
+    await clickOnce(toggle, false, reads);
+    await clickOnce(toggle, true, reads);
   });
 });
