@@ -69,6 +69,9 @@ TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
 
     run(requests::Rig{rig_at(rig.port(), true)});
     run(requests::RigTune{14'074'000, "SSB", ""});
+    // The worker learns of the send, and so of the readings it may outdate;
+    // the refused one never went out.
+    EXPECT_EQ(session().station_status().rig_sends.mark().begun, 1u);
     // The operating state takes the tune at once; the radio's own status
     // follows at its next poll.
     ASSERT_TRUE(eventually([&] {
