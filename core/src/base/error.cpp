@@ -1,5 +1,10 @@
 #include "base/error.hpp"
 
+#include <cerrno>
+#include <string_view>
+
+#include "base/messages.hpp"
+
 namespace korvale {
 
 Error::Error(std::string message) : message_(std::move(message)) {}
@@ -53,10 +58,62 @@ Error current_error() {
     }
 }
 
+const ErrorMark kOsError{"os error"};
+
+namespace {
+
+struct OsReason {
+    int code;
+    std::string_view pl;
+};
+
+// The codes a screen can meet: sockets, files and devices. Others keep
+// only their number in Polish.
+constexpr OsReason kOsReasons[] = {
+    {EPERM, "operacja niedozwolona"},
+    {ENOENT, "nie ma takiego pliku ani katalogu"},
+    {EIO, "błąd wejścia-wyjścia"},
+    {EBADF, "nieprawidłowy deskryptor pliku"},
+    {EAGAIN, "zasób chwilowo niedostępny"},
+    {ENOMEM, "brak pamięci"},
+    {EACCES, "brak dostępu"},
+    {EBUSY, "urządzenie lub zasób jest zajęty"},
+    {EEXIST, "plik już istnieje"},
+    {ENODEV, "nie ma takiego urządzenia"},
+    {ENOTDIR, "to nie jest katalog"},
+    {EISDIR, "to jest katalog"},
+    {EINVAL, "nieprawidłowy argument"},
+    {EMFILE, "za dużo otwartych plików"},
+    {ENOSPC, "brak miejsca na urządzeniu"},
+    {EROFS, "system plików tylko do odczytu"},
+    {EPIPE, "przerwany potok"},
+    {ENAMETOOLONG, "za długa nazwa pliku"},
+    {ENOTEMPTY, "katalog nie jest pusty"},
+    {EADDRINUSE, "adres jest już w użyciu"},
+    {EADDRNOTAVAIL, "nie można przypisać żądanego adresu"},
+    {ENETDOWN, "sieć nie działa"},
+    {ENETUNREACH, "sieć jest nieosiągalna"},
+    {ECONNABORTED, "połączenie przerwane przez system"},
+    {ECONNRESET, "połączenie zerwane przez drugą stronę"},
+    {ENOTCONN, "gniazdo nie jest połączone"},
+    {ETIMEDOUT, "przekroczono czas połączenia"},
+    {ECONNREFUSED, "połączenie odrzucone"},
+    {EHOSTDOWN, "komputer jest wyłączony"},
+    {EHOSTUNREACH, "brak drogi do komputera"},
+};
+
+constexpr Message kOsErrorCode{"błąd systemu {}", "os error {}"};
+
+}  // namespace
+
 Error os_error(int code) { return os_error(std::error_code(code, std::generic_category())); }
 
 Error os_error(const std::error_code& code) {
-    return Error(code.message() + " (os error " + std::to_string(code.value()) + ")");
+    const std::string number = format(kOsErrorCode, code.value());
+    if (english()) return Error(code.message() + " (" + number + ")", kOsError);
+    for (const OsReason& reason : kOsReasons)
+        if (reason.code == code.value()) return Error(std::string(reason.pl) + " (" + number + ")", kOsError);
+    return Error(number, kOsError);
 }
 
 }  // namespace korvale

@@ -34,6 +34,8 @@ public:
     std::string full_text() const;
     // Whether this error or any it wraps carries mark.
     bool carries(const ErrorMark& mark) const noexcept;
+    // Whether this error itself, not one it wraps, carries mark.
+    bool marked(const ErrorMark& mark) const noexcept { return mark_ == &mark; }
 
 private:
     std::string message_;
@@ -44,8 +46,12 @@ private:
 // The Error for whatever is being handled in a catch block.
 Error current_error();
 
-// An operating-system failure as the logbook layers report it:
-// "<reason> (os error <code>)".
+// An operating-system failure as the logbook layers report it: in English
+// "<reason> (os error <code>)" with the system's own reason; in Polish the
+// reason from the table of common codes and "(błąd systemu <code>)", so no
+// English system text reaches a Polish page. Every such error carries
+// kOsError.
+extern const ErrorMark kOsError;
 Error os_error(int code);
 Error os_error(const std::error_code& code);
 

@@ -1,37 +1,48 @@
 #pragma once
-// The export's refusals. They are fixed English texts whatever the message
-// language: packages are handed to other programs and people, and the front
-// end writes the common ones out itself.
+// The export's texts. Refusals exist in Polish and English, like every
+// other refusal a screen shows; the English ones are the texts of the
+// export's record. Issue reasons stay fixed English whatever the message
+// language: they travel in the package, which is handed to other programs
+// and people, and the front end writes them out itself, as it does the
+// three refusals it words on its own (a changed input, a replaced
+// preview, an existing directory).
 #include <string_view>
+
+#include "base/messages.hpp"
 
 namespace korvale::exports::messages {
 
-inline constexpr std::string_view invalid_scope = "invalid export scope";
-inline constexpr std::string_view invalid_qso_selection = "invalid QSO selection";
-inline constexpr std::string_view input_too_large = "export input exceeds 10000 records";
-inline constexpr std::string_view recipe_not_found = "export recipe not found";
-inline constexpr std::string_view view_without_variants = "QSO view has no variants";
-inline constexpr std::string_view duplicate_entity = "duplicate input entity";
-inline constexpr std::string_view expansion_too_large = "export expansion exceeds 64 MiB";
-inline constexpr std::string_view too_many_files = "export exceeds 256 files";
-inline constexpr std::string_view output_too_large = "export exceeds 64 MiB";
-inline constexpr std::string_view filename_collision = "export filename collision";
-inline constexpr std::string_view not_joined = "device has not joined a collection";
+inline constexpr Message invalid_scope{"nieprawidłowy zakres eksportu", "invalid export scope"};
+inline constexpr Message invalid_qso_selection{"nieprawidłowy wybór łączności", "invalid QSO selection"};
+inline constexpr Message input_too_large{"eksport obejmuje ponad 10000 łączności; zawęź zakres",
+                                         "export input exceeds 10000 records"};
+inline constexpr Message recipe_not_found{"nie znaleziono przepisu eksportu", "export recipe not found"};
+inline constexpr Message view_without_variants{"łączność bez wersji", "QSO view has no variants"};
+inline constexpr Message duplicate_entity{"ta sama łączność dwa razy w danych eksportu", "duplicate input entity"};
+inline constexpr Message expansion_too_large{"dane eksportu przekraczają 64 MiB", "export expansion exceeds 64 MiB"};
+inline constexpr Message too_many_files{"eksport przekracza 256 plików", "export exceeds 256 files"};
+inline constexpr Message output_too_large{"eksport przekracza 64 MiB", "export exceeds 64 MiB"};
+inline constexpr Message filename_collision{"dwa pliki eksportu mają tę samą nazwę", "export filename collision"};
+inline constexpr Message not_joined{"urządzenie nie dołączyło do kolekcji", "device has not joined a collection"};
 
 inline constexpr std::string_view unresolved_conflict = "unresolved conflict";
 inline constexpr std::string_view selected_deleted = "selected QSO was deleted";
 inline constexpr std::string_view selected_missing = "selected QSO no longer exists";
 inline constexpr std::string_view missing_prefix = "missing: ";
 
-inline constexpr std::string_view no_preview = "prepare an export preview first";
+inline constexpr Message no_preview{"najpierw przygotuj podgląd eksportu", "prepare an export preview first"};
 inline constexpr std::string_view preview_replaced = "export preview replaced; prepare again";
-inline constexpr std::string_view not_ready = "export has blocking issues or no contacts";
-inline constexpr std::string_view collection_mismatch = "export collection mismatch";
+inline constexpr Message not_ready{"eksport ma wpisy do poprawienia albo nie ma łączności",
+                                   "export has blocking issues or no contacts"};
+inline constexpr Message collection_mismatch{"podgląd eksportu pochodzi z innej kolekcji",
+                                             "export collection mismatch"};
 inline constexpr std::string_view input_changed = "export input changed; prepare again";
-inline constexpr std::string_view integrity_failed = "export preview failed integrity check";
+inline constexpr Message integrity_failed{"podgląd eksportu nie przeszedł kontroli spójności",
+                                          "export preview failed integrity check"};
 inline constexpr std::string_view needs_new_directory =
     "export needs a new directory; existing directories are never overwritten";
 // The directory as the system shows it, then the error's text.
-inline constexpr std::string_view incomplete = "export incomplete at {}: {}; choose a new directory to retry";
+inline constexpr Message incomplete{"eksport niedokończony w {}: {}; wybierz nowy katalog i spróbuj ponownie",
+                                    "export incomplete at {}: {}; choose a new directory to retry"};
 
 }  // namespace korvale::exports::messages

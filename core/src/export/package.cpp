@@ -21,7 +21,7 @@ Uuid joined_collection(store::Store& store) {
     try {
         return store::load_context(store.connection).collection;
     } catch (const Error& e) {
-        throw Error(std::string(messages::not_joined), e);
+        throw Error(tr(messages::not_joined), e);
     }
 }
 
@@ -46,19 +46,19 @@ model::Manifest handle_publish_export(store::Store& store, const Uuid& preview,
         store::Transaction tx(store.connection, store::Transaction::Kind::deferred);
         auto kept = store::load_json_by_id(store.connection, store::Table::meta, store::meta_key::export_preview,
                                            read_prepared_export);
-        if (!kept) throw Error(std::string(messages::no_preview));
+        if (!kept) throw Error(tr(messages::no_preview));
         stored = std::move(*kept);
         const model::Manifest& m = stored.manifest;
         if (m.id != preview) throw Error(std::string(messages::preview_replaced));
-        if (!m.ready) throw Error(std::string(messages::not_ready));
-        if (joined_collection(store) != m.collection) throw Error(std::string(messages::collection_mismatch));
+        if (!m.ready) throw Error(tr(messages::not_ready));
+        if (joined_collection(store) != m.collection) throw Error(tr(messages::collection_mismatch));
         const auto views = logbooks::current_qso_views(store);
         const PreparedExport again =
             prepare_export_files(stored.rule, m.recipe, m.selection, m.collection, views, m.created_at);
         if (!again.manifest.ready || again.manifest.input_digest != m.input_digest)
             throw Error(std::string(messages::input_changed));
         if (again.contents != stored.contents || json::digest_of(again.manifest.files) != json::digest_of(m.files))
-            throw Error(std::string(messages::integrity_failed));
+            throw Error(tr(messages::integrity_failed));
         tx.commit();
     }
     // Only the directory itself: its parent must be there, and an existing
@@ -69,7 +69,7 @@ model::Manifest handle_publish_export(store::Store& store, const Uuid& preview,
     try {
         write_export_package(stored.manifest, stored.rule, stored.contents, directory);
     } catch (const Error& e) {
-        throw Error(fmt::format(fmt::runtime(messages::incomplete), directory.string(), e.message()), e);
+        throw Error(format(messages::incomplete, directory.string(), e.message()), e);
     }
     return std::move(stored.manifest);
 }

@@ -52,11 +52,11 @@ void check_selection(const model::ExportSelection& selection) {
     if (selection.station_callsign.size() > kMaxStationCallsign || selection.activity_ids.size() > kMaxActivityIds ||
         std::any_of(selection.activity_ids.begin(), selection.activity_ids.end(),
                     [](const std::string& a) { return a.size() > kMaxActivityId; }))
-        throw Error(std::string(messages::invalid_scope));
+        throw Error(tr(messages::invalid_scope));
     if (selection.qso_ids) {
         const std::set<Uuid> unique(selection.qso_ids->begin(), selection.qso_ids->end());
         if (selection.qso_ids->size() > kMaxQsoIds || unique.size() != selection.qso_ids->size())
-            throw Error(std::string(messages::invalid_qso_selection));
+            throw Error(tr(messages::invalid_qso_selection));
     }
     rules::RulePack scope;
     scope.format = "darered/2";
@@ -209,12 +209,12 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
                                     std::size_t view_limit) {
     check_selection(selection);
-    if (views.size() > view_limit) throw Error(std::string(messages::input_too_large));
+    if (views.size() > view_limit) throw Error(tr(messages::input_too_large));
     const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
     const rules::RulePack& pack = resolved.pack;
     const auto rule_it = std::find_if(pack.exports.begin(), pack.exports.end(),
                                       [&](const model::ExportRule& r) { return r.id == recipe; });
-    if (rule_it == pack.exports.end()) throw Error(std::string(messages::recipe_not_found));
+    if (rule_it == pack.exports.end()) throw Error(tr(messages::recipe_not_found));
     const model::ExportRule& rule = *rule_it;
     const UtcTime created = parse_time(created_at);
 
@@ -250,8 +250,8 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     std::size_t expanded = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const model::QsoView& view = *order[i];
-        if (view.variants.empty()) throw Error(std::string(messages::view_without_variants));
-        if (i > 0 && order[i - 1]->id == view.id) throw Error(std::string(messages::duplicate_entity));
+        if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
+        if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
         if (selection.qso_ids && !selected.contains(view.id)) {
             ++m.excluded;
             continue;
@@ -304,12 +304,12 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         for (const auto& code : expansions) {
             Member member{qso, exported_copy(*qso, pack.reference_program, code), view.id};
             const auto size = json::compact_size(member.copy, kMaxBytes - expanded);
-            if (!size) throw Error(std::string(messages::expansion_too_large));
+            if (!size) throw Error(tr(messages::expansion_too_large));
             expanded += *size;
             auto key = group_key(rule.group_by, *qso, code);
             auto it = groups.find(key);
             if (it == groups.end()) {
-                if (groups.size() == kMaxFiles) throw Error(std::string(messages::too_many_files));
+                if (groups.size() == kMaxFiles) throw Error(tr(messages::too_many_files));
                 it = groups.emplace(std::move(key), std::vector<Member>{}).first;
             }
             it->second.push_back(std::move(member));
@@ -344,9 +344,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         }
         std::string text = adif::write_adif(copies, created_text, program);
         output += text.size();
-        if (output > kMaxBytes) throw Error(std::string(messages::output_too_large));
+        if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
         file.digest = sha256_hex(text);
-        if (out.contents.contains(file.name)) throw Error(std::string(messages::filename_collision));
+        if (out.contents.contains(file.name)) throw Error(tr(messages::filename_collision));
         out.contents.emplace(file.name, std::move(text));
         m.files.push_back(std::move(file));
     }

@@ -2,17 +2,22 @@
 // The one bounded GET behind the web fetcher and the logbook session's
 // getter: status 200 to 299 only, a body within its size limit, no redirect
 // followed. Failures throw korvale::Error with "the service answered 404 Not
-// Found", "the service response exceeds 2 MiB" or the client's own
-// description of a transport failure (never the address: it may carry a
-// password in its query).
+// Found", "the service response exceeds 2 MiB", or, for a transport
+// failure, "the service could not be reached" (or did not answer in time,
+// or broke off) over the client's own description. Never the address: it
+// may carry a password in its query. Transport failures carry
+// kServiceFailure.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "base/bytes.hpp"
+#include "base/error.hpp"
 #include "http/client.hpp"
 
 namespace korvale::lookup {
+
+extern const ErrorMark kServiceFailure;
 
 inline constexpr std::chrono::milliseconds kFetchTimeLimit{8000};
 inline constexpr std::uint64_t kFetchSizeLimit = 2 * 1024 * 1024;

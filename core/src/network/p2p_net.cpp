@@ -200,7 +200,7 @@ bool lost_relay_session(const Error& e) {
     if (e.carries(kTimedOut)) return false;
     const std::string& text = e.message();
     return text == "relay answered: already connected" || text == "relay session join failed" ||
-           text == "connection lost" || text.find("(os error ") != std::string::npos;
+           text == "connection lost" || e.marked(kOsError);
 }
 
 // The paths of one dial racing each other; the first stream wins and the

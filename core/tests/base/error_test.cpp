@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
@@ -60,6 +62,34 @@ TEST(Error, MarkIsFoundAnywhereInTheChainAndOnlyByItsOwnAddress) {
     const Error bare("deadline exceeded", kMarked);
     EXPECT_TRUE(Error("read failed", bare).carries(kMarked));
     EXPECT_EQ(bare.full_text(), "deadline exceeded");
+}
+
+// The Polish interface never shows the system's English reason: a known
+// code has its Polish reason, another keeps only its number. English keeps
+// the system's own text. Both carry the mark on the error itself.
+TEST(Error, OsErrorsSpeakTheMessageLanguage) {
+    struct Case {
+        int code;
+        std::uint8_t language;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{EADDRINUSE, 0, "adres jest już w użyciu (błąd systemu 98)"},
+             Case{ECONNREFUSED, 0, "połączenie odrzucone (błąd systemu 111)"},
+             Case{EEXIST, 0, "plik już istnieje (błąd systemu 17)"},
+             Case{ENOENT, 0, "nie ma takiego pliku ani katalogu (błąd systemu 2)"},
+             Case{EDOM, 0, "błąd systemu 33"},
+             Case{EADDRINUSE, 1, "Address already in use (os error 98)"},
+             Case{EDOM, 1, "Numerical argument out of domain (os error 33)"},
+         }) {
+        set_message_language(c.language);
+        const Error e = os_error(c.code);
+        set_message_language(0);
+        EXPECT_EQ(e.message(), c.text);
+        EXPECT_TRUE(e.marked(kOsError)) << c.text;
+        EXPECT_FALSE(Error("wrapped", e).marked(kOsError));
+        EXPECT_TRUE(Error("wrapped", e).carries(kOsError));
+    }
 }
 
 }  // namespace

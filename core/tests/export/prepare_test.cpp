@@ -157,26 +157,35 @@ TEST(PrepareExport, Refusals) {
     }
     std::string unknown_field(kBuiltInRecipes);
     unknown_field.replace(unknown_field.find("    required_fields"), 0, "    colour: red\n");
+    // The refusals speak the message language; the rule pack's reader keeps
+    // its fixed English texts (no Polish given).
     const struct {
         std::function<void()> run;
         const char* message;
+        const char* polish = nullptr;
     } cases[] = {
-        {[&] { prepare(one, "by-station", long_call); }, "invalid export scope"},
-        {[&] { prepare(one, "by-station", twice); }, "invalid QSO selection"},
+        {[&] { prepare(one, "by-station", long_call); }, "invalid export scope", "nieprawidłowy zakres eksportu"},
+        {[&] { prepare(one, "by-station", twice); }, "invalid QSO selection", "nieprawidłowy wybór łączności"},
         {[&] { prepare(one, "by-station", bad_time); }, "rule dates must be UTC"},
-        {[&] { prepare(many); }, "export input exceeds 10000 records"},
-        {[&] { prepare(one, "BY-STATION"); }, "export recipe not found"},
+        {[&] { prepare(many); }, "export input exceeds 10000 records",
+         "eksport obejmuje ponad 10000 łączności; zawęź zakres"},
+        {[&] { prepare(one, "BY-STATION"); }, "export recipe not found", "nie znaleziono przepisu eksportu"},
         {[&] {
              prepare({one[0], one[0]});
          },
-         "duplicate input entity"},
+         "duplicate input entity", "ta sama łączność dwa razy w danych eksportu"},
         {[&] { prepare(one, "by-station", {}, unknown_field); }, "invalid Darered YAML"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of(c.run), c.message);
+    for (const auto& c : cases) {
+        set_message_language(1);
+        EXPECT_EQ(error_of(c.run), c.message);
+        set_message_language(0);
+        EXPECT_EQ(error_of(c.run), c.polish ? c.polish : c.message);
+    }
 
     std::string by_day(kBuiltInRecipes);
     by_day.replace(by_day.find("[station_call, activity, utc_date]"), 34, "[station_call, utc_date]");
-    EXPECT_EQ(error_of([&] { prepare(days, "by-activity", {}, by_day); }), "export exceeds 256 files");
+    EXPECT_EQ(error_of([&] { prepare(days, "by-activity", {}, by_day); }), "eksport przekracza 256 plików");
     days.pop_back();
     EXPECT_EQ(prepare(days, "by-activity", {}, by_day).manifest.files.size(), 256u);
 
