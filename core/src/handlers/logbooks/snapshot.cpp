@@ -264,6 +264,10 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
     if (const auto name = names.find(identity.device.id); name != names.end()) out.device->name = name->second;
     out.counts = log_counts(session, store);
     out.devices = device_list(store, names, outcomes);
+    const bool revoked = std::any_of(out.devices.begin(), out.devices.end(), [&](const DeviceStatus& d) {
+        return d.revoked && d.device.id == identity.device.id;
+    });
+    if (revoked) out.unsent = unsent_entries(c, identity.device.id);
     txn.commit();
 }
 
@@ -316,6 +320,37 @@ std::uint64_t pending_count(const std::map<Uuid, store::Frontier>& local, const 
         if (frontier.sequence > known) sum += frontier.sequence - known;
     }
     return sum;
+}
+
+UnsentEntries unsent_entries(store::Connection& connection, const Uuid& device) {
+    std::uint64_t reached = 0;
+    for (const store::PeerSync& row :
+         store::load_table_json(connection, store::Table::peer_sync, store::read_peer_sync_str)) {
+        if (row.device == device) continue;
+        if (const auto seen = row.confirmed.devices.find(device); seen != row.confirmed.devices.end())
+            reached = std::max(reached, seen->second.sequence);
+    }
+    const std::string id = device.to_string();
+    constexpr std::string_view kUnsent =
+        " FROM views WHERE id IN (SELECT entity_id FROM nodes WHERE device_id = ?1 AND sequence > ?2)"
+        " AND json_extract(json, '$.variants[0].change.qso.call') IS NOT NULL";
+    const auto statement = [&](const std::string& head, std::string_view tail) {
+        store::Statement s(connection, head + std::string(kUnsent) + std::string(tail));
+        s.bind(1, std::string_view(id));
+        s.bind(2, static_cast<std::int64_t>(reached));
+        return s;
+    };
+    UnsentEntries out;
+    store::Statement count = statement("SELECT COUNT(*)", "");
+    if (count.step()) out.count = count.count(0);
+    store::Statement list = statement(
+        "SELECT id, json_extract(json, '$.variants[0].change.qso.call'), "
+        "json_extract(json, '$.variants[0].change.qso.start_utc')",
+        " ORDER BY 3, 1 LIMIT " + std::to_string(kUnsentShown));
+    while (list.step())
+        if (const auto contact = parse_uuid(list.text(0)))
+            out.contacts.push_back(UnsentContact{*contact, list.text(1), list.optional_text(2).value_or("")});
+    return out;
 }
 
 Snapshot handle_snapshot(session::Session& session) {

@@ -80,6 +80,22 @@ struct DeviceStatus {
     bool operator==(const DeviceStatus&) const = default;
 };
 
+// On a revoked device: its own contacts whose latest changes no other
+// device confirmed having. They stay here and are never sent: no device
+// takes this one's changes any more.
+struct UnsentContact {
+    Uuid id;
+    std::string call;
+    std::string start_utc;
+    bool operator==(const UnsentContact&) const = default;
+};
+struct UnsentEntries {
+    std::uint64_t count = 0;              // every such contact
+    std::vector<UnsentContact> contacts;  // the first kUnsentShown, oldest first
+    bool operator==(const UnsentEntries&) const = default;
+};
+inline constexpr std::size_t kUnsentShown = 50;
+
 struct StationZones {
     std::uint8_t cq = 0;
     std::uint8_t itu = 0;
@@ -125,6 +141,7 @@ struct Snapshot {
     bool relay_locked = false;
     std::optional<std::string> network_error;
     std::optional<std::string> connection_diagnostic;
+    std::optional<UnsentEntries> unsent;
     model::Operating operating;
     std::optional<StationZones> station_zones;
     std::vector<model::Preset> presets;
@@ -157,6 +174,10 @@ PairingStatus pairing_status(const session::ConnectionState& state, std::int64_t
 // confirmed vector's sequence for the same device (0 when absent, never
 // negative).
 std::uint64_t pending_count(const std::map<Uuid, store::Frontier>& local, const store::KnowledgeVector& confirmed);
+
+// The contacts whose changes by `device` run past what any other device
+// confirmed having of that device's chain.
+UnsentEntries unsent_entries(store::Connection& connection, const Uuid& device);
 
 // "listener state unavailable" when the connection state is poisoned; the
 // first failing store read fails the whole snapshot.
@@ -191,6 +212,15 @@ constexpr auto json_record(json::type_t<DeviceStatus>) {
         "DeviceStatus", json::field("device", &DeviceStatus::device), json::optional("address", &DeviceStatus::address),
         json::field("internet_route", &DeviceStatus::internet_route), json::field("revoked", &DeviceStatus::revoked),
         json::field("hidden", &DeviceStatus::hidden), json::optional("sync", &DeviceStatus::sync));
+}
+constexpr auto json_record(json::type_t<UnsentContact>) {
+    return json::record<UnsentContact>("UnsentContact", json::field("id", &UnsentContact::id),
+                                       json::field("call", &UnsentContact::call),
+                                       json::field("start_utc", &UnsentContact::start_utc));
+}
+constexpr auto json_record(json::type_t<UnsentEntries>) {
+    return json::record<UnsentEntries>("UnsentEntries", json::field("count", &UnsentEntries::count),
+                                       json::field("contacts", &UnsentEntries::contacts));
 }
 constexpr auto json_record(json::type_t<StationZones>) {
     return json::record<StationZones>("StationZones", json::field("cq", &StationZones::cq),
@@ -232,11 +262,11 @@ constexpr auto json_record(json::type_t<Snapshot>) {
         json::optional("invite_address", &S::invite_address), json::optional("discovery", &S::discovery),
         json::optional("relay", &S::relay), json::field("relay_locked", &S::relay_locked),
         json::optional("network_error", &S::network_error),
-        json::optional("connection_diagnostic", &S::connection_diagnostic), json::field("operating", &S::operating),
-        json::optional("station_zones", &S::station_zones), json::field("presets", &S::presets),
-        json::field("preset_places", &S::preset_places), json::field("programs", &S::programs),
-        json::optional("active_activity", &S::active_activity), json::field("pairing", &S::pairing),
-        json::field("logbook", &S::logbook), json::field("listener", &S::listener),
+        json::optional("connection_diagnostic", &S::connection_diagnostic), json::optional("unsent", &S::unsent),
+        json::field("operating", &S::operating), json::optional("station_zones", &S::station_zones),
+        json::field("presets", &S::presets), json::field("preset_places", &S::preset_places),
+        json::field("programs", &S::programs), json::optional("active_activity", &S::active_activity),
+        json::field("pairing", &S::pairing), json::field("logbook", &S::logbook), json::field("listener", &S::listener),
         json::optional("lookup", &S::lookup), json::field("lookups", &S::lookups));
 }
 

@@ -4,9 +4,9 @@ import { useState } from 'react';
 
 import './devices.css';
 
-import { isDeviceRevoked, type Run } from '../../bridge';
+import { errorText, isDeviceRevoked, type Run } from '../../bridge';
 import type { DeviceEntry, Snapshot } from '../../bridge/snapshot';
-import { translate } from '../../i18n';
+import { formatNumber, plural, translate } from '../../i18n';
 import { DeviceNameEditor } from './DeviceNameEditor';
 import { PairingPanel } from './PairingPanel';
 import {
@@ -74,7 +74,8 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
     const name = row.device.name ?? '';
     const stored = row.address ?? '';
     const edited = addresses[id];
-    const failed = !self && !row.revoked && !replacement && syncFailed(row.sync);
+    // A disconnected computer retries nothing: its own callout says why.
+    const failed = !revoked && !self && !row.revoked && !replacement && syncFailed(row.sync);
     const retries = automatic && needsSync(row.sync) && (!!row.address || row.internet_route);
     return (
       <li key={id} className={`device-card${row.revoked ? ' revoked' : ''}`} aria-label={name}>
@@ -109,7 +110,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
             <p className="warning">
               {translate('Ostatnia próba połączenia nie powiodła się')}{' '}
               {retries ? translate('· ponowimy automatycznie') : translate('· użyj „Synchronizuj”')}
-              {row.sync?.error && <span className="device-error">{row.sync.error}</span>}
+              {row.sync?.error && <span className="device-error">{errorText(row.sync.error)}</span>}
             </p>
           )}
           <details open={unfolded.has(id)} onToggle={(e) => unfold(id, e.currentTarget.open)}>
@@ -231,9 +232,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
             {translate('Urządzenia:')} {peers.length + 1}
           </p>
           {revoked ? (
-            <p className="warning">
-              {translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}
-            </p>
+            <RevokedCallout unsent={data.unsent} />
           ) : (
             !automatic && (
               <p className="warning">{translate('Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.')}</p>
@@ -298,6 +297,40 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
           <PairingPanel data={data} busy={busy} run={run} />
         )}
       </aside>
+    </div>
+  );
+}
+
+// What a disconnected computer keeps to itself: the contacts whose latest
+// changes no other computer confirmed having. Nothing will send them now.
+function RevokedCallout({ unsent }: { unsent: Snapshot['unsent'] }) {
+  const count = unsent?.count ?? 0;
+  const shown = unsent?.contacts ?? [];
+  return (
+    <div className="warning revoked-callout" role="status">
+      <p>
+        {translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}
+      </p>
+      {count === 0 ? (
+        <p>{translate('Wszystko, co zapisano na tym komputerze, dotarło do innych komputerów.')}</p>
+      ) : (
+        <>
+          <p>
+            {translate('Nie dotarło do innych komputerów i nie zostanie już wysłane: {0}.', {
+              0: plural(count, 'łączność', 'łączności', 'łączności'),
+            })}{' '}
+            {translate('Żeby je zachować, wyeksportuj je do ADIF i zaimportuj na komputerze z dziennikiem.')}
+          </p>
+          <ul className="unsent-list" aria-label={translate('Łączności niewysłane')}>
+            {shown.map((c) => (
+              <li key={c.id}>
+                <strong>{c.call}</strong> · <span className="mono">{c.start_utc.replace('T', ' ').slice(0, 16)} UTC</span>
+              </li>
+            ))}
+          </ul>
+          {count > shown.length && <p className="hint">{translate('i {0} więcej', { 0: formatNumber(count - shown.length) })}</p>}
+        </>
+      )}
     </div>
   );
 }
