@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/text.hpp"
 #include "crypto/envelope.hpp"
 #include "logbooks/messages.hpp"
 #include "projection/rebuild.hpp"
@@ -71,7 +72,8 @@ std::vector<SignedGrant> enroll_peer(store::Store& store, const crypto::Device& 
                                   [](std::string_view t) { return json::from_text<SignedGrant>(t); });
 }
 
-void join_collection(store::Store& store, const store::Context& context, const std::vector<SignedGrant>& grants) {
+void join_collection(store::Store& store, const store::Context& context, const std::vector<SignedGrant>& grants,
+                     const std::optional<std::string>& logbook) {
     if (grants.empty() || grants.size() > kGrantSetLimit) throw Error("invalid grant set size");
     const auto own = store::check_secure_storage(store);
     // A context row that does not read is kept, not overwritten by whatever
@@ -96,6 +98,11 @@ void join_collection(store::Store& store, const store::Context& context, const s
     store::put_meta(store.connection, meta_key::context, context);
     for (const auto& grant : grants)
         store::write_section_record(store.connection, Table::grants, grant.body.device.id.to_string(), grant);
+    if (logbook) {
+        const std::string_view name = text::trim(*logbook);
+        if (!name.empty() && text::is_valid_utf8(name) && text::code_point_count(name) <= 64)
+            store::put_meta(store.connection, meta_key::logbook_name, std::string(name));
+    }
     tx.commit();
 }
 

@@ -109,7 +109,7 @@ void join_by_code(store::Store& store, const JoinerJob& job, const std::function
                                    [&](const auto& g) { return g.body.device.transport_key == session.peer_key; });
     if (host == grants.end()) throw Error(tr(messages::kNoHostPermission));
     const Uuid host_id = host->body.device.id;
-    logbooks::join_collection(store, paired->context, grants);
+    logbooks::join_collection(store, paired->context, grants, paired->logbook);
     sync::record_peer(store, store::Peer{host_id, job.address});
 }
 

@@ -10,6 +10,7 @@
 #include "pairing/code.hpp"
 #include "pairing/messages.hpp"
 #include "store/authorize.hpp"
+#include "store/settings.hpp"
 #include "sync/peers.hpp"
 #include "sync/session_messages.hpp"
 
@@ -41,7 +42,8 @@ void finish_enrolment(store::Store& store, network::NoiseSession& session, const
                       const std::optional<std::string>& address, std::vector<store::SignedGrant> grants) {
     record_joining_address(store, device, address);
     const store::Context context = store::require_context(store);
-    sync::write_message(session, sync::Message(sync::Paired{context, std::move(grants)}));
+    sync::write_message(session, sync::Message(sync::Paired{context, std::move(grants),
+                                                            store::logbook_display_name(store.connection)}));
 }
 
 }  // namespace

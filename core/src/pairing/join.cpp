@@ -51,7 +51,7 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
     if (std::none_of(paired->grants.begin(), paired->grants.end(),
                      [&](const auto& g) { return g.body.device == ticket.server; }))
         throw Error("missing server grant");
-    logbooks::join_collection(store, paired->context, paired->grants);
+    logbooks::join_collection(store, paired->context, paired->grants, paired->logbook);
     sync::record_peer(store, store::Peer{ticket.server.id, ticket.address});
 }
 

@@ -62,6 +62,8 @@ struct PairRequest {
 struct Paired {
     store::Context context;
     std::vector<store::SignedGrant> grants;
+    // The log's name, so that the joiner shows it before its first sync.
+    std::optional<std::string> logbook;
     bool operator==(const Paired&) const = default;
 };
 struct Sync {
@@ -127,7 +129,8 @@ constexpr auto json_record(json::type_t<PairRequest>) {
 }
 constexpr auto json_record(json::type_t<Paired>) {
     return json::struct_variant<Paired>("Message::Paired", json::field("context", &Paired::context),
-                                        json::field("grants", &Paired::grants));
+                                        json::field("grants", &Paired::grants),
+                                        json::optional("logbook", &Paired::logbook));
 }
 constexpr auto json_record(json::type_t<Sync>) {
     return json::struct_variant<Sync>("Message::Sync", json::field("protocol", &Sync::protocol),
