@@ -16,8 +16,8 @@ json::Value set_eqsl(Session& session, requests::SetEqsl&& request) {
 json::Value clear_eqsl(Session& session, requests::ClearEqsl&& request) {
     return then_snapshot(session, [&] { handlers::handle_clear_eqsl(session, request); });
 }
-json::Value eqsl_waiting(Session& session, requests::EqslWaiting&&) {
-    return json::to_value(handlers::handle_eqsl_waiting(session));
+json::Value eqsl_waiting(Session& session, requests::EqslWaiting&& request) {
+    return json::to_value(handlers::handle_eqsl_waiting(session, request));
 }
 json::Value eqsl_send(Session& session, requests::EqslSend&& request) {
     return json::to_value(handlers::handle_eqsl_send(session, request, eqsl::production_eqsl_service()));

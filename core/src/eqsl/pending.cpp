@@ -56,8 +56,8 @@ PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<s
     return out;
 }
 
-EqslWaiting eqsl_waiting(store::Store& store) {
-    const PendingContacts pending = eqsl_pending_contacts(store, std::nullopt);
+EqslWaiting eqsl_waiting(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
+    const PendingContacts pending = eqsl_pending_contacts(store, ids);
     return {pending.contacts.size(), pending.other_station};
 }
 

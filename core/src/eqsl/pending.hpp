@@ -48,6 +48,8 @@ constexpr auto json_record(json::type_t<EqslWaiting>) {
     return json::record<EqslWaiting>("EqslWaiting", json::field("waiting", &EqslWaiting::waiting),
                                      json::field("other_station", &EqslWaiting::other_station));
 }
-EqslWaiting eqsl_waiting(store::Store& store);
+// The contacts an eQSL send would take (`waiting`) and those it would leave
+// for want of an account for their station callsign; with ids, only those.
+EqslWaiting eqsl_waiting(store::Store& store, const std::optional<std::vector<Uuid>>& ids = std::nullopt);
 
 }  // namespace korvale::eqsl

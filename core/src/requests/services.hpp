@@ -71,8 +71,13 @@ constexpr auto json_record(json::type_t<ClearEqsl>) {
 
 // 7 eqsl_waiting
 struct EqslWaiting {
+    std::optional<ContactSelection> selection;
     bool operator==(const EqslWaiting&) const = default;
 };
+constexpr auto json_record(json::type_t<EqslWaiting>) {
+    return json::struct_variant<EqslWaiting>("Request::EqslWaiting",
+                                             json::defaulted("selection", &EqslWaiting::selection));
+}
 
 // 8 eqsl_send
 struct EqslSend {

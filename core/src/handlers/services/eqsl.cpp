@@ -31,9 +31,14 @@ void handle_clear_eqsl(session::Session& session, const requests::ClearEqsl& req
     eqsl::clear_eqsl(store, request.user);
 }
 
-eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session) {
+eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session, const requests::EqslWaiting& request) {
     store::Store store = session::open_joined_store(session);
-    return eqsl::eqsl_waiting(store);
+    std::optional<std::vector<Uuid>> ids;
+    if (request.selection) {
+        ids.emplace();
+        for (const auto& view : resolve_selection(session, store, *request.selection)) ids->push_back(view->id);
+    }
+    return eqsl::eqsl_waiting(store, ids);
 }
 
 confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, const requests::EqslSend& request,

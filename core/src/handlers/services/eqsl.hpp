@@ -16,7 +16,8 @@ namespace korvale::handlers {
 std::vector<confirmations::EqslAccountView> handle_eqsl_accounts(session::Session& session);
 void handle_set_eqsl(session::Session& session, const requests::SetEqsl& request);
 void handle_clear_eqsl(session::Session& session, const requests::ClearEqsl& request);
-eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session);
+// With a selection, only its contacts are counted.
+eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session, const requests::EqslWaiting& request);
 // With a selection, only its contacts ("no contacts selected" when it
 // gives none); without, every waiting contact.
 confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, const requests::EqslSend& request,

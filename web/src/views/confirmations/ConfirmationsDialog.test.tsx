@@ -257,23 +257,28 @@ describe('eQSL tab', () => {
     kinds.eqsl_waiting = () => ({ waiting: 9, other_station: 1 });
   });
 
-  it('sends the scope and lists what eQSL refused', async () => {
+  it('counts what the send would take of the scope, says why the rest stays, and lists what eQSL refused', async () => {
+    kinds.eqsl_waiting = (r) => (r.selection ? { waiting: 1, other_station: 1 } : { waiting: 9, other_station: 1 });
     kinds.eqsl_send = () => ({ added: 1, duplicates: 2, other_station: 0, rejected: [{ id: 'b', call: 'OK1XY', reason: 'Bad date' }] });
     open({ rows, scope: { selection: { ids: ['a', 'b'] }, count: 2 }, start: 'eqsl' });
     await screen.findByText('Konto eQSL: SP5ME · QTH Dom');
-    fireEvent.click(screen.getByRole('button', { name: 'Wyślij zaznaczone (2)' }));
+    expect(requestsSent(shell, 'eqsl_waiting').at(-1)).toMatchObject({ selection: { ids: ['a', 'b'] } });
+    await screen.findByText('Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: 1 łączność.');
+    fireEvent.click(await screen.findByRole('button', { name: 'Wyślij zaznaczone (1)' }));
     await screen.findByText('Do sprawdzenia (1)');
     expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'eqsl_send', selection: { ids: ['a', 'b'] } });
     expect(document.querySelector('.service-card p:not(.service-account)')?.textContent).toBe('Wysłano: 1 · eQSL już miał: 2');
     expect(screen.getByRole('region', { name: 'Odrzucone przez eQSL' }).textContent).toContain('OK1XY — Bad date');
   });
 
-  it('without an account offers neither action and shows the stored download', async () => {
+  it('without an account offers neither action, says why nothing is sent and shows the stored download', async () => {
     kinds.eqsl_accounts = () => [];
+    kinds.eqsl_waiting = () => ({ waiting: 0, other_station: 9 });
     kinds.review = () => ({ answer: { cards: 1, unpaired: [{ card_call: 'W1AW', start_utc: '2026-10-04T18:05:30Z', band: '20M', mode: 'CW' }] }, count: 1, at: Date.UTC(2026, 9, 4, 18, 5) / 1000 });
     open({ start: 'eqsl' });
     await screen.findByText('Nie ma jeszcze konta eQSL na tym komputerze.');
-    for (const name of ['Wyślij nowe (9)', 'Pobierz potwierdzenia']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
+    await screen.findByText('Czeka na wysłanie: 9 łączności, ale bez konta eQSL nic nie zostanie wysłane. Dodaj konto w Ustawieniach.');
+    for (const name of ['Wyślij nowe (0)', 'Pobierz potwierdzenia']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
     await screen.findByText('Z ostatniego pobrania, 2026-10-04 18:05 UTC.');
     expect(document.querySelector('.service-reviews summary')?.textContent).toBe('Do sprawdzenia (1)');
   });

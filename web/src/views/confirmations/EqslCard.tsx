@@ -3,11 +3,11 @@
 import { useState } from 'react';
 
 import { desktopRequest } from '../../bridge';
-import { formatNumber, translate } from '../../i18n';
+import type { ContactSelection } from '../../generated/records';
+import { formatNumber, plural, translate } from '../../i18n';
 import {
   accountLine,
   eqslReviewLines,
-  eqslToSend,
   otherStation,
   type EqslAccount,
   type EqslReceiveResult,
@@ -17,24 +17,32 @@ import { linesTotal } from './forms';
 import type { ServiceTabProps } from './props';
 import { DownloadLine, MatchProblemLists, ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview } from './ServiceCard';
 
-const load = () =>
-  Promise.all([desktopRequest({ command: 'eqsl_accounts' }), desktopRequest({ command: 'eqsl_waiting' })]).then(([list, count]) => ({
+// `key` is the selection's JSON, empty for the waiting contacts of the log.
+const load = (key: string) =>
+  Promise.all([
+    desktopRequest({ command: 'eqsl_accounts' }),
+    desktopRequest({ command: 'eqsl_waiting', ...(key ? { selection: JSON.parse(key) as ContactSelection } : {}) }),
+  ]).then(([list, count]) => ({
     accounts: Array.isArray(list) ? (list as unknown as EqslAccount[]) : [],
     waiting: (count as { waiting?: number } | null)?.waiting ?? 0,
+    other: (count as { other_station?: number } | null)?.other_station ?? 0,
   }));
 
 export function EqslCard(props: ServiceTabProps) {
   const { working, error, setError, version, act } = useCardAction();
-  const { data, loaded } = useCardData(load, '', version, setError);
+  const selection = props.scope?.selection;
+  const { data, loaded } = useCardData(load, selection ? JSON.stringify(selection) : '', version, setError);
   const accounts = data?.accounts ?? [];
   const [sent, setSent] = useState<EqslUploadResult | null>(null);
   const [received, setReceived] = useState<EqslReceiveResult | null>(null);
   const stored = useStoredReview('eqsl', version);
 
   const hasAccount = accounts.length > 0;
-  const count = eqslToSend(props.scope?.count, data?.waiting ?? 0);
+  // What a send would take: the scope's (or the log's) contacts under an
+  // account's callsign, never the scope's size.
+  const count = data?.waiting ?? 0;
+  const left = data?.other ?? 0;
   const busy = working !== null;
-  const selection = props.scope?.selection;
   const run = props.run;
 
   const send = () =>
@@ -67,6 +75,20 @@ export function EqslCard(props: ServiceTabProps) {
       hasAccount={hasAccount}
       account={translate('Konto eQSL: {0}', { 0: accountLine(accounts) })}
       onSettings={props.onSettings}
+      note={
+        loaded &&
+        left > 0 && (
+          <p className="hint">
+            {hasAccount
+              ? translate('Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: {0}.', {
+                  0: plural(left, 'łączność', 'łączności', 'łączności'),
+                })
+              : translate('Czeka na wysłanie: {0}, ale bez konta eQSL nic nie zostanie wysłane. Dodaj konto w Ustawieniach.', {
+                  0: plural(left, 'łączność', 'łączności', 'łączności'),
+                })}
+          </p>
+        )
+      }
       actions={
         <>
           <button type="button" className="primary" disabled={busy || !hasAccount || count === 0} onClick={() => void send()}>

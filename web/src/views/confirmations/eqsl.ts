@@ -47,7 +47,6 @@ export const otherStation = (result: EqslUploadResult): number =>
   Array.isArray(result.other_station) ? result.other_station.length : (result.other_station ?? 0);
 
 // With a scope the tab sends what was chosen, else what waits.
-export const eqslToSend = (scopeCount: number | undefined, waiting: number): number => scopeCount ?? waiting;
 
 export type EqslReviewLines = {
   refused: string[];

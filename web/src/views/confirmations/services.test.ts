@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { inPolish } from '../shared/fixtures';
-import { accountLine, eqslReviewLines, eqslToSend, otherStation } from './eqsl';
+import { accountLine, eqslReviewLines, otherStation } from './eqsl';
 import { linesTotal } from './forms';
 import { callsToChoose, chosenLocations, hasTqsl, initialChoices, lotwReviewLines, sendLine, waitingToSend, type LotwSendingView } from './lotw';
 
@@ -85,12 +85,6 @@ describe('eQSL tab', () => {
         { user: 'SP5ME/P', nickname: 'Park' },
       ]),
     ).toBe('SP5ME, SP5ME/P · QTH Park'));
-
-  it.each([
-    [undefined, 9, 9],
-    [250, 9, 250],
-    [0, 9, 0],
-  ])('scope count %s with %d waiting sends %d', (scope, waiting, n) => expect(eqslToSend(scope, waiting)).toBe(n));
 
   it('counts the contacts set aside for another callsign, as a number or a list', () => {
     expect(otherStation({ added: 1, duplicates: 0, rejected: [], other_station: 4 })).toBe(4);
