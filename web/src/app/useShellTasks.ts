@@ -104,10 +104,11 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     })();
   }, [snapshot, busy, syncing, revoked, runOperation]);
 
-  // Update check: at the first snapshot, then hourly.
-  const haveSnapshot = snapshot !== null;
+  // Update check: once this computer has a logbook (before set-up the back
+  // end has no store to keep the check's state in), then hourly.
+  const haveLogbook = !!snapshot?.device;
   useEffect(() => {
-    if (!haveSnapshot) return;
+    if (!haveLogbook) return;
     const check = () =>
       desktopRequest({ command: 'check_update' }).then(
         (s) => setUpdateStatus(s),
@@ -116,7 +117,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     void check();
     const timer = setInterval(check, UPDATE_CHECK_MS);
     return () => clearInterval(timer);
-  }, [haveSnapshot]);
+  }, [haveLogbook]);
 
   // The settings' switch and button: both answer the new state.
   const setUpdateCheck = useCallback(

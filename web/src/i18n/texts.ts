@@ -1088,6 +1088,17 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Odbieranie wyłączone': 'Receiving off',
   'Moje urządzenia': 'My devices',
   'Urządzenia:': 'Devices:',
+  'Wszystko, co zapisano na tym komputerze, dotarło do innych komputerów.': 'Everything saved on this computer reached the other computers.',
+  'Nie dotarło do innych komputerów i nie zostanie już wysłane: {0}.': 'Never reached the other computers and will not be sent: {0}.',
+  'Żeby je zachować, wyeksportuj je do ADIF i zaimportuj na komputerze z dziennikiem.': 'To keep them, export them to ADIF and import them on a computer that keeps the log.',
+  'Łączności niewysłane': 'Unsent contacts',
+  'i {0} więcej': 'and {0} more',
+  'Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: {0}.': 'Not sent, for want of an eQSL account for their station callsign: {0}.',
+  'Czeka na wysłanie: {0}, ale bez konta eQSL nic nie zostanie wysłane. Dodaj konto w Ustawieniach.': 'Waiting to be sent: {0}, but without an eQSL account nothing can be sent. Add the account in Settings.',
+  'Szczegółowa mapa z internetu nie odpowiada. Widać wbudowany podkład; łączności, kwadraty i wybór działają dalej.':
+    'The detailed map from the internet could not be reached. The built-in map is shown; contacts, squares and selection still work.',
+  'Biblioteka programów na {0} nie odpowiada ({1}). Program dodasz z pliku poniżej, a zainstalowane działają dalej.':
+    'The program library at {0} could not be reached ({1}). You can still add a program from a file below, and the installed ones keep working.',
   'Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.': 'This computer is disconnected from the log. The saved history remains available. Rejoining needs a new profile.',
   'Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.': 'Automatic sending is off. Use “Synchronise” to send and fetch changes.',
   'Dziennik gotowy do wymiany': 'Log ready to exchange',

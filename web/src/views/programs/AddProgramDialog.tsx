@@ -25,6 +25,8 @@ export interface AddProgramDialogProps {
   busy: boolean;
   programs: readonly InstalledProgram[];
   published: PublishedList;
+  // Why the published list could not be read, or empty.
+  publishedError?: string;
   error: string;
   onAddPublished: (file: string) => Promise<InstalledProgram>;
   onError: (text: string) => void;
@@ -165,6 +167,14 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
       {props.error && (
         <p className="callout bad" role="alert">
           {props.error}
+        </p>
+      )}
+      {!hasPublished && props.publishedError && (
+        <p className="callout warn" role="status">
+          {translate('Biblioteka programów na {0} nie odpowiada ({1}). Program dodasz z pliku poniżej, a zainstalowane działają dalej.', {
+            0: DOWNLOAD_SITE,
+            1: props.publishedError,
+          })}
         </p>
       )}
       {hasPublished && (

@@ -250,6 +250,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
           busy={busy}
           programs={programs}
           published={published}
+          publishedError={library.publishedError}
           error={library.error}
           onAddPublished={addPublished}
           onError={library.setError}

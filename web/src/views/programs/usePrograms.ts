@@ -12,6 +12,8 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
   const [list, setList] = useState<InstalledProgram[] | null>(null);
   const [error, setError] = useState('');
   const [published, setPublished] = useState<PublishedList>(EMPTY_PUBLISHED);
+  // Why the library could not be read when the operator asked for it.
+  const [publishedError, setPublishedError] = useState('');
   const [evaluating, setEvaluating] = useState<string | null>(null);
   const [evaluationError, setEvaluationError] = useState<{ key: string; text: string } | null>(null);
   const [round, setRound] = useState(0);
@@ -46,9 +48,13 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
           const answer = reply as Partial<PublishedList> | null;
           const next = { programs: answer?.programs ?? [], catalogs: answer?.catalogs ?? [] };
           if (!background || next.programs.length > 0 || next.catalogs.length > 0) setPublished(next);
+          if (!background) setPublishedError('');
         },
-        // The published list is an offer; without it the library still works.
-        () => {},
+        // The published list is an offer; without it the library still
+        // works. A read the operator asked for says why it is missing.
+        (e) => {
+          if (!background) setPublishedError(errorText(e));
+        },
       ),
     [],
   );
@@ -87,5 +93,17 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, stale: true } : p)));
   }, []);
 
-  return { list, setList, error, setError, published, setPublished, readPublished, evaluating, evaluationError, markStale };
+  return {
+    list,
+    setList,
+    error,
+    setError,
+    published,
+    setPublished,
+    publishedError,
+    readPublished,
+    evaluating,
+    evaluationError,
+    markStale,
+  };
 }

@@ -11,8 +11,10 @@ type BackupState = ReplyOf<'backup'>;
 
 type Checked = Record<string, { text: string; warning: boolean }>;
 
-export function BackupSettings(props: { collection: string; busy: boolean; run: Run }) {
-  const { run } = props;
+// `kitsSaved` counts the recovery kits saved on this screen: each one is
+// read again, so a row no longer asks for a kit that now exists.
+export function BackupSettings(props: { collection: string; busy: boolean; run: Run; kitsSaved?: number }) {
+  const { run, kitsSaved } = props;
   const [state, setState] = useState<BackupState | null>(null);
   const [error, setError] = useState('');
   const [checked, setChecked] = useState<Checked>({});
@@ -27,7 +29,7 @@ export function BackupSettings(props: { collection: string; busy: boolean; run: 
     return () => {
       gone = true;
     };
-  }, [run]);
+  }, [run, kitsSaved]);
 
   const change = (request: { command: 'set_backup_folder'; folder: string | null } | { command: 'back_up_now' }, kind: 'change' | 'now') => {
     setError('');

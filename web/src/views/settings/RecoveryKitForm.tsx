@@ -6,7 +6,7 @@ import { errorText, saveRecoveryKit, type RecoveryKitSaved } from '../../bridge'
 import { translate } from '../../i18n';
 import { fileNameOf, kitPassphraseReady } from '../shared/recovery';
 
-export function RecoveryKitForm(props: { busy: boolean }) {
+export function RecoveryKitForm(props: { busy: boolean; onSaved?: () => void }) {
   const [passphrase, setPassphrase] = useState('');
   const [repeat, setRepeat] = useState('');
   const [saved, setSaved] = useState<RecoveryKitSaved | null>(null);
@@ -24,6 +24,7 @@ export function RecoveryKitForm(props: { busy: boolean }) {
         setSaved(reply);
         setPassphrase('');
         setRepeat('');
+        props.onSaved?.();
       },
       (err) => setError(errorText(err)),
     );

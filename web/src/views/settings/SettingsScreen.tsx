@@ -2,7 +2,7 @@
 // index beside it that follows the scrolling. The sections of other screens'
 // folders (the callsign directories, the station control, the relay) come in
 // as ready bodies; the rest are this folder's.
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 
 import './settings.css';
 
@@ -54,6 +54,8 @@ export function SettingsScreen(props: SettingsScreenProps) {
     station: props.station,
   });
 
+  // A kit saved here changes what the backup rows say about it.
+  const [kitsSaved, setKitsSaved] = useState(0);
   const service = { data, busy: busy || props.disconnected, run };
   const body = (id: string): ReactNode => {
     switch (id) {
@@ -69,7 +71,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
         return <NetworkSettings data={data} busy={busy || props.syncing} run={run} relay={props.relay} />;
       case 'settings-recovery':
         return data.can_invite ? (
-          <RecoveryKitForm busy={busy} />
+          <RecoveryKitForm busy={busy} onSaved={() => setKitsSaved((n) => n + 1)} />
         ) : (
           <p className="hint">
             {translate('Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.')}
@@ -84,7 +86,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
       case 'settings-updates':
         return <UpdateSettings update={props.update} setUpdateCheck={props.setUpdateCheck} checkNow={props.checkNow} />;
       case 'settings-backup':
-        return collection && <BackupSettings collection={collection} busy={busy} run={run} />;
+        return collection && <BackupSettings collection={collection} busy={busy} run={run} kitsSaved={kitsSaved} />;
       case 'settings-data':
         return (
           <>

@@ -71,6 +71,7 @@ export default function LogMap(props: LogMapProps) {
   const mapRef = useRef<MapLibreMap | null>(null);
   const [online] = useState(readMapOnline);
   const [detailShown, setDetailShown] = useState(online);
+  const [detailFailed, setDetailFailed] = useState(false);
   const [noWebgl, setNoWebgl] = useState(false);
   const [loaded, setLoaded] = useState(false);
   // What the map last finished drawing: busy until it shows what it is given now.
@@ -90,7 +91,11 @@ export default function LogMap(props: LogMapProps) {
       return;
     }
     mapRef.current = map;
-    if (online) keepBuiltIn(map, () => setDetailShown(false));
+    if (online)
+      keepBuiltIn(map, () => {
+        setDetailShown(false);
+        setDetailFailed(true);
+      });
 
     let popup: Popup | null = null;
     for (const id of ['squares', 'stations']) {
@@ -303,6 +308,11 @@ export default function LogMap(props: LogMapProps) {
         <span className="hint">
           {detailShown ? translate('Podkład: Natural Earth, szczegóły z internetu: © współtwórcy OpenStreetMap.') : translate('Podkład: Natural Earth.')}
         </span>
+        {detailFailed && (
+          <span className="hint map-detail-failed" role="status">
+            {translate('Szczegółowa mapa z internetu nie odpowiada. Widać wbudowany podkład; łączności, kwadraty i wybór działają dalej.')}
+          </span>
+        )}
       </div>
       {props.children}
     </div>
