@@ -6,9 +6,12 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/messages.hpp"
+#include "http/service_failure.hpp"
 #include "shell/basemap.hpp"
 #include "support.hpp"
 #include "support/fake_https.hpp"
@@ -152,16 +155,26 @@ TEST(BasemapProxy, ARangeLongerThanAskedForIsRefused) {
     EXPECT_EQ(fetch_map_part(exact, MapRange{0, 1024}, "https://maps.example").size(), 1024u);
 }
 
-TEST(BasemapProxy, ATransportFailureAnswersTheClientsText) {
+// The page reads that the map service could not be reached, in its
+// language; the client's own text stays beneath it for the log.
+TEST(BasemapProxy, ATransportFailureIsAServiceFailureOverTheClientsText) {
     TestAuthority ca;
     const auto client = http::curl_client_trusting(ca.ca_file());
     const std::string server = "https://127.0.0.1:" + std::to_string(testing_support::closed_port());
-    try {
-        fetch_map_part(client, MapRange{0, 16}, server);
-        FAIL() << "a closed port answered";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Couldn't connect to server");
+    for (const auto& [language, text] : {std::pair{std::uint8_t{1}, "the service could not be reached"},
+                                         std::pair{std::uint8_t{0}, "nie udało się połączyć z usługą"}}) {
+        set_message_language(language);
+        try {
+            fetch_map_part(client, MapRange{0, 16}, server);
+            ADD_FAILURE() << "a closed port answered";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), text);
+            EXPECT_TRUE(e.marked(http::kServiceFailure));
+            ASSERT_NE(e.cause(), nullptr);
+            EXPECT_EQ(e.cause()->message(), "Couldn't connect to server");
+        }
     }
+    set_message_language(0);
 }
 
 TEST(BasemapCommand, AnswersRawBytesFromTheDownloadServer) {

@@ -8,29 +8,15 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "base/threads.hpp"
+#include "http/service_failure.hpp"
 #include "lookup/web_fetcher.hpp"
 
 namespace korvale::lookup {
-
-const ErrorMark kServiceFailure{"service failure"};
 
 namespace {
 
 constexpr Message kServiceAnswered{"usługa odpowiedziała {}", "the service answered {}"};
 constexpr Message kResponseTooLarge{"odpowiedź usługi przekracza {} MiB", "the service response exceeds {} MiB"};
-constexpr Message kServiceUnreachable{"nie udało się połączyć z usługą", "the service could not be reached"};
-constexpr Message kServiceTimedOut{"usługa nie odpowiedziała w czasie", "the service did not answer in time"};
-constexpr Message kServiceBrokeOff{"odpowiedź usługi się urwała", "the service's answer broke off"};
-
-// The HTTP client's own description stays in the chain for the log; the
-// operator reads what happened to the service, in the interface language.
-Error service_failure(const http::Failure& failure) {
-    const Message& what = failure.timed_out                          ? kServiceTimedOut
-                          : failure.stage == http::Stage::exchanging ? kServiceBrokeOff
-                                                                     : kServiceUnreachable;
-    return Error(tr(what), Error(failure.description), kServiceFailure);
-}
-
 struct Fetched {
     std::string body;
     std::optional<std::string> content_type;
@@ -41,13 +27,13 @@ Fetched fetch(const http::Client& client, const FetchRequest& request) {
     r.url = request.url;
     r.total_limit = request.time_limit;
     auto read = http::read_all(client, r, request.size_limit);
-    if (!read) throw service_failure(read.error());
+    if (!read) throw http::service_failure(read.error());
     const auto& head = read->response.head;
     // The status comes first: an error page is refused for what it is, whatever its size.
     if (head.status < 200 || head.status > 299) throw Error(format(kServiceAnswered, http::status_text(head.status)));
     if (read->problem == http::ReadProblem::too_large)
         throw Error(format(kResponseTooLarge, request.size_limit / (1024 * 1024)));
-    if (read->body_failure) throw service_failure(*read->body_failure);
+    if (read->body_failure) throw http::service_failure(*read->body_failure);
     Fetched out;
     if (auto type = head.header("Content-Type")) out.content_type = std::string(*type);
     out.body = std::move(read->response.body);

@@ -5,19 +5,16 @@
 // Found", "the service response exceeds 2 MiB", or, for a transport
 // failure, "the service could not be reached" (or did not answer in time,
 // or broke off) over the client's own description. Never the address: it
-// may carry a password in its query. Transport failures carry
-// kServiceFailure.
+// may carry a password in its query. Transport failures are
+// http::service_failure.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "base/bytes.hpp"
-#include "base/error.hpp"
 #include "http/client.hpp"
 
 namespace korvale::lookup {
-
-extern const ErrorMark kServiceFailure;
 
 inline constexpr std::chrono::milliseconds kFetchTimeLimit{8000};
 inline constexpr std::uint64_t kFetchSizeLimit = 2 * 1024 * 1024;

@@ -168,7 +168,7 @@ TEST(PrepareExport, Refusals) {
         {[&] { prepare(one, "by-station", twice); }, "invalid QSO selection", "nieprawidłowy wybór łączności"},
         {[&] { prepare(one, "by-station", bad_time); }, "rule dates must be UTC"},
         {[&] { prepare(many); }, "export input exceeds 10000 records",
-         "eksport obejmuje ponad 10000 łączności; zawęź zakres"},
+         "dziennik ma ponad 10000 łączności — więcej paczka eksportowa nie przyjmie"},
         {[&] { prepare(one, "BY-STATION"); }, "export recipe not found", "nie znaleziono przepisu eksportu"},
         {[&] {
              prepare({one[0], one[0]});

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/messages.hpp"
+#include "http/service_failure.hpp"
 #include "lookup/web_fetch.hpp"
 #include "lookup/web_fetcher.hpp"
 #include "support/error_of.hpp"
@@ -13,6 +14,7 @@ namespace korvale::lookup {
 namespace {
 
 using testing_support::error_of;
+using testing_support::full_error_of;
 using namespace std::chrono_literals;
 
 // A client that answers from a script and keeps the requests it was given.
@@ -155,8 +157,26 @@ TEST(WebFetch, StatusSizeAndTransportFailures) {
          "odpowiedź usługi przekracza 0 MiB",
          3},
         {"exactly the limit", 200, {}, {"12345", "67890"}, none, none, 10, "no error", "no error", 2},
-        {"no answer", 200, {}, {}, timeout, none, 100, "Timeout was reached", "Timeout was reached", 0},
-        {"body broke off", 200, {}, {"12"}, none, timeout, 100, "Timeout was reached", "Timeout was reached", 1},
+        {"no answer",
+         200,
+         {},
+         {},
+         timeout,
+         none,
+         100,
+         "the service did not answer in time",
+         "usługa nie odpowiedziała w czasie",
+         0},
+        {"body broke off",
+         200,
+         {},
+         {"12"},
+         none,
+         timeout,
+         100,
+         "the service did not answer in time",
+         "usługa nie odpowiedziała w czasie",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +234,7 @@ TEST(WebFetch, ExchangeOverHttps) {
         Route route;
         std::string url;  // empty: the route's own path on the server
         std::string text;
-        std::string error;
+        std::string error;  // the whole chain: a transport failure keeps the client's text under its own
     };
     const Case cases[] = {
         {"2xx", Route{.status = 203, .body = "<ok/>"}, "", "<ok/>", "no error"},
@@ -245,13 +265,16 @@ TEST(WebFetch, ExchangeOverHttps) {
         {"declared over the limit, refused before the body", Route{.body_size = 3u << 20, .stall_after = 0}, "", "",
          "the service response exceeds 2 MiB"},
         {"truncated body", Route{.body = "<a>0123456789</a>", .truncate_after = 5}, "", "",
-         "Transferred a partial file"},
-        {"stalled body", Route{.body = "<a>0123456789</a>", .stall_after = 5}, "", "", "Timeout was reached"},
-        {"stalled head", Route{.hold_head = std::chrono::minutes(1)}, "", "", "Timeout was reached"},
+         "the service's answer broke off: Transferred a partial file"},
+        {"stalled body", Route{.body = "<a>0123456789</a>", .stall_after = 5}, "", "",
+         "the service did not answer in time: Timeout was reached"},
+        {"stalled head", Route{.hold_head = std::chrono::minutes(1)}, "", "",
+         "the service did not answer in time: Timeout was reached"},
         {"http refused", Route{}, "http://127.0.0.1:" + std::to_string(server.port()) + "/x", "",
-         "Unsupported protocol"},
-        {"closed port", Route{}, closed, "", "Couldn't connect to server"},
-        {"another authority", Route{}, stranger.url("/x"), "", "SSL peer certificate or SSH remote key was not OK"},
+         "the service could not be reached: Unsupported protocol"},
+        {"closed port", Route{}, closed, "", "the service could not be reached: Couldn't connect to server"},
+        {"another authority", Route{}, stranger.url("/x"), "",
+         "the service could not be reached: SSL peer certificate or SSH remote key was not OK"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -262,9 +285,14 @@ TEST(WebFetch, ExchangeOverHttps) {
         std::string text;
         // Only a stalled answer waits out its limit, and its text is the same at either stage.
         const auto limit = c.route.hold_head || (c.route.stall_after && *c.route.stall_after > 0) ? 300ms : 10000ms;
-        const auto error = error_of([&] {
+        std::string error = "no error";
+        try {
             text = fetch_lookup_xml_blocking(client, {c.url.empty() ? server.url(path) : c.url, limit});
-        });
+        } catch (const Error& e) {
+            error = e.full_text();
+            // Only what happened on the way is a failure of the service itself.
+            EXPECT_EQ(e.marked(http::kServiceFailure), e.cause() != nullptr);
+        }
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(text, c.text);
         const auto requests = server.requests();
@@ -285,9 +313,14 @@ TEST(WebFetch, FailureTextNeverHoldsTheAddress) {
     const auto client = http::curl_client_trusting(ca.ca_file());
     const std::string url =
         "https://127.0.0.1:" + std::to_string(testing_support::closed_port()) + "/xml?username=sp9xyz&password=s3cret";
-    const auto error = error_of([&] { web_fetcher(client)->fetch_text_within(url, 1s); });
-    EXPECT_EQ(error, "Couldn't connect to server");
+    const auto fetch = [&] { web_fetcher(client)->fetch_text_within(url, 1s); };
+    const auto error = full_error_of(fetch);
+    EXPECT_EQ(error, "the service could not be reached: Couldn't connect to server");
     EXPECT_EQ(error.find("s3cret"), std::string::npos);
+    // The operator reads it in the interface language.
+    set_message_language(0);
+    EXPECT_EQ(error_of(fetch), "nie udało się połączyć z usługą");
+    set_message_language(1);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "base/encoding.hpp"
+#include "base/error.hpp"
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/loopback_transport.hpp"
@@ -310,7 +312,7 @@ TEST(P2pFraming, ARefusalThatBeatTheHelloIsStillRead) {
         if (refused)
             EXPECT_EQ(error, "refused by the peer");
         else
-            EXPECT_NE(error.find("Broken pipe"), std::string::npos) << error;
+            EXPECT_NE(error.find(os_error(EPIPE).message()), std::string::npos) << error;
     }
 }
 

@@ -135,7 +135,7 @@ TEST(RequestEnvelope, EveryKindReadsUnderItsNameAndNumber) {
         const std::string text = outcome("{\"command\":\"" + name + "\",\"\\u0001\":0}");
         EXPECT_TRUE(text == "ok" || text.starts_with("unknown field `\x01`, expected ")) << text;
     }
-    EXPECT_EQ(units, 30u);
+    EXPECT_EQ(units, 29u);
 }
 
 // The shell's save commands compose their requests as values; the members

@@ -75,7 +75,7 @@ TEST(Heard, AFailedSourceIsListedAndTheOtherStillArrives) {
         {"server error", {500, "oops", {}}, "the service answered 500 Internal Server Error"},
         {"HTML error page", {200, "<html><h1>Maintenance</h1></html>", {}}, "WWFF"},
         {"truncated JSON", {200, R"([{"activator":"SP9XYZ","frequency_khz":)", {}}, "WWFF"},
-        {"no answer in time", {200, "", timeout}, "Timeout was reached"},
+        {"no answer in time", {200, "", timeout}, "the service did not answer in time"},
         {"too large", {200, std::string(2 * 1024 * 1024 + 1, ' '), {}}, "the service response exceeds 2 MiB"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "base/error.hpp"
 #include "base/integer.hpp"
+#include "http/service_failure.hpp"
 
 namespace korvale::shell {
 
@@ -62,14 +63,14 @@ std::string fetch_map_part(const http::Client& client, const requests::MapPart& 
     const std::uint64_t cap = where.range ? where.range->second - where.range->first + 1 : kMapGlyphsMax;
 
     auto read = http::read_all(client, request, cap);
-    if (!read) throw Error(read.error().description);
+    if (!read) throw http::service_failure(read.error());
     // The status is judged first: a 200 to a range request is the whole
     // archive, and an error page is never the piece.
     const int status = read->response.head.status;
     if (where.range ? status != 206 : status < 200 || status > 299)
         throw Error(fmt::format("map server answered {}", http::status_text(status)));
     if (read->problem == http::ReadProblem::too_large) throw Error("map answer too large");
-    if (read->body_failure) throw Error(read->body_failure->description);
+    if (read->body_failure) throw http::service_failure(*read->body_failure);
     return std::move(read->response.body);
 }
 

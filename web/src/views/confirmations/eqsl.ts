@@ -46,8 +46,6 @@ export function accountLine(accounts: readonly EqslAccount[]): string {
 export const otherStation = (result: EqslUploadResult): number =>
   Array.isArray(result.other_station) ? result.other_station.length : (result.other_station ?? 0);
 
-// With a scope the tab sends what was chosen, else what waits.
-
 export type EqslReviewLines = {
   refused: string[];
   ambiguous: string[];
