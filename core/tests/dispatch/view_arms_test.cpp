@@ -20,7 +20,7 @@ using ViewArms = testing::SessionTest;
 TEST_F(ViewArms, SnapshotAnswersEveryMemberAndNotifiesNoOne) {
     const json::Value v = run_request(session(), Snapshot{});
     ASSERT_TRUE(v.is_object());
-    EXPECT_EQ(v.size(), 31u);
+    EXPECT_EQ(v.size(), 32u);
     EXPECT_EQ(v.members().front().key, "active_activity");
     EXPECT_EQ(v.members().back().key, "wsjtx");
     EXPECT_EQ(changes(), 0);

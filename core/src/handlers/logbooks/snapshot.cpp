@@ -331,22 +331,30 @@ UnsentEntries unsent_entries(store::Connection& connection, const Uuid& device) 
             reached = std::max(reached, seen->second.sequence);
     }
     const std::string id = device.to_string();
+    // From the events themselves: once this device is revoked, the log's
+    // views no longer show what it wrote past the revocation. Per contact,
+    // the latest change of this device's that no one confirmed; a contact
+    // whose latest such change removed it is not listed.
     constexpr std::string_view kUnsent =
-        " FROM views WHERE id IN (SELECT entity_id FROM nodes WHERE device_id = ?1 AND sequence > ?2)"
-        " AND json_extract(json, '$.variants[0].change.qso.call') IS NOT NULL";
-    const auto statement = [&](const std::string& head, std::string_view tail) {
-        store::Statement s(connection, head + std::string(kUnsent) + std::string(tail));
+        "WITH latest AS (SELECT entity_id, MAX(sequence) AS sequence FROM nodes"
+        " WHERE device_id = ?1 AND sequence > ?2 AND stub = 0 AND kind != 'confirm' GROUP BY entity_id),"
+        " unsent AS (SELECT n.entity_id AS id, json_extract(e.json, '$.body.payload.qso.call') AS call,"
+        " json_extract(e.json, '$.body.payload.qso.start_utc') AS start_utc"
+        " FROM latest JOIN nodes n ON n.device_id = ?1 AND n.sequence = latest.sequence"
+        " JOIN events e ON e.id = n.digest"
+        " WHERE json_extract(e.json, '$.body.payload.kind') IN ('put', 'restore')"
+        " AND json_extract(e.json, '$.body.payload.qso.call') IS NOT NULL) ";
+    const auto statement = [&](std::string_view tail) {
+        store::Statement s(connection, std::string(kUnsent) + std::string(tail));
         s.bind(1, std::string_view(id));
         s.bind(2, static_cast<std::int64_t>(reached));
         return s;
     };
     UnsentEntries out;
-    store::Statement count = statement("SELECT COUNT(*)", "");
+    store::Statement count = statement("SELECT COUNT(*) FROM unsent");
     if (count.step()) out.count = count.count(0);
-    store::Statement list = statement(
-        "SELECT id, json_extract(json, '$.variants[0].change.qso.call'), "
-        "json_extract(json, '$.variants[0].change.qso.start_utc')",
-        " ORDER BY 3, 1 LIMIT " + std::to_string(kUnsentShown));
+    store::Statement list = statement("SELECT id, call, start_utc FROM unsent ORDER BY start_utc, id LIMIT " +
+                                      std::to_string(kUnsentShown));
     while (list.step())
         if (const auto contact = parse_uuid(list.text(0)))
             out.contacts.push_back(UnsentContact{*contact, list.text(1), list.optional_text(2).value_or("")});

@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/services/reviews.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "json/json.hpp"
+#include "logbooks/apply.hpp"
 #include "logbooks/lookup_accounts.hpp"
+#include "logbooks/membership.hpp"
+#include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "projection/chain_heads.hpp"
@@ -23,6 +29,8 @@
 #include "store/settings.hpp"
 #include "store/support/logbook.hpp"
 #include "support/error_of.hpp"
+#include "sync/support/member_pair.hpp"
+#include "sync/support/memory_round.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -32,13 +40,13 @@ using testing_support::error_of;
 
 // The members in the order the reply encoding declares them.
 const std::vector<std::string> kDeclared = {
-    "sync_preferences", "wsjtx",         "rig",          "rotor",         "data_path",
-    "device",           "collection",    "fingerprint",  "can_invite",    "backup_warning",
-    "counts",           "devices",       "lan_address",  "p2p_address",   "invite_address",
-    "discovery",        "relay",         "relay_locked", "network_error", "connection_diagnostic",
-    "operating",        "station_zones", "presets",      "preset_places", "programs",
-    "active_activity",  "pairing",       "logbook",      "listener",      "lookup",
-    "lookups"};
+    "sync_preferences", "wsjtx",           "rig",           "rotor",         "data_path",
+    "device",           "collection",      "fingerprint",   "can_invite",    "backup_warning",
+    "counts",           "devices",         "lan_address",   "p2p_address",   "invite_address",
+    "discovery",        "relay",           "relay_locked",  "network_error", "connection_diagnostic",
+    "unsent",           "operating",       "station_zones", "presets",       "preset_places",
+    "programs",         "active_activity", "pairing",       "logbook",       "listener",
+    "lookup",           "lookups"};
 
 std::vector<std::string> keys_of(const json::Value& object) {
     std::vector<std::string> out;
@@ -95,9 +103,9 @@ TEST_F(SnapshotTest, AFolderWithoutADatabaseAnswersTheDefaults) {
               R"({"addresses":[],"asking":null,"attempts_remaining":5,"code":null,"failed":null,)"
               R"("open_seconds":null,"pending":null})");
     EXPECT_EQ(compact(member(v, "counts")), R"({"active":0,"conflicts":0,"review":0,"trash":0})");
-    for (const char* null_member :
-         {"device", "collection", "fingerprint", "backup_warning", "lan_address", "p2p_address", "invite_address",
-          "discovery", "relay", "network_error", "connection_diagnostic", "station_zones", "active_activity", "lookup"})
+    for (const char* null_member : {"device", "collection", "fingerprint", "backup_warning", "lan_address",
+                                    "p2p_address", "invite_address", "discovery", "relay", "network_error",
+                                    "connection_diagnostic", "unsent", "station_zones", "active_activity", "lookup"})
         EXPECT_TRUE(member(v, null_member).is_null()) << null_member;
     for (const char* empty_list : {"devices", "presets", "programs", "lookups"})
         EXPECT_EQ(compact(member(v, empty_list)), "[]") << empty_list;
@@ -123,6 +131,71 @@ TEST_F(SnapshotTest, ANewLogbookShowsItsDeviceAndCollection) {
     EXPECT_EQ(s.counts, LogCounts{});
     EXPECT_EQ(s.sync_preferences, (requests::SyncPreferences{.version = 1}));
     EXPECT_EQ(s.data_path, folder());
+}
+
+// A disconnected device lists its contacts whose latest change the other
+// device never confirmed having: new ones and an edit after the last sync,
+// oldest first, the first 50 of them with the count of all; what reached
+// the other device is not listed, and a device still in the log lists
+// nothing.
+TEST(UnsentEntries, ARevokedDeviceListsWhatNeverReachedTheOthers) {
+    store::testing::TempFolder dir;
+    store::testing::MemoryIdentities identities;
+    const auto a_folder = dir.path() / "a";
+    const auto b_folder = dir.path() / "b";
+    const Uuid b_device = sync::testing::found_member_pair(a_folder, b_folder, identities.store);
+    const auto qso = [](std::string call, int minute) {
+        model::Qso q = store::testing::sample_qso();
+        q.call = std::move(call);
+        q.start_utc = fmt::format("2024-05-01T10:{:02}:00Z", minute);
+        return q;
+    };
+    const Uuid synced = new_uuid_v4();
+    const Uuid edited = new_uuid_v4();
+    {
+        store::Store a = logbooks::open_store(a_folder, identities.store);
+        store::Store b = logbooks::open_store(b_folder, identities.store);
+        logbooks::write_qso_change(b, synced, model::put_change(qso("SP1OLD", 1)), {});
+        logbooks::write_qso_change(b, edited, model::put_change(qso("SP2EDIT", 2)), {});
+        const Uuid a_device = store::load_identity(a.connection).device.id;
+        ASSERT_EQ(sync::testing::memory_round(b, a, a_device), "no error");
+        // After the last exchange: an edit, and 51 new contacts, one of
+        // them the oldest of all.
+        const std::string head = logbooks::load_qso_view(b, edited).variants[0].head;
+        logbooks::write_qso_change(b, edited, model::put_change(qso("SP2EDIT", 30)), {head});
+        logbooks::write_qso_change(b, new_uuid_v4(), model::put_change(qso("SP0FIRST", 0)), {});
+        for (int i = 0; i < 50; ++i)
+            logbooks::write_qso_change(b, new_uuid_v4(), model::put_change(qso("SP3NEW", 31 + i % 20)), {});
+    }
+    FixedClock clock{UtcTime{1'750'000'000, 0}};
+    FakeMonotonicClock monotonic;
+    HandledSession b(b_folder, identities.store);
+    EXPECT_EQ(handle_snapshot(b, clock, monotonic).unsent, std::nullopt);
+    {
+        store::Store a = logbooks::open_store(a_folder, identities.store);
+        store::Bundle bundle;
+        bundle.revocations.push_back(logbooks::revoke_device(a, b_device));
+        store::Store bs = session::open_joined_store(b);
+        logbooks::import_bundle(bs, bundle);
+    }
+    const Snapshot s = handle_snapshot(b, clock, monotonic);
+    ASSERT_TRUE(s.unsent.has_value());
+    EXPECT_EQ(s.unsent->count, 52u);
+    ASSERT_EQ(s.unsent->contacts.size(), kUnsentShown);
+    EXPECT_EQ(s.unsent->contacts[0].call, "SP0FIRST");
+    EXPECT_EQ(s.unsent->contacts[0].start_utc, "2024-05-01T10:00:00Z");
+    EXPECT_EQ(s.unsent->contacts[1].call, "SP2EDIT");  // the edited one, at its new time
+    EXPECT_EQ(s.unsent->contacts[1].id, edited);
+    EXPECT_EQ(s.unsent->contacts[1].start_utc, "2024-05-01T10:30:00Z");
+    EXPECT_TRUE(std::is_sorted(s.unsent->contacts.begin(), s.unsent->contacts.end(), [](const auto& x, const auto& y) {
+        return std::tie(x.start_utc, x.id) < std::tie(y.start_utc, y.id);
+    }));
+    for (const UnsentContact& c : s.unsent->contacts) EXPECT_NE(c.id, synced);
+    b.close_logbook_session();
+    // The device that revoked it lists nothing of its own.
+    HandledSession a(a_folder, identities.store);
+    EXPECT_EQ(handle_snapshot(a, clock, monotonic).unsent, std::nullopt);
+    a.close_logbook_session();
 }
 
 TEST_F(SnapshotTest, RenamesShowInTheNextSnapshot) {
