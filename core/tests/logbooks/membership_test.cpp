@@ -82,6 +82,25 @@ TEST_F(Membership, EnrolByCodeThenJoin) {
     join_collection(joiner_, context_, grants);
 }
 
+// The name the admitting device gave the log is this device's name for it
+// until the log's name setting arrives; one it could not have written is
+// left out, and a later join without a name keeps the one held.
+TEST_F(Membership, JoiningKeepsTheLogNameTheAdmittingDeviceGave) {
+    const auto grants = enroll_peer(admin_, device_of(joiner_), std::nullopt);
+    const auto held = [&] { return store::load_meta<std::string>(joiner_.connection, meta_key::logbook_name); };
+    const std::optional<std::string> before = held();
+    for (const std::string& refused : {std::string(" \t "), std::string(65, 'x'), std::string("\xff")}) {
+        join_collection(joiner_, context_, grants, refused);
+        EXPECT_EQ(held(), before) << refused;
+    }
+    join_collection(joiner_, context_, grants, "  Zawody " + std::string(56, 'z') + "  ");
+    EXPECT_EQ(held(), "Zawody " + std::string(56, 'z'));
+    join_collection(joiner_, context_, grants, std::string("Łódź ") + std::string(59, 'l'));
+    EXPECT_EQ(held(), std::string("Łódź ") + std::string(59, 'l'));  // 64 characters, 66 bytes
+    join_collection(joiner_, context_, grants);
+    EXPECT_EQ(held(), std::string("Łódź ") + std::string(59, 'l'));
+}
+
 TEST_F(Membership, InvitationExpiryAndUse) {
     const std::string token(64, 'a');
     add_invite(token, 1000);

@@ -67,8 +67,11 @@ TEST(SyncMessage, EveryKindWritesTypeFirstAndReadsBackInBothForms) {
              R"(,"address":"10.0.0.2:7357"})"},
         {PairRequest{std::string(kMeshProtocol), device(), std::nullopt},
          R"({"type":"pair_request","protocol":"korvale/mesh/15","device":)" + kDevice + R"(,"address":null})"},
-        {Paired{json::from_text<store::Context>(kContext), {grant(), grant()}},
-         R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + "," + kGrant + "]}"},
+        {Paired{json::from_text<store::Context>(kContext), {grant(), grant()}, std::nullopt},
+         R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + "," + kGrant +
+             R"(],"logbook":null})"},
+        {Paired{json::from_text<store::Context>(kContext), {grant()}, "Zawody Łódź"},
+         R"({"type":"paired","context":)" + kContext + R"(,"grants":[)" + kGrant + R"(],"logbook":"Zawody Łódź"})"},
         {Sync{std::string(kMeshProtocol), grant(), inventory}, ""},
         {InventoryReply{metadata, inventory}, ""},
         {Delta{store::Bundle{}, true}, ""},
@@ -119,6 +122,9 @@ TEST(SyncMessage, AbsentAddressAndMoreReadAsNone) {
     EXPECT_EQ(deserialize_message(R"(["delta",)" + kBundle + "]"), Message(Delta{}));
     EXPECT_EQ(deserialize_message(R"({"type":"ack","state\u005fhash":"x"})"), Message(Ack{"x"}));
     EXPECT_EQ(deserialize_message(R"(["ack","abc"])"), Message(Ack{"abc"}));
+    // A host that names no log: the joiner keeps its own name for it.
+    EXPECT_EQ(deserialize_message(R"({"type":"paired","context":)" + kContext + R"(,"grants":[]})"),
+              Message(Paired{json::from_text<store::Context>(kContext), {}, std::nullopt}));
 }
 
 struct Refusal {
@@ -210,7 +216,7 @@ TEST(SyncMessage, RefusedDocuments) {
         {"pair_code_proof", "PairCodeProof with 1 element"},
         {"pair", "Pair with 4 elements"},
         {"pair_request", "PairRequest with 3 elements"},
-        {"paired", "Paired with 2 elements"},
+        {"paired", "Paired with 3 elements"},
         {"sync", "Sync with 3 elements"},
         {"inventory", "Inventory with 2 elements"},
         {"delta", "Delta with 2 elements"},

@@ -27,6 +27,9 @@
 #include "pairing/ticket.hpp"
 #include "session/lan.hpp"
 #include "store/authorize.hpp"
+#include "store/meta_keys.hpp"
+#include "store/rows.hpp"
+#include "store/settings.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
@@ -175,6 +178,25 @@ TEST_F(Pairing, CodeAcceptedWithin90SecondsJoinsAndSyncsToTheSameState) {
     EXPECT_EQ(grants(), 2u);
     // The window closed with the confirmation.
     EXPECT_FALSE(state([](auto& c) { return c.pairing_code.has_value() || c.pairing_deadline_ns.has_value(); }));
+}
+
+// The joiner names the log as soon as it has joined: the host's answer
+// carries the name, so it is there before any sync brings the setting.
+TEST_F(Pairing, TheJoinerHoldsTheLogsNameBeforeItsFirstSync) {
+    {
+        store::Store s = session::open_joined_store(*host_);
+        store::rename_logbook(s, "Zawody Łódź", system_clock());
+    }
+    const std::string code = open_window();
+    PeerProcess peer = joiner({"code", (dir_.path() / "rig").string(), address_, code});
+    wait_pending();
+    answer_pairing(*host_, true);
+    const std::string last = outcome(peer);
+    EXPECT_EQ(last.rfind("joined hash=", 0), 0u) << last;
+    store::Connection joined =
+        store::Connection::open(dir_.path() / "rig" / logbooks::kDatabaseFile, store::Connection::Mode::read_only);
+    EXPECT_EQ(store::load_meta<std::string>(joined, store::meta_key::logbook_name), "Zawody Łódź");
+    EXPECT_EQ(store::logbook_display_name(joined), "Zawody Łódź");
 }
 
 TEST_F(Pairing, CodeRefusedOrAnsweredTooLateStoresNothing) {
