@@ -1090,7 +1090,9 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Urządzenia:': 'Devices:',
   'Wszystko, co zapisano na tym komputerze, dotarło do innych komputerów.': 'Everything saved on this computer reached the other computers.',
   'Nie dotarło do innych komputerów i nie zostanie już wysłane: {0}.': 'Never reached the other computers and will not be sent: {0}.',
-  'Żeby je zachować, wyeksportuj je do ADIF i zaimportuj na komputerze z dziennikiem.': 'To keep them, export them to ADIF and import them on a computer that keeps the log.',
+  'Dziennik tego komputera już ich nie pokazuje: żeby je zachować, wpisz je ponownie na komputerze z dziennikiem.':
+    'The log on this computer no longer shows them: to keep them, log them again on a computer that has the log.',
+  'Bez wymiany': 'No exchange',
   'Łączności niewysłane': 'Unsent contacts',
   'i {0} więcej': 'and {0} more',
   'Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: {0}.': 'Not sent, for want of an eQSL account for their station callsign: {0}.',

@@ -290,6 +290,59 @@ describe('devices screen', () => {
     assert.deepEqual(problems, []);
   });
 
+  test('a disconnected computer lists what never reached the log, in both languages, and promises no retry', async () => {
+    const shack = await openShack();
+    const laptop = await openFieldLaptop();
+    await pairByCode(shack, laptop);
+    const { page } = laptop;
+    const own = await snapshotOf(page);
+    const laptopLog = await page.evaluate(() => window.__KORVALE_HOST__.invoke('logbooks').then((l) => l.find((e) => e.active).id));
+    const onLaptop = (r) => logbookRequest(page, laptopLog, r);
+    // Off the network, the laptop logs two contacts the shack never gets.
+    assert.equal((await onLaptop({ command: 'network', lan: false, internet: false })).error, undefined);
+    for (const [call, start_utc] of [
+      ['DL2BBB', '2025-05-04T10:05:00Z'],
+      ['SP1AAA', '2025-05-04T10:00:00Z'],
+    ]) {
+      const qso = { station_callsign: 'SP5ME', call, operator: 'SP5ME', start_utc, band: '20m', mode: 'CW', frequency_hz: 14_030_000, references: [], comment: '' };
+      assert.equal((await onLaptop({ command: 'save', qso, expected_heads: [], restore: false })).error, undefined);
+    }
+    const revoked = await logbookRequest(shack.page, shack.logbook, { command: 'revoke', device: own.device.id, name: 'Field laptop' });
+    assert.equal(revoked.error, undefined);
+    // Back on the network, the laptop's sync learns from the shack that it is out.
+    assert.equal((await onLaptop({ command: 'network', lan: true, internet: false })).error, undefined);
+    await onLaptop({ command: 'sync' });
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.getByRole('button', { name: 'Devices', exact: true }).click();
+    const callout = page.locator('.revoked-callout');
+    await callout.getByText('Never reached the other computers and will not be sent: 2 contacts.', { exact: false }).waitFor();
+    const listed = async () => (await callout.getByRole('list', { name: 'Unsent contacts' }).getByRole('listitem').allInnerTexts()).map((t) => t.trim());
+    assert.deepEqual(await listed(), ['SP1AAA · 2025-05-04 10:00 UTC', 'DL2BBB · 2025-05-04 10:05 UTC']);
+    const noPromise = async (retry) => {
+      const text = await page.locator('.app-shell').innerText();
+      assert.equal(text.includes('device revoked'), false, text);
+      assert.equal(retry.test(text), false, text);
+    };
+    await noPromise(/retry|to send\b/i);
+    assert.equal(await page.getByRole('listitem', { name: 'Shack' }).locator('.device-badge').innerText(), 'No exchange');
+    // As the callout says, the log here no longer shows them.
+    const { value: rows } = await onLaptop({ command: 'rows', page: 'active', sort: 'call', limit: 10 });
+    assert.deepEqual(
+      rows.rows.filter((r) => ['SP1AAA', 'DL2BBB'].includes(r.variants[0].change.qso.call)),
+      [],
+    );
+    await axeBoth(page, 'disconnected computer');
+    await shoot(page, 'devices-disconnected');
+
+    await page.evaluate(() => localStorage.setItem('korvale.language', 'pl'));
+    await page.evaluate(() => sessionStorage.setItem('korvale.language.reopen', 'devices'));
+    await page.reload();
+    await callout.getByText('Nie dotarło do innych komputerów i nie zostanie już wysłane: 2 łączności.', { exact: false }).waitFor();
+    assert.deepEqual(await page.locator('.revoked-callout .unsent-list li').allInnerTexts(), ['SP1AAA · 2025-05-04 10:00 UTC', 'DL2BBB · 2025-05-04 10:05 UTC']);
+    await noPromise(/ponowimy|do przesłania/i);
+    assert.deepEqual(problems, []);
+  });
+
   test('the relay setting is stored trimmed and restored to none', async () => {
     const shack = await openShack();
     const { page } = shack;

@@ -70,7 +70,12 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
     const id = row.device.id;
     const self = id === own;
     const replacement = row.revoked ? undefined : replaced.get(id);
-    const badge = replacement ? { text: translate('Zastąpione'), tone: 'quiet' } : deviceStanding(row.sync, self, row.revoked);
+    // A disconnected computer exchanges nothing: no peer of it is waiting or has entries to send.
+    const badge = replacement
+      ? { text: translate('Zastąpione'), tone: 'quiet' }
+      : revoked && !self && !row.revoked
+        ? { text: translate('Bez wymiany'), tone: 'quiet' }
+        : deviceStanding(row.sync, self, row.revoked);
     const name = row.device.name ?? '';
     const stored = row.address ?? '';
     const edited = addresses[id];
@@ -319,7 +324,7 @@ function RevokedCallout({ unsent }: { unsent: Snapshot['unsent'] }) {
             {translate('Nie dotarło do innych komputerów i nie zostanie już wysłane: {0}.', {
               0: plural(count, 'łączność', 'łączności', 'łączności'),
             })}{' '}
-            {translate('Żeby je zachować, wyeksportuj je do ADIF i zaimportuj na komputerze z dziennikiem.')}
+            {translate('Dziennik tego komputera już ich nie pokazuje: żeby je zachować, wpisz je ponownie na komputerze z dziennikiem.')}
           </p>
           <ul className="unsent-list" aria-label={translate('Łączności niewysłane')}>
             {shown.map((c) => (
