@@ -1095,7 +1095,7 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Bez wymiany': 'No exchange',
   'Łączności niewysłane': 'Unsent contacts',
   'i {0} więcej': 'and {0} more',
-  'Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: {0}.': 'Not sent, for want of an eQSL account for their station callsign: {0}.',
+  'Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: {0}.': 'Not sent, as no eQSL account matches their station callsign: {0}.',
   'Czeka na wysłanie: {0}, ale bez konta eQSL nic nie zostanie wysłane. Dodaj konto w Ustawieniach.': 'Waiting to be sent: {0}, but without an eQSL account nothing can be sent. Add the account in Settings.',
   'Szczegółowa mapa z internetu nie odpowiada. Widać wbudowany podkład; łączności, kwadraty i wybór działają dalej.':
     'The detailed map from the internet could not be reached. The built-in map is shown; contacts, squares and selection still work.',

@@ -70,6 +70,33 @@ describe('the eQSL tab', () => {
     await close();
   });
 
+  test('counts only what a send would take, and says why the rest stays', async () => {
+    // A ticked contact of a callsign without an account is not counted.
+    await selectRows(page, 'F5ZZZ');
+    await page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click();
+    await dialog().getByRole('tab', { name: 'eQSL' }).click();
+    await card().getByText('Not sent, as no eQSL account matches their station callsign: 1 contact.').waitFor();
+    assert.equal(await card().getByRole('button', { name: 'Send selected (0)' }).isDisabled(), true);
+    await close();
+    await page.locator('tbody tr', { hasText: 'F5ZZZ' }).getByRole('checkbox').uncheck();
+
+    // Without an account nothing can go, and the tab says what waits.
+    const { value: waiting } = await setup.request(page, { command: 'eqsl_waiting' });
+    assert.equal((await setup.request(page, { command: 'clear_eqsl', user: 'SP5ME' })).error, undefined);
+    try {
+      await page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click();
+      const all = waiting.waiting + waiting.other_station;
+      await card()
+        .getByText(`Waiting to be sent: ${all} contact${all === 1 ? '' : 's'}, but without an eQSL account nothing can be sent. Add the account in Settings.`)
+        .waitFor();
+      assert.equal(await card().getByRole('button', { name: 'Send new (0)' }).isDisabled(), true);
+      await close();
+    } finally {
+      const again = await setup.request(page, { command: 'set_eqsl', user: 'SP5ME', password: EQSL_PASSWORD, nickname: '' });
+      assert.equal(again.error, undefined);
+    }
+  });
+
   test('fetches the inbox, confirms what pairs and lists the card that does not', async () => {
     await page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click();
     await card().getByRole('button', { name: 'Fetch confirmations' }).click();

@@ -267,6 +267,7 @@ describe('the maps with WebGL', () => {
     assert.ok(asked.every((r) => /^bytes=\d+-\d+$/.test(r.headers.range)));
     assert.ok(asked.some(tileRead), 'a tile was read');
     await page.locator('.map-legend').getByText(/detail from the internet/).waitFor();
+    assert.equal(await page.locator('.map-detail-failed').count(), 0);
     await shoot(page, 'log-map-detail');
   });
 
@@ -277,6 +278,11 @@ describe('the maps with WebGL', () => {
       await fitTo('SP5AAA');
       await page.locator('.map-legend').getByText('Base map: Natural Earth.', { exact: true }).waitFor({ timeout: 20_000 });
       assert.equal(await page.locator('.map-attribution').count(), 0);
+      // It says what still works, and only once it failed.
+      await page
+        .locator('.map-legend')
+        .getByText('The detailed map from the internet could not be reached. The built-in map is shown; contacts, squares and selection still work.')
+        .waitFor();
     } finally {
       archiveFails = false;
     }

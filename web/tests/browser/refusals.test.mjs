@@ -95,6 +95,11 @@ async function shoot(name, again) {
   }
   await page.emulateMedia({ colorScheme: 'light' });
   await page.evaluate(() => localStorage.setItem('korvale.language', 'pl'));
+  await showScreen(page, screen);
+  // A failure is worded when it happens: one recorded while the page was
+  // in English stays so until the next attempt, which this one makes.
+  await logbookRequest(page, logbook, { command: 'network', lan: false, internet: false });
+  await logbookRequest(page, logbook, { command: 'network', lan: true, internet: false });
 }
 
 describe('refusals in Polish', () => {
@@ -103,7 +108,6 @@ describe('refusals in Polish', () => {
     await showScreen(page, 'devices');
     await page.locator('.devices-layout .warning', { hasText: held }).waitFor();
     await inPolishOnly();
-    await shoot('refusal-lan-devices', () => page.locator('.devices-layout .warning').first().waitFor());
 
     await showScreen(page, 'settings');
     const network = page.locator('#settings-network');
@@ -116,6 +120,8 @@ describe('refusals in Polish', () => {
     await page.locator('.page-message.error', { hasText: 'nie można włączyć LAN; port jest zajęty lub blokowany' }).waitFor();
     await network.getByText(held).waitFor();
     await inPolishOnly();
+    await showScreen(page, 'devices');
+    await shoot('refusal-lan-devices', () => page.locator('.devices-layout .warning').first().waitFor());
   });
 
   test('the update server that cannot be reached', async () => {

@@ -183,32 +183,6 @@ describe('the settings page', () => {
 describe('the recovery kit and the backups', () => {
   const kitPath = () => join(scratch, 'personal-kit.json');
 
-  test('the kit is written through the save dialog, and the passphrase stays out of every other file', async () => {
-    const kit = page.locator('#settings-recovery');
-    const save = kit.getByRole('button', { name: 'Save kit…' });
-    await kit.getByLabel('Passphrase · at least 12 characters').fill('elevenchars');
-    await kit.getByLabel('Repeat passphrase').fill('elevenchars');
-    assert.equal(await save.isDisabled(), true);
-    await kit.getByLabel('Passphrase · at least 12 characters').fill(PASSPHRASE);
-    await kit.getByLabel('Repeat passphrase').fill(PASSPHRASE);
-    await chooseNext(shack, kitPath());
-    await save.click();
-    const saved = kit.getByRole('status');
-    await saved.waitFor();
-    const { value: snapshot } = await logbookRequest(page, logbook, { command: 'snapshot' });
-    assert.equal(await saved.innerText(), `Saved personal-kit.json. Log fingerprint: ${snapshot.fingerprint}.`);
-    assert.equal(await kit.getByLabel('Repeat passphrase').inputValue(), '');
-    assert.ok(statSync(kitPath()).size > 0);
-    assert.deepEqual(holding(scratch, PASSPHRASE), []);
-    assert.deepEqual(holding(shack.data, PASSPHRASE), []);
-    await axeInBothThemes(page, 'the recovery kit');
-    await shoot(page, 'settings-recovery', 'settings-recovery', async () => {
-      await page.locator('#settings-recovery input').first().fill('short');
-      await page.locator('#settings-recovery input').nth(1).fill('shorter');
-    });
-    assert.deepEqual(problems, []);
-  });
-
   test('backups go to the chosen folder, are made now and check whole', async () => {
     const backup = page.locator('#settings-backup');
     await backup.getByText('Backups are off.').waitFor();
@@ -223,6 +197,36 @@ describe('the recovery kit and the backups', () => {
     assert.deepEqual(holding(join(scratch, 'backups'), PASSPHRASE), []);
     await axeInBothThemes(page, 'the backup section');
     await shoot(page, 'settings-backup', 'settings-backup', () => page.locator('#settings-backup').getByText(/ QSO/).first().waitFor());
+    assert.deepEqual(problems, []);
+  });
+
+  test('the kit is written through the save dialog, the backups stop asking for one, and the passphrase stays out of every other file', async () => {
+    const kit = page.locator('#settings-recovery');
+    const save = kit.getByRole('button', { name: 'Save kit…' });
+    await kit.getByLabel('Passphrase · at least 12 characters').fill('elevenchars');
+    await kit.getByLabel('Repeat passphrase').fill('elevenchars');
+    assert.equal(await save.isDisabled(), true);
+    await kit.getByLabel('Passphrase · at least 12 characters').fill(PASSPHRASE);
+    await kit.getByLabel('Repeat passphrase').fill(PASSPHRASE);
+    // The backup made before asks for a kit, until one is saved.
+    const missing = page.locator('#settings-backup .backup-kit');
+    await missing.getByText('Without a recovery kit this backup cannot bring the logbook back.').waitFor();
+    await chooseNext(shack, kitPath());
+    await save.click();
+    const saved = kit.getByRole('status');
+    await saved.waitFor();
+    await missing.waitFor({ state: 'detached' });
+    const { value: snapshot } = await logbookRequest(page, logbook, { command: 'snapshot' });
+    assert.equal(await saved.innerText(), `Saved personal-kit.json. Log fingerprint: ${snapshot.fingerprint}.`);
+    assert.equal(await kit.getByLabel('Repeat passphrase').inputValue(), '');
+    assert.ok(statSync(kitPath()).size > 0);
+    assert.deepEqual(holding(scratch, PASSPHRASE), []);
+    assert.deepEqual(holding(shack.data, PASSPHRASE), []);
+    await axeInBothThemes(page, 'the recovery kit');
+    await shoot(page, 'settings-recovery', 'settings-recovery', async () => {
+      await page.locator('#settings-recovery input').first().fill('short');
+      await page.locator('#settings-recovery input').nth(1).fill('shorter');
+    });
     assert.deepEqual(problems, []);
   });
 

@@ -125,12 +125,19 @@ const SCREENS = [
 ];
 
 describe('first start', () => {
-  test('a fresh folder opens on Welcome; init leads to the work screen', async () => {
+  test('a fresh folder opens on Welcome, asks no update check before a log exists; init leads to the work screen', async () => {
     await page.getByRole('heading', { name: 'Welcome to korvale' }).waitFor();
     assert.equal(await page.getByRole('radio', { name: /I am starting a log/ }).isChecked(), true);
     await axeBoth('welcome');
     await shoot('welcome');
+    // The welcome drawn from the first snapshot, and two frames for what it set off.
+    await page.waitForFunction(() => window.__wire.calls.includes('snapshot'));
+    await page.getByRole('heading', { name: 'Welcome to korvale' }).waitFor();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const kinds = await sentKinds();
+    assert.equal(kinds.includes('check_update'), false, kinds.join(', '));
     await setUpLogbook();
+    await page.waitForFunction(() => window.__wire.calls.includes('check_update'));
     assert.equal(await page.getAttribute('.app-shell', 'data-screen'), 'praca');
     assert.equal(await page.getByRole('heading', { name: 'Welcome to korvale' }).count(), 0);
     await page.locator('.work-screen').waitFor();

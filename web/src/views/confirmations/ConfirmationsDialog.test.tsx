@@ -267,7 +267,7 @@ describe('eQSL tab', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Wyślij zaznaczone (1)' }));
     await screen.findByText('Do sprawdzenia (1)');
     expect(vi.mocked(run).mock.calls[0]![0]).toEqual({ command: 'eqsl_send', selection: { ids: ['a', 'b'] } });
-    expect(document.querySelector('.service-card p:not(.service-account)')?.textContent).toBe('Wysłano: 1 · eQSL już miał: 2');
+    expect(document.querySelector('.service-card p:not([class])')?.textContent).toBe('Wysłano: 1 · eQSL już miał: 2');
     expect(screen.getByRole('region', { name: 'Odrzucone przez eQSL' }).textContent).toContain('OK1XY — Bad date');
   });
 
