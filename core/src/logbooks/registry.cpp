@@ -481,6 +481,16 @@ std::vector<EquipmentSource> LogbookRegistry::equipment_sources() {
     return out;
 }
 
+void LogbookRegistry::language_changed() {
+    std::shared_ptr<LogbookSession> active;
+    try {
+        active = active_logbook();
+    } catch (const Error&) {
+        return;  // no logbook yet, or none chosen
+    }
+    active->language_changed();
+}
+
 void LogbookRegistry::close_logbooks() {
     if (!closing_->exchange(true)) {
         try {

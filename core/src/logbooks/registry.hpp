@@ -104,6 +104,10 @@ public:
     // The logbook became the active one: its workers start again from its
     // stored settings. Never throws; what fails is reported by the session.
     virtual void start_session_workers() = 0;
+    // The interface language changed: a failure that stays on screen until
+    // the next attempt is attempted again, so that it reads in the new
+    // language. Never throws.
+    virtual void language_changed() {}
     // The first call stops everything; later calls return at once.
     virtual void close_logbook_session() = 0;
     // One automatic-sync step; the delay until the next one.
@@ -212,6 +216,8 @@ public:
     LogbookSummary summarize_logbook_removal(std::string_view id);
     void remove_logbook(std::string_view id, std::string_view typed_name);
     std::vector<EquipmentSource> equipment_sources();
+    // Tells the active logbook that the interface language changed.
+    void language_changed();
     void close_logbooks();
 
     // For the backup pass and tests: the slot list itself.

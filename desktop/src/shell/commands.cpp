@@ -11,7 +11,9 @@
 #include "base/time.hpp"
 #include "http/client.hpp"
 #include "http/services.hpp"
+#include "logbooks/registry.hpp"
 #include "shell/args.hpp"
+#include "shell/backend.hpp"
 #include "shell/basemap.hpp"
 #include "shell/command_args.hpp"
 #include "spotting/heard.hpp"
@@ -141,9 +143,12 @@ void CommandTable::invoke(Call call, Respond respond) {
 
 void add_shell_commands(CommandTable& table) {
     table.add({"set_language", Runs::main_thread,
-               [](const Call& c, Services&) -> json::Value {
+               [](const Call& c, Services& s) -> json::Value {
                    auto args = read_args<LanguageArgs>(c.args, c.command);
-                   set_message_language(args.english ? 1 : 0);
+                   const std::uint8_t language = args.english ? 1 : 0;
+                   if (message_language() == language) return nullptr;
+                   set_message_language(language);
+                   if (s.backend) s.backend->registry->language_changed();
                    return nullptr;
                },
                std::nullopt});

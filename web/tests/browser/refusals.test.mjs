@@ -96,10 +96,6 @@ async function shoot(name, again) {
   await page.emulateMedia({ colorScheme: 'light' });
   await page.evaluate(() => localStorage.setItem('korvale.language', 'pl'));
   await showScreen(page, screen);
-  // A failure is worded when it happens: one recorded while the page was
-  // in English stays so until the next attempt, which this one makes.
-  await logbookRequest(page, logbook, { command: 'network', lan: false, internet: false });
-  await logbookRequest(page, logbook, { command: 'network', lan: true, internet: false });
 }
 
 describe('refusals in Polish', () => {
@@ -118,6 +114,14 @@ describe('refusals in Polish', () => {
     await network.getByText('Sieć wyłączona.', { exact: false }).waitFor();
     await lan.click();
     await page.locator('.page-message.error', { hasText: 'nie można włączyć LAN; port jest zajęty lub blokowany' }).waitFor();
+    await network.getByText(held).waitFor();
+    await inPolishOnly();
+    // Worded when it happens, and again when the language changes.
+    await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
+    await showScreen(page, 'settings');
+    await network.getByText(/^cannot turn on LAN; /).waitFor();
+    await page.evaluate(() => localStorage.setItem('korvale.language', 'pl'));
+    await showScreen(page, 'settings');
     await network.getByText(held).waitFor();
     await inPolishOnly();
     await showScreen(page, 'devices');

@@ -5,6 +5,7 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/equipment_sources.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/sync/routes.hpp"
 #include "http/client.hpp"
 #include "lookup/web_fetcher.hpp"
 #include "pairing/host.hpp"
@@ -26,6 +27,8 @@ std::vector<logbooks::EquipmentSource> HandledSession::equipment_sources_of(std:
 std::chrono::milliseconds HandledSession::logbook_background_step() {
     return handlers::logbook_background_step(*this, run_sync_);
 }
+
+void HandledSession::language_changed() { retry_network_failure(*this); }
 
 sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
     // The hooks live as long as the branch, which the answering thread

@@ -37,6 +37,7 @@ public:
     std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view logbook_id) override;
     std::chrono::milliseconds logbook_background_step() override;
     sync::PairingBranch answering_pairing(bool own_window) override;
+    void language_changed() override;
 
 private:
     SyncRunner run_sync_;

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
+#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"
@@ -48,8 +49,9 @@ void apply_network_switches(session::Session& session, bool lan, bool internet) 
     session.notify_changed();
 }
 
-void switch_network(session::Session& session, bool lan, bool internet) {
-    set_network_preferences(session, lan, internet);
+namespace {
+
+void apply_or_record(session::Session& session, bool lan, bool internet) {
     try {
         apply_network_switches(session, lan, internet);
     } catch (const Error& e) {
@@ -59,6 +61,30 @@ void switch_network(session::Session& session, bool lan, bool internet) {
         }
         throw;
     }
+}
+
+}  // namespace
+
+void switch_network(session::Session& session, bool lan, bool internet) {
+    set_network_preferences(session, lan, internet);
+    apply_or_record(session, lan, internet);
+}
+
+void retry_network_failure(session::Session& session) {
+    try {
+        const bool failed =
+            session.connection_state().with([](session::ConnectionState& s) { return s.network_error.has_value(); });
+        if (!failed) return;
+        requests::SyncPreferences preferences;
+        {
+            store::Store store = session::open_joined_store(session);
+            preferences = effective_sync_preferences(store.connection);
+        }
+        apply_or_record(session, preferences.lan, preferences.internet);
+    } catch (const Error&) {
+        // recorded as the network error, or nothing to try again
+    }
+    session.notify_changed();
 }
 
 }  // namespace korvale::handlers

@@ -26,4 +26,9 @@ void apply_network_switches(session::Session& session, bool lan, bool internet);
 // failure's full text as the session's network error before throwing it.
 void switch_network(session::Session& session, bool lan, bool internet);
 
+// The network error is worded when it happens: with one standing, the
+// routes are brought in line with the stored switches once more, so that
+// what still fails says so in the current language. Never throws.
+void retry_network_failure(session::Session& session);
+
 }  // namespace korvale::handlers
