@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/error.hpp"
 
@@ -81,16 +82,19 @@ Error daemon_closed(Daemon daemon);
 // Runs exchange(connection) on a new connection to the daemon. Both daemons
 // now and then drop a connection whose first command reaches them while they
 // are still taking it on, without running the command; a connection dropped
-// before any reply is opened once more.
+// before any reply is opened again, up to twice. Reopened at once, the next
+// one is dropped as often, so each retry waits a moment first.
 template <class F>
 auto on_fresh_connection(Daemon daemon, std::string_view host, std::uint16_t port, F&& exchange) {
-    for (int attempt = 0;; ++attempt) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
         HamlibConnection c = daemon == Daemon::rigctld ? connect_rigctld(host, port) : connect_rotctld(host, port);
         try {
             return exchange(c);
         } catch (const Error& e) {
-            if (attempt > 0 || c.reader().answered() || !e.carries(kConnectionClosed)) throw;
+            if (attempt == kAttempts || c.reader().answered() || !e.carries(kConnectionClosed)) throw;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(LineExchange, ASilentDaemonGivesEachDaemonsTimeOutMessage) {
     }
 }
 
-TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedOnceMore) {
+TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedUpToTwiceMore) {
     const std::string rig_reply = "145000000\nFM\n15000\n";
     struct Case {
         std::vector<std::string> before_reset;
@@ -88,7 +88,8 @@ TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedOnceMore) {
         int connections;
     } cases[] = {
         {{""}, "no error", 2},
-        {{"", ""}, "rigctld closed the connection.", 2},
+        {{"", ""}, "no error", 3},
+        {{"", "", ""}, "rigctld closed the connection.", 3},
         {{"14507"}, "rigctld closed the connection.", 1},  // part of a reply came: not opened again
     };
     for (const auto& c : cases) {
