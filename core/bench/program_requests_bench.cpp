@@ -1,0 +1,163 @@
+// The award requests through run_request as the window sends them, on a
+// real logbook of 100,000 and of 200,000 operator's contacts (each with the
+// DXCC field its call gives) with a signed per-band DXCC program and a DXCC
+// catalog installed, the log shown (its contact cache loaded).
+// - evaluate_program (goal 1 s at 100,000, 2 s at 200,000) beside its
+//   floor, the engine alone: the same award report built over the same
+//   cached views with the same confirmation sources, which is the stored
+//   work the request cannot leave out (input digest, runs per band,
+//   completion, grid);
+// - completion_entries, one page of 100 with a query (goal 100 ms), after
+//   one evaluation, beside its floor: the same page cut from a report at
+//   hand.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "catalog/installed.hpp"
+#include "crypto/keys.hpp"
+#include "cty/callsign_country.hpp"
+#include "programs/program.hpp"
+#include "programs/results.hpp"
+#include "rules/rule_pack_json.hpp"
+#include "rules/signatures.hpp"
+#include "session/contact_cache.hpp"
+#include "store/settings.hpp"
+#include "support/logbook.hpp"
+
+namespace {
+
+using namespace korvale;
+using bench::Logbook;
+
+constexpr std::size_t kLogSize = 100'000;
+
+// The operator's log, each contact with the entity its call gives.
+std::vector<model::Qso> with_entities(std::size_t contacts) {
+    std::vector<model::Qso> log = Logbook::operators(contacts);
+    for (model::Qso& q : log)
+        if (const auto entity = cty::cty_entity_for_call(q.call)) q.fields["DXCC"] = std::to_string(entity->dxcc);
+    return log;
+}
+
+// Each entity on each of ten bands, confirmed by card or LoTW.
+rules::RulePack dxcc_band_pack() {
+    rules::RulePack pack;
+    pack.format = "darered/3";
+    pack.id = "dxcc-challenge";
+    pack.name = "DXCC Challenge";
+    pack.version = 1;
+    pack.filter.confirmed_only = true;
+    pack.filter.bands = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"};
+    pack.filter.start_utc = "1945-11-15T00:00:00Z";
+    pack.filter.credit = {rules::Channel::card, rules::Channel::lotw};
+    pack.scoring = rules::Scoring{1, {rules::Field::dxcc, rules::Field::band}, std::nullopt};
+    pack.requirements = rules::Requirements{1000, {}, {}};
+    return pack;
+}
+
+std::string dxcc_catalog() {
+    std::string text = "format: zudererodi/1\nid: dxcc\nname: DXCC entities\nprogram: DXCC\nversion: 1\nentries:\n";
+    for (int code = 1; code <= 540; ++code)
+        text += "  - code: '" + std::to_string(code) + "'\n    name: Entity " + std::to_string(code) + "\n";
+    return text;
+}
+
+struct ProgramLog {
+    Logbook book;
+    std::string digest;
+
+    explicit ProgramLog(std::size_t contacts) : book(contacts, with_entities) {
+        store::Store s = session::open_joined_store(*book.session);
+        const rules::RulePack pack = dxcc_band_pack();
+        programs::store_rule_pack(s, rules::sign_rule_pack(pack, crypto::generate_secret_hex()));
+        digest = rules::json_value_digest(pack);
+        store::write_setting(s, programs::program_setting_key(digest, bench::RealLogGenerator::kOwner), "on");
+        catalog::install_catalog(s, dxcc_catalog());
+    }
+    json::Value evaluate() {
+        return dispatch::run_request(*book.session, requests::EvaluateProgram{digest, std::string(bench::RealLogGenerator::kOwner)});
+    }
+    json::Value page() {
+        return dispatch::run_request(*book.session, requests::CompletionEntries{digest, std::string(bench::RealLogGenerator::kOwner),
+                                                                                true, "entity 1", 0, 100});
+    }
+};
+
+ProgramLog& program_log(std::size_t contacts) {
+    if (contacts == kLogSize) {
+        static ProgramLog log(kLogSize);
+        return log;
+    }
+    static ProgramLog log(2 * kLogSize);
+    return log;
+}
+
+void BM_EvaluateProgramRequest(benchmark::State& state) {
+    ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
+    log.book.cache();
+    std::uint64_t score = 0;
+    for (auto _ : state) score = log.evaluate().find("worked_score")->as_u64();
+    state.counters["worked_score"] = static_cast<double>(score);
+}
+BENCHMARK(BM_EvaluateProgramRequest)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
+
+// The engine alone over the cached views, with the program and the
+// catalog read once.
+struct Engine {
+    std::shared_ptr<const session::ContactCache> cache;
+    std::vector<programs::Program> list;
+    const programs::Program* program = nullptr;
+    std::optional<catalog::Catalog> found;
+    std::vector<const model::QsoView*> views;
+
+    explicit Engine(ProgramLog& log) : cache(log.book.cache()) {
+        store::Store s = session::open_joined_store(*log.book.session);
+        list = programs::load_logbook_programs(s);
+        program = &programs::installed_program(list, log.digest, bench::RealLogGenerator::kOwner);
+        found = catalog::catalog_for_program(s, "DXCC");
+        for (const session::SharedView& v : *cache->contacts) views.push_back(v.get());
+    }
+    programs::Report report() const {
+        return programs::build_award_report(*program, {{},
+                                                       &session::confirmation_labels(*cache),
+                                                       std::string(64, '0'),
+                                                       [&](std::string_view) { return found; },
+                                                       views});
+    }
+};
+
+// Floor: the engine alone over the cached views.
+void BM_EvaluateProgramFloor_Engine(benchmark::State& state) {
+    const Engine engine(program_log(static_cast<std::size_t>(state.range(0))));
+    std::uint64_t score = 0;
+    for (auto _ : state) {
+        score = engine.report().worked_score;
+        benchmark::DoNotOptimize(score);
+    }
+    state.counters["worked_score"] = static_cast<double>(score);
+}
+BENCHMARK(BM_EvaluateProgramFloor_Engine)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
+
+void BM_CompletionEntriesRequest(benchmark::State& state) {
+    ProgramLog& log = program_log(kLogSize);
+    log.book.cache();
+    log.evaluate();
+    std::uint64_t total = 0;
+    for (auto _ : state) total = log.page().find("total")->as_u64();
+    state.counters["total"] = static_cast<double>(total);
+}
+BENCHMARK(BM_CompletionEntriesRequest)->Unit(benchmark::kMillisecond);
+
+// Floor: the page cut from a report at hand.
+void BM_CompletionEntriesFloor_Page(benchmark::State& state) {
+    const programs::Report report = Engine(program_log(kLogSize)).report();
+    std::uint64_t total = 0;
+    for (auto _ : state)
+        total = programs::completion_page(report, true, "entity 1", 0, 100).find("total")->as_u64();
+    state.counters["total"] = static_cast<double>(total);
+}
+BENCHMARK(BM_CompletionEntriesFloor_Page)->Unit(benchmark::kMillisecond);
+
+}  // namespace
