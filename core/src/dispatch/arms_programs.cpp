@@ -11,13 +11,11 @@ namespace {
 using session::open_joined_store;
 
 json::Value evaluate_program(Session& session, requests::EvaluateProgram&& request) {
-    store::Store store = open_joined_store(session);
-    return handlers::evaluate_program(store, request);
+    return handlers::evaluate_program(session, request);
 }
 
 json::Value completion_entries(Session& session, requests::CompletionEntries&& request) {
-    store::Store store = open_joined_store(session);
-    return handlers::completion_entries(store, request);
+    return handlers::completion_entries(session, request);
 }
 
 json::Value scan_notes(Session& session, requests::ScanNotes&& request) {

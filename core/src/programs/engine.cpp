@@ -224,30 +224,37 @@ std::string_view engine_identifier(const RulePack& pack) {
 namespace detail {
 
 std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> views) {
+    std::vector<const model::QsoView*> at(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) at[i] = &views[i];
+    return sorted_views(std::span<const model::QsoView* const>(at));
+}
+
+std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView* const> views) {
     // Ids compare as their bytes: as two big-endian numbers.
     struct Keyed {
         std::uint64_t high, low;
-        const model::QsoView* view;
+        std::uint32_t at;
     };
     const auto half = [](const std::uint8_t* b) {
         std::uint64_t v = 0;
         for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
         return v;
     };
-    // Views of one id keep their order: they stand in the span in it.
+    // Views of one id keep their order in the span.
     const auto before = [](const Keyed& a, const Keyed& b) {
         if (a.high != b.high) return a.high < b.high;
-        return a.low != b.low ? a.low < b.low : a.view < b.view;
+        return a.low != b.low ? a.low < b.low : a.at < b.at;
     };
     const std::size_t n = views.size();
     std::vector<Keyed> keyed(n);
     for (std::size_t i = 0; i < n; ++i)
-        keyed[i] = {half(views[i].id.bytes.data()), half(views[i].id.bytes.data() + 8), &views[i]};
+        keyed[i] = {half(views[i]->id.bytes.data()), half(views[i]->id.bytes.data() + 8),
+                    static_cast<std::uint32_t>(i)};
     std::vector<const model::QsoView*> out;
     out.reserve(n);
     if (n < 1024) {
         std::sort(keyed.begin(), keyed.end(), before);
-        for (const Keyed& k : keyed) out.push_back(k.view);
+        for (const Keyed& k : keyed) out.push_back(views[k.at]);
         return out;
     }
     // Random ids spread evenly over their leading bits: the views go to
@@ -265,7 +272,7 @@ std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> 
         const std::size_t from = ends[b], to = b + 1 < ends.size() ? ends[b + 1] : n;
         if (to - from > 1) std::sort(placed.begin() + from, placed.begin() + to, before);
     }
-    for (const Keyed& k : placed) out.push_back(k.view);
+    for (const Keyed& k : placed) out.push_back(views[k.at]);
     return out;
 }
 

@@ -122,6 +122,7 @@ std::array<Evaluation, N> run_prepared_each(const std::array<PreparedRun, N>& ru
 
 // The views sorted by id, as pointers.
 std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView> views);
+std::vector<const model::QsoView*> sorted_views(std::span<const model::QsoView* const> views);
 
 // SHA-256 of the canonical JSON of the array of the views, in the given order.
 std::string views_digest(std::span<const model::QsoView* const> sorted);

@@ -84,7 +84,8 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     const ConfirmationSources& sources = inputs.sources ? *inputs.sources : kNoSources;
 
     // The program's contacts, in id order.
-    std::vector<const model::QsoView*> sorted = detail::sorted_views(inputs.views);
+    std::vector<const model::QsoView*> sorted =
+        inputs.held.empty() ? detail::sorted_views(inputs.views) : detail::sorted_views(inputs.held);
     if (!program.station_callsign.empty())
         std::erase_if(sorted, [&](const model::QsoView* v) { return !logged_under(*v, program.station_callsign); });
     const Field entity = entity_dimension(pack);
@@ -247,13 +248,27 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
     return report;
 }
 
-Report evaluate_award(store::Store& store, const Program& program, const CatalogLookup& catalogs, const Clock& clock) {
+namespace {
+
+// What the store must be, and the program, before anything is read.
+void check_evaluable(store::Store& store, const Program& program) {
     if (!store::has_context(store.connection)) throw Error("device has not joined a collection");
     if (program.signed_) signature_verdict(program);
     rules::validate_rule_pack(program.rules);
+}
+
+}  // namespace
+
+Report evaluate_award(store::Store& store, const Program& program, const CatalogLookup& catalogs, const Clock& clock) {
+    check_evaluable(store, program);
     const CreditInput credit = credit_input_digest(store);
     const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
     return build_award_report(program, {views, &credit.sources, credit.digest, catalogs}, clock);
+}
+
+Report evaluate_award(store::Store& store, const Program& program, const AwardInputs& inputs, const Clock& clock) {
+    check_evaluable(store, program);
+    return build_award_report(program, inputs, clock);
 }
 
 }  // namespace korvale::programs

@@ -92,12 +92,16 @@ constexpr auto json_record(json::type_t<Report>) {
 // A stored report read whole from its text.
 Report read_report(std::string_view text);
 
-// What the report is built from, read from the store by evaluate_award.
+// What the report is built from, read from the store by evaluate_award or
+// taken from the session's contact cache.
 struct AwardInputs {
     std::span<const model::QsoView> views;  // the logbook's current views, any order
     const ConfirmationSources* sources = nullptr;
     std::string log_digest;  // the credit input digest
     CatalogLookup catalogs = no_catalog;
+    // The views held elsewhere, any order, taken in place of views when
+    // there are any.
+    std::span<const model::QsoView* const> held = {};
 };
 
 // The report of the program over the inputs: checks the signature and the
@@ -107,6 +111,11 @@ Report build_award_report(const Program& program, const AwardInputs& inputs, con
 
 // The same over the logbook: membership, its views, the credit input.
 Report evaluate_award(store::Store& store, const Program& program, const CatalogLookup& catalogs,
+                      const Clock& clock = system_clock());
+
+// The same over the logbook's views and credit input at hand: membership,
+// then the report.
+Report evaluate_award(store::Store& store, const Program& program, const AwardInputs& inputs,
                       const Clock& clock = system_clock());
 
 }  // namespace korvale::programs

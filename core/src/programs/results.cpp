@@ -31,10 +31,13 @@ bool contains_upper(std::string_view text, std::string_view needle) {
 CreditInput credit_input_digest(store::Store& store) {
     CreditInput out;
     out.sources = confirmation_match::overlay_qrz_confirmations(store);
-    const std::string log = projection::log_digest(store.connection);
-    out.digest =
-        json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, out.sources, "credit/1"));
+    out.digest = credit_input_digest_of(store.connection, out.sources);
     return out;
+}
+
+std::string credit_input_digest_of(store::Connection& connection, const ConfirmationSources& sources) {
+    const std::string log = projection::log_digest(connection);
+    return json::digest_of(std::tuple<std::string, ConfirmationSources, std::string>(log, sources, "credit/1"));
 }
 
 Report compact_report(Report report) {
@@ -51,7 +54,12 @@ Report compact_report(Report report) {
 
 Report evaluate_program(store::Store& store, const Program& program, const CatalogLookup& catalogs,
                         const Clock& clock) {
-    Report report = compact_report(evaluate_award(store, program, catalogs, clock));
+    return keep_report(store, evaluate_award(store, program, catalogs, clock));
+}
+
+Report keep_report(store::Store& store, Report report) {
+    report = compact_report(std::move(report));
+    const Program& program = report.program;
     store::put_meta(store.connection, award_result_key(program.digest, program.station_callsign), report);
     return report;
 }
@@ -65,10 +73,15 @@ std::optional<Report> stored_report(store::Connection& connection, const Program
 
 json::Value completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
                             std::uint64_t limit) {
+    return completion_page(report.completion, missing, query, offset, limit);
+}
+
+json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing,
+                            std::string_view query, std::uint64_t offset, std::uint64_t limit) {
     std::vector<const catalog::Entry*> kept;
-    if (report.completion) {
+    if (completion) {
         const std::string needle = text::to_upper(text::trim(query));
-        for (const catalog::Entry& e : missing ? report.completion->missing : report.completion->held)
+        for (const catalog::Entry& e : missing ? completion->missing : completion->held)
             if (needle.empty() || contains_upper(e.code, needle) || contains_upper(e.name, needle)) kept.push_back(&e);
     }
     json::Value entries = json::Value::array();

@@ -24,6 +24,9 @@ struct CreditInput {
     ConfirmationSources sources;
 };
 CreditInput credit_input_digest(store::Store& store);
+// The digest over the store's log digest and the given sources, those
+// the store's confirmations give (the session's contact cache keeps them).
+std::string credit_input_digest_of(store::Connection& connection, const ConfirmationSources& sources);
 
 // The report as it travels and is kept: completion lists cut to 200 (their
 // totals raised first), the evaluation's included and excluded emptied.
@@ -35,6 +38,10 @@ Report compact_report(Report report);
 Report evaluate_program(store::Store& store, const Program& program, const CatalogLookup& catalogs,
                         const Clock& clock = system_clock());
 
+// Keeps the shortened report of a full one under its award-result key
+// and returns it.
+Report keep_report(store::Store& store, Report report);
+
 // The kept report of the program, shortened; none when nothing is kept.
 std::optional<Report> stored_report(store::Connection& connection, const Program& program);
 
@@ -45,6 +52,9 @@ inline constexpr std::uint64_t kCompletionPageCap = 1000;
 // whose code or name contains the query (trimmed, upper-cased), paged.
 json::Value completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
                             std::uint64_t limit);
+// The same of a report's completion, whole.
+json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing,
+                            std::string_view query, std::uint64_t offset, std::uint64_t limit);
 
 // The same after evaluating the program afresh.
 json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,

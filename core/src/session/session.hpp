@@ -20,6 +20,7 @@
 #include "base/monotonic.hpp"
 #include "base/threads.hpp"
 #include "catalog/checks.hpp"
+#include "catalog/completion.hpp"
 #include "discovery/loop.hpp"
 #include "hamlib/daemon_status.hpp"
 #include "hamlib_io/rig_sends.hpp"
@@ -98,6 +99,17 @@ struct StationStatus {
 using CatalogCache =
     Guarded<std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<const catalog::CatalogNames>>>>;
 
+// What the award requests keep of one contact cache record: its credit
+// input digest, worked out once, and the completion of each program last
+// evaluated over it, by the program and the catalogs listed then, from
+// which completion pages are cut. A newer record starts it afresh.
+struct AwardRecord {
+    std::weak_ptr<const ContactCache> contacts;
+    std::string credit_digest;
+    std::map<std::string, std::shared_ptr<const std::optional<catalog::Completion>>> completions;
+};
+using AwardCache = Guarded<AwardRecord>;
+
 // The file moves of a logbook removal; tests put failures in.
 class LogbookFiles {
 public:
@@ -149,6 +161,7 @@ public:
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
     StationStatus& station_status() noexcept { return station_status_; }
     CatalogCache& catalog_cache() noexcept { return catalog_cache_; }
+    AwardCache& award_cache() noexcept { return award_cache_; }
     // The clock of the pairing window and of the countdowns the snapshot
     // shows; tests set a fake one before the session is used.
     const MonotonicClock& monotonic_clock() const noexcept { return *monotonic_clock_.load(); }
@@ -225,6 +238,7 @@ private:
         std::make_shared<store::WriteAuthorization>();
     StationStatus station_status_;
     CatalogCache catalog_cache_{std::string("catalog cache unavailable")};
+    AwardCache award_cache_{std::string("award cache unavailable")};
     SessionSlots session_slots_;
     EndpointSlot endpoint_slot_;
     Guarded<std::optional<LanListenerSlot>> lan_listener_{std::string("listener unavailable")};
