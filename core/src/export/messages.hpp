@@ -14,8 +14,8 @@ namespace korvale::exports::messages {
 
 inline constexpr Message invalid_scope{"nieprawidłowy zakres eksportu", "invalid export scope"};
 inline constexpr Message invalid_qso_selection{"nieprawidłowy wybór łączności", "invalid QSO selection"};
-// The whole log counts, whatever the scope: narrowing it does not help.
-inline constexpr Message input_too_large{"dziennik ma ponad 10000 łączności — więcej paczka eksportowa nie przyjmie",
+// Counts the contacts the selection takes in, not the whole log.
+inline constexpr Message input_too_large{"paczka eksportowa przyjmie najwyżej 10000 łączności — zawęź wybór",
                                          "export input exceeds 10000 records"};
 inline constexpr Message recipe_not_found{"nie znaleziono przepisu eksportu", "export recipe not found"};
 inline constexpr Message view_without_variants{"łączność bez wersji", "QSO view has no variants"};

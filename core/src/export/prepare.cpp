@@ -13,6 +13,7 @@
 #include "model/qso_json.hpp"
 #include "rules/checks.hpp"
 #include "rules/rule_pack_yaml.hpp"
+#include "store/parallel.hpp"
 
 namespace korvale::exports {
 namespace {
@@ -69,6 +70,18 @@ void check_selection(const model::ExportSelection& selection) {
     rules::validate_rule_pack(scope);
 }
 
+// Whether the exported form of the contact differs from it: internal
+// metadata to drop, or, for a copy by reference code, other local
+// references of the program.
+bool needs_copy(const model::Qso& qso, const std::optional<std::string>& program,
+                const std::optional<std::string>& code) {
+    for (const auto& [name, value] : qso.fields)
+        if (name.starts_with(kInternalPrefix)) return true;
+    return code && std::any_of(qso.references.begin(), qso.references.end(), [&](const model::Reference& r) {
+               return r.side == model::Side::local && r.program == *program && r.code != *code;
+           });
+}
+
 // The exported copy: no internal metadata, and for a copy by reference code
 // only that code among the program's local references.
 model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>& program,
@@ -86,12 +99,64 @@ model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>
     return copy;
 }
 
+// One exported form of a contact: the contact itself when nothing is to be
+// left out of it, else its copy.
+struct Expansion {
+    std::optional<model::Qso> copy;
+    std::vector<std::string> key;
+    std::size_t size = 0;  // of the exported form's compact JSON
+};
+
+// What one view comes to, worked out on its own so that views can be
+// treated side by side; the walk in id order then takes them in turn.
+struct ViewWork {
+    enum class Kind : std::uint8_t {
+        left_out,
+        conflict_reached,
+        conflict_missed,
+        deleted,
+        failed,
+        outside,
+        issue,
+        exported
+    };
+    Kind kind = Kind::left_out;
+    std::optional<Error> error;  // failed: the contact check or a time
+    std::string reason;          // issue
+    model::SourceRecord record;  // exported
+    std::vector<Expansion> expansions;
+};
+
 struct Member {
     const model::Qso* original;  // owned by the caller's views
-    model::Qso copy;
+    const model::Qso* exported;  // the original, or a copy the view's work holds
     Uuid id;
 };
 using Groups = std::map<std::vector<std::string>, std::vector<Member>>;
+
+// One file's ADIF, its records written in stretches side by side and
+// joined in order.
+std::string write_adif_on_workers(const std::vector<const model::Qso*>& contacts, std::string_view created,
+                                  std::optional<std::string_view> program) {
+    constexpr std::size_t kStretch = 1024;
+    if (contacts.size() <= kStretch) return adif::write_adif(contacts, created, program);
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (std::size_t at = 0; at < contacts.size(); at += kStretch)
+        stretches.emplace_back(at, std::min(contacts.size(), at + kStretch));
+    const std::vector<std::string> texts = store::parallel_chunks<std::pair<std::size_t, std::size_t>, std::string>(
+        stretches,
+        [&](const std::pair<std::size_t, std::size_t>& stretch) {
+            return adif::write_adif_records(std::span(contacts).subspan(stretch.first, stretch.second - stretch.first),
+                                            program);
+        },
+        nullptr, {.min_items = 2, .min_chunk = 1});
+    std::string out = adif::adif_file_head(created);
+    std::size_t size = out.size();
+    for (const std::string& t : texts) size += t.size();
+    out.reserve(size);
+    for (const std::string& t : texts) out += t;
+    return out;
+}
 
 // The stem from the group's values, numbered until its lower-case form is
 // new in this package.
@@ -209,7 +274,6 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
                                     std::size_t view_limit) {
     check_selection(selection);
-    if (views.size() > view_limit) throw Error(tr(messages::input_too_large));
     const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
     const rules::RulePack& pack = resolved.pack;
     const auto rule_it = std::find_if(pack.exports.begin(), pack.exports.end(),
@@ -246,73 +310,122 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         return scope_matches(selection, qso) && filter_matches(pack.filter, qso);
     };
 
+    // Each view on its own, on workers: the checks, and for an exported
+    // contact its digest and exported forms. Refusals are kept and thrown
+    // by the walk below, in id order.
+    const auto work_on = [&](const model::QsoView* view) {
+        ViewWork w;
+        if (view->variants.empty() || (selection.qso_ids && !selected.contains(view->id))) return w;
+        try {
+            if (view->conflict) {
+                const bool reached =
+                    std::any_of(view->variants.begin(), view->variants.end(), [&](const model::Variant& v) {
+                        const model::Qso* qso = v.change.contact();
+                        return qso && in_scope(*qso);
+                    });
+                w.kind = reached ? ViewWork::Kind::conflict_reached : ViewWork::Kind::conflict_missed;
+                return w;
+            }
+            const model::Qso* qso = view->variants.front().change.contact();
+            if (view->deleted || !qso) {
+                w.kind = ViewWork::Kind::deleted;
+                return w;
+            }
+            if (auto valid = model::validate_qso(*qso); !valid) {
+                w.kind = ViewWork::Kind::failed;
+                w.error = std::move(valid.error());
+                return w;
+            }
+            if (!in_scope(*qso)) {
+                w.kind = ViewWork::Kind::outside;
+                return w;
+            }
+            std::vector<std::string> missing = missing_required_fields(rule.required_fields, *qso);
+            const std::vector<std::string> codes = local_reference_codes(*qso, pack.reference_program);
+            if (by_reference && codes.empty()) missing.emplace_back("local_reference");
+            if (by_activity && !activity_field(*qso)) missing.emplace_back("activity");
+            if (!missing.empty()) {
+                w.kind = ViewWork::Kind::issue;
+                w.reason = messages::missing_prefix;
+                for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
+                return w;
+            }
+            w.kind = ViewWork::Kind::exported;
+            w.record = {view->id, {}, json::digest_of(*qso)};
+            for (const auto& v : view->variants) w.record.heads.push_back(v.head.text());
+            std::sort(w.record.heads.begin(), w.record.heads.end());
+            std::vector<std::optional<std::string>> each;
+            if (by_reference)
+                each.assign(codes.begin(), codes.end());
+            else
+                each.emplace_back(std::nullopt);
+            w.expansions.reserve(each.size());
+            for (const auto& code : each) {
+                Expansion& e = w.expansions.emplace_back();
+                if (needs_copy(*qso, pack.reference_program, code))
+                    e.copy = exported_copy(*qso, pack.reference_program, code);
+                // Past the budget the walk refuses the package anyway.
+                e.size = json::compact_size(e.copy ? *e.copy : *qso, kMaxBytes).value_or(kMaxBytes + 1);
+                e.key = group_key(rule.group_by, *qso, code);
+            }
+        } catch (const Error& e) {
+            w = {};
+            w.kind = ViewWork::Kind::failed;
+            w.error = e;
+        }
+        return w;
+    };
+    const std::vector<ViewWork> work =
+        store::parallel_chunks<const model::QsoView*, ViewWork>(order, work_on, nullptr, store::Parallelism{});
+
     Groups groups;
     std::size_t expanded = 0;
+    // The views the selection takes in, whether they are exported or
+    // become issues; those it leaves out cost nothing and are not counted.
+    std::size_t taken = 0;
+    const auto take = [&] {
+        if (++taken > view_limit) throw Error(tr(messages::input_too_large));
+    };
     for (std::size_t i = 0; i < order.size(); ++i) {
         const model::QsoView& view = *order[i];
         if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
         if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
-        if (selection.qso_ids && !selected.contains(view.id)) {
-            ++m.excluded;
-            continue;
-        }
-        if (view.conflict) {
-            const bool reached = std::any_of(view.variants.begin(), view.variants.end(), [&](const model::Variant& v) {
-                const model::Qso* qso = v.change.contact();
-                return qso && in_scope(*qso);
-            });
-            if (reached)
+        const ViewWork& w = work[i];
+        switch (w.kind) {
+            case ViewWork::Kind::left_out:
+            case ViewWork::Kind::conflict_missed:
+            case ViewWork::Kind::outside: ++m.excluded; continue;
+            case ViewWork::Kind::conflict_reached:
+                take();
                 m.issues.push_back({view.id, "", std::string(messages::unresolved_conflict)});
-            else
-                ++m.excluded;
-            continue;
+                continue;
+            case ViewWork::Kind::deleted:
+                if (selection.qso_ids) {
+                    take();
+                    m.issues.push_back({view.id, "", std::string(messages::selected_deleted)});
+                } else {
+                    ++m.excluded;
+                }
+                continue;
+            case ViewWork::Kind::failed: throw *w.error;
+            case ViewWork::Kind::issue:
+                take();
+                m.issues.push_back({view.id, view.variants.front().change.contact()->call, w.reason});
+                continue;
+            case ViewWork::Kind::exported: break;
         }
+        take();
+        m.sources.push_back(w.record);
         const model::Qso* qso = view.variants.front().change.contact();
-        if (view.deleted || !qso) {
-            if (selection.qso_ids)
-                m.issues.push_back({view.id, "", std::string(messages::selected_deleted)});
-            else
-                ++m.excluded;
-            continue;
-        }
-        if (auto valid = model::validate_qso(*qso); !valid) throw valid.error();
-        if (!in_scope(*qso)) {
-            ++m.excluded;
-            continue;
-        }
-        std::vector<std::string> missing = missing_required_fields(rule.required_fields, *qso);
-        const std::vector<std::string> codes = local_reference_codes(*qso, pack.reference_program);
-        if (by_reference && codes.empty()) missing.emplace_back("local_reference");
-        if (by_activity && !activity_field(*qso)) missing.emplace_back("activity");
-        if (!missing.empty()) {
-            std::string reason(messages::missing_prefix);
-            for (std::size_t k = 0; k < missing.size(); ++k) reason += (k ? ", " : "") + missing[k];
-            m.issues.push_back({view.id, qso->call, std::move(reason)});
-            continue;
-        }
-
-        model::SourceRecord record{view.id, {}, json::digest_of(*qso)};
-        for (const auto& v : view.variants) record.heads.push_back(v.head.text());
-        std::sort(record.heads.begin(), record.heads.end());
-        m.sources.push_back(std::move(record));
-
-        std::vector<std::optional<std::string>> expansions;
-        if (by_reference)
-            expansions.assign(codes.begin(), codes.end());
-        else
-            expansions.emplace_back(std::nullopt);
-        for (const auto& code : expansions) {
-            Member member{qso, exported_copy(*qso, pack.reference_program, code), view.id};
-            const auto size = json::compact_size(member.copy, kMaxBytes - expanded);
-            if (!size) throw Error(tr(messages::expansion_too_large));
-            expanded += *size;
-            auto key = group_key(rule.group_by, *qso, code);
-            auto it = groups.find(key);
+        for (const Expansion& e : w.expansions) {
+            expanded += e.size;
+            if (expanded > kMaxBytes) throw Error(tr(messages::expansion_too_large));
+            auto it = groups.find(e.key);
             if (it == groups.end()) {
                 if (groups.size() == kMaxFiles) throw Error(tr(messages::too_many_files));
-                it = groups.emplace(std::move(key), std::vector<Member>{}).first;
+                it = groups.emplace(e.key, std::vector<Member>{}).first;
             }
-            it->second.push_back(std::move(member));
+            it->second.push_back({qso, e.copy ? &*e.copy : qso, view.id});
         }
     }
     if (selection.qso_ids) {
@@ -332,17 +445,17 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             if (a.original->start_utc != b.original->start_utc) return a.original->start_utc < b.original->start_utc;
             return a.id < b.id;
         });
-        std::vector<model::Qso> copies;
-        copies.reserve(members.size());
+        std::vector<const model::Qso*> contacts;
+        contacts.reserve(members.size());
         model::ExportFile file;
         file.name = file_name(rule, key, used);
         file.group = key;
         file.records = members.size();
-        for (auto& member : members) {
-            copies.push_back(std::move(member.copy));
+        for (const Member& member : members) {
+            contacts.push_back(member.exported);
             file.source_ids.push_back(member.id);
         }
-        std::string text = adif::write_adif(copies, created_text, program);
+        std::string text = write_adif_on_workers(contacts, created_text, program);
         output += text.size();
         if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
         file.digest = sha256_hex(text);

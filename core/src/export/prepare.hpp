@@ -43,10 +43,11 @@ PreparedExport read_prepared_export(std::string_view text);
 inline constexpr std::size_t kViewLimit = 10000;
 
 // Throws the first refusal: the selection's limits, its filter under the
-// rule-pack checks, the number of views, the rule source, the recipe, a
-// contact that fails its checks, and the package's limits. view_limit is
-// there for the benchmarks, which measure logs larger than a logbook may
-// export.
+// rule-pack checks, the rule source, the recipe, a contact that fails its
+// checks, more than view_limit views taken in by the selection, and the
+// package's limits. The logbook itself may hold any number of views.
+// view_limit is there for the benchmarks, which measure selections larger
+// than a package may take.
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<model::QsoView>& views, std::string_view created_at,

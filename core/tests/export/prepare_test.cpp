@@ -148,7 +148,8 @@ TEST(PrepareExport, Refusals) {
     twice.qso_ids = std::vector<Uuid>{id_no(1), id_no(1)};
     model::ExportSelection bad_time;
     bad_time.filter.start_utc = "2024-05-01T10:00:00+02:00";
-    std::vector<model::QsoView> many(kViewLimit + 1, one[0]);
+    std::vector<model::QsoView> many;
+    for (unsigned i = 0; i <= kViewLimit; ++i) many.push_back(live_view(id_no(i + 1), *one[0].variants[0].change.contact()));
     std::vector<model::QsoView> days;
     for (unsigned i = 0; i < 257; ++i) {
         const std::int64_t day = 19844 + i;  // 2024-05-01 onwards
@@ -168,7 +169,7 @@ TEST(PrepareExport, Refusals) {
         {[&] { prepare(one, "by-station", twice); }, "invalid QSO selection", "nieprawidłowy wybór łączności"},
         {[&] { prepare(one, "by-station", bad_time); }, "rule dates must be UTC"},
         {[&] { prepare(many); }, "export input exceeds 10000 records",
-         "dziennik ma ponad 10000 łączności — więcej paczka eksportowa nie przyjmie"},
+         "paczka eksportowa przyjmie najwyżej 10000 łączności — zawęź wybór"},
         {[&] { prepare(one, "BY-STATION"); }, "export recipe not found", "nie znaleziono przepisu eksportu"},
         {[&] {
              prepare({one[0], one[0]});
@@ -182,6 +183,14 @@ TEST(PrepareExport, Refusals) {
         set_message_language(0);
         EXPECT_EQ(error_of(c.run), c.polish ? c.polish : c.message);
     }
+
+    // The limit counts the views the selection takes in, not the logbook's.
+    model::ExportSelection few;
+    few.qso_ids = std::vector<Uuid>{id_no(7), id_no(kViewLimit + 1)};
+    const model::Manifest taken = prepare(many, "by-station", few).manifest;
+    EXPECT_TRUE(taken.ready);
+    EXPECT_EQ(taken.sources.size(), 2u);
+    EXPECT_EQ(taken.excluded, kViewLimit - 1);
 
     std::string by_day(kBuiltInRecipes);
     by_day.replace(by_day.find("[station_call, activity, utc_date]"), 34, "[station_call, utc_date]");

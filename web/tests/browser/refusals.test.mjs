@@ -173,7 +173,7 @@ describe('refusals in Polish', () => {
   });
 
   test('the export packages of a log over their limit', async () => {
-    // 10,001 contacts, one more than a package takes.
+    // 10,001 contacts, all taken in: one more than a package takes.
     const records = Array.from({ length: 10_001 }, (_, i) => {
       const minutes = String(i % 60).padStart(2, '0');
       const hours = String(Math.floor(i / 60) % 24).padStart(2, '0');
@@ -191,7 +191,7 @@ describe('refusals in Polish', () => {
     await page.getByRole('button', { name: 'Sprawdź zawartość paczki' }).click();
     await page
       .locator('section.export-packages [role="alert"]')
-      .getByText('dziennik ma ponad 10000 łączności — więcej paczka eksportowa nie przyjmie')
+      .getByText('paczka eksportowa przyjmie najwyżej 10000 łączności — zawęź wybór')
       .waitFor();
     await inPolishOnly();
   });

@@ -1,7 +1,7 @@
 // Export packages through the request entry over a real logbook: a recipe
 // over a 10,000-contact log, the package checked against its manifest, a
-// second publication byte for byte the same, and the refusals that write
-// nothing.
+// second publication byte for byte the same, a small selection out of a
+// log larger than a package may take, and the refusals that write nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
 #include "dispatch/support.hpp"
+#include "export/prepare.hpp"
 #include "export/support.hpp"
 #include "handlers/files/export_packages.hpp"
 #include "json/json.hpp"
@@ -108,6 +109,29 @@ TEST_F(ExportPackages, ARecipeOverATenThousandContactLogPublishesAPackageItsMani
     EXPECT_EQ(third, fourth);
     EXPECT_EQ(one.files, two.files);
     EXPECT_NE(one.id, two.id);
+}
+
+TEST_F(ExportPackages, ALogbookAboveTheInputLimitExportsASelectionWithinIt) {
+    std::vector<Uuid> ids;
+    {
+        store::Store s = open();
+        ids = logbooks::import_qsos_batch(
+            s, adif::testing::ContactGenerator(11, {.long_texts = false}).log(exports::kViewLimit + 1), {});
+    }
+    ASSERT_EQ(ids.size(), exports::kViewLimit + 1);
+    // An activation's few contacts, picked by id.
+    const model::Manifest few = prepare("by-station", R"({"qso_ids":[")" + ids[3].to_string() + R"(",")" +
+                                                          ids.back().to_string() + R"("]})");
+    ASSERT_TRUE(few.ready);
+    EXPECT_EQ(few.sources.size(), 2u);
+    EXPECT_EQ(few.excluded, exports::kViewLimit - 1);
+
+    // The whole log is more than a package may take in; the refusal keeps
+    // the earlier preview, which still publishes.
+    EXPECT_EQ(error_of([&] { prepare(); }), "export input exceeds 10000 records");
+    const model::Manifest published = publish(few.id, out("few"));
+    EXPECT_EQ(published, few);
+    EXPECT_EQ(files_in(out("few")).size(), few.files.size() + 2);
 }
 
 TEST_F(ExportPackages, RefusalsLeaveNothingOnDisk) {
