@@ -1,7 +1,9 @@
 // Classifying a 100,000-contact log against a 100,000-entry QRZ logbook
 // (keys, indexes, exact pairs with their receipt fingerprints, near and
 // missing contacts, spare and QRZ-only entries) beside its floor: one hash
-// lookup per entry over the same keys, made beforehand.
+// lookup per entry over the same keys, made beforehand, and the SHA-256 of
+// every paired contact's receipt fingerprint, which the check stores, over
+// its text made beforehand.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +11,9 @@
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
+#include "base/hash.hpp"
+#include "base/text.hpp"
+#include "json/write.hpp"
 #include "qrz/classify.hpp"
 #include "qrz/fingerprint.hpp"
 
@@ -91,16 +96,40 @@ struct KeyHash {
     }
 };
 
+// The text qrz_receipt_fingerprint hashes.
+std::string fingerprint_text(const Qso& q) {
+    std::string text = "[";
+    for (const std::string& item : {korvale::text::ascii_upper(q.station_callsign), korvale::text::ascii_upper(q.call),
+                                    q.start_utc, korvale::text::ascii_lower(q.band), korvale::text::ascii_upper(q.mode),
+                                    korvale::text::ascii_upper(q.submode)}) {
+        korvale::json::write_escaped(text, item);
+        text += ',';
+    }
+    text += q.frequency_hz ? std::to_string(*q.frequency_hz) : "null";
+    return text + "]";
+}
+
 void BM_ClassifyFloorHashLookups100k(benchmark::State& state) {
     std::unordered_set<qrz::ContactKey, KeyHash> live;
-    for (const Qso& q : log_contacts()) live.insert(qrz::qrz_contact_key(q));
+    std::vector<std::string> texts;
+    for (const Qso& q : log_contacts()) {
+        live.insert(qrz::qrz_contact_key(q));
+        texts.push_back(fingerprint_text(q));
+    }
+    if (korvale::sha256_hex(texts.front()) != qrz::qrz_receipt_fingerprint(log_contacts().front()))
+        state.SkipWithError("the floor hashes another text");
     std::vector<qrz::ContactKey> keys;
     for (const Qso& e : qrz_entries()) keys.push_back(qrz::qrz_contact_key(e));
     std::size_t found = 0;
     for (auto _ : state) {
         found = 0;
-        for (const qrz::ContactKey& k : keys) found += live.contains(k);
-        benchmark::DoNotOptimize(found);
+        std::vector<std::string> fingerprints;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (live.contains(keys[i])) {
+                ++found;
+                fingerprints.push_back(korvale::sha256_hex(texts[i]));
+            }
+        benchmark::DoNotOptimize(fingerprints.data());
     }
     state.counters["found"] = static_cast<double>(found);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
+#include <exception>
 #include <unordered_set>
 
 #include "base/text.hpp"
@@ -30,12 +30,15 @@ CheckContext qrz_check_context(std::vector<Uuid> live_ids, std::vector<model::Qs
     CheckContext c;
     c.live_ids = std::move(live_ids);
     c.live = std::move(live);
-    c.live_contact_keys.reserve(c.live.size());
-    c.live_keys.reserve(c.live.size());
+    c.contact_keys.reserve(c.live.size());
+    c.live_key_of.reserve(c.live.size());
+    std::string key;
     for (const model::Qso& q : c.live) {
-        c.live_contact_keys.push_back(qrz_contact_key(q));
-        c.live_keys.insert(c.live_contact_keys.back());
+        key.clear();
+        append_contact_key(key, q);
+        c.live_key_of.push_back(c.contact_keys.intern(key));
     }
+    c.live_key_count = static_cast<std::uint32_t>(c.contact_keys.size());
     qrz_index(c.live, c.live_minutes, c.live_calls);
     qrz_index(trashed, c.trashed_minutes, c.trashed_calls);
     return c;
@@ -43,28 +46,71 @@ CheckContext qrz_check_context(std::vector<Uuid> live_ids, std::vector<model::Qs
 
 void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& lookup) {
     QrzCheckReport& r = c.report;
+    KeyTable& keys = c.contact_keys;
+    const std::uint32_t live_keys = c.live_key_count;
+    const auto is_live = [&](std::uint32_t k) { return k < live_keys; };
 
-    std::vector<ContactKey> entry_keys;
-    entry_keys.reserve(book.entries.size());
-    std::unordered_map<ContactKey, std::size_t, ContactKeyHash> remote_counts;
+    std::string key;
+    std::vector<std::uint32_t> entry_key;
+    entry_key.reserve(book.entries.size());
     std::vector<QrzEntry> unmatched;
     for (const QrzEntry& e : book.entries) {
-        entry_keys.push_back(qrz_contact_key(e));
-        ++remote_counts[entry_keys.back()];
-        if (!c.live_keys.contains(entry_keys.back())) unmatched.push_back(e);
+        key.clear();
+        append_contact_key(key, e);
+        entry_key.push_back(keys.intern(key));
+        if (!is_live(entry_key.back())) unmatched.push_back(e);
     }
+    std::vector<std::uint32_t> remote_counts(keys.size(), 0);
+    for (const std::uint32_t k : entry_key) ++remote_counts[k];
     MinuteIndex remote_minutes;
     CallIndex remote_calls;
     qrz_index(unmatched, remote_minutes, remote_calls);
 
-    // The account's live contacts in ContactKey order, log order within a key.
+    std::vector<bool> confirmed(live_keys, false);
+    for (const ContactKey& k : book.confirmed) {
+        key.clear();
+        append_contact_key(key, k);
+        if (const std::uint32_t id = keys.find(key); is_live(id)) confirmed[id] = true;
+    }
+
+    // The account's live contacts, and how many of them share each key.
     std::vector<std::size_t> own;
+    std::vector<std::uint32_t> own_counts(live_keys, 0);
     for (std::size_t i = 0; i < c.live.size(); ++i)
         if (c.live[i].station_callsign.size() == book.call.size() &&
-            ascii_iequals(c.live[i].station_callsign, book.call))
+            ascii_iequals(c.live[i].station_callsign, book.call)) {
             own.push_back(i);
-    std::stable_sort(own.begin(), own.end(),
-                     [&](std::size_t a, std::size_t b) { return c.live_contact_keys[a] < c.live_contact_keys[b]; });
+            ++own_counts[c.live_key_of[i]];
+        }
+
+    // Exact pairs add only receipts, which no order shows, so they are made
+    // first, in log order. A fingerprint that fails ends the check with the
+    // error of the pair that comes first in ContactKey order, as when every
+    // group is taken in that order.
+    std::vector<std::size_t> grouped;
+    std::exception_ptr failed;
+    std::uint32_t failed_key = 0;
+    for (const std::size_t local : own) {
+        const std::uint32_t k = c.live_key_of[local];
+        if (remote_counts[k] != 1 || own_counts[k] != 1) {
+            grouped.push_back(local);
+            continue;
+        }
+        try {
+            c.receipts.insert_or_assign(c.live_ids[local], PairReceipt{c.fingerprint(c.live[local]), confirmed[k]});
+        } catch (...) {
+            if (!failed || encoded_key_less(keys.key(k), keys.key(failed_key))) {
+                failed = std::current_exception();
+                failed_key = k;
+            }
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
+    // The other groups in ContactKey order, log order within a key.
+    std::stable_sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {
+        const std::uint32_t x = c.live_key_of[a], y = c.live_key_of[b];
+        return x != y && encoded_key_less(keys.key(x), keys.key(y));
+    });
 
     std::vector<std::size_t> missing;              // this account's not_in_qrz, in order
     std::unordered_set<std::size_t> with_closest;  // of those, the ones given a row
@@ -93,19 +139,15 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
         }
     };
 
-    for (std::size_t from = 0; from < own.size();) {
-        const ContactKey& key = c.live_contact_keys[own[from]];
+    for (std::size_t from = 0; from < grouped.size();) {
+        const std::uint32_t k = c.live_key_of[grouped[from]];
         std::size_t to = from + 1;
-        while (to < own.size() && c.live_contact_keys[own[to]] == key) ++to;
-        const std::span<const std::size_t> locals(own.data() + from, to - from);
+        while (to < grouped.size() && c.live_key_of[grouped[to]] == k) ++to;
+        const std::span<const std::size_t> locals(grouped.data() + from, to - from);
         from = to;
-        const auto counted = remote_counts.find(key);
-        const std::size_t n = counted == remote_counts.end() ? 0 : counted->second;
+        const std::size_t n = remote_counts[k];
         if (n == 0) {
             for (std::size_t local : locals) classify_local(local);
-        } else if (n == 1 && locals.size() == 1) {
-            c.receipts[c.live_ids[locals.front()]] =
-                PairReceipt{c.fingerprint(c.live[locals.front()]), book.confirmed.contains(key)};
         } else {
             r.ambiguous += locals.size();
             if (r.ambiguous_list.size() < kReviewListCap) {
@@ -140,17 +182,19 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
             if (best) r.missing_closest.push_back(qrz_review_row(c.live_ids[local], h, *best, best_minutes));
         }
 
+    // Entries whose key is live are accounted for and dropped with the book,
+    // so only the others lose their QRZ fields.
     for (std::size_t i = 0; i < book.entries.size(); ++i) {
+        if (is_live(entry_key[i])) continue;
         QrzEntry& e = book.entries[i];
         drop_qrz_log_fields(e);
-        if (c.live_keys.contains(entry_keys[i])) continue;
         std::optional<Candidate> found = qrz_find_near(c.live_minutes, e);
         const char* kind = "near";
         if (!found && (found = qrz_find_within_15_minutes(c.live_calls, e))) kind = "bare";
         if (!found && (found = qrz_find_same_day(c.live_calls, e))) kind = "same_day";
         if (found) {
             const std::size_t local = found->position;
-            if (!remote_counts.contains(c.live_contact_keys[local])) continue;
+            if (remote_counts[c.live_key_of[local]] == 0) continue;
             ++r.close_count;
             if (r.close.size() < kReviewListCap) {
                 ReviewRow spare = qrz_review_row(c.live_ids[local], c.live[local], e, -found->minutes);

@@ -3,6 +3,7 @@
 // outcomes: exact pairs, groups that cannot be paired one to one, near,
 // same-day and missing contacts, spare and QRZ-only entries.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "base/ids.hpp"
 #include "model/qso.hpp"
+#include "qrz/key_table.hpp"
 #include "qrz/keys.hpp"
 #include "qrz/matching.hpp"
 #include "qrz/report.hpp"
@@ -31,8 +33,12 @@ struct CheckContext {
     // live contacts in view order, with their keys
     std::vector<Uuid> live_ids;
     std::vector<model::Qso> live;
-    std::vector<ContactKey> live_contact_keys;
-    ContactKeySet live_keys;
+    // The ContactKeys of the live contacts are numbered first, from 0 to
+    // live_key_count - 1 (the live key set); the entries of the accounts
+    // add theirs after them.
+    KeyTable contact_keys;
+    std::uint32_t live_key_count = 0;
+    std::vector<std::uint32_t> live_key_of;  // per live contact
     MinuteIndex live_minutes, trashed_minutes;
     CallIndex live_calls, trashed_calls;
 

@@ -1,6 +1,6 @@
 #include "qrz/keys.hpp"
 
-#include <vector>
+#include <cstring>
 
 #include "base/text.hpp"
 #include "base/time.hpp"
@@ -17,33 +17,121 @@ bool is_portable_suffix(std::string_view s) noexcept {
 
 bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+void append_upper(std::string& out, std::string_view s) {
+    for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+}
+void append_lower(std::string& out, std::string_view s) {
+    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+}
+
+// A slash starts a suffix only after a first segment, so "/P" loses its P
+// and "P/" stays.
+void append_stripped_call(std::string& out, std::string_view call) {
+    const std::size_t from = out.size();
+    append_upper(out, trim(call));
+    for (;;) {
+        const std::string_view s = std::string_view(out).substr(from);
+        const auto slash = s.rfind('/');
+        if (slash == std::string_view::npos || !is_portable_suffix(s.substr(slash + 1))) return;
+        out.resize(from + slash);
+    }
+}
+
+void append_mode_key(std::string& out, const model::Qso& qso) {
+    const std::string_view mode = trim(qso.mode);
+    if (ascii_iequals(mode, "SSB") || ascii_iequals(mode, "USB") || ascii_iequals(mode, "LSB")) {
+        out += "SSB";
+        return;
+    }
+    const std::string_view submode = trim(qso.submode);
+    append_upper(out, submode.empty() ? mode : submode);
+}
+
+// The length of each part stands before it, written once the part is.
+class PartWriter {
+public:
+    explicit PartWriter(std::string& out) : out_(out) {}
+    template <class Write>
+    PartWriter& part(Write&& write) {
+        const std::size_t at = out_.size();
+        out_.append(sizeof(std::uint32_t), '\0');
+        write(out_);
+        const auto n = static_cast<std::uint32_t>(out_.size() - at - sizeof(std::uint32_t));
+        std::memcpy(out_.data() + at, &n, sizeof n);
+        return *this;
+    }
+    PartWriter& text(std::string_view s) {
+        return part([&](std::string& o) { o.append(s); });
+    }
+
+private:
+    std::string& out_;
+};
+
+std::uint32_t part_length(std::string_view s, std::size_t at) noexcept {
+    std::uint32_t n = 0;
+    std::memcpy(&n, s.data() + at, sizeof n);
+    return n;
+}
+
 }  // namespace
 
 std::string qrz_strip_call_suffix(std::string_view call) {
-    const std::string upper = ascii_upper(trim(call));
-    std::vector<std::string_view> segments;
-    std::string_view rest = upper;
-    for (;;) {
-        const auto slash = rest.find('/');
-        segments.push_back(rest.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    while (segments.size() >= 2 && is_portable_suffix(segments.back())) segments.pop_back();
     std::string out;
-    out.reserve(upper.size());
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (i) out += '/';
-        out += segments[i];
-    }
+    append_stripped_call(out, call);
     return out;
 }
 
 std::string qrz_mode_key(const model::Qso& qso) {
-    std::string mode = ascii_upper(trim(qso.mode));
-    if (mode == "SSB" || mode == "USB" || mode == "LSB") return "SSB";
-    std::string submode = ascii_upper(trim(qso.submode));
-    return submode.empty() ? mode : submode;
+    std::string out;
+    append_mode_key(out, qso);
+    return out;
+}
+
+void append_contact_key(std::string& out, const model::Qso& qso) {
+    PartWriter(out)
+        .part([&](std::string& o) { append_upper(o, qso.station_callsign); })
+        .part([&](std::string& o) { append_stripped_call(o, qso.call); })
+        .part([&](std::string& o) { append_lower(o, qso.band); })
+        .part([&](std::string& o) { append_mode_key(o, qso); })
+        .text(qrz_minute_text(qso.start_utc));
+}
+
+void append_contact_key(std::string& out, const ContactKey& key) {
+    PartWriter(out).text(key.station).text(key.call).text(key.band).text(key.mode).text(key.minute);
+}
+
+void append_match_key(std::string& out, const model::Qso& qso) {
+    PartWriter(out)
+        .part([&](std::string& o) { append_upper(o, trim(qso.station_callsign)); })
+        .part([&](std::string& o) { append_stripped_call(o, qso.call); });
+    append_band_mode_key(out, qso);
+}
+
+void append_call_group_key(std::string& out, const model::Qso& qso) {
+    PartWriter(out)
+        .part([&](std::string& o) { append_upper(o, qso.station_callsign); })
+        .text(model::base_callsign(qso.call));
+}
+
+void append_band_mode_key(std::string& out, const model::Qso& qso) {
+    PartWriter(out).part([&](std::string& o) { append_lower(o, trim(qso.band)); }).part([&](std::string& o) {
+        append_mode_key(o, qso);
+    });
+}
+
+bool encoded_key_less(std::string_view a, std::string_view b) noexcept {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::uint32_t m = part_length(a, i), n = part_length(b, j);
+        i += sizeof m;
+        j += sizeof n;
+        const std::string_view x = a.substr(i, m), y = b.substr(j, n);
+        if (x != y) return x < y;
+        i += m;
+        j += n;
+    }
+    return i >= a.size() && j < b.size();
 }
 
 std::string qrz_mode_text(const model::Qso& qso) {

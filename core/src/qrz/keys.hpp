@@ -87,6 +87,18 @@ bool qrz_same_contact(const model::Qso& a, const model::Qso& b);
 // they end on a character boundary, else empty.
 std::string_view qrz_minute_text(std::string_view start_utc) noexcept;
 
+// Keys as one text each: every part behind its length, so that equal texts
+// mean equal keys and a table of many keys needs no string per part.
+void append_contact_key(std::string& out, const model::Qso& qso);
+void append_contact_key(std::string& out, const ContactKey& key);
+void append_match_key(std::string& out, const model::Qso& qso);
+void append_call_group_key(std::string& out, const model::Qso& qso);
+// The band and mode parts of the MatchKey.
+void append_band_mode_key(std::string& out, const model::Qso& qso);
+// Whether encoded key a comes before b in the order of the keys
+// themselves: part by part, each part's bytes compared.
+bool encoded_key_less(std::string_view a, std::string_view b) noexcept;
+
 // Whole UTC seconds of start_utc read as RFC 3339; none when unreadable.
 std::optional<std::int64_t> qrz_start_seconds(const model::Qso& qso);
 // Whole minutes since the epoch, truncated toward zero; none when

@@ -1,6 +1,7 @@
 #include "qrz/matching.hpp"
 
 #include <cstdlib>
+#include <string>
 
 
 namespace korvale::qrz {
@@ -36,16 +37,54 @@ std::optional<Candidate> closest(const Items& items, std::int64_t probe, std::in
     return best;
 }
 
+// Items put together key by key, list order kept within a key: a counting
+// sort by key number.
+template <class Item>
+void group_by_key(const std::vector<std::uint32_t>& key_of, std::size_t keys, std::vector<Item>& items,
+                  std::vector<std::uint32_t>& starts) {
+    starts.assign(keys + 1, 0);
+    for (const std::uint32_t k : key_of) ++starts[k + 1];
+    for (std::size_t k = 1; k <= keys; ++k) starts[k] += starts[k - 1];
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    std::vector<Item> sorted(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) sorted[next[key_of[i]]++] = std::move(items[i]);
+    items = std::move(sorted);
+}
+
+template <class Item>
+std::span<const Item> items_of(const std::vector<Item>& items, const std::vector<std::uint32_t>& starts,
+                               std::uint32_t id) {
+    return std::span<const Item>(items).subspan(starts[id], starts[id + 1] - starts[id]);
+}
+
 }  // namespace
 
 void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls) {
+    minutes = {};
+    calls = {};
+    std::vector<std::uint32_t> match_of, group_of;
+    match_of.reserve(list.size());
+    group_of.reserve(list.size());
+    minutes.keys.reserve(list.size());
+    calls.groups.reserve(list.size());
+    std::string key;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto minute = qrz_start_minute(list[i]);
         if (!minute) continue;
-        MatchKey key = qrz_match_key(list[i]);
-        calls.groups[qrz_call_group_key(list[i])].push_back(GroupItem{*minute, i, key.band, key.mode});
-        minutes.keys[std::move(key)].emplace_back(*minute, i);
+        key.clear();
+        append_match_key(key, list[i]);
+        match_of.push_back(minutes.ids.intern(key));
+        minutes.keys.emplace_back(*minute, i);
+        key.clear();
+        append_band_mode_key(key, list[i]);
+        const std::uint32_t band_mode = calls.band_modes.intern(key);
+        key.clear();
+        append_call_group_key(key, list[i]);
+        group_of.push_back(calls.ids.intern(key));
+        calls.groups.push_back(GroupItem{*minute, i, band_mode});
     }
+    group_by_key(match_of, minutes.ids.size(), minutes.keys, minutes.starts);
+    group_by_key(group_of, calls.ids.size(), calls.groups, calls.starts);
 }
 
 MinuteIndex qrz_minute_index(std::span<const model::Qso> list) {
@@ -65,23 +104,43 @@ CallIndex qrz_call_index(std::span<const model::Qso> list) {
 std::optional<Candidate> qrz_find_near(const MinuteIndex& index, const model::Qso& probe) {
     const auto minute = qrz_start_minute(probe);
     if (!minute) return std::nullopt;
-    const auto it = index.keys.find(qrz_match_key(probe));
-    if (it == index.keys.end()) return std::nullopt;
-    return closest(it->second, *minute, 5, [](const auto&) { return true; });
+    std::string key;
+    append_match_key(key, probe);
+    const std::uint32_t id = index.ids.find(key);
+    if (id == KeyTable::npos) return std::nullopt;
+    return closest(items_of(index.keys, index.starts, id), *minute, 5, [](const auto&) { return true; });
 }
 
-const CallGroup* qrz_call_group(const CallIndex& index, const model::Qso& probe) {
-    const auto it = index.groups.find(qrz_call_group_key(probe));
-    return it == index.groups.end() ? nullptr : &it->second;
+CallGroup qrz_call_group(const CallIndex& index, const model::Qso& probe) {
+    std::string key;
+    append_call_group_key(key, probe);
+    const std::uint32_t id = index.ids.find(key);
+    if (id == KeyTable::npos) return {};
+    return items_of(index.groups, index.starts, id);
 }
+
+namespace {
+
+// The number of the probe's band and mode in the index; none when no item
+// has them.
+std::optional<std::uint32_t> band_mode_of(const CallIndex& index, const model::Qso& probe) {
+    std::string key;
+    append_band_mode_key(key, probe);
+    const std::uint32_t id = index.band_modes.find(key);
+    if (id == KeyTable::npos) return std::nullopt;
+    return id;
+}
+
+}  // namespace
 
 std::optional<Candidate> qrz_find_within_15_minutes(const CallIndex& index, const model::Qso& probe) {
     const auto minute = qrz_start_minute(probe);
     if (!minute) return std::nullopt;
-    const CallGroup* group = qrz_call_group(index, probe);
-    if (!group) return std::nullopt;
-    const MatchKey key = qrz_match_key(probe);
-    return closest(*group, *minute, 15, [&](const GroupItem& g) { return g.band == key.band && g.mode == key.mode; });
+    const CallGroup group = qrz_call_group(index, probe);
+    if (group.empty()) return std::nullopt;
+    const auto band_mode = band_mode_of(index, probe);
+    if (!band_mode) return std::nullopt;
+    return closest(group, *minute, 15, [&](const GroupItem& g) { return g.band_mode == *band_mode; });
 }
 
 std::optional<Candidate> qrz_find_same_day(const CallIndex& index, const model::Qso& probe) {
@@ -89,20 +148,20 @@ std::optional<Candidate> qrz_find_same_day(const CallIndex& index, const model::
     if (!seconds) return std::nullopt;
     const std::int64_t minute = *seconds / 60;
     const std::int64_t day = floor_div(*seconds, 86400);
-    const CallGroup* group = qrz_call_group(index, probe);
-    if (!group) return std::nullopt;
-    const MatchKey key = qrz_match_key(probe);
-    return closest(*group, minute, INT64_MAX, [&](const GroupItem& g) {
-        return g.band == key.band && g.mode == key.mode && floor_div(g.minute, 1440) == day;
-    });
+    const CallGroup group = qrz_call_group(index, probe);
+    if (group.empty()) return std::nullopt;
+    const auto band_mode = band_mode_of(index, probe);
+    if (!band_mode) return std::nullopt;
+    return closest(group, minute, INT64_MAX,
+                   [&](const GroupItem& g) { return g.band_mode == *band_mode && floor_div(g.minute, 1440) == day; });
 }
 
 std::optional<Candidate> qrz_find_closest_in_group(const CallIndex& index, const model::Qso& probe) {
     const auto minute = qrz_start_minute(probe);
     if (!minute) return std::nullopt;
-    const CallGroup* group = qrz_call_group(index, probe);
-    if (!group) return std::nullopt;
-    return closest(*group, *minute, 1440, [](const GroupItem&) { return true; });
+    const CallGroup group = qrz_call_group(index, probe);
+    if (group.empty()) return std::nullopt;
+    return closest(group, *minute, 1440, [](const GroupItem&) { return true; });
 }
 
 std::vector<QrzEntry> qrz_unplaced_entries(std::span<const model::Qso> local, std::vector<QrzEntry> entries) {

@@ -13,28 +13,33 @@
 #include <vector>
 
 #include "model/qso.hpp"
+#include "qrz/key_table.hpp"
 #include "qrz/keys.hpp"
 
 namespace korvale::qrz {
 
 // Per MatchKey, (start minute, position) in list order; contacts without a
-// start minute are left out but keep their positions. Only looked up, so
-// hashed.
+// start minute are left out but keep their positions. The keys are numbered
+// in a table and their items lie together, key after key.
 struct MinuteIndex {
-    std::unordered_map<MatchKey, std::vector<std::pair<std::int64_t, std::size_t>>, MatchKeyHash> keys;
+    KeyTable ids;
+    std::vector<std::uint32_t> starts;  // items of key i: keys[starts[i], starts[i + 1])
+    std::vector<std::pair<std::int64_t, std::size_t>> keys;
 };
 
 // An element of a call group: the group fixes station and base call, so of
-// its MatchKey only the band and mode parts are kept.
+// its MatchKey only the band and mode parts are kept, as their number.
 struct GroupItem {
     std::int64_t minute = 0;
     std::size_t position = 0;
-    std::string band, mode;
+    std::uint32_t band_mode = 0;
 };
-using CallGroup = std::vector<GroupItem>;
+using CallGroup = std::span<const GroupItem>;
 
 struct CallIndex {
-    std::unordered_map<CallGroupKey, CallGroup, CallGroupKeyHash> groups;
+    KeyTable ids, band_modes;
+    std::vector<std::uint32_t> starts;  // items of group i: groups[starts[i], starts[i + 1])
+    std::vector<GroupItem> groups;
 };
 
 // The chosen element and its start minute minus the probe's.
@@ -51,7 +56,7 @@ void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex
 
 // Same MatchKey, at most 5 minutes off; the closest, the earlier on a tie.
 std::optional<Candidate> qrz_find_near(const MinuteIndex& index, const model::Qso& probe);
-const CallGroup* qrz_call_group(const CallIndex& index, const model::Qso& probe);
+CallGroup qrz_call_group(const CallIndex& index, const model::Qso& probe);
 // Same station, base call, band and mode key, at most 15 minutes off.
 std::optional<Candidate> qrz_find_within_15_minutes(const CallIndex& index, const model::Qso& probe);
 // As above on the probe's UTC day, without a bound on the distance.

@@ -1,0 +1,56 @@
+#include "qrz/key_table.hpp"
+
+#include <bit>
+#include <functional>
+
+namespace korvale::qrz {
+
+namespace {
+std::uint64_t hash_of(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+std::size_t KeyTable::slot_of(std::string_view key, std::uint64_t hash) const noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t held = slots_[at];
+        if (held == 0) return at;
+        if (hashes_[held - 1] == hash && this->key(held - 1) == key) return at;
+    }
+}
+
+void KeyTable::reserve(std::size_t keys) {
+    hashes_.reserve(keys);
+    starts_.reserve(keys + 1);
+    const std::size_t wanted = std::bit_ceil(keys * 2 + 16);
+    if (wanted <= slots_.size()) return;
+    slots_.assign(wanted, 0);
+    const std::size_t mask = wanted - 1;
+    for (std::uint32_t id = 0; id < hashes_.size(); ++id) {
+        std::size_t at = hashes_[id] & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = id + 1;
+    }
+}
+
+void KeyTable::grow() { reserve(std::max<std::size_t>(size() * 2, 16)); }
+
+std::uint32_t KeyTable::intern(std::string_view key) {
+    if ((size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t hash = hash_of(key);
+    const std::size_t at = slot_of(key, hash);
+    if (slots_[at] != 0) return slots_[at] - 1;
+    const auto id = static_cast<std::uint32_t>(size());
+    arena_.append(key);
+    starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
+    hashes_.push_back(hash);
+    slots_[at] = id + 1;
+    return id;
+}
+
+std::uint32_t KeyTable::find(std::string_view key) const noexcept {
+    if (slots_.empty()) return npos;
+    const std::uint32_t held = slots_[slot_of(key, hash_of(key))];
+    return held == 0 ? npos : held - 1;
+}
+
+}  // namespace korvale::qrz
