@@ -1,5 +1,7 @@
 #include "adif/writer.hpp"
 
+#include <charconv>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -84,12 +86,18 @@ void write_references(std::string& out, const Qso& q, std::optional<std::string_
 
 void adif_field(std::string& out, std::string_view name, std::string_view value) {
     if (value.empty()) return;
-    out.push_back('<');
-    out.append(name);
-    out.push_back(':');
-    out.append(std::to_string(value.size()));
-    out.push_back('>');
-    out.append(value);
+    char length[24];
+    const auto written = std::to_chars(length, length + sizeof length, value.size());
+    const std::size_t digits = static_cast<std::size_t>(written.ptr - length);
+    const std::size_t at = out.size();
+    out.resize(at + name.size() + digits + value.size() + 3);
+    char* p = out.data() + at;
+    *p++ = '<';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = ':';
+    p = std::copy(length, written.ptr, p);
+    *p++ = '>';
+    std::copy(value.begin(), value.end(), p);
 }
 
 std::string adif_qso_date(std::string_view utc) {
@@ -109,15 +117,17 @@ std::string adif_time_on(std::string_view utc) {
 }
 
 std::string adif_freq_mhz(std::uint64_t hz) {
-    std::string out = std::to_string(hz / 1'000'000);
-    const std::uint64_t rest = hz % 1'000'000;
-    if (rest == 0) return out;
-    std::string fraction = std::to_string(rest);
-    fraction.insert(0, 6 - fraction.size(), '0');
-    while (fraction.back() == '0') fraction.pop_back();
-    out.push_back('.');
-    out.append(fraction);
-    return out;
+    char text[48];
+    char* end = std::to_chars(text, text + 24, hz / 1'000'000).ptr;
+    std::uint64_t rest = hz % 1'000'000;
+    if (rest != 0) {
+        *end++ = '.';
+        for (std::uint64_t unit = 100'000; rest != 0; unit /= 10) {
+            *end++ = static_cast<char>('0' + rest / unit);
+            rest %= unit;
+        }
+    }
+    return std::string(text, end);
 }
 
 SigChoice adif_references(const Qso& q, Side side, std::optional<std::string_view> preferred) {

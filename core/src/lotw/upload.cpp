@@ -1,6 +1,7 @@
 #include "lotw/upload.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
@@ -110,17 +111,32 @@ std::string without(std::string_view s, char c) {
     return out;
 }
 
+// The characters of s other than c, in a buffer as long as s.
+template <std::size_t N>
+std::string_view without(std::string_view s, char c, std::array<char, N>& buffer) {
+    std::size_t n = 0;
+    for (char x : s.substr(0, N))
+        if (x != c) buffer[n++] = x;
+    return {buffer.data(), n};
+}
+
 void write_record(std::string& out, const model::Qso& q) {
     adif::adif_field(out, "CALL", q.call);
-    if (q.start_utc.size() >= 10) adif::adif_field(out, "QSO_DATE", without(q.start_utc.substr(0, 10), '-'));
-    if (q.start_utc.size() >= 19) adif::adif_field(out, "TIME_ON", without(q.start_utc.substr(11, 8), ':'));
+    const std::string_view start = q.start_utc;
+    if (start.size() >= 10) {
+        std::array<char, 10> date;
+        adif::adif_field(out, "QSO_DATE", without(start.substr(0, 10), '-', date));
+    }
+    if (start.size() >= 19) {
+        std::array<char, 8> time;
+        adif::adif_field(out, "TIME_ON", without(start.substr(11, 8), ':', time));
+    }
     adif::adif_field(out, "BAND", q.band);
     adif::adif_field(out, "MODE", q.mode);
     adif::adif_field(out, "SUBMODE", q.submode);
     if (q.frequency_hz) adif::adif_field(out, "FREQ", adif::adif_freq_mhz(*q.frequency_hz));
     for (std::string_view name : {"PROP_MODE", "SAT_NAME", "BAND_RX"})
-        if (const auto it = q.fields.find(std::string(name)); it != q.fields.end())
-            adif::adif_field(out, name, it->second);
+        if (const auto it = q.fields.find(name); it != q.fields.end()) adif::adif_field(out, name, it->second);
     out += "<EOR>\n";
 }
 
@@ -132,6 +148,14 @@ fs::path new_upload_path() {
 
 std::string lotw_upload_file(const std::vector<WaitingContact>& contacts) {
     std::string out = "korvale → LoTW\n<PROGRAMID:7>korvale<EOH>\n";
+    // One allocation for the file: the tags and lengths of a record take
+    // less than 96 bytes.
+    std::size_t size = out.size();
+    for (const WaitingContact& c : contacts) {
+        const model::Qso& q = c.qso;
+        size += 96 + q.call.size() + q.band.size() + q.mode.size() + q.submode.size();
+    }
+    out.reserve(size);
     for (const WaitingContact& c : contacts) write_record(out, c.qso);
     return out;
 }
