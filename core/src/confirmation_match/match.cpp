@@ -30,17 +30,6 @@ struct KeyHash {
     }
 };
 
-// One level's index: (key hash, start, position) of every contact, sorted,
-// so that a key's contacts lie together in start order. A hash may stand
-// for more than one key; the entries found are checked against the key.
-struct Entry {
-    std::size_t hash;
-    std::int64_t start;
-    std::size_t position;
-    auto operator<=>(const Entry&) const = default;
-};
-using Index = std::vector<Entry>;
-
 std::optional<std::int64_t> start_of(const model::Qso& qso) {
     const auto parsed = parse_rfc3339(qso.start_utc);
     if (!parsed) return std::nullopt;
@@ -98,20 +87,60 @@ RecordKey lotw_record_key(const model::Qso& record, KeyLevel level) {
             std::string(model::mode_group_of(submode.empty() ? record.mode : record.submode))};
 }
 
-std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> records,
-                                        std::span<const MatchingContact> contacts, std::int64_t window,
-                                        const RecordKeyFn& key) {
+namespace {
+
+// A contact inside a record's window at one level: its start and position.
+struct Near {
+    std::int64_t start;
+    std::size_t position;
+    auto operator<=>(const Near&) const = default;
+};
+
+std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
+                                     std::span<const MatchingContact> contacts, std::int64_t window,
+                                     const RecordKeysFn& keys) {
     window = std::max<std::int64_t>(window, 0);
     const KeyHash hash;
-    std::array<Index, 2> index;
-    for (Index& level : index) level.reserve(contacts.size());
+    // Downloads are a few thousand records against a log of up to hundreds
+    // of thousands of contacts, so the records are indexed and every
+    // contact looks itself up once per level.
+    struct Wanted {
+        RecordKey key;
+        std::int64_t lo = 0, hi = 0;
+    };
+    std::array<std::vector<Wanted>, 2> wanted;
+    std::array<std::vector<std::pair<std::size_t, std::size_t>>, 2> index;  // (key hash, record)
+    for (auto& level : wanted) level.reserve(records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const DownloadedRecord& record = records[r];
+        const std::int64_t lo = start_of(record.qso).value_or(kUnreadableTime);
+        const std::int64_t hi = record.minutes_only ? lo + 59 : lo;
+        auto [strict, relaxed] = keys(record.qso);
+        index[0].emplace_back(hash(strict), r);
+        index[1].emplace_back(hash(relaxed), r);
+        wanted[0].push_back({std::move(strict), lo, hi});
+        wanted[1].push_back({std::move(relaxed), lo, hi});
+    }
+    for (auto& level : index) std::sort(level.begin(), level.end());
+
+    std::array<std::vector<std::vector<Near>>, 2> near;
+    for (auto& level : near) level.resize(records.size());
     for (std::size_t position = 0; position < contacts.size(); ++position) {
         const auto start = start_of(contacts[position].qso);
         if (!start) continue;
-        index[0].push_back({hash(key(contacts[position].qso, KeyLevel::strict)), *start, position});
-        index[1].push_back({hash(key(contacts[position].qso, KeyLevel::relaxed)), *start, position});
+        const auto both = keys(contacts[position].qso);
+        for (std::size_t level = 0; level < 2; ++level) {
+            const RecordKey& key = level == 0 ? both.first : both.second;
+            const std::size_t h = hash(key);
+            const auto& entries = index[level];
+            for (auto e = std::lower_bound(entries.begin(), entries.end(), std::pair(h, std::size_t{0}));
+                 e != entries.end() && e->first == h; ++e) {
+                const Wanted& w = wanted[level][e->second];
+                if (*start < w.lo - window || *start > w.hi + window || w.key != key) continue;
+                near[level][e->second].push_back({*start, position});
+            }
+        }
     }
-    for (Index& level : index) std::sort(level.begin(), level.end());
 
     std::unordered_map<RecordKey, std::size_t, KeyHash> groups;
     std::vector<std::optional<Claim>> claims(contacts.size());
@@ -119,37 +148,28 @@ std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> record
     std::vector<std::size_t> list;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const DownloadedRecord& record = records[r];
-        const std::int64_t lo = start_of(record.qso).value_or(kUnreadableTime);
-        const std::int64_t hi = record.minutes_only ? lo + 59 : lo;
-        RecordKey strict = key(record.qso, KeyLevel::strict);
-        const std::size_t group = groups.try_emplace(strict, groups.size()).first->second;
+        const std::int64_t lo = wanted[0][r].lo, hi = wanted[0][r].hi;
+        const std::size_t group = groups.try_emplace(wanted[0][r].key, groups.size()).first->second;
 
         Rank best{2, kInfinite, record.minutes_only};
         list.clear();
         for (std::uint8_t level = 0; level < 2 && list.empty(); ++level) {
-            const KeyLevel at = static_cast<KeyLevel>(level);
-            RecordKey relaxed;
-            if (level == 1) relaxed = key(record.qso, at);
-            const RecordKey& wanted = level == 0 ? strict : relaxed;
-            const std::size_t h = hash(wanted);
-            const Index& entries = index[level];
-            const auto first = std::lower_bound(entries.begin(), entries.end(), Entry{h, lo - window, 0});
-            const auto last = std::upper_bound(first, entries.end(), Entry{h, hi + window, SIZE_MAX});
-            for (auto e = first; e != last; ++e) {
-                if (key(contacts[e->position].qso, at) != wanted) continue;  // another key of the same hash
-                const std::int64_t t = e->start;
+            // In start order, then log order, as the candidates are listed.
+            std::vector<Near>& inside = near[level][r];
+            std::sort(inside.begin(), inside.end());
+            for (const Near& n : inside) {
+                const std::int64_t t = n.start;
                 const std::int64_t distance = t < lo ? lo - t : t > hi ? t - hi : 0;
                 const auto here = std::pair(level, distance), so_far = std::pair(best.level, best.distance);
                 if (here < so_far) {
                     best.level = level;
                     best.distance = distance;
-                    list.assign(1, e->position);
+                    list.assign(1, n.position);
                 } else if (here == so_far) {
-                    list.push_back(e->position);
+                    list.push_back(n.position);
                 }
             }
         }
-
         for (std::size_t position : list) {
             std::optional<Claim>& claim = claims[position];
             if (!claim || best < claim->rank)
@@ -185,9 +205,25 @@ std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> record
     return out;
 }
 
+}  // namespace
+
+std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> records,
+                                        std::span<const MatchingContact> contacts, std::int64_t window,
+                                        const RecordKeyFn& key) {
+    return match_with(records, contacts, window, [&](const model::Qso& q) {
+        return std::pair(key(q, KeyLevel::strict), key(q, KeyLevel::relaxed));
+    });
+}
+
 std::vector<MatchOutcome> match_lotw_records(std::span<const DownloadedRecord> records,
                                              std::span<const MatchingContact> contacts, std::int64_t window) {
-    return match_records(records, contacts, window, lotw_record_key);
+    // The levels differ only in the worked call.
+    return match_with(records, contacts, window, [](const model::Qso& q) {
+        std::pair<RecordKey, RecordKey> both(lotw_record_key(q, KeyLevel::strict), RecordKey{});
+        both.second = both.first;
+        both.second[1] = model::base_callsign(q.call);
+        return both;
+    });
 }
 
 confirmations::AmbiguousRow ambiguous_review_row(const model::Qso& record, std::span<const std::size_t> candidates,

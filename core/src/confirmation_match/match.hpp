@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -49,6 +50,8 @@ enum class KeyLevel : std::uint8_t { strict = 0, relaxed = 1 };
 // Station, worked callsign, band, mode group; equal keys compare byte for byte.
 using RecordKey = std::array<std::string, 4>;
 using RecordKeyFn = std::function<RecordKey(const model::Qso&, KeyLevel)>;
+// Both levels' keys at once, strict first.
+using RecordKeysFn = std::function<std::pair<RecordKey, RecordKey>(const model::Qso&)>;
 
 // base_callsign(station) | worked call trimmed and ASCII-upper-cased
 // (strict) or base_callsign of it (relaxed) | band trimmed and
@@ -68,7 +71,7 @@ struct MatchOutcome {
 // One outcome per record, in record order. Contacts and records are both
 // keyed by key; a contact whose start does not read takes no part, and a
 // record whose start does not read is unpaired. window is in seconds, both
-// ends included. The contacts are indexed once per call.
+// ends included. The records are indexed once per call.
 std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> records,
                                         std::span<const MatchingContact> contacts, std::int64_t window,
                                         const RecordKeyFn& key);
