@@ -1,5 +1,6 @@
 #include "qrz/key_table.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 
