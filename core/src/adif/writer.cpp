@@ -220,11 +220,6 @@ std::string write_adif(std::span<const Qso> contacts, std::string_view created,
     return whole_file(contacts, created, preferred_program);
 }
 
-std::string write_adif(std::span<const Qso* const> contacts, std::string_view created,
-                       std::optional<std::string_view> preferred_program) {
-    return whole_file(contacts, created, preferred_program);
-}
-
 std::string write_adif_records(std::span<const Qso* const> contacts,
                                std::optional<std::string_view> preferred_program) {
     std::string out;

@@ -45,9 +45,6 @@ void write_adif_record(std::string& out, const model::Qso& qso, std::optional<st
 // contacts hold.
 std::string write_adif(std::span<const model::Qso> contacts, std::string_view created,
                        std::optional<std::string_view> preferred_program = std::nullopt);
-// The same of contacts held elsewhere.
-std::string write_adif(std::span<const model::Qso* const> contacts, std::string_view created,
-                       std::optional<std::string_view> preferred_program = std::nullopt);
 // What write_adif puts before the records, and the records alone, so that
 // a file can be written in pieces.
 std::string adif_file_head(std::string_view created);

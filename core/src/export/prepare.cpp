@@ -139,7 +139,11 @@ using Groups = std::map<std::vector<std::string>, std::vector<Member>>;
 std::string write_adif_on_workers(const std::vector<const model::Qso*>& contacts, std::string_view created,
                                   std::optional<std::string_view> program) {
     constexpr std::size_t kStretch = 1024;
-    if (contacts.size() <= kStretch) return adif::write_adif(contacts, created, program);
+    if (contacts.size() <= kStretch) {
+        std::string out = adif::adif_file_head(created);
+        out += adif::write_adif_records(contacts, program);
+        return out;
+    }
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
     for (std::size_t at = 0; at < contacts.size(); at += kStretch)
         stretches.emplace_back(at, std::min(contacts.size(), at + kStretch));
