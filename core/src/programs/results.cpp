@@ -76,8 +76,8 @@ json::Value completion_page(const Report& report, bool missing, std::string_view
     return completion_page(report.completion, missing, query, offset, limit);
 }
 
-json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing,
-                            std::string_view query, std::uint64_t offset, std::uint64_t limit) {
+json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing, std::string_view query,
+                            std::uint64_t offset, std::uint64_t limit) {
     std::vector<const catalog::Entry*> kept;
     if (completion) {
         const std::string needle = text::to_upper(text::trim(query));

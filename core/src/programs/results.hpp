@@ -53,8 +53,8 @@ inline constexpr std::uint64_t kCompletionPageCap = 1000;
 json::Value completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
                             std::uint64_t limit);
 // The same of a report's completion, whole.
-json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing,
-                            std::string_view query, std::uint64_t offset, std::uint64_t limit);
+json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing, std::string_view query,
+                            std::uint64_t offset, std::uint64_t limit);
 
 // The same after evaluating the program afresh.
 json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,

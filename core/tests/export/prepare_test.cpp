@@ -149,7 +149,8 @@ TEST(PrepareExport, Refusals) {
     model::ExportSelection bad_time;
     bad_time.filter.start_utc = "2024-05-01T10:00:00+02:00";
     std::vector<model::QsoView> many;
-    for (unsigned i = 0; i <= kViewLimit; ++i) many.push_back(live_view(id_no(i + 1), *one[0].variants[0].change.contact()));
+    for (unsigned i = 0; i <= kViewLimit; ++i)
+        many.push_back(live_view(id_no(i + 1), *one[0].variants[0].change.contact()));
     std::vector<model::QsoView> days;
     for (unsigned i = 0; i < 257; ++i) {
         const std::int64_t day = 19844 + i;  // 2024-05-01 onwards

@@ -28,12 +28,10 @@ HeldContacts held_contacts(session::Session& session, store::Store& store) {
     held.cache = session::cached_contacts(session.contact_cache(), store);
     held.views.reserve(held.cache->contacts->size());
     for (const session::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
-    held.credit_digest = session.award_cache().with([&](session::AwardRecord& r) {
-        return r.contacts.lock() == held.cache ? r.credit_digest : std::string();
-    });
+    held.credit_digest = session.award_cache().with(
+        [&](session::AwardRecord& r) { return r.contacts.lock() == held.cache ? r.credit_digest : std::string(); });
     if (!held.credit_digest.empty()) return held;
-    held.credit_digest =
-        programs::credit_input_digest_of(store.connection, session::confirmation_labels(*held.cache));
+    held.credit_digest = programs::credit_input_digest_of(store.connection, session::confirmation_labels(*held.cache));
     session.award_cache().with([&](session::AwardRecord& r) {
         if (r.contacts.lock() != held.cache) r = {held.cache, {}, {}};
         r.credit_digest = held.credit_digest;
@@ -42,12 +40,9 @@ HeldContacts held_contacts(session::Session& session, store::Store& store) {
 }
 
 programs::Report report_over(store::Store& store, const programs::Program& program, const HeldContacts& held) {
-    return programs::evaluate_award(store, program,
-                                    {{},
-                                     &session::confirmation_labels(*held.cache),
-                                     held.credit_digest,
-                                     logbook_catalogs(store),
-                                     held.views});
+    return programs::evaluate_award(
+        store, program,
+        {{}, &session::confirmation_labels(*held.cache), held.credit_digest, logbook_catalogs(store), held.views});
 }
 
 // What a kept completion was made from beside the contacts: the program

@@ -120,8 +120,8 @@ TEST_F(ExportPackages, ALogbookAboveTheInputLimitExportsASelectionWithinIt) {
     }
     ASSERT_EQ(ids.size(), exports::kViewLimit + 1);
     // An activation's few contacts, picked by id.
-    const model::Manifest few = prepare("by-station", R"({"qso_ids":[")" + ids[3].to_string() + R"(",")" +
-                                                          ids.back().to_string() + R"("]})");
+    const model::Manifest few =
+        prepare("by-station", R"({"qso_ids":[")" + ids[3].to_string() + R"(",")" + ids.back().to_string() + R"("]})");
     ASSERT_TRUE(few.ready);
     EXPECT_EQ(few.sources.size(), 2u);
     EXPECT_EQ(few.excluded, exports::kViewLimit - 1);
