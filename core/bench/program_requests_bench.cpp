@@ -7,6 +7,11 @@
 //   cached views with the same confirmation sources, which is the stored
 //   work the request cannot leave out (input digest, runs per band,
 //   completion, grid);
+// - the same request after one contact was edited (the new cache record's
+//   credit input digest worked out again), beside its floor: the engine's
+//   report and the credit input digest of the store with the cache's
+//   confirmation sources, the one step the first evaluation of an edited
+//   log adds;
 // - completion_entries, one page of 100 with a query (goal 100 ms), after
 //   one evaluation, beside its floor: the same page cut from a report at
 //   hand.
@@ -24,6 +29,7 @@
 #include "rules/signatures.hpp"
 #include "session/contact_cache.hpp"
 #include "store/settings.hpp"
+#include "support/award_programs.hpp"
 #include "support/logbook.hpp"
 
 namespace {
@@ -41,22 +47,6 @@ std::vector<model::Qso> with_entities(std::size_t contacts) {
     return log;
 }
 
-// Each entity on each of ten bands, confirmed by card or LoTW.
-rules::RulePack dxcc_band_pack() {
-    rules::RulePack pack;
-    pack.format = "darered/3";
-    pack.id = "dxcc-challenge";
-    pack.name = "DXCC Challenge";
-    pack.version = 1;
-    pack.filter.confirmed_only = true;
-    pack.filter.bands = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"};
-    pack.filter.start_utc = "1945-11-15T00:00:00Z";
-    pack.filter.credit = {rules::Channel::card, rules::Channel::lotw};
-    pack.scoring = rules::Scoring{1, {rules::Field::dxcc, rules::Field::band}, std::nullopt};
-    pack.requirements = rules::Requirements{1000, {}, {}};
-    return pack;
-}
-
 std::string dxcc_catalog() {
     std::string text = "format: zudererodi/1\nid: dxcc\nname: DXCC entities\nprogram: DXCC\nversion: 1\nentries:\n";
     for (int code = 1; code <= 540; ++code)
@@ -70,18 +60,20 @@ struct ProgramLog {
 
     explicit ProgramLog(std::size_t contacts) : book(contacts, with_entities) {
         store::Store s = session::open_joined_store(*book.session);
-        const rules::RulePack pack = dxcc_band_pack();
+        const rules::RulePack pack = bench::dxcc_band_pack();
         programs::store_rule_pack(s, rules::sign_rule_pack(pack, crypto::generate_secret_hex()));
         digest = rules::json_value_digest(pack);
         store::write_setting(s, programs::program_setting_key(digest, bench::RealLogGenerator::kOwner), "on");
         catalog::install_catalog(s, dxcc_catalog());
     }
     json::Value evaluate() {
-        return dispatch::run_request(*book.session, requests::EvaluateProgram{digest, std::string(bench::RealLogGenerator::kOwner)});
+        return dispatch::run_request(*book.session,
+                                     requests::EvaluateProgram{digest, std::string(bench::RealLogGenerator::kOwner)});
     }
     json::Value page() {
-        return dispatch::run_request(*book.session, requests::CompletionEntries{digest, std::string(bench::RealLogGenerator::kOwner),
-                                                                                true, "entity 1", 0, 100});
+        return dispatch::run_request(*book.session,
+                                     requests::CompletionEntries{digest, std::string(bench::RealLogGenerator::kOwner),
+                                                                 true, "entity 1", 0, 100});
     }
 };
 
@@ -102,6 +94,22 @@ void BM_EvaluateProgramRequest(benchmark::State& state) {
     state.counters["worked_score"] = static_cast<double>(score);
 }
 BENCHMARK(BM_EvaluateProgramRequest)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
+
+// The same after one contact was edited and the shown log took the edit in:
+// the credit input is worked out again for the new cache record.
+void BM_EvaluateProgramRequestAfterEdit(benchmark::State& state) {
+    ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
+    std::uint64_t score = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        log.book.change_one();
+        log.book.cache();
+        state.ResumeTiming();
+        score = log.evaluate().find("worked_score")->as_u64();
+    }
+    state.counters["worked_score"] = static_cast<double>(score);
+}
+BENCHMARK(BM_EvaluateProgramRequestAfterEdit)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
 
 // The engine alone over the cached views, with the program and the
 // catalog read once.
@@ -140,6 +148,26 @@ void BM_EvaluateProgramFloor_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateProgramFloor_Engine)->Arg(kLogSize)->Arg(2 * kLogSize)->Unit(benchmark::kMillisecond);
 
+// Floor: the engine's report and the credit input digest of the store.
+void BM_EvaluateProgramFloor_EngineAndCreditDigest(benchmark::State& state) {
+    ProgramLog& log = program_log(static_cast<std::size_t>(state.range(0)));
+    const Engine engine(log);
+    store::Store s = session::open_joined_store(*log.book.session);
+    std::uint64_t score = 0;
+    for (auto _ : state) {
+        const std::string digest =
+            programs::credit_input_digest_of(s.connection, session::confirmation_labels(*engine.cache));
+        benchmark::DoNotOptimize(digest.data());
+        score = engine.report().worked_score;
+        benchmark::DoNotOptimize(score);
+    }
+    state.counters["worked_score"] = static_cast<double>(score);
+}
+BENCHMARK(BM_EvaluateProgramFloor_EngineAndCreditDigest)
+    ->Arg(kLogSize)
+    ->Arg(2 * kLogSize)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_CompletionEntriesRequest(benchmark::State& state) {
     ProgramLog& log = program_log(kLogSize);
     log.book.cache();
@@ -154,8 +182,7 @@ BENCHMARK(BM_CompletionEntriesRequest)->Unit(benchmark::kMillisecond);
 void BM_CompletionEntriesFloor_Page(benchmark::State& state) {
     const programs::Report report = Engine(program_log(kLogSize)).report();
     std::uint64_t total = 0;
-    for (auto _ : state)
-        total = programs::completion_page(report, true, "entity 1", 0, 100).find("total")->as_u64();
+    for (auto _ : state) total = programs::completion_page(report, true, "entity 1", 0, 100).find("total")->as_u64();
     state.counters["total"] = static_cast<double>(total);
 }
 BENCHMARK(BM_CompletionEntriesFloor_Page)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include "model/change.hpp"
 #include "programs/report.hpp"
 #include "rules/rule_pack_json.hpp"
+#include "support/award_programs.hpp"
 
 namespace {
 
@@ -89,22 +90,11 @@ const GeneratedLog& generated_log() {
     return log;
 }
 
-// The DXCC band slots of the rules fixtures: each entity on each of ten
-// bands, confirmed by card or LoTW.
+// The DXCC band slots of the rules fixtures.
 programs::Program dxcc_band_program() {
     programs::Program p;
-    rules::RulePack& pack = p.rules;
-    pack.format = "darered/3";
-    pack.id = "dxcc-challenge";
-    pack.name = "DXCC Challenge";
-    pack.version = 1;
-    pack.filter.confirmed_only = true;
-    pack.filter.bands = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"};
-    pack.filter.start_utc = "1945-11-15T00:00:00Z";
-    pack.filter.credit = {Channel::card, Channel::lotw};
-    pack.scoring = rules::Scoring{1, {rules::Field::dxcc, rules::Field::band}, std::nullopt};
-    pack.requirements = rules::Requirements{1000, {}, {}};
-    p.digest = rules::json_value_digest(pack);
+    p.rules = korvale::bench::dxcc_band_pack();
+    p.digest = rules::json_value_digest(p.rules);
     p.active = true;
     return p;
 }

@@ -94,20 +94,47 @@ std::vector<std::string> damaged_views(store::Connection& connection) {
 
 std::string log_digest(store::Connection& connection) {
     static constexpr char zero = '\0';
-    Sha256 hash;
+    std::optional<store::Transaction> snapshot;
+    if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
+    // The rows in storage order, sorted here: walking the id index seeks
+    // into the table once for every row, several times the whole scan.
+    struct Row {
+        std::size_t at;
+        std::uint32_t id_size, digest_size;
+    };
+    std::string texts;
+    std::vector<Row> rows;
     {
-        store::Statement views(connection, "SELECT id, digest FROM views ORDER BY id");
+        store::Statement views(connection, "SELECT id, digest FROM views");
         while (views.step()) {
-            hash.update(views.text(0));
-            hash.update(std::string_view(&zero, 1));
-            hash.update(views.text(1));
+            const std::string_view id = views.raw_text(0), digest = views.raw_text(1);
+            store::check_text(id, 0);
+            store::check_text(digest, 1);
+            rows.push_back(
+                {texts.size(), static_cast<std::uint32_t>(id.size()), static_cast<std::uint32_t>(digest.size())});
+            texts.append(id).append(digest);
+        }
+    }
+    const auto id_of = [&](const Row& r) { return std::string_view(texts).substr(r.at, r.id_size); };
+    // Ids are unique and compare as their bytes, as the column's collation does.
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return id_of(a) < id_of(b); });
+    Sha256 hash;
+    for (const Row& r : rows) {
+        hash.update(id_of(r));
+        hash.update(std::string_view(&zero, 1));
+        hash.update(std::string_view(texts).substr(r.at + r.id_size, r.digest_size));
+        hash.update(std::string_view(&zero, 1));
+    }
+    {
+        store::Statement digests(connection, "SELECT digest FROM confirmations ORDER BY digest");
+        while (digests.step()) {
+            const std::string_view digest = digests.raw_text(0);
+            store::check_text(digest, 0);
+            hash.update(digest);
             hash.update(std::string_view(&zero, 1));
         }
     }
-    for (const std::string& digest : confirmation_digests(connection)) {
-        hash.update(digest);
-        hash.update(std::string_view(&zero, 1));
-    }
+    if (snapshot) snapshot->commit();
     const Digest d = hash.finish();
     return hex_encode(ByteView(d));
 }

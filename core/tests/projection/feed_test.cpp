@@ -126,11 +126,14 @@ TEST_F(Feed, UnreadableRowsFailTheRead) {
 TEST_F(Feed, LogDigestStreamsViewsThenConfirmationDigests) {
     EXPECT_EQ(log_digest(c()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
-    c().execute_batch("INSERT INTO views(id,json,digest) VALUES ('b','{}','d2'),('a','{}','d1')");
+    // Stored out of order; ids compare as their bytes, a prefix first.
+    c().execute_batch(
+        "INSERT INTO views(id,json,digest) VALUES ('b','{}','d2'),('\xc3\xa9','{}','d4'),('ab','{}','d3'),"
+        "('a','{}','d1')");
     const model::Confirmation card{"card_rcvd", {{"QSL_RCVD", "Y"}}, {}, std::nullopt};
     insert_confirmation(c(), "zz", new_uuid_v4(), "2024-05-01T10:00:00Z", new_uuid_v4(), card);
     insert_confirmation(c(), "yy", new_uuid_v4(), "2024-05-01T10:00:00Z", new_uuid_v4(), card);
-    const std::string stream = std::string("a\0d1\0b\0d2\0yy\0zz\0", 16);
+    const std::string stream = std::string("a\0d1\0ab\0d3\0b\0d2\0\xc3\xa9\0d4\0yy\0zz\0", 28);
     EXPECT_EQ(log_digest(c()), sha256_hex(stream));
     EXPECT_EQ(confirmation_digests(c()), (std::set<std::string>{"yy", "zz"}));
 }

@@ -1,13 +1,19 @@
 // The evaluation requests of an installed program through the request
-// entry, and the programs in the entry form's marks and the snapshot.
+// entry, and the programs in the entry form's marks and the snapshot; the
+// request over the session's contact cache reports what an evaluation read
+// from the store reports, after edits too, and its completion pages follow.
 #include <gtest/gtest.h>
 
+#include "catalog/installed.hpp"
 #include "crypto/keys.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
+#include "handlers/programs/evaluate.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "programs/program.hpp"
+#include "programs/results.hpp"
+#include "projection/confirmations.hpp"
 #include "rules/signatures.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -103,6 +109,115 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
     const json::Value snapshot = run_request(session(), Snapshot{});
     ASSERT_EQ(snapshot.find("programs")->size(), 2u);
     EXPECT_EQ(snapshot.find("programs")->items()[0].find("station_callsign")->as_string(), "SP5ABC");
+}
+
+// Each entity on 20m and 40m, confirmed by card, LoTW or QRZ.
+rules::RulePack dxcc_pack() {
+    rules::RulePack p;
+    p.format = "darered/3";
+    p.id = "dxcc-two-bands";
+    p.name = "DXCC on two bands";
+    p.version = 1;
+    p.filter.confirmed_only = true;
+    p.filter.bands = {"20m", "40m"};
+    p.filter.credit = {rules::Channel::card, rules::Channel::lotw, rules::Channel::qrz};
+    p.scoring = rules::Scoring{1, {rules::Field::dxcc, rules::Field::band}, std::nullopt};
+    p.requirements = rules::Requirements{100, {}, {}};
+    return p;
+}
+
+constexpr const char* kDxccCatalog = R"(format: zudererodi/1
+id: dxcc
+name: DXCC entities
+program: DXCC
+version: 1
+entries:
+  - code: '1'
+    name: Canada
+  - code: '230'
+    name: Fed. Rep. of Germany
+  - code: '269'
+    name: Poland
+  - code: '291'
+    name: United States
+)";
+
+TEST_F(ProgramArms, TheCachedEvaluationIsTheStoredOneAfterEditsAndItsPagesFollow) {
+    const auto contact = [](int n, std::string dxcc, std::string band, std::string card) {
+        model::Qso q = store::testing::sample_qso(n);
+        q.band = std::move(band);
+        q.fields["DXCC"] = std::move(dxcc);
+        if (!card.empty()) q.fields["QSL_RCVD"] = std::move(card);
+        return q;
+    };
+    std::string digest;
+    {
+        store::Store s = open();
+        digest = install(s, dxcc_pack());
+        catalog::install_catalog(s, kDxccCatalog);
+    }
+    const Uuid by_card = log(contact(0, "230", "20m", "Y"));
+    const Uuid by_lotw = log(contact(1, "291", "40m", ""));
+    const Uuid by_qrz = log(contact(2, "1", "20m", ""));
+    const Uuid waiting = log(contact(3, "269", "20m", "N"));
+    model::Qso elsewhere = contact(4, "269", "40m", "Y");
+    elsewhere.station_callsign = "SP9XYZ";  // another station's log
+    log(elsewhere);
+    write(log(contact(5, "269", "40m", "Y")), model::delete_change());
+    {
+        store::Store s = open();
+        projection::insert_confirmation(s.connection, "l1", by_lotw, "2024-05-02T10:00:00Z", new_uuid_v4(),
+                                        model::Confirmation{"lotw_rcvd", {{"LOTW_QSL_RCVD", "Y"}}, {}, std::nullopt});
+        projection::insert_confirmation(
+            s.connection, "q1", by_qrz, "2024-05-02T10:00:00Z", new_uuid_v4(),
+            model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt});
+    }
+
+    // The report read from the store, as the request keeps it; the moment
+    // of calculation aside.
+    const auto stored = [&] {
+        store::Store s = open();
+        const auto list = programs::load_logbook_programs(s);
+        const programs::Program& program = programs::installed_program(list, digest, "SP5ABC");
+        json::Value v = json::to_value(
+            programs::compact_report(programs::evaluate_award(s, program, handlers::logbook_catalogs(s))));
+        v.set("calculated_at", json::Value(""));
+        return json::to_compact(v);
+    };
+    const auto requested = [&] {
+        json::Value v = run_request(session(), EvaluateProgram{digest, "SP5ABC"});
+        v.set("calculated_at", json::Value(""));
+        return json::to_compact(v);
+    };
+    const auto missing = [&](std::string query) {
+        return json::to_compact(run_request(session(), CompletionEntries{digest, "SP5ABC", true, query, 0, 10}));
+    };
+
+    const std::string first = requested();
+    EXPECT_EQ(first, stored());
+    EXPECT_EQ(run_request(session(), EvaluateProgram{digest, "SP5ABC"}).find("evaluation")->find("score")->as_u64(),
+              3u);
+    EXPECT_NE(missing("poland"), R"({"entries":[],"total":0})");
+
+    // The card arrives: the next evaluation and the pages see it.
+    write(waiting, model::put_change(contact(3, "269", "20m", "Y")));
+    const std::string second = requested();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, stored());
+    EXPECT_EQ(missing("poland"), R"({"entries":[],"total":0})");
+
+    // A confirmation taken back, and a credited contact deleted.
+    {
+        store::Store s = open();
+        projection::insert_confirmation(s.connection, "q2", by_qrz, "2024-05-03T10:00:00Z", new_uuid_v4(),
+                                        model::Confirmation{"qrz_rcvd", {}, {}, std::nullopt});
+    }
+    write(by_card, model::delete_change());
+    const std::string third = requested();
+    EXPECT_NE(third, second);
+    EXPECT_EQ(third, stored());
+    EXPECT_EQ(run_request(session(), EvaluateProgram{digest, "SP5ABC"}).find("evaluation")->find("score")->as_u64(),
+              2u);
 }
 
 }  // namespace
