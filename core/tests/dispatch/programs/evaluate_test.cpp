@@ -9,11 +9,11 @@
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/programs/evaluate.hpp"
+#include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
-#include "projection/confirmations.hpp"
 #include "rules/signatures.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -150,6 +150,10 @@ TEST_F(ProgramArms, TheCachedEvaluationIsTheStoredOneAfterEditsAndItsPagesFollow
         if (!card.empty()) q.fields["QSL_RCVD"] = std::move(card);
         return q;
     };
+    const auto confirm = [&](const Uuid& id, model::Confirmation record) {
+        store::Store s = open();
+        ASSERT_EQ(logbooks::write_qso_changes_for_service(s, {{id, std::move(record)}}), 1u);
+    };
     std::string digest;
     {
         store::Store s = open();
@@ -164,14 +168,8 @@ TEST_F(ProgramArms, TheCachedEvaluationIsTheStoredOneAfterEditsAndItsPagesFollow
     elsewhere.station_callsign = "SP9XYZ";  // another station's log
     log(elsewhere);
     write(log(contact(5, "269", "40m", "Y")), model::delete_change());
-    {
-        store::Store s = open();
-        projection::insert_confirmation(s.connection, "l1", by_lotw, "2024-05-02T10:00:00Z", new_uuid_v4(),
-                                        model::Confirmation{"lotw_rcvd", {{"LOTW_QSL_RCVD", "Y"}}, {}, std::nullopt});
-        projection::insert_confirmation(
-            s.connection, "q1", by_qrz, "2024-05-02T10:00:00Z", new_uuid_v4(),
-            model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt});
-    }
+    confirm(by_lotw, {"lotw_rcvd", {{"LOTW_QSL_RCVD", "Y"}}, {}, std::nullopt});
+    confirm(by_qrz, {"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt});
 
     // The report read from the store, as the request keeps it; the moment
     // of calculation aside.
@@ -207,11 +205,7 @@ TEST_F(ProgramArms, TheCachedEvaluationIsTheStoredOneAfterEditsAndItsPagesFollow
     EXPECT_EQ(missing("poland"), R"({"entries":[],"total":0})");
 
     // A confirmation taken back, and a credited contact deleted.
-    {
-        store::Store s = open();
-        projection::insert_confirmation(s.connection, "q2", by_qrz, "2024-05-03T10:00:00Z", new_uuid_v4(),
-                                        model::Confirmation{"qrz_rcvd", {}, {}, std::nullopt});
-    }
+    confirm(by_qrz, {"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "N"}}, {}, std::nullopt});
     write(by_card, model::delete_change());
     const std::string third = requested();
     EXPECT_NE(third, second);
