@@ -1,11 +1,13 @@
 // Pairing 3,000 downloaded confirmations with a log of 10,000 and of 100,000
-// contacts (indexing the log at both key levels, then one probe per record),
-// beside its floor on the same inputs: the strict key and the start time of
-// every contact and record, computed once, without the indexes.
+// contacts (indexing the records at both key levels, then one probe per
+// contact and level) beside its floor on the same inputs: the strict key of
+// every contact and record, a hash set of the records' keys, and the start
+// time of every record and of every contact whose key is in the set.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
@@ -68,19 +70,29 @@ void BM_MatchLotwRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchLotwRecords)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+struct KeyHash {
+    std::size_t operator()(const match::RecordKey& key) const noexcept {
+        std::size_t h = 0;
+        for (const std::string& part : key) h = h * 0x100000001B3ULL ^ std::hash<std::string>{}(part);
+        return h;
+    }
+};
+
 void BM_MatchFloorKeysAndTimes(benchmark::State& state) {
     const auto& log = contacts(static_cast<std::size_t>(state.range(0)));
     const auto records = records_for(log);
     for (auto _ : state) {
-        std::vector<std::pair<match::RecordKey, std::int64_t>> keys;
-        keys.reserve(log.size() + records.size());
+        std::unordered_set<match::RecordKey, KeyHash> keys;
+        std::vector<std::int64_t> times;
+        times.reserve(log.size() + records.size());
+        for (const auto& r : records) {
+            keys.insert(match::lotw_record_key(r.qso, match::KeyLevel::strict));
+            times.push_back(korvale::parse_rfc3339(r.qso.start_utc)->utc.seconds);
+        }
         for (const auto& c : log)
-            keys.emplace_back(match::lotw_record_key(c.qso, match::KeyLevel::strict),
-                              korvale::parse_rfc3339(c.qso.start_utc)->utc.seconds);
-        for (const auto& r : records)
-            keys.emplace_back(match::lotw_record_key(r.qso, match::KeyLevel::strict),
-                              korvale::parse_rfc3339(r.qso.start_utc)->utc.seconds);
-        benchmark::DoNotOptimize(keys.data());
+            if (keys.contains(match::lotw_record_key(c.qso, match::KeyLevel::strict)))
+                times.push_back(korvale::parse_rfc3339(c.qso.start_utc)->utc.seconds);
+        benchmark::DoNotOptimize(times.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (log.size() + records.size())));
 }

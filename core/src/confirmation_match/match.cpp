@@ -126,15 +126,19 @@ std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
     std::array<std::vector<std::vector<Near>>, 2> near;
     for (auto& level : near) level.resize(records.size());
     for (std::size_t position = 0; position < contacts.size(); ++position) {
-        const auto start = start_of(contacts[position].qso);
-        if (!start) continue;
         const auto both = keys(contacts[position].qso);
+        // Most contacts share no key with any record: their start is never
+        // read.
+        std::optional<std::optional<std::int64_t>> read;
         for (std::size_t level = 0; level < 2; ++level) {
             const RecordKey& key = level == 0 ? both.first : both.second;
             const std::size_t h = hash(key);
             const auto& entries = index[level];
             for (auto e = std::lower_bound(entries.begin(), entries.end(), std::pair(h, std::size_t{0}));
                  e != entries.end() && e->first == h; ++e) {
+                if (!read) read = start_of(contacts[position].qso);
+                const std::optional<std::int64_t>& start = *read;
+                if (!start) break;
                 const Wanted& w = wanted[level][e->second];
                 if (*start < w.lo - window || *start > w.hi + window || w.key != key) continue;
                 near[level][e->second].push_back({*start, position});
