@@ -1,8 +1,9 @@
 // Drives the real window under Xvfb through WebKit's remote inspector: a
 // fresh data folder opens on Welcome, then a log is created; Welcome and the
 // work screen are taken from the X screen in the light and the dark theme
-// (the work screen in Polish and English), then the devices screen, and the
-// window must fit the screen with its navigation reachable. Run by
+// (the work screen in Polish and English), twenty contacts are saved from
+// the keyboard, then the devices screen, and the window must fit the screen
+// with its navigation reachable. Run by
 // gtk_smoke.sh inside xvfb-run, whose server writes its screen to
 // KORVALE_SCREEN (Xvfb -fbdir).
 //   node --experimental-websocket window_shell.mjs BINARY DATA_FOLDER SHOTS_FOLDER
@@ -10,14 +11,15 @@ import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchWindow, sleep } from './inspector.mjs';
+import { invoke, launchWindow, settled, sleep } from './inspector.mjs';
 
 const [binary, data, shots] = process.argv.slice(2);
 const screen = process.env.KORVALE_SCREEN;
 const shotTool = join(dirname(fileURLToPath(import.meta.url)), 'xvfb_shot.py');
 if (!binary || !data || !shots || !screen) throw new Error('usage: window_shell.mjs BINARY DATA SHOTS, with KORVALE_SCREEN');
 
-const { until, evaluate, stop } = await launchWindow(binary, data);
+const window = await launchWindow(binary, data);
+const { until, evaluate, stop } = window;
 
 function tool(...args) {
   const r = spawnSync('python3', [shotTool, ...args], { encoding: 'utf8' });
@@ -73,6 +75,26 @@ try {
     await until(`the work screen in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && !!document.querySelector('.logbook-button')`));
     for (const theme of ['light', 'dark']) await inTheme(theme, 'the work screen', '.logbook-button', `window-work-${language}`);
   }
+  // Twenty contacts saved from the keyboard as X delivers it to the window,
+  // each call typed and Enter: after every save the focus is back in the
+  // Call field without a click.
+  const logbook = await settled(window, `${invoke('logbooks')}.then((list) => list.find((l) => l.active).id)`);
+  const snapshot = await settled(window, invoke('desktop_request', { logbook, request: { command: 'snapshot' } }));
+  const operating = { ...snapshot.operating, station_callsign: 'SP5KEY', band: '20m', mode: 'SSB', frequency_hz: 14_200_000 };
+  await settled(window, invoke('desktop_request', { logbook, request: { command: 'set_operating', operating } }));
+  const inCallField = "document.activeElement?.classList.contains('call-input') && !document.activeElement.disabled";
+  await until('the entry line ready', () => evaluate(`!!document.querySelector('form.entry-line button.save:not([disabled])') && ${inCallField}`));
+  const typer = join(dirname(fileURLToPath(import.meta.url)), 'xtest_type.py');
+  for (let n = 0; n < 20; n++) {
+    const call = `G${n}KEY`;
+    const typed = spawnSync('python3', [typer, '--main', call.toLowerCase()], { encoding: 'utf8' });
+    if (typed.status !== 0) throw new Error(`xtest_type.py: ${typed.stderr}`);
+    await until(`${call} saved`, () => evaluate(`document.body.innerText.includes(${JSON.stringify(`✓ Saved ${call}`)})`));
+    await until(`the focus in the Call field after ${call}`, () => evaluate(`${inCallField} && document.activeElement.value === ''`));
+  }
+  const rows = await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'KEY', sort: 'time', descending: true, offset: 0, limit: 50 } }));
+  if (rows.total !== 20) throw new Error(`${rows.total} contacts saved from the keyboard, not 20`);
+  console.log('window: twenty contacts saved from the keyboard, the focus back in the Call field after each');
   // The devices screen: this computer's card and the pairing panel.
   await evaluate("document.querySelector('.side-item[data-screen=\"devices\"]').click(); true");
   await until('the devices screen', () => evaluate("!!document.querySelector('.device-card') && !!document.querySelector('.pairing-panel')"));

@@ -3,10 +3,11 @@
 extension, as a keyboard would, into a GTK file dialog: it waits for a
 window above the main one (under Xvfb, with no window manager, the newest
 is on top), gives it the focus and types: the dialog takes a typed "/" as
-the start of a path. The pointer is then moved to the screen's corner, out
-of the screenshots' way.
+the start of a path. With --main it types into the main window instead,
+the only one on screen. The pointer is then moved to the screen's corner,
+out of the screenshots' way.
 
-  xtest_type.py TEXT
+  xtest_type.py [--main] TEXT
 """
 import ctypes
 import sys
@@ -73,6 +74,9 @@ SHIFTED = set('_ABCDEFGHIJKLMNOPQRSTUVWXYZ')
 
 
 def main(argv):
+    main_window = argv[1:2] == ['--main']
+    if main_window:
+        argv = argv[:1] + argv[2:]
     if len(argv) != 2:
         raise SystemExit(__doc__)
     display = x11.XOpenDisplay(None)
@@ -80,14 +84,15 @@ def main(argv):
         raise SystemExit('no X display')
     shift = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b'Shift_L'))
     # The dialog is the newest window above the main one; wait for it.
+    wanted = 1 if main_window else 2
     for _ in range(100):
         windows = viewable_windows(display)
-        if len(windows) >= 2:
+        if len(windows) >= wanted:
             break
         time.sleep(0.1)
     else:
-        raise SystemExit('no dialog above the main window')
-    x11.XSetInputFocus(display, windows[-1], REVERT_TO_PARENT, 0)
+        raise SystemExit('no window to type into' if main_window else 'no dialog above the main window')
+    x11.XSetInputFocus(display, windows[0] if main_window else windows[-1], REVERT_TO_PARENT, 0)
     x11.XFlush(display)
     time.sleep(0.3)
 
