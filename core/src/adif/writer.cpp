@@ -117,8 +117,13 @@ std::string adif_time_on(std::string_view utc) {
 }
 
 std::string adif_freq_mhz(std::uint64_t hz) {
-    char text[48];
-    char* end = std::to_chars(text, text + 24, hz / 1'000'000).ptr;
+    std::array<char, kFreqMhzRoom> buffer;
+    return std::string(adif_freq_mhz(hz, buffer));
+}
+
+std::string_view adif_freq_mhz(std::uint64_t hz, std::array<char, kFreqMhzRoom>& buffer) {
+    char* const text = buffer.data();
+    char* end = std::to_chars(text, text + 20, hz / 1'000'000).ptr;
     std::uint64_t rest = hz % 1'000'000;
     if (rest != 0) {
         *end++ = '.';
@@ -127,7 +132,7 @@ std::string adif_freq_mhz(std::uint64_t hz) {
             rest %= unit;
         }
     }
-    return std::string(text, end);
+    return {text, static_cast<std::size_t>(end - text)};
 }
 
 SigChoice adif_references(const Qso& q, Side side, std::optional<std::string_view> preferred) {

@@ -1,6 +1,7 @@
 #pragma once
 // The one ADIF writer: whole files, and the field and frequency forms the
 // confirmation uploads build their own records with.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,9 @@ std::string adif_time_on(std::string_view utc);
 
 // 14,074,000 Hz gives "14.074", 7,000,000 gives "7", 1 gives "0.000001".
 std::string adif_freq_mhz(std::uint64_t hz);
+// The same text in a caller's buffer, for writers that make no string.
+constexpr std::size_t kFreqMhzRoom = 28;
+std::string_view adif_freq_mhz(std::uint64_t hz, std::array<char, kFreqMhzRoom>& buffer);
 
 // Which references of one side are written as SIG / SIG_INFO (MY_SIG /
 // MY_SIG_INFO for the local side): none, the program of the reference at a

@@ -111,33 +111,62 @@ std::string without(std::string_view s, char c) {
     return out;
 }
 
-// The characters of s other than c, in a buffer as long as s.
-template <std::size_t N>
-std::string_view without(std::string_view s, char c, std::array<char, N>& buffer) {
-    std::size_t n = 0;
-    for (char x : s.substr(0, N))
-        if (x != c) buffer[n++] = x;
-    return {buffer.data(), n};
+// The tagged field at p, nothing for an empty value; the caller made room.
+char* put_field(char* p, std::string_view name, std::string_view value) {
+    if (value.empty()) return p;
+    *p++ = '<';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = ':';
+    p = std::to_chars(p, p + 20, value.size()).ptr;
+    *p++ = '>';
+    return std::copy(value.begin(), value.end(), p);
 }
 
+// The characters of s other than c as a tagged field.
+char* put_without(char* p, std::string_view name, std::string_view s, char c) {
+    std::array<char, 10> kept;
+    std::size_t n = 0;
+    for (char x : s)
+        if (x != c) kept[n++] = x;
+    return put_field(p, name, {kept.data(), n});
+}
+
+// The optional fields LoTW matches on, in the file's order.
+constexpr std::array<std::string_view, 3> kOptional{"PROP_MODE", "SAT_NAME", "BAND_RX"};
+
+// Every record's tags, lengths, date, time and frequency fit in this; the
+// values of variable length come on top.
+constexpr std::size_t kRecordRoom = 200;
+
 void write_record(std::string& out, const model::Qso& q) {
-    adif::adif_field(out, "CALL", q.call);
-    const std::string_view start = q.start_utc;
-    if (start.size() >= 10) {
-        std::array<char, 10> date;
-        adif::adif_field(out, "QSO_DATE", without(start.substr(0, 10), '-', date));
-    }
-    if (start.size() >= 19) {
-        std::array<char, 8> time;
-        adif::adif_field(out, "TIME_ON", without(start.substr(11, 8), ':', time));
-    }
-    adif::adif_field(out, "BAND", q.band);
-    adif::adif_field(out, "MODE", q.mode);
-    adif::adif_field(out, "SUBMODE", q.submode);
-    if (q.frequency_hz) adif::adif_field(out, "FREQ", adif::adif_freq_mhz(*q.frequency_hz));
-    for (std::string_view name : {"PROP_MODE", "SAT_NAME", "BAND_RX"})
-        if (const auto it = q.fields.find(name); it != q.fields.end()) adif::adif_field(out, name, it->second);
-    out += "<EOR>\n";
+    // One pass over the extra fields, lengths compared before bytes: most
+    // contacts have none of these.
+    std::array<const std::string*, kOptional.size()> optional{};
+    std::size_t room = kRecordRoom + q.call.size() + q.band.size() + q.mode.size() + q.submode.size();
+    for (const auto& [name, value] : q.fields)
+        for (std::size_t i = 0; i < kOptional.size(); ++i)
+            if (name == kOptional[i]) {
+                optional[i] = &value;
+                room += name.size() + value.size() + 24;
+            }
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(at + room, [&](char* base, std::size_t) {
+        char* p = put_field(base + at, "CALL", q.call);
+        const std::string_view start = q.start_utc;
+        if (start.size() >= 10) p = put_without(p, "QSO_DATE", start.substr(0, 10), '-');
+        if (start.size() >= 19) p = put_without(p, "TIME_ON", start.substr(11, 8), ':');
+        p = put_field(p, "BAND", q.band);
+        p = put_field(p, "MODE", q.mode);
+        p = put_field(p, "SUBMODE", q.submode);
+        if (q.frequency_hz) {
+            std::array<char, adif::kFreqMhzRoom> freq;
+            p = put_field(p, "FREQ", adif::adif_freq_mhz(*q.frequency_hz, freq));
+        }
+        for (std::size_t i = 0; i < kOptional.size(); ++i)
+            if (optional[i]) p = put_field(p, kOptional[i], *optional[i]);
+        p = std::copy_n("<EOR>\n", 6, p);
+        return static_cast<std::size_t>(p - base);
+    });
 }
 
 fs::path new_upload_path() {
@@ -148,12 +177,11 @@ fs::path new_upload_path() {
 
 std::string lotw_upload_file(const std::vector<WaitingContact>& contacts) {
     std::string out = "korvale → LoTW\n<PROGRAMID:7>korvale<EOH>\n";
-    // One allocation for the file: the tags and lengths of a record take
-    // less than 96 bytes.
+    // One allocation for the file, unless a contact has the optional fields.
     std::size_t size = out.size();
     for (const WaitingContact& c : contacts) {
         const model::Qso& q = c.qso;
-        size += 96 + q.call.size() + q.band.size() + q.mode.size() + q.submode.size();
+        size += kRecordRoom + q.call.size() + q.band.size() + q.mode.size() + q.submode.size();
     }
     out.reserve(size);
     for (const WaitingContact& c : contacts) write_record(out, c.qso);
