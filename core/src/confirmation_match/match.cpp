@@ -96,9 +96,39 @@ struct Near {
     auto operator<=>(const Near&) const = default;
 };
 
+// The records of one level by key hash, open addressed: a probe per
+// contact costs one or two cache lines where a search of a sorted index
+// costs a dozen.
+class RecordIndex {
+public:
+    explicit RecordIndex(std::size_t records) {
+        std::size_t size = 16;
+        while (size < 2 * records) size *= 2;
+        slots_.assign(size, {0, kEmpty});
+        mask_ = size - 1;
+    }
+    void add(std::size_t hash, std::size_t record) {
+        std::size_t at = hash & mask_;
+        while (slots_[at].second != kEmpty) at = (at + 1) & mask_;
+        slots_[at] = {hash, record};
+    }
+    // Calls found(record) for every record added with this hash.
+    template <class Found>
+    void each(std::size_t hash, Found&& found) const {
+        for (std::size_t at = hash & mask_; slots_[at].second != kEmpty; at = (at + 1) & mask_)
+            if (slots_[at].first == hash) found(slots_[at].second);
+    }
+
+private:
+    static constexpr std::size_t kEmpty = std::numeric_limits<std::size_t>::max();
+    std::vector<std::pair<std::size_t, std::size_t>> slots_;  // (key hash, record)
+    std::size_t mask_ = 0;
+};
+
+template <class KeysFn>
 std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
                                      std::span<const MatchingContact> contacts, std::int64_t window,
-                                     const RecordKeysFn& keys) {
+                                     const KeysFn& keys) {
     window = std::max<std::int64_t>(window, 0);
     const KeyHash hash;
     // Downloads are a few thousand records against a log of up to hundreds
@@ -109,19 +139,18 @@ std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
         std::int64_t lo = 0, hi = 0;
     };
     std::array<std::vector<Wanted>, 2> wanted;
-    std::array<std::vector<std::pair<std::size_t, std::size_t>>, 2> index;  // (key hash, record)
+    std::array<RecordIndex, 2> index{RecordIndex(records.size()), RecordIndex(records.size())};
     for (auto& level : wanted) level.reserve(records.size());
     for (std::size_t r = 0; r < records.size(); ++r) {
         const DownloadedRecord& record = records[r];
         const std::int64_t lo = start_of(record.qso).value_or(kUnreadableTime);
         const std::int64_t hi = record.minutes_only ? lo + 59 : lo;
         auto [strict, relaxed] = keys(record.qso);
-        index[0].emplace_back(hash(strict), r);
-        index[1].emplace_back(hash(relaxed), r);
+        index[0].add(hash(strict), r);
+        index[1].add(hash(relaxed), r);
         wanted[0].push_back({std::move(strict), lo, hi});
         wanted[1].push_back({std::move(relaxed), lo, hi});
     }
-    for (auto& level : index) std::sort(level.begin(), level.end());
 
     std::array<std::vector<std::vector<Near>>, 2> near;
     for (auto& level : near) level.resize(records.size());
@@ -132,17 +161,14 @@ std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
         std::optional<std::optional<std::int64_t>> read;
         for (std::size_t level = 0; level < 2; ++level) {
             const RecordKey& key = level == 0 ? both.first : both.second;
-            const std::size_t h = hash(key);
-            const auto& entries = index[level];
-            for (auto e = std::lower_bound(entries.begin(), entries.end(), std::pair(h, std::size_t{0}));
-                 e != entries.end() && e->first == h; ++e) {
+            index[level].each(hash(key), [&](std::size_t r) {
                 if (!read) read = start_of(contacts[position].qso);
                 const std::optional<std::int64_t>& start = *read;
-                if (!start) break;
-                const Wanted& w = wanted[level][e->second];
-                if (*start < w.lo - window || *start > w.hi + window || w.key != key) continue;
-                near[level][e->second].push_back({*start, position});
-            }
+                if (!start) return;
+                const Wanted& w = wanted[level][r];
+                if (*start < w.lo - window || *start > w.hi + window || w.key != key) return;
+                near[level][r].push_back({*start, position});
+            });
         }
     }
 
