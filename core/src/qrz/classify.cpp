@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <exception>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/text.hpp"
 
@@ -53,6 +55,7 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     std::string key;
     std::vector<std::uint32_t> entry_key;
     entry_key.reserve(book.entries.size());
+    keys.reserve(keys.size() + book.entries.size());
     std::vector<QrzEntry> unmatched;
     for (const QrzEntry& e : book.entries) {
         key.clear();
@@ -90,6 +93,9 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     std::vector<std::size_t> grouped;
     std::exception_ptr failed;
     std::uint32_t failed_key = 0;
+    // The receipts go into the map in id order, each at its end: a search
+    // of the tree per pair misses the cache at nearly every level.
+    std::vector<std::pair<Uuid, PairReceipt>> made;
     for (const std::size_t local : own) {
         const std::uint32_t k = c.live_key_of[local];
         if (remote_counts[k] != 1 || own_counts[k] != 1) {
@@ -97,7 +103,7 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
             continue;
         }
         try {
-            c.receipts.insert_or_assign(c.live_ids[local], PairReceipt{c.fingerprint(c.live[local]), confirmed[k]});
+            made.emplace_back(c.live_ids[local], PairReceipt{c.fingerprint(c.live[local]), confirmed[k]});
         } catch (...) {
             if (!failed || encoded_key_less(keys.key(k), keys.key(failed_key))) {
                 failed = std::current_exception();
@@ -105,6 +111,13 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
             }
         }
     }
+    // Stable, so that of one id the last in log order stays.
+    std::vector<std::uint32_t> order(made.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return made[a].first < made[b].first; });
+    for (const std::uint32_t i : order)
+        c.receipts.insert_or_assign(c.receipts.end(), made[i].first, std::move(made[i].second));
     if (failed) std::rethrow_exception(failed);
     // The other groups in ContactKey order, log order within a key.
     std::stable_sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {

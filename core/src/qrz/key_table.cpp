@@ -12,10 +12,12 @@ std::uint64_t hash_of(std::string_view key) noexcept { return std::hash<std::str
 
 std::size_t KeyTable::slot_of(std::string_view key, std::uint64_t hash) const noexcept {
     const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t tag = hash & 0xFFFF'FFFF'0000'0000ULL;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint32_t held = slots_[at];
-        if (held == 0) return at;
-        if (hashes_[held - 1] == hash && this->key(held - 1) == key) return at;
+        const std::uint64_t s = slots_[at];
+        const std::uint32_t id = held(s);
+        if (id == 0) return at;
+        if ((s & 0xFFFF'FFFF'0000'0000ULL) == tag && hashes_[id - 1] == hash && this->key(id - 1) == key) return at;
     }
 }
 
@@ -28,8 +30,8 @@ void KeyTable::reserve(std::size_t keys) {
     const std::size_t mask = wanted - 1;
     for (std::uint32_t id = 0; id < hashes_.size(); ++id) {
         std::size_t at = hashes_[id] & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = id + 1;
+        while (held(slots_[at]) != 0) at = (at + 1) & mask;
+        slots_[at] = slot(id, hashes_[id]);
     }
 }
 
@@ -39,19 +41,19 @@ std::uint32_t KeyTable::intern(std::string_view key) {
     if ((size() + 1) * 2 > slots_.size()) grow();
     const std::uint64_t hash = hash_of(key);
     const std::size_t at = slot_of(key, hash);
-    if (slots_[at] != 0) return slots_[at] - 1;
+    if (held(slots_[at]) != 0) return held(slots_[at]) - 1;
     const auto id = static_cast<std::uint32_t>(size());
     arena_.append(key);
     starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
     hashes_.push_back(hash);
-    slots_[at] = id + 1;
+    slots_[at] = slot(id, hash);
     return id;
 }
 
 std::uint32_t KeyTable::find(std::string_view key) const noexcept {
     if (slots_.empty()) return npos;
-    const std::uint32_t held = slots_[slot_of(key, hash_of(key))];
-    return held == 0 ? npos : held - 1;
+    const std::uint32_t id = held(slots_[slot_of(key, hash_of(key))]);
+    return id == 0 ? npos : id - 1;
 }
 
 }  // namespace korvale::qrz

@@ -28,12 +28,19 @@ public:
 
 private:
     std::size_t slot_of(std::string_view key, std::uint64_t hash) const noexcept;
+    static std::uint32_t held(std::uint64_t slot) noexcept { return static_cast<std::uint32_t>(slot); }
+    static std::uint64_t slot(std::uint32_t id, std::uint64_t hash) noexcept {
+        return (hash & 0xFFFF'FFFF'0000'0000ULL) | (id + 1);
+    }
     void grow();
 
     std::string arena_;
     std::vector<std::uint32_t> starts_{0};  // key i is arena_[starts_[i], starts_[i + 1])
     std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint32_t> slots_;  // key number + 1; 0 is free
+    // Key number + 1 in the low half, 0 when free; the high half of the
+    // key's hash above it, so that most probes of other keys end without
+    // reading their hash or bytes elsewhere.
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace korvale::qrz

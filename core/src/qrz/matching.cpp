@@ -67,6 +67,8 @@ void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex
     group_of.reserve(list.size());
     minutes.keys.reserve(list.size());
     calls.groups.reserve(list.size());
+    minutes.ids.reserve(list.size());
+    calls.ids.reserve(list.size());
     std::string key;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto minute = qrz_start_minute(list[i]);
