@@ -96,6 +96,7 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     // The receipts go into the map in id order, each at its end: a search
     // of the tree per pair misses the cache at nearly every level.
     std::vector<std::pair<Uuid, PairReceipt>> made;
+    made.reserve(own.size());
     for (const std::size_t local : own) {
         const std::uint32_t k = c.live_key_of[local];
         if (remote_counts[k] != 1 || own_counts[k] != 1) {
@@ -111,13 +112,12 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
             }
         }
     }
-    // Stable, so that of one id the last in log order stays.
-    std::vector<std::uint32_t> order(made.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return made[a].first < made[b].first; });
-    for (const std::uint32_t i : order)
-        c.receipts.insert_or_assign(c.receipts.end(), made[i].first, std::move(made[i].second));
+    // Of one id, the last in log order stays.
+    std::vector<std::pair<Uuid, std::uint32_t>> order;
+    order.reserve(made.size());
+    for (std::uint32_t i = 0; i < made.size(); ++i) order.emplace_back(made[i].first, i);
+    std::sort(order.begin(), order.end());
+    for (const auto& [id, i] : order) c.receipts.insert_or_assign(c.receipts.end(), id, std::move(made[i].second));
     if (failed) std::rethrow_exception(failed);
     // The other groups in ContactKey order, log order within a key.
     std::stable_sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {

@@ -17,7 +17,7 @@ std::size_t KeyTable::slot_of(std::string_view key, std::uint64_t hash) const no
         const std::uint64_t s = slots_[at];
         const std::uint32_t id = held(s);
         if (id == 0) return at;
-        if ((s & 0xFFFF'FFFF'0000'0000ULL) == tag && hashes_[id - 1] == hash && this->key(id - 1) == key) return at;
+        if ((s & 0xFFFF'FFFF'0000'0000ULL) == tag && this->key(id - 1) == key) return at;
     }
 }
 
