@@ -16,6 +16,21 @@ void ensure_sodium() {
     if (!ready) throw Error("cannot initialise libsodium");
 }
 
+namespace {
+
+// Fetched once: the predefined digest is looked up again at every use,
+// under a lock that threads hashing side by side contend for.
+const EVP_MD* sha256_md() {
+    static const EVP_MD* md = [] {
+        EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        if (fetched == nullptr) throw Error("SHA-256 is not available");
+        return fetched;
+    }();
+    return md;
+}
+
+}  // namespace
+
 struct Sha256::State {
     EVP_MD_CTX* ctx = nullptr;
     ~State() { EVP_MD_CTX_free(ctx); }
@@ -23,7 +38,7 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
     state_->ctx = EVP_MD_CTX_new();
-    if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1)
+    if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, sha256_md(), nullptr) != 1)
         throw Error("cannot start a SHA-256 digest");
 }
 
@@ -52,7 +67,7 @@ Digest sha256(ByteView data) {
     Digest out{};
     unsigned int len = 0;
     static const std::uint8_t empty = 0;
-    if (EVP_Digest(data.empty() ? &empty : data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 ||
+    if (EVP_Digest(data.empty() ? &empty : data.data(), data.size(), out.data(), &len, sha256_md(), nullptr) != 1 ||
         len != out.size())
         throw Error("SHA-256 failed");
     return out;

@@ -1,9 +1,12 @@
 #include "export/prepare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
+#include <unordered_map>
 
 #include "adif/writer.hpp"
+#include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "export/messages.hpp"
@@ -104,8 +107,26 @@ model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>
 struct Expansion {
     std::optional<model::Qso> copy;
     std::vector<std::string> key;
+    std::size_t key_hash = 0;
     std::size_t size = 0;  // of the exported form's compact JSON
 };
+
+// The first bytes of a start time, big-endian, so that comparing keys
+// orders starts as their bytes do; equal keys leave the order to the text.
+using StartKey = std::array<std::uint64_t, 3>;
+
+StartKey start_sort_key(std::string_view start) {
+    StartKey key{};
+    for (std::size_t i = 0; i < 8 * key.size(); ++i)
+        key[i / 8] = (key[i / 8] << 8) | (i < start.size() ? static_cast<unsigned char>(start[i]) : 0U);
+    return key;
+}
+
+std::size_t key_hash(const std::vector<std::string>& key) {
+    std::size_t h = key.size();
+    for (const std::string& part : key) h = h * 1099511628211ULL ^ std::hash<std::string>{}(part);
+    return h;
+}
 
 // What one view comes to, worked out on its own so that views can be
 // treated side by side; the walk in id order then takes them in turn.
@@ -124,6 +145,9 @@ struct ViewWork {
     std::optional<Error> error;  // failed: the contact check or a time
     std::string reason;          // issue
     model::SourceRecord record;  // exported
+    StartKey start_key{};        // exported
+    std::string record_text;     // exported: the record's canonical text
+    const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
 };
 
@@ -131,8 +155,13 @@ struct Member {
     const model::Qso* original;  // owned by the caller's views
     const model::Qso* exported;  // the original, or a copy the view's work holds
     Uuid id;
+    StartKey start_key;
 };
-using Groups = std::map<std::vector<std::string>, std::vector<Member>>;
+
+struct Group {
+    const std::vector<std::string>* key;  // held by the work of its first member
+    std::vector<Member> members;
+};
 
 // One file's ADIF, its records written in stretches side by side and
 // joined in order.
@@ -199,8 +228,10 @@ std::string file_name(const model::ExportRule& rule, const std::vector<std::stri
 
 PreparedExport read_prepared_export(std::string_view text) { return json::from_text<PreparedExport>(text); }
 
-bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
-    const UtcTime at = parse_time(qso.start_utc);
+namespace {
+
+// The filter's tests for a contact whose start is already read as at.
+bool filter_matches_at(const model::RuleFilter& filter, const model::Qso& qso, UtcTime at) {
     if (!filter.bands.empty() && !contains(filter.bands, qso.band)) return false;
     if (filter.confirmed_only && std::none_of(model::kAllChannels.begin(), model::kAllChannels.end(),
                                               [&](model::Channel c) { return model::qsl_field_received(c, qso, {}); }))
@@ -211,17 +242,27 @@ bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
     return true;
 }
 
+}  // namespace
+
+bool filter_matches(const model::RuleFilter& filter, const model::Qso& qso) {
+    return filter_matches_at(filter, qso, parse_time(qso.start_utc));
+}
+
 namespace {
 
 // The selection's tests after its id list, which the preparation has
 // already applied through a set.
-bool scope_matches(const model::ExportSelection& selection, const model::Qso& qso) {
+bool scope_matches_at(const model::ExportSelection& selection, const model::Qso& qso, UtcTime at) {
     if (!selection.station_callsign.empty() && selection.station_callsign != qso.station_callsign) return false;
     if (!selection.activity_ids.empty()) {
         const std::string* activity = activity_field(qso);
         if (!activity || !contains(selection.activity_ids, *activity)) return false;
     }
-    return filter_matches(selection.filter, qso);
+    return filter_matches_at(selection.filter, qso, at);
+}
+
+bool scope_matches(const model::ExportSelection& selection, const model::Qso& qso) {
+    return scope_matches_at(selection, qso, parse_time(qso.start_utc));
 }
 
 }  // namespace
@@ -300,19 +341,38 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     m.selection = selection;
     out.rule = source;
 
+    // Sorted by the ids' bytes read as two big-endian words, held beside
+    // the views so that the sort reads no view.
+    struct ById {
+        std::uint64_t high, low;
+        const model::QsoView* view;
+    };
+    std::vector<ById> by_id;
+    by_id.reserve(views.size());
+    for (const auto& v : views) {
+        std::uint64_t high = 0, low = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            high = (high << 8) | v.id.bytes[k];
+            low = (low << 8) | v.id.bytes[8 + k];
+        }
+        by_id.push_back({high, low, &v});
+    }
+    std::sort(by_id.begin(), by_id.end(), [](const ById& a, const ById& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
     std::vector<const model::QsoView*> order;
     order.reserve(views.size());
-    for (const auto& v : views) order.push_back(&v);
-    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+    for (const ById& b : by_id) order.push_back(b.view);
 
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     const bool by_reference = groups_by(rule, model::GroupBy::local_reference);
     const bool by_activity = groups_by(rule, model::GroupBy::activity);
     // Views outside qso_ids never get here.
-    const auto in_scope = [&](const model::Qso& qso) {
-        return scope_matches(selection, qso) && filter_matches(pack.filter, qso);
+    const auto in_scope_at = [&](const model::Qso& qso, UtcTime at) {
+        return scope_matches_at(selection, qso, at) && filter_matches_at(pack.filter, qso, at);
     };
+    const auto in_scope = [&](const model::Qso& qso) { return in_scope_at(qso, parse_time(qso.start_utc)); };
 
     // Each view on its own, on workers: the checks, and for an exported
     // contact its digest and exported forms. Refusals are kept and thrown
@@ -335,12 +395,13 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                 w.kind = ViewWork::Kind::deleted;
                 return w;
             }
-            if (auto valid = model::validate_qso(*qso); !valid) {
+            const auto start = model::validate_qso_start(*qso);
+            if (!start) {
                 w.kind = ViewWork::Kind::failed;
-                w.error = std::move(valid.error());
+                w.error = std::move(start.error());
                 return w;
             }
-            if (!in_scope(*qso)) {
+            if (!in_scope_at(*qso, *start)) {
                 w.kind = ViewWork::Kind::outside;
                 return w;
             }
@@ -355,9 +416,16 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                 return w;
             }
             w.kind = ViewWork::Kind::exported;
-            w.record = {view->id, {}, json::digest_of(*qso)};
+            // A contact's canonical text is its compact text with the members
+            // reordered (it holds no floating point and no key twice), so its
+            // length is also the compact size of a contact exported as it is.
+            const std::string canonical = json::to_canonical(*qso);
+            w.record = {view->id, {}, sha256_hex(canonical)};
+            w.qso = qso;
+            w.start_key = start_sort_key(qso->start_utc);
             for (const auto& v : view->variants) w.record.heads.push_back(v.head.text());
             std::sort(w.record.heads.begin(), w.record.heads.end());
+            json::write_canonical(w.record_text, w.record);
             std::vector<std::optional<std::string>> each;
             if (by_reference)
                 each.assign(codes.begin(), codes.end());
@@ -369,8 +437,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                 if (needs_copy(*qso, pack.reference_program, code))
                     e.copy = exported_copy(*qso, pack.reference_program, code);
                 // Past the budget the walk refuses the package anyway.
-                e.size = json::compact_size(e.copy ? *e.copy : *qso, kMaxBytes).value_or(kMaxBytes + 1);
+                e.size = e.copy ? json::compact_size(*e.copy, kMaxBytes).value_or(kMaxBytes + 1)
+                                : std::min(canonical.size(), kMaxBytes + 1);
                 e.key = group_key(rule.group_by, *qso, code);
+                e.key_hash = key_hash(e.key);
             }
         } catch (const Error& e) {
             w = {};
@@ -379,14 +449,25 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         }
         return w;
     };
-    const std::vector<ViewWork> work =
+    std::vector<ViewWork> work =
         store::parallel_chunks<const model::QsoView*, ViewWork>(order, work_on, nullptr, store::Parallelism{});
 
-    Groups groups;
+    // Groups in order of their first member, found through the hashes the
+    // workers worked out; ordered by key once all are known.
+    std::vector<Group> groups;
+    std::unordered_multimap<std::size_t, std::size_t> group_at;
     std::size_t expanded = 0;
     // The views the selection takes in, whether they are exported or
     // become issues; those it leaves out cost nothing and are not counted.
     std::size_t taken = 0;
+    // The sources' digest, of their canonical array hashed as the records
+    // join it, each record's text written by the workers.
+    Sha256 sources_hash;
+    std::string sources_text = "[";
+    const auto hash_sources = [&] {
+        sources_hash.update(sources_text);
+        sources_text.clear();
+    };
     const auto take = [&] {
         if (++taken > view_limit) throw Error(tr(messages::input_too_large));
     };
@@ -394,7 +475,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         const model::QsoView& view = *order[i];
         if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
         if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
-        const ViewWork& w = work[i];
+        ViewWork& w = work[i];
         switch (w.kind) {
             case ViewWork::Kind::left_out:
             case ViewWork::Kind::conflict_missed:
@@ -419,17 +500,26 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             case ViewWork::Kind::exported: break;
         }
         take();
-        m.sources.push_back(w.record);
-        const model::Qso* qso = view.variants.front().change.contact();
+        m.sources.push_back(std::move(w.record));
+        if (m.sources.size() > 1) sources_text += ',';
+        sources_text += w.record_text;
+        if (sources_text.size() >= 65536) hash_sources();
+        const model::Qso* qso = w.qso;
         for (const Expansion& e : w.expansions) {
             expanded += e.size;
             if (expanded > kMaxBytes) throw Error(tr(messages::expansion_too_large));
-            auto it = groups.find(e.key);
-            if (it == groups.end()) {
+            std::size_t g = groups.size();
+            for (auto [it, end] = group_at.equal_range(e.key_hash); it != end; ++it)
+                if (*groups[it->second].key == e.key) {
+                    g = it->second;
+                    break;
+                }
+            if (g == groups.size()) {
                 if (groups.size() == kMaxFiles) throw Error(tr(messages::too_many_files));
-                it = groups.emplace(e.key, std::vector<Member>{}).first;
+                groups.push_back({&e.key, {}});
+                group_at.emplace(e.key_hash, g);
             }
-            it->second.push_back({qso, e.copy ? &*e.copy : qso, view.id});
+            groups[g].members.push_back({qso, e.copy ? &*e.copy : qso, view.id, w.start_key});
         }
     }
     if (selection.qso_ids) {
@@ -444,9 +534,12 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     if (pack.reference_program) program = *pack.reference_program;
     std::set<std::string> used;
     std::size_t output = 0;
-    for (auto& [key, members] : groups) {
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return *a.key < *b.key; });
+    for (auto& [key_of, members] : groups) {
+        const std::vector<std::string>& key = *key_of;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-            if (a.original->start_utc != b.original->start_utc) return a.original->start_utc < b.original->start_utc;
+            if (a.start_key != b.start_key) return a.start_key < b.start_key;
+            if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
         });
         std::vector<const model::Qso*> contacts;
@@ -467,7 +560,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         out.contents.emplace(file.name, std::move(text));
         m.files.push_back(std::move(file));
     }
-    m.input_digest = json::digest_of(m.sources);
+    sources_text += ']';
+    hash_sources();
+    const Digest sources_digest = sources_hash.finish();
+    m.input_digest = hex_encode(ByteView(sources_digest.data(), sources_digest.size()));
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
 }
