@@ -419,7 +419,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             // A contact's canonical text is its compact text with the members
             // reordered (it holds no floating point and no key twice), so its
             // length is also the compact size of a contact exported as it is.
-            const std::string canonical = json::to_canonical(*qso);
+            std::string canonical;
+            canonical.reserve(1024);  // most contacts' text fits, sparing the growth
+            json::write_canonical(canonical, *qso);
             w.record = {view->id, {}, sha256_hex(canonical)};
             w.qso = qso;
             w.start_key = start_sort_key(qso->start_utc);
