@@ -142,11 +142,11 @@ struct ViewWork {
         exported
     };
     Kind kind = Kind::left_out;
-    std::optional<Error> error;  // failed: the contact check or a time
-    std::string reason;          // issue
-    model::SourceRecord record;  // exported
-    StartKey start_key{};        // exported
-    std::string record_text;     // exported: the record's canonical text
+    std::optional<Error> error;       // failed: the contact check or a time
+    std::string reason;               // issue
+    model::SourceRecord record;       // exported
+    StartKey start_key{};             // exported
+    std::string record_text;          // exported: the record's canonical text
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
 };
@@ -357,9 +357,8 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         }
         by_id.push_back({high, low, &v});
     }
-    std::sort(by_id.begin(), by_id.end(), [](const ById& a, const ById& b) {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
-    });
+    std::sort(by_id.begin(), by_id.end(),
+              [](const ById& a, const ById& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
     std::vector<const model::QsoView*> order;
     order.reserve(views.size());
     for (const ById& b : by_id) order.push_back(b.view);
