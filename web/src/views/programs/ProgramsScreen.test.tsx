@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
@@ -7,7 +7,8 @@ import { inPolish } from '../shared/fixtures';
 import { program, result } from './fixtures';
 import { ProgramsScreen } from './ProgramsScreen';
 import { CatalogCompletion, ProgramResultView } from './ProgramResult';
-import type { Completion, InstalledProgram } from './programs';
+import { programKey, type Completion, type InstalledProgram } from './programs';
+import { usePrograms } from './usePrograms';
 
 inPolish();
 
@@ -91,6 +92,27 @@ describe('programs library', () => {
     await waitFor(() => expect(screen.getByRole('button', { name: /Beta/ }).textContent).toContain('Nie obliczono'));
     expect(pending.map((p) => p.digest)).not.toContain('digest-u');
     expect(screen.getByRole('switch', { name: 'Włącz program Unsigned' })).toHaveProperty('disabled', true);
+  });
+
+  it('evaluates a program again when its catalog changed while an evaluation of it was running', async () => {
+    const parks = program('parks', {}, { name: 'Parks hunted' });
+    kinds.programs = () => [parks];
+    const pending: Array<ReturnType<typeof later>> = [];
+    kinds.evaluate_program = () => {
+      const reply = later();
+      pending.push(reply);
+      return reply.promise;
+    };
+    const { result: hook } = renderHook(() => usePrograms(run, 0, programKey(parks)));
+    await waitFor(() => expect(pending).toHaveLength(1));
+    act(() => hook.current.markStale(programKey(parks)));
+    pending[0].resolve(result(1));
+    await waitFor(() => expect(pending).toHaveLength(2));
+    expect(hook.current.list?.[0].stale).toBe(true);
+    pending[1].resolve(result(2));
+    await waitFor(() => expect(hook.current.list?.[0].stale).toBe(false));
+    expect(hook.current.list?.[0].last_result?.evaluation.score).toBe(2);
+    expect(pending).toHaveLength(2);
   });
 
   it('turns a program on and removes it after the question', async () => {

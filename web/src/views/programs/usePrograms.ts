@@ -20,6 +20,10 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
   const sequence = useRef(0);
   const versionNow = useRef(version);
   const tried = useRef(new Set<string>());
+  // How often each program was marked stale: an evaluation that was already
+  // running when a catalog changed answers for the old catalog, so it
+  // leaves the program stale and it is evaluated again.
+  const staleMarks = useRef(new Map<string, number>());
 
   // A new version: every program may be tried again. Runs before the
   // evaluation below, which reads both.
@@ -69,13 +73,14 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     if (!program) return;
     const key = programKey(program);
     const startedAt = versionNow.current;
+    const marksAtStart = staleMarks.current.get(key) ?? 0;
     tried.current.add(key);
     setEvaluating(key);
     desktopRequest({ command: 'evaluate_program', digest: program.digest, station_callsign: program.station_callsign })
       .then(
         (reply) => {
           const result = reply as Evaluation;
-          const stale = versionNow.current !== startedAt;
+          const stale = versionNow.current !== startedAt || (staleMarks.current.get(key) ?? 0) !== marksAtStart;
           setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, last_result: result, stale } : p)));
           setEvaluationError((e) => (e?.key === key ? null : e));
         },
@@ -89,6 +94,7 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
 
   // Evaluated again once a catalog changed what it can show.
   const markStale = useCallback((key: string) => {
+    staleMarks.current.set(key, (staleMarks.current.get(key) ?? 0) + 1);
     tried.current.delete(key);
     setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, stale: true } : p)));
   }, []);
