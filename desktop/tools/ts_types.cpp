@@ -141,8 +141,8 @@ constexpr HandBuilt kHandBuilt[] = {
      "  country: { band: string; group: string; count: number; confirmed: number }[];\n"
      "  place: { latitude: number; longitude: number } | null;\n"
      "}"},
-    // handlers::reference_marks; programs, gains and catalogs stay empty
-    // until award programs are installed
+    // handlers::reference_marks; the page reads the programs, the gains and
+    // the marks' catalogs through its own types (views/work/fields/marks.ts)
     {"reference_marks", "ReferenceMarksReply",
      "{\n"
      "  marks: { program: string; code: string; count: number; new: boolean; p2p: boolean; catalog: null }[];\n"
@@ -152,8 +152,8 @@ constexpr HandBuilt kHandBuilt[] = {
      "  activation: { program: string; code: string; count: number; target: null }[];\n"
      "  in_activation: number;\n"
      "}"},
-    // Not answered by this back end yet: what the page reads of the reply,
-    // until the kind's handler gives a record.
+    // Records with tables of their own (update::UpdateStatus,
+    // handlers::SyncOutcome), declared by what the page reads of them.
     {"check_update", "UpdateStatus", "{\n  newer?: boolean;\n  latest?: string | null;\n}"},
     {"sync", "SyncResult", "{\n  device: string;\n  ok: boolean;\n  error?: string | null;\n}", "SyncResult[]"},
 };

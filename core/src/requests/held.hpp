@@ -1,9 +1,10 @@
 #pragma once
-// Fields whose record belongs to a subsystem that has no record type yet:
-// the value is held as given, after the one check its reader would make
-// first (the JSON shape it takes), so that the form's own rules (presence,
-// position, defaults) are already in force. The subsystem that builds the
-// record replaces Held<...> by the record; its reader then checks the rest.
+// Fields whose record its own subsystem reads when the request is handled
+// (claim::read_divergence_request, rules::read_rule_source_from_content,
+// model::read_export_selection), not when the request is read: the value is
+// held as given, after the one check that reader makes first (the JSON shape
+// it takes), so that the form's own rules (presence, position, defaults) are
+// already in force; the handler's reader checks the rest.
 #include <expected>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct Held {
     bool operator==(const Held&) const = default;
 };
 
-// The records held for now, with the expected text of their readers' type
+// The held records, with the expected text of their readers' type
 // errors. Each is read from an object or an array.
 #define KORVALE_HELD(Name, text)                           \
     struct Name##Tag {                                     \

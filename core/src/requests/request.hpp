@@ -6,9 +6,10 @@
 // members of every kind at once (with libstdc++'s layout of std::variant
 // that cost a minute of compile in each such unit).
 //
-// Kinds (below) lists every kind once, in the order of the kinds' numbers,
-// 0 to 138, which the dispatch, its read-only set and its mobile subset go
-// by, and in which the reader names them (requests/request_form.hpp).
+// Kinds (below) lists every kind once, in the order of the kinds' numbers
+// (0 to kKindCount - 1), which the dispatch, its read-only set and its
+// mobile subset go by, and in which the reader names them
+// (requests/request_form.hpp).
 //
 // A request is an object whose member `command` names the kind and whose
 // other members are the kind's fields, or an array of the kind's name and
@@ -22,8 +23,8 @@
 // Kinds without fields ignore every member but `command`. Fields hold the
 // records of other subsystems where those exist (model::Qso, model::Entry,
 // model::Operating, the station settings of model and wsjtx,
-// cabrillo::CabrilloOptions); the rest are held as given for now
-// (requests/held.hpp).
+// cabrillo::CabrilloOptions); the few that their subsystem reads when the
+// request is handled are held as given (requests/held.hpp).
 // Passwords, keys and passphrases are SecretBytes. Texts: the tables of
 // envelope_test.cpp, rules_test.cpp and forms_test.cpp in core/tests/requests.
 #include <array>

@@ -11,7 +11,7 @@ public:
     void apply_operating(Session& session, store::Store& store) override {
         const auto rig = store::load_meta<model::rig::Preferences>(store.connection, store::meta_key::rig)
                              .value_or(model::rig::default_hamlib_settings());
-        // No worker follows a radio yet, so an enabled rig always counts as
+        // No worker follows a radio here, so an enabled rig always counts as
         // a change of radio.
         if (rig.enabled) apply_rig_settings(session, store, rig);
     }

@@ -20,9 +20,10 @@ namespace korvale::store {
 using SignedGrant = crypto::Signed<crypto::Grant>;
 using SignedRevocation = crypto::Signed<crypto::Revocation>;
 using SignedRoute = crypto::Signed<crypto::RouteRecord>;
-// A signed record whose body type belongs to a subsystem not built yet
-// (rule packs, peer links, presets, settings, match proofs): the envelope's
-// rules hold, the body is kept as the value it was read as.
+// A signed record the bundle carries untyped (rule packs, peer links,
+// presets, settings, match proofs): the envelope's rules hold, the body is
+// kept as the value it was read as, and applying the bundle types and checks
+// it before it is stored (logbooks/apply.cpp).
 using SignedBody = crypto::Signed<json::Value>;
 
 // A contact claim signed by the device that issued it, with that device's

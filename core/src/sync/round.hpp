@@ -25,8 +25,9 @@ using ConnectFn = std::function<std::unique_ptr<network::SessionStream>()>;
 // peer's grant are checked before anything is dialled.
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport,
                            const ConnectFn& connect);
-// The same, dialling a direct-tcp address; the peer-to-peer transport
-// is not built yet ("p2p transport unavailable").
+// The same, dialling a direct-tcp address. A p2p round needs the session's
+// peer transport and goes through the overload above; here it fails with
+// "p2p transport unavailable".
 std::string sync_with_peer(store::Store& store, const Uuid& peer, std::string_view address, TransportKind transport);
 
 // Carried by the error of a round that ended with the two devices' states

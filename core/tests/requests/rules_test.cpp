@@ -243,8 +243,9 @@ constexpr Row selection_rows[] = {
 };
 TEST(RequestRules, ContactSelectionsAndFilters) { check(selection_rows); }
 
-// Records of other subsystems are read by their own readers; those not yet
-// typed are held after the shape check their readers make first.
+// Records of other subsystems are read by their own readers; those read
+// when the request is handled are held after the shape check their readers
+// make first.
 constexpr Row record_rows[] = {
     // contacts, entries, station settings
     {R"({"command":"save","qso":null,"expected_heads":[],"restore":false})", "invalid type: null, expected struct Qso"},

@@ -17,9 +17,8 @@ json::Value vocabulary();
 // The station's earlier contacts (same base callsign), duplicates on the
 // typed band and mode group, today's contacts, and how the station and its
 // country stand per band and mode group. "invalid callsign" for a call
-// longer than 32 bytes once trimmed and upper-cased. Contest periods come
-// from award programs, which this version does not install yet, so a
-// contest is counted within the current UTC day.
+// longer than 32 bytes once trimmed and upper-cased. A contest's duplicates
+// are counted within the current UTC day.
 json::Value contact_history(session::Session& session, store::Store& store, const requests::ContactHistory& request,
                             const Clock& clock = system_clock());
 
