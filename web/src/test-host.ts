@@ -45,12 +45,12 @@ export function installFakeShell(handlers: Record<string, Handler>): FakeShell {
 
 // The shell's desktop_request answered from a table of handlers by request
 // kind, read at each call so that a test may change it as it goes; a kind
-// without a handler is refused with the back end's own text.
+// without a handler is refused, naming the kind.
 export function byRequestKind(table: () => Record<string, Handler>): Handler {
   return (args) => {
     const request = args.request as Record<string, unknown>;
     const handler = table()[request.command as string];
-    if (!handler) throw `The request \`${String(request.command)}\` is not available in this version yet.`;
+    if (!handler) throw `no answer for \`${String(request.command)}\` in this test`;
     return handler(request);
   };
 }

@@ -2,8 +2,8 @@
 // The dispatch table: one arm per request kind, in kind order. An arm takes
 // the request's record and answers its JSON value; each area of handlers
 // fills its kinds from a file of its own (arms_<area>.cpp) through an
-// add_<area>_arms function listed in dispatch.cpp. A kind no area fills
-// answers unbuilt_kind_error.
+// add_<area>_arms function listed in dispatch.cpp. Every kind has an arm
+// (kinds_without_arm is empty).
 #include <array>
 #include <string_view>
 #include <utility>

@@ -5,16 +5,12 @@
 #include <atomic>
 
 #include "base/memory.hpp"
-#include "base/messages.hpp"
 #include "dispatch/arms.hpp"
 #include "logbooks/write.hpp"
 
 namespace korvale::dispatch {
 
 namespace {
-
-constexpr Message kUnbuiltKind{"Polecenie `{}` nie jest jeszcze dostępne w tej wersji.",
-                               "The request `{}` is not available in this version yet."};
 
 using namespace requests;
 constexpr auto kReadOnly =
@@ -63,8 +59,6 @@ std::atomic<bool> reply_heap_pending{false};
 
 }  // namespace
 
-Error unbuilt_kind_error(std::string_view kind) { return Error(format(kUnbuiltKind, kind)); }
-
 RequestClass classify(const Request& request) noexcept {
     if (const auto* m = requests::get_if<MarkConfirmation>(request))
         return m->dry_run ? RequestClass::read_only : RequestClass::changing;
@@ -77,12 +71,10 @@ RequestClass classify(const Request& request) noexcept {
 }
 
 json::Value dispatch_request(Session& session, Request&& request) {
-    const auto arm = arm_table().at(number_of(request));
-    if (arm == nullptr) throw unbuilt_kind_error(kind_name(request));
-    return arm(session, std::move(request));
+    return arm_table().at(number_of(request))(session, std::move(request));
 }
 
-std::vector<std::string_view> unbuilt_kinds() {
+std::vector<std::string_view> kinds_without_arm() {
     std::vector<std::string_view> out;
     for (std::size_t k = 0; k < kKindCount; ++k)
         if (arm_table().at(k) == nullptr) out.push_back(kind_name(k));

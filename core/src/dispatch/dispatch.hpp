@@ -27,12 +27,9 @@ RequestClass classify(const requests::Request& request) noexcept;
 // Runs the kind's arm on the caller's thread; errors pass unchanged.
 json::Value dispatch_request(session::Session& session, requests::Request&& request);
 
-// "The request `{kind}` is not available in this version yet." in the
-// message language: the answer of a kind whose arm is not built.
-Error unbuilt_kind_error(std::string_view kind);
-
-// The names of the kinds whose arm is not built yet, in kind order.
-std::vector<std::string_view> unbuilt_kinds();
+// The names of the kinds no area gave an arm, in kind order: none, as the
+// registration test holds, so dispatch_request finds an arm for every kind.
+std::vector<std::string_view> kinds_without_arm();
 
 // Carried by a failed log_entry whose rejection is recorded for its id: a
 // repeated submission gets the same answer, so the front end may let it go.

@@ -96,10 +96,6 @@ TEST_F(Entry, AChangingKindNotifiesEvenWhenItFailsAndAReadOnlyOneNever) {
     EXPECT_EQ(changes(), 1);
     EXPECT_THROW(run_request(session(), MarkConfirmation{}), Error);
     EXPECT_EQ(changes(), 2);
-    // What a kind without an arm would answer.
-    EXPECT_EQ(unbuilt_kind_error("peers").message(), "The request `peers` is not available in this version yet.");
-    set_message_language(0);
-    EXPECT_EQ(unbuilt_kind_error("peers").message(), "Polecenie `peers` nie jest jeszcze dostępne w tej wersji.");
 }
 
 TEST_F(Entry, ClosingTwiceIsOneCloseAndSilencesTheCallbacks) {

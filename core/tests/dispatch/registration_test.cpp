@@ -1,5 +1,4 @@
-// No kind answers "not available in this version yet": every area has
-// built its arms.
+// Every kind is dispatched: each area has filled the arms of its kinds.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -10,7 +9,7 @@
 namespace korvale::dispatch {
 namespace {
 
-TEST(DispatchRegistration, EveryKindHasAnArm) { EXPECT_EQ(unbuilt_kinds(), std::vector<std::string_view>{}); }
+TEST(DispatchRegistration, EveryKindHasAnArm) { EXPECT_EQ(kinds_without_arm(), std::vector<std::string_view>{}); }
 
 }  // namespace
 }  // namespace korvale::dispatch

@@ -17,7 +17,6 @@ import { ReviewsList } from '../views/notices/ReviewsList';
 import type { ConfirmationsRequest } from '../views/confirmations/ConfirmationsDialog';
 import { serviceTab } from '../views/confirmations/tabs';
 import type { UndoValue } from '../views/notices/UndoToast';
-import { ScreenPlaceholder } from '../components/ScreenPlaceholder';
 import { LookupProvidersPanel } from '../views/services/LookupProvidersPanel';
 import { StartScreen } from '../views/start/StartScreen';
 import { SettingsScreen } from '../views/settings/SettingsScreen';
@@ -175,15 +174,6 @@ export function ShellScreens(props: ShellScreensProps) {
             onSettings={() => navigate('settings')}
           />
         )}
-        {snapshot.device &&
-          screen !== 'praca' &&
-          screen !== 'settings' &&
-          screen !== 'devices' &&
-          screen !== 'spoty' &&
-          screen !== 'export' &&
-          screen !== 'programs' &&
-          !(snapshot.collection && isLogScreen(screen)) &&
-          snapshot.collection && <ScreenPlaceholder />}
         {screen === 'settings' && (
           <SettingsScreen
             data={snapshot}

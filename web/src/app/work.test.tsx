@@ -348,8 +348,7 @@ describe('callbook in the contact context', () => {
     await settle(350);
     expect(sent('lookup')).toEqual([{ command: 'lookup', call: 'SP1ABC' }]);
     expect([name().value, qth().value]).toEqual(['', '']);
-    // as the back end answers today: the request is not served yet
-    refuse('The request `lookup` is not available in this version yet.');
+    refuse('QRZ session refused');
     await settle(0);
     expect(screen.getByText('Directory unavailable. You can log by hand.')).toBeTruthy();
     expect(screen.queryByText('Directory…')).toBeNull();

@@ -224,27 +224,6 @@ describe('desktopRequest', () => {
   });
 
   it.each([
-    ['The request `reviews` is not available in this version yet.'],
-    ['Polecenie `reviews` nie jest jeszcze dostępne w tej wersji.'],
-  ])('asks an unbuilt kind once per page and answers it the same later: %s', async (answer) => {
-    const s = shellWith({
-      desktop_request: ({ request }) => {
-        const kind = (request as { command: string }).command;
-        if (kind === 'reviews') throw answer;
-        throw 'busy';
-      },
-    });
-    const sentKinds = () => s.calls.filter((c) => c.command === 'desktop_request').map((c) => (c.args.request as { command: string }).command);
-    for (let i = 0; i < 3; i++) await expect(desktopRequest({ command: 'reviews' })).rejects.toBe(answer);
-    // Any other failure, or another kind's unbuilt text, is asked again.
-    for (let i = 0; i < 2; i++) await expect(desktopRequest({ command: 'snapshot' })).rejects.toBe('busy');
-    expect(sentKinds()).toEqual(['reviews', 'snapshot', 'snapshot']);
-    resetBridgeForTest();
-    await expect(desktopRequest({ command: 'reviews' })).rejects.toBe(answer);
-    expect(sentKinds()).toHaveLength(4);
-  });
-
-  it.each([
     [{ message: 'rejected', completed: true }, new RequestError('rejected', true)],
     [{ message: 'lost', completed: false }, new RequestError('lost', false)],
     [{ message: 'odd', completed: 'yes' }, { message: 'odd', completed: 'yes' }],

@@ -27,24 +27,14 @@ function isEntryFailure(error: unknown): error is { message: string; completed: 
   return typeof e.completed === 'boolean' && typeof e.message === 'string';
 }
 
-// A kind this version has not built yet answers the same every time: it is
-// asked once per page, and later asks get that answer here, so the screens
-// that poll such a kind (quietly, by their Parts) send nothing more.
-const unbuiltAnswers = new Map<string, unknown>();
-const isUnbuiltAnswer = (error: unknown, kind: string) =>
-  error === `The request \`${kind}\` is not available in this version yet.` ||
-  error === `Polecenie \`${kind}\` nie jest jeszcze dostępne w tej wersji.`;
-
 export async function desktopRequest<K extends RequestKind>(request: Request<K>): Promise<ReplyOf<K>> {
   if (!isDesktopShell()) throw new Error(translate(OUTSIDE_SHELL_TEXT));
-  if (unbuiltAnswers.has(request.command)) throw unbuiltAnswers.get(request.command);
   const sent = withSelectionTokens(request);
   let reply: unknown;
   try {
     reply = await invokeWithLogbook('desktop_request', { request: sent });
   } catch (error) {
     if (isEntryFailure(error)) throw new RequestError(error.message, error.completed);
-    if (isUnbuiltAnswer(error, request.command)) unbuiltAnswers.set(request.command, error);
     throw error;
   }
   if (request.command === 'find_backups' && Array.isArray(reply)) {
@@ -128,5 +118,4 @@ export const showBackupFolder = () => shellOnly(null, () => invokeWithLogbook('s
 export function resetBridgeForTest(): void {
   forgetActiveLogbookForTest();
   forgetPicksForTest();
-  unbuiltAnswers.clear();
 }

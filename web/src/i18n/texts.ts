@@ -257,7 +257,6 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Przywrócono.': 'Restored.',
   'Cofnij': 'Undo',
   'Zamknij': 'Close',
-  'Ten widok nie jest jeszcze dostępny w tej wersji.': 'This view is not available in this version yet.',
   'Komputer z Windows': 'Windows computer',
   'Komputer z Linuksem': 'Linux computer',
   'Mój komputer': 'My computer',

@@ -63,13 +63,8 @@ beforeEach(() => {
   problems.length = 0;
 });
 
-afterEach(async (t) => {
-  for (const host of hosts.splice(0)) {
-    const page = host.context.pages()[0];
-    const unbuilt = await page?.evaluate(() => [...window.__wire.unbuilt].sort()).catch(() => []);
-    if (unbuilt?.length) t.diagnostic(`refused as not built yet: ${unbuilt.join(', ')}`);
-    await host.stop();
-  }
+afterEach(async () => {
+  for (const host of hosts.splice(0)) await host.stop();
 });
 
 const axeBoth = axeInBothThemes;

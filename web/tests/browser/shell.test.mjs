@@ -30,9 +30,7 @@ beforeEach(async () => {
   await page.locator('.app-shell').waitFor();
 });
 
-afterEach(async (t) => {
-  const unbuilt = await page?.evaluate(() => [...window.__wire.unbuilt].sort()).catch(() => []);
-  if (unbuilt?.length) t.diagnostic(`refused as not built yet: ${unbuilt.join(', ')}`);
+afterEach(async () => {
   await host?.stop();
 });
 

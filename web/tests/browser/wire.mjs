@@ -1,23 +1,17 @@
 // Watches, inside the page, the commands the front end sends to the back end,
 // without answering any of them itself. window.__wire.calls lists the kinds
 // in the order they were sent (a desktop_request counts as its request kind);
-// window.__wire.unbuilt lists the kinds the back end answered with its "not
-// available in this version yet" refusal; window.__wire.hold(kind, ms) holds
-// the reply of the next request of that kind for ms after it has arrived
-// (holding(kind) is true until that request is sent), and
-// window.__wire.released counts the held replies handed on since.
+// window.__wire.hold(kind, ms) holds the reply of the next request of that
+// kind for ms after it has arrived (holding(kind) is true until that request
+// is sent), and window.__wire.released counts the held replies handed on
+// since.
 export function installWire() {
   const calls = [];
-  const unbuilt = new Set();
   const holds = new Map();
-  const wire = { calls, unbuilt, released: 0 };
+  const wire = { calls, released: 0 };
   wire.hold = (kind, ms) => holds.set(kind, ms);
   wire.holding = (kind) => holds.has(kind);
   window.__wire = wire;
-
-  const refusedAsUnbuilt = (error) =>
-    typeof error === 'string' &&
-    (error.includes('is not available in this version yet') || error.includes('nie jest jeszcze dostępne w tej wersji'));
 
   const wrap = (real) => ({
     ...real,
@@ -26,10 +20,7 @@ export function installWire() {
       calls.push(kind);
       const held = holds.get(kind);
       holds.delete(kind);
-      const reply = real.invoke(command, args).catch((error) => {
-        if (refusedAsUnbuilt(error)) unbuilt.add(kind);
-        throw error;
-      });
+      const reply = real.invoke(command, args);
       if (held === undefined) return reply;
       const later = (settle) => setTimeout(() => {
         wire.released += 1;
