@@ -229,7 +229,7 @@ TEST_F(LogFiles, TheReportsJsonLeavesOutWhatIsEmptyAndListsStationsAsPairs) {
                   R"(","room":2000000,"skipped":[],"stations":[["SP3XYZ",1]],"unowned":0})");
 }
 
-// What other programs write and the Parts would refuse or drop: end times
+// What other programs write and a strict reading would refuse or drop: end times
 // without their date, padded callsigns, fields under names ADIF does not
 // allow. The contacts come in whole, and the reply says what was mended.
 TEST_F(LogFiles, MendedRecordsComeInAndTheReplySaysWhatWasMended) {
