@@ -131,6 +131,176 @@ std::string day_after(std::string_view date) {
     return format_date(next).erase(7, 1).erase(4, 1);
 }
 
+// The fields the contact takes apart, in name order.
+enum Slot : std::uint8_t {
+    band,
+    call,
+    comment,
+    freq,
+    gridsquare,
+    mode,
+    my_gridsquare,
+    my_sig,
+    my_sig_info,
+    op,
+    qso_date,
+    qso_date_off,
+    rst_rcvd,
+    rst_sent,
+    sig,
+    sig_info,
+    station_callsign,
+    submode,
+    time_off,
+    time_on,
+    count
+};
+constexpr std::array<std::string_view, Slot::count> kTaken{
+    "BAND",   "CALL",        "COMMENT",          "FREQ",     "GRIDSQUARE",   "MODE",     "MY_GRIDSQUARE",
+    "MY_SIG", "MY_SIG_INFO", "OPERATOR",         "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
+    "SIG",    "SIG_INFO",    "STATION_CALLSIGN", "SUBMODE",  "TIME_OFF",     "TIME_ON"};
+
+struct Taken {
+    std::array<std::string, Slot::count> value;
+    std::array<bool, Slot::count> present{};
+};
+
+// One walk over the record: the fields the contact takes apart go to their
+// slots, reference fields give references (`from_fields`, in name order),
+// every other field moves to the contact's extra fields.
+Taken take_fields(Record& record, Qso& q, std::vector<Reference>& from_fields, RecordNotes* notes) {
+    Taken taken;
+    std::size_t k = 0;
+    for (auto it = record.begin(); it != record.end();) {
+        const std::string& name = it->first;
+        while (k < kTaken.size() && kTaken[k] < name) ++k;
+        if (k < kTaken.size() && kTaken[k] == name) {
+            taken.value[k] = std::move(it->second);
+            taken.present[k] = true;
+            ++it;
+            continue;
+        }
+        const bool mine = name.starts_with("MY_");
+        const Side side = mine ? Side::local : Side::remote;
+        const std::string_view examined = mine ? std::string_view(name).substr(3) : std::string_view(name);
+        if (examined == "IOTA") {
+            add_codes(from_fields, "IOTA", it->second, side);
+        } else if (examined.size() > 4 && examined.ends_with("_REF")) {
+            add_codes(from_fields, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
+        } else if (!model::is_adif_field_name(name)) {
+            // A program's own field under a name ADIF does not allow: the
+            // contact is kept without it.
+            if (notes) notes->left_out.push_back(name);
+        } else if (name == "OWNER_CALLSIGN") {
+            std::string owner = trimmed_call(it->second, "OWNER_CALLSIGN", notes);
+            if (auto kept = clean_adif_text(owner)) q.fields.emplace(name, std::move(*kept));
+        } else if (is_clean(it->second)) {
+            // Most values need no cleaning: the record's texts move over whole.
+            q.fields.emplace(name, std::move(it->second));
+        } else if (auto kept = clean_adif_text(it->second)) {
+            q.fields.emplace(name, std::move(*kept));
+        }
+        ++it;
+    }
+    return taken;
+}
+
+// The callsigns, the start and the plain texts; the station falls back to
+// the operator, then to the default.
+std::expected<void, Error> read_main_fields(Qso& q, Taken& taken, std::string_view default_station_callsign,
+                                            RecordNotes* notes) {
+    auto& t = taken.value;
+    q.call = text::to_upper(trimmed_call(t[call], "CALL", notes));
+    q.station_callsign = text::to_upper(trimmed_call(t[station_callsign], "STATION_CALLSIGN", notes));
+    const std::string op_call = text::to_upper(trimmed_call(t[op], "OPERATOR", notes));
+
+    auto start = adif_utc_time(t[qso_date], t[time_on]);
+    if (!start) return std::unexpected(std::move(start.error()));
+    q.start_utc = std::move(*start);
+
+    q.band = std::move(t[band]);
+    q.mode = text::to_upper(t[mode]);
+    q.submode = text::to_upper(t[submode]);
+    q.rst_sent = std::move(t[rst_sent]);
+    q.rst_rcvd = std::move(t[rst_rcvd]);
+    q.gridsquare = text::to_upper(t[gridsquare]);
+    q.my_gridsquare = text::to_upper(t[my_gridsquare]);
+    q.comment = std::move(t[comment]);
+
+    if (q.station_callsign.empty()) q.station_callsign = op_call;
+    if (q.station_callsign.empty()) q.station_callsign = text::to_upper(default_station_callsign);
+    if (q.station_callsign.empty()) return fail(std::string(kNoOwnerMessage));
+    q.operator_ = op_call.empty() ? q.station_callsign : op_call;
+    return {};
+}
+
+// The frequency, and the band it lies in when the record names none.
+std::expected<void, Error> read_frequency(Qso& q, const Taken& taken) {
+    if (!taken.present[freq]) return {};
+    auto hz = frequency_hz(taken.value[freq]);
+    if (!hz) return std::unexpected(std::move(hz.error()));
+    q.frequency_hz = *hz;
+    if (q.band.empty())
+        if (auto found = model::band_for_frequency(*hz)) q.band = std::string(*found);
+    return {};
+}
+
+std::expected<void, Error> read_end(Qso& q, const Taken& taken, RecordNotes* notes) {
+    const auto& t = taken.value;
+    if (!t[qso_date_off].empty()) {
+        auto end = adif_utc_time(t[qso_date_off], t[time_off].empty() ? t[time_on] : t[time_off]);
+        if (!end) return std::unexpected(std::move(end.error()));
+        q.end_utc = std::move(*end);
+    } else if (!t[time_off].empty()) {
+        // Contest and SDR programs write the end time alone: it is on the
+        // start's day, or the next one when the contact ran past midnight.
+        // An end time that does not read is dropped, as it always was.
+        const std::string& off = t[time_off];
+        const bool next_day = hhmmss(off) < hhmmss(t[time_on]);
+        if (auto end = adif_utc_time(next_day ? day_after(t[qso_date]) : t[qso_date], off)) {
+            q.end_utc = std::move(*end);
+            if (notes) notes->end_dated = true;
+        }
+    }
+    return {};
+}
+
+// Special-interest pairs: a program with its codes, or whatever half of the
+// pair is there kept as an extra field.
+void read_sig_pairs(Qso& q, const Taken& taken) {
+    for (const auto& [sig_slot, info_slot, side] :
+         {std::tuple{sig, sig_info, Side::remote}, std::tuple{my_sig, my_sig_info, Side::local}}) {
+        const std::string program = text::to_upper(text::trim(taken.value[sig_slot]));
+        const std::string& info = taken.value[info_slot];
+        std::optional<std::string> kept;
+        if (!program.empty() && !text::trim(info).empty()) {
+            add_codes(q.references, program, info, side);
+        } else if (!program.empty()) {
+            if ((kept = clean_adif_text(program))) q.fields.emplace(kTaken[sig_slot], std::move(*kept));
+        } else if (taken.present[info_slot]) {
+            if ((kept = clean_adif_text(info))) q.fields.emplace(kTaken[info_slot], std::move(*kept));
+        }
+    }
+}
+
+// Equal references: program and code equal once trimmed and upper-cased, on
+// the same side; the first one stays. The rest in reference order.
+void drop_equal_references(std::vector<Reference>& references) {
+    std::vector<Reference> unique;
+    std::vector<std::pair<std::string, std::string>> keys;
+    unique.reserve(references.size());
+    for (auto& ref : references) {
+        std::pair key{text::to_upper(text::trim(ref.program)), text::to_upper(text::trim(ref.code))};
+        bool seen = false;
+        for (std::size_t i = 0; i < unique.size() && !seen; ++i) seen = unique[i].side == ref.side && keys[i] == key;
+        if (seen) continue;
+        keys.push_back(std::move(key));
+        unique.push_back(std::move(ref));
+    }
+    std::stable_sort(unique.begin(), unique.end(), model::reference_less);
+    references = std::move(unique);
+}
+
 }  // namespace
 
 std::string grid_form(std::string_view locator) {
@@ -201,154 +371,20 @@ std::optional<std::string> wwff_national_program(std::string_view code) {
 
 std::expected<Qso, Error> adif_record_to_qso(Record record, std::string_view default_station_callsign,
                                              RecordNotes* notes) {
-    // One walk over the record: the fields the contact takes apart go to
-    // their slots, reference fields give references (in name order, after
-    // those of the SIG pairs), every other field moves to the extra fields.
-    enum Slot : std::uint8_t {
-        band,
-        call,
-        comment,
-        freq,
-        gridsquare,
-        mode,
-        my_gridsquare,
-        my_sig,
-        my_sig_info,
-        op,
-        qso_date,
-        qso_date_off,
-        rst_rcvd,
-        rst_sent,
-        sig,
-        sig_info,
-        station_callsign,
-        submode,
-        time_off,
-        time_on,
-        count
-    };
-    static constexpr std::array<std::string_view, Slot::count> kTaken{
-        "BAND",   "CALL",        "COMMENT",          "FREQ",     "GRIDSQUARE",   "MODE",     "MY_GRIDSQUARE",
-        "MY_SIG", "MY_SIG_INFO", "OPERATOR",         "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
-        "SIG",    "SIG_INFO",    "STATION_CALLSIGN", "SUBMODE",  "TIME_OFF",     "TIME_ON"};
-    std::array<std::string, Slot::count> taken;
-    std::array<bool, Slot::count> present{};
     Qso q;
     std::vector<Reference> from_fields;
-    std::size_t k = 0;
-    for (auto it = record.begin(); it != record.end();) {
-        const std::string& name = it->first;
-        while (k < kTaken.size() && kTaken[k] < name) ++k;
-        if (k < kTaken.size() && kTaken[k] == name) {
-            taken[k] = std::move(it->second);
-            present[k] = true;
-            ++it;
-            continue;
-        }
-        const bool mine = name.starts_with("MY_");
-        const Side side = mine ? Side::local : Side::remote;
-        const std::string_view examined = mine ? std::string_view(name).substr(3) : std::string_view(name);
-        if (examined == "IOTA") {
-            add_codes(from_fields, "IOTA", it->second, side);
-        } else if (examined.size() > 4 && examined.ends_with("_REF")) {
-            add_codes(from_fields, std::string(examined.substr(0, examined.size() - 4)), it->second, side);
-        } else if (!model::is_adif_field_name(name)) {
-            // A program's own field under a name ADIF does not allow: the
-            // contact is kept without it.
-            if (notes) notes->left_out.push_back(name);
-        } else if (name == "OWNER_CALLSIGN") {
-            std::string owner = trimmed_call(it->second, "OWNER_CALLSIGN", notes);
-            if (auto kept = clean_adif_text(owner)) q.fields.emplace(name, std::move(*kept));
-        } else if (is_clean(it->second)) {
-            // Most values need no cleaning: the record's texts move over whole.
-            q.fields.emplace(name, std::move(it->second));
-        } else if (auto kept = clean_adif_text(it->second)) {
-            q.fields.emplace(name, std::move(*kept));
-        }
-        ++it;
-    }
-
-    q.call = text::to_upper(trimmed_call(taken[call], "CALL", notes));
-    q.station_callsign = text::to_upper(trimmed_call(taken[station_callsign], "STATION_CALLSIGN", notes));
-    const std::string op_call = text::to_upper(trimmed_call(taken[op], "OPERATOR", notes));
-
-    auto start = adif_utc_time(taken[qso_date], taken[time_on]);
-    if (!start) return std::unexpected(std::move(start.error()));
-    q.start_utc = std::move(*start);
-
-    q.band = std::move(taken[band]);
-    q.mode = text::to_upper(taken[mode]);
-    q.submode = text::to_upper(taken[submode]);
-    q.rst_sent = std::move(taken[rst_sent]);
-    q.rst_rcvd = std::move(taken[rst_rcvd]);
-    q.gridsquare = text::to_upper(taken[gridsquare]);
-    q.my_gridsquare = text::to_upper(taken[my_gridsquare]);
-    q.comment = std::move(taken[comment]);
-
-    if (q.station_callsign.empty()) q.station_callsign = op_call;
-    if (q.station_callsign.empty()) q.station_callsign = text::to_upper(default_station_callsign);
-    if (q.station_callsign.empty()) return fail(std::string(kNoOwnerMessage));
-    q.operator_ = op_call.empty() ? q.station_callsign : op_call;
-
-    if (present[freq]) {
-        auto hz = frequency_hz(taken[freq]);
-        if (!hz) return std::unexpected(std::move(hz.error()));
-        q.frequency_hz = *hz;
-        if (q.band.empty())
-            if (auto found = model::band_for_frequency(*hz)) q.band = std::string(*found);
-    }
-
-    if (!taken[qso_date_off].empty()) {
-        auto end = adif_utc_time(taken[qso_date_off], taken[time_off].empty() ? taken[time_on] : taken[time_off]);
-        if (!end) return std::unexpected(std::move(end.error()));
-        q.end_utc = std::move(*end);
-    } else if (!taken[time_off].empty()) {
-        // Contest and SDR programs write the end time alone: it is on the
-        // start's day, or the next one when the contact ran past midnight.
-        // An end time that does not read is dropped, as it always was.
-        const std::string& off = taken[time_off];
-        const bool next_day = hhmmss(off) < hhmmss(taken[time_on]);
-        if (auto end = adif_utc_time(next_day ? day_after(taken[qso_date]) : taken[qso_date], off)) {
-            q.end_utc = std::move(*end);
-            if (notes) notes->end_dated = true;
-        }
-    }
-
-    // Special-interest pairs: a program with its codes, or whatever half of
-    // the pair is there kept as an extra field.
-    for (const auto& [sig_slot, info_slot, side] :
-         {std::tuple{sig, sig_info, Side::remote}, std::tuple{my_sig, my_sig_info, Side::local}}) {
-        const std::string program = text::to_upper(text::trim(taken[sig_slot]));
-        const std::string& info = taken[info_slot];
-        std::optional<std::string> kept;
-        if (!program.empty() && !text::trim(info).empty()) {
-            add_codes(q.references, program, info, side);
-        } else if (!program.empty()) {
-            if ((kept = clean_adif_text(program))) q.fields.emplace(kTaken[sig_slot], std::move(*kept));
-        } else if (present[info_slot]) {
-            if ((kept = clean_adif_text(info))) q.fields.emplace(kTaken[info_slot], std::move(*kept));
-        }
-    }
+    Taken taken = take_fields(record, q, from_fields, notes);
+    if (auto read = read_main_fields(q, taken, default_station_callsign, notes); !read)
+        return std::unexpected(std::move(read.error()));
+    if (auto read = read_frequency(q, taken); !read) return std::unexpected(std::move(read.error()));
+    if (auto read = read_end(q, taken, notes); !read) return std::unexpected(std::move(read.error()));
+    // The references of the SIG pairs come before those of reference fields.
+    read_sig_pairs(q, taken);
     for (Reference& r : from_fields) q.references.push_back(std::move(r));
 
     read_locator(q.gridsquare, q.fields, "APP_KORVALE_GRIDSQUARE_GIVEN");
     read_locator(q.my_gridsquare, q.fields, "APP_KORVALE_MY_GRIDSQUARE_GIVEN");
-
-    // Equal references: program and code equal once trimmed and upper-cased,
-    // on the same side; the first one stays.
-    std::vector<Reference> unique;
-    std::vector<std::pair<std::string, std::string>> keys;
-    unique.reserve(q.references.size());
-    for (auto& ref : q.references) {
-        std::pair key{text::to_upper(text::trim(ref.program)), text::to_upper(text::trim(ref.code))};
-        bool seen = false;
-        for (std::size_t i = 0; i < unique.size() && !seen; ++i) seen = unique[i].side == ref.side && keys[i] == key;
-        if (seen) continue;
-        keys.push_back(std::move(key));
-        unique.push_back(std::move(ref));
-    }
-    std::stable_sort(unique.begin(), unique.end(), model::reference_less);
-    q.references = std::move(unique);
+    drop_equal_references(q.references);
 
     if (auto valid = model::validate_qso(q); !valid) return std::unexpected(std::move(valid.error()));
     return q;

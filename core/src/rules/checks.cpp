@@ -107,89 +107,106 @@ Problem names_problem(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
-Problem check(const RulePack& pack) {
-    const bool v3 = pack.format == "darered/3";
-    const bool v2_or_later = v3 || pack.format == "darered/2";
-    const Filter& filter = pack.filter;
+bool is_v3(const RulePack& pack) { return pack.format == "darered/3"; }
+bool is_v2_or_later(const RulePack& pack) { return is_v3(pack) || pack.format == "darered/2"; }
 
-    // 1. What only the third format admits.
+// What only the third format admits.
+Problem third_format_problem(const RulePack& pack) {
+    const Filter& filter = pack.filter;
     const bool uses_v3 = pack.field || (pack.logging && (!pack.logging->sent.empty() || pack.logging->received)) ||
                          !filter.dxcc.empty() || !filter.credit.empty() || scoring_uses(pack, Field::field) ||
                          scoring_uses(pack, Field::wpx_prefix) ||
                          (pack.requirements && !pack.requirements->activation_unique_by.empty());
-    if (!v3 && uses_v3)
+    if (!is_v3(pack) && uses_v3)
         return "counted fields, the DXCC filter, credited channels, the sent and received exchange, the field and "
                "wpx_prefix dimensions and activation_unique_by require darered/3";
+    return std::nullopt;
+}
 
-    // 2. The key of an activation.
-    if (v3 && pack.requirements && !pack.requirements->activation_unique_by.empty()) {
-        const auto& key = pack.requirements->activation_unique_by;
-        if (pack.role != Role::activator || !pack.reference_program)
-            return "activation_unique_by belongs to an activator program with a reference_program";
-        const bool allowed = std::all_of(key.begin(), key.end(), [](Field f) {
-            return f == Field::remote_call || f == Field::band || f == Field::mode || f == Field::remote_reference;
-        });
-        if (!holds(key, Field::remote_call) || !allowed || has_repeated_element(key))
-            return "activation_unique_by takes remote_call and any of band, mode and remote_reference, each once";
-    }
+// The key of an activation.
+Problem activation_key_problem(const RulePack& pack) {
+    if (!is_v3(pack) || !pack.requirements || pack.requirements->activation_unique_by.empty()) return std::nullopt;
+    const auto& key = pack.requirements->activation_unique_by;
+    if (pack.role != Role::activator || !pack.reference_program)
+        return "activation_unique_by belongs to an activator program with a reference_program";
+    const bool allowed = std::all_of(key.begin(), key.end(), [](Field f) {
+        return f == Field::remote_call || f == Field::band || f == Field::mode || f == Field::remote_reference;
+    });
+    if (!holds(key, Field::remote_call) || !allowed || has_repeated_element(key))
+        return "activation_unique_by takes remote_call and any of band, mode and remote_reference, each once";
+    return std::nullopt;
+}
 
-    // 3. Credited channels.
-    if (!filter.credit.empty() && !filter.confirmed_only) return "credited channels need confirmed_only";
-    if (has_repeated_element(filter.credit)) return "a credited channel is named twice";
+Problem credited_channels_problem(const RulePack& pack) {
+    if (!pack.filter.credit.empty() && !pack.filter.confirmed_only) return "credited channels need confirmed_only";
+    if (has_repeated_element(pack.filter.credit)) return "a credited channel is named twice";
+    return std::nullopt;
+}
 
-    // 4. The counted field.
-    if (pack.field) {
-        if (auto p = counted_field_problem(pack, *pack.field)) return p;
-    }
+Problem pack_counted_field_problem(const RulePack& pack) {
+    return pack.field ? counted_field_problem(pack, *pack.field) : std::nullopt;
+}
 
-    // 5. The DXCC filter.
-    if (filter.dxcc.size() > 64 || has_repeated_element(filter.dxcc) ||
-        std::any_of(filter.dxcc.begin(), filter.dxcc.end(), [](std::uint16_t d) { return d < 1 || d > 999; }))
+Problem dxcc_filter_problem(const RulePack& pack) {
+    const auto& dxcc = pack.filter.dxcc;
+    if (dxcc.size() > 64 || has_repeated_element(dxcc) ||
+        std::any_of(dxcc.begin(), dxcc.end(), [](std::uint16_t d) { return d < 1 || d > 999; }))
         return "invalid DXCC filter";
+    return std::nullopt;
+}
 
-    // 6. The field dimension.
+Problem field_dimension_problem(const RulePack& pack) {
     if (pack.scoring && !pack.field && scoring_uses(pack, Field::field))
         return "the field dimension requires a counted field";
+    return std::nullopt;
+}
 
-    // 7. Contest logging.
-    if (const auto& logging = pack.logging) {
-        if (!v2_or_later) return "logging fields require darered/2";
-        const auto& id = logging->contest_id;
-        if (id.empty() || id.size() > 64 || !all_bytes(id, [](unsigned char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-            }))
-            return "invalid contest identifier";
-        if (logging->exchange_label &&
-            (text::trim(*logging->exchange_label).empty() || logging->exchange_label->size() > 128))
-            return "invalid exchange label";
-        if (has_repeated_element(logging->sent)) return "a sent exchange part is named twice";
-        if (logging->received && *logging->received != ExchangePart::cq_zone &&
-            *logging->received != ExchangePart::itu_zone)
-            return "the received exchange can only name a zone";
-    }
+Problem contest_logging_problem(const RulePack& pack) {
+    const auto& logging = pack.logging;
+    if (!logging) return std::nullopt;
+    if (!is_v2_or_later(pack)) return "logging fields require darered/2";
+    const auto& id = logging->contest_id;
+    if (id.empty() || id.size() > 64 || !all_bytes(id, [](unsigned char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        }))
+        return "invalid contest identifier";
+    if (logging->exchange_label &&
+        (text::trim(*logging->exchange_label).empty() || logging->exchange_label->size() > 128))
+        return "invalid exchange label";
+    if (has_repeated_element(logging->sent)) return "a sent exchange part is named twice";
+    if (logging->received && *logging->received != ExchangePart::cq_zone &&
+        *logging->received != ExchangePart::itu_zone)
+        return "the received exchange can only name a zone";
+    return std::nullopt;
+}
 
-    // 8. The reference format.
-    if (pack.reference_format) {
-        if (!v2_or_later) return "reference_format requires darered/2";
-        if (!pack.reference_program) return "reference_format requires reference_program";
-        if (auto p = reference_format_problem(*pack.reference_format)) return p;
-    }
+Problem pack_reference_format_problem(const RulePack& pack) {
+    if (!pack.reference_format) return std::nullopt;
+    if (!is_v2_or_later(pack)) return "reference_format requires darered/2";
+    if (!pack.reference_program) return "reference_format requires reference_program";
+    return reference_format_problem(*pack.reference_format);
+}
 
-    // 9. Presentation.
-    if (const auto& pres = pack.presentation) {
-        if (!v2_or_later) return "presentation requires darered/2";
-        if (pres->unit.size() > 64 || pres->description.size() > 512 || pres->notes.size() > 16 ||
-            std::any_of(pres->notes.begin(), pres->notes.end(), [](const std::string& n) { return n.size() > 1024; }))
-            return "presentation is too large";
-        if (pres->icon != "globe" && pres->icon != "trophy" && pres->icon != "map") return "unsupported program icon";
-    }
+Problem presentation_problem(const RulePack& pack) {
+    const auto& pres = pack.presentation;
+    if (!pres) return std::nullopt;
+    if (!is_v2_or_later(pack)) return "presentation requires darered/2";
+    if (pres->unit.size() > 64 || pres->description.size() > 512 || pres->notes.size() > 16 ||
+        std::any_of(pres->notes.begin(), pres->notes.end(), [](const std::string& n) { return n.size() > 1024; }))
+        return "presentation is too large";
+    if (pres->icon != "globe" && pres->icon != "trophy" && pres->icon != "map") return "unsupported program icon";
+    return std::nullopt;
+}
 
-    // 10. The format itself.
-    if (!v2_or_later && pack.format != "darered/1") return "unsupported rule format";
+Problem format_problem(const RulePack& pack) {
+    if (!is_v2_or_later(pack) && pack.format != "darered/1") return "unsupported rule format";
+    return std::nullopt;
+}
 
-    // 11. What each format requires.
+// What each format requires of scoring, requirements and exports.
+Problem format_requirements_problem(const RulePack& pack) {
     if (pack.format == "darered/1") {
-        if (filter.confirmed_only) return "DXCC and confirmation rules require darered/2";
+        if (pack.filter.confirmed_only) return "DXCC and confirmation rules require darered/2";
         if (!pack.scoring) {
             if (pack.requirements) return "scoring and requirements must appear together";
             return "darered/1 requires scoring and does not support exports";
@@ -203,55 +220,69 @@ Problem check(const RulePack& pack) {
         if (!pack.scoring && pack.exports.empty()) return "empty rule pack";
         if (pack.exports.size() > 16) return "too many export recipes";
     }
+    return std::nullopt;
+}
 
-    // 12. Export recipes.
+Problem export_recipes_problem(const RulePack& pack) {
     for (std::size_t i = 0; i < pack.exports.size(); ++i) {
         if (auto p = model::check_export_recipe(pack.exports[i], pack.reference_program)) return p;
         for (std::size_t j = 0; j < i; ++j)
             if (pack.exports[j].id == pack.exports[i].id) return "duplicate export recipe id";
     }
+    return std::nullopt;
+}
 
-    // 13, 14. Identity.
+Problem identity_problem(const RulePack& pack) {
     if (pack.id.empty() || pack.id.size() > 128 || !all_bytes(pack.id, [](unsigned char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
                    c == '_';
         }))
         return "invalid program id";
     if (pack.name.empty() || pack.name.size() > 256 || pack.version == 0) return "invalid name/version";
+    return std::nullopt;
+}
 
-    // 15, 16. Limits.
+Problem limits_problem(const RulePack& pack) {
     if (pack.scoring &&
         (pack.scoring->points < 1 || pack.scoring->points > 1000000 || pack.scoring->unique_by.size() > 4))
         return "invalid scoring limits";
     if (pack.requirements &&
         (pack.requirements->minimum_score > 1000000000000ULL || pack.requirements->required_calls.size() > 64))
         return "invalid requirements";
+    return std::nullopt;
+}
 
-    // 17. Name lists.
-    if (auto p = names_problem(filter.bands)) return p;
-    if (auto p = names_problem(filter.modes)) return p;
-    if (pack.requirements) {
-        if (auto p = names_problem(pack.requirements->required_calls)) return p;
-    }
+Problem name_lists_problem(const RulePack& pack) {
+    if (auto p = names_problem(pack.filter.bands)) return p;
+    if (auto p = names_problem(pack.filter.modes)) return p;
+    if (pack.requirements) return names_problem(pack.requirements->required_calls);
+    return std::nullopt;
+}
 
-    // 18. The time window.
+Problem time_window_problem(const RulePack& pack) {
     std::optional<UtcTime> start, end;
-    if (auto p = date_problem(filter.start_utc, start)) return p;
-    if (auto p = date_problem(filter.end_utc, end)) return p;
+    if (auto p = date_problem(pack.filter.start_utc, start)) return p;
+    if (auto p = date_problem(pack.filter.end_utc, end)) return p;
     if (start && end && !(*start < *end)) return "empty rule time interval";
+    return std::nullopt;
+}
 
-    // 19. based_on names a SHA-256 digest.
-    if (pack.based_on) {
-        auto bytes = hex_decode(*pack.based_on);
-        if (!bytes) return bytes.error();
-        if (bytes->size() != 32) return "based_on must be a SHA-256 digest";
-    }
+// based_on names a SHA-256 digest.
+Problem based_on_problem(const RulePack& pack) {
+    if (!pack.based_on) return std::nullopt;
+    auto bytes = hex_decode(*pack.based_on);
+    if (!bytes) return bytes.error();
+    if (bytes->size() != 32) return "based_on must be a SHA-256 digest";
+    return std::nullopt;
+}
 
-    // 20.
+Problem reference_program_problem(const RulePack& pack) {
     if (pack.reference_program && (pack.reference_program->empty() || pack.reference_program->size() > 128))
         return "invalid reference program";
+    return std::nullopt;
+}
 
-    // 21. Reference dimensions.
+Problem reference_dimensions_problem(const RulePack& pack) {
     if (!pack.reference_program &&
         (scoring_uses(pack, Field::local_reference) || scoring_uses(pack, Field::remote_reference)))
         return "reference field requires reference_program";
@@ -262,6 +293,36 @@ Problem check(const RulePack& pack) {
         });
         if (refs > 1) return "only one reference dimension supported in a unique key";
     }
+    return std::nullopt;
+}
+
+// The steps in the order their problems are reported: a pack with several
+// problems is refused for the first.
+constexpr Problem (*kSteps[])(const RulePack&) = {
+    third_format_problem,
+    activation_key_problem,
+    credited_channels_problem,
+    pack_counted_field_problem,
+    dxcc_filter_problem,
+    field_dimension_problem,
+    contest_logging_problem,
+    pack_reference_format_problem,
+    presentation_problem,
+    format_problem,
+    format_requirements_problem,
+    export_recipes_problem,
+    identity_problem,
+    limits_problem,
+    name_lists_problem,
+    time_window_problem,
+    based_on_problem,
+    reference_program_problem,
+    reference_dimensions_problem,
+};
+
+Problem check(const RulePack& pack) {
+    for (const auto step : kSteps)
+        if (auto p = step(pack)) return p;
     return std::nullopt;
 }
 
