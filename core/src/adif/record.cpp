@@ -131,36 +131,37 @@ std::string day_after(std::string_view date) {
     return format_date(next).erase(7, 1).erase(4, 1);
 }
 
-// The fields the contact takes apart, in name order.
-enum Slot : std::uint8_t {
-    band,
-    call,
-    comment,
-    freq,
-    gridsquare,
-    mode,
-    my_gridsquare,
-    my_sig,
-    my_sig_info,
-    op,
-    qso_date,
-    qso_date_off,
-    rst_rcvd,
-    rst_sent,
-    sig,
-    sig_info,
-    station_callsign,
-    submode,
-    time_off,
-    time_on,
-    count
-};
-constexpr std::array<std::string_view, Slot::count> kTaken{
-    "BAND",   "CALL",        "COMMENT",          "FREQ",     "GRIDSQUARE",   "MODE",     "MY_GRIDSQUARE",
-    "MY_SIG", "MY_SIG_INFO", "OPERATOR",         "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
-    "SIG",    "SIG_INFO",    "STATION_CALLSIGN", "SUBMODE",  "TIME_OFF",     "TIME_ON"};
-
+// The fields the contact takes apart, by slot in name order, and whether
+// the record gave each.
 struct Taken {
+    enum Slot : std::uint8_t {
+        band,
+        call,
+        comment,
+        freq,
+        gridsquare,
+        mode,
+        my_gridsquare,
+        my_sig,
+        my_sig_info,
+        op,
+        qso_date,
+        qso_date_off,
+        rst_rcvd,
+        rst_sent,
+        sig,
+        sig_info,
+        station_callsign,
+        submode,
+        time_off,
+        time_on,
+        count
+    };
+    static constexpr std::array<std::string_view, Slot::count> kNames{
+        "BAND",   "CALL",        "COMMENT",          "FREQ",     "GRIDSQUARE",   "MODE",     "MY_GRIDSQUARE",
+        "MY_SIG", "MY_SIG_INFO", "OPERATOR",         "QSO_DATE", "QSO_DATE_OFF", "RST_RCVD", "RST_SENT",
+        "SIG",    "SIG_INFO",    "STATION_CALLSIGN", "SUBMODE",  "TIME_OFF",     "TIME_ON"};
+
     std::array<std::string, Slot::count> value;
     std::array<bool, Slot::count> present{};
 };
@@ -173,8 +174,8 @@ Taken take_fields(Record& record, Qso& q, std::vector<Reference>& from_fields, R
     std::size_t k = 0;
     for (auto it = record.begin(); it != record.end();) {
         const std::string& name = it->first;
-        while (k < kTaken.size() && kTaken[k] < name) ++k;
-        if (k < kTaken.size() && kTaken[k] == name) {
+        while (k < Taken::kNames.size() && Taken::kNames[k] < name) ++k;
+        if (k < Taken::kNames.size() && Taken::kNames[k] == name) {
             taken.value[k] = std::move(it->second);
             taken.present[k] = true;
             ++it;
@@ -210,6 +211,7 @@ Taken take_fields(Record& record, Qso& q, std::vector<Reference>& from_fields, R
 std::expected<void, Error> read_main_fields(Qso& q, Taken& taken, std::string_view default_station_callsign,
                                             RecordNotes* notes) {
     auto& t = taken.value;
+    using enum Taken::Slot;
     q.call = text::to_upper(trimmed_call(t[call], "CALL", notes));
     q.station_callsign = text::to_upper(trimmed_call(t[station_callsign], "STATION_CALLSIGN", notes));
     const std::string op_call = text::to_upper(trimmed_call(t[op], "OPERATOR", notes));
@@ -236,6 +238,7 @@ std::expected<void, Error> read_main_fields(Qso& q, Taken& taken, std::string_vi
 
 // The frequency, and the band it lies in when the record names none.
 std::expected<void, Error> read_frequency(Qso& q, const Taken& taken) {
+    using enum Taken::Slot;
     if (!taken.present[freq]) return {};
     auto hz = frequency_hz(taken.value[freq]);
     if (!hz) return std::unexpected(std::move(hz.error()));
@@ -246,6 +249,7 @@ std::expected<void, Error> read_frequency(Qso& q, const Taken& taken) {
 }
 
 std::expected<void, Error> read_end(Qso& q, const Taken& taken, RecordNotes* notes) {
+    using enum Taken::Slot;
     const auto& t = taken.value;
     if (!t[qso_date_off].empty()) {
         auto end = adif_utc_time(t[qso_date_off], t[time_off].empty() ? t[time_on] : t[time_off]);
@@ -268,6 +272,7 @@ std::expected<void, Error> read_end(Qso& q, const Taken& taken, RecordNotes* not
 // Special-interest pairs: a program with its codes, or whatever half of the
 // pair is there kept as an extra field.
 void read_sig_pairs(Qso& q, const Taken& taken) {
+    using enum Taken::Slot;
     for (const auto& [sig_slot, info_slot, side] :
          {std::tuple{sig, sig_info, Side::remote}, std::tuple{my_sig, my_sig_info, Side::local}}) {
         const std::string program = text::to_upper(text::trim(taken.value[sig_slot]));
@@ -276,9 +281,9 @@ void read_sig_pairs(Qso& q, const Taken& taken) {
         if (!program.empty() && !text::trim(info).empty()) {
             add_codes(q.references, program, info, side);
         } else if (!program.empty()) {
-            if ((kept = clean_adif_text(program))) q.fields.emplace(kTaken[sig_slot], std::move(*kept));
+            if ((kept = clean_adif_text(program))) q.fields.emplace(Taken::kNames[sig_slot], std::move(*kept));
         } else if (taken.present[info_slot]) {
-            if ((kept = clean_adif_text(info))) q.fields.emplace(kTaken[info_slot], std::move(*kept));
+            if ((kept = clean_adif_text(info))) q.fields.emplace(Taken::kNames[info_slot], std::move(*kept));
         }
     }
 }
