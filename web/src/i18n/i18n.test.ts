@@ -43,7 +43,7 @@ describe('plural', () => {
   it('English takes the dictionary pair, and the Polish one/many forms without it', () => {
     pickLanguage('en');
     expect([1, 0, 2].map((n) => plural(n, 'spot', 'spoty', 'spotów'))).toEqual(['1 spot', '0 spots', '2 spots']);
-    expect([1, 3].map((n) => plural(n, 'łączności', 'łącznościom', 'łącznościom'))).toEqual(['1 contact', '3 contacts']);
+    expect([1, 3].map((n) => plural(n, 'łączność', 'łączności', 'łączności'))).toEqual(['1 contact', '3 contacts']);
     expect([1, 3].map((n) => plural(n, 'kot', 'koty', 'kotów'))).toEqual(['1 kot', '3 kotów']);
   });
 
@@ -61,7 +61,7 @@ describe('translate', () => {
   it('replaces only the placeholders the values name', () => {
     pickLanguage('en');
     expect(translate('{0} km', { 0: 12 })).toBe('12 km');
-    expect(translate('Zmiany: {0}')).toBe('Changes: {0}');
+    expect(translate('Uzupełniono {0}.')).toBe('Filled in {0}.');
     expect(translate('a {0} b {1} {x_1}', { 0: 'A', x_1: 'X' })).toBe('a A b {1} X');
   });
 
@@ -73,9 +73,7 @@ describe('translate', () => {
     expect(translate('Nie ma aktywnego dziennika.')).toBe('Nie ma aktywnego dziennika.');
   });
 
-  // Every text a source file passes to translate or plural has an entry, so
-  // an English interface never shows a Polish text by accident.
-  it('has an entry for every literal text of the sources', () => {
+  const sources = (() => {
     const root = join(__dirname, '..');
     const files: string[] = [];
     const walk = (dir: string) => {
@@ -86,10 +84,15 @@ describe('translate', () => {
       }
     };
     walk(root);
+    return files.map((file) => ({ file, source: readFileSync(file, 'utf8') }));
+  })();
+
+  // Every text a source file passes to translate or plural has an entry, so
+  // an English interface never shows a Polish text by accident.
+  it('has an entry for every literal text of the sources', () => {
     const literal = `'((?:[^'\\\\]|\\\\.)*)'`;
     const missing: string[] = [];
-    for (const file of files) {
-      const source = readFileSync(file, 'utf8');
+    for (const { source } of sources) {
       for (const m of source.matchAll(new RegExp(`translate\\(\\s*${literal}`, 'g'))) {
         if (!(m[1] in interfaceTexts)) missing.push(m[1]);
       }
@@ -100,6 +103,23 @@ describe('translate', () => {
     for (const [, text] of ERROR_TEXTS) if (!(text in interfaceTexts)) missing.push(text);
     if (!(OUTSIDE_SHELL_TEXT in interfaceTexts)) missing.push(OUTSIDE_SHELL_TEXT);
     expect(missing).toEqual([]);
+  });
+
+  // Texts reach translate from tables and conditions as often as directly, so
+  // an entry counts as used when some source writes its Polish text (each
+  // form of a plural) as a string literal, or lists it among the back end's
+  // error texts.
+  it('has no entry that no source uses', () => {
+    const all = sources
+      .filter(({ file }) => !file.endsWith(join('i18n', 'texts.ts')))
+      .map(({ source }) => source)
+      .join('\n');
+    const listed = new Set([...ERROR_TEXTS.map(([, text]) => text), OUTSIDE_SHELL_TEXT]);
+    const written = (text: string) =>
+      listed.has(text) ||
+      [`'${text.replace(/[\\']/g, '\\$&')}'`, `"${text.replace(/[\\"]/g, '\\$&')}"`, `\`${text}\``].some((q) => all.includes(q));
+    const unused = Object.keys(interfaceTexts).filter((key) => !written(key) && !(key.includes('|') && key.split('|').every(written)));
+    expect(unused).toEqual([]);
   });
 
   it('keeps the placeholders of each key in its English text', () => {

@@ -14,7 +14,6 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'program|programy|programów': 'program|programs',
   'pozycja|pozycje|pozycji': 'entry|entries',
   'łączność dostanie|łączności dostaną|łączności dostanie': 'contact will get|contacts will get',
-  'łączności|łącznościom|łącznościom': 'contact|contacts',
   'łączności|łączności|łączności': 'contact|contacts',
   'QSO|QSO|QSO': 'QSO|QSOs',
 
@@ -73,7 +72,6 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
     'The claims differ in a field you have not marked as knowingly accepted.',
 
   // start screen
-  'Twój dziennik, Twoje urządzenia': 'Your log, your devices',
   'Dziennik pojawi się tutaj.': 'The log will appear here.',
   'Język': 'Language',
   'Motyw': 'Theme',
@@ -81,10 +79,6 @@ export const interfaceTexts: Readonly<Record<string, string>> = {
   'Jasny': 'Light',
   'Ciemny': 'Dark',
   'Jak w systemie': 'As the system',
-  'Połączenie z aplikacją': 'Connection to the application',
-  'Aplikacja korvale': 'The korvale application',
-  'Przeglądarka bez aplikacji': 'Browser without the application',
-  'Zmiany: {0}': 'Changes: {0}',
 
   // application shell, navigation, notices, welcome and logbooks
   'Nie działają powiadomienia o zmianach. {0}': 'Change notifications are not working. {0}',

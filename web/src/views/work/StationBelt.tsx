@@ -27,7 +27,7 @@ import {
   STALE_MINUTES,
   type RigView,
 } from './equipment.ts';
-import { EquipmentCombo } from './equipment.tsx';
+import { EquipmentCombo } from './EquipmentControls';
 import { ActivationBar } from './fields/ActivationBar';
 import type { ActivationEntry } from './fields/marks';
 import { formatLocator } from '../../geo/locator';

@@ -17,7 +17,7 @@ import { formatLocator } from '../../geo/locator';
 import { useDismiss } from '../../hooks/useDismiss';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
-import { ProfileEquipment } from './equipment.tsx';
+import { ProfileEquipment } from './EquipmentControls';
 import { EMPTY_OPERATING, type Operating } from './rules';
 import { readPresetOrder, sortByOrder } from './storage';
 
