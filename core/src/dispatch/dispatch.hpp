@@ -20,8 +20,9 @@ namespace korvale::dispatch {
 
 enum class RequestClass { read_only, changing };
 
-// 36 kinds never change the logbook; mark_confirmation and assign_activity
-// only count when their dry_run is set; everything else changes it.
+// 36 kinds never change the logbook; mark_confirmation, assign_activity and
+// import_adif are read-only when their dry_run is set; everything else
+// changes it.
 RequestClass classify(const requests::Request& request) noexcept;
 
 // Runs the kind's arm on the caller's thread; errors pass unchanged.

@@ -3,7 +3,7 @@
 // one record, read again after every change notice. Built first from the
 // session's memory and the data folder's files, then, when the logbook has
 // a database, from one read transaction of its store. Its JSON value has
-// all 31 members always, null for what has no value.
+// every member of the table below always, null for what has no value.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
