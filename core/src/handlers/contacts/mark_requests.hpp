@@ -1,10 +1,9 @@
 #pragma once
 // The marks of contacts not logged yet: the entry being typed
-// (reference_marks) and the stations of a spot list (spot_marks). Award
-// programs and reference catalogs are not installed in this version, so
-// the program members come out as they do for a logbook without any:
-// `programs`, `gain`, `new_in` and `wait_in` empty, every `catalog` null,
-// every activation `target` null.
+// (reference_marks) and the stations of a spot list (spot_marks), with what
+// the logbook's active award programs and installed reference catalogs make
+// of them. A logbook without any gives `programs`, `gain`, `new_in` and
+// `wait_in` empty, every `catalog` null and every activation `target` null.
 #include <map>
 #include <span>
 #include <string>
