@@ -29,7 +29,9 @@
 #include "handlers/files/path_grants.hpp"
 #include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/logbooks/update_check.hpp"
 #include "handlers/services/lookup.hpp"
+#include "handlers/sync/sync.hpp"
 #include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
@@ -104,7 +106,9 @@ using Answers =
                Answer<Relay, Snapshot>, Answer<Revoke, Snapshot>, Answer<HideDevice, Snapshot>,
                Answer<UnhideDevice, Snapshot>, Answer<Remember, Snapshot>, Answer<Lookup, handlers::LookupReply>,
                Answer<SetLookup, Snapshot>, Answer<ClearLookup, Snapshot>, Answer<MoveLookup, Snapshot>,
-               Answer<ClearLookupAnswers, handlers::LookupAnswersCleared>>;
+               Answer<ClearLookupAnswers, handlers::LookupAnswersCleared>,
+               Answer<CheckUpdate, returned<&handlers::handle_check_update>::type>,
+               Answer<requests::Sync, returned<&handlers::handle_sync>::type>>;
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.
@@ -152,10 +156,6 @@ constexpr HandBuilt kHandBuilt[] = {
      "  activation: { program: string; code: string; count: number; target: null }[];\n"
      "  in_activation: number;\n"
      "}"},
-    // Records with tables of their own (update::UpdateStatus,
-    // handlers::SyncOutcome), declared by what the page reads of them.
-    {"check_update", "UpdateStatus", "{\n  newer?: boolean;\n  latest?: string | null;\n}"},
-    {"sync", "SyncResult", "{\n  device: string;\n  ok: boolean;\n  error?: string | null;\n}", "SyncResult[]"},
 };
 
 std::string declarations() {
@@ -168,6 +168,7 @@ std::string declarations() {
     d.rename<wsjtx::Preferences>("WsjtxPreferences");
     d.rename<wsjtx::Status>("WsjtxStatus");
     d.rename<requests::Provider>("LookupProvider");
+    d.rename<handlers::SyncOutcome>("SyncResult");
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
     // A selection reads either of its two forms.
     d.spell<requests::ContactSelection>(
