@@ -10,6 +10,7 @@ out of the screenshots' way.
   xtest_type.py [--main] TEXT
 """
 import ctypes
+import select
 import sys
 import time
 
@@ -33,6 +34,8 @@ x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctype
                            ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
 x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
 x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -49,6 +52,21 @@ class XWindowAttributes(ctypes.Structure):
 x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
 IS_VIEWABLE = 2
 REVERT_TO_PARENT = 2
+
+
+def pause(seconds):
+    """A relative wait: under a moved clock (faketime) time.sleep's deadline
+    on the monotonic clock is refused, a select timeout is not."""
+    select.select([], [], [], seconds)
+
+
+def wait_for(what, ready, deadline_s=30.0):
+    """Polls until ready() holds, or gives up after deadline_s seconds."""
+    end = time.monotonic() + deadline_s
+    while not ready():
+        if time.monotonic() > end:
+            raise SystemExit(what)
+        pause(0.05)
 
 
 def viewable_windows(display):
@@ -85,21 +103,30 @@ def main(argv):
     shift = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b'Shift_L'))
     # The dialog is the newest window above the main one; wait for it.
     wanted = 1 if main_window else 2
-    for _ in range(100):
-        windows = viewable_windows(display)
-        if len(windows) >= wanted:
-            break
-        time.sleep(0.1)
-    else:
-        raise SystemExit('no window to type into' if main_window else 'no dialog above the main window')
-    x11.XSetInputFocus(display, windows[0] if main_window else windows[-1], REVERT_TO_PARENT, 0)
-    x11.XFlush(display)
-    time.sleep(0.3)
+    windows = []
+
+    def shown():
+        windows[:] = viewable_windows(display)
+        return len(windows) >= wanted
+
+    wait_for('no window to type into' if main_window else 'no dialog above the main window', shown)
+    target = windows[0] if main_window else windows[-1]
+    x11.XSetInputFocus(display, target, REVERT_TO_PARENT, 0)
+    x11.XSync(display, 0)
+
+    # The server queues the focus change ahead of the keys below, so the
+    # window reads them after it has taken the focus.
+    def focused():
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value == target
+
+    wait_for('the window did not take the focus', focused)
 
     def key(code, down):
         xtst.XTestFakeKeyEvent(display, code, down, 0)
         x11.XFlush(display)
-        time.sleep(0.01)
+        pause(0.01)
 
     for c in argv[1] + '\n':
         code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(NAMES.get(c, c).encode()))
