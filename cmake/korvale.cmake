@@ -1,19 +1,45 @@
 # One static library per module folder under core/src, one unit and one
 # integration test program per module folder under core/tests.
 #
-#   korvale_module(NAME DEPS <modules...> LIBS <link libraries...>)
+#   korvale_module(NAME [DIR folder] LAYER <layer> DEPS <modules...> LIBS <link libraries...>)
 #
-# Sources are every .cpp in core/src/<NAME> and its sub folders (the areas of
-# a module that has them); tests likewise under core/tests/<NAME>. Test files
-# named *_integration_test.cpp go to the integration program.
+# Sources are every .cpp in core/src/<folder> (NAME unless DIR says otherwise)
+# and its sub folders, but for a sub folder with a module.cmake of its own (a
+# nested module); tests likewise under core/tests/<folder>. Test files named
+# *_integration_test.cpp go to the integration program. The layer is
+# recorded; scripts/check-layering holds the layers' order and keeps DEPS
+# pointing down it.
+
+# The files under folder matching pattern, without those of nested modules.
+function(korvale_module_files out folder pattern)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${folder}/${pattern})
+  string(LENGTH "${KORVALE_CORE_DIR}/tests/" tests_prefix)
+  string(FIND "${folder}/" "${KORVALE_CORE_DIR}/tests/" in_tests)
+  if(in_tests EQUAL 0)
+    string(SUBSTRING "${folder}" ${tests_prefix} -1 rel)
+    set(src_folder ${KORVALE_CORE_DIR}/src/${rel})
+  else()
+    set(src_folder ${folder})
+  endif()
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${src_folder}/*/module.cmake)
+  foreach(n IN LISTS nested)
+    get_filename_component(n_dir ${n} DIRECTORY)
+    file(RELATIVE_PATH n_rel ${src_folder} ${n_dir})
+    list(FILTER files EXCLUDE REGEX "^${folder}/${n_rel}/")
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
 
 function(korvale_module name)
-  cmake_parse_arguments(M "" "DIR" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "DIR;LAYER" "DEPS;LIBS" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${name})
   endif()
+  if(NOT M_LAYER)
+    message(FATAL_ERROR "korvale_module(${name}): no LAYER")
+  endif()
   set(src_dir ${KORVALE_CORE_DIR}/src/${M_DIR})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+  korvale_module_files(sources ${src_dir} *.cpp)
   set(target korvale_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -32,6 +58,7 @@ function(korvale_module name)
   endif()
   set_property(GLOBAL APPEND PROPERTY KORVALE_MODULES ${name})
   set_property(GLOBAL PROPERTY KORVALE_MODULE_DIR_${name} ${M_DIR})
+  set_property(GLOBAL PROPERTY KORVALE_MODULE_LAYER_${name} ${M_LAYER})
 endfunction()
 
 # A test program of more files than this is run in shares, at most so many.
@@ -49,7 +76,7 @@ set(KORVALE_TEST_COSTS
 function(korvale_module_tests name)
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
   set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
-  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${test_dir}/*_test.cpp)
+  korvale_module_files(all_tests ${test_dir} *_test.cpp)
   set(unit_tests "")
   set(integration_tests "")
   foreach(f IN LISTS all_tests)

@@ -15,14 +15,14 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-
 
 # base <- json <- model <- store, and a nested module base/extra.
 CLEAN = {
-    "core/src/base/module.cmake": "korvale_module(base\n  LIBS fmt::fmt)\n",
+    "core/src/base/module.cmake": "korvale_module(base LAYER ground\n  LIBS fmt::fmt)\n",
     "core/src/base/error.hpp": "#pragma once\n#include <string>\n",
     "core/src/base/error.cpp": '#include "base/error.hpp"\n#include "error.hpp"\n',
-    "core/src/base/extra/module.cmake": "korvale_module(extra DIR base/extra DEPS base)\n",
+    "core/src/base/extra/module.cmake": "korvale_module(extra DIR base/extra LAYER ground DEPS base)\n",
     "core/src/base/extra/extra.hpp": '#include "base/error.hpp"\n',
-    "core/src/json/module.cmake": "# the JSON kit\nkorvale_module(json DEPS base)  # nothing else\n",
+    "core/src/json/module.cmake": "# the JSON kit\nkorvale_module(json LAYER ground DEPS base)  # nothing else\n",
     "core/src/json/json.hpp": '#include "base/error.hpp"\n',
-    "core/src/model/module.cmake": "korvale_module(model\n  DEPS base json\n  LIBS Threads::Threads)\n",
+    "core/src/model/module.cmake": "korvale_module(model LAYER records\n  DEPS base json\n  LIBS Threads::Threads)\n",
     "core/src/model/qso.cpp": (
         '#include "model/qso.hpp"\n'
         '// #include "store/store.hpp" is a comment\n'
@@ -31,7 +31,9 @@ CLEAN = {
         '#include "generated/table.hpp"\n'
     ),
     "core/src/model/qso.hpp": '#pragma once\n#include "base/error.hpp"\n',
-    "core/src/store/module.cmake": 'korvale_module(store DEPS model "json" base LIBS SQLite::SQLite3)\n',
+    "core/src/store/module.cmake": 'korvale_module(store LAYER storage DEPS model "json" base LIBS SQLite::SQLite3)\n',
+    "core/src/http/module.cmake": "korvale_module(http\n  LAYER kits\n  DEPS base)\n",
+    "core/src/http/client.hpp": '#include "base/error.hpp"\n',
     "core/src/store/store.hpp": '#include "model/qso.hpp"\n#include "json/json.hpp"\n#  include "base/error.hpp"\n',
     "core/tests/support/error_of.hpp": '#include "base/error.hpp"\n',
     "core/tests/support/main.cpp": '#include "support/error_of.hpp"\n',
@@ -52,7 +54,16 @@ CLEAN = {
     "core/bench/store_bench.cpp": '#include "store/store.hpp"\n#include "store/support/temp.hpp"\n',
     "desktop/src/shell/commands.hpp": '#include "store/store.hpp"\n',
     "desktop/src/app/main.cpp": '#include "shell/commands.hpp"\n',
+    # Only the table whose columns start "layer | modules" is the layer table.
+    "docs/architecture.md": (
+        "# Architecture\n\n| area | folder |\n|---|---|\n| contacts | `nowhere` |\n\n"
+        "| layer | modules | what lives there |\n|---|---|---|\n"
+        "| ground | `base`, `extra` (nested), `json` | the kits of everything |\n"
+        "| kits | `http` | the client |\n| records | `model` | contacts |\n| storage | `store` | the database |\n"
+    ),
 }
+
+DOCUMENT = CLEAN["docs/architecture.md"]
 
 
 # name, planted files, the faults that must be reported (each a fault line's
@@ -61,7 +72,7 @@ FAULTS = [
     ("an upper module", {"core/src/model/qso.hpp": '#pragma once\n#include "store/store.hpp"\n'},
      ['core/src/model/qso.hpp:2: module model includes "store/store.hpp" of module store; '
       "store is not in the DEPS of model (base json) in core/src/model/module.cmake"]),
-    ("a module declared only by a dependency", {"core/src/store/module.cmake": "korvale_module(store DEPS model)\n"},
+    ("a module declared only by a dependency", {"core/src/store/module.cmake": "korvale_module(store LAYER storage DEPS model)\n"},
      ['core/src/store/store.hpp:2: module store includes "json/json.hpp" of module json; '
       "json is not in the DEPS of store (model)",
       'core/src/store/store.hpp:3: module store includes "base/error.hpp" of module base']),
@@ -90,16 +101,19 @@ FAULTS = [
       "the core never includes the desktop"]),
     ("the desktop, from a benchmark", {"core/bench/store_bench.cpp": '#include "app/window.hpp"\n'},
      ['core/bench/store_bench.cpp:1: core code includes "app/window.hpp", a desktop header']),
-    ("a cycle", {"core/src/json/module.cmake": "korvale_module(json DEPS base store)\n"},
-     ["core/src/json/module.cmake:1: DEPS form a cycle: json -> store -> json"]),
-    ("a longer cycle", {"core/src/a/module.cmake": "korvale_module(a DEPS b base)\n",
-                        "core/src/b/module.cmake": "korvale_module(b DEPS c)\n",
-                        "core/src/c/module.cmake": "korvale_module(c DEPS a json)\n"},
-     ["core/src/a/module.cmake:1: DEPS form a cycle: a -> b -> c -> a"]),
-    ("a module depending on itself", {"core/src/json/module.cmake": "korvale_module(json DEPS base json)\n"},
+    # A cycle across layers points up somewhere, too.
+    ("a cycle", {"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base store)\n"},
+     ["core/src/json/module.cmake:1: DEPS form a cycle: json -> store -> json",
+      "core/src/json/module.cmake:1: module json (ground) depends on store of the higher layer storage"]),
+    ("a longer cycle", {"core/src/a/module.cmake": "korvale_module(a LAYER kits DEPS b base)\n",
+                        "core/src/b/module.cmake": "korvale_module(b LAYER kits DEPS c)\n",
+                        "core/src/c/module.cmake": "korvale_module(c LAYER kits DEPS a json)\n"},
+     ["core/src/a/module.cmake:1: DEPS form a cycle: a -> b -> c -> a"],
+     ["the layer table does not list module"]),
+    ("a module depending on itself", {"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base json)\n"},
      ["core/src/json/module.cmake:1: DEPS form a cycle: json -> json"]),
     ("a DEPS entry that names no module",
-     {"core/src/model/module.cmake": "korvale_module(model\n  DEPS base\n       jsno)\n"},
+     {"core/src/model/module.cmake": "korvale_module(model LAYER records\n  DEPS base\n       jsno)\n"},
      ['core/src/model/module.cmake:3: DEPS of module model name "jsno", which is no module (did you mean json?)',
       'core/src/model/qso.cpp:3: module model includes "json/json.hpp" of module json'],
      ['includes "json/json.hpp" of module json']),
@@ -110,6 +124,39 @@ FAULTS = [
      ["which is no module"]),
     ("a file in no module", {"core/src/loose.hpp": "#pragma once\n"},
      ["core/src/loose.hpp: in core/src but in no module's folder (no module.cmake above it)"]),
+    # Layers: a dependency points down or sideways (json and extra on base
+    # in the clean tree), never up.
+    ("a dependency on a higher layer", {"core/src/http/module.cmake": "korvale_module(http LAYER kits\n  DEPS base model)\n"},
+     ["core/src/http/module.cmake:2: module http (kits) depends on model of the higher layer records; "
+      "DEPS point down or sideways, never up"]),
+    ("a module moved below its dependencies", {"core/src/store/module.cmake": "korvale_module(store LAYER kits DEPS model json base)\n"},
+     ["core/src/store/module.cmake:1: module store (kits) depends on model of the higher layer records",
+      "docs/architecture.md:12: the layer table lists store under storage, but core/src/store/module.cmake "
+      "names the layer kits"]),
+    ("a module without a layer", {"core/src/json/module.cmake": "korvale_module(json DEPS base)\n"},
+     ["core/src/json/module.cmake:1: module json names no LAYER (one of: ground kits records storage subsystems "
+      "runtime requests)"]),
+    ("an unknown layer", {"core/src/json/module.cmake": "korvale_module(json\n LAYER grund DEPS base)\n"},
+     ['core/src/json/module.cmake:2: module json: LAYER "grund" is no layer (did you mean ground?)']),
+    ("two layers", {"core/src/json/module.cmake": "korvale_module(json LAYER ground kits DEPS base)\n"},
+     ["core/src/json/module.cmake:1: module json names more than one LAYER"]),
+    # The document's layer table follows the module.cmake files.
+    ("a module the document leaves out", {"docs/architecture.md": DOCUMENT.replace("| `http` |", "| |")},
+     ["docs/architecture.md: the layer table does not list module http (layer kits)"]),
+    ("a module the document puts in another layer",
+     {"docs/architecture.md": DOCUMENT.replace("`base`, `extra` (nested), `json`", "`base`, `extra`")
+                                      .replace("`model`", "`model`, `json`")},
+     ["docs/architecture.md:11: the layer table lists json under records, but core/src/json/module.cmake "
+      "names the layer ground"]),
+    ("a module the document lists twice", {"docs/architecture.md": DOCUMENT.replace("`model`", "`model`, `http`")},
+     ["docs/architecture.md:11: the layer table lists http twice (also on line 10)"]),
+    ("a name in the document that is no module", {"docs/architecture.md": DOCUMENT + "| runtime | `sesion` | |\n"},
+     ['docs/architecture.md:13: the layer table lists "sesion" under runtime, which is no module']),
+    ("a layer in the document that is no layer", {"docs/architecture.md": DOCUMENT + "| middle | | |\n"},
+     ['docs/architecture.md:13: the layer table names "middle", which is no layer']),
+    ("a document without the layer table",
+     {"docs/architecture.md": DOCUMENT.replace("| layer | modules |", "| tier | modules |")},
+     ['docs/architecture.md: no layer table (a table whose columns start "layer | modules")']),
 ]
 
 
@@ -123,6 +170,12 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
             code, err = self.program()
         self.assertEqual(code, 1)
         self.assertIn('json.cpp:1: module json includes "store/store.hpp" of module store', err)
+
+    def test_a_missing_document_is_a_fault(self):
+        os.remove(os.path.join(self.root, "docs", "architecture.md"))
+        code, err = self.check()
+        self.assertEqual(code, 1)
+        self.assertIn("docs/architecture.md: missing; it holds the layer table of every module", err)
 
     def test_a_tree_without_core_is_refused(self):
         code, err = self.check(os.path.join(self.root, "desktop"))

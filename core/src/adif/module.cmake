@@ -1,1 +1,1 @@
-korvale_module(adif DEPS base json model LIBS ICU::uc)
+korvale_module(adif LAYER subsystems DEPS base json model LIBS ICU::uc)

@@ -1,1 +1,1 @@
-korvale_module(bounded_process DEPS base platform)
+korvale_module(bounded_process LAYER kits DEPS base platform)

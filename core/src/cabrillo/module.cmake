@@ -1,4 +1,4 @@
-korvale_module(cabrillo DEPS base json model adif)
+korvale_module(cabrillo LAYER subsystems DEPS base json model adif)
 
 # The ADIF tokenizer and the Cabrillo reader under libFuzzer (see
 # korvale_fuzz_target).

@@ -1,1 +1,1 @@
-korvale_module(claim DEPS base json model crypto store logbooks)
+korvale_module(claim LAYER subsystems DEPS base json model crypto store logbooks)

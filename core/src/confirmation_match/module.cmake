@@ -1,1 +1,1 @@
-korvale_module(confirmation_match DEPS base json model confirmations claim store logbooks)
+korvale_module(confirmation_match LAYER subsystems DEPS base json model confirmations claim store logbooks)

@@ -1,1 +1,1 @@
-korvale_module(confirmations DEPS base json model)
+korvale_module(confirmations LAYER subsystems DEPS base json model)

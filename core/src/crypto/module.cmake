@@ -1,1 +1,1 @@
-korvale_module(crypto DEPS base json platform LIBS PkgConfig::sodium)
+korvale_module(crypto LAYER kits DEPS base json platform LIBS PkgConfig::sodium)

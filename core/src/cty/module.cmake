@@ -1,4 +1,4 @@
-korvale_module(cty DEPS base json model)
+korvale_module(cty LAYER subsystems DEPS base json model)
 
 # The country table and the DXCC entity list are compiled in from two
 # Debian packages (scripts/packages.d/cty.list). Without either file the

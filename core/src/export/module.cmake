@@ -1,1 +1,1 @@
-korvale_module(export DEPS base json model crypto platform store projection logbooks rules adif yaml)
+korvale_module(export LAYER subsystems DEPS base json model crypto platform store projection logbooks rules adif yaml)

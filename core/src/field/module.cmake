@@ -1,1 +1,1 @@
-korvale_module(field DEPS base json model store projection logbooks cty LIBS SQLite::SQLite3)
+korvale_module(field LAYER subsystems DEPS base json model store projection logbooks cty LIBS SQLite::SQLite3)

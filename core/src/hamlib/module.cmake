@@ -1,1 +1,1 @@
-korvale_module(hamlib DEPS base json model platform bounded_process hamlib_io)
+korvale_module(hamlib LAYER subsystems DEPS base json model platform bounded_process hamlib_io)

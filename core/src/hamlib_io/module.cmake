@@ -1,1 +1,1 @@
-korvale_module(hamlib_io DEPS base json model store)
+korvale_module(hamlib_io LAYER subsystems DEPS base json model store)

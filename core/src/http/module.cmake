@@ -1,1 +1,1 @@
-korvale_module(http DEPS base LIBS PkgConfig::curl ICU::uc)
+korvale_module(http LAYER kits DEPS base LIBS PkgConfig::curl ICU::uc)

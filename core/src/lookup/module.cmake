@@ -1,1 +1,1 @@
-korvale_module(lookup DEPS base json model http)
+korvale_module(lookup LAYER subsystems DEPS base json model http)

@@ -1,1 +1,1 @@
-korvale_module(platform DEPS base LIBS PkgConfig::libsecret)
+korvale_module(platform LAYER ground DEPS base LIBS PkgConfig::libsecret)

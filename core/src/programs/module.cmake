@@ -1,1 +1,1 @@
-korvale_module(programs DEPS base json model crypto store projection logbooks rules catalog cty confirmation_match)
+korvale_module(programs LAYER subsystems DEPS base json model crypto store projection logbooks rules catalog cty confirmation_match)

@@ -1,1 +1,1 @@
-korvale_module(projection DEPS base json model crypto store LIBS SQLite::SQLite3)
+korvale_module(projection LAYER storage DEPS base json model crypto store LIBS SQLite::SQLite3)

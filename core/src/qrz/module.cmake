@@ -1,1 +1,1 @@
-korvale_module(qrz DEPS base json model platform store projection logbooks adif http cty)
+korvale_module(qrz LAYER subsystems DEPS base json model platform store projection logbooks adif http cty)

@@ -1,4 +1,4 @@
-korvale_module(requests DEPS base json model wsjtx cabrillo)
+korvale_module(requests LAYER requests DEPS base json model wsjtx cabrillo)
 
 # A libFuzzer target for the request readers, outside the test run; built
 # like the JSON kit's (see json/module.cmake):

@@ -1,4 +1,4 @@
-korvale_module(rules DEPS base json yaml model crypto LIBS PkgConfig::sodium)
+korvale_module(rules LAYER subsystems DEPS base json yaml model crypto LIBS PkgConfig::sodium)
 
 # The rule pack readers, writers and checks under libFuzzer (see
 # korvale_fuzz_target).

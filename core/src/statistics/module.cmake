@@ -1,1 +1,1 @@
-korvale_module(statistics DEPS base json model)
+korvale_module(statistics LAYER subsystems DEPS base json model)

@@ -1,1 +1,1 @@
-korvale_module(store DEPS base json model crypto platform LIBS SQLite::SQLite3)
+korvale_module(store LAYER storage DEPS base json model crypto platform LIBS SQLite::SQLite3)

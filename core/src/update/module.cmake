@@ -1,1 +1,1 @@
-korvale_module(update DEPS base json http)
+korvale_module(update LAYER subsystems DEPS base json http)

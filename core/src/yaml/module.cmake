@@ -1,4 +1,4 @@
-korvale_module(yaml DEPS base json LIBS PkgConfig::yaml)
+korvale_module(yaml LAYER ground DEPS base json LIBS PkgConfig::yaml)
 
 # The generic reading and the record readings under libFuzzer (see
 # korvale_fuzz_target).
