@@ -1,14 +1,15 @@
 # One static library per module folder under core/src, one unit and one
 # integration test program per module folder under core/tests.
 #
-#   korvale_module(NAME [DIR folder] LAYER <layer> DEPS <modules...> LIBS <link libraries...>)
+#   korvale_module(NAME [DIR folder] LAYER <layer> DEPS <modules...> [TEST_DEPS <modules...>]
+#                  LIBS <link libraries...>)
 #
 # Sources are every .cpp in core/src/<folder> (NAME unless DIR says otherwise)
 # and its sub folders, but for a sub folder with a module.cmake of its own (a
 # nested module); tests likewise under core/tests/<folder>. Test files named
 # *_integration_test.cpp go to the integration program. The layer is
 # recorded; scripts/check-layering holds the layers' order and keeps DEPS
-# pointing down it.
+# pointing down it. TEST_DEPS are modules the test programs link besides.
 
 # The files under folder matching pattern, without those of nested modules.
 function(korvale_module_files out folder pattern)
@@ -31,7 +32,7 @@ function(korvale_module_files out folder pattern)
 endfunction()
 
 function(korvale_module name)
-  cmake_parse_arguments(M "" "DIR;LAYER" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "DIR;LAYER" "DEPS;TEST_DEPS;LIBS" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${name})
   endif()
@@ -59,6 +60,7 @@ function(korvale_module name)
   set_property(GLOBAL APPEND PROPERTY KORVALE_MODULES ${name})
   set_property(GLOBAL PROPERTY KORVALE_MODULE_DIR_${name} ${M_DIR})
   set_property(GLOBAL PROPERTY KORVALE_MODULE_LAYER_${name} ${M_LAYER})
+  set_property(GLOBAL PROPERTY KORVALE_MODULE_TEST_DEPS_${name} ${M_TEST_DEPS})
 endfunction()
 
 # A test program of more files than this is run in shares, at most so many.
@@ -71,10 +73,11 @@ set(KORVALE_MAX_SHARDS 6)
 # to come last in the list bounds the whole run.
 set(KORVALE_TEST_COSTS
   sync.unit=60 dispatch.integration=32 dispatch.unit=26 logbooks.integration=24
-  lotw.integration=17 projection.unit=17 handlers.unit=13 spotting.integration=12)
+  lotw.integration=17 projection.unit=17 spotting.integration=12)
 
 function(korvale_module_tests name)
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
+  get_property(test_deps GLOBAL PROPERTY KORVALE_MODULE_TEST_DEPS_${name})
   set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
   korvale_module_files(all_tests ${test_dir} *_test.cpp)
   set(unit_tests "")
@@ -95,6 +98,9 @@ function(korvale_module_tests name)
     set(exe korvale_${name}_${kind}_tests)
     add_executable(${exe} ${files} ${support})
     target_link_libraries(${exe} PRIVATE korvale_${name} GTest::gmock GTest::gtest_main)
+    foreach(dep IN LISTS test_deps)
+      target_link_libraries(${exe} PRIVATE korvale_${dep})
+    endforeach()
     if(TARGET korvale_fake_https)
       target_link_libraries(${exe} PRIVATE korvale_fake_https)
     endif()

@@ -59,7 +59,7 @@ struct P2pPair {
         eb = network::start_p2p_endpoint(b_secret, relay.url());
         ea = network::start_p2p_endpoint(a_secret, relay.url());
         direct = eb->route_address();
-        relayed = *network::relay_route_address(direct);
+        relayed = *model::relay_route_address(direct);
     }
 
     store::Store fresh_b() {

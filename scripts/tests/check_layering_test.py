@@ -84,7 +84,16 @@ FAULTS = [
      ['core/src/base/error.cpp:1: module base includes "base/extra/extra.hpp" of module extra']),
     ("a test beyond its module's reach", {"core/tests/model/qso_test.cpp": '#include "store/store.hpp"\n'},
      ['core/tests/model/qso_test.cpp:1: a test of module model includes "store/store.hpp" of module store; '
-      "model's tests may include only what model reaches through DEPS (base json model)"]),
+      "model's tests may include only what model reaches through DEPS and TEST_DEPS (base json model)"]),
+    # TEST_DEPS widen what the tests reach, within the module's layer.
+    ("a test fixture's module linked, but above the layer",
+     {"core/tests/model/qso_test.cpp": '#include "store/store.hpp"\n',
+      "core/src/model/module.cmake": "korvale_module(model LAYER records DEPS base json TEST_DEPS store)\n"},
+     ["core/src/model/module.cmake:1: the tests of module model (records) link store of the higher layer storage; "
+      "TEST_DEPS stay within the layer"]),
+    ("a TEST_DEPS entry that names no module",
+     {"core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base\n  TEST_DEPS bsae)\n"},
+     ['core/src/json/module.cmake:2: TEST_DEPS of module json name "bsae", which is no module']),
     ("a test's own header beyond its reach", {"core/tests/json/fixtures.hpp": '#include "model/qso.hpp"\n',
                                               "core/tests/json/json_test.cpp": '#include "fixtures.hpp"\n'},
      ['core/tests/json/fixtures.hpp:1: a test of module json includes "model/qso.hpp" of module model']),
@@ -170,6 +179,11 @@ class CheckLayering(PlantedTrees, unittest.TestCase):
             code, err = self.program()
         self.assertEqual(code, 1)
         self.assertIn('json.cpp:1: module json includes "store/store.hpp" of module store', err)
+
+    def test_test_deps_widen_what_the_tests_reach(self):
+        with self.planted({"core/tests/json/json_test.cpp": '#include "base/extra/extra.hpp"\n',
+                           "core/src/json/module.cmake": "korvale_module(json LAYER ground DEPS base TEST_DEPS extra)\n"}):
+            self.assertEqual(self.check(), (0, ""))
 
     def test_a_missing_document_is_a_fault(self):
         os.remove(os.path.join(self.root, "docs", "architecture.md"))

@@ -1,1 +1,1 @@
-korvale_module(catalog LAYER subsystems DEPS base json yaml model store lookup http)
+korvale_module(catalog LAYER subsystems DEPS base json yaml model store http)

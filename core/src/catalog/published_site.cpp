@@ -54,7 +54,7 @@ std::string published_site_domain() {
     return std::string(host.substr(host.find('.') + 1));
 }
 
-Index published_programs(const lookup::WebFetcher& fetcher) {
+Index published_programs(const http::WebFetcher& fetcher) {
     const std::string text = fetcher.fetch_text(published_folder() + "index.json");
     Index index;
     try {
@@ -67,12 +67,12 @@ Index published_programs(const lookup::WebFetcher& fetcher) {
     return index;
 }
 
-std::string add_published_program(const lookup::WebFetcher& fetcher, std::string_view file) {
+std::string add_published_program(const http::WebFetcher& fetcher, std::string_view file) {
     if (!is_published_program_file(file)) throw Error(format(messages::kNotProgramFile, published_site_domain()));
     return fetcher.fetch_large(published_folder() + std::string(file), kProgramFileLimit);
 }
 
-std::string add_published_catalog(const lookup::WebFetcher& fetcher, std::string_view file) {
+std::string add_published_catalog(const http::WebFetcher& fetcher, std::string_view file) {
     if (!is_published_catalog_file(file)) throw Error(format(messages::kNotCatalogFile, published_site_domain()));
     return fetcher.fetch_large(published_folder() + std::string(file), kCatalogFileLimit);
 }

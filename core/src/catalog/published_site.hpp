@@ -13,8 +13,8 @@
 
 #include "catalog/catalog.hpp"
 #include "catalog/published.hpp"
+#include "http/web_fetcher.hpp"
 #include "json/value.hpp"
-#include "lookup/web_fetcher.hpp"
 
 namespace korvale::catalog::published {
 
@@ -37,10 +37,10 @@ std::string published_folder();
 std::string published_site_domain();
 
 // The index (2 MiB, 8 s), its lists filtered by the file-name rules.
-Index published_programs(const lookup::WebFetcher& fetcher);
+Index published_programs(const http::WebFetcher& fetcher);
 // The file's text (1 MiB or 16 MiB, 120 s).
-std::string add_published_program(const lookup::WebFetcher& fetcher, std::string_view file);
-std::string add_published_catalog(const lookup::WebFetcher& fetcher, std::string_view file);
+std::string add_published_program(const http::WebFetcher& fetcher, std::string_view file);
+std::string add_published_catalog(const http::WebFetcher& fetcher, std::string_view file);
 
 // A program of this logbook as the published list compares it.
 struct InstalledProgram {

@@ -1,1 +1,3 @@
-korvale_module(handlers LAYER requests DEPS base json model crypto platform store projection logbooks session requests adif backup cabrillo cty rules programs catalog export hamlib hamlib_io wsjtx lookup qrz eqsl confirmations statistics network sync pairing discovery update http lotw claim confirmation_match qsl_file LIBS SQLite::SQLite3)
+# What the handler areas (the folders below, a module each) share.
+korvale_module(handlers LAYER requests DEPS base json requests session store logbooks update
+  TEST_DEPS handlers_logbooks)

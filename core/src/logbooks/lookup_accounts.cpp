@@ -114,7 +114,7 @@ SecretBytes read_lookup_password(platform::IdentityStore& secure_storage, const 
 }
 
 void cache_lookup_profile(store::Store& store, std::string_view callsign, const SourcedProfile& result) {
-    store::put_meta(store.connection, cache_key(callsign), CachedProfile{lookup::kCachedProfileVersion, result});
+    store::put_meta(store.connection, cache_key(callsign), CachedProfile{model::kCachedProfileVersion, result});
 }
 
 std::int64_t clear_cached_lookup_profiles(store::Store& store) {
@@ -129,7 +129,7 @@ std::optional<SourcedProfile> load_cached_lookup_profile(store::Store& store, st
     if (!text) return std::nullopt;
     try {
         auto cached = json::from_text<CachedProfile>(*text);
-        if (cached.version != lookup::kCachedProfileVersion) return std::nullopt;
+        if (cached.version != model::kCachedProfileVersion) return std::nullopt;
         return std::move(cached.sourced);
     } catch (const Error&) {
         return std::nullopt;

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "base/secret.hpp"
-#include "lookup/records.hpp"
+#include "model/lookup_records.hpp"
 #include "store/store.hpp"
 
 namespace korvale::logbooks {
 
-using lookup::CachedProfile;
-using lookup::LookupAccount;
-using lookup::Provider;
-using lookup::SourcedProfile;
+using model::CachedProfile;
+using model::LookupAccount;
+using model::Provider;
+using model::SourcedProfile;
 
 // meta lookup_accounts; else the single account of the earlier meta
 // lookup_account; else none.

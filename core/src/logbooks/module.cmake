@@ -1,1 +1,1 @@
-korvale_module(logbooks LAYER storage DEPS base json model crypto platform store projection network lookup LIBS SQLite::SQLite3)
+korvale_module(logbooks LAYER storage DEPS base json model crypto platform store projection LIBS SQLite::SQLite3)

@@ -2,7 +2,7 @@
 
 #include "base/error.hpp"
 #include "crypto/envelope.hpp"
-#include "network/route_address.hpp"
+#include "model/route_address.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
@@ -17,7 +17,7 @@ using store::Table;
 constexpr std::int64_t kRouteVersionLimit = 4096;
 
 void check_route_body(const crypto::RouteRecord& route) {
-    network::check_route_address(route.address);
+    model::check_route_address(route.address);
     if (!parse_rfc3339(route.updated_at)) throw Error("invalid route timestamp");
 }
 
@@ -45,7 +45,7 @@ std::map<Uuid, std::string> current_routes(store::Store& store) {
 }
 
 bool write_route(store::Store& store, std::string_view endpoint_address, const Clock& clock) {
-    const auto reduced = network::relay_route_address(endpoint_address);
+    const auto reduced = model::relay_route_address(endpoint_address);
     if (!reduced) return false;
     const auto own = store::check_secure_storage(store);
     const auto routes = current_routes(store);

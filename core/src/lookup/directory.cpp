@@ -93,8 +93,8 @@ std::string decode_entities(std::string_view s) {
     return out;
 }
 
-std::string base_of(Provider provider) {
-    return http::service_base(provider == Provider::qrz ? http::Service::qrz_xml : http::Service::hamqth);
+std::string base_of(model::Provider provider) {
+    return http::service_base(provider == model::Provider::qrz ? http::Service::qrz_xml : http::Service::hamqth);
 }
 
 std::string fetch(const LookupContext& context, const std::string& url, const Deadline& deadline) {
@@ -115,22 +115,22 @@ std::string field_or_empty(std::string_view record, std::string_view name) {
 // The profile's descriptive fields by each directory's element names; the
 // names and the display name are read apart.
 struct FieldElement {
-    std::string Profile::*member;
+    std::string model::Profile::*member;
     std::string_view qrz;
     std::string_view hamqth;
 };
 constexpr FieldElement kFieldElements[] = {
-    {&Profile::qth, "addr2", "qth"},        {&Profile::country, "country", "country"},
-    {&Profile::dxcc, "dxcc", "adif"},       {&Profile::email, "email", "email"},
-    {&Profile::cq_zone, "cqzone", "cq"},    {&Profile::itu_zone, "ituzone", "itu"},
-    {&Profile::state, "state", "us_state"}, {&Profile::county, "county", "us_county"},
-    {&Profile::iota, "iota", "iota"},
+    {&model::Profile::qth, "addr2", "qth"},        {&model::Profile::country, "country", "country"},
+    {&model::Profile::dxcc, "dxcc", "adif"},       {&model::Profile::email, "email", "email"},
+    {&model::Profile::cq_zone, "cqzone", "cq"},    {&model::Profile::itu_zone, "ituzone", "itu"},
+    {&model::Profile::state, "state", "us_state"}, {&model::Profile::county, "county", "us_county"},
+    {&model::Profile::iota, "iota", "iota"},
 };
 
-Profile read_record(Provider provider, std::string_view answer, std::string_view record, std::string_view asked,
-                    UtcTime at) {
-    const bool qrz = provider == Provider::qrz;
-    Profile p;
+model::Profile read_record(model::Provider provider, std::string_view answer, std::string_view record,
+                           std::string_view asked, UtcTime at) {
+    const bool qrz = provider == model::Provider::qrz;
+    model::Profile p;
     for (const auto& f : kFieldElements) p.*f.member = field_or_empty(record, qrz ? f.qrz : f.hamqth);
     p.gridsquare = model::normalize_grid_case(text::trim(field_or_empty(record, "grid")));
     p.provider = std::string(directory_label(provider));
@@ -160,8 +160,8 @@ Profile read_record(Provider provider, std::string_view answer, std::string_view
 
 }  // namespace
 
-std::string_view directory_label(Provider provider) noexcept {
-    return provider == Provider::qrz ? kQrzLabel : kHamQthLabel;
+std::string_view directory_label(model::Provider provider) noexcept {
+    return provider == model::Provider::qrz ? kQrzLabel : kHamQthLabel;
 }
 
 // The same unreserved set as the form encoder.
@@ -181,19 +181,20 @@ std::optional<std::string> lookup_xml_field(std::string_view xml, std::string_vi
     return decoded;
 }
 
-std::string directory_login_url(Provider provider, std::string_view username, std::string_view password) {
+std::string directory_login_url(model::Provider provider, std::string_view username, std::string_view password) {
     const std::string u = percent_encode_query_value(username);
     const std::string p = percent_encode_query_value(password);
-    if (provider == Provider::qrz)
+    if (provider == model::Provider::qrz)
         return fmt::format("{}/xml/current/?username={};password={};agent={}", base_of(provider), u, p,
                            http::kUserAgent);
     return fmt::format("{}/xml.php?u={}&p={}", base_of(provider), u, p);
 }
 
-std::string directory_query_url(Provider provider, std::string_view session_key, std::string_view callsign) {
+std::string directory_query_url(model::Provider provider, std::string_view session_key, std::string_view callsign) {
     const std::string k = percent_encode_query_value(session_key);
     const std::string c = percent_encode_query_value(callsign);
-    if (provider == Provider::qrz) return fmt::format("{}/xml/current/?s={}&callsign={}", base_of(provider), k, c);
+    if (provider == model::Provider::qrz)
+        return fmt::format("{}/xml/current/?s={}&callsign={}", base_of(provider), k, c);
     return fmt::format("{}/xml.php?id={}&callsign={}&prg={}", base_of(provider), k, c, http::kUserAgent);
 }
 
@@ -202,7 +203,7 @@ SecretBytes directory_login(LookupContext& context, const Deadline& deadline) {
     WipedUrl url{directory_login_url(context.provider, context.username, context.password.text())};
     WipedUrl answer{fetch(context, url.text, deadline)};
     if (auto error = lookup_xml_field(answer.text, "error")) throw Error(fmt::format("{}: {}", label, *error));
-    auto key = lookup_xml_field(answer.text, context.provider == Provider::qrz ? "key" : "session_id");
+    auto key = lookup_xml_field(answer.text, context.provider == model::Provider::qrz ? "key" : "session_id");
     if (!key) throw Error(format(messages::kNoSessionKey, label));
     SecretBytes secret = SecretBytes::from_text(*key);
     explicit_bzero(key->data(), key->size());
@@ -228,14 +229,14 @@ QueryOutcome query_directory(const LookupContext& context, std::string_view sess
         if (has("subscription")) return Error(format(messages::kSubscription, label));
         return Error(fmt::format("{}: {}", label, *error));
     }
-    const bool qrz = context.provider == Provider::qrz;
+    const bool qrz = context.provider == model::Provider::qrz;
     const auto record = lookup_xml_element(answer, qrz ? "callsign" : "search");
     if (!record) return NotFound{};
     return read_record(context.provider, answer, *record, callsign, observed_at);
 }
 
-std::optional<Profile> lookup_with_session(LookupContext& context, std::string_view callsign, UtcTime observed_at,
-                                           const Deadline& deadline) {
+std::optional<model::Profile> lookup_with_session(LookupContext& context, std::string_view callsign,
+                                                  UtcTime observed_at, const Deadline& deadline) {
     const std::string call = text::to_upper(text::trim(callsign));
     if (call.empty()) throw Error(std::string(messages::kEnterCallsign));
     std::optional<SecretBytes> key;
@@ -247,7 +248,7 @@ std::optional<Profile> lookup_with_session(LookupContext& context, std::string_v
     if (!key) key = directory_login(context, deadline);
     for (int attempt = 0; attempt < 2; ++attempt) {
         QueryOutcome outcome = query_directory(context, key->text(), call, observed_at, deadline);
-        if (auto* p = std::get_if<Profile>(&outcome)) return std::move(*p);
+        if (auto* p = std::get_if<model::Profile>(&outcome)) return std::move(*p);
         if (std::holds_alternative<NotFound>(outcome)) return std::nullopt;
         if (auto* e = std::get_if<Error>(&outcome)) throw *e;
         if (attempt == 0) key = directory_login(context, deadline);

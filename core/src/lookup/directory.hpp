@@ -15,8 +15,8 @@
 #include "base/error.hpp"
 #include "base/secret.hpp"
 #include "base/threads.hpp"
-#include "lookup/records.hpp"
-#include "lookup/web_fetcher.hpp"
+#include "http/web_fetcher.hpp"
+#include "model/lookup_records.hpp"
 
 namespace korvale::lookup {
 
@@ -24,7 +24,7 @@ namespace korvale::lookup {
 // them.
 inline constexpr std::string_view kQrzLabel = "qrz.com";
 inline constexpr std::string_view kHamQthLabel = "hamqth.com";
-std::string_view directory_label(Provider provider) noexcept;
+std::string_view directory_label(model::Provider provider) noexcept;
 
 // One point in time for every request of a lookup; none leaves each request
 // the fetcher's own limit.
@@ -33,22 +33,22 @@ using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 // Shared between the session's client map and the lookups using it; the
 // key's lock is held only to copy or replace it, never during a request.
 struct LookupContext {
-    LookupContext(Provider provider, std::string username, SecretBytes password,
-                  std::shared_ptr<const WebFetcher> fetcher)
+    LookupContext(model::Provider provider, std::string username, SecretBytes password,
+                  std::shared_ptr<const http::WebFetcher> fetcher)
         : username(std::move(username)),
           password(std::move(password)),
           fetcher(std::move(fetcher)),
           provider(provider) {}
     std::string username;
     SecretBytes password;
-    std::shared_ptr<const WebFetcher> fetcher;
+    std::shared_ptr<const http::WebFetcher> fetcher;
     Guarded<std::optional<SecretBytes>> session{std::string("blokada sesji lookup")};
-    Provider provider;
+    model::Provider provider;
 };
 
 struct NotFound {};
 struct SessionExpired {};
-using QueryOutcome = std::variant<Profile, NotFound, SessionExpired, Error>;
+using QueryOutcome = std::variant<model::Profile, NotFound, SessionExpired, Error>;
 
 // Every byte but ASCII letters, digits and -._~ as %XX.
 std::string percent_encode_query_value(std::string_view value);
@@ -62,8 +62,8 @@ std::optional<std::string_view> lookup_xml_element(std::string_view xml, std::st
 
 // The sign-in and query addresses; both carry secrets, so callers wipe them
 // after use and never show them.
-std::string directory_login_url(Provider provider, std::string_view username, std::string_view password);
-std::string directory_query_url(Provider provider, std::string_view session_key, std::string_view callsign);
+std::string directory_login_url(model::Provider provider, std::string_view username, std::string_view password);
+std::string directory_query_url(model::Provider provider, std::string_view session_key, std::string_view callsign);
 
 // Signs in; the new key replaces the context's.
 SecretBytes directory_login(LookupContext& context, const Deadline& deadline);
@@ -71,8 +71,8 @@ QueryOutcome query_directory(const LookupContext& context, std::string_view sess
                              UtcTime observed_at, const Deadline& deadline);
 // The stored key, or a sign-in first; one new sign-in and one more query
 // when the directory calls the key expired. None for an unknown callsign.
-std::optional<Profile> lookup_with_session(LookupContext& context, std::string_view callsign, UtcTime observed_at,
-                                           const Deadline& deadline);
+std::optional<model::Profile> lookup_with_session(LookupContext& context, std::string_view callsign,
+                                                  UtcTime observed_at, const Deadline& deadline);
 // One sign-in under the fetcher's own limit.
 void verify_lookup_account(LookupContext& context);
 

@@ -13,12 +13,12 @@
 namespace korvale::lookup {
 
 const ProfileField kProfileFields[12] = {
-    {"NAME", &Profile::name},       {"DISPLAY_NAME", &Profile::display_name},
-    {"QTH", &Profile::qth},         {"GRIDSQUARE", &Profile::gridsquare},
-    {"COUNTRY", &Profile::country}, {"DXCC", &Profile::dxcc},
-    {"EMAIL", &Profile::email},     {"CQZ", &Profile::cq_zone},
-    {"ITUZ", &Profile::itu_zone},   {"STATE", &Profile::state},
-    {"CNTY", &Profile::county},     {"IOTA", &Profile::iota},
+    {"NAME", &model::Profile::name},       {"DISPLAY_NAME", &model::Profile::display_name},
+    {"QTH", &model::Profile::qth},         {"GRIDSQUARE", &model::Profile::gridsquare},
+    {"COUNTRY", &model::Profile::country}, {"DXCC", &model::Profile::dxcc},
+    {"EMAIL", &model::Profile::email},     {"CQZ", &model::Profile::cq_zone},
+    {"ITUZ", &model::Profile::itu_zone},   {"STATE", &model::Profile::state},
+    {"CNTY", &model::Profile::county},     {"IOTA", &model::Profile::iota},
 };
 
 namespace {
@@ -26,7 +26,7 @@ namespace {
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 
 struct Unknown {};
-using WorkerOutcome = std::variant<Profile, Unknown, Error>;
+using WorkerOutcome = std::variant<model::Profile, Unknown, Error>;
 
 // The run's channel. Workers outlive a run that stopped waiting, so it is
 // shared; what they send after that is never read.
@@ -49,15 +49,15 @@ std::vector<std::string_view> split_labels(std::string_view joined) {
 
 }  // namespace
 
-SourcedProfile attach_profile_sources(Profile profile) {
-    SourcedProfile out{std::move(profile), {}};
+model::SourcedProfile attach_profile_sources(model::Profile profile) {
+    model::SourcedProfile out{std::move(profile), {}};
     for (const auto& f : kProfileFields)
         if (!blank(out.profile.*f.member)) out.sources[std::string(f.adif)] = out.profile.provider;
     return out;
 }
 
-Profile merge_profile_fields(const Profile& into, const Profile& from) {
-    Profile out = into;
+model::Profile merge_profile_fields(const model::Profile& into, const model::Profile& from) {
+    model::Profile out = into;
     bool took = false;
     for (const auto& f : kProfileFields) {
         if (blank(out.*f.member) && !blank(from.*f.member)) {
@@ -79,7 +79,7 @@ Profile merge_profile_fields(const Profile& into, const Profile& from) {
     return out;
 }
 
-std::vector<std::string> merge_sourced_profiles(SourcedProfile& into, const SourcedProfile& from) {
+std::vector<std::string> merge_sourced_profiles(model::SourcedProfile& into, const model::SourcedProfile& from) {
     std::vector<std::string> filled;
     for (const auto& f : kProfileFields) {
         if (!blank(into.profile.*f.member) || blank(from.profile.*f.member)) continue;
@@ -92,16 +92,16 @@ std::vector<std::string> merge_sourced_profiles(SourcedProfile& into, const Sour
     return filled;
 }
 
-std::vector<std::string> merge_cached_profile(SourcedProfile& fresh, const SourcedProfile& cached) {
-    SourcedProfile copy = cached;
+std::vector<std::string> merge_cached_profile(model::SourcedProfile& fresh, const model::SourcedProfile& cached) {
+    model::SourcedProfile copy = cached;
     const std::string name = text::to_lower(text::trim(fresh.profile.name));
     if (!name.empty() && name != text::to_lower(text::trim(copy.profile.name))) copy.profile.display_name.clear();
     return merge_sourced_profiles(fresh, copy);
 }
 
-std::optional<SourcedProfile> lookup_callsign_thread(const std::vector<std::shared_ptr<LookupContext>>& contexts,
-                                                     std::string_view callsign, UtcTime observed_at,
-                                                     std::chrono::milliseconds limit) {
+std::optional<model::SourcedProfile> lookup_callsign_thread(const std::vector<std::shared_ptr<LookupContext>>& contexts,
+                                                            std::string_view callsign, UtcTime observed_at,
+                                                            std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto channel = std::make_shared<Channel>();
     std::size_t started = 0;
@@ -128,7 +128,7 @@ std::optional<SourcedProfile> lookup_callsign_thread(const std::vector<std::shar
     }
 
     bool answered = false;
-    std::optional<SourcedProfile> result;
+    std::optional<model::SourcedProfile> result;
     std::unique_lock lock(channel->mutex);
     for (std::size_t received = 0; received < started; ++received) {
         if (!channel->arrived.wait_until(lock, deadline, [&] { return !channel->outcomes.empty(); })) {
@@ -142,11 +142,11 @@ std::optional<SourcedProfile> lookup_callsign_thread(const std::vector<std::shar
             continue;
         }
         answered = true;
-        auto* p = std::get_if<Profile>(&outcome);
+        auto* p = std::get_if<model::Profile>(&outcome);
         if (!p || std::all_of(std::begin(kProfileFields), std::end(kProfileFields),
                               [&](const ProfileField& f) { return (p->*f.member).empty(); }))
             continue;
-        SourcedProfile sourced = attach_profile_sources(std::move(*p));
+        model::SourcedProfile sourced = attach_profile_sources(std::move(*p));
         if (!result)
             result = std::move(sourced);
         else

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lookup/directory.hpp"
-#include "lookup/records.hpp"
+#include "model/lookup_records.hpp"
 
 namespace korvale::lookup {
 
@@ -18,7 +18,7 @@ namespace korvale::lookup {
 // merge walks them.
 struct ProfileField {
     std::string_view adif;
-    std::string Profile::*member;
+    std::string model::Profile::*member;
 };
 extern const ProfileField kProfileFields[12];
 
@@ -26,17 +26,17 @@ inline constexpr std::chrono::milliseconds kLookupRunLimit{3000};
 
 // None when every directory that answered does not know the callsign (or
 // there are no contexts); the first error only when no directory answered.
-std::optional<SourcedProfile> lookup_callsign_thread(const std::vector<std::shared_ptr<LookupContext>>& contexts,
-                                                     std::string_view callsign, UtcTime observed_at,
-                                                     std::chrono::milliseconds limit);
+std::optional<model::SourcedProfile> lookup_callsign_thread(const std::vector<std::shared_ptr<LookupContext>>& contexts,
+                                                            std::string_view callsign, UtcTime observed_at,
+                                                            std::chrono::milliseconds limit);
 
-SourcedProfile attach_profile_sources(Profile profile);
+model::SourcedProfile attach_profile_sources(model::Profile profile);
 // Fills the blank fields of `into` from `from`; the ADIF names filled.
-std::vector<std::string> merge_sourced_profiles(SourcedProfile& into, const SourcedProfile& from);
-Profile merge_profile_fields(const Profile& into, const Profile& from);
+std::vector<std::string> merge_sourced_profiles(model::SourcedProfile& into, const model::SourcedProfile& from);
+model::Profile merge_profile_fields(const model::Profile& into, const model::Profile& from);
 // Fills `fresh` from the cached result, without the cached display name
 // once the name differs; the ADIF names taken from the cache.
-std::vector<std::string> merge_cached_profile(SourcedProfile& fresh, const SourcedProfile& cached);
+std::vector<std::string> merge_cached_profile(model::SourcedProfile& fresh, const model::SourcedProfile& cached);
 
 // The directory's profile page of the callsign; none for another label or
 // a callsign that is not 1 to 20 of A-Z, 0-9 and "/".

@@ -1,1 +1,1 @@
-korvale_module(model LAYER records DEPS base json)
+korvale_module(model LAYER records DEPS base json crypto http)

@@ -1,4 +1,4 @@
-korvale_module(network LAYER subsystems DEPS base json crypto LIBS OpenSSL::SSL OpenSSL::Crypto PkgConfig::sodium)
+korvale_module(network LAYER subsystems DEPS base json crypto http model LIBS OpenSSL::SSL OpenSSL::Crypto PkgConfig::sodium)
 
 # The frame reader and the message-record reader under libFuzzer (see
 # korvale_fuzz_target).

@@ -109,7 +109,7 @@ private:
 };
 
 struct P2pDialRequest {
-    EndpointAddress address;
+    model::EndpointAddress address;
     P2pReplySender reply;
 };
 
@@ -528,8 +528,8 @@ void send_start(P2pStartResult& start, std::variant<std::string, Error> value, b
     start.changed.notify_all();
 }
 
-void run_p2p_endpoint(const std::shared_ptr<P2pCore>& core, const SecretBytes& key, const std::optional<Url>& relay,
-                      const PeerTransportFactory& factory) {
+void run_p2p_endpoint(const std::shared_ptr<P2pCore>& core, const SecretBytes& key,
+                      const std::optional<http::Url>& relay, const PeerTransportFactory& factory) {
     P2pStartResult& start = *core->start;
     try {
         core->transport = factory(key, relay);
@@ -549,7 +549,7 @@ void run_p2p_endpoint(const std::shared_ptr<P2pCore>& core, const SecretBytes& k
     }
     std::variant<std::string, Error> address = std::string();
     try {
-        address = format_route_address(core->transport->own_address());
+        address = model::format_route_address(core->transport->own_address());
     } catch (const Error& e) {
         address = e;
     }
@@ -631,7 +631,7 @@ std::unique_ptr<P2pSession> next_p2p_session(P2pEndpoint& endpoint) {
 }
 
 std::unique_ptr<SessionStream> p2p_dial_from_thread(P2pEndpoint& endpoint, std::string_view route_address) {
-    EndpointAddress address = parse_route_address(route_address);
+    model::EndpointAddress address = model::parse_route_address(route_address);
     auto reply = std::make_shared<P2pDialReply>();
     P2pDialRequest request{std::move(address), P2pReplySender(reply)};
     switch (endpoint.core().dial_queue.try_push(request)) {
@@ -656,9 +656,9 @@ std::size_t p2p_waiting_dials(P2pEndpoint& endpoint) { return endpoint.core().di
 std::shared_ptr<P2pEndpoint> start_p2p_endpoint(std::string_view transport_secret,
                                                 const std::optional<std::string>& relay,
                                                 const PeerTransportFactory& factory, const P2pTimings& timings) {
-    std::optional<Url> relay_url;
+    std::optional<http::Url> relay_url;
     if (relay) relay_url = parse_relay_url(*relay);
-    SecretBytes key = endpoint_secret_key(transport_secret);
+    SecretBytes key = model::endpoint_secret_key(transport_secret);
 
     auto core = std::make_shared<P2pCore>();
     core->timings = timings;

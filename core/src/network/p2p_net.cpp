@@ -39,14 +39,14 @@ std::string bind_address() {
     return "0.0.0.0:0";
 }
 
-std::vector<DirectAddress> interface_addresses(std::uint16_t port) {
-    std::vector<DirectAddress> out;
+std::vector<model::DirectAddress> interface_addresses(std::uint16_t port) {
+    std::vector<model::DirectAddress> out;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return out;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
         if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
-        DirectAddress a;
+        model::DirectAddress a;
         std::memcpy(a.address.data(), &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, 4);
         a.port = port;
         out.push_back(a);
@@ -57,8 +57,8 @@ std::vector<DirectAddress> interface_addresses(std::uint16_t port) {
 
 class NetTransport final : public PeerTransport {
 public:
-    NetTransport(const SecretBytes& key, std::optional<Url> relay)
-        : key_(key), id_(endpoint_id(key)), relay_(std::move(relay)) {}
+    NetTransport(const SecretBytes& key, std::optional<http::Url> relay)
+        : key_(key), id_(model::endpoint_id(key)), relay_(std::move(relay)) {}
     ~NetTransport() override { close(); }
 
     void bind() override {
@@ -66,9 +66,9 @@ public:
         listener_ = listen_tcp(where);
         set_nonblocking(listener_);
         const std::uint16_t port = local_port(listener_);
-        const auto host = parse_socket_address(where);
+        const auto host = model::parse_socket_address(where);
         if (host && std::any_of(host->address.begin(), host->address.end(), [](std::uint8_t b) { return b != 0; })) {
-            DirectAddress a = *host;
+            model::DirectAddress a = *host;
             a.port = port;
             direct_.push_back(a);
         } else {
@@ -84,16 +84,16 @@ public:
         return changed_.wait_for(lock, limit, [&] { return joined_ || closed_->load(); }) && joined_;
     }
 
-    EndpointAddress own_address() override {
-        EndpointAddress a;
+    model::EndpointAddress own_address() override {
+        model::EndpointAddress a;
         a.id = id_;
-        if (relay_) a.addrs.push_back(RelayAddress{relay_->text()});
+        if (relay_) a.addrs.push_back(model::RelayAddress{relay_->text()});
         a.addrs.insert(a.addrs.end(), direct_.begin(), direct_.end());
-        normalize_addresses(a.addrs);
+        model::normalize_addresses(a.addrs);
         return a;
     }
 
-    std::unique_ptr<PeerStream> connect(const EndpointAddress& peer, Clock::time_point deadline) override;
+    std::unique_ptr<PeerStream> connect(const model::EndpointAddress& peer, Clock::time_point deadline) override;
 
     std::unique_ptr<PeerAttempt> accept() override { return attempts_.pop(); }
 
@@ -177,9 +177,9 @@ private:
 
     SecretBytes key_;
     EndpointId id_;
-    std::optional<Url> relay_;
+    std::optional<http::Url> relay_;
     Socket listener_;
-    std::vector<DirectAddress> direct_;
+    std::vector<model::DirectAddress> direct_;
     AttemptQueue attempts_;
     CancelFlag closed_ = std::make_shared<std::atomic<bool>>(false);
     std::mutex mutex_;
@@ -236,12 +236,12 @@ void run_path(const std::shared_ptr<DialRace>& race, std::function<std::unique_p
     if (loser) loser->close(0, "");
 }
 
-std::unique_ptr<PeerStream> NetTransport::connect(const EndpointAddress& peer, Clock::time_point deadline) {
-    std::vector<DirectAddress> direct;
-    std::optional<Url> relay;
+std::unique_ptr<PeerStream> NetTransport::connect(const model::EndpointAddress& peer, Clock::time_point deadline) {
+    std::vector<model::DirectAddress> direct;
+    std::optional<http::Url> relay;
     for (const auto& a : peer.addrs) {
-        if (const auto* d = std::get_if<DirectAddress>(&a)) direct.push_back(*d);
-        if (const auto* r = std::get_if<RelayAddress>(&a); r && !relay) relay = parse_url(r->url);
+        if (const auto* d = std::get_if<model::DirectAddress>(&a)) direct.push_back(*d);
+        if (const auto* r = std::get_if<model::RelayAddress>(&a); r && !relay) relay = http::parse_url(r->url);
     }
     if (direct.empty() && !relay) throw Error("the route address names no path");
     auto race = std::make_shared<DialRace>();
@@ -315,7 +315,7 @@ std::unique_ptr<PeerStream> NetTransport::connect(const EndpointAddress& peer, C
 }  // namespace
 
 PeerTransportFactory net_transport_factory() {
-    return [](const SecretBytes& key, const std::optional<Url>& relay) -> std::shared_ptr<PeerTransport> {
+    return [](const SecretBytes& key, const std::optional<http::Url>& relay) -> std::shared_ptr<PeerTransport> {
         return std::make_shared<NetTransport>(key, relay);
     };
 }

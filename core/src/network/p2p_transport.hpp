@@ -17,9 +17,9 @@
 #include "base/bytes.hpp"
 #include "base/error.hpp"
 #include "base/secret.hpp"
+#include "http/url.hpp"
 #include "network/route_address.hpp"
 #include "network/session_stream.hpp"
-#include "network/url.hpp"
 
 namespace korvale::network {
 
@@ -68,10 +68,10 @@ public:
     // True once the endpoint is reachable (bound, and joined to its relay
     // when it has one), false when `limit` passed first.
     virtual bool wait_online(std::chrono::milliseconds limit) = 0;
-    virtual EndpointAddress own_address() = 0;
+    virtual model::EndpointAddress own_address() = 0;
     // A connected stream to the peer, by `deadline`; throws with the
     // transport's text. The dialler writes first.
-    virtual std::unique_ptr<PeerStream> connect(const EndpointAddress& peer,
+    virtual std::unique_ptr<PeerStream> connect(const model::EndpointAddress& peer,
                                                 std::chrono::steady_clock::time_point deadline) = 0;
     // The next incoming attempt; none once the transport is closed.
     virtual std::unique_ptr<PeerAttempt> accept() = 0;
@@ -81,7 +81,7 @@ public:
 
 // What the endpoint runs on: a transport for its key and its relay (none:
 // direct-only).
-using PeerTransportFactory =
-    std::function<std::shared_ptr<PeerTransport>(const SecretBytes& endpoint_key, const std::optional<Url>& relay)>;
+using PeerTransportFactory = std::function<std::shared_ptr<PeerTransport>(const SecretBytes& endpoint_key,
+                                                                          const std::optional<http::Url>& relay)>;
 
 }  // namespace korvale::network

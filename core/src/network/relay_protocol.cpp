@@ -241,7 +241,7 @@ std::array<std::uint8_t, 32> relay_device_id(const EndpointId& id) {
     return out;
 }
 
-std::string relay_socket_address(const Url& relay) {
+std::string relay_socket_address(const http::Url& relay) {
     const std::uint16_t port = relay.port ? *relay.port : (relay.scheme == "https" ? 443 : 80);
     return relay.host + ":" + std::to_string(port);
 }
@@ -291,7 +291,8 @@ struct RelayConnection::Impl {
     }
 };
 
-RelayConnection::RelayConnection(const Url& relay, const SecretBytes& endpoint_key, std::chrono::milliseconds io_limit)
+RelayConnection::RelayConnection(const http::Url& relay, const SecretBytes& endpoint_key,
+                                 std::chrono::milliseconds io_limit)
     : impl_(std::make_unique<Impl>()) {
     impl_->socket = connect_tcp(relay_socket_address(relay));
     set_io_limit(impl_->socket.fd(), io_limit);
@@ -366,7 +367,7 @@ void RelayConnection::ping() { impl_->send(kPing, {}); }
 
 void RelayConnection::shutdown() noexcept { ::shutdown(impl_->socket.fd(), SHUT_RDWR); }
 
-Socket join_relay_session(const Url& relay, const RelayInvitation& invitation,
+Socket join_relay_session(const http::Url& relay, const RelayInvitation& invitation,
                           std::chrono::steady_clock::time_point deadline) {
     const std::string host = invitation.address.empty() ? relay.host : invitation.address;
     Socket socket = connect_tcp(host + ":" + std::to_string(invitation.port));

@@ -18,9 +18,9 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "http/url.hpp"
 #include "network/p2p_framing.hpp"
 #include "network/tcp.hpp"
-#include "network/url.hpp"
 
 namespace korvale::network {
 
@@ -30,7 +30,7 @@ Bytes relay_certificate_der(const EndpointId& id);
 std::array<std::uint8_t, 32> relay_device_id(const EndpointId& id);
 
 // "host:port" of a relay URL: its port, else 443 for https and 80 for http.
-std::string relay_socket_address(const Url& relay);
+std::string relay_socket_address(const http::Url& relay);
 
 struct RelayInvitation {
     Bytes from;
@@ -44,7 +44,7 @@ class RelayConnection {
 public:
     // Connects and completes the handshake with the endpoint's own key;
     // every socket call is bounded by `io_limit`.
-    RelayConnection(const Url& relay, const SecretBytes& endpoint_key, std::chrono::milliseconds io_limit);
+    RelayConnection(const http::Url& relay, const SecretBytes& endpoint_key, std::chrono::milliseconds io_limit);
     ~RelayConnection();
     RelayConnection(const RelayConnection&) = delete;
     RelayConnection& operator=(const RelayConnection&) = delete;
@@ -69,7 +69,7 @@ private:
 
 // Joins the session of an invitation (plain TCP to its address, or the
 // relay's); the socket is then a pipe to the other side.
-Socket join_relay_session(const Url& relay, const RelayInvitation& invitation,
+Socket join_relay_session(const http::Url& relay, const RelayInvitation& invitation,
                           std::chrono::steady_clock::time_point deadline);
 
 }  // namespace korvale::network

@@ -114,14 +114,13 @@ void join_by_code(store::Store& store, const JoinerJob& job, const std::function
 }
 
 void pairing_joiner_thread(JoinerJob job) {
-    session::Session& session = *job.session;
+    PairingSite& session = *job.session;
     std::optional<std::string> failure;
     try {
         store::Store store = job.open_store();
         join_by_code(store, job, [&] {
             try {
-                session.connection_state().with(
-                    [](session::ConnectionState& s) { s.asking = session::PairingAsking::authenticated; });
+                session.with_pairing_state([](PairingState& s) { s.asking = PairingAsking::authenticated; });
             } catch (const Error&) {
                 // a poisoned state skips the update
             }
@@ -134,7 +133,7 @@ void pairing_joiner_thread(JoinerJob job) {
     }
     job.code.clear();
     try {
-        session.connection_state().with([&](session::ConnectionState& s) {
+        session.with_pairing_state([&](PairingState& s) {
             s.asking.reset();
             s.pairing_failure = failure;
         });

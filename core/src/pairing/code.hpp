@@ -10,7 +10,7 @@
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
 #include "network/noise_session.hpp"
-#include "session/session.hpp"
+#include "pairing/state.hpp"
 #include "store/store.hpp"
 #include "sync/round.hpp"
 
@@ -45,8 +45,8 @@ struct JoinerJob {
     std::string address;  // the host, as dialled
     SecretBytes code;
     std::optional<std::string> own_address;
-    std::shared_ptr<session::Session> session;  // its connection state shows the progress
-    sync::ConnectFn connect;                    // dials the host
+    std::shared_ptr<PairingSite> session;  // its pairing state shows the progress
+    sync::ConnectFn connect;               // dials the host
 };
 
 // The joining side up to a stored membership; the failure is what it

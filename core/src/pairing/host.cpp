@@ -55,7 +55,7 @@ void answer_pair_code_request(store::Store& store, network::NoiseSession& sessio
     std::optional<SecretBytes> code = hooks.take_code_attempt();
     if (!code) throw Error(tr(messages::kPairingClosed));
     host_code_steps(session, request.exchange, *code);
-    const session::PendingPairing pending{"", request.device};
+    const PendingPairing pending{"", request.device};
     set_session_deadline(session, kDecisionSeconds);
     if (!hooks.await_pairing_answer(pending, *code)) throw Error(std::string(kRefused));
     code->clear();
@@ -76,7 +76,7 @@ void answer_pair_request(store::Store&, network::NoiseSession& session, const sy
     if (request.protocol != sync::kMeshProtocol) throw Error(std::string(kInvalidRequest));
     check_binding(request.device, session);
     store::check_device(request.device);
-    const session::PendingPairing pending{crypto::pairing_comparison_code(session.binding), request.device};
+    const PendingPairing pending{crypto::pairing_comparison_code(session.binding), request.device};
     if (!hooks.approve_pair_request(pending)) throw Error(std::string(kRefusedOnOtherDevice));
     throw Error(std::string(kRefusedOnOtherDevice));  // no hooks admit devices this way
 }

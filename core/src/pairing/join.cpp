@@ -28,7 +28,7 @@ void check_pairing_response(store::Store& store, const Ticket& ticket, std::stri
     }
     const store::DeviceSecrets own = store::check_secure_storage(store);
 
-    const std::string_view transport = network::is_route_address(ticket.address) ? "p2p" : "direct-tcp";
+    const std::string_view transport = model::is_route_address(ticket.address) ? "p2p" : "direct-tcp";
     std::unique_ptr<network::SessionStream> stream;
     try {
         stream = connect();

@@ -1,1 +1,1 @@
-korvale_module(pairing LAYER subsystems DEPS base json crypto store logbooks network sync session LIBS PkgConfig::sodium)
+korvale_module(pairing LAYER subsystems DEPS base json crypto store logbooks network sync LIBS PkgConfig::sodium)

@@ -42,7 +42,7 @@ void wipe_code(std::optional<std::string>& code) noexcept {
     code.reset();
 }
 
-bool window_open(const session::ConnectionState& state, std::int64_t now_ns) {
+bool window_open(const PairingState& state, std::int64_t now_ns) {
     return state.pairing_deadline_ns && now_ns < *state.pairing_deadline_ns;
 }
 
@@ -51,7 +51,7 @@ std::optional<SecretBytes> LogbookPairingHooks::take_code_attempt() {
     bool taken = false;
     std::optional<SecretBytes> code;
     try {
-        session_.connection_state().with([&](session::ConnectionState& s) {
+        session_.with_pairing_state([&](PairingState& s) {
             if (!window_open(s, clock.now_ns()) || s.failed_pairing_attempts >= kPairingAttempts || s.pending_pairing)
                 return;
             ++s.failed_pairing_attempts;
@@ -65,18 +65,19 @@ std::optional<SecretBytes> LogbookPairingHooks::take_code_attempt() {
     return code;
 }
 
-bool LogbookPairingHooks::await_pairing_answer(const session::PendingPairing& pending, const SecretBytes& code) {
+bool LogbookPairingHooks::await_pairing_answer(const PendingPairing& pending, const SecretBytes& code) {
     const MonotonicClock& clock = session_.monotonic_clock();
-    auto reply = std::make_shared<session::PairingReply>();
+    auto reply = std::make_shared<PairingReply>();
     std::int64_t until = 0;
     try {
-        const bool waiting = session_.connection_state().with([&](session::ConnectionState& s) {
-            if (!window_open(s, clock.now_ns()) || s.pending_pairing || !same_code(s.pairing_code, code)) return false;
+        bool waiting = false;
+        session_.with_pairing_state([&](PairingState& s) {
+            if (!window_open(s, clock.now_ns()) || s.pending_pairing || !same_code(s.pairing_code, code)) return;
             until = clock.now_ns() + kAnswerSeconds * kNanos;
             s.pairing_reply = reply;
             s.pending_pairing = pending;
             s.pairing_deadline_ns = until;
-            return true;
+            waiting = true;
         });
         if (!waiting) return false;
     } catch (const Error&) {
@@ -91,7 +92,7 @@ bool LogbookPairingHooks::await_pairing_answer(const session::PendingPairing& pe
 
     bool admitted = false;
     try {
-        session_.connection_state().with([&](session::ConnectionState& s) {
+        session_.with_pairing_state([&](PairingState& s) {
             admitted = in_time && *answer && same_code(s.pairing_code, code);
             // The window closes after every confirmation, yes or no.
             s.pending_pairing.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // The pairing window of a logbook as its answering sessions reach it: the
 // eight-digit code, five attempts a window, and the one device that waits
-// for the operator's answer. The state lives in the session's connection
-// state; the lock is held only for short checks, never while waiting.
+// for the operator's answer. The state lives in the session (a PairingSite);
+// its lock is held only for short checks, never while waiting.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +10,7 @@
 
 #include "base/monotonic.hpp"
 #include "base/secret.hpp"
-#include "session/connection_state.hpp"
-#include "session/session.hpp"
+#include "pairing/state.hpp"
 
 namespace korvale::pairing {
 
@@ -23,32 +22,32 @@ class PairingHooks {
 public:
     virtual ~PairingHooks() = default;
     // Whether the operator admits a device that asks without a code.
-    virtual bool approve_pair_request(const session::PendingPairing& pending) = 0;
+    virtual bool approve_pair_request(const PendingPairing& pending) = 0;
     // The code to try, once an attempt of the open window is taken.
     virtual std::optional<SecretBytes> take_code_attempt() = 0;
     // Whether the operator admitted the device that proved `code`.
-    virtual bool await_pairing_answer(const session::PendingPairing& pending, const SecretBytes& code) = 0;
+    virtual bool await_pairing_answer(const PendingPairing& pending, const SecretBytes& code) = 0;
 };
 
 // For connections another logbook handed over: no window to try codes on.
 class NoPairingHooks final : public PairingHooks {
 public:
-    bool approve_pair_request(const session::PendingPairing&) override { return false; }
+    bool approve_pair_request(const PendingPairing&) override { return false; }
     std::optional<SecretBytes> take_code_attempt() override { return std::nullopt; }
-    bool await_pairing_answer(const session::PendingPairing&, const SecretBytes&) override { return false; }
+    bool await_pairing_answer(const PendingPairing&, const SecretBytes&) override { return false; }
 };
 
-// The logbook's own window, on its connection state and its clock. A
+// The logbook's own window, on its session's pairing state and clock. A
 // poisoned state gives no code and no admission.
 class LogbookPairingHooks final : public PairingHooks {
 public:
-    explicit LogbookPairingHooks(session::Session& session) : session_(session) {}
-    bool approve_pair_request(const session::PendingPairing&) override { return false; }
+    explicit LogbookPairingHooks(PairingSite& session) : session_(session) {}
+    bool approve_pair_request(const PendingPairing&) override { return false; }
     std::optional<SecretBytes> take_code_attempt() override;
-    bool await_pairing_answer(const session::PendingPairing& pending, const SecretBytes& code) override;
+    bool await_pairing_answer(const PendingPairing& pending, const SecretBytes& code) override;
 
 private:
-    session::Session& session_;
+    PairingSite& session_;
 };
 
 // The code a 32-bit draw gives: none for the draws that would bias the
@@ -61,6 +60,6 @@ std::string draw_pairing_code();
 void wipe_code(std::optional<std::string>& code) noexcept;
 
 // The window is open while its deadline lies ahead.
-bool window_open(const session::ConnectionState& state, std::int64_t now_ns);
+bool window_open(const PairingState& state, std::int64_t now_ns);
 
 }  // namespace korvale::pairing

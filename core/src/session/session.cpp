@@ -106,7 +106,7 @@ void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
 }
 
 namespace {
-struct NoFetcher final : lookup::WebFetcher {
+struct NoFetcher final : http::WebFetcher {
     [[noreturn]] static std::string refuse() { throw Error("no web access in this logbook session"); }
     std::string fetch_text(const std::string&) const override { refuse(); }
     std::string fetch_text_within(const std::string&, std::chrono::milliseconds) const override { refuse(); }
@@ -114,14 +114,14 @@ struct NoFetcher final : lookup::WebFetcher {
 };
 }  // namespace
 
-std::shared_ptr<const lookup::WebFetcher> Session::web_fetcher() const {
+std::shared_ptr<const http::WebFetcher> Session::web_fetcher() const {
     std::lock_guard lock(web_fetcher_mutex_);
     if (web_fetcher_) return web_fetcher_;
     static const auto none = std::make_shared<NoFetcher>();
     return none;
 }
 
-void Session::set_web_fetcher(std::shared_ptr<const lookup::WebFetcher> fetcher) {
+void Session::set_web_fetcher(std::shared_ptr<const http::WebFetcher> fetcher) {
     std::lock_guard lock(web_fetcher_mutex_);
     web_fetcher_ = std::move(fetcher);
 }

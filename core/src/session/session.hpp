@@ -6,6 +6,7 @@
 // registry, the requests on the logbook and its threads.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,10 +27,11 @@
 #include "hamlib_io/rig_sends.hpp"
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
+#include "http/web_fetcher.hpp"
 #include "logbooks/registry.hpp"
 #include "lookup/directory.hpp"
-#include "lookup/web_fetcher.hpp"
 #include "network/p2p_endpoint.hpp"
+#include "pairing/state.hpp"
 #include "platform/secure_storage.hpp"
 #include "qrz/report.hpp"
 #include "session/connection_state.hpp"
@@ -120,7 +122,9 @@ public:
 };
 std::shared_ptr<LogbookFiles> real_logbook_files();
 
-class Session : public logbooks::LogbookSession, public std::enable_shared_from_this<Session> {
+class Session : public logbooks::LogbookSession,
+                public pairing::PairingSite,
+                public std::enable_shared_from_this<Session> {
 public:
     Session(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
             std::shared_ptr<LogbookFiles> files = real_logbook_files());
@@ -133,14 +137,14 @@ public:
     std::filesystem::path data_folder() const;
     const std::shared_ptr<platform::IdentityStore>& store_context() const noexcept { return store_context_; }
     LogbookFiles& files() const noexcept { return *files_; }
-    bool closed() const noexcept { return closed_->load(); }
+    bool closed() const noexcept override { return closed_->load(); }
     // The session as its owners share it, for the threads that outlive a
     // request; an error for one that no shared pointer holds.
     std::shared_ptr<Session> shared();
 
     // Tells the front end the logbook changed; silent once closed or without
     // a callback.
-    void notify_changed();
+    void notify_changed() override;
     // A reporter for one long job; it reports nothing once the session closes.
     ProgressThrottle progress_reporter();
     // The registry's view of the other open logbooks, if installed.
@@ -159,12 +163,15 @@ public:
     // The network and pairing state with the callbacks; "connection state
     // is unavailable" once poisoned.
     Guarded<ConnectionState>& connection_state() noexcept { return connection_; }
+    void with_pairing_state(const std::function<void(pairing::PairingState&)>& f) override {
+        connection_.with([&](ConnectionState& state) { f(state); });
+    }
     StationStatus& station_status() noexcept { return station_status_; }
     CatalogCache& catalog_cache() noexcept { return catalog_cache_; }
     AwardCache& award_cache() noexcept { return award_cache_; }
     // The clock of the pairing window and of the countdowns the snapshot
     // shows; tests set a fake one before the session is used.
-    const MonotonicClock& monotonic_clock() const noexcept { return *monotonic_clock_.load(); }
+    const MonotonicClock& monotonic_clock() const noexcept override { return *monotonic_clock_.load(); }
     void set_monotonic_clock(const MonotonicClock& clock) noexcept { monotonic_clock_.store(&clock); }
     // The pairing branches of the sessions this logbook answers:
     // `own_window` for callers of its own listener, whose codes its pairing
@@ -200,8 +207,8 @@ public:
     Guarded<LookupClients>& lookup_clients() noexcept { return lookup_clients_; }
     // The one fetcher every callbook client of this logbook shares; one that
     // refuses every request until the session services set the real one.
-    std::shared_ptr<const lookup::WebFetcher> web_fetcher() const;
-    void set_web_fetcher(std::shared_ptr<const lookup::WebFetcher> fetcher);
+    std::shared_ptr<const http::WebFetcher> web_fetcher() const;
+    void set_web_fetcher(std::shared_ptr<const http::WebFetcher> fetcher);
 
     // What the last successful QRZ check left for an import; empty until
     // one ran in this session. "qrz state unavailable" once poisoned.
@@ -252,7 +259,7 @@ private:
     Guarded<LookupClients> lookup_clients_{Message{"blokada wyszukiwania znaków", "callsign lookup lock"}};
     Guarded<std::optional<qrz::QrzCheckState>> qrz_check_slot_{std::string("qrz state unavailable")};
     mutable std::mutex web_fetcher_mutex_;
-    std::shared_ptr<const lookup::WebFetcher> web_fetcher_;
+    std::shared_ptr<const http::WebFetcher> web_fetcher_;
     // Set once, the first value found stays.
     std::mutex collection_mutex_;
     std::optional<Uuid> collection_;

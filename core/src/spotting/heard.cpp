@@ -2,7 +2,7 @@
 
 #include "base/error.hpp"
 #include "http/services.hpp"
-#include "lookup/web_fetch.hpp"
+#include "http/web_fetch.hpp"
 #include "spotting/spot_readers.hpp"
 
 namespace korvale::spotting {
@@ -18,7 +18,7 @@ SpotList heard_spots(const http::Client& client, const std::vector<SpotProgram>&
     std::vector<std::vector<SpotRow>> read;
     for (SpotProgram program : sources) {
         try {
-            const Bytes body = lookup::http_get(client, spot_list_url(program));
+            const Bytes body = http::http_get(client, spot_list_url(program));
             read.push_back(program == SpotProgram::pota ? read_pota_spot_list(body, list.at)
                                                         : read_wwff_spot_list(body, list.at));
         } catch (...) {

@@ -1,1 +1,1 @@
-korvale_module(spotting LAYER subsystems DEPS base json model http lookup)
+korvale_module(spotting LAYER subsystems DEPS base json model http)

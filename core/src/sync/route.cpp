@@ -11,7 +11,7 @@ std::string_view transport_name(TransportKind kind) noexcept {
 }
 
 Error sync_route_error(TransportKind kind, std::string_view address, const Error& cause) {
-    if (network::is_route_address(address)) return Error(fmt::format("{} route failed", transport_name(kind)), cause);
+    if (model::is_route_address(address)) return Error(fmt::format("{} route failed", transport_name(kind)), cause);
     return pairing_route_error(kind, address, cause);
 }
 

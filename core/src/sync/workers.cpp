@@ -23,7 +23,7 @@ std::optional<std::string> sync_one(SyncWork& work, store::Store& store, const S
     std::string failures;
     for (const std::string& address : peer.addresses) {
         try {
-            const bool p2p = network::is_route_address(address);
+            const bool p2p = model::is_route_address(address);
             if (p2p && work.p2p_endpoint) work.p2p_endpoint();
             const TransportKind transport = p2p ? TransportKind::p2p : TransportKind::direct_tcp;
             sync_until_agreed([&] { return work.round(store, peer.device, address, transport); });

@@ -97,7 +97,7 @@ protected:
     }
     TestAuthority ca_;
     FakeHttps server_{ca_};
-    std::shared_ptr<const lookup::WebFetcher> fetcher_ = lookup::web_fetcher(http::curl_client_trusting(ca_.ca_file()));
+    std::shared_ptr<const http::WebFetcher> fetcher_ = http::web_fetcher(http::curl_client_trusting(ca_.ca_file()));
 };
 
 TEST_F(PublishedSite, IndexIsReadLenientlyAndFiltered) {

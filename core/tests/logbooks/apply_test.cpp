@@ -18,7 +18,7 @@
 #include "logbooks/support/empty_store.hpp"
 #include "logbooks/write.hpp"
 #include "model/fixtures.hpp"
-#include "network/route_address.hpp"
+#include "model/route_address.hpp"
 #include "projection/views.hpp"
 #include "store/authorize.hpp"
 #include "store/export.hpp"
@@ -59,10 +59,10 @@ model::Operating station() {
 }
 
 std::string relay_route_address() {
-    network::EndpointAddress a;
-    a.id = network::endpoint_id(network::endpoint_secret_key(std::string(64, '3')));
-    a.addrs = {network::RelayAddress{"https://relay.example/"}};
-    return network::format_route_address(a);
+    model::EndpointAddress a;
+    a.id = model::endpoint_id(model::endpoint_secret_key(std::string(64, '3')));
+    a.addrs = {model::RelayAddress{"https://relay.example/"}};
+    return model::format_route_address(a);
 }
 
 using logbooks::testing::empty_store;

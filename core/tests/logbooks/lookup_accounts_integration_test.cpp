@@ -47,7 +47,7 @@ TEST(ConcurrentWriters, LookupAccountChangesDoNotLoseEachOther) {
     store::testing::MemoryIdentities storage;
     init_store(dir.path(), "shack", true, storage.store);
     std::atomic<int> failures{0};
-    auto writer = [&](lookup::Provider provider) {
+    auto writer = [&](model::Provider provider) {
         try {
             store::Store store = open_store(dir.path(), storage.store);
             for (int i = 0; i < 15; ++i)
@@ -57,8 +57,8 @@ TEST(ConcurrentWriters, LookupAccountChangesDoNotLoseEachOther) {
             ++failures;
         }
     };
-    std::thread a(writer, lookup::Provider::qrz);
-    std::thread b(writer, lookup::Provider::ham_qth);
+    std::thread a(writer, model::Provider::qrz);
+    std::thread b(writer, model::Provider::ham_qth);
     a.join();
     b.join();
     EXPECT_EQ(failures.load(), 0);

@@ -6,7 +6,7 @@
 #include "crypto/identity.hpp"
 #include "crypto/keys.hpp"
 #include "logbooks/store.hpp"
-#include "network/route_address.hpp"
+#include "model/route_address.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/replicated.hpp"
@@ -18,17 +18,17 @@
 namespace korvale::logbooks {
 namespace {
 
-using network::DirectAddress;
-using network::EndpointAddress;
-using network::RelayAddress;
+using model::DirectAddress;
+using model::EndpointAddress;
+using model::RelayAddress;
 using store::Table;
 using store::testing::error_of;
 
-std::string endpoint(std::vector<network::TransportAddress> addrs) {
+std::string endpoint(std::vector<model::TransportAddress> addrs) {
     EndpointAddress a;
-    a.id = network::endpoint_id(network::endpoint_secret_key(std::string(64, '3')));
+    a.id = model::endpoint_id(model::endpoint_secret_key(std::string(64, '3')));
     a.addrs = std::move(addrs);
-    return network::format_route_address(a);
+    return model::format_route_address(a);
 }
 DirectAddress lan() {
     DirectAddress d;

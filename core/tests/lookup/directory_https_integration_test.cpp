@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "base/messages.hpp"
+#include "http/web_fetcher.hpp"
 #include "lookup/directory.hpp"
 #include "lookup/run.hpp"
 #include "lookup/support/fake_directory.hpp"
-#include "lookup/web_fetcher.hpp"
 #include "support/error_of.hpp"
 #include "support/fake_https.hpp"
 
@@ -48,20 +48,20 @@ protected:
                          return Route{.body = directory.answer(path + "?" + r.query), .content_type = "text/xml"};
                      }});
     }
-    std::optional<Profile> lookup(LookupContext& context, Deadline deadline = std::nullopt) {
+    std::optional<model::Profile> lookup(LookupContext& context, Deadline deadline = std::nullopt) {
         return lookup_with_session(context, "sp/dl1abc", kAt, deadline);
     }
 
     TestAuthority ca_;
     FakeHttps qrz_server_{ca_};
     FakeHttps hamqth_server_{ca_};
-    FakeDirectory qrz_{Provider::qrz};
-    FakeDirectory hamqth_{Provider::ham_qth};
-    std::shared_ptr<const WebFetcher> fetcher_ = web_fetcher(http::curl_client_trusting(ca_.ca_file()));
+    FakeDirectory qrz_{model::Provider::qrz};
+    FakeDirectory hamqth_{model::Provider::ham_qth};
+    std::shared_ptr<const http::WebFetcher> fetcher_ = web_fetcher(http::curl_client_trusting(ca_.ca_file()));
     std::shared_ptr<LookupContext> qrz_context_ =
-        std::make_shared<LookupContext>(Provider::qrz, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
-    std::shared_ptr<LookupContext> hamqth_context_ =
-        std::make_shared<LookupContext>(Provider::ham_qth, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
+        std::make_shared<LookupContext>(model::Provider::qrz, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
+    std::shared_ptr<LookupContext> hamqth_context_ = std::make_shared<LookupContext>(
+        model::Provider::ham_qth, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
 };
 
 TEST_F(DirectoriesOverHttps, SignInQueryAndReloginAsTheServicesSeeThem) {

@@ -52,27 +52,27 @@ TEST(LookupXml, FindsElementsByTextSearch) {
 }
 
 TEST(DirectoryAddresses, EncodeEveryValueButTheUserAgent) {
-    EXPECT_EQ(directory_login_url(Provider::qrz, "sp5abc", "p;a&s=s"),
+    EXPECT_EQ(directory_login_url(model::Provider::qrz, "sp5abc", "p;a&s=s"),
               "https://xmldata.qrz.com/xml/current/?username=sp5abc;password=p%3Ba%26s%3Ds;agent=korvale/0.48.1");
-    EXPECT_EQ(directory_login_url(Provider::ham_qth, "sp5 abc", "p;a&s=s"),
+    EXPECT_EQ(directory_login_url(model::Provider::ham_qth, "sp5 abc", "p;a&s=s"),
               "https://www.hamqth.com/xml.php?u=sp5%20abc&p=p%3Ba%26s%3Ds");
-    EXPECT_EQ(directory_query_url(Provider::qrz, "k/1", "SP/DL1ABC"),
+    EXPECT_EQ(directory_query_url(model::Provider::qrz, "k/1", "SP/DL1ABC"),
               "https://xmldata.qrz.com/xml/current/?s=k%2F1&callsign=SP%2FDL1ABC");
-    EXPECT_EQ(directory_query_url(Provider::ham_qth, "k1", "SP/DL1ABC"),
+    EXPECT_EQ(directory_query_url(model::Provider::ham_qth, "k1", "SP/DL1ABC"),
               "https://www.hamqth.com/xml.php?id=k1&callsign=SP%2FDL1ABC&prg=korvale/0.48.1");
 }
 
-class DirectorySession : public ::testing::TestWithParam<Provider> {
+class DirectorySession : public ::testing::TestWithParam<model::Provider> {
 protected:
     void SetUp() override {
         set_message_language(1);
         fetcher_->route(GetParam(), &directory_);
-        directory_.records["SP5XYZ"] = GetParam() == Provider::qrz
+        directory_.records["SP5XYZ"] = GetParam() == model::Provider::qrz
                                            ? "<call>SP5XYZ</call><fname>Jan</fname><name>Kowalski</name>"
                                            : "<callsign>sp5xyz</callsign><nick>Jan</nick>";
     }
     void TearDown() override { set_message_language(0); }
-    std::optional<Profile> lookup(std::string_view call, Deadline deadline = std::nullopt) {
+    std::optional<model::Profile> lookup(std::string_view call, Deadline deadline = std::nullopt) {
         return lookup_with_session(context_, call, kAt, deadline);
     }
     std::string label() const { return std::string(directory_label(GetParam())); }
@@ -91,7 +91,7 @@ TEST_P(DirectorySession, SignsInOnceAndKeepsTheKey) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->text(), directory_.last_key());
     // The password reaches the directory intact through the encoding.
-    EXPECT_EQ(testing::query_of(fetcher_->seen().front().url).at(GetParam() == Provider::qrz ? "password" : "p"),
+    EXPECT_EQ(testing::query_of(fetcher_->seen().front().url).at(GetParam() == model::Provider::qrz ? "password" : "p"),
               "pa;ss&w=rd");
 }
 
@@ -129,8 +129,8 @@ TEST_P(DirectorySession, UnknownCallsAndRefusals) {
 
 TEST_P(DirectorySession, AWrongPasswordFailsTheSignInAndStoresNoKey) {
     context_.password = SecretBytes::from_text("wrong");
-    const std::string expected = GetParam() == Provider::qrz ? "qrz.com: Username/password incorrect"
-                                                             : "hamqth.com: Wrong user name or password";
+    const std::string expected = GetParam() == model::Provider::qrz ? "qrz.com: Username/password incorrect"
+                                                                    : "hamqth.com: Wrong user name or password";
     EXPECT_EQ(error_of([&] { lookup("SP5XYZ"); }), expected);
     EXPECT_EQ(error_of([&] { verify_lookup_account(context_); }), expected);
     EXPECT_FALSE(context_.session.with([](auto& k) { return k.has_value(); }));
@@ -161,12 +161,13 @@ TEST_P(DirectorySession, APoisonedKeyLockCostsASignInButCannotTakeTheNewKey) {
     EXPECT_EQ(directory_.sign_ins(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDirectories, DirectorySession, ::testing::Values(Provider::qrz, Provider::ham_qth),
-                         [](const auto& info) { return info.param == Provider::qrz ? "Qrz" : "HamQth"; });
+INSTANTIATE_TEST_SUITE_P(BothDirectories, DirectorySession,
+                         ::testing::Values(model::Provider::qrz, model::Provider::ham_qth),
+                         [](const auto& info) { return info.param == model::Provider::qrz ? "Qrz" : "HamQth"; });
 
 // Answers of one query, read into profiles.
-Profile read(Provider provider, const std::string& answer) {
-    struct Fixed final : WebFetcher {
+model::Profile read(model::Provider provider, const std::string& answer) {
+    struct Fixed final : http::WebFetcher {
         std::string body;
         std::string fetch_text(const std::string&) const override { return body; }
         std::string fetch_text_within(const std::string&, std::chrono::milliseconds) const override { return body; }
@@ -176,45 +177,48 @@ Profile read(Provider provider, const std::string& answer) {
     fetcher->body = answer;
     LookupContext context(provider, "u", SecretBytes::from_text("p"), fetcher);
     auto outcome = query_directory(context, "k", "SP5ASK", kAt, std::nullopt);
-    if (auto* p = std::get_if<Profile>(&outcome)) return *p;
+    if (auto* p = std::get_if<model::Profile>(&outcome)) return *p;
     throw Error("no profile");
 }
 
 TEST(DirectoryRecords, QrzFieldsAndTheDisplayName) {
-    const Profile p = read(Provider::qrz,
-                           "<QRZDatabase><Callsign><call>sp5xyz</call><fname>Jan</fname><name>Kowalski</name>"
-                           "<addr2>Warszawa</addr2><grid>jo91AB</grid><country>Poland</country><dxcc>269</dxcc>"
-                           "<email>jan@example.org</email><cqzone>15</cqzone><ituzone>28</ituzone><state>MZ</state>"
-                           "<county>Wola</county><iota>EU-001</iota></Callsign><Session><Message>A subscription is "
-                           "required to access the complete record.</Message></Session></QRZDatabase>");
-    Profile expected{"sp5xyz", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "Poland", "269",     "jan@example.org",
-                     "15",     "28",  "MZ",           "Wola",     "EU-001", true,     "qrz.com", kAt};
+    const model::Profile p =
+        read(model::Provider::qrz,
+             "<QRZDatabase><Callsign><call>sp5xyz</call><fname>Jan</fname><name>Kowalski</name>"
+             "<addr2>Warszawa</addr2><grid>jo91AB</grid><country>Poland</country><dxcc>269</dxcc>"
+             "<email>jan@example.org</email><cqzone>15</cqzone><ituzone>28</ituzone><state>MZ</state>"
+             "<county>Wola</county><iota>EU-001</iota></Callsign><Session><Message>A subscription is "
+             "required to access the complete record.</Message></Session></QRZDatabase>");
+    model::Profile expected{"sp5xyz",          "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "Poland", "269",
+                            "jan@example.org", "15",  "28",           "MZ",       "Wola",   "EU-001", true,
+                            "qrz.com",         kAt};
     EXPECT_EQ(p, expected);
 
-    EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>Jan</fname></Callsign>").display_name, "");
-    EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>Jan</fname></Callsign>").call, "SP5ASK");
-    EXPECT_EQ(read(Provider::qrz, "<Callsign><name>Kowalski</name></Callsign>").display_name, "Kowalski");
-    EXPECT_EQ(read(Provider::qrz, "<Callsign><fname>J</fname><name_fmt>J K</name_fmt></Callsign>").display_name, "J K");
-    EXPECT_FALSE(read(Provider::qrz, "<Callsign><call>X</call></Callsign>").incomplete);
+    EXPECT_EQ(read(model::Provider::qrz, "<Callsign><fname>Jan</fname></Callsign>").display_name, "");
+    EXPECT_EQ(read(model::Provider::qrz, "<Callsign><fname>Jan</fname></Callsign>").call, "SP5ASK");
+    EXPECT_EQ(read(model::Provider::qrz, "<Callsign><name>Kowalski</name></Callsign>").display_name, "Kowalski");
+    EXPECT_EQ(read(model::Provider::qrz, "<Callsign><fname>J</fname><name_fmt>J K</name_fmt></Callsign>").display_name,
+              "J K");
+    EXPECT_FALSE(read(model::Provider::qrz, "<Callsign><call>X</call></Callsign>").incomplete);
 }
 
 TEST(DirectoryRecords, HamQthFields) {
-    const Profile p = read(Provider::ham_qth,
-                           "<HamQTH><search><callsign>sp5xyz</callsign><nick>Janek</nick><qth>Kraków</qth>"
-                           "<grid>KO00aa</grid><country>Poland</country><adif>269</adif><cq>15</cq><itu>28</itu>"
-                           "<us_state>NY</us_state><us_county>Kings</us_county><iota>EU-002</iota>"
-                           "<email>j@example.org</email></search></HamQTH>");
-    Profile expected{"SP5XYZ", "Janek", "",   "Kraków", "KO00aa", "Poland", "269",        "j@example.org",
-                     "15",     "28",    "NY", "Kings",  "EU-002", false,    "hamqth.com", kAt};
+    const model::Profile p = read(model::Provider::ham_qth,
+                                  "<HamQTH><search><callsign>sp5xyz</callsign><nick>Janek</nick><qth>Kraków</qth>"
+                                  "<grid>KO00aa</grid><country>Poland</country><adif>269</adif><cq>15</cq><itu>28</itu>"
+                                  "<us_state>NY</us_state><us_county>Kings</us_county><iota>EU-002</iota>"
+                                  "<email>j@example.org</email></search></HamQTH>");
+    model::Profile expected{"SP5XYZ", "Janek", "",   "Kraków", "KO00aa", "Poland", "269",        "j@example.org",
+                            "15",     "28",    "NY", "Kings",  "EU-002", false,    "hamqth.com", kAt};
     EXPECT_EQ(p, expected);
 }
 
 TEST(DirectoryRecords, AnswersWithoutARecord) {
-    const std::pair<Provider, std::string> cases[] = {
-        {Provider::qrz, "<QRZDatabase><Session><Key>k</Key></Session></QRZDatabase>"},
-        {Provider::qrz, "<html><body>502 Bad Gateway</body></html>"},
-        {Provider::ham_qth, "<HamQTH><search><callsign>SP5X"},
-        {Provider::qrz, "<QRZDatabase><Session><Error>Not found: SP5ASK</Error></Session></QRZDatabase>"},
+    const std::pair<model::Provider, std::string> cases[] = {
+        {model::Provider::qrz, "<QRZDatabase><Session><Key>k</Key></Session></QRZDatabase>"},
+        {model::Provider::qrz, "<html><body>502 Bad Gateway</body></html>"},
+        {model::Provider::ham_qth, "<HamQTH><search><callsign>SP5X"},
+        {model::Provider::qrz, "<QRZDatabase><Session><Error>Not found: SP5ASK</Error></Session></QRZDatabase>"},
     };
     for (const auto& [provider, answer] : cases) EXPECT_EQ(error_of([&] { read(provider, answer); }), "no profile");
 }

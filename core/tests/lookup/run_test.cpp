@@ -23,35 +23,35 @@ class LookupRun : public ::testing::Test {
 protected:
     void SetUp() override {
         set_message_language(1);
-        fetcher_->route(Provider::qrz, &qrz_);
-        fetcher_->route(Provider::ham_qth, &hamqth_);
+        fetcher_->route(model::Provider::qrz, &qrz_);
+        fetcher_->route(model::Provider::ham_qth, &hamqth_);
         qrz_.records["SP5XYZ"] =
             "<call>SP5XYZ</call><fname>Jan</fname><name>Kowalski</name><addr2>Warszawa</addr2><email>q@x.pl</email>";
         hamqth_.records["SP5XYZ"] = "<callsign>sp5xyz</callsign><nick>Janek</nick><grid>KO02ab</grid>";
     }
     void TearDown() override {
-        fetcher_->hang(Provider::qrz, false);
-        fetcher_->hang(Provider::ham_qth, false);
+        fetcher_->hang(model::Provider::qrz, false);
+        fetcher_->hang(model::Provider::ham_qth, false);
         // Workers of a run that gave up still hold the fakes.
         EXPECT_TRUE(testing_support::eventually(
             [&] { return qrz_context_.use_count() == 1 && hamqth_context_.use_count() == 1; }));
         set_message_language(0);
     }
-    std::optional<SourcedProfile> run(std::chrono::milliseconds limit = kLookupRunLimit) {
+    std::optional<model::SourcedProfile> run(std::chrono::milliseconds limit = kLookupRunLimit) {
         return lookup_callsign_thread({qrz_context_, hamqth_context_}, "SP5XYZ", kAt, limit);
     }
 
-    FakeDirectory qrz_{Provider::qrz};
-    FakeDirectory hamqth_{Provider::ham_qth};
+    FakeDirectory qrz_{model::Provider::qrz};
+    FakeDirectory hamqth_{model::Provider::ham_qth};
     std::shared_ptr<FakeFetcher> fetcher_ = std::make_shared<FakeFetcher>();
     std::shared_ptr<LookupContext> qrz_context_ =
-        std::make_shared<LookupContext>(Provider::qrz, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
-    std::shared_ptr<LookupContext> hamqth_context_ =
-        std::make_shared<LookupContext>(Provider::ham_qth, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
+        std::make_shared<LookupContext>(model::Provider::qrz, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
+    std::shared_ptr<LookupContext> hamqth_context_ = std::make_shared<LookupContext>(
+        model::Provider::ham_qth, "sp5abc", SecretBytes::from_text("pa;ss&w=rd"), fetcher_);
 };
 
 TEST_F(LookupRun, TheFirstAnswerWinsAndTheSecondFillsGaps) {
-    fetcher_->delay(Provider::qrz, 300ms);
+    fetcher_->delay(model::Provider::qrz, 300ms);
     const auto got = run();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->profile.call, "SP5XYZ");
@@ -84,20 +84,20 @@ TEST_F(LookupRun, UnknownAndEmptyAnswersCountAsAnswers) {
 TEST_F(LookupRun, WithNoAnswerTheFirstFailureIsReported) {
     hamqth_.password = "changed";
     qrz_.password = "changed";
-    fetcher_->delay(Provider::qrz, 200ms);
+    fetcher_->delay(model::Provider::qrz, 200ms);
     EXPECT_EQ(error_of([&] { run(); }), "hamqth.com: Wrong user name or password");
     EXPECT_EQ(lookup_callsign_thread({}, "SP5XYZ", kAt, kLookupRunLimit), std::nullopt);
 }
 
 TEST_F(LookupRun, AHeldDirectoryDoesNotHoldTheRunPastItsDeadline) {
-    fetcher_->hang(Provider::qrz, true);
-    fetcher_->hang(Provider::ham_qth, true);
+    fetcher_->hang(model::Provider::qrz, true);
+    fetcher_->hang(model::Provider::ham_qth, true);
     EXPECT_EQ(error_of([&] { run(200ms); }), "The directory did not respond within 3 seconds.");
     // The run came back while both requests were still held.
     EXPECT_EQ(fetcher_->held(), 2);
     set_message_language(0);
     EXPECT_EQ(error_of([&] { run(100ms); }), "Katalog nie odpowiedział w ciągu 3 sekund.");
-    fetcher_->hang(Provider::ham_qth, false);
+    fetcher_->hang(model::Provider::ham_qth, false);
     // One held, one answering: at the deadline the answer stands.
     EXPECT_EQ(run(500ms)->profile.name, "Janek");
 
@@ -108,20 +108,20 @@ TEST_F(LookupRun, AHeldDirectoryDoesNotHoldTheRunPastItsDeadline) {
 }
 
 TEST(ProfileMerging, CachedDisplayNameOnlyForTheSameName) {
-    Profile cached_profile{"SP5XYZ", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "", "", "", "", "", "",
-                           "",       "",    false,          "qrz.com",  kAt};
-    const SourcedProfile cached = attach_profile_sources(cached_profile);
+    model::Profile cached_profile{"SP5XYZ", "Jan", "Jan Kowalski", "Warszawa", "JO91ab", "", "", "", "", "", "",
+                                  "",       "",    false,          "qrz.com",  kAt};
+    const model::SourcedProfile cached = attach_profile_sources(cached_profile);
     struct Case {
         std::string fresh_name;
         bool takes_display_name;
     } cases[] = {{"JAN ", true}, {"", true}, {"Janek", false}, {"ŁUKASZ", false}};
     for (const auto& c : cases) {
-        Profile p;
+        model::Profile p;
         p.call = "SP5XYZ";
         p.name = c.fresh_name;
         p.qth = "Kraków";
         p.provider = "hamqth.com";
-        SourcedProfile fresh = attach_profile_sources(p);
+        model::SourcedProfile fresh = attach_profile_sources(p);
         const auto taken = merge_cached_profile(fresh, cached);
         std::vector<std::string> expected;
         if (c.fresh_name.empty()) expected.push_back("NAME");
@@ -134,25 +134,25 @@ TEST(ProfileMerging, CachedDisplayNameOnlyForTheSameName) {
         EXPECT_EQ(fresh.profile.provider, "hamqth.com + qrz.com");
     }
     // Names that differ in case only under a full mapping count as the same.
-    Profile lower = cached_profile;
+    model::Profile lower = cached_profile;
     lower.name = "łukasz";
-    Profile upper;
+    model::Profile upper;
     upper.name = "ŁUKASZ";
     upper.provider = "hamqth.com";
-    SourcedProfile fresh = attach_profile_sources(upper);
+    model::SourcedProfile fresh = attach_profile_sources(upper);
     merge_cached_profile(fresh, attach_profile_sources(lower));
     EXPECT_EQ(fresh.profile.display_name, "Jan Kowalski");
 }
 
 TEST(ProfileMerging, NothingTakenKeepsTheProvider) {
-    Profile a;
+    model::Profile a;
     a.name = "Jan";
     a.provider = "hamqth.com";
-    Profile b = a;
+    model::Profile b = a;
     b.provider = "qrz.com";
     b.incomplete = true;
     b.qth = "  ";
-    const Profile merged = merge_profile_fields(a, b);
+    const model::Profile merged = merge_profile_fields(a, b);
     EXPECT_EQ(merged.provider, "hamqth.com");
     EXPECT_FALSE(merged.incomplete);
     b.qth = "Warszawa";

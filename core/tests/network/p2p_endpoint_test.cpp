@@ -64,12 +64,12 @@ TEST(P2pEndpoint, StartsWithAStableIdAndItsRelay) {
     const auto first = start_p2p_endpoint(kSecretA, std::nullopt, net->factory(), quick());
     const auto again =
         start_p2p_endpoint(std::string(64, 'A'), std::string("  https://Relay.Example:443  "), net->factory(), quick());
-    const EndpointAddress one = parse_route_address(first->route_address());
-    const EndpointAddress two = parse_route_address(again->route_address());
+    const model::EndpointAddress one = model::parse_route_address(first->route_address());
+    const model::EndpointAddress two = model::parse_route_address(again->route_address());
     EXPECT_EQ(one.id, two.id);
     EXPECT_TRUE(one.addrs.empty());
     ASSERT_EQ(two.addrs.size(), 1u);
-    EXPECT_EQ(std::get<RelayAddress>(two.addrs[0]).url, "https://relay.example/");
+    EXPECT_EQ(std::get<model::RelayAddress>(two.addrs[0]).url, "https://relay.example/");
 }
 
 TEST(P2pEndpoint, StartFailuresAndTimeouts) {
@@ -232,7 +232,7 @@ TEST(P2pEndpoint, QueuesAndSlotsAtTheirLimits) {
         EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*pair.a, pair.b->route_address()); }),
                   "p2p dial queue full; retry later");
         EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*pair.a, "192.0.2.1:7355"); }),
-                  error_of([&] { parse_route_address("192.0.2.1:7355"); }));
+                  error_of([&] { model::parse_route_address("192.0.2.1:7355"); }));
         // Stopping the endpoint fails every waiting caller.
         close_p2p_endpoint(*pair.a);
         {
@@ -268,7 +268,7 @@ TEST(P2pEndpoint, QueuesAndSlotsAtTheirLimits) {
     // Accept slots: eight silent callers hold them; the ninth is refused at once.
     {
         Pair pair(quick(), quick(400ms));
-        auto transport = pair.net->find(parse_route_address(pair.b->route_address()).id);
+        auto transport = pair.net->find(model::parse_route_address(pair.b->route_address()).id);
         std::vector<Socket> silent;
         for (std::size_t i = 0; i < kP2pSlots; ++i) silent.push_back(*transport->silent_caller());
         EXPECT_TRUE(eventually([&] { return p2p_free_accept_slots(*pair.b) == 0; }));

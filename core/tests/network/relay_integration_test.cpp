@@ -49,7 +49,7 @@ P2pTimings quick() {
 // or none when the relay ends the connection first.
 std::optional<std::uint32_t> join_presenting(const std::string& relay_url, const EndpointId& shown,
                                              const SecretBytes& signer) {
-    Socket socket = connect_tcp(relay_socket_address(*parse_url(relay_url)));
+    Socket socket = connect_tcp(relay_socket_address(*http::parse_url(relay_url)));
     const timeval limit{.tv_sec = 10, .tv_usec = 0};
     ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 
@@ -106,11 +106,11 @@ protected:
     }
     // b's address with its direct entries pointed at a port nobody listens on.
     std::string unreachable_direct() const {
-        EndpointAddress address = parse_route_address(b->route_address());
+        model::EndpointAddress address = model::parse_route_address(b->route_address());
         const std::uint16_t dead = free_port();
         for (auto& entry : address.addrs)
-            if (auto* d = std::get_if<DirectAddress>(&entry)) d->port = dead;
-        return format_route_address(address);
+            if (auto* d = std::get_if<model::DirectAddress>(&entry)) d->port = dead;
+        return model::format_route_address(address);
     }
     static void exchange(SessionStream& dialled, SessionStream& accepted) {
         dialled.write_all(as_bytes("ping"));
@@ -128,11 +128,11 @@ protected:
 
 TEST_F(RelayTest, ReachesAPeerThroughTheRelayAndDirectly) {
     connect_both();
-    const EndpointAddress own = parse_route_address(b->route_address());
-    ASSERT_EQ(std::get<RelayAddress>(own.addrs.at(0)).url, relay.url());
-    ASSERT_TRUE(std::holds_alternative<DirectAddress>(own.addrs.at(1)));
+    const model::EndpointAddress own = model::parse_route_address(b->route_address());
+    ASSERT_EQ(std::get<model::RelayAddress>(own.addrs.at(0)).url, relay.url());
+    ASSERT_TRUE(std::holds_alternative<model::DirectAddress>(own.addrs.at(1)));
 
-    for (const std::string& address : {*relay_route_address(b->route_address()), unreachable_direct()}) {
+    for (const std::string& address : {*model::relay_route_address(b->route_address()), unreachable_direct()}) {
         SCOPED_TRACE(address);
         auto dialled = p2p_dial_from_thread(*a, address);
         auto accepted = next_p2p_session(*b);
@@ -148,23 +148,24 @@ TEST_F(RelayTest, ReachesAPeerThroughTheRelayAndDirectly) {
 TEST_F(RelayTest, OfflineIdsImpostorsAndASilentRelay) {
     connect_both();
     // An id nobody joined with is answered at once.
-    EndpointAddress stranger = parse_route_address(*relay_route_address(b->route_address()));
-    stranger.id = endpoint_id(endpoint_secret_key(std::string(64, 'c')));
-    EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*a, format_route_address(stranger)); }),
+    model::EndpointAddress stranger = model::parse_route_address(*model::relay_route_address(b->route_address()));
+    stranger.id = model::endpoint_id(model::endpoint_secret_key(std::string(64, 'c')));
+    EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*a, model::format_route_address(stranger)); }),
               "p2p connect failed: the endpoint is not at its relay");
 
     // Another key joins under a device id of its own; dials for b still
     // reach b.
-    const SecretBytes other = endpoint_secret_key(std::string(64, 'd'));
-    RelayConnection impostor(*parse_url(relay.url()), other, 5s);
+    const SecretBytes other = model::endpoint_secret_key(std::string(64, 'd'));
+    RelayConnection impostor(*http::parse_url(relay.url()), other, 5s);
     impostor.join();
-    EXPECT_NE(relay_device_id(endpoint_id(other)), relay_device_id(parse_route_address(b->route_address()).id));
-    auto dialled = p2p_dial_from_thread(*a, *relay_route_address(b->route_address()));
+    EXPECT_NE(relay_device_id(model::endpoint_id(other)),
+              relay_device_id(model::parse_route_address(b->route_address()).id));
+    auto dialled = p2p_dial_from_thread(*a, *model::relay_route_address(b->route_address()));
     auto accepted = next_p2p_session(*b);
     exchange(*dialled, *accepted);
 
     // The certificate is made from the id alone, the same for every dialler.
-    const auto id = parse_route_address(b->route_address()).id;
+    const auto id = model::parse_route_address(b->route_address()).id;
     EXPECT_EQ(relay_certificate_der(id), relay_certificate_der(id));
 
     // A relay that accepts and never answers.
@@ -186,15 +187,16 @@ TEST_F(RelayTest, OfflineIdsImpostorsAndASilentRelay) {
 }
 
 TEST_F(RelayTest, OnlyTheKeyHolderJoinsUnderItsCertificate) {
-    const SecretBytes key_b = endpoint_secret_key(kSecretB);
-    const SecretBytes key_c = endpoint_secret_key(std::string(64, 'c'));
-    const EndpointId id_b = endpoint_id(key_b);
+    const SecretBytes key_b = model::endpoint_secret_key(kSecretB);
+    const SecretBytes key_c = model::endpoint_secret_key(std::string(64, 'c'));
+    const EndpointId id_b = model::endpoint_id(key_b);
     // The hand-made client joins with a key pair of its own...
-    EXPECT_EQ(join_presenting(relay.url(), endpoint_id(key_c), key_c), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(join_presenting(relay.url(), model::endpoint_id(key_c), key_c), std::optional<std::uint32_t>(0));
     // ...but not with b's certificate and c's signature, and b stays away.
     EXPECT_EQ(join_presenting(relay.url(), id_b, key_c), std::nullopt);
     a = start_p2p_endpoint(kSecretA, relay.url(), net_transport_factory(), quick());
-    const std::string b_at_relay = format_route_address(EndpointAddress{id_b, {RelayAddress{relay.url()}}});
+    const std::string b_at_relay =
+        model::format_route_address(model::EndpointAddress{id_b, {model::RelayAddress{relay.url()}}});
     EXPECT_EQ(error_of([&] { p2p_dial_from_thread(*a, b_at_relay); }),
               "p2p connect failed: the endpoint is not at its relay");
 
@@ -208,7 +210,7 @@ TEST_F(RelayTest, OnlyTheKeyHolderJoinsUnderItsCertificate) {
 
 TEST_F(RelayTest, ALostRelayEndsSessionsAndABackRelayServesAgain) {
     connect_both();
-    const std::string via_relay = *relay_route_address(b->route_address());
+    const std::string via_relay = *model::relay_route_address(b->route_address());
     {
         auto dialled = p2p_dial_from_thread(*a, via_relay);
         auto accepted = next_p2p_session(*b);

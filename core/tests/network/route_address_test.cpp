@@ -17,7 +17,9 @@ using testing_support::full_error_of;
 
 const std::string kKey = crypto::public_key_hex_from_secret(std::string(64, '7'));
 
-std::string route(std::string_view json) { return std::string(kRouteScheme) + base64url_encode_nopad(as_bytes(json)); }
+std::string route(std::string_view json) {
+    return std::string(model::kRouteScheme) + base64url_encode_nopad(as_bytes(json));
+}
 std::string with_addrs(std::string_view addrs) {
     return route(R"({"id":")" + kKey + R"(","addrs":[)" + std::string(addrs) + "]}");
 }
@@ -26,22 +28,22 @@ TEST(RouteAddress, RoundTripsInTheSetOrder) {
     const std::string text = with_addrs(
         R"({"Ip":"[::1]:7"},{"Relay":"https://b.example/"},{"Custom":{"id":9,"data":[1,2]}},)"
         R"({"Ip":"10.0.0.2:5"},{"Relay":"https://a.example"},{"Relay":"https://a.example/"},{"Ip":"10.0.0.1:9"})");
-    const EndpointAddress a = parse_route_address(text);
+    const model::EndpointAddress a = model::parse_route_address(text);
     ASSERT_EQ(a.addrs.size(), 6u);  // the two spellings of a.example are one relay
-    const std::string formatted = format_route_address(a);
+    const std::string formatted = model::format_route_address(a);
     const auto json = base64url_decode_nopad(std::string_view(formatted).substr(4));
     ASSERT_TRUE(json);
     EXPECT_EQ(as_chars(*json), R"({"id":")" + kKey +
                                    R"(","addrs":[{"Relay":"https://a.example/"},{"Relay":"https://b.example/"},)"
                                    R"({"Ip":"10.0.0.1:9"},{"Ip":"10.0.0.2:5"},{"Ip":"[::1]:7"},)"
                                    R"({"Custom":{"id":9,"data":[1,2]}}]})");
-    EXPECT_EQ(parse_route_address(formatted), a);
-    EXPECT_EQ(format_route_address(parse_route_address(formatted)), formatted);
+    EXPECT_EQ(model::parse_route_address(formatted), a);
+    EXPECT_EQ(model::format_route_address(model::parse_route_address(formatted)), formatted);
     // The same relays in either order give the same text.
-    EXPECT_EQ(format_route_address(
-                  parse_route_address(with_addrs(R"({"Relay":"https://b.example/"},{"Relay":"https://a.example/"})"))),
-              format_route_address(
-                  parse_route_address(with_addrs(R"({"Relay":"https://a.example/"},{"Relay":"https://b.example/"})"))));
+    EXPECT_EQ(model::format_route_address(model::parse_route_address(
+                  with_addrs(R"({"Relay":"https://b.example/"},{"Relay":"https://a.example/"})"))),
+              model::format_route_address(model::parse_route_address(
+                  with_addrs(R"({"Relay":"https://a.example/"},{"Relay":"https://b.example/"})"))));
 }
 
 TEST(RouteAddress, RelayUrlsAreNormalised) {
@@ -58,9 +60,9 @@ TEST(RouteAddress, RelayUrlsAreNormalised) {
         {"https://[0:0::1]:9/", "https://[::1]:9/"},
     };
     for (const auto& c : cases) {
-        const auto a = parse_route_address(with_addrs(std::string(R"({"Relay":")") + c.given + "\"}"));
+        const auto a = model::parse_route_address(with_addrs(std::string(R"({"Relay":")") + c.given + "\"}"));
         ASSERT_EQ(a.addrs.size(), 1u);
-        EXPECT_EQ(std::get<RelayAddress>(a.addrs[0]).url, c.stored) << c.given;
+        EXPECT_EQ(std::get<model::RelayAddress>(a.addrs[0]).url, c.stored) << c.given;
     }
 }
 
@@ -108,21 +110,22 @@ TEST(RouteAddress, RefusalsNameTheirLayer) {
          ep},  // not UTF-8
         {route("null"), ep},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of([&] { parse_route_address(c.text); }), c.top) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(error_of([&] { model::parse_route_address(c.text); }), c.top) << c.text;
     // The wrapped error is the layer's own text.
-    EXPECT_EQ(full_error_of([&] { parse_route_address("p2p:A"); }),
+    EXPECT_EQ(full_error_of([&] { model::parse_route_address("p2p:A"); }),
               "p2p address is not valid base64url: Encoded text cannot have a 6-bit remainder.");
-    EXPECT_EQ(full_error_of([&] { parse_route_address(route(R"({"id":")" + kKey + "\"}")); }),
+    EXPECT_EQ(full_error_of([&] { model::parse_route_address(route(R"({"id":")" + kKey + "\"}")); }),
               "p2p address is not a valid endpoint address: missing field `addrs` at line 1 column 73");
 }
 
 TEST(RouteAddress, UnknownMembersAreIgnored) {
-    const auto a = parse_route_address(route(R"({"v":2,"id":")" + kKey + R"(","addrs":[{"Relay":"https://a/"}]})"));
+    const auto a =
+        model::parse_route_address(route(R"({"v":2,"id":")" + kKey + R"(","addrs":[{"Relay":"https://a/"}]})"));
     EXPECT_EQ(a.addrs.size(), 1u);
     // An upper-case id is read; it is written in lower case.
     std::string upper = kKey;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const auto b = parse_route_address(route(R"({"id":")" + upper + R"(","addrs":[]})"));
+    const auto b = model::parse_route_address(route(R"({"id":")" + upper + R"(","addrs":[]})"));
     EXPECT_EQ(b.id, a.id);
 }
 
@@ -140,7 +143,7 @@ TEST(RouteAddress, CheckForRouteRecords) {
         {std::string(1025, 'x'), "route address too long"},
         {"x", "not a p2p address: the text does not begin with `p2p:`"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of([&] { check_route_address(c.text); }), c.error) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(error_of([&] { model::check_route_address(c.text); }), c.error) << c.text;
 
     // 1,024 bytes are decoded and judged (1,025 cannot be a base64 text;
     // the length row above is not one either).
@@ -148,29 +151,29 @@ TEST(RouteAddress, CheckForRouteRecords) {
     for (std::size_t n = 0; n < 1000 && text.size() != 1024; ++n)
         text = with_addrs(R"({"Relay":"https://a/)" + std::string(n, 'x') + "\"}");
     ASSERT_EQ(text.size(), 1024u);
-    EXPECT_EQ(error_of([&] { check_route_address(text); }), "no error");
+    EXPECT_EQ(error_of([&] { model::check_route_address(text); }), "no error");
 }
 
 TEST(RouteAddress, RelayOnlyForm) {
     const auto reduced =
-        relay_route_address(with_addrs(R"({"Ip":"1.2.3.4:5"},{"Relay":"https://a/"},{"Ip":"[::2]:6"})"));
+        model::relay_route_address(with_addrs(R"({"Ip":"1.2.3.4:5"},{"Relay":"https://a/"},{"Ip":"[::2]:6"})"));
     ASSERT_TRUE(reduced);
-    const auto a = parse_route_address(*reduced);
+    const auto a = model::parse_route_address(*reduced);
     ASSERT_EQ(a.addrs.size(), 1u);
-    EXPECT_EQ(std::get<RelayAddress>(a.addrs[0]).url, "https://a/");
-    EXPECT_EQ(a.id, parse_route_address(with_addrs("")).id);
-    EXPECT_EQ(error_of([&] { check_route_address(*reduced); }), "no error");
-    EXPECT_FALSE(relay_route_address(with_addrs(R"({"Ip":"1.2.3.4:5"})")));
-    EXPECT_FALSE(relay_route_address(with_addrs("")));
-    EXPECT_EQ(error_of([&] { relay_route_address("p2p:A"); }), "p2p address is not valid base64url");
+    EXPECT_EQ(std::get<model::RelayAddress>(a.addrs[0]).url, "https://a/");
+    EXPECT_EQ(a.id, model::parse_route_address(with_addrs("")).id);
+    EXPECT_EQ(error_of([&] { model::check_route_address(*reduced); }), "no error");
+    EXPECT_FALSE(model::relay_route_address(with_addrs(R"({"Ip":"1.2.3.4:5"})")));
+    EXPECT_FALSE(model::relay_route_address(with_addrs("")));
+    EXPECT_EQ(error_of([&] { model::relay_route_address("p2p:A"); }), "p2p address is not valid base64url");
 }
 
 TEST(RouteAddress, FilterBySwitches) {
     const std::vector<std::string> list{"p2p:abc", "192.168.1.2:7357", "p2p", "p2p:"};
-    EXPECT_EQ(filter_route_addresses(list, true, true), list);
-    EXPECT_TRUE(filter_route_addresses(list, false, false).empty());
-    EXPECT_EQ(filter_route_addresses(list, true, false), (std::vector<std::string>{"p2p:abc", "p2p:"}));
-    EXPECT_EQ(filter_route_addresses(list, false, true), (std::vector<std::string>{"192.168.1.2:7357", "p2p"}));
+    EXPECT_EQ(model::filter_route_addresses(list, true, true), list);
+    EXPECT_TRUE(model::filter_route_addresses(list, false, false).empty());
+    EXPECT_EQ(model::filter_route_addresses(list, true, false), (std::vector<std::string>{"p2p:abc", "p2p:"}));
+    EXPECT_EQ(model::filter_route_addresses(list, false, true), (std::vector<std::string>{"192.168.1.2:7357", "p2p"}));
 }
 
 TEST(RelayUrl, Rules) {
@@ -209,19 +212,20 @@ TEST(EndpointKey, SameKeyForEitherCaseOfTheSecret) {
     const std::string lower = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
     std::string upper = lower;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const SecretBytes a = endpoint_secret_key(lower);
-    EXPECT_EQ(a, endpoint_secret_key(upper));
+    const SecretBytes a = model::endpoint_secret_key(lower);
+    EXPECT_EQ(a, model::endpoint_secret_key(upper));
     // SHA-256("korvale/p2p-endpoint/1" || 0x00 || secret).
     Bytes input = to_bytes("korvale/p2p-endpoint/1");
     input.push_back(0);
     const auto secret = hex_decode(lower);
     input.insert(input.end(), secret->begin(), secret->end());
     EXPECT_EQ(hex_encode(a.view()), sha256_hex(ByteView(input)));
-    EXPECT_EQ(endpoint_id(a), endpoint_id(endpoint_secret_key(upper)));
+    EXPECT_EQ(model::endpoint_id(a), model::endpoint_id(model::endpoint_secret_key(upper)));
 
-    EXPECT_EQ(error_of([&] { endpoint_secret_key(lower.substr(1)); }), "Odd number of digits");
-    EXPECT_EQ(error_of([&] { endpoint_secret_key(lower + "00"); }), "Invalid string length");
-    EXPECT_EQ(error_of([&] { endpoint_secret_key("g" + lower.substr(1)); }), "Invalid character 'g' at position 0");
+    EXPECT_EQ(error_of([&] { model::endpoint_secret_key(lower.substr(1)); }), "Odd number of digits");
+    EXPECT_EQ(error_of([&] { model::endpoint_secret_key(lower + "00"); }), "Invalid string length");
+    EXPECT_EQ(error_of([&] { model::endpoint_secret_key("g" + lower.substr(1)); }),
+              "Invalid character 'g' at position 0");
 }
 
 TEST(SafeFileName, Table) {

@@ -300,13 +300,13 @@ TEST_F(DeltaExchange, RefusedDeltasStoreNothing) {
     Bundle usurped = granted;
     usurped.events = {resigned};
     // A route of a granted device, signed by a key that holds no grant.
-    network::EndpointAddress endpoint;
-    endpoint.id = network::endpoint_id(network::endpoint_secret_key(std::string(64, '7')));
-    endpoint.addrs = {network::RelayAddress{"https://relay.example/"}};
+    model::EndpointAddress endpoint;
+    endpoint.id = model::endpoint_id(model::endpoint_secret_key(std::string(64, '7')));
+    endpoint.addrs = {model::RelayAddress{"https://relay.example/"}};
     Bundle misrouted = granted;
     misrouted.routes.push_back(
         crypto::sign_envelope(crypto::RouteRecord{book_.context().collection, book_.member(0).device.id,
-                                                  "2026-03-05T14:07:09.120Z", network::format_route_address(endpoint)},
+                                                  "2026-03-05T14:07:09.120Z", model::format_route_address(endpoint)},
                               book_.member(stranger).signing_secret, crypto::tag::route));
     // One byte of the event's content changed after it was signed.
     Bundle plain = granted;

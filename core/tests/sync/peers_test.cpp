@@ -37,10 +37,10 @@ protected:
     }
     // A route record the member signed, as a sync brings it.
     std::string announce_route(const Member& m, char key) {
-        network::EndpointAddress a;
-        a.id = network::endpoint_id(network::endpoint_secret_key(std::string(64, key)));
-        a.addrs = {network::RelayAddress{"https://relay.example/"}};
-        const std::string address = network::format_route_address(a);
+        model::EndpointAddress a;
+        a.id = model::endpoint_id(model::endpoint_secret_key(std::string(64, key)));
+        a.addrs = {model::RelayAddress{"https://relay.example/"}};
+        const std::string address = model::format_route_address(a);
         store::Bundle b;
         b.routes.push_back(crypto::sign_envelope(crypto::RouteRecord{store::require_context(s()).collection,
                                                                      m.device.id, "2026-03-05T14:07:09.120Z", address},

@@ -12,14 +12,14 @@ namespace korvale::handlers {
 inline constexpr std::string_view kSocketAddressSyntax = "invalid socket address syntax";
 
 // The address, or kSocketAddressSyntax, wrapped in `wrap` when one is given.
-network::DirectAddress parse_socket_address_or(std::string_view text,
-                                               std::optional<std::string_view> wrap = std::nullopt);
+model::DirectAddress parse_socket_address_or(std::string_view text,
+                                             std::optional<std::string_view> wrap = std::nullopt);
 
 // The unspecified address (0.0.0.0, ::) is no host.
-bool is_unspecified(const network::DirectAddress& address) noexcept;
+bool is_unspecified(const model::DirectAddress& address) noexcept;
 
 // Neither unspecified nor multicast (224.0.0.0/4, ff00::/8), and a port
 // other than 0.
-bool points_to_a_host(const network::DirectAddress& address) noexcept;
+bool points_to_a_host(const model::DirectAddress& address) noexcept;
 
 }  // namespace korvale::handlers

@@ -80,9 +80,9 @@ void set_device_hidden(session::Session& session, const Uuid& device, bool hidde
 }
 
 void remember_device_address(session::Session& session, const Uuid& device, const std::string& address) {
-    if (address.starts_with(network::kRouteScheme)) {
+    if (address.starts_with(model::kRouteScheme)) {
         try {
-            network::parse_route_address(address);
+            model::parse_route_address(address);
         } catch (const Error& e) {
             throw Error(tr(kInvalidP2p), e);
         }

@@ -52,7 +52,7 @@ InviteAnswer handle_invite(session::Session& session, const std::optional<std::s
         if (*chosen != *route) throw Error(tr(kNotTheRoute));
     } else {
         if (!lan) throw Error(tr(kTurnOnConnections));
-        const network::DirectAddress invited = parse_socket_address_or(*chosen, kEnterOwnAddress);
+        const model::DirectAddress invited = parse_socket_address_or(*chosen, kEnterOwnAddress);
         if (!points_to_a_host(invited)) throw Error(tr(kMustPointHere));
         if (parse_socket_address_or(*lan).port != invited.port) throw Error(tr(kPortDiffers));
     }

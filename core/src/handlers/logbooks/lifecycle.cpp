@@ -108,13 +108,6 @@ void handle_init(session::Session& session, const requests::Init& request) {
     if (!request.join_device && request.listener) store::write_setting(s, store::kListenerKey, "yes");
 }
 
-std::optional<std::string> read_logbook_name(session::Session& session) {
-    if (!has_database(session.folder())) return std::nullopt;
-    store::Store s = open_joined_store(session);
-    if (!store::has_context(s.connection)) return std::nullopt;
-    return store::logbook_display_name(s.connection);
-}
-
 logbooks::LogbookSummary removal_summary(const Snapshot& snapshot) {
     logbooks::LogbookSummary summary{snapshot.logbook, snapshot.counts.active, 0, false, snapshot.can_invite};
     for (const auto& entry : snapshot.devices) {

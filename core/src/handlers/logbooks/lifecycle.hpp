@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "handlers/logbook_state.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "logbooks/registry.hpp"
 #include "requests/request.hpp"
@@ -26,10 +27,6 @@ std::optional<std::string> optional_nonblank_text(const std::optional<std::strin
 // the database holds this device's identity only. A failed later write
 // leaves the created database in place.
 void handle_init(session::Session& session, const requests::Init& request);
-
-// The display name of a ready logbook; none without a database or without a
-// collection.
-std::optional<std::string> read_logbook_name(session::Session& session);
 
 // The removal summary taken from the logbook's snapshot: its name, active
 // contacts, the other unrevoked devices, whether one of them is confirmed to

@@ -7,7 +7,7 @@
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/sync/routes.hpp"
 #include "http/client.hpp"
-#include "lookup/web_fetcher.hpp"
+#include "http/web_fetcher.hpp"
 #include "pairing/host.hpp"
 
 namespace korvale::handlers {
@@ -40,7 +40,7 @@ sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
     auto session = std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
     session->set_station_workers(hamlib_station_workers());
-    session->set_web_fetcher(lookup::web_fetcher(http::curl_client()));
+    session->set_web_fetcher(http::web_fetcher(http::curl_client()));
     return session;
 }
 

@@ -12,6 +12,7 @@
 #include "cty/callsign_country.hpp"
 #include "handlers/devices/devices.hpp"
 #include "handlers/devices/invitation.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/reply_object.hpp"
 #include "handlers/services/reviews.hpp"
 #include "logbooks/lookup_accounts.hpp"
@@ -272,19 +273,6 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
 }
 
 }  // namespace
-
-requests::SyncPreferences effective_sync_preferences(store::Connection& connection) {
-    auto stored = store::load_json_by_id(connection, store::Table::meta, meta_key::sync_preferences,
-                                         requests::sync_preferences_from_text);
-    if (!stored) return requests::SyncPreferences{.version = 1};
-    if (stored->version == 0) {
-        stored->lan = true;
-        stored->internet = stored->start_on_launch && stored->internet;
-        stored->start_on_launch = false;
-        stored->version = 1;
-    }
-    return *stored;
-}
 
 std::optional<std::string> backup_warning(const fs::path& data_folder, const UtcTime& now) {
     const auto settings = read_backup_settings(data_folder);

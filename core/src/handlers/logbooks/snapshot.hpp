@@ -20,8 +20,8 @@
 #include "hamlib_io/rig_status.hpp"
 #include "hamlib_io/rotor_status.hpp"
 #include "json/json.hpp"
-#include "lookup/records.hpp"
 #include "model/launch.hpp"
+#include "model/lookup_records.hpp"
 #include "model/operating.hpp"
 #include "model/operating_json.hpp"
 #include "model/preset.hpp"
@@ -107,15 +107,15 @@ struct PairingStatus {
     std::vector<std::string> addresses;
     std::uint8_t attempts_remaining = 5;
     std::optional<std::int64_t> open_seconds;
-    std::optional<session::PendingPairing> pending;
-    std::optional<session::PairingAsking> asking;
+    std::optional<pairing::PendingPairing> pending;
+    std::optional<pairing::PairingAsking> asking;
     std::optional<std::string> failed;
     bool operator==(const PairingStatus&) const = default;
 };
 
 // A callbook account as replies show it: never its secret.
 struct LookupAccountView {
-    lookup::Provider provider = lookup::Provider::qrz;
+    model::Provider provider = model::Provider::qrz;
     std::string username;
     bool operator==(const LookupAccountView&) const = default;
 };
@@ -155,11 +155,6 @@ struct Snapshot {
     std::vector<LookupAccountView> lookups;
     bool operator==(const Snapshot&) const = default;
 };
-
-// The logbook's sync preferences as sync acts on them: the defaults when
-// none are stored, a version-0 record read as version 1 (lan on, internet
-// kept only with start_on_launch, start_on_launch off). Writes nothing.
-requests::SyncPreferences effective_sync_preferences(store::Connection& connection);
 
 // The warning of backup.json in the data folder, in the message language,
 // or none: the first logbook (id order) whose last backup failed and whose

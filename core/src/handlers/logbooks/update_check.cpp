@@ -1,7 +1,7 @@
 #include "handlers/logbooks/update_check.hpp"
 
+#include "http/web_fetch.hpp"
 #include "logbooks/store.hpp"
-#include "lookup/web_fetch.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -11,21 +11,7 @@ namespace {
 
 std::filesystem::path state_file(const std::filesystem::path& data_folder) { return data_folder / update::kStateFile; }
 
-struct Loaded {
-    update::State state;
-    bool from_file = false;
-};
-
-Loaded load(session::Session& session) {
-    if (auto state = update::read_update_state(state_file(session.data_folder()))) return {*state, true};
-    if (!std::filesystem::exists(session.folder() / logbooks::kDatabaseFile)) return {};
-    store::Store s = session::open_joined_store(session);
-    return {store::load_meta<update::State>(s.connection, store::meta_key::update_check).value_or(update::State{})};
-}
-
 }  // namespace
-
-update::State load_update_state(session::Session& session) { return load(session).state; }
 
 void save_update_state(const std::filesystem::path& data_folder, const update::State& state) {
     update::write_update_state(state_file(data_folder), state);
@@ -33,7 +19,7 @@ void save_update_state(const std::filesystem::path& data_folder, const update::S
 
 update::Getter update_getter(const http::Client& client) {
     return [&client](const std::string& url) {
-        const Bytes body = lookup::http_get(client, url);
+        const Bytes body = http::http_get(client, url);
         return std::string(body.begin(), body.end());
     };
 }
@@ -41,7 +27,7 @@ update::Getter update_getter(const http::Client& client) {
 update::UpdateStatus handle_check_update(session::Session& session, bool now, const update::Getter& get,
                                          const Clock& clock) {
     { store::Store s = session::open_joined_store(session); }
-    const Loaded loaded = load(session);
+    const StoredUpdateState loaded = read_update_state(session);
     update::State state = loaded.state;
     const update::UpdateStatus status = update::check_update(state, get, format_date(clock.now()), now);
     // A file that already says this is left alone, byte for byte.

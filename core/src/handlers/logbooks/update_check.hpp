@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "base/time.hpp"
+#include "handlers/logbook_state.hpp"
 #include "http/client.hpp"
 #include "session/session.hpp"
 #include "update/update_check.hpp"
 
 namespace korvale::handlers {
 
-// update-check.json of the data folder; without it the record earlier
-// versions kept in the logbook, else the defaults. Nothing is written.
-update::State load_update_state(session::Session& session);
 void save_update_state(const std::filesystem::path& data_folder, const update::State& state);
 
 // The getter of the update check: the session's bounded GET (8 s, 2 MiB)

@@ -109,7 +109,7 @@ std::optional<std::uint16_t> port_of(const std::string& socket_address) {
 // route address (its Internet route started, so the host can reach this
 // device back), else direct TCP with the pairing dial's deadline.
 sync::ConnectFn pairing_connector(session::Session& session, const std::string& address) {
-    if (network::is_route_address(address)) {
+    if (model::is_route_address(address)) {
         start_internet_listener(session);
         std::shared_ptr<network::P2pEndpoint> endpoint = session::logbook_endpoint(session);
         return [endpoint, address] { return network::p2p_dial_from_thread(*endpoint, address); };
@@ -143,7 +143,7 @@ void open_pairing(session::Session& session) {
 }
 
 void close_pairing(session::Session& session) {
-    std::shared_ptr<session::PairingReply> reply;
+    std::shared_ptr<pairing::PairingReply> reply;
     session.connection_state().with([&](session::ConnectionState& s) {
         s.pairing_deadline_ns.reset();
         pairing::wipe_code(s.pairing_code);
@@ -154,7 +154,7 @@ void close_pairing(session::Session& session) {
 }
 
 void answer_pairing(session::Session& session, bool accept) {
-    std::shared_ptr<session::PairingReply> reply;
+    std::shared_ptr<pairing::PairingReply> reply;
     session.connection_state().with([&](session::ConnectionState& s) {
         reply = std::move(s.pairing_reply);
         s.pairing_reply.reset();
@@ -188,9 +188,9 @@ void request_code_pairing(session::Session& session, std::string_view address, s
     if (!pairing::is_pairing_code(code)) throw Error(tr(pairing::messages::kCodeDigits));
     const std::string trimmed(text::trim(address));
     sync::check_peer_address(trimmed);
-    if (network::is_route_address(trimmed) || trimmed.starts_with("p2p:")) {
+    if (model::is_route_address(trimmed) || trimmed.starts_with("p2p:")) {
         try {
-            network::parse_route_address(trimmed);
+            model::parse_route_address(trimmed);
         } catch (const Error&) {
             throw Error(tr(kNotAnInvitation));
         }
@@ -201,7 +201,7 @@ void request_code_pairing(session::Session& session, std::string_view address, s
 
     const bool started = session.connection_state().with([&](session::ConnectionState& s) {
         if (s.asking) return false;
-        s.asking = session::PairingAsking::connecting;
+        s.asking = pairing::PairingAsking::connecting;
         s.pairing_failure.reset();
         return true;
     });

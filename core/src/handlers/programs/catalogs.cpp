@@ -2,7 +2,7 @@
 
 #include "catalog/installed.hpp"
 #include "catalog/published_site.hpp"
-#include "handlers/logbooks/update_check.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/reply_object.hpp"
 #include "programs/install.hpp"
 

@@ -13,12 +13,12 @@ namespace korvale::handlers {
 
 namespace {
 
-lookup::Provider provider_of(requests::Provider p) {
-    return p == requests::Provider::qrz ? lookup::Provider::qrz : lookup::Provider::ham_qth;
+model::Provider provider_of(requests::Provider p) {
+    return p == requests::Provider::qrz ? model::Provider::qrz : model::Provider::ham_qth;
 }
 
 // The stored answer as the whole reply.
-LookupReply cached_reply(const lookup::SourcedProfile& cached) {
+LookupReply cached_reply(const model::SourcedProfile& cached) {
     LookupReply reply{cached.profile, true, cached.sources, {}, format_rfc3339_seconds_z(cached.profile.observed_at)};
     for (const auto& f : lookup::kProfileFields)
         if (!text::trim(cached.profile.*f.member).empty()) reply.cached_fields.emplace_back(f.adif);
@@ -28,7 +28,7 @@ LookupReply cached_reply(const lookup::SourcedProfile& cached) {
 // One client per account, made (unsigned-in) on first use; an account
 // whose password cannot be read is passed over while another one serves.
 std::vector<std::shared_ptr<lookup::LookupContext>> clients_for(session::Session& session, store::Store& store,
-                                                                const std::vector<lookup::LookupAccount>& accounts) {
+                                                                const std::vector<model::LookupAccount>& accounts) {
     std::vector<std::shared_ptr<lookup::LookupContext>> out;
     std::optional<Error> first_failure;
     session.lookup_clients().with([&](session::Session::LookupClients& clients) {
@@ -59,11 +59,11 @@ LookupReply handle_lookup(session::Session& session, const requests::Lookup& req
     if (call.empty()) throw Error(std::string(lookup::messages::kEnterCallsign));
     store::Store store = session::open_joined_store(session);
     const UtcTime now = clock.now();
-    std::optional<lookup::SourcedProfile> fallback = logbooks::load_cached_lookup_profile(store, call);
-    if (fallback && !lookup::cached_profile_is_fresh(fallback->profile, now)) fallback.reset();
+    std::optional<model::SourcedProfile> fallback = logbooks::load_cached_lookup_profile(store, call);
+    if (fallback && !model::cached_profile_is_fresh(fallback->profile, now)) fallback.reset();
     const UtcTime observed_at{now.seconds, 0};
 
-    std::optional<lookup::SourcedProfile> fresh;
+    std::optional<model::SourcedProfile> fresh;
     try {
         const auto accounts = logbooks::load_lookup_accounts(store);
         if (accounts.empty()) throw Error(messages::lookup_not_set_up());
@@ -94,7 +94,7 @@ LookupReply handle_lookup(session::Session& session, const requests::Lookup& req
 }
 
 void set_lookup(session::Session& session, const requests::SetLookup& request) {
-    const lookup::Provider provider = provider_of(request.provider);
+    const model::Provider provider = provider_of(request.provider);
     const std::string username(text::trim(request.username));
     // Nothing goes to the directory with a field the account could not be
     // saved without.
@@ -115,7 +115,7 @@ void clear_lookup(session::Session& session, const requests::ClearLookup& reques
     std::exception_ptr failure;
     try {
         store::Store store = session::open_joined_store(session);
-        std::optional<lookup::Provider> provider;
+        std::optional<model::Provider> provider;
         if (request.provider) provider = provider_of(*request.provider);
         logbooks::clear_lookup_account(store, provider);
     } catch (...) {

@@ -11,14 +11,14 @@
 
 #include "base/time.hpp"
 #include "json/json.hpp"
-#include "lookup/records.hpp"
+#include "model/lookup_records.hpp"
 #include "requests/services.hpp"
 #include "session/session.hpp"
 
 namespace korvale::handlers {
 
 struct LookupReply {
-    std::optional<lookup::Profile> profile;
+    std::optional<model::Profile> profile;
     bool cached = false;  // the whole profile is the stored answer
     std::map<std::string, std::string> sources;
     std::vector<std::string> cached_fields;  // ADIF names filled from the stored answer

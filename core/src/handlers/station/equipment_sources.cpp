@@ -1,6 +1,6 @@
 #include "handlers/station/equipment_sources.hpp"
 
-#include "handlers/logbooks/lifecycle.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/station/radio_names.hpp"
 #include "store/presets.hpp"
 #include "store/radio_connections.hpp"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "base/error.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "logbooks/store.hpp"

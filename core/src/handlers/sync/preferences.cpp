@@ -1,7 +1,7 @@
 #include "handlers/sync/preferences.hpp"
 
 #include "base/error.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "handlers/logbook_state.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "store/sqlite.hpp"

@@ -2,7 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "session/discovery.hpp"
 #include "session/lan.hpp"

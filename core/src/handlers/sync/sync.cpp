@@ -6,7 +6,7 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "base/time.hpp"
-#include "handlers/logbooks/snapshot.hpp"
+#include "handlers/logbook_state.hpp"
 #include "handlers/messages.hpp"
 #include "network/route_address.hpp"
 #include "session/discovery.hpp"
@@ -45,8 +45,8 @@ void record_status(session::Session& session, const Uuid& device, bool ok, const
 }  // namespace
 
 std::string internet_route_unknown_message(const std::vector<std::string>& addresses, bool lan, bool internet) {
-    const bool any_route = std::ranges::any_of(addresses, network::is_route_address);
-    const bool any_direct = !std::ranges::all_of(addresses, network::is_route_address);
+    const bool any_route = std::ranges::any_of(addresses, model::is_route_address);
+    const bool any_direct = !std::ranges::all_of(addresses, model::is_route_address);
     std::string out;
     const auto add = [&](const Message& m) {
         if (!out.empty()) out += ' ';
@@ -95,7 +95,7 @@ std::vector<SyncOutcome> handle_sync(session::Session& session) {
 
     std::vector<sync::SyncTarget> filtered;
     for (const auto& peer : known)
-        filtered.push_back({peer.device, network::filter_route_addresses(peer.addresses, internet, lan)});
+        filtered.push_back({peer.device, model::filter_route_addresses(peer.addresses, internet, lan)});
     auto [reachable, unreachable] = split_peers_by_route(std::move(filtered));
 
     sync::SyncWork work;

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         session().set_web_fetcher(fetcher_);
-        fetcher_->route(lookup::Provider::qrz, &qrz_);
+        fetcher_->route(model::Provider::qrz, &qrz_);
         qrz_.records["SP5XYZ"] = "<call>SP5XYZ</call><fname>Jan</fname><addr2>Warszawa</addr2>";
     }
     json::Value send(std::string_view request) {
@@ -33,7 +33,7 @@ protected:
                (reply.find("cached")->as_bool() ? " cached" : "");
     }
 
-    lookup::testing::FakeDirectory qrz_{lookup::Provider::qrz};
+    lookup::testing::FakeDirectory qrz_{model::Provider::qrz};
     std::shared_ptr<lookup::testing::FakeFetcher> fetcher_ = std::make_shared<lookup::testing::FakeFetcher>();
 };
 

@@ -282,9 +282,8 @@ TEST_F(DeviceArms, OnlyARevokedDeviceIsHiddenAndShownAgain) {
 
 TEST_F(DeviceArms, RememberTakesARouteOrTheSocketAddressOfOneHost) {
     const std::string key = crypto::public_key_hex_from_secret(std::string(64, '7'));
-    const std::string route = network::format_route_address(
-        network::parse_route_address(std::string(network::kRouteScheme) +
-                                     base64url_encode_nopad(as_bytes(R"({"id":")" + key + R"(","addrs":[]})"))));
+    const std::string route = model::format_route_address(model::parse_route_address(
+        std::string(model::kRouteScheme) + base64url_encode_nopad(as_bytes(R"({"id":")" + key + R"(","addrs":[]})"))));
     struct Case {
         std::string address;
         std::string expected;  // the full error, or "no error"

@@ -229,9 +229,9 @@ TEST_F(NetworkArms, NetworkSwitchesStopWhatIsOffAndRecordWhatFailed) {
     const json::Value internet = run(requests::Network{false, true});
     const std::optional<std::string> route = text(internet, "p2p_address");
     ASSERT_TRUE(route.has_value());
-    const network::EndpointAddress own = network::parse_route_address(*route);
+    const model::EndpointAddress own = model::parse_route_address(*route);
     EXPECT_FALSE(own.addrs.empty());
-    for (const auto& a : own.addrs) EXPECT_TRUE(std::holds_alternative<network::DirectAddress>(a));
+    for (const auto& a : own.addrs) EXPECT_TRUE(std::holds_alternative<model::DirectAddress>(a));
     EXPECT_EQ(
         stored(),
         R"({"enabled":true,"start_on_launch":false,"lan":false,"internet":true,"retry_seconds":300,"version":1})");

@@ -81,7 +81,7 @@ protected:
         store::Store s = open();
         std::vector<Uuid> secrets{store::load_identity(s.connection).secret_id};
         secrets.push_back(
-            logbooks::set_lookup_account(s, lookup::Provider::qrz, "sp5abc", SecretBytes::from_text("pw")).secret);
+            logbooks::set_lookup_account(s, model::Provider::qrz, "sp5abc", SecretBytes::from_text("pw")).secret);
         const Uuid qrz = new_uuid_v4();
         identities_.store->create(qrz, as_bytes(std::string_view("api-key")));
         store::put_meta_json(s.connection, store::meta_key::qrz_logbook_accounts,
@@ -283,7 +283,7 @@ TEST_F(Lifecycle, AKeyThatCannotBeDeletedIsCountedAfterTheRemoval) {
 TEST_F(Lifecycle, RemovalRefusedWhilePairingOrWithoutConnectionStateTouchesNothing) {
     init("shack", false);
     session().connection_state().with(
-        [](session::ConnectionState& s) { s.asking = session::PairingAsking::authenticated; });
+        [](session::ConnectionState& s) { s.asking = pairing::PairingAsking::authenticated; });
     EXPECT_EQ(error_of([&] { remove_logbook_files(session()); }), "pairing is in progress; wait for its outcome");
     EXPECT_FALSE(session().closed());
     EXPECT_EQ(read_logbook_name(session()), "Osobisty");

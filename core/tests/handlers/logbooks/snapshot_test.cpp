@@ -223,8 +223,8 @@ TEST_F(SnapshotTest, StoredSettingsAndAccounts) {
         store::put_meta(s.connection, meta_key::sync_preferences,
                         requests::SyncPreferences{true, true, false, true, 600, 0});
         store::put_meta(s.connection, meta_key::wsjtx, wsjtx::Preferences{true, 2238, "239.0.0.1"});
-        logbooks::store_lookup_accounts(s, {lookup::LookupAccount{lookup::Provider::ham_qth, "sp5abc", new_uuid_v4()},
-                                            lookup::LookupAccount{lookup::Provider::qrz, "SP5ABC", new_uuid_v4()}});
+        logbooks::store_lookup_accounts(s, {model::LookupAccount{model::Provider::ham_qth, "sp5abc", new_uuid_v4()},
+                                            model::LookupAccount{model::Provider::qrz, "SP5ABC", new_uuid_v4()}});
         store::write_setting(s, store::kListenerKey, "yes");
     }
     const Snapshot s = take();
@@ -236,7 +236,7 @@ TEST_F(SnapshotTest, StoredSettingsAndAccounts) {
     EXPECT_EQ(s.sync_preferences, (requests::SyncPreferences{true, false, true, true, 600, 1}));
     EXPECT_EQ(s.wsjtx.preferences, (wsjtx::Preferences{true, 2238, "239.0.0.1"}));
     ASSERT_EQ(s.lookups.size(), 2u);
-    EXPECT_EQ(s.lookups[0], (LookupAccountView{lookup::Provider::ham_qth, "sp5abc"}));
+    EXPECT_EQ(s.lookups[0], (LookupAccountView{model::Provider::ham_qth, "sp5abc"}));
     EXPECT_EQ(s.lookup, s.lookups[0]);
     EXPECT_EQ(compact(member(snapshot_to_value(s), "lookup")), R"({"provider":"ham_qth","username":"sp5abc"})");
     EXPECT_TRUE(s.listener);
@@ -391,8 +391,8 @@ TEST(PairingStatus, WindowAndAttempts) {
     state.pairing_code = "123456";
     state.p2p_address = "p2p://route";
     state.pairing_deadline_ns = 10'500'000'000;
-    state.pending_pairing = session::PendingPairing{"042", crypto::Device{}};
-    state.asking = session::PairingAsking::authenticated;
+    state.pending_pairing = pairing::PendingPairing{"042", crypto::Device{}};
+    state.asking = pairing::PairingAsking::authenticated;
     state.pairing_failure = "refused";
 
     const PairingStatus open = pairing_status(state, 1'000'000'000);
@@ -406,7 +406,7 @@ TEST(PairingStatus, WindowAndAttempts) {
     EXPECT_TRUE(closed.addresses.empty());
     EXPECT_FALSE(closed.open_seconds);
     EXPECT_EQ(closed.pending, state.pending_pairing);
-    EXPECT_EQ(closed.asking, session::PairingAsking::authenticated);
+    EXPECT_EQ(closed.asking, pairing::PairingAsking::authenticated);
     EXPECT_EQ(closed.failed, "refused");
     EXPECT_EQ(member(json::to_value(closed), "asking").as_string(), "authenticated");
 

@@ -8,7 +8,7 @@
 
 #include "handlers/logbooks/update_check.hpp"
 #include "handlers/support/session_fixture.hpp"
-#include "lookup/web_fetch.hpp"
+#include "http/web_fetch.hpp"
 #include "support/error_of.hpp"
 #include "support/fake_https.hpp"
 
@@ -81,7 +81,7 @@ TEST_F(UpdateServer, ANewerVersionIsAnnouncedAndAFailedCheckLeavesTheStateFile) 
     // A server that takes the request and never answers, under a short limit.
     server_.route("GET", "/v1/latest", Route{.hold_head = 60s});
     const update::Getter slow = [&](const std::string& url) {
-        const Bytes body = lookup::fetch_bytes(client_, lookup::FetchRequest{url, 1500ms});
+        const Bytes body = http::fetch_bytes(client_, http::FetchRequest{url, 1500ms});
         return std::string(body.begin(), body.end());
     };
     EXPECT_EQ(check(false, slow).latest, "0.49.2");

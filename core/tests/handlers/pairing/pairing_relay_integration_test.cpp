@@ -72,11 +72,11 @@ protected:
     // The host's address with its direct entries pointed at a port nobody
     // listens on, so only the relay answers.
     std::string relay_only_path() const {
-        network::EndpointAddress address = network::parse_route_address(route_);
+        model::EndpointAddress address = model::parse_route_address(route_);
         const std::uint16_t dead = testing_support::free_port();
         for (auto& entry : address.addrs)
-            if (auto* d = std::get_if<network::DirectAddress>(&entry)) d->port = dead;
-        return network::format_route_address(address);
+            if (auto* d = std::get_if<model::DirectAddress>(&entry)) d->port = dead;
+        return model::format_route_address(address);
     }
     std::string outcome(PeerProcess& peer) {
         std::string last;
@@ -127,8 +127,8 @@ protected:
 };
 
 TEST_F(RelayPairing, JoinsAndSyncsThroughTheRelayAndDirectly) {
-    const network::EndpointAddress own = network::parse_route_address(route_);
-    ASSERT_EQ(std::get<network::RelayAddress>(own.addrs.at(0)).url, relay_.url());
+    const model::EndpointAddress own = model::parse_route_address(route_);
+    ASSERT_EQ(std::get<model::RelayAddress>(own.addrs.at(0)).url, relay_.url());
     struct Case {
         const char* name;
         bool by_code;

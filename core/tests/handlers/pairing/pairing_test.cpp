@@ -51,7 +51,7 @@ TEST_F(PairingRequests, OpeningDrawsAFreshCodeAndResetsTheAttempts) {
     EXPECT_NE(first, second);
     EXPECT_EQ(state([](auto& s) { return s.failed_pairing_attempts; }), 0u);
 
-    state([](auto& s) { return s.pending_pairing = session::PendingPairing{}, 0; });
+    state([](auto& s) { return s.pending_pairing = pairing::PendingPairing{}, 0; });
     EXPECT_EQ(error_of([&] { open_pairing(session()); }), "answer the device's request first");
     EXPECT_EQ(state([](auto& s) { return *s.pairing_code; }), second);
 
@@ -62,18 +62,18 @@ TEST_F(PairingRequests, OpeningDrawsAFreshCodeAndResetsTheAttempts) {
 TEST_F(PairingRequests, AnsweringAndClosingReachTheWaitingDevice) {
     EXPECT_EQ(error_of([&] { answer_pairing(session(), true); }), "there is no device waiting for an answer");
 
-    auto reply = std::make_shared<session::PairingReply>();
+    auto reply = std::make_shared<pairing::PairingReply>();
     state([&](auto& s) { return s.pairing_reply = reply, 0; });
     answer_pairing(session(), true);
     EXPECT_EQ(reply->wait_for(std::chrono::milliseconds(0)), true);
 
-    auto gone = std::make_shared<session::PairingReply>();
+    auto gone = std::make_shared<pairing::PairingReply>();
     gone->stop_listening();
     state([&](auto& s) { return s.pairing_reply = gone, 0; });
     EXPECT_EQ(error_of([&] { answer_pairing(session(), true); }), "the other device stopped waiting");
 
     open_pairing(session());
-    auto waiting = std::make_shared<session::PairingReply>();
+    auto waiting = std::make_shared<pairing::PairingReply>();
     state([&](auto& s) { return s.pairing_reply = waiting, 0; });
     close_pairing(session());
     EXPECT_EQ(waiting->wait_for(std::chrono::milliseconds(0)), false);
@@ -109,7 +109,7 @@ TEST_F(PairingRequests, RequestPairingRefusesBeforeAnyThreadStarts) {
     for (const auto& c : cases)
         EXPECT_EQ(error_of([&] { request_code_pairing(*rig, c.address, c.code); }), c.error) << c.address;
 
-    rig->connection_state().with([](auto& s) { return s.asking = session::PairingAsking::connecting, 0; });
+    rig->connection_state().with([](auto& s) { return s.asking = pairing::PairingAsking::connecting, 0; });
     EXPECT_EQ(error_of([&] { request_code_pairing(*rig, "127.0.0.1:7355", "12345678"); }),
               "pairing is already in progress");
     // Refusals leave the state usable.

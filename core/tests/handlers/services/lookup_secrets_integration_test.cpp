@@ -12,8 +12,8 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/services/lookup.hpp"
 #include "handlers/support/session_fixture.hpp"
+#include "http/web_fetcher.hpp"
 #include "lookup/support/fake_directory.hpp"
-#include "lookup/web_fetcher.hpp"
 #include "support/fake_https.hpp"
 
 namespace korvale::handlers {
@@ -38,7 +38,7 @@ protected:
         for (auto* d : {&qrz_, &hamqth_}) d->password = kPassword;
         qrz_.records["SP5XYZ"] = "<call>SP5XYZ</call><fname>Jan</fname>";
         hamqth_.records["SP5XYZ"] = "<callsign>SP5XYZ</callsign><nick>Jan</nick><grid>KO02ab</grid>";
-        session().set_web_fetcher(lookup::web_fetcher(http::curl_client_trusting(ca_.ca_file())));
+        session().set_web_fetcher(http::web_fetcher(http::curl_client_trusting(ca_.ca_file())));
     }
     void TearDown() override {
         ::unsetenv("KORVALE_SERVICE_QRZ_XML");
@@ -73,8 +73,8 @@ protected:
     TestAuthority ca_;
     FakeHttps qrz_server_{ca_};
     FakeHttps hamqth_server_{ca_};
-    FakeDirectory qrz_{lookup::Provider::qrz};
-    FakeDirectory hamqth_{lookup::Provider::ham_qth};
+    FakeDirectory qrz_{model::Provider::qrz};
+    FakeDirectory hamqth_{model::Provider::ham_qth};
     std::string said_;
 };
 

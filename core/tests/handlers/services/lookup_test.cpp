@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         session().set_web_fetcher(fetcher_);
-        fetcher_->route(lookup::Provider::qrz, &qrz_);
-        fetcher_->route(lookup::Provider::ham_qth, &hamqth_);
+        fetcher_->route(model::Provider::qrz, &qrz_);
+        fetcher_->route(model::Provider::ham_qth, &hamqth_);
         qrz_.records["SP5XYZ"] = "<call>SP5XYZ</call><fname>Jan</fname><addr2>Warszawa</addr2>";
         hamqth_.records["SP5XYZ"] = "<callsign>sp5xyz</callsign><nick>Jan</nick><qth>Wawa</qth>";
     }
@@ -36,12 +36,12 @@ protected:
         set_lookup(session(), {p, " sp5abc ", SecretBytes::from_text(password), verify});
     }
     LookupReply ask(std::string call = "sp5xyz") { return handle_lookup(session(), {call}, clock_); }
-    std::vector<lookup::LookupAccount> accounts() {
+    std::vector<model::LookupAccount> accounts() {
         store::Store s = open();
         return logbooks::load_lookup_accounts(s);
     }
     void cache(std::int64_t age_seconds, std::string grid = "JO91ab") {
-        lookup::Profile p;
+        model::Profile p;
         p.call = "SP5XYZ";
         p.name = "Jan";
         p.display_name = "Jan Kowalski";
@@ -51,14 +51,14 @@ protected:
         store::Store s = open();
         logbooks::cache_lookup_profile(s, "SP5XYZ", lookup::attach_profile_sources(p));
     }
-    std::optional<lookup::SourcedProfile> cached() {
+    std::optional<model::SourcedProfile> cached() {
         store::Store s = open();
         return logbooks::load_cached_lookup_profile(s, "SP5XYZ");
     }
 
     FixedClock clock_{kLookupNow};
-    FakeDirectory qrz_{lookup::Provider::qrz};
-    FakeDirectory hamqth_{lookup::Provider::ham_qth};
+    FakeDirectory qrz_{model::Provider::qrz};
+    FakeDirectory hamqth_{model::Provider::ham_qth};
     std::shared_ptr<FakeFetcher> fetcher_ = std::make_shared<FakeFetcher>();
 };
 
@@ -186,11 +186,11 @@ TEST_F(LookupRequests, MovingChangesTheOrderOnlyBetweenNeighbours) {
     connect(requests::Provider::qrz);
     connect(requests::Provider::ham_qth);
     const auto order = [&] {
-        std::vector<lookup::Provider> out;
+        std::vector<model::Provider> out;
         for (const auto& a : accounts()) out.push_back(a.provider);
         return out;
     };
-    using lookup::Provider;
+    using model::Provider;
     move_lookup(session(), {requests::Provider::qrz, true});
     EXPECT_EQ(order(), (std::vector{Provider::qrz, Provider::ham_qth}));
     move_lookup(session(), {requests::Provider::qrz, false});

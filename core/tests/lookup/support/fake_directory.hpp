@@ -19,8 +19,8 @@
 #include "base/error.hpp"
 #include "base/time.hpp"
 #include "http/services.hpp"
-#include "lookup/records.hpp"
-#include "lookup/web_fetcher.hpp"
+#include "http/web_fetcher.hpp"
+#include "model/lookup_records.hpp"
 
 namespace korvale::lookup::testing {
 
@@ -60,8 +60,8 @@ inline std::map<std::string, std::string> query_of(std::string_view url) {
 
 class FakeDirectory {
 public:
-    explicit FakeDirectory(Provider provider, std::string key_prefix = "") : provider_(provider) {
-        key_prefix_ = key_prefix.empty() ? (provider == Provider::qrz ? "QrzSessKey" : "HqSessId") : key_prefix;
+    explicit FakeDirectory(model::Provider provider, std::string key_prefix = "") : provider_(provider) {
+        key_prefix_ = key_prefix.empty() ? (provider == model::Provider::qrz ? "QrzSessKey" : "HqSessId") : key_prefix;
     }
 
     std::string username = "sp5abc";
@@ -82,7 +82,7 @@ public:
     // The answer to a path and query (everything after the host).
     std::string answer(std::string_view url) {
         const auto q = query_of(url);
-        const bool qrz = provider_ == Provider::qrz;
+        const bool qrz = provider_ == model::Provider::qrz;
         const std::string user = q.count(qrz ? "username" : "u") ? q.at(qrz ? "username" : "u") : "";
         if (!user.empty()) {
             const std::string pass = q.count(qrz ? "password" : "p") ? q.at(qrz ? "password" : "p") : "";
@@ -131,7 +131,7 @@ private:
                "\n</HamQTH>\n";
     }
 
-    Provider provider_;
+    model::Provider provider_;
     std::string key_prefix_;
     int sign_ins_ = 0;
     int queries_ = 0;
@@ -140,25 +140,25 @@ private:
 
 // The fetcher over fake directories, by the directories' base addresses. A
 // directory can be slowed or held.
-class FakeFetcher final : public WebFetcher {
+class FakeFetcher final : public http::WebFetcher {
 public:
     struct Seen {
         std::string url;
         std::chrono::milliseconds limit;  // 8 s for the operations without one
     };
 
-    void route(Provider provider, FakeDirectory* directory) {
+    void route(model::Provider provider, FakeDirectory* directory) {
         std::lock_guard lock(mutex_);
         routes_[provider] = directory;
     }
     // Answers only after `delay`; a delay past the request's limit fails it
     // as timed out when the limit passes.
-    void delay(Provider provider, std::chrono::milliseconds delay) {
+    void delay(model::Provider provider, std::chrono::milliseconds delay) {
         std::lock_guard lock(mutex_);
         delays_[provider] = delay;
     }
     // Holds every request, whatever its limit, until let go.
-    void hang(Provider provider, bool on) {
+    void hang(model::Provider provider, bool on) {
         std::lock_guard lock(mutex_);
         hung_[provider] = on;
         changed_.notify_all();
@@ -187,9 +187,9 @@ private:
     std::string fetch(const std::string& url, std::chrono::milliseconds limit) const {
         std::unique_lock lock(mutex_);
         seen_.push_back({url, limit});
-        for (const auto provider : {Provider::qrz, Provider::ham_qth}) {
+        for (const auto provider : {model::Provider::qrz, model::Provider::ham_qth}) {
             const std::string base =
-                http::service_base(provider == Provider::qrz ? http::Service::qrz_xml : http::Service::hamqth);
+                http::service_base(provider == model::Provider::qrz ? http::Service::qrz_xml : http::Service::hamqth);
             if (url.rfind(base + "/", 0) != 0) continue;
             if (hung_[provider]) {
                 ++held_;
@@ -212,10 +212,10 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    mutable std::map<Provider, std::chrono::milliseconds> delays_;
-    mutable std::map<Provider, bool> hung_;
+    mutable std::map<model::Provider, std::chrono::milliseconds> delays_;
+    mutable std::map<model::Provider, bool> hung_;
     mutable int held_ = 0;
-    std::map<Provider, FakeDirectory*> routes_;
+    std::map<model::Provider, FakeDirectory*> routes_;
     mutable std::vector<Seen> seen_;
 };
 

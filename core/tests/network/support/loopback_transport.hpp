@@ -31,7 +31,7 @@ class LoopbackNetwork;
 
 class LoopbackTransport final : public PeerTransport, public std::enable_shared_from_this<LoopbackTransport> {
 public:
-    LoopbackTransport(std::weak_ptr<LoopbackNetwork> network, EndpointId id, std::optional<Url> relay,
+    LoopbackTransport(std::weak_ptr<LoopbackNetwork> network, EndpointId id, std::optional<http::Url> relay,
                       LoopbackBehaviour behaviour)
         : network_(std::move(network)), id_(id), relay_(std::move(relay)), behaviour_(std::move(behaviour)) {}
     void bind() override;
@@ -41,15 +41,15 @@ public:
         changed_.wait_for(lock, limit, [&] { return closed_; });
         return false;
     }
-    EndpointAddress own_address() override {
-        EndpointAddress a;
+    model::EndpointAddress own_address() override {
+        model::EndpointAddress a;
         a.id = id_;
         // Built in place: copying a temporary variant here trips a false
         // "may be used uninitialized" in optimised builds.
-        if (relay_) a.addrs.emplace_back(std::in_place_type<RelayAddress>, relay_->text());
+        if (relay_) a.addrs.emplace_back(std::in_place_type<model::RelayAddress>, relay_->text());
         return a;
     }
-    std::unique_ptr<PeerStream> connect(const EndpointAddress& peer,
+    std::unique_ptr<PeerStream> connect(const model::EndpointAddress& peer,
                                         std::chrono::steady_clock::time_point deadline) override;
     std::unique_ptr<PeerAttempt> accept() override { return attempts_.pop(); }
     void close() override {
@@ -77,7 +77,7 @@ public:
 private:
     std::weak_ptr<LoopbackNetwork> network_;  // the network keeps the last transport
     EndpointId id_;
-    std::optional<Url> relay_;
+    std::optional<http::Url> relay_;
     LoopbackBehaviour behaviour_;
     AttemptQueue attempts_;
     CancelFlag cancelled_ = std::make_shared<std::atomic<bool>>(false);
@@ -92,8 +92,8 @@ public:
 
     PeerTransportFactory factory(LoopbackBehaviour behaviour = {}) {
         auto self = shared_from_this();
-        return [self, behaviour](const SecretBytes& key, const std::optional<Url>& relay) {
-            auto t = std::make_shared<LoopbackTransport>(self, endpoint_id(key), relay, behaviour);
+        return [self, behaviour](const SecretBytes& key, const std::optional<http::Url>& relay) {
+            auto t = std::make_shared<LoopbackTransport>(self, model::endpoint_id(key), relay, behaviour);
             std::lock_guard lock(self->mutex_);
             self->last_ = t;
             return t;
@@ -125,7 +125,7 @@ inline void LoopbackTransport::bind() {
     if (auto network = network_.lock()) network->enter(id_, shared_from_this());
 }
 
-inline std::unique_ptr<PeerStream> LoopbackTransport::connect(const EndpointAddress& peer,
+inline std::unique_ptr<PeerStream> LoopbackTransport::connect(const model::EndpointAddress& peer,
                                                               std::chrono::steady_clock::time_point deadline) {
     if (behaviour_.connect_error) throw Error(*behaviour_.connect_error);
     auto network = network_.lock();

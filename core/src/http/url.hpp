@@ -5,13 +5,13 @@
 // their shortest text, default ports left out, "." and ".." path segments
 // resolved, an empty path written "/", and the characters each part may
 // not hold percent-encoded. Other schemes are refused. The table in
-// tests/network/url_test.cpp pins the serialisations.
+// tests/http/url_test.cpp pins the serialisations.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace korvale::network {
+namespace korvale::http {
 
 struct Url {
     std::string scheme;
@@ -26,4 +26,4 @@ struct Url {
 // None when the text is no such URL; error then names the reason.
 std::optional<Url> parse_url(std::string_view text, std::string* error = nullptr);
 
-}  // namespace korvale::network
+}  // namespace korvale::http

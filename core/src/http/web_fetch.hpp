@@ -14,7 +14,7 @@
 #include "base/bytes.hpp"
 #include "http/client.hpp"
 
-namespace korvale::lookup {
+namespace korvale::http {
 
 inline constexpr std::chrono::milliseconds kFetchTimeLimit{8000};
 inline constexpr std::uint64_t kFetchSizeLimit = 2 * 1024 * 1024;
@@ -37,4 +37,4 @@ std::string fetch_lookup_xml_blocking(const http::Client& client, const FetchReq
 // exchange thread of its own.
 Bytes http_get(const http::Client& client, const std::string& url);
 
-}  // namespace korvale::lookup
+}  // namespace korvale::http

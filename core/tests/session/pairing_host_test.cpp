@@ -105,7 +105,7 @@ TEST_F(Host, ChecksBeforeTheAttemptTakeNone) {
     EXPECT_EQ(attempts(), 0u);
 
     // A device already waits: refused without an attempt.
-    state([&](auto& s) { return s.pending_pairing = session::PendingPairing{"", joiner_}, 0; });
+    state([&](auto& s) { return s.pending_pairing = pairing::PendingPairing{"", joiner_}, 0; });
     EXPECT_EQ(answer(code_request()), "pairing closed or attempt limit reached");
     EXPECT_EQ(attempts(), 0u);
     state([&](auto& s) { return s.pending_pairing.reset(), 0; });
@@ -147,7 +147,7 @@ TEST_F(Host, AWrongCodeIsCountedAndTheHostNeverSeesAJoinerProof) {
 
 TEST_F(Host, TheAnswerCountsOnlyForTheCodeStillOpen) {
     const SecretBytes code(as_bytes("00000042"));
-    const session::PendingPairing pending{"", joiner_};
+    const pairing::PendingPairing pending{"", joiner_};
     for (const bool change_code : {false, true}) {
         SCOPED_TRACE(change_code);
         state([&](auto& s) {
@@ -156,7 +156,7 @@ TEST_F(Host, TheAnswerCountsOnlyForTheCodeStillOpen) {
         });
         bool admitted = false;
         std::thread waiting([&] { admitted = hooks_->await_pairing_answer(pending, code); });
-        std::shared_ptr<session::PairingReply> reply;
+        std::shared_ptr<pairing::PairingReply> reply;
         while (!reply) reply = state([](auto& s) { return s.pairing_reply; });
         if (change_code) state([](auto& s) { return s.pairing_code = "11111111", 0; });
         EXPECT_TRUE(reply->send(true));

@@ -1,13 +1,12 @@
-#include "lookup/records.hpp"
+#include "model/lookup_records.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/error_of.hpp"
 
-namespace korvale::lookup {
+namespace korvale::model {
 namespace {
 
-using testing_support::error_of;
 
 const std::string kSecret = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
 
@@ -44,7 +43,7 @@ TEST(LookupAccountJson, Forms) {
                            R"("},{"provider":"ham_qth","username":"a\"b\\c","secret":")" + kSecret + "\"}]");
     EXPECT_EQ(json::from_text<std::vector<LookupAccount>>(written)[1], quoted);
     EXPECT_EQ(json::to_compact(std::vector<LookupAccount>{}), "[]");
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(testing_support::error_of([&] {
                   json::from_text<std::vector<LookupAccount>>(R"([{"provider":"qrz","username":"a","secret":")" +
                                                               kSecret + R"("},{"provider":"QRZ"}])");
               }),
@@ -71,7 +70,8 @@ TEST(ProfileJson, ReadingRules) {
         {"\"SP5ABC\"", "invalid type: string \"SP5ABC\", expected struct Profile"},
     };
     for (const auto& c : cases) {
-        const std::string got = error_of([&] { json::from_value<Profile>(json::parse_buffered(c.text)); }, "ok");
+        const std::string got =
+            testing_support::error_of([&] { json::from_value<Profile>(json::parse_buffered(c.text)); }, "ok");
         EXPECT_EQ(got, c.outcome) << c.text;
     }
     const auto p = json::from_value<Profile>(json::parse_buffered(R"({"call":"SP5ABC",)" + kObserved + "}"));
@@ -146,4 +146,4 @@ TEST(CachedProfile, FreshForLessThanSeventyTwoHours) {
 }
 
 }  // namespace
-}  // namespace korvale::lookup
+}  // namespace korvale::model

@@ -1,4 +1,4 @@
-#include "network/url.hpp"
+#include "http/url.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <arpa/inet.h>
 #include <unicode/uidna.h>
 
-namespace korvale::network {
+namespace korvale::http {
 
 namespace {
 
-struct Failure {
+struct UrlFailure {
     const char* why;
 };
 
@@ -129,18 +129,18 @@ bool ends_in_number(std::string_view host) {
 std::string parse_ipv4(std::string_view host) {
     auto parts = split_dots(host);
     if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-    if (parts.size() > 4) throw Failure{"invalid IPv4 address"};
+    if (parts.size() > 4) throw UrlFailure{"invalid IPv4 address"};
     std::vector<std::uint64_t> numbers;
     for (auto p : parts) {
         auto n = ipv4_number(p);
-        if (!n) throw Failure{"invalid IPv4 address"};
+        if (!n) throw UrlFailure{"invalid IPv4 address"};
         numbers.push_back(*n);
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-        if (numbers[i] > 255) throw Failure{"invalid IPv4 address"};
+        if (numbers[i] > 255) throw UrlFailure{"invalid IPv4 address"};
     std::uint64_t limit = 1;
     for (std::size_t i = 0; i < 5 - numbers.size(); ++i) limit *= 256;
-    if (numbers.back() >= limit) throw Failure{"invalid IPv4 address"};
+    if (numbers.back() >= limit) throw UrlFailure{"invalid IPv4 address"};
     std::uint64_t address = numbers.back();
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
     char out[16];
@@ -185,7 +185,7 @@ std::string domain_to_ascii(const std::string& domain) {
     UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
                                       UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                   &status);
-    if (U_FAILURE(status)) throw Failure{"IDNA unavailable"};
+    if (U_FAILURE(status)) throw UrlFailure{"IDNA unavailable"};
     std::string out(domain.size() * 4 + 64, '\0');
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const int32_t n = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
@@ -195,7 +195,7 @@ std::string domain_to_ascii(const std::string& domain) {
     constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0) throw Failure{"invalid domain"};
+    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0) throw UrlFailure{"invalid domain"};
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -206,18 +206,18 @@ bool forbidden_domain_char(unsigned char c) {
 }
 
 std::string parse_host(std::string_view input) {
-    if (input.empty()) throw Failure{"empty host"};
+    if (input.empty()) throw UrlFailure{"empty host"};
     if (input.front() == '[') {
-        if (input.back() != ']') throw Failure{"invalid IPv6 address"};
+        if (input.back() != ']') throw UrlFailure{"invalid IPv6 address"};
         const std::string inner(input.substr(1, input.size() - 2));
         std::array<std::uint8_t, 16> bytes{};
-        if (inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) throw Failure{"invalid IPv6 address"};
+        if (inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) throw UrlFailure{"invalid IPv6 address"};
         return serialize_ipv6(bytes);
     }
     const std::string ascii = domain_to_ascii(percent_decode(input));
-    if (ascii.empty()) throw Failure{"empty host"};
+    if (ascii.empty()) throw UrlFailure{"empty host"};
     for (unsigned char c : ascii)
-        if (forbidden_domain_char(c)) throw Failure{"invalid domain character"};
+        if (forbidden_domain_char(c)) throw UrlFailure{"invalid domain character"};
     if (ends_in_number(ascii)) return parse_ipv4(ascii);
     std::string lowered;
     for (char c : ascii) lowered.push_back(lower(c));
@@ -269,13 +269,13 @@ Url parse(std::string_view input) {
 
     Url url;
     std::size_t i = 0;
-    if (s.empty() || !is_alpha(static_cast<unsigned char>(s[0]))) throw Failure{"relative URL without a base"};
+    if (s.empty() || !is_alpha(static_cast<unsigned char>(s[0]))) throw UrlFailure{"relative URL without a base"};
     while (i < s.size() && (is_alpha(static_cast<unsigned char>(s[i])) || is_digit(static_cast<unsigned char>(s[i])) ||
                             s[i] == '+' || s[i] == '-' || s[i] == '.'))
         url.scheme.push_back(lower(s[i++]));
-    if (i >= s.size() || s[i] != ':') throw Failure{"relative URL without a base"};
+    if (i >= s.size() || s[i] != ':') throw UrlFailure{"relative URL without a base"};
     ++i;
-    if (url.scheme != "ftp" && !default_port(url.scheme)) throw Failure{"unsupported scheme"};
+    if (url.scheme != "ftp" && !default_port(url.scheme)) throw UrlFailure{"unsupported scheme"};
     while (i < s.size() && (s[i] == '/' || s[i] == '\\')) ++i;
 
     std::size_t end = i;
@@ -290,7 +290,7 @@ Url parse(std::string_view input) {
             url.userinfo += ":";
             append_encoded(url.userinfo, info.substr(colon + 1), Set::userinfo);
         }
-        if (authority.empty()) throw Failure{"credentials without a host"};
+        if (authority.empty()) throw UrlFailure{"credentials without a host"};
     }
     std::string_view host = authority;
     std::string_view port;
@@ -303,10 +303,10 @@ Url parse(std::string_view input) {
     url.host = parse_host(host);
     if (!port.empty()) {
         if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return is_digit(c); }))
-            throw Failure{"invalid port number"};
+            throw UrlFailure{"invalid port number"};
         unsigned value = 0;
         const auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (ec != std::errc() || value > 65535) throw Failure{"invalid port number"};
+        if (ec != std::errc() || value > 65535) throw UrlFailure{"invalid port number"};
         if (default_port(url.scheme) != value) url.port = static_cast<std::uint16_t>(value);
     }
 
@@ -339,10 +339,10 @@ std::string Url::text() const {
 std::optional<Url> parse_url(std::string_view text, std::string* error) {
     try {
         return parse(text);
-    } catch (const Failure& f) {
+    } catch (const UrlFailure& f) {
         if (error) *error = f.why;
         return std::nullopt;
     }
 }
 
-}  // namespace korvale::network
+}  // namespace korvale::http

@@ -5,12 +5,12 @@
 
 #include "base/messages.hpp"
 #include "http/service_failure.hpp"
-#include "lookup/web_fetch.hpp"
-#include "lookup/web_fetcher.hpp"
+#include "http/web_fetch.hpp"
+#include "http/web_fetcher.hpp"
 #include "support/error_of.hpp"
 #include "support/fake_https.hpp"
 
-namespace korvale::lookup {
+namespace korvale::http {
 namespace {
 
 using testing_support::error_of;
@@ -324,4 +324,4 @@ TEST(WebFetch, FailureTextNeverHoldsTheAddress) {
 }
 
 }  // namespace
-}  // namespace korvale::lookup
+}  // namespace korvale::http

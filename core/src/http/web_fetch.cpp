@@ -1,4 +1,4 @@
-#include "lookup/web_fetch.hpp"
+#include "http/web_fetch.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -9,9 +9,9 @@
 #include "base/messages.hpp"
 #include "base/threads.hpp"
 #include "http/service_failure.hpp"
-#include "lookup/web_fetcher.hpp"
+#include "http/web_fetcher.hpp"
 
-namespace korvale::lookup {
+namespace korvale::http {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::shared_ptr<const WebFetcher> web_fetcher(http::Client client) {
     return std::make_shared<ClientFetcher>(std::move(client));
 }
 
-}  // namespace korvale::lookup
+}  // namespace korvale::http

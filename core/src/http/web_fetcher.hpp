@@ -1,5 +1,6 @@
 #pragma once
-// Blocking web fetches for the callsign directories and the spot lists.
+// Blocking web fetches for the callsign directories, the spot lists and the
+// published catalogs.
 // Each operation fixes its own time and body limits and gives the answer's
 // body decoded as text, or throws korvale::Error with the exchange's
 // failure ("the service answered 404 Not Found", "the service response
@@ -11,7 +12,7 @@
 
 #include "http/client.hpp"
 
-namespace korvale::lookup {
+namespace korvale::http {
 
 class WebFetcher {
 public:
@@ -28,4 +29,4 @@ public:
 // test authority).
 std::shared_ptr<const WebFetcher> web_fetcher(http::Client client);
 
-}  // namespace korvale::lookup
+}  // namespace korvale::http

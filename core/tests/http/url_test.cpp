@@ -1,8 +1,8 @@
-#include "network/url.hpp"
+#include "http/url.hpp"
 
 #include <gtest/gtest.h>
 
-namespace korvale::network {
+namespace korvale::http {
 namespace {
 
 // Each input with the text the URL Standard serialises it to; empty where
@@ -101,4 +101,4 @@ TEST(Url, OtherSchemesAreRefused) {
 }
 
 }  // namespace
-}  // namespace korvale::network
+}  // namespace korvale::http

@@ -2,7 +2,7 @@
 // The records of callsign lookups: the callbooks (Provider), the operator's
 // account at each (its password lives in secure storage under `secret`,
 // never in the record), the looked-up station profile and the cache entry
-// of one callsign. The rows of tests/lookup/records_test.cpp pin the forms
+// of one callsign. The rows of tests/model/lookup_records_test.cpp pin the forms
 // and refusals.
 #include <cstdint>
 #include <map>
@@ -13,7 +13,7 @@
 #include "base/time.hpp"
 #include "json/json.hpp"
 
-namespace korvale::lookup {
+namespace korvale::model {
 
 enum class Provider { qrz, ham_qth };
 
@@ -124,4 +124,4 @@ inline bool cached_profile_is_fresh(const Profile& profile, UtcTime now) {
     return whole < kCachedProfileLifetimeSeconds;
 }
 
-}  // namespace korvale::lookup
+}  // namespace korvale::model
