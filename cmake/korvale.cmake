@@ -73,7 +73,8 @@ set(KORVALE_MAX_SHARDS 6)
 # to come last in the list bounds the whole run.
 set(KORVALE_TEST_COSTS
   sync.unit=60 dispatch.integration=32 dispatch.unit=26 logbooks.integration=24
-  lotw.integration=17 projection.unit=17 spotting.integration=12)
+  lotw.integration=17 projection.unit=17 handlers_contacts.unit=18 handlers_services.unit=16
+  handlers_pairing.integration=16 spotting.integration=12)
 
 function(korvale_module_tests name)
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})

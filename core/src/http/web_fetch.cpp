@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    std::string run(const FetchRequest& request) const { return fetch_lookup_xml_blocking(client_, request); }
+    std::string run(const FetchRequest& request) const { return fetch_decoded_text_blocking(client_, request); }
 
     http::Client client_;
 };
@@ -83,13 +83,13 @@ Bytes fetch_bytes(const http::Client& client, const FetchRequest& request) {
     return to_bytes(fetch(client, request).body);
 }
 
-std::string fetch_lookup_xml(const http::Client& client, const FetchRequest& request) {
+std::string fetch_decoded_text(const http::Client& client, const FetchRequest& request) {
     const auto fetched = fetch(client, request);
     return http::decode_body(fetched.content_type, fetched.body);
 }
 
-std::string fetch_lookup_xml_blocking(const http::Client& client, const FetchRequest& request) {
-    return on_exchange_thread([&] { return fetch_lookup_xml(client, request); });
+std::string fetch_decoded_text_blocking(const http::Client& client, const FetchRequest& request) {
+    return on_exchange_thread([&] { return fetch_decoded_text(client, request); });
 }
 
 Bytes http_get(const http::Client& client, const std::string& url) {

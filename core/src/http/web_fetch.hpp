@@ -28,10 +28,10 @@ struct FetchRequest {
 // The body as it arrived, on the calling thread.
 Bytes fetch_bytes(const http::Client& client, const FetchRequest& request);
 // The body decoded by its byte order mark or its Content-Type charset, on the calling thread.
-std::string fetch_lookup_xml(const http::Client& client, const FetchRequest& request);
-// fetch_lookup_xml on an exchange thread of its own; the caller waits, and
+std::string fetch_decoded_text(const http::Client& client, const FetchRequest& request);
+// fetch_decoded_text on an exchange thread of its own; the caller waits, and
 // whatever the exchange throws is thrown here.
-std::string fetch_lookup_xml_blocking(const http::Client& client, const FetchRequest& request);
+std::string fetch_decoded_text_blocking(const http::Client& client, const FetchRequest& request);
 
 // The logbook session's getter: 8 s, 2 MiB, the body's bytes, on an
 // exchange thread of its own.

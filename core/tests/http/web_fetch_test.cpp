@@ -202,7 +202,7 @@ TEST(WebFetch, DecodesTextAndKeepsBytes) {
     ScriptedClient scripted;
     scripted.answer.headers = {{"content-type", "text/xml; charset=ISO-8859-2"}};
     scripted.answer.pieces = {"\xA3\xF3", "dz"};
-    EXPECT_EQ(fetch_lookup_xml_blocking(scripted.client(), {"https://example.test/"}), "Łódz");
+    EXPECT_EQ(fetch_decoded_text_blocking(scripted.client(), {"https://example.test/"}), "Łódz");
     EXPECT_EQ(http_get(scripted.client(), "https://example.test/"), to_bytes("\xA3\xF3"
                                                                              "dz"));
     EXPECT_EQ(scripted.requests.back().total_limit, 8s);
@@ -287,7 +287,7 @@ TEST(WebFetch, ExchangeOverHttps) {
         const auto limit = c.route.hold_head || (c.route.stall_after && *c.route.stall_after > 0) ? 300ms : 10000ms;
         std::string error = "no error";
         try {
-            text = fetch_lookup_xml_blocking(client, {c.url.empty() ? server.url(path) : c.url, limit});
+            text = fetch_decoded_text_blocking(client, {c.url.empty() ? server.url(path) : c.url, limit});
         } catch (const Error& e) {
             error = e.full_text();
             // Only what happened on the way is a failure of the service itself.
