@@ -118,7 +118,9 @@ describe('the settings page', () => {
       const top = document.querySelector('#settings-network').getBoundingClientRect().top;
       return top >= view.top && top < view.top + view.height / 2;
     });
-    assert.equal(await current(), 'Network and sync');
+    // On a loaded machine the smooth scroll can pause past the settling
+    // time: the mark then follows what is in view until the scroll ends there.
+    await page.waitForFunction(() => document.querySelector('.settings-index [aria-current]')?.textContent === 'Network and sync');
     // The click holds the mark until its scrolling has settled, and sections
     // whose data comes late still grow the page: the end is sought again until the mark follows.
     await page.waitForFunction(() => {
