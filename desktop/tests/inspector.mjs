@@ -51,6 +51,7 @@ const freePort = () =>
 // Starts `binary` on the data folder `data`; `env` adds to the environment.
 export async function launchWindow(binary, data, env = {}) {
   const port = await freePort();
+  const spawned = Date.now();
   const app = spawn(binary, [], {
     stdio: ['ignore', 'inherit', 'inherit'],
     env: {
@@ -65,7 +66,7 @@ export async function launchWindow(binary, data, env = {}) {
   let appExit = null;
   app.once('exit', (code, signal) => (appExit = signal ?? code));
 
-  async function until(what, check, seconds = 60) {
+  async function until(what, check, seconds = 60, poll = 250) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
       if (appExit !== null) throw new Error(`the window ended (${appExit}) while waiting for ${what}`);
@@ -76,7 +77,7 @@ export async function launchWindow(binary, data, env = {}) {
         // not there yet
       }
       if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-      await sleep(250);
+      await sleep(poll);
     }
   }
 
@@ -87,10 +88,16 @@ export async function launchWindow(binary, data, env = {}) {
   async function connect() {
     // Opening the socket before the inspector lists the page crashes WebKit's
     // inspector server: wait for the listing, then connect.
-    const path = await until('the page in the inspector', async () => {
-      const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
-      return /\/socket\/\d+\/\d+\/WebPage/.exec(listing)?.[0];
-    });
+    // Polled often: a measurement of the start connects as early as it can.
+    const path = await until(
+      'the page in the inspector',
+      async () => {
+        const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+        return /\/socket\/\d+\/\d+\/WebPage/.exec(listing)?.[0];
+      },
+      60,
+      20,
+    );
     const socket = new WebSocket(`ws://127.0.0.1:${port}${path}`);
     await new Promise((resolve, reject) => {
       socket.onopen = resolve;
@@ -110,7 +117,7 @@ export async function launchWindow(binary, data, env = {}) {
         session.waiting.delete(inner.id);
       }
     };
-    await until('the page target', () => session.target);
+    await until('the page target', () => session.target, 60, 10);
     return session;
   }
 
@@ -149,5 +156,6 @@ export async function launchWindow(binary, data, env = {}) {
     if (appExit === null) app.kill('SIGKILL');
   }
 
-  return { until, evaluate, stop };
+  // `spawned`: when the program was started (ms since the epoch).
+  return { until, evaluate, stop, spawned };
 }

@@ -1,10 +1,11 @@
 // Measures the real window (WebKitGTK, the custom schemes) on a logbook of
 // generated contacts (100,000 unless KORVALE_PERF_CONTACTS says otherwise):
-// a page of 1000 rows on the log screen and the context of the busiest call
-// on the work screen. Nothing is asserted: it prints a table of medians over
-// KORVALE_PERF_RUNS runs (5) and the machine's load. `make bench-window` runs
-// it inside xvfb-run and a private Secret Service, where the logbook's key
-// lives.
+// the first screen from the program's start, the context of the busiest call
+// on the work screen, a page of 1000 rows on the log screen and the log's map
+// tab opened for the first time. Nothing is asserted: it prints a table of
+// medians over KORVALE_PERF_RUNS runs (5) and the machine's load. `make
+// bench-window` runs it inside xvfb-run and a private Secret Service, where
+// the logbook's key lives.
 //   node --experimental-websocket window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY
 //
 // The window's page cannot be given a script before its own, so the probe
@@ -14,6 +15,16 @@
 // frame drawn with the answer in it; the request splits into the back end's
 // answer (the floor), writing its text, the way there and back, reading the
 // body and JSON.parse.
+//
+// The first screen runs from starting the program to the first frame with the
+// entry line ready to save and the recent rows listed. Each run is a program
+// of its own, started on the logbook a first start has already opened (the
+// page's language chosen). Its probe goes in as soon as the inspector lists
+// the page, which is before the page's script has asked the back end for
+// anything; requests it missed are taken from the page's resource timing.
+// Beside the request it splits into launch (the program's start to the page's
+// navigation) and load (the navigation to the page's first command, the
+// page's files served, parsed and run).
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
@@ -25,6 +36,8 @@ const [binary, makeLog] = process.argv.slice(2);
 if (!binary || !makeLog) throw new Error('usage: window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY');
 const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 5);
 const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
+// KORVALE_PERF_VERBOSE=1 lists each first screen's requests.
+const VERBOSE = !!process.env.KORVALE_PERF_VERBOSE;
 
 // Inside the page, as the text of a function.
 function probe() {
@@ -80,6 +93,15 @@ function probe() {
       const hint = text('.station-contacts h3 .hint', panel);
       return !!hint && hint !== 'History…' && !!panel.querySelector('table.slot-grid') && !!panel.querySelector('.history-rows li');
     },
+    firstScreen: () =>
+      location.protocol === 'korvale:' &&
+      !!document.querySelector('form.entry-line button.save:not([disabled])') &&
+      !!document.querySelector('.recent-rows tbody tr'),
+    map(_args, w) {
+      if (document.querySelector('.map-no-webgl')) throw new Error('the window offers no WebGL');
+      const canvas = document.querySelector('.log-map-canvas');
+      return !!canvas?.querySelector('canvas') && canvas.getAttribute('aria-busy') === 'false' && w.parsed('map_rows');
+    },
     noContext: () => !!document.querySelector('.contact-context') && !document.querySelector('.contact-context .context-call'),
     rows(_args, w) {
       const range = text('nav.paging .range');
@@ -106,6 +128,10 @@ function probe() {
       p.input = performance.now();
       setValue(document.querySelector(selector), value);
     },
+    // The program's start, on the page's clock.
+    async started({ at }) {
+      p.input = at - performance.timeOrigin;
+    },
     async click({ selector }) {
       p.input = performance.now();
       document.querySelector(selector).click();
@@ -114,20 +140,37 @@ function probe() {
   // Starts a measurement; its result lands in p.result.
   p.measure = (name, args, action) => {
     p.result = null;
-    const since = performance.now();
+    const since = action.kind === 'started' ? -Infinity : performance.now();
+    if (action.kind === 'started' && conditions[name](args, { parsed: () => true })) {
+      p.result = { error: 'the probe came in after the first screen was drawn' };
+      return true;
+    }
     const w = { sawLoading: false, parsed: (kind) => p.requests.some((r) => r.kind === kind && r.sent >= since && r.parsed !== undefined) };
     let done = false;
     const check = () => {
-      if (done || !conditions[name](args, w)) return;
+      if (done) return;
+      try {
+        if (!conditions[name](args, w)) return;
+      } catch (e) {
+        done = true;
+        observer.disconnect();
+        p.result = { error: String(e) };
+        return;
+      }
       done = true;
       observer.disconnect();
       const seen = performance.now();
       afterPaint().then((drawn) => {
-        p.result = { input: p.input, seen, drawn, requests: p.requests.filter((r) => r.sent >= since) };
+        // Commands sent before the probe came in, from the resource timing.
+        const early = performance
+          .getEntriesByType('resource')
+          .filter((e) => e.name.startsWith('ipc:'))
+          .map((e) => e.startTime);
+        p.result = { input: p.input, seen, drawn, requests: p.requests.filter((r) => r.sent >= since), firstCommand: Math.min(...early, ...p.requests.map((r) => r.sent)) };
       });
     };
     const observer = new MutationObserver(check);
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
     const timer = setInterval(() => (done ? clearInterval(timer) : check()), 20);
     actions[action.kind](action).catch((e) => (p.result = { error: String(e) }));
     return true;
@@ -135,9 +178,13 @@ function probe() {
   return true;
 }
 
+// `kind` names the request to split; without it, the reply read last before
+// the screen showed what was waited for.
 function split(m, kind) {
   const total = m.drawn - m.input;
-  const r = [...m.requests].reverse().find((x) => x.kind === kind);
+  const r = kind
+    ? [...m.requests].reverse().find((x) => x.kind === kind)
+    : m.requests.filter((x) => x.parsed !== undefined && x.parsed <= m.seen).sort((a, b) => a.parsed - b.parsed).pop();
   if (!r) return { total };
   const out = { total, wait: r.sent - m.input, request: r.parsed - r.sent, draw: m.drawn - r.parsed, render: m.seen - r.parsed, frame: m.drawn - m.seen, kb: r.kb };
   if (r.answer !== undefined) {
@@ -147,6 +194,7 @@ function split(m, kind) {
   }
   out.body = r.body - r.headers;
   out.parse = r.parsed - r.body;
+  out.kind = r.kind;
   return out;
 }
 
@@ -160,45 +208,101 @@ const loads = { before: loadavg() };
 const made = spawnSync(makeLog, [join(scratch, 'data'), String(CONTACTS)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
 if (made.status !== 0) throw new Error(`korvale_make_log ended with ${made.status}`);
 const log = JSON.parse(made.stdout.trim().split('\n').pop());
-const app = await launchWindow(binary, join(scratch, 'data'), { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' });
-const { until, evaluate } = app;
-const rows = [];
-try {
-  await until('the page', () => evaluate("!!document.querySelector('.app-shell')"), 120);
-  await evaluate("localStorage.setItem('korvale.language', 'en'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true");
-  await sleep(1000);
-  await until('the work screen', () => evaluate("!!document.querySelector('form.entry-line button.save:not([disabled])') && !!document.querySelector('.recent-rows tbody tr')"), 600);
-  const measure = async (name, args, action) => {
+const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };
+const launch = () => launchWindow(binary, join(scratch, 'data'), env);
+const workScreen = "!!document.querySelector('form.entry-line button.save:not([disabled])') && !!document.querySelector('.recent-rows tbody tr')";
+
+// Starts a measurement in the page and waits for its result.
+const measurer =
+  ({ until, evaluate }) =>
+  async (name, args, action) => {
     await until('the probe', () => evaluate(`(${probe.toString()})()`));
     await evaluate(`window.__probe.measure(${JSON.stringify(name)}, ${JSON.stringify(args)}, ${JSON.stringify(action)})`);
     const result = await until(`${name}`, async () => JSON.parse((await evaluate('JSON.stringify(window.__probe.result)')) ?? 'null'), 120);
     if (result.error) throw new Error(result.error);
     return result;
   };
-  const call = 'form.entry-line input.call-input';
-  const context = [];
-  for (let i = 0; i <= RUNS; ++i) {
-    await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-    const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
-    if (i > 0) context.push(split(m, 'contact_history'));
+
+// From the program's start: the probe goes into the page's own document as
+// soon as the inspector reaches it.
+async function firstScreen({ until, evaluate, spawned }) {
+  const action = JSON.stringify({ kind: 'started', at: spawned });
+  await until(
+    'the probe at the start',
+    () => evaluate(`location.protocol === 'korvale:' && (${probe.toString()})() && window.__probe.measure('firstScreen', {}, ${action})`),
+    120,
+    5,
+  );
+  const m = await until('the first screen', async () => JSON.parse((await evaluate('JSON.stringify(window.__probe.result)')) ?? 'null'), 600);
+  if (m.error) throw new Error(m.error);
+  if (VERBOSE) {
+    const at = (t) => Math.round(t - m.input);
+    console.log(`first screen: navigation ${at(0)}, first command ${at(m.firstCommand)}, seen ${at(m.seen)}, drawn ${at(m.drawn)} ms after the start`);
+    for (const r of m.requests) console.log(`  ${r.kind}: sent ${at(r.sent)}, answer ${Math.round(r.answer ?? NaN)}, parsed ${at(r.parsed ?? NaN)}, ${Math.round(r.kb ?? 0)} KB`);
   }
-  rows.push([`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, context]);
-  await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-  await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
-  const big = [];
-  const perPage = 'nav.paging > label select';
-  for (let i = 0; i < RUNS; ++i) {
-    big.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
-    await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
+  return { ...split(m, null), launch: -m.input, load: m.firstCommand };
+}
+
+const mapTab = '.log-screen .view-tabs [role=tab]:nth-child(2)';
+// The log screen (from the work screen unless it is shown), then its map tab
+// for the first time.
+async function firstMap(measure, onLog) {
+  if (!onLog) await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+  return split(await measure('map', {}, { kind: 'click', selector: mapTab }), 'map_rows');
+}
+
+const rows = [];
+const starts = [];
+const maps = [];
+try {
+  // The first start opens the logbook as a new one and chooses the language.
+  const app = await launch();
+  try {
+    await app.until('the page', () => app.evaluate("!!document.querySelector('.app-shell')"), 120);
+    await app.evaluate("localStorage.setItem('korvale.language', 'en'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true");
+    await sleep(1000);
+    await app.until('the work screen', () => app.evaluate(workScreen), 600);
+  } finally {
+    await app.stop();
   }
-  rows.push(['log: 1000 rows per page', big]);
+
+  for (let run = 0; run < RUNS; ++run) {
+    const app = await launch();
+    try {
+      starts.push(await firstScreen(app));
+      const measure = measurer(app);
+      if (run === RUNS - 1) {
+        const call = 'form.entry-line input.call-input';
+        const context = [];
+        for (let i = 0; i <= RUNS; ++i) {
+          await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+          const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
+          if (i > 0) context.push(split(m, 'contact_history'));
+        }
+        rows.push([`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, context]);
+        await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+        await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+        const big = [];
+        const perPage = 'nav.paging > label select';
+        for (let i = 0; i < RUNS; ++i) {
+          big.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
+          await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
+        }
+        rows.push(['log: 1000 rows per page', big]);
+      }
+      maps.push(await firstMap(measure, run === RUNS - 1));
+    } finally {
+      await app.stop();
+    }
+  }
+  rows.unshift([`start: first work screen (${starts.at(-1)?.kind ?? '?'} last)`, starts]);
+  rows.push(['log: map tab, first time', maps]);
 } finally {
-  await app.stop();
   rmSync(scratch, { recursive: true, force: true });
 }
 loads.after = loadavg();
 
-const cols = ['total', 'wait', 'request', 'answer', 'write', 'transfer', 'body', 'parse', 'draw', 'render', 'frame', 'kb'];
+const cols = ['total', 'launch', 'load', 'wait', 'request', 'answer', 'write', 'transfer', 'body', 'parse', 'draw', 'render', 'frame', 'kb'];
 const head = ['measurement', 'runs', 'median ms', 'min', 'max', ...cols.slice(1).map((c) => (c === 'kb' ? 'reply KB' : c))];
 const fmt = (n) => (Number.isNaN(n) ? '' : Math.round(n).toString());
 const lines = rows.map(([what, samples]) => {
@@ -211,7 +315,8 @@ console.log(`\nthe window, ${log.contacts} contacts`);
 console.log(`load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`);
 console.log('wait: input to request; request: to the parsed reply, split into answer (the back end, the floor) and write (from the host\'s');
 console.log('Server-Timing), transfer (to the reply\'s headers), body (reading it) and parse (JSON.parse); draw: to the drawn frame,');
-console.log('split into render (the page\'s script until the answer is in the document) and frame (style, layout and paint)\n');
+console.log('split into render (the page\'s script until the answer is in the document) and frame (style, layout and paint);');
+console.log('launch: the program\'s start to the page\'s navigation; load: to the page\'s first command\n');
 console.log(line(head));
 console.log(line(widths.map((w) => '-'.repeat(w))));
 for (const l of lines) console.log(line(l));
