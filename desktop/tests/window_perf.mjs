@@ -223,6 +223,14 @@ const measurer =
     return result;
   };
 
+// With VERBOSE, a measurement's requests, in ms from its input.
+function list(what, m) {
+  if (!VERBOSE) return;
+  const at = (t) => Math.round(t - m.input);
+  console.log(`${what}: seen ${at(m.seen)}, drawn ${at(m.drawn)}`);
+  for (const r of m.requests) console.log(`  ${r.kind}: sent ${at(r.sent)}, answer ${Math.round(r.answer ?? NaN)}, parsed ${at(r.parsed ?? NaN)}, ${Math.round(r.kb ?? 0)} KB`);
+}
+
 // From the program's start: the probe goes into the page's own document as
 // soon as the inspector reaches it.
 async function firstScreen({ until, evaluate, spawned }) {
@@ -235,11 +243,8 @@ async function firstScreen({ until, evaluate, spawned }) {
   );
   const m = await until('the first screen', async () => JSON.parse((await evaluate('JSON.stringify(window.__probe.result)')) ?? 'null'), 600);
   if (m.error) throw new Error(m.error);
-  if (VERBOSE) {
-    const at = (t) => Math.round(t - m.input);
-    console.log(`first screen: navigation ${at(0)}, first command ${at(m.firstCommand)}, seen ${at(m.seen)}, drawn ${at(m.drawn)} ms after the start`);
-    for (const r of m.requests) console.log(`  ${r.kind}: sent ${at(r.sent)}, answer ${Math.round(r.answer ?? NaN)}, parsed ${at(r.parsed ?? NaN)}, ${Math.round(r.kb ?? 0)} KB`);
-  }
+  if (VERBOSE) console.log(`first screen: navigation ${Math.round(-m.input)}, first command ${Math.round(m.firstCommand - m.input)} ms after the start`);
+  list('first screen', m);
   return { ...split(m, null), launch: -m.input, load: m.firstCommand };
 }
 
@@ -248,7 +253,9 @@ const mapTab = '.log-screen .view-tabs [role=tab]:nth-child(2)';
 // for the first time.
 async function firstMap(measure, onLog) {
   if (!onLog) await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
-  return split(await measure('map', {}, { kind: 'click', selector: mapTab }), 'map_rows');
+  const m = await measure('map', {}, { kind: 'click', selector: mapTab });
+  list('map', m);
+  return split(m, 'map_rows');
 }
 
 const rows = [];
@@ -278,6 +285,7 @@ try {
           await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
           const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
           if (i > 0) context.push(split(m, 'contact_history'));
+          if (i === RUNS) list('context', m);
         }
         rows.push([`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, context]);
         await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
