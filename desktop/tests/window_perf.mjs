@@ -6,7 +6,11 @@
 // medians over KORVALE_PERF_RUNS runs (5) and the machine's load. `make
 // bench-window` runs it inside xvfb-run and a private Secret Service, where
 // the logbook's key lives.
-//   node --experimental-websocket window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY
+//   node --experimental-websocket window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY [OTHER_DESKTOP_BINARY]
+//
+// Each run is a program of its own: the first screen, the context (after
+// one call typed to warm up), the log screen and at once its map tab, then
+// the table again and its page of 1000 rows.
 //
 // The window's page cannot be given a script before its own, so the probe
 // goes in once the page has loaded: it wraps fetch (the host's invoke calls
@@ -17,9 +21,8 @@
 // body and JSON.parse.
 //
 // The first screen runs from starting the program to the first frame with the
-// entry line ready to save and the recent rows listed. Each run is a program
-// of its own, started on the logbook a first start has already opened (the
-// page's language chosen). Its probe goes in as soon as the inspector lists
+// entry line ready to save and the recent rows listed, on the logbook a first
+// start has already opened (the page's language chosen). Its probe goes in as soon as the inspector lists
 // the page, which is before the page's script has asked the back end for
 // anything; requests it missed are taken from the page's resource timing.
 // Beside the request it splits into launch (the program's start to the page's
@@ -32,8 +35,11 @@ import { join } from 'node:path';
 
 import { launchWindow, sleep } from './inspector.mjs';
 
-const [binary, makeLog] = process.argv.slice(2);
-if (!binary || !makeLog) throw new Error('usage: window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY');
+const [binary, makeLog, other] = process.argv.slice(2);
+if (!binary || !makeLog) throw new Error('usage: window_perf.mjs DESKTOP_BINARY MAKE_LOG_BINARY [OTHER_DESKTOP_BINARY]');
+// With a second program, the runs alternate between the two on the same
+// logbook, so that a busy machine weighs on both alike.
+const binaries = other ? [binary, other] : [binary];
 const RUNS = Number(process.env.KORVALE_PERF_RUNS ?? 5);
 const CONTACTS = Number(process.env.KORVALE_PERF_CONTACTS ?? 100_000);
 // KORVALE_PERF_VERBOSE=1 lists each first screen's requests.
@@ -209,7 +215,7 @@ const made = spawnSync(makeLog, [join(scratch, 'data'), String(CONTACTS)], { enc
 if (made.status !== 0) throw new Error(`korvale_make_log ended with ${made.status}`);
 const log = JSON.parse(made.stdout.trim().split('\n').pop());
 const env = { XDG_CONFIG_HOME: join(scratch, 'config'), GTK_USE_PORTAL: '0' };
-const launch = () => launchWindow(binary, join(scratch, 'data'), env);
+const launch = (program) => launchWindow(program, join(scratch, 'data'), env);
 const workScreen = "!!document.querySelector('form.entry-line button.save:not([disabled])') && !!document.querySelector('.recent-rows tbody tr')";
 
 // Starts a measurement in the page and waits for its result.
@@ -249,21 +255,41 @@ async function firstScreen({ until, evaluate, spawned }) {
 }
 
 const mapTab = '.log-screen .view-tabs [role=tab]:nth-child(2)';
-// The log screen (from the work screen unless it is shown), then its map tab
-// for the first time.
-async function firstMap(measure, onLog) {
-  if (!onLog) await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
-  const m = await measure('map', {}, { kind: 'click', selector: mapTab });
-  list('map', m);
-  return split(m, 'map_rows');
+const tableTab = '.log-screen .view-tabs [role=tab]:nth-child(1)';
+const call = 'form.entry-line input.call-input';
+const perPage = 'nav.paging > label select';
+
+// One program's run; its samples go into `into`.
+async function run(program, into) {
+  const app = await launch(program);
+  try {
+    into.start.push(await firstScreen(app));
+    const measure = measurer(app);
+    for (let i = 0; i < 3; ++i) {
+      await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+      const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
+      if (i > 0) into.context.push(split(m, 'contact_history'));
+      if (i === 2) list('context', m);
+    }
+    await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
+    await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+    const m = await measure('map', {}, { kind: 'click', selector: mapTab });
+    list('map', m);
+    into.map.push(split(m, 'map_rows'));
+    await measure('rows', {}, { kind: 'click', selector: tableTab });
+    for (let i = 0; i < 2; ++i) {
+      into.rows.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
+      await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
+    }
+  } finally {
+    await app.stop();
+  }
 }
 
-const rows = [];
-const starts = [];
-const maps = [];
+const samples = binaries.map(() => ({ start: [], context: [], rows: [], map: [] }));
 try {
   // The first start opens the logbook as a new one and chooses the language.
-  const app = await launch();
+  const app = await launch(binary);
   try {
     await app.until('the page', () => app.evaluate("!!document.querySelector('.app-shell')"), 120);
     await app.evaluate("localStorage.setItem('korvale.language', 'en'); localStorage.setItem('korvale.seenVersion', '999.0.0'); location.reload(); true");
@@ -272,39 +298,7 @@ try {
   } finally {
     await app.stop();
   }
-
-  for (let run = 0; run < RUNS; ++run) {
-    const app = await launch();
-    try {
-      starts.push(await firstScreen(app));
-      const measure = measurer(app);
-      if (run === RUNS - 1) {
-        const call = 'form.entry-line input.call-input';
-        const context = [];
-        for (let i = 0; i <= RUNS; ++i) {
-          await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-          const m = await measure('context', { call: log.busiest.call }, { kind: 'type', selector: call, value: log.busiest.call });
-          if (i > 0) context.push(split(m, 'contact_history'));
-          if (i === RUNS) list('context', m);
-        }
-        rows.push([`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, context]);
-        await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-        await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
-        const big = [];
-        const perPage = 'nav.paging > label select';
-        for (let i = 0; i < RUNS; ++i) {
-          big.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
-          await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
-        }
-        rows.push(['log: 1000 rows per page', big]);
-      }
-      maps.push(await firstMap(measure, run === RUNS - 1));
-    } finally {
-      await app.stop();
-    }
-  }
-  rows.unshift([`start: first work screen (${starts.at(-1)?.kind ?? '?'} last)`, starts]);
-  rows.push(['log: map tab, first time', maps]);
+  for (let i = 0; i < RUNS; ++i) for (const [n, program] of binaries.entries()) await run(program, samples[n]);
 } finally {
   rmSync(scratch, { recursive: true, force: true });
 }
@@ -313,18 +307,34 @@ loads.after = loadavg();
 const cols = ['total', 'launch', 'load', 'wait', 'request', 'answer', 'write', 'transfer', 'body', 'parse', 'draw', 'render', 'frame', 'kb'];
 const head = ['measurement', 'runs', 'median ms', 'min', 'max', ...cols.slice(1).map((c) => (c === 'kb' ? 'reply KB' : c))];
 const fmt = (n) => (Number.isNaN(n) ? '' : Math.round(n).toString());
-const lines = rows.map(([what, samples]) => {
-  const totals = samples.map((s) => s.total);
-  return [what, samples.length, fmt(median(totals)), fmt(Math.min(...totals)), fmt(Math.max(...totals)), ...cols.slice(1).map((c) => fmt(median(samples.map((s) => s[c]))))];
+const tables = binaries.map((program, n) => {
+  const own = samples[n];
+  const rows = [
+    ['start: first work screen', own.start],
+    [`work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, own.context],
+    ['log: 1000 rows per page', own.rows],
+    ['log: map tab, at once after the log', own.map],
+  ];
+  return [
+    program,
+    rows.map(([what, taken]) => {
+      const totals = taken.map((t) => t.total);
+      return [what, taken.length, fmt(median(totals)), fmt(Math.min(...totals)), fmt(Math.max(...totals)), ...cols.slice(1).map((c) => fmt(median(taken.map((t) => t[c]))))];
+    }),
+  ];
 });
-const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => String(l[i]).length)));
+const widths = head.map((h, i) => Math.max(h.length, ...tables.flatMap(([, lines]) => lines.map((l) => String(l[i]).length))));
 const line = (cells) => cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[i]) : String(c).padStart(widths[i]))).join('  ');
 console.log(`\nthe window, ${log.contacts} contacts`);
 console.log(`load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`);
 console.log('wait: input to request; request: to the parsed reply, split into answer (the back end, the floor) and write (from the host\'s');
 console.log('Server-Timing), transfer (to the reply\'s headers), body (reading it) and parse (JSON.parse); draw: to the drawn frame,');
 console.log('split into render (the page\'s script until the answer is in the document) and frame (style, layout and paint);');
-console.log('launch: the program\'s start to the page\'s navigation; load: to the page\'s first command\n');
-console.log(line(head));
-console.log(line(widths.map((w) => '-'.repeat(w))));
-for (const l of lines) console.log(line(l));
+console.log('launch: the program\'s start to the page\'s navigation; load: to the page\'s first command; the first screen\'s request');
+console.log('is the reply read last before it was drawn');
+for (const [program, lines] of tables) {
+  console.log(`\n${program}`);
+  console.log(line(head));
+  console.log(line(widths.map((w) => '-'.repeat(w))));
+  for (const l of lines) console.log(line(l));
+}
