@@ -221,10 +221,25 @@ export function ContactPanel(props: {
   const sourceOf = (f: ContextField, v: string) =>
     candidates[f]?.find((c) => c.value.trim().toUpperCase() === v.trim().toUpperCase())?.sources.join(' + ') ?? translate('wpis operatora');
 
+  // Once shown, the path map stays mounted, hidden, while the call is empty:
+  // the next call then draws on the same map instead of building the world
+  // again.
+  const [mapKept, setMapKept] = useState(false);
+  if (call && !mapKept) setMapKept(true);
+  const location = (call || mapKept) && locatorCentre(props.myGrid ?? '') && (
+    <section key="location" className="context-location" aria-label={call ? translate('Położenie') : undefined} hidden={!call}>
+      {call && <h3 className="caption">{translate('Położenie')}</h3>}
+      <Suspense fallback={<div className="path-map" />}>
+        <PathMap myGrid={props.myGrid ?? ''} grid={call ? value('GRIDSQUARE') : ''} place={call && history?.call === call ? (data?.place ?? null) : null} />
+      </Suspense>
+    </section>
+  );
+
   if (!call) {
     return (
       <section className="contact-context panel" aria-label={translate('Kontekst QSO')}>
         <p className="hint">{translate('Wpisz znak — pojawi się, kto to i na jakich pasmach już była łączność.')}</p>
+        {location}
       </section>
     );
   }
@@ -370,14 +385,7 @@ export function ContactPanel(props: {
       )}
       {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
       {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} onProgram={props.onProgram} />}
-      {locatorCentre(props.myGrid ?? '') && (
-        <section className="context-location" aria-label={translate('Położenie')}>
-          <h3 className="caption">{translate('Położenie')}</h3>
-          <Suspense fallback={<div className="path-map" />}>
-            <PathMap myGrid={props.myGrid ?? ''} grid={value('GRIDSQUARE')} place={history?.call === call ? (data?.place ?? null) : null} />
-          </Suspense>
-        </section>
-      )}
+      {location}
       {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
     </section>
   );
