@@ -13,7 +13,7 @@ BROWSER_JOBS ?= $(shell j=$$(./scripts/jobs 2048); echo $$(( j < 2 ? 2 : j > 4 ?
 # run's log: make test 2>&1 | tee test.log; scripts/ci-times test.log
 phase = @echo "ci-phase $(1) $$(date +%s.%N)"
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-browser bench-window run install clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-adif bench-browser bench-window run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 	$(call phase,done)
@@ -110,6 +110,13 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(BUILD_JOBS) --target korvale_bench
 	./build/release/core/korvale_bench
+
+# Our ADIF tokenizer beside adif-parser-ts under node on the same generated
+# file of 100,000 records, both on the same two cores; prints their ratio.
+bench-adif: deps
+	cmake --preset release
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale_bench
+	./core/bench/tools/bench-adif $(RELEASE)/core/korvale_bench
 
 # The work and log screens in Chromium on a generated logbook of 100,000
 # contacts, against the optimised back end; prints a table of medians. The

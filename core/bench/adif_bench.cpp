@@ -1,7 +1,11 @@
 // Writing and reading a log of 100,000 generated contacts as ADIF, and the
-// national-code-page decoding of the same file.
+// national-code-page decoding of the same file. The tokenizing alone has a
+// rival: adif-parser-ts on the same file under node (make bench-adif, goal:
+// ours at least 3x as fast).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,31 @@ void BM_ReadAdif100k(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_ReadAdif100k)->Unit(benchmark::kMillisecond);
+
+// The tokenizing alone: every record's fields as views, no contacts made.
+// With KORVALE_ADIF_FILE set, the file is also written there first, for the
+// rival to read the same bytes.
+void BM_TokenizeAdif100k(benchmark::State& state) {
+    const std::string& file = file_of_100k();
+    if (const char* path = std::getenv("KORVALE_ADIF_FILE")) {
+        std::ofstream out(path, std::ios::binary);
+        out << file;
+        if (!out.flush()) state.SkipWithError("cannot write KORVALE_ADIF_FILE");
+    }
+    std::size_t fields = 0, records = 0;
+    for (auto _ : state) {
+        fields = 0;
+        records = adif::read_adif_fields(file, [&](std::size_t, std::span<const adif::Field> record) {
+                      fields += record.size();
+                  }).records;
+        benchmark::DoNotOptimize(fields);
+    }
+    if (records != log_of_100k().size()) state.SkipWithError("records lost");
+    state.counters["fields"] = static_cast<double>(fields);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_TokenizeAdif100k)->Unit(benchmark::kMillisecond);
 
 // The same log in windows-1250: the check for undefined bytes and the ICU
 // conversion, without the reading.

@@ -1,5 +1,6 @@
 #include "adif/tokenizer.hpp"
 
+#include <deque>
 #include <string>
 
 #include "base/integer.hpp"
@@ -25,21 +26,31 @@ std::size_t after_characters(std::string_view text, std::size_t pos, std::uint64
     return pos;
 }
 
-std::string upper_name(std::string_view name) {
+// The name trimmed and in upper case: a view into the text where it is
+// written so already (as most files write it), else into `room`.
+std::string_view upper_name(std::string_view name, std::deque<std::string>& room) {
     const std::string_view trimmed = text::trim(name);
-    for (char c : trimmed)
-        if (static_cast<unsigned char>(c) >= 0x80) return text::to_upper(trimmed);
-    return text::ascii_upper(trimmed);
+    bool upper = true;
+    for (char c : trimmed) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) return room.emplace_back(text::to_upper(trimmed));
+        upper = upper && !(u >= 'a' && u <= 'z');
+    }
+    return upper ? trimmed : room.emplace_back(text::ascii_upper(trimmed));
 }
 
-void store(Record& record, std::string name, std::string_view value) {
-    if (value.empty()) return;
-    record.insert_or_assign(std::move(name), std::string(value));
+void store(std::vector<Field>& fields, std::string_view name, std::string_view value) {
+    if (!value.empty()) fields.push_back(Field{name, value});
 }
 
-void move_into(Record& header, Record& record) {
-    for (auto& [name, value] : record) header.insert_or_assign(name, std::move(value));
-    record.clear();
+// One value per name: a later field of the same name wins.
+void merge_into(Record& record, std::span<const Field> fields) {
+    for (const Field& f : fields) {
+        if (const auto it = record.find(f.name); it != record.end())
+            it->second.assign(f.value);
+        else
+            record.emplace(std::string(f.name), std::string(f.value));
+    }
 }
 
 // Where a reading error stands, for the operator to find it in the file:
@@ -61,28 +72,28 @@ std::string position_of(std::string_view text, std::size_t at, std::size_t recor
     return where + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
 
-struct Tokens {
-    std::size_t records = 0;
-    Record header;
-    std::vector<CutValue> cut_values;
-};
-
-// Hands each record to on_record as soon as it ends, so that a long file
-// never holds more than one record in maps.
+// Hands each record's fields to on_record as soon as it ends, so that a
+// long file never holds more than one record's fields, and those as views.
 template <class OnRecord>
-Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
+AdifFields read_tokens(std::string_view text, OnRecord&& on_record) {
     if (!text::is_valid_utf8(text)) throw Error("the ADIF text is not UTF-8");
-    Tokens out;
+    AdifFields out;
     const std::string_view lead = text::trim_start(text);
     bool in_header = lead.empty() || lead.front() != '<';
-    Record current;
+    std::vector<Field> current;
+    std::deque<std::string> names;  // the current record's names that the text holds otherwise
     // The cut values of the current record, relabelled as header fields
     // when the record turns out to be the header.
     std::size_t current_cuts = 0;
-    const auto into_header = [&] {
-        move_into(out.header, current);
-        for (std::size_t i = current_cuts; i < out.cut_values.size(); ++i) out.cut_values[i].record = 0;
+    const auto next_record = [&] {
+        current.clear();
+        names.clear();
         current_cuts = out.cut_values.size();
+    };
+    const auto into_header = [&] {
+        merge_into(out.header, current);
+        for (std::size_t i = current_cuts; i < out.cut_values.size(); ++i) out.cut_values[i].record = 0;
+        next_record();
     };
     std::size_t pos = 0;
     std::size_t open = 0;
@@ -96,7 +107,7 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
         if (close == std::string_view::npos) throw Error(fail("a field specifier is never closed"));
         const std::string_view spec = text.substr(open + 1, close - open - 1);
         const std::size_t colon = spec.find(':');
-        std::string name = upper_name(spec.substr(0, colon));
+        const std::string_view name = upper_name(spec.substr(0, colon), names);
         const std::size_t p = close + 1;
         if (name == "EOH") {
             into_header();
@@ -105,9 +116,8 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
             continue;
         }
         if (name == "EOR") {
-            on_record(++out.records, std::move(current));
-            current = Record{};
-            current_cuts = out.cut_values.size();
+            on_record(++out.records, std::span<const Field>(current));
+            next_record();
             pos = p;
             continue;
         }
@@ -118,12 +128,12 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
             if (next == std::string_view::npos) next = text.size();
             const std::string_view between = text.substr(p, next - p);
             if (in_header) {
-                store(current, std::move(name), text::trim(between));
+                store(current, name, text::trim(between));
                 pos = next;
             } else if (current.empty() && text::trim(between).empty()) {
                 pos = p;
             } else {
-                throw Error(fail("field " + name + " has no length"));
+                throw Error(fail("field " + std::string(name) + " has no length"));
             }
             continue;
         }
@@ -131,36 +141,38 @@ Tokens read_tokens(std::string_view text, OnRecord&& on_record) {
         std::string_view length_text = spec.substr(colon + 1);
         length_text = text::trim(length_text.substr(0, length_text.find(':')));
         const auto length = parse_u64(length_text);
-        if (!length) throw Error(fail("field " + name + " has an unreadable length"), Error(length.error()));
+        if (!length)
+            throw Error(fail("field " + std::string(name) + " has an unreadable length"), Error(length.error()));
         const std::uint64_t n = *length;
         const bool bytes_fit = n <= text.size() - p && text::is_char_boundary(text, p + n);
         if (bytes_fit && next_field_follows(text, p + n)) {
-            store(current, std::move(name), text.substr(p, n));
+            store(current, name, text.substr(p, n));
             pos = p + n;
             continue;
         }
         if (const std::size_t end = after_characters(text, p, n);
             end != std::string_view::npos && next_field_follows(text, end)) {
-            store(current, std::move(name), text.substr(p, end - p));
+            store(current, name, text.substr(p, end - p));
             pos = end;
             continue;
         }
         if (bytes_fit && text.substr(p, n).find('<') == std::string_view::npos) {
             std::size_t next = text.find('<', p + n);
             if (next == std::string_view::npos) next = text.size();
-            out.cut_values.push_back(CutValue{out.records + 1, name, std::string(text.substr(p + n, next - p - n))});
-            store(current, std::move(name), text.substr(p, n));
+            out.cut_values.push_back(
+                CutValue{out.records + 1, std::string(name), std::string(text.substr(p + n, next - p - n))});
+            store(current, name, text.substr(p, n));
             pos = next;
             continue;
         }
         // One message, so that the reply carries the whole reason.
-        throw Error(fail("cannot read the value of field " + name + ": its declared length of " + std::to_string(n) +
-                         " does not reach the next field, read either as bytes or as characters"));
+        throw Error(fail("cannot read the value of field " + std::string(name) + ": its declared length of " +
+                         std::to_string(n) + " does not reach the next field, read either as bytes or as characters"));
     }
     if (in_header)
         into_header();
     else if (!current.empty())
-        on_record(++out.records, std::move(current));
+        on_record(++out.records, std::span<const Field>(current));
     return out;
 }
 
@@ -173,7 +185,9 @@ void FieldNotes::add(std::size_t record, std::string field) {
 
 AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign, bool require_station_callsign) {
     AdifRead out;
-    const auto convert = [&](std::size_t n, Record&& record) {
+    const auto convert = [&](std::size_t n, std::span<const Field> fields) {
+        Record record;
+        merge_into(record, fields);
         const auto time_on = record.find("TIME_ON");
         const bool four_digits = time_on != record.end() && time_on->second.size() == 4;
         std::optional<std::string> call;
@@ -197,11 +211,13 @@ AdifRead tokenize_adif(std::string_view text, std::string_view station_callsign,
             out.skipped.push_back(SkippedRecord{n, std::move(call), qso.error().full_text()});
         }
     };
-    Tokens tokens = read_tokens(text, convert);
+    AdifFields tokens = read_tokens(text, convert);
     out.header = std::move(tokens.header);
     out.cut_values = std::move(tokens.cut_values);
     return out;
 }
+
+AdifFields read_adif_fields(std::string_view text, const FieldsFn& on_record) { return read_tokens(text, on_record); }
 
 AdifRead parse_adif_text(std::string_view text, std::string_view station_callsign) {
     return tokenize_adif(text, station_callsign, false);

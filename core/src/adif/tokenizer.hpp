@@ -3,7 +3,9 @@
 // ADIF text that enters the system comes through here: imported files,
 // WSJT-X datagrams, the eQSL inbox, the LoTW report, the QRZ logbook.
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,31 @@ struct AdifRead {
     FieldNotes trimmed;
     FieldNotes left_out;
 };
+
+// One field of a record as read: the name trimmed and in upper case, the
+// value exactly as written. Views into the text, or into the reader's own
+// room for a name written otherwise, valid until on_record returns.
+struct Field {
+    std::string_view name;
+    std::string_view value;
+};
+
+// What the reading leaves besides the records: how many there were (empty
+// ones included), the header's fields, the values cut short.
+struct AdifFields {
+    std::size_t records = 0;
+    Record header;
+    std::vector<CutValue> cut_values;
+};
+
+// Record number (as SkippedRecord::record) and the record's fields in file
+// order, fields with empty values left out, a name that repeats as often
+// as it was written.
+using FieldsFn = std::function<void(std::size_t, std::span<const Field>)>;
+
+// The tokenizing alone: each record's fields handed to on_record as soon as
+// the record ends. Errors as tokenize_adif's.
+AdifFields read_adif_fields(std::string_view text, const FieldsFn& on_record);
 
 // The records of the text, each converted with adif_record_to_qso and the
 // default station callsign; with require_station_callsign a record without

@@ -134,6 +134,31 @@ TEST(AdifTokenizer, HeaderAndRecords) {
     EXPECT_TRUE(tokenize_adif("  \n", "", false).contacts.empty());
 }
 
+// The tokenizing alone: each record's fields in file order, repeats kept,
+// empty values left out, names upper-cased wherever the file wrote them
+// otherwise (the first record's views must still hold at its end).
+TEST(AdifTokenizer, FieldsOfEachRecord) {
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    std::vector<std::pair<std::size_t, Fields>> seen;
+    const std::string text =
+        "head <PROGRAMID:3>Foo<EOH>\n"
+        "<call:4>N0CA< Qth :4>Łódź<CALL:0><CALL:6>N0CALL<straße:1>x<EOR>\n"
+        "<EOR><BAND:3>20m";
+    const AdifFields read = read_adif_fields(text, [&](std::size_t n, std::span<const Field> fields) {
+        Fields copy;
+        for (const Field& f : fields) copy.emplace_back(f.name, f.value);
+        seen.emplace_back(n, std::move(copy));
+    });
+    EXPECT_EQ(read.records, 3u);
+    EXPECT_EQ(read.header, (Record{{"PROGRAMID", "Foo"}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, Fields>>{
+                        {1, {{"CALL", "N0CA"}, {"QTH", "Łódź"}, {"CALL", "N0CALL"}, {"STRASSE", "x"}}},
+                        {2, {}},
+                        {3, {{"BAND", "20m"}}}}));
+    EXPECT_EQ(full_error_of([&] { read_adif_fields("<EOH><CALL>N0CA", [](std::size_t, std::span<const Field>) {}); }),
+              full_error_of([&] { tokenize_adif("<EOH><CALL>N0CA", "", false); }));
+}
+
 TEST(AdifTokenizer, SkippedRecordsAndFlags) {
     const std::string text =
         "<CALL:4>N0CA<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20m<MODE:2>CW<EOR>"
