@@ -1,9 +1,14 @@
 // Verifying a whole logbook of 100,000 signed events, beside the raw
 // Ed25519 verification of the same signatures, on one thread and on all.
+// The parallel cases report `cpu_share`: the CPU time of all threads over
+// wall time times the cores the process may run on (goal: 0.7 or more).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sodium.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/encoding.hpp"
 #include "base/sodium_init.hpp"
@@ -43,14 +48,52 @@ const testing::Logbook& logbook() {
     return book;
 }
 
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+unsigned allowed_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+// Times the loop body's CPU use beside its wall time, setup excluded.
+class CpuShare {
+public:
+    void start() {
+        cpu_ -= process_cpu_seconds();
+        started_ = std::chrono::steady_clock::now();
+    }
+    void stop() {
+        cpu_ += process_cpu_seconds();
+        wall_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    }
+    void report(benchmark::State& state) const {
+        if (wall_ > 0) state.counters["cpu_share"] = cpu_ / (wall_ * allowed_cores());
+    }
+
+private:
+    double cpu_ = 0, wall_ = 0;
+    std::chrono::steady_clock::time_point started_;
+};
+
 void run_verify(benchmark::State& state, const Parallelism& p) {
     const auto& book = logbook();
+    CpuShare share;
     for (auto _ : state) {
+        share.start();
         auto result = verify_event_set(book.context(), book.set, nullptr, p);
         benchmark::DoNotOptimize(result.nodes.data());
+        share.stop();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
     state.counters["threads"] = p.threads;
+    share.report(state);
 }
 
 void BM_VerifyEventSet_Sequential(benchmark::State& state) { run_verify(state, Parallelism::sequential()); }
@@ -91,13 +134,17 @@ void run_raw(benchmark::State& state, const Parallelism& p) {
         return crypto_sign_verify_detached(r.signature.data(), reinterpret_cast<const unsigned char*>(r.message.data()),
                                            r.message.size(), r.key.data()) == 0;
     };
+    CpuShare share;
     for (auto _ : state) {
+        share.start();
         auto ok = parallel_chunks<RawSignature, char>(all, job, nullptr, p);
+        share.stop();
         if (std::count(ok.begin(), ok.end(), 0) != 0) state.SkipWithError("a signature failed");
         benchmark::DoNotOptimize(ok.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
     state.counters["threads"] = p.threads;
+    share.report(state);
 }
 
 void BM_Ed25519VerifyRaw_Sequential(benchmark::State& state) { run_raw(state, Parallelism::sequential()); }
