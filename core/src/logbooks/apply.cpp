@@ -25,8 +25,8 @@ namespace {
 using store::Bundle;
 using store::Table;
 
-void check_section_sizes(const Bundle& b) {
-    const std::pair<std::size_t, std::size_t> sections[] = {{b.events.size(), kBundleEventLimit},
+void check_section_sizes(const Bundle& b, std::size_t prepared_events) {
+    const std::pair<std::size_t, std::size_t> sections[] = {{b.events.size() + prepared_events, kBundleEventLimit},
                                                             {b.grants.size(), 64},
                                                             {b.revocations.size(), 64},
                                                             {b.packs.size(), 64},
@@ -107,25 +107,45 @@ StoredSections store_record_sections(store::Store& store, const Bundle& bundle, 
     return stored;
 }
 
-}  // namespace
-
-AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, const store::ProgressFn& progress,
-                                          const SectionChecks& checks) {
-    check_section_sizes(bundle);
+// The bundle's own events are prepared here, after its other sections
+// are stored, and go before the prepared ones.
+AppliedBundle apply_in_transaction(store::Store& store, Bundle bundle, std::vector<projection::BatchEvent> prepared,
+                                   const store::ProgressFn& progress, const SectionChecks& checks) {
+    check_section_sizes(bundle, prepared.size());
     store::Connection& connection = store.connection;
     const store::Context context = joined_context(connection);
     const StoredSections stored = store_record_sections(store, bundle, context, checks);
-    const bool purge = std::any_of(bundle.events.begin(), bundle.events.end(), [](const store::SignedEvent& e) {
-        return e.body.payload.kind() == model::ChangeKind::purge;
+    std::vector<projection::BatchEvent> events;
+    if (!bundle.events.empty()) {
+        const std::size_t total = bundle.events.size();
+        events = projection::prepare_events(std::move(bundle.events), nullptr, [&](std::size_t done, std::size_t) {
+            if (progress) progress("verify", done / 2, total);
+        });
+    }
+    events.insert(events.end(), std::make_move_iterator(prepared.begin()), std::make_move_iterator(prepared.end()));
+    const bool purge = std::any_of(events.begin(), events.end(), [](const projection::BatchEvent& e) {
+        return e.event.body.payload.kind() == model::ChangeKind::purge;
     });
-    auto outcome = projection::project_events_chunked(connection, context, std::move(bundle.events), false,
-                                                      stored.new_revocation, progress);
+    auto outcome =
+        projection::project_events(connection, context, std::move(events), false, stored.new_revocation, progress);
     check_pending_dependencies(outcome.deferred);
     // A claim or proof of an erased contact goes, whether the claim or the
     // purge is what arrived.
     const bool placed_purge = purge && outcome.placed > 0;
     if (stored.new_claim_or_proof || placed_purge) projection::purged_entities(connection);
     return {std::move(outcome.deferred), placed_purge};
+}
+
+}  // namespace
+
+AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, const store::ProgressFn& progress,
+                                          const SectionChecks& checks) {
+    return apply_in_transaction(store, std::move(bundle), {}, progress, checks);
+}
+
+AppliedBundle apply_prepared_in_transaction(store::Store& store, Bundle bundle,
+                                            std::vector<projection::BatchEvent> prepared, const SectionChecks& checks) {
+    return apply_in_transaction(store, std::move(bundle), std::move(prepared), nullptr, checks);
 }
 
 void checkpoint_applied(store::Connection& connection) noexcept {

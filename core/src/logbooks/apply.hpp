@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "projection/nodes.hpp"
 #include "store/bundle.hpp"
 #include "store/store.hpp"
 #include "store/verify.hpp"
@@ -62,6 +63,11 @@ struct AppliedBundle {
 };
 AppliedBundle apply_bundle_in_transaction(store::Store& store, store::Bundle bundle, const store::ProgressFn& progress,
                                           const SectionChecks& checks = {});
+// The same with events prepared beforehand (projection::prepare_events,
+// perhaps beside another transaction), which follow the bundle's own.
+AppliedBundle apply_prepared_in_transaction(store::Store& store, store::Bundle bundle,
+                                            std::vector<projection::BatchEvent> prepared,
+                                            const SectionChecks& checks = {});
 // The checkpoint that takes erased content out of the write-ahead log; a
 // failure is logged.
 void checkpoint_applied(store::Connection& connection) noexcept;

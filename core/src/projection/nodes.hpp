@@ -20,11 +20,14 @@ using store::NodeRow;
 inline constexpr std::size_t kProgressEvery = 1024;
 
 // One incoming event: the envelope, its digest (SHA-256 of text) and the
-// canonical text stored in events.
+// canonical text stored in events. checked_key: the signing key its
+// signature was already found good under, ahead of the projection; the
+// projection checks it again unless that is still its author's key.
 struct BatchEvent {
     store::SignedEvent event;
     std::string digest;
     std::string text;
+    std::string checked_key{};
 };
 
 // The columns node_from_row reads, in its order.

@@ -138,7 +138,10 @@ void check_envelopes(const std::vector<BatchEvent>& fresh, const store::ReadyKey
     run_in_item_order<bool>(
         fresh,
         [&](const BatchEvent& e) {
-            store::check_event_envelope(e.event, devices, context, !trusted);
+            const auto author = devices.find(e.event.body.device_id);
+            const bool checked =
+                !e.checked_key.empty() && author != devices.end() && author->second.key == e.checked_key;
+            store::check_event_envelope(e.event, devices, context, !trusted && !checked);
             return true;
         },
         [&](std::size_t done, std::size_t) {
@@ -163,6 +166,14 @@ bool needs_rebuild(store::Connection& c, const std::vector<BatchEvent>& placed, 
 
 }  // namespace
 
+store::ReadyKeys granted_keys(store::Connection& c) {
+    store::DeviceKeys devices;
+    for (const auto& grant : store::load_table_json(
+             c, store::Table::grants, [](std::string_view t) { return json::from_text<store::SignedGrant>(t); }))
+        devices.emplace(grant.body.device.id, grant.body.device.signing_key);
+    return store::ready_keys(devices);
+}
+
 ProjectionOutcome project_events(store::Connection& c, const store::Context& context, std::vector<BatchEvent> events,
                                  bool trusted, bool force, const store::ProgressFn& progress,
                                  const store::Parallelism& parallelism) {
@@ -179,16 +190,12 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
     }
     if (fresh.empty() && !force) return {};
 
-    store::DeviceKeys devices;
-    for (const auto& grant : store::load_table_json(
-             c, store::Table::grants, [](std::string_view t) { return json::from_text<store::SignedGrant>(t); }))
-        devices.emplace(grant.body.device.id, grant.body.device.signing_key);
     std::set<Uuid> revoked;
     for (const auto& revocation : store::load_table_json(c, store::Table::revocations, [](std::string_view t) {
              return json::from_text<store::SignedRevocation>(t);
          }))
         revoked.insert(revocation.body.device);
-    check_envelopes(fresh, store::ready_keys(devices), context, trusted, incoming, progress, parallelism);
+    check_envelopes(fresh, granted_keys(c), context, trusted, incoming, progress, parallelism);
 
     const std::vector<std::size_t> order = CausalOrder(nodes, fresh).placed();
     std::vector<bool> is_placed(fresh.size(), false);
@@ -220,25 +227,46 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
     return outcome;
 }
 
+std::vector<BatchEvent> prepare_events(std::vector<store::SignedEvent> events, const store::ReadyKeys* keys,
+                                       const store::ChunkProgress& progress, const store::Parallelism& parallelism) {
+    struct Prepared {
+        std::string digest, text, checked_key;
+    };
+    auto prepared = run_in_item_order<Prepared>(
+        events,
+        [keys](const store::SignedEvent& e) {
+            Prepared p;
+            p.text = json::to_canonical(e);
+            p.digest = sha256_hex(p.text);
+            if (!keys) return p;
+            const auto author = keys->find(e.body.device_id);
+            if (author == keys->end() || !author->second.ready) return p;
+            try {
+                store::check_event_signature(e, *author->second.ready, json::to_canonical(e.body));
+                p.checked_key = author->second.key;
+            } catch (const Error&) {
+            }
+            return p;
+        },
+        progress, parallelism);
+    std::vector<BatchEvent> batch;
+    batch.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+        batch.push_back(BatchEvent{std::move(events[i]), std::move(prepared[i].digest), std::move(prepared[i].text),
+                                   std::move(prepared[i].checked_key)});
+    return batch;
+}
+
 ProjectionOutcome project_events_chunked(store::Connection& c, const store::Context& context,
                                          std::vector<store::SignedEvent> events, bool trusted, bool force,
                                          const store::ProgressFn& progress, const store::Parallelism& parallelism) {
     const std::size_t total = events.size();
-    auto digested = run_in_item_order<std::pair<std::string, std::string>>(
-        events,
-        [](const store::SignedEvent& e) {
-            std::string text = json::to_canonical(e);
-            std::string digest = sha256_hex(text);
-            return std::pair{std::move(digest), std::move(text)};
-        },
+    std::vector<BatchEvent> batch = prepare_events(
+        std::move(events), nullptr,
         [&](std::size_t done, std::size_t) {
             if (progress) progress("verify", done / 2, total);
         },
         parallelism);
-    std::vector<BatchEvent> batch;
-    batch.reserve(total);
-    for (std::size_t i = 0; i < total; ++i)
-        batch.push_back(BatchEvent{std::move(events[i]), std::move(digested[i].first), std::move(digested[i].second)});
     return project_events(c, context, std::move(batch), trusted, force, progress, parallelism);
 }
 

@@ -35,4 +35,15 @@ ProjectionOutcome project_events_chunked(store::Connection& connection, const st
                                          const store::ProgressFn& progress,
                                          const store::Parallelism& parallelism = store::Parallelism{});
 
+// The signing keys of the devices that hold a grant in the store.
+store::ReadyKeys granted_keys(store::Connection& connection);
+
+// Each event written canonically and digested on workers; with keys, its
+// signature also checked there against its author's key, and the key kept
+// as checked_key when it holds (a failure is left for project_events to
+// report in its order). Needs no store: it may run beside a transaction.
+std::vector<BatchEvent> prepare_events(std::vector<store::SignedEvent> events, const store::ReadyKeys* keys,
+                                       const store::ChunkProgress& progress,
+                                       const store::Parallelism& parallelism = store::Parallelism{});
+
 }  // namespace korvale::projection

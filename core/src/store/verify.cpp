@@ -94,9 +94,13 @@ void check_content(const Event& e) {
         if (!(e.parents[i - 1] < e.parents[i])) throw Error("parents must be sorted and unique");
 }
 
+}  // namespace
+
 void check_event_signature(const SignedEvent& e, const crypto::VerifyingKey& key, std::string_view canonical_body) {
     crypto::check_signature(key.check_texts(e.signer, e.signature), crypto::tag::event, canonical_body);
 }
+
+namespace {
 
 using Position = std::pair<Uuid, std::uint64_t>;
 

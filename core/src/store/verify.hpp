@@ -71,6 +71,10 @@ struct ReadyKey {
 using ReadyKeys = std::map<Uuid, ReadyKey>;
 ReadyKeys ready_keys(const DeviceKeys& devices);
 
+// The signature alone of one event whose body is written canonically in
+// canonical_body, under its author's key.
+void check_event_signature(const SignedEvent& event, const crypto::VerifyingKey& key, std::string_view canonical_body);
+
 // The check of one signed event on its own. Throws the first failure.
 void check_event_envelope(const SignedEvent& event, const DeviceKeys& devices, const Context& context,
                           bool check_signature);

@@ -18,6 +18,7 @@
 #include "json/json.hpp"
 #include "logbooks/apply.hpp"
 #include "projection/chain_heads.hpp"
+#include "projection/project.hpp"
 #include "store/messages.hpp"
 #include "store/replicated.hpp"
 #include "sync/section_checks.hpp"
@@ -163,13 +164,22 @@ void send_deltas(network::NoiseSession& session, store::Store& store, const stor
 
 namespace {
 
+// A message read, and the events of a delta prepared for the projection.
+struct ReadDelta {
+    Message message;
+    std::vector<projection::BatchEvent> events;
+};
+
 // The peer's messages read and parsed on a thread of their own, up to the
 // delta with `more` false or the first failure, while the store applies the
-// ones before. The session is the reader's alone until it is joined.
+// ones before; each delta's events are digested and their signatures checked
+// there too, under the keys the store granted when the reading began, so
+// that this work overlaps the store's writing. The session is the reader's
+// alone until it is joined.
 class DeltaReader {
 public:
-    explicit DeltaReader(network::NoiseSession& session)
-        : thread_(spawn_named("sync-read", [this, &session] { run(session); })) {}
+    DeltaReader(network::NoiseSession& session, store::ReadyKeys keys)
+        : keys_(std::move(keys)), thread_(spawn_named("sync-read", [this, &session] { run(session); })) {}
     ~DeltaReader() {
         {
             std::lock_guard lock(mutex_);
@@ -188,7 +198,7 @@ public:
     }
     // The next message; the reader's failure once the messages read before
     // it are taken.
-    Message next() {
+    ReadDelta next() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !queue_.empty(); });
         auto item = std::move(queue_.front());
@@ -196,7 +206,7 @@ public:
         lock.unlock();
         changed_.notify_all();
         if (auto* failure = std::get_if<std::exception_ptr>(&item)) std::rethrow_exception(*failure);
-        return std::move(std::get<Message>(item));
+        return std::move(std::get<ReadDelta>(item));
     }
 
     // Reads and drops the peer's deltas up to its last, so that its writes
@@ -205,8 +215,8 @@ public:
     void drain() noexcept {
         try {
             for (;;) {
-                const Message message = next();
-                const auto* delta = std::get_if<Delta>(&message);
+                const ReadDelta read = next();
+                const auto* delta = std::get_if<Delta>(&read.message);
                 if (!delta || !delta->more) return;
             }
         } catch (...) {
@@ -219,14 +229,18 @@ private:
 
     void run(network::NoiseSession& session) {
         for (;;) {
-            std::variant<Message, std::exception_ptr> item;
+            std::variant<ReadDelta, std::exception_ptr> item;
             bool last = true;
             try {
-                Message message = read_message(session);
+                ReadDelta read{read_message(session), {}};
                 network::extend_session_deadline(session);
-                const auto* delta = std::get_if<Delta>(&message);
+                auto* delta = std::get_if<Delta>(&read.message);
                 last = !delta || !delta->more;
-                item = std::move(message);
+                if (delta) {
+                    read.events = projection::prepare_events(std::move(delta->bundle.events), &keys_, nullptr);
+                    delta->bundle.events.clear();
+                }
+                item = std::move(read);
             } catch (...) {
                 item = std::current_exception();
             }
@@ -240,9 +254,10 @@ private:
         }
     }
 
+    const store::ReadyKeys keys_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::variant<Message, std::exception_ptr>> queue_;
+    std::deque<std::variant<ReadDelta, std::exception_ptr>> queue_;
     bool stop_ = false;
     std::thread thread_;  // last: starts once the rest is built
 };
@@ -257,14 +272,14 @@ public:
     explicit DeltaGroup(store::Store& store) : store_(store) {}
 
     // Stores one delta whole, or nothing of it and throws.
-    std::vector<store::SignedEvent> apply(store::Bundle bundle) {
+    std::vector<store::SignedEvent> apply(store::Bundle bundle, std::vector<projection::BatchEvent> prepared) {
         if (!transaction_) {
             transaction_.emplace(store_.connection, store::Transaction::Kind::immediate);
             opened_ = std::chrono::steady_clock::now();
         }
         store::Savepoint savepoint(store_.connection);
-        logbooks::AppliedBundle applied =
-            logbooks::apply_bundle_in_transaction(store_, std::move(bundle), {}, peer_record_checks());
+        logbooks::AppliedBundle applied = logbooks::apply_prepared_in_transaction(
+            store_, std::move(bundle), std::move(prepared), peer_record_checks());
         savepoint.release();
         checkpoint_ |= applied.checkpoint;
         return std::move(applied.pending);
@@ -311,21 +326,18 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
     std::vector<store::SignedEvent> pending;
     DeltaGroup group(store);
     {
-        DeltaReader reader(session);
+        DeltaReader reader(session, projection::granted_keys(store.connection));
         bool last_read = false;  // the peer has nothing more to send
         try {
             for (;;) {
                 if (!reader.ready()) group.commit();
-                Message message = reader.next();
-                auto* delta = std::get_if<Delta>(&message);
+                ReadDelta read = reader.next();
+                auto* delta = std::get_if<Delta>(&read.message);
                 last_read = !delta || !delta->more;
                 if (!delta) throw Error("expected peer delta");
-                if (!pending.empty()) {
-                    pending.insert(pending.end(), std::make_move_iterator(delta->bundle.events.begin()),
-                                   std::make_move_iterator(delta->bundle.events.end()));
-                    delta->bundle.events = std::move(pending);
-                }
-                pending = group.apply(std::move(delta->bundle));
+                // Events left waiting go first, as the bundle's own.
+                delta->bundle.events = std::move(pending);
+                pending = group.apply(std::move(delta->bundle), std::move(read.events));
                 if (!delta->more) break;
                 if (group.held_long()) group.commit();
             }

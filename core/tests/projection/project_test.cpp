@@ -40,6 +40,15 @@ protected:
         return store::load_json_text_by_id(c(), store::Table::meta, key).value_or("");
     }
     std::vector<std::string> order() { return texts("SELECT digest FROM nodes ORDER BY ord"); }
+    // A contact, an edit of it, and the edit with a signature of zeros.
+    std::tuple<Uuid, Made, Made, Made> edit_and_forgery() {
+        const Uuid x = new_uuid_v4();
+        Made a = create(0, x);
+        Made b = edit(0, x, {a.digest});
+        Made forged = b;
+        forged.event.signature = std::string(128, '0');
+        return {x, a, b, forged};
+    }
 };
 
 TEST_F(Projection, KnownAndRepeatedEventsAreDropped) {
@@ -163,11 +172,7 @@ TEST_F(Projection, ForceRebuildsAnEmptyBatch) {
 // A batch is checked whole before anything is written; a trusted batch
 // skips only the signature.
 TEST_F(Projection, EnvelopeChecks) {
-    const Uuid x = new_uuid_v4();
-    Made a = create(0, x);
-    Made b = edit(0, x, {a.digest});
-    Made forged = b;
-    forged.event.signature = std::string(128, '0');
+    const auto [x, a, b, forged] = edit_and_forgery();
     EXPECT_NE(refused({a, forged}, false), "no error");
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
     EXPECT_EQ(refused({a, forged}, true), "no error");
@@ -181,6 +186,38 @@ TEST_F(Projection, EnvelopeChecks) {
     Made stranger = create(add_device(), new_uuid_v4());
     c().execute_batch("DELETE FROM grants WHERE id='" + stranger.event.body.device_id.to_string() + "'");
     EXPECT_EQ(refused({stranger}, true), "event author not authorized");
+}
+
+// Signatures checked ahead, off the store: a good one keeps the author's
+// key, which spares the projection its own check; a bad one, or one checked
+// under a key that is not the author's now, is checked again and refused.
+TEST_F(Projection, SignaturesCheckedAhead) {
+    const auto [x, a, b, forged] = edit_and_forgery();
+    const store::ReadyKeys keys = granted_keys(c());
+    const std::string& author = keys.at(a.event.body.device_id).key;
+
+    auto prepared = prepare_events({a.event, forged.event}, &keys, nullptr);
+    ASSERT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(prepared[0].digest, a.digest);
+    EXPECT_EQ(prepared[0].text, json::to_canonical(a.event));
+    EXPECT_EQ(prepared[0].checked_key, author);
+    EXPECT_EQ(prepared[1].checked_key, "");
+    EXPECT_EQ(prepare_events({a.event}, nullptr, nullptr)[0].checked_key, "");
+    const std::string signature_refusal = refused({a, forged}, false);
+    ASSERT_NE(signature_refusal, "no error");
+    {
+        store::Transaction tx(c(), store::Transaction::Kind::immediate);
+        EXPECT_EQ(store::testing::error_of([&] { project_events(c(), context(), prepared, false, false, nullptr); }),
+                  signature_refusal);
+        prepared[1].checked_key = std::string(64, 'f');  // another key's word for it
+        EXPECT_EQ(store::testing::error_of([&] { project_events(c(), context(), prepared, false, false, nullptr); }),
+                  signature_refusal);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+
+    prepared = prepare_events({a.event, b.event}, &keys, nullptr);
+    EXPECT_EQ(project(std::move(prepared)).placed, 2u);
+    EXPECT_EQ(order(), (std::vector<std::string>{a.digest, b.digest}));
 }
 
 // Progress of the digesting pass covers the first half of the bar, the
