@@ -191,10 +191,10 @@ public:
     DeltaReader(const DeltaReader&) = delete;
     DeltaReader& operator=(const DeltaReader&) = delete;
 
-    // Whether next() would return at once.
-    bool ready() {
-        std::lock_guard lock(mutex_);
-        return !queue_.empty();
+    // Whether next() would return at once, waiting up to `patience` for it.
+    bool ready(std::chrono::milliseconds patience) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, patience, [&] { return !queue_.empty(); });
     }
     // The next message; the reader's failure once the messages read before
     // it are taken.
@@ -322,6 +322,12 @@ private:
 
 }  // namespace
 
+// How long the store's transaction stays open while the next delta is
+// still being read and checked: a peer that is merely busy costs no commit
+// (each one a sync to disk), a peer that is slow holds other writers back
+// only this long.
+constexpr std::chrono::milliseconds kReaderPatience{100};
+
 void receive_deltas(network::NoiseSession& session, store::Store& store) {
     std::vector<store::SignedEvent> pending;
     DeltaGroup group(store);
@@ -330,7 +336,7 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
         bool last_read = false;  // the peer has nothing more to send
         try {
             for (;;) {
-                if (!reader.ready()) group.commit();
+                if (!reader.ready(kReaderPatience)) group.commit();
                 ReadDelta read = reader.next();
                 auto* delta = std::get_if<Delta>(&read.message);
                 last_read = !delta || !delta->more;
