@@ -1,5 +1,7 @@
 #include "sync/delta.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -164,6 +166,20 @@ void send_deltas(network::NoiseSession& session, store::Store& store, const stor
 
 namespace {
 
+// Workers for the reader's checks: as many as the cores this process may
+// run on, less one that the store's writer keeps for itself (more threads
+// than cores would only take turns with the writer, which sets the pace).
+store::Parallelism reader_workers() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    store::Parallelism workers;
+    workers.threads = static_cast<unsigned>(std::max(1, cores - 1));
+    return workers;
+}
+
 // A message read, and the events of a delta prepared for the projection.
 struct ReadDelta {
     Message message;
@@ -237,7 +253,8 @@ private:
                 auto* delta = std::get_if<Delta>(&read.message);
                 last = !delta || !delta->more;
                 if (delta) {
-                    read.events = projection::prepare_events(std::move(delta->bundle.events), &keys_, nullptr);
+                    read.events =
+                        projection::prepare_events(std::move(delta->bundle.events), &keys_, nullptr, workers_);
                     delta->bundle.events.clear();
                 }
                 item = std::move(read);
@@ -255,6 +272,7 @@ private:
     }
 
     const store::ReadyKeys keys_;
+    const store::Parallelism workers_ = reader_workers();
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::variant<ReadDelta, std::exception_ptr>> queue_;
