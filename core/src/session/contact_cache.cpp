@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "model/callsign.hpp"
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
+#include "projection/feed.hpp"
 #include "session/marks.hpp"
 #include "session/row_columns.hpp"
 #include "store/page_cache.hpp"
@@ -311,6 +313,7 @@ std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uin
 }
 
 ContactCacheSlot::~ContactCacheSlot() {
+    join_loader();  // first: the loader starts the other threads
     std::lock_guard lock(indexer_mutex_);
     if (dropper_.joinable()) dropper_.join();
     if (marker_.joinable()) marker_.join();
@@ -405,14 +408,99 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
     return fresh;
 }
 
-std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store) {
-    if (auto current = refreshed_contacts(slot, store)) return current;
-    std::lock_guard loading(slot.loading());
+namespace {
+
+// The record brought up to date, or read whole; the caller holds the
+// slot's loading lock.
+std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, store::Store& store) {
     if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
     auto loaded = full_load(store, slot);
     if (loaded->views_version) slot.publish(loaded);
     slot.prepare_indexes(loaded);
     return loaded;
+}
+
+}  // namespace
+
+std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store) {
+    if (auto current = refreshed_contacts(slot, store)) return current;
+    std::lock_guard loading(slot.loading());
+    return loaded_contacts(slot, store);
+}
+
+void ContactCacheSlot::join_loader() {
+    std::lock_guard lock(loader_mutex_);
+    if (loader_.joinable()) loader_.join();
+}
+
+bool ContactCacheSlot::load_in_background(store::Store store) {
+    if (current()) return false;
+    std::lock_guard lock(loader_mutex_);
+    if (loader_.joinable()) loader_.join();
+    // The loading lock is taken on the loader, which is to release it;
+    // the caller learns whether it got it before going on.
+    struct Start {
+        std::promise<bool> taken;
+        store::Store store;
+    };
+    auto start = std::make_shared<Start>(Start{{}, std::move(store)});
+    std::future<bool> started = start->taken.get_future();
+    loader_ = spawn_named("korvale-load", [this, start] {
+        std::unique_lock loading(loading_, std::try_to_lock);
+        const bool mine = loading.owns_lock() && !current();
+        start->taken.set_value(mine);
+        if (!mine) return;
+        try {
+            loaded_contacts(*this, start->store);
+        } catch (...) {
+            // The next request reads the log itself and reports what failed.
+        }
+    });
+    return started.get();
+}
+
+std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count) {
+    std::optional<store::Transaction> snapshot;
+    if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
+    NewestViews out;
+    {
+        store::Statement live(store.connection, "SELECT COUNT(*) FROM views WHERE state=0");
+        live.step();
+        out.live = static_cast<std::uint64_t>(live.integer(0));
+    }
+    std::vector<model::QsoView> views;
+    {
+        // The order of the rows' time sort, descending: contacts without
+        // content (no put or restore first) before those with, then the
+        // start and the id; a row that is no JSON is damaged, and left out
+        // as the whole read leaves it out.
+        store::Statement rows(store.connection,
+                              "SELECT json, digest FROM (SELECT json, digest, id, "
+                              "coalesce(json_extract(json,'$.variants[0].change.kind') IN ('put','restore'),0) AS "
+                              "content, json_extract(json,'$.variants[0].change.qso.start_utc') AS start "
+                              "FROM views WHERE state=0 AND json_valid(json)) "
+                              "ORDER BY content, CASE WHEN content THEN coalesce(start,'') ELSE '' END DESC, id DESC "
+                              "LIMIT ?1 OFFSET ?2");
+        rows.bind(1,
+                  static_cast<std::int64_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::int64_t>::max())));
+        rows.bind(2,
+                  static_cast<std::int64_t>(std::min<std::uint64_t>(offset, std::numeric_limits<std::int64_t>::max())));
+        while (rows.step()) {
+            auto view = projection::read_view_row(rows.raw_text(0), rows.raw_text(1));
+            if (!view || !model::is_live(*view)) return std::nullopt;
+            views.push_back(std::move(*view));
+        }
+    }
+    model::UuidSet qrz_received;
+    logbooks::overlay_confirmations(store, views, &qrz_received);
+    const auto files = read_qsl_files(store);
+    if (snapshot) snapshot->commit();
+    out.views.reserve(views.size());
+    for (model::QsoView& view : views) {
+        label(out.labels, view, qrz_received, *files);
+        out.views.push_back(std::make_shared<const model::QsoView>(std::move(view)));
+    }
+    return out;
 }
 
 }  // namespace korvale::session

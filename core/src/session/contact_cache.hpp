@@ -231,6 +231,10 @@ public:
     // from its contacts as read: the index needs nothing else, so it is
     // built while the rest of the record is made.
     void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
+    // Reads every view through `store` on a thread of its own, as
+    // cached_contacts does, unless a record is held or being read; whether
+    // it started. Requests arriving meanwhile wait for that reading.
+    bool load_in_background(store::Store store);
 
     // Frees what a load is done with on a thread of its own: a whole log's
     // temporaries are many small allocations, and the caller has the
@@ -242,6 +246,7 @@ public:
 
 private:
     void drop_held(std::shared_ptr<void> held);
+    void join_loader();
 
     mutable std::mutex mutex_;
     std::shared_ptr<const ContactCache> cache_;
@@ -250,6 +255,8 @@ private:
     std::thread indexer_;
     std::thread marker_;
     std::thread dropper_;
+    std::mutex loader_mutex_;
+    std::thread loader_;
 };
 
 // The slot's cache brought up to date through the caller's store (one
@@ -260,6 +267,19 @@ std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, stor
 // The slot's cache brought up to date when it holds one that can be
 // without reading every view again; none otherwise.
 std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store);
+
+// A page of the newest live contacts (time descending, contacts without
+// content first, ties by id) read straight from the store in one snapshot,
+// with their confirmation labels as a loaded record gives them, and the
+// number of live views: what the first page needs before the whole log is
+// read. None when a view of the page is damaged: only the whole read says
+// what the page is then.
+struct NewestViews {
+    std::vector<SharedView> views;
+    model::ConfirmationLabels labels;
+    std::uint64_t live = 0;
+};
+std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count);
 
 // The views by the state the views table gives them: [0] live, [1] in the
 // trash, [2] in conflict.

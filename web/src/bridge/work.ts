@@ -47,7 +47,9 @@ export function onLookupAnswersForgotten(listener: () => void): () => void {
 
 export type { RowsReply as RowsAnswer } from '../generated/records';
 
-export const recentRows = (limit: number, day = '') =>
+// With early, a log not yet read answers with its newest rows at once and
+// `pending` set: the new-one marks and counts come when it is asked again.
+export const recentRows = (limit: number, day = '', early = false) =>
   desktopRequest({
     command: 'rows',
     page: 'active',
@@ -57,6 +59,7 @@ export const recentRows = (limit: number, day = '') =>
     offset: 0,
     limit,
     ...(day ? { day } : {}),
+    ...(early ? { early } : {}),
   });
 
 // A contact logged from the entry line, as the screen keeps it until the

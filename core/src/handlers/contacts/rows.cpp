@@ -418,8 +418,35 @@ model::LogFilter rows_filter(const requests::Rows& r) {
                             r.ids,         std::string(text::trim(r.day))};
 }
 
+namespace {
+
+// The early page: the first page newest first without criteria, asked for
+// before the log is read, answered from the store while a worker reads
+// the log. None when the request is another, a record is held or being
+// read, or the store cannot say the page alone.
+std::optional<RowsReply> early_rows(session::Session& session, store::Store& store, const requests::Rows& request,
+                                    const model::LogFilter& filter) {
+    if (!request.early || request.page != RowsPage::active || request.sort != RowsSort::time || !request.descending ||
+        filter != model::LogFilter{})
+        return std::nullopt;
+    session::ContactCacheSlot& slot = session.contact_cache();
+    if (slot.current() || !slot.load_in_background(session::open_joined_store(session))) return std::nullopt;
+    auto newest = session::newest_views(store, request.offset, std::min(request.limit, kRowsPageLimit));
+    if (!newest) return std::nullopt;
+    RowsReply reply;
+    reply.pending = true;
+    reply.total = newest->live;
+    reply.rows.reserve(newest->views.size());
+    for (const SharedView& view : newest->views) reply.rows.push_back(*view);
+    reply.confirmations = std::move(newest->labels);
+    return reply;
+}
+
+}  // namespace
+
 RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request) {
     const model::LogFilter filter = rows_filter(request);
+    if (auto early = early_rows(session, store, request, filter)) return std::move(*early);
     const auto cache = cached_contacts(session.contact_cache(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     // The new-marks index is asked for first only when the filter reads it:

@@ -39,6 +39,11 @@ struct RowsReply {
     // Contacts whose stored record is damaged and so not in the rows: the
     // log says that the store is damaged and offers the rebuild.
     std::vector<logbooks::DamagedContact> damaged;
+    // An early page read before the whole log was: what needs all of it
+    // (the facets, the new-one marks, the damaged contacts) is left empty,
+    // and the same request asked again waits for it. The total is the live
+    // views the store counts.
+    bool pending = false;
     bool operator==(const RowsReply&) const = default;
 };
 
@@ -49,7 +54,9 @@ model::LogFilter rows_filter(const requests::Rows& request);
 // One page of the active list, the trash or the conflicts. Sorted by the
 // request's key (band lower-cased), contacts without content after those
 // with, ties by id; descending reverses the whole order. `news` holds the
-// new-one marks of the page's contacts.
+// new-one marks of the page's contacts. An early request for the first
+// page, newest first without criteria, that finds no record read starts
+// the reading on a worker and is answered from the store meanwhile.
 RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request);
 
 // The live contacts the filter admits, gathered into stations by call and
@@ -63,7 +70,8 @@ constexpr auto json_record(json::type_t<RowsReply>) {
         json::field("confirmations", &RowsReply::confirmations),
         json::defaulted("remembered", &RowsReply::remembered).omit_if_empty(), json::field("bands", &RowsReply::bands),
         json::field("modes", &RowsReply::modes), json::field("activities", &RowsReply::activities),
-        json::defaulted("damaged", &RowsReply::damaged).omit_if_empty());
+        json::defaulted("damaged", &RowsReply::damaged).omit_if_empty(),
+        json::defaulted("pending", &RowsReply::pending).omit_if_false());
 }
 
 }  // namespace korvale::handlers

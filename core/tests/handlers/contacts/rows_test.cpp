@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
@@ -401,6 +402,103 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
     log(with(row_contact("EA1AAA", "20m", "2024-05-02T12:00:00Z", "IN80"), {{"APP_KORVALE_ACTIVITY_ID", "contest"}}));
     trash(logged[3]);
     check("after edits");
+}
+
+// The early page of a fresh session, read from the store while the log is
+// read on a worker, against the same request asked again, which waits for
+// the whole log: the same rows, labels and total, on windows of a log with
+// ties on the start, a live view without content, a contact in the trash
+// and a QRZ confirmation; and after edits made while that session reads
+// its log, against the early page of another fresh session.
+TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
+    std::vector<Uuid> logged;
+    for (int i = 0; i < 12; ++i) {
+        Qso q = row_contact("SP" + std::to_string(i) + "AA", i % 2 ? "20m" : "40m",
+                            "2024-05-0" + std::to_string(1 + i % 4) + "T10:00:00Z");
+        q.fields["DXCC"] = std::to_string(230 + i % 3);
+        logged.push_back(log(q));
+    }
+    trash(logged[3]);
+    const Uuid bare = new_uuid_v4();
+    {
+        store::Store s = open();
+        logbooks::write_qso_changes_for_service(
+            s, {{logged[7], model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt}}});
+        store::testing::edit_views(
+            s.connection,
+            fmt::format(
+                R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":false,"conflict":false,"variants":[]}}',0))",
+                bare.to_string()));
+    }
+    const auto early = [](std::uint64_t offset, std::uint64_t limit) {
+        requests::Rows r = page(RowsPage::active, RowsSort::time, true);
+        r.offset = offset;
+        r.limit = limit;
+        r.early = true;
+        return r;
+    };
+    const auto expect_same = [](const RowsReply& a, const RowsReply& b, const std::string& what) {
+        EXPECT_EQ(ids(a), ids(b)) << what;
+        EXPECT_EQ(a.rows, b.rows) << what;
+        EXPECT_EQ(a.confirmations, b.confirmations) << what;
+        EXPECT_EQ(a.total, b.total) << what;
+    };
+    const auto early_page = [&](const requests::Rows& r) {
+        handlers::HandledSession fresh(folder(), identities_.store);
+        store::Store s = session::open_joined_store(fresh);
+        return handle_rows(fresh, s, r);
+    };
+    const std::pair<std::uint64_t, std::uint64_t> windows[] = {{0, 100}, {0, 3}, {4, 5}, {11, 10}, {20, 5}};
+    for (const auto& [offset, limit] : windows) {
+        const std::string what = std::to_string(offset) + "+" + std::to_string(limit);
+        handlers::HandledSession fresh(folder(), identities_.store);
+        store::Store s = session::open_joined_store(fresh);
+        const RowsReply first = handle_rows(fresh, s, early(offset, limit));
+        const RowsReply whole = handle_rows(fresh, s, early(offset, limit));
+        EXPECT_TRUE(first.pending) << what;
+        EXPECT_TRUE(first.bands.empty() && first.news.empty()) << what;
+        EXPECT_FALSE(whole.pending) << what;
+        EXPECT_TRUE(limit < 100 || !whole.news.empty()) << what;
+        expect_same(first, whole, what);
+    }
+    const RowsReply all = early_page(early(0, 100));
+    EXPECT_EQ(all.rows.front().id, bare);  // without content first, newest first
+    EXPECT_EQ(all.total, 12u);
+    EXPECT_EQ(all.confirmations.at(logged[7]), std::vector<std::string>{"QRZ"});
+
+    // edits while the first session reads its log
+    handlers::HandledSession loading(folder(), identities_.store);
+    store::Store s = session::open_joined_store(loading);
+    EXPECT_TRUE(handle_rows(loading, s, early(0, 5)).pending);
+    write(logged[11], model::put_change(row_contact("SP11AA", "20m", "2024-06-01T10:00:00Z")));
+    trash(logged[2]);
+    const Uuid added = log(row_contact("DL9ZZ", "20m", "2024-05-04T10:00:00Z"));
+    {
+        store::Store w = open();
+        logbooks::write_qso_changes_for_service(
+            w, {{added, model::Confirmation{"qrz_rcvd", {{"APP_KORVALE_QRZ_QSL_RCVD", "Y"}}, {}, std::nullopt}}});
+    }
+    const RowsReply after = handle_rows(loading, s, early(0, 5));
+    EXPECT_FALSE(after.pending);
+    expect_same(early_page(early(0, 5)), after, "after edits");
+    EXPECT_EQ(ids(after)[1], logged[11]);
+
+    // a request that is not the first page newest first waits for the log
+    using Choose = void (*)(requests::Rows&);
+    const std::pair<const char*, Choose> others[] = {
+        {"not early", [](requests::Rows& r) { r.early = false; }},
+        {"ascending", [](requests::Rows& r) { r.descending = false; }},
+        {"by call", [](requests::Rows& r) { r.sort = RowsSort::call; }},
+        {"trash", [](requests::Rows& r) { r.page = RowsPage::trash; }},
+        {"query", [](requests::Rows& r) { r.query = "sp"; }},
+        {"band", [](requests::Rows& r) { r.bands = {"20m"}; }},
+        {"day", [](requests::Rows& r) { r.day = "2024-05-01"; }},
+    };
+    for (const auto& [name, choose] : others) {
+        requests::Rows r = early(0, 5);
+        choose(r);
+        EXPECT_FALSE(early_page(r).pending) << name;
+    }
 }
 
 }  // namespace

@@ -111,8 +111,18 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
   useEffect(() => {
     if (!visible) return;
     const mine = ++asked.current;
-    recentRows(LIMIT).then(
-      (a) => mine === asked.current && setRows(a),
+    // An early answer shows the rows while the log is read; asked again
+    // (not early), the answer waits for the log and brings the marks.
+    recentRows(LIMIT, '', true).then(
+      (a) => {
+        if (mine !== asked.current) return;
+        setRows(a);
+        if (a.pending)
+          recentRows(LIMIT).then(
+            (whole) => mine === asked.current && setRows(whole),
+            () => {},
+          );
+      },
       () => {},
     );
     recentRows(1, new Date().toISOString().slice(0, 10)).then(
@@ -146,7 +156,13 @@ export function RecentContacts(props: {
       <header className="recent-head">
         <h2>{translate('Ostatnie')}</h2>
         <span className="hint">
-          {[translate('dziś {0}', { 0: today }), rates.rate60 !== '0' ? translate('tempo {0}/h', { 0: rates.rate60 }) : ''].filter(Boolean).join(' · ')}
+          {[
+            translate('dziś {0}', { 0: today }),
+            rates.rate60 !== '0' ? translate('tempo {0}/h', { 0: rates.rate60 }) : '',
+            rows?.pending ? translate('new one: liczę…') : '',
+          ]
+            .filter(Boolean)
+            .join(' · ')}
         </span>
         {props.onOpenLog && (
           <button type="button" className="quiet link" onClick={props.onOpenLog}>

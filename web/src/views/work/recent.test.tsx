@@ -1,11 +1,11 @@
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import type { QsoView } from '../../bridge';
+import { resetBridgeForTest, type QsoView } from '../../bridge';
 import type { RowsReply } from '../../bridge/log';
-import { fixture } from '../../test-host';
+import { byRequestKind, fixture, installFakeShell, requestsSent } from '../../test-host';
 import { inPolish, qsoRecord } from '../shared/fixtures';
-import { confirmationChannels, fittingRows, RecentContacts, referencesCell } from './RecentContacts';
+import { confirmationChannels, fittingRows, RecentContacts, referencesCell, useRecentRows } from './RecentContacts';
 
 inPolish();
 afterEach(() => {
@@ -90,5 +90,38 @@ describe('the recent rows', () => {
     height = 200;
     act(() => resized());
     expect(body()).toHaveLength(3);
+  });
+
+  it('shows an early page at once, says the new ones are being counted, and asks again for them', async () => {
+    resetBridgeForTest();
+    const rows = [view('1', '2025-05-04T10:00:00Z')];
+    let whole: (reply: unknown) => void = () => {};
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: (request) =>
+          request.day
+            ? { total: 1, rows: [] }
+            : request.early
+              ? { total: 1, rows, confirmations: {}, bands: [], modes: [], activities: [], pending: true }
+              : new Promise((resolve) => (whole = resolve)),
+      })),
+    });
+    function Shown() {
+      const recent = useRecentRows(true, 0);
+      return <RecentContacts recent={recent} listener={false} />;
+    }
+    try {
+      render(<Shown />);
+      const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
+      expect(await within(block).findByText('SP1')).toBeTruthy();
+      expect(within(block).getByText(/new one: liczę…/)).toBeTruthy();
+      expect(requestsSent(shell, 'rows').filter((r) => !r.day).map((r) => r.early ?? false)).toEqual([true, false]);
+      await act(async () => whole({ total: 1, rows, confirmations: {}, news: { '1': ['DXCC'] }, bands: [], modes: [], activities: [] }));
+      expect(within(block).queryByText(/new one: liczę…/)).toBeNull();
+      expect(within(block).getByText('★ DXCC')).toBeTruthy();
+    } finally {
+      shell.remove();
+    }
   });
 });
