@@ -529,6 +529,15 @@ void BM_OpenLog(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The early page's own read: the 60 newest live contacts of the operator's
+// log found in the stored texts of its views, with their confirmations.
+void BM_NewestViews(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    store::Store s = session::open_joined_store(*book.session);
+    for (auto _ : state) benchmark::DoNotOptimize(session::newest_views(s, 0, 60));
+}
+BENCHMARK(BM_NewestViews)->Unit(benchmark::kMillisecond);
+
 // Floors of the opening: the rows of the views and confirmations tables
 // read as they are, and the views read into their records as well, in a
 // fresh process on one thread.

@@ -11,6 +11,7 @@
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
 #include "cty/callsign_country.hpp"
+#include "json/text_reader.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/callsign.hpp"
 #include "model/log_filter.hpp"
@@ -414,6 +415,7 @@ namespace {
 // slot's loading lock.
 std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, store::Store& store) {
     if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
+    { std::lock_guard first(slot.early_page()); }
     auto loaded = full_load(store, slot);
     if (loaded->views_version) slot.publish(loaded);
     slot.prepare_indexes(loaded);
@@ -426,6 +428,12 @@ std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, stor
     if (auto current = refreshed_contacts(slot, store)) return current;
     std::lock_guard loading(slot.loading());
     return loaded_contacts(slot, store);
+}
+
+bool ContactCacheSlot::unread() {
+    if (current()) return false;
+    std::unique_lock loading(loading_, std::try_to_lock);
+    return loading.owns_lock() && !current();
 }
 
 void ContactCacheSlot::join_loader() {
@@ -459,37 +467,149 @@ bool ContactCacheSlot::load_in_background(store::Store store) {
     return started.get();
 }
 
+namespace {
+
+// What the time sort reads of a view's row, found in its JSON text: whether
+// its first variant carries a contact (a put or a restore), and that
+// contact's start. The text is read only that far; none when it is no JSON
+// object of that shape up to there.
+struct RowStart {
+    bool content = false;
+    std::string start;
+};
+
+// Reads the members of the object that stands next, `member(key)` reading
+// each value, until the object ends or `done` is set.
+template <class Member>
+void read_members(json::TextReader& r, const bool& done, Member&& member) {
+    if (r.peek_ws() != '{') json::fail("expected an object");
+    r.eat();
+    if (r.peek_ws() == '}') return r.eat();
+    for (;;) {
+        if (r.peek_ws() != '"') json::fail("expected a key");
+        r.eat();
+        const std::string_view key = r.parse_string(r.scratch);
+        if (r.peek_ws() != ':') json::fail("expected a colon");
+        r.eat();
+        member(key);
+        if (done) return;
+        const int next = r.peek_ws();
+        r.eat();
+        if (next == '}') return;
+        if (next != ',') json::fail("expected a comma");
+    }
+}
+
+std::string read_text(json::TextReader& r) {
+    if (r.peek_ws() != '"') json::fail("expected a string");
+    r.eat();
+    return std::string(r.parse_string(r.scratch));
+}
+
+std::optional<RowStart> row_start(std::string_view text) {
+    try {
+        json::TextReader r(text, false);
+        std::optional<std::string> kind, start;
+        bool done = false;
+        const auto change = [&](std::string_view key) {
+            if (key == "kind") {
+                kind = read_text(r);
+                done = (*kind != "put" && *kind != "restore") || start;
+            } else if (key == "qso") {
+                read_members(r, done, [&](std::string_view field) {
+                    if (field != "start_utc") return r.skip_value();
+                    start = read_text(r);
+                    done = kind.has_value();
+                });
+            } else {
+                r.skip_value();
+            }
+        };
+        read_members(r, done, [&](std::string_view key) {
+            if (key != "variants") return r.skip_value();
+            if (r.peek_ws() != '[') json::fail("expected a list");
+            r.eat();
+            done = r.peek_ws() == ']';  // no variant: no content
+            if (done) return;
+            read_members(r, done, [&](std::string_view field) {
+                if (field == "change")
+                    read_members(r, done, change);
+                else
+                    r.skip_value();
+            });
+            if (!done) json::fail("a variant without its change");
+        });
+        if (!done) json::fail("a view without variants");
+        const bool content = kind == "put" || kind == "restore";
+        if (content && !start) json::fail("a contact without its start");
+        return RowStart{content, content ? std::move(*start) : std::string()};
+    } catch (const json::Failure&) {
+        return std::nullopt;
+    }
+}
+
+// A live row in the place the time sort gives it, with its texts.
+struct RankedRow {
+    RowStart head;
+    Uuid id;
+    std::string json, digest;
+};
+
+// Whether a comes before b on the page newest first: contacts without
+// content, then the later start, then the larger id.
+struct ComesFirst {
+    bool operator()(const RankedRow& a, const RankedRow& b) const noexcept {
+        if (a.head.content != b.head.content) return !a.head.content;
+        if (a.head.start != b.head.start) return a.head.start > b.head.start;
+        return a.id > b.id;
+    }
+};
+
+}  // namespace
+
 std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count) {
     std::optional<store::Transaction> snapshot;
     if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
     NewestViews out;
+    // The first offset + count rows of the page, kept as a heap with the
+    // last of them on top.
+    const std::uint64_t kept = offset + count;
+    std::vector<RankedRow> first;
     {
-        store::Statement live(store.connection, "SELECT COUNT(*) FROM views WHERE state=0");
-        live.step();
-        out.live = static_cast<std::uint64_t>(live.integer(0));
-    }
-    std::vector<model::QsoView> views;
-    {
-        // The order of the rows' time sort, descending: contacts without
-        // content (no put or restore first) before those with, then the
-        // start and the id; a row that is no JSON is damaged, and left out
-        // as the whole read leaves it out.
-        store::Statement rows(store.connection,
-                              "SELECT json, digest FROM (SELECT json, digest, id, "
-                              "coalesce(json_extract(json,'$.variants[0].change.kind') IN ('put','restore'),0) AS "
-                              "content, json_extract(json,'$.variants[0].change.qso.start_utc') AS start "
-                              "FROM views WHERE state=0 AND json_valid(json)) "
-                              "ORDER BY content, CASE WHEN content THEN coalesce(start,'') ELSE '' END DESC, id DESC "
-                              "LIMIT ?1 OFFSET ?2");
-        rows.bind(1,
-                  static_cast<std::int64_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::int64_t>::max())));
-        rows.bind(2,
-                  static_cast<std::int64_t>(std::min<std::uint64_t>(offset, std::numeric_limits<std::int64_t>::max())));
+        store::Statement rows(store.connection, "SELECT id, json, digest FROM views WHERE state=0");
         while (rows.step()) {
-            auto view = projection::read_view_row(rows.raw_text(0), rows.raw_text(1));
-            if (!view || !model::is_live(*view)) return std::nullopt;
-            views.push_back(std::move(*view));
+            // A row whose text is no view is damaged, and left out as the
+            // whole read leaves it out.
+            auto head = row_start(rows.raw_text(1));
+            const auto id = parse_uuid(rows.raw_text(0));
+            if (!head || !id) continue;
+            ++out.live;
+            RankedRow row{std::move(*head), *id, {}, {}};
+            if (kept == 0 || (first.size() == kept && !ComesFirst{}(row, first.front()))) continue;
+            row.json = rows.raw_text(1);
+            row.digest = rows.raw_text(2);
+            if (first.size() == kept) {
+                std::pop_heap(first.begin(), first.end(), ComesFirst{});
+                first.back() = std::move(row);
+            } else {
+                first.push_back(std::move(row));
+            }
+            std::push_heap(first.begin(), first.end(), ComesFirst{});
         }
+    }
+    std::sort_heap(first.begin(), first.end(), ComesFirst{});
+    const std::vector<RankedRow>& ranked = first;
+    std::vector<model::QsoView> views;
+    for (std::size_t i = static_cast<std::size_t>(std::min<std::uint64_t>(offset, ranked.size())); i < ranked.size();
+         ++i) {
+        auto view = projection::read_view_row(ranked[i].json, ranked[i].digest);
+        // A view the sort above reads otherwise than the whole read would:
+        // only that read says what the page is.
+        const model::Qso* qso = view ? model::current_qso(*view) : nullptr;
+        if (!view || !model::is_live(*view) || view->id != ranked[i].id || (qso != nullptr) != ranked[i].head.content ||
+            (qso && qso->start_utc != ranked[i].head.start))
+            return std::nullopt;
+        views.push_back(std::move(*view));
     }
     model::UuidSet qrz_received;
     logbooks::overlay_confirmations(store, views, &qrz_received);

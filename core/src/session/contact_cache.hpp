@@ -231,6 +231,12 @@ public:
     // from its contacts as read: the index needs nothing else, so it is
     // built while the rest of the record is made.
     void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
+    // Whether no record is held, nor being read.
+    bool unread();
+    // Held while an early page is read from the store: a whole read waits
+    // for it, as the page is wanted first and the two would share the
+    // cores.
+    std::mutex& early_page() noexcept { return early_page_; }
     // Reads every view through `store` on a thread of its own, as
     // cached_contacts does, unless a record is held or being read; whether
     // it started. Requests arriving meanwhile wait for that reading.
@@ -255,6 +261,7 @@ private:
     std::thread indexer_;
     std::thread marker_;
     std::thread dropper_;
+    std::mutex early_page_;
     std::mutex loader_mutex_;
     std::thread loader_;
 };

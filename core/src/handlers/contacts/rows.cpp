@@ -420,18 +420,24 @@ model::LogFilter rows_filter(const requests::Rows& r) {
 
 namespace {
 
-// The early page: the first page newest first without criteria, asked for
+// The early page: a first page newest first without criteria, asked for
 // before the log is read, answered from the store while a worker reads
 // the log. None when the request is another, a record is held or being
 // read, or the store cannot say the page alone.
 std::optional<RowsReply> early_rows(session::Session& session, store::Store& store, const requests::Rows& request,
                                     const model::LogFilter& filter) {
     if (!request.early || request.page != RowsPage::active || request.sort != RowsSort::time || !request.descending ||
-        filter != model::LogFilter{})
+        request.offset > kRowsPageLimit || filter != model::LogFilter{})
         return std::nullopt;
     session::ContactCacheSlot& slot = session.contact_cache();
-    if (slot.current() || !slot.load_in_background(session::open_joined_store(session))) return std::nullopt;
-    auto newest = session::newest_views(store, request.offset, std::min(request.limit, kRowsPageLimit));
+    if (!slot.unread()) return std::nullopt;
+    std::optional<session::NewestViews> newest;
+    {
+        std::unique_lock first(slot.early_page(), std::try_to_lock);
+        if (!first.owns_lock()) return std::nullopt;
+        newest = session::newest_views(store, request.offset, std::min(request.limit, kRowsPageLimit));
+    }
+    slot.load_in_background(session::open_joined_store(session));
     if (!newest) return std::nullopt;
     RowsReply reply;
     reply.pending = true;

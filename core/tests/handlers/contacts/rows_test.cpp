@@ -407,8 +407,8 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
 // The early page of a fresh session, read from the store while the log is
 // read on a worker, against the same request asked again, which waits for
 // the whole log: the same rows, labels and total, on windows of a log with
-// ties on the start, a live view without content, a contact in the trash
-// and a QRZ confirmation; and after edits made while that session reads
+// ties on the start, a live view without content, a damaged one, a contact
+// in the trash and a QRZ confirmation; and after edits made while that session reads
 // its log, against the early page of another fresh session.
 TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
     std::vector<Uuid> logged;
@@ -427,8 +427,9 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
         store::testing::edit_views(
             s.connection,
             fmt::format(
-                R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":false,"conflict":false,"variants":[]}}',0))",
-                bare.to_string()));
+                R"(INSERT INTO views(id,json,state) VALUES ('{0}','{{"id":"{0}","deleted":false,"conflict":false,"variants":[]}}',0);)"
+                R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","variants":[',0))",
+                bare.to_string(), new_uuid_v4().to_string()));
     }
     const auto early = [](std::uint64_t offset, std::uint64_t limit) {
         requests::Rows r = page(RowsPage::active, RowsSort::time, true);
