@@ -493,7 +493,7 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 
 // The operator's log opened in a fresh process as the window opens it: the
 // snapshot, then the recent contacts (a page of 60 rows, newest first,
-// which may come before the whole log is read), then the context of a call as the operator types it; each counter is
+// which comes before the whole log is read), then the context of a call as the operator types it; each counter is
 // the time from the start until that answer came, and the whole contact cache is the last figure.
 void BM_OpenLog(benchmark::State& state) {
     Logbook& book = operators_logbook_100k();
@@ -507,7 +507,6 @@ void BM_OpenLog(benchmark::State& state) {
             const double snapshot_ms = ms_since(start);
             requests::Rows recent = rows_request("");
             recent.limit = 60;
-            recent.early = true;  // as the work screen asks for them
             dispatch::run_request(*session, recent);
             const double recent_ms = ms_since(start);
             requests::ContactHistory context;

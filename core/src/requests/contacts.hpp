@@ -243,9 +243,6 @@ struct Rows {
     std::string grid;
     std::vector<Uuid> ids;
     std::string day;
-    // The first page may come before the whole log is read, without its
-    // counts (RowsReply::pending).
-    bool early = false;
     bool operator==(const Rows&) const = default;
 };
 constexpr auto json_record(json::type_t<Rows>) {
@@ -256,8 +253,7 @@ constexpr auto json_record(json::type_t<Rows>) {
         json::defaulted("only_new", &Rows::only_new), json::defaulted("unconfirmed", &Rows::unconfirmed),
         json::defaulted("confirmed", &Rows::confirmed), json::defaulted("bands", &Rows::bands),
         json::defaulted("modes", &Rows::modes), json::defaulted("activities", &Rows::activities),
-        json::defaulted("grid", &Rows::grid), json::defaulted("ids", &Rows::ids), json::defaulted("day", &Rows::day),
-        json::defaulted("early", &Rows::early));
+        json::defaulted("grid", &Rows::grid), json::defaulted("ids", &Rows::ids), json::defaulted("day", &Rows::day));
 }
 
 // 129 statistics

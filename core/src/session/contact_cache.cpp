@@ -362,6 +362,7 @@ std::shared_ptr<const ContactCache> ContactCacheSlot::current() const {
 
 void ContactCacheSlot::publish(std::shared_ptr<const ContactCache> cache) {
     std::lock_guard lock(mutex_);
+    read_left_none_ = false;
     cache_ = std::move(cache);
 }
 
@@ -431,7 +432,7 @@ std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, stor
 }
 
 bool ContactCacheSlot::unread() {
-    if (current()) return false;
+    if (current() || read_left_none_) return false;
     std::unique_lock loading(loading_, std::try_to_lock);
     return loading.owns_lock() && !current();
 }
@@ -461,8 +462,9 @@ bool ContactCacheSlot::load_in_background(store::Store store) {
         try {
             loaded_contacts(*this, start->store);
         } catch (...) {
-            // The next request reads the log itself and reports what failed.
+            // the next requests read the log themselves and say what failed
         }
+        if (!current()) read_left_none_ = true;
     });
     return started.get();
 }

@@ -3,6 +3,7 @@
 // once published, refreshed from the store's change marks so that an
 // unchanged log costs one small query per request.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -231,7 +232,9 @@ public:
     // from its contacts as read: the index needs nothing else, so it is
     // built while the rest of the record is made.
     void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
-    // Whether no record is held, nor being read.
+    // Whether no record is held nor being read, and no reading on a worker
+    // left none (failed, or read a log whose record is not kept): the next
+    // requests then read the log themselves, and say what failed.
     bool unread();
     // Held while an early page is read from the store: a whole read waits
     // for it, as the page is wanted first and the two would share the
@@ -262,6 +265,7 @@ private:
     std::thread marker_;
     std::thread dropper_;
     std::mutex early_page_;
+    std::atomic<bool> read_left_none_{false};
     std::mutex loader_mutex_;
     std::thread loader_;
 };

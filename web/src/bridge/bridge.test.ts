@@ -35,6 +35,7 @@ import {
   type Request,
   type QsoView,
 } from '.';
+import { loadRows, NEUTRAL_FILTER } from './log';
 
 const LOGBOOKS = [
   { id: 'other', name: 'Club', active: false },
@@ -215,6 +216,15 @@ describe('desktopRequest', () => {
       { request: { command: 'find_backups', folder: 'search' }, logbook: 'lb-1' },
       { request: { command: 'restore_recovery', path: 'kit', backup: 'tok-1' }, logbook: 'lb-1' },
     ]);
+  });
+
+  it('asks again for a pending page of rows, and the log screen gets the whole page', async () => {
+    const whole = { total: 1, rows: [], confirmations: {}, bands: [{ name: '20m', count: 1 }], modes: [], activities: [] };
+    let asked = 0;
+    const s = shellWith({ desktop_request: () => (++asked === 1 ? { ...whole, bands: [], pending: true } : whole) });
+    const query = { page: 'active' as const, filter: NEUTRAL_FILTER, sort: 'time' as const, descending: true, offset: 0, limit: 100 };
+    await expect(loadRows(query)).resolves.toEqual(whole);
+    expect(s.calls.filter((c) => c.command === 'desktop_request')).toHaveLength(2);
   });
 
   it('sends nothing when a path has no token', async () => {

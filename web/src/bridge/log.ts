@@ -42,7 +42,10 @@ export function rowsRequest(q: RowsQuery): Request<'rows'> {
   };
 }
 
-export const loadRows = (q: RowsQuery) => desktopRequest(rowsRequest(q));
+// A pending page (the log not yet read) is asked for again, which waits for
+// the whole log: the log screen shows its counts and marks with its rows.
+export const loadRows = (q: RowsQuery) =>
+  desktopRequest(rowsRequest(q)).then((r) => (r.pending ? desktopRequest(rowsRequest(q)) : r));
 
 // The stations of the whole filter, for the map.
 export interface MapRowsReply {

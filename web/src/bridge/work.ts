@@ -47,9 +47,9 @@ export function onLookupAnswersForgotten(listener: () => void): () => void {
 
 export type { RowsReply as RowsAnswer } from '../generated/records';
 
-// With early, a log not yet read answers with its newest rows at once and
-// `pending` set: the new-one marks and counts come when it is asked again.
-export const recentRows = (limit: number, day = '', early = false) =>
+// A log not yet read answers the newest rows at once with `pending` set:
+// the new-one marks and counts come when the page is asked again.
+export const recentRows = (limit: number, day = '') =>
   desktopRequest({
     command: 'rows',
     page: 'active',
@@ -59,7 +59,6 @@ export const recentRows = (limit: number, day = '', early = false) =>
     offset: 0,
     limit,
     ...(day ? { day } : {}),
-    ...(early ? { early } : {}),
   });
 
 // A contact logged from the entry line, as the screen keeps it until the

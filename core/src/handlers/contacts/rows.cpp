@@ -426,7 +426,7 @@ namespace {
 // read, or the store cannot say the page alone.
 std::optional<RowsReply> early_rows(session::Session& session, store::Store& store, const requests::Rows& request,
                                     const model::LogFilter& filter) {
-    if (!request.early || request.page != RowsPage::active || request.sort != RowsSort::time || !request.descending ||
+    if (request.page != RowsPage::active || request.sort != RowsSort::time || !request.descending ||
         request.offset > kRowsPageLimit || filter != model::LogFilter{})
         return std::nullopt;
     session::ContactCacheSlot& slot = session.contact_cache();

@@ -54,9 +54,9 @@ model::LogFilter rows_filter(const requests::Rows& request);
 // One page of the active list, the trash or the conflicts. Sorted by the
 // request's key (band lower-cased), contacts without content after those
 // with, ties by id; descending reverses the whole order. `news` holds the
-// new-one marks of the page's contacts. An early request for the first
-// page, newest first without criteria, that finds no record read starts
-// the reading on a worker and is answered from the store meanwhile.
+// new-one marks of the page's contacts. A first page newest first without
+// criteria that finds the log not read (nor being read) is answered from
+// the store, pending, and the reading starts on a worker.
 RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request);
 
 // The live contacts the filter admits, gathered into stations by call and

@@ -435,7 +435,6 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
         requests::Rows r = page(RowsPage::active, RowsSort::time, true);
         r.offset = offset;
         r.limit = limit;
-        r.early = true;
         return r;
     };
     const auto expect_same = [](const RowsReply& a, const RowsReply& b, const std::string& what) {
@@ -487,7 +486,6 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
     // a request that is not the first page newest first waits for the log
     using Choose = void (*)(requests::Rows&);
     const std::pair<const char*, Choose> others[] = {
-        {"not early", [](requests::Rows& r) { r.early = false; }},
         {"ascending", [](requests::Rows& r) { r.descending = false; }},
         {"by call", [](requests::Rows& r) { r.sort = RowsSort::call; }},
         {"trash", [](requests::Rows& r) { r.page = RowsPage::trash; }},
@@ -499,6 +497,27 @@ TEST_F(RowsTest, TheEarlyPageIsThePageOfTheWholeLog) {
         requests::Rows r = early(0, 5);
         choose(r);
         EXPECT_FALSE(early_page(r).pending) << name;
+    }
+}
+
+// A log whose record is not kept is read again by every request: after the
+// one pending page, the next ones wait for their own reading, so that the
+// screen asking again for the marks gets them.
+TEST_F(RowsTest, AnEarlyPageOfALogNotKeptIsOneOnly) {
+    const Uuid id = log(row_contact("SP1AA", "20m", "2024-05-01T10:00:00Z"));
+    {
+        store::Store s = open();
+        s.connection.execute_batch("DELETE FROM meta WHERE id='views_version'");
+    }
+    handlers::HandledSession fresh(folder(), identities_.store);
+    store::Store s = session::open_joined_store(fresh);
+    requests::Rows r = page(RowsPage::active, RowsSort::time, true);
+    const RowsReply first = handle_rows(fresh, s, r);
+    EXPECT_TRUE(first.pending);
+    for (int again = 0; again < 2; ++again) {
+        const RowsReply next = handle_rows(fresh, s, r);
+        EXPECT_FALSE(next.pending) << again;
+        EXPECT_EQ(ids(next), std::vector<Uuid>{id}) << again;
     }
 }
 

@@ -111,9 +111,9 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
   useEffect(() => {
     if (!visible) return;
     const mine = ++asked.current;
-    // An early answer shows the rows while the log is read; asked again
-    // (not early), the answer waits for the log and brings the marks.
-    recentRows(LIMIT, '', true).then(
+    // A pending answer shows the rows while the log is read; asked again,
+    // the answer waits for the log and brings the marks.
+    recentRows(LIMIT).then(
       (a) => {
         if (mine !== asked.current) return;
         setRows(a);

@@ -96,13 +96,14 @@ describe('the recent rows', () => {
     resetBridgeForTest();
     const rows = [view('1', '2025-05-04T10:00:00Z')];
     let whole: (reply: unknown) => void = () => {};
+    let asked = 0;
     const shell = installFakeShell({
       logbooks: () => [{ id: 'main', name: 'Home', active: true }],
       desktop_request: byRequestKind(() => ({
         rows: (request) =>
           request.day
             ? { total: 1, rows: [] }
-            : request.early
+            : ++asked === 1
               ? { total: 1, rows, confirmations: {}, bands: [], modes: [], activities: [], pending: true }
               : new Promise((resolve) => (whole = resolve)),
       })),
@@ -116,7 +117,7 @@ describe('the recent rows', () => {
       const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
       expect(await within(block).findByText('SP1')).toBeTruthy();
       expect(within(block).getByText(/new one: liczę…/)).toBeTruthy();
-      expect(requestsSent(shell, 'rows').filter((r) => !r.day).map((r) => r.early ?? false)).toEqual([true, false]);
+      expect(requestsSent(shell, 'rows').filter((r) => !r.day)).toHaveLength(2);
       await act(async () => whole({ total: 1, rows, confirmations: {}, news: { '1': ['DXCC'] }, bands: [], modes: [], activities: [] }));
       expect(within(block).queryByText(/new one: liczę…/)).toBeNull();
       expect(within(block).getByText('★ DXCC')).toBeTruthy();
