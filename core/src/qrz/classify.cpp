@@ -16,9 +16,41 @@ namespace {
 
 constexpr std::size_t kMaxCallLookups = 20;
 
+// A start is longer than a string holds in place, so each lies in its own
+// allocation that a pass over many contacts would wait for in turn; asking
+// for it a few contacts ahead overlaps those waits.
+constexpr std::size_t kStartsAhead = 8;
+void fetch_start_ahead(std::span<const model::Qso> list, std::size_t i) {
+    if (i + kStartsAhead < list.size()) __builtin_prefetch(list[i + kStartsAhead].start_utc.data());
+}
+
 template <class T>
 void push_capped(std::vector<T>& list, T row) {
     if (list.size() < kReviewListCap) list.push_back(std::move(row));
+}
+
+// The ContactKey number of every contact of the list, in order. Each next
+// key is made, and its slot fetched, before the one in hand is placed.
+void intern_contact_keys(KeyTable& keys, std::span<const model::Qso> list, std::vector<std::uint32_t>& out) {
+    std::string key, next;
+    std::uint64_t hash = 0;
+    if (!list.empty()) {
+        append_contact_key(key, list[0]);
+        hash = KeyTable::hash(key);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::uint64_t next_hash = 0;
+        if (i + 1 < list.size()) {
+            fetch_start_ahead(list, i + 1);
+            next.clear();
+            append_contact_key(next, list[i + 1]);
+            next_hash = KeyTable::hash(next);
+            keys.prefetch(next_hash);
+        }
+        out.push_back(keys.intern(key, hash));
+        std::swap(key, next);
+        hash = next_hash;
+    }
 }
 
 }  // namespace
@@ -34,14 +66,8 @@ CheckContext qrz_check_context(std::vector<Uuid> live_ids, std::vector<model::Qs
     c.live = std::move(live);
     c.contact_keys.reserve(c.live.size());
     c.live_key_of.reserve(c.live.size());
-    std::string key;
-    for (const model::Qso& q : c.live) {
-        key.clear();
-        append_contact_key(key, q);
-        c.live_key_of.push_back(c.contact_keys.intern(key));
-    }
+    intern_contact_keys(c.contact_keys, c.live, c.live_key_of);
     c.live_key_count = static_cast<std::uint32_t>(c.contact_keys.size());
-    qrz_index(c.live, c.live_minutes, c.live_calls);
     qrz_index(trashed, c.trashed_minutes, c.trashed_calls);
     return c;
 }
@@ -57,17 +83,19 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     entry_key.reserve(book.entries.size());
     keys.reserve(keys.size() + book.entries.size());
     std::vector<QrzEntry> unmatched;
-    for (const QrzEntry& e : book.entries) {
-        key.clear();
-        append_contact_key(key, e);
-        entry_key.push_back(keys.intern(key));
-        if (!is_live(entry_key.back())) unmatched.push_back(e);
-    }
+    intern_contact_keys(keys, book.entries, entry_key);
+    for (std::size_t i = 0; i < book.entries.size(); ++i)
+        if (!is_live(entry_key[i])) unmatched.push_back(book.entries[i]);
     std::vector<std::uint32_t> remote_counts(keys.size(), 0);
     for (const std::uint32_t k : entry_key) ++remote_counts[k];
     MinuteIndex remote_minutes;
     CallIndex remote_calls;
     qrz_index(unmatched, remote_minutes, remote_calls);
+    // Only the entries no contact shares a key with ask where the live
+    // contacts lie, and they are few.
+    MinuteIndex live_minutes;
+    CallIndex live_calls;
+    qrz_index(c.live, live_minutes, live_calls, qrz_probe_keys(unmatched));
 
     std::vector<bool> confirmed(live_keys, false);
     for (const ContactKey& k : book.confirmed) {
@@ -97,7 +125,9 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     // of the tree per pair misses the cache at nearly every level.
     std::vector<std::pair<Uuid, PairReceipt>> made;
     made.reserve(own.size());
-    for (const std::size_t local : own) {
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (i + kStartsAhead < own.size()) __builtin_prefetch(c.live[own[i + kStartsAhead]].start_utc.data());
+        const std::size_t local = own[i];
         const std::uint32_t k = c.live_key_of[local];
         if (remote_counts[k] != 1 || own_counts[k] != 1) {
             grouped.push_back(local);
@@ -201,10 +231,10 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
         if (is_live(entry_key[i])) continue;
         QrzEntry& e = book.entries[i];
         drop_qrz_log_fields(e);
-        std::optional<Candidate> found = qrz_find_near(c.live_minutes, e);
+        std::optional<Candidate> found = qrz_find_near(live_minutes, e);
         const char* kind = "near";
-        if (!found && (found = qrz_find_within_15_minutes(c.live_calls, e))) kind = "bare";
-        if (!found && (found = qrz_find_same_day(c.live_calls, e))) kind = "same_day";
+        if (!found && (found = qrz_find_within_15_minutes(live_calls, e))) kind = "bare";
+        if (!found && (found = qrz_find_same_day(live_calls, e))) kind = "same_day";
         if (found) {
             const std::size_t local = found->position;
             if (remote_counts[c.live_key_of[local]] == 0) continue;

@@ -39,8 +39,8 @@ struct CheckContext {
     KeyTable contact_keys;
     std::uint32_t live_key_count = 0;
     std::vector<std::uint32_t> live_key_of;  // per live contact
-    MinuteIndex live_minutes, trashed_minutes;
-    CallIndex live_calls, trashed_calls;
+    MinuteIndex trashed_minutes;
+    CallIndex trashed_calls;
 
     QrzCheckReport report;
     std::map<Uuid, PairReceipt> receipts;
@@ -51,7 +51,7 @@ struct CheckContext {
     std::function<std::string(const model::Qso&)> fingerprint;
 };
 
-// Indexes and keys over the live and trashed lists.
+// The live contacts' keys, and indexes over the trashed list.
 CheckContext qrz_check_context(std::vector<Uuid> live_ids, std::vector<model::Qso> live,
                                std::span<const model::Qso> trashed);
 

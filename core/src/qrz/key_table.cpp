@@ -6,9 +6,7 @@
 
 namespace korvale::qrz {
 
-namespace {
-std::uint64_t hash_of(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
-}  // namespace
+std::uint64_t KeyTable::hash(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
 
 std::size_t KeyTable::slot_of(std::string_view key, std::uint64_t hash) const noexcept {
     const std::size_t mask = slots_.size() - 1;
@@ -37,9 +35,8 @@ void KeyTable::reserve(std::size_t keys) {
 
 void KeyTable::grow() { reserve(std::max<std::size_t>(size() * 2, 16)); }
 
-std::uint32_t KeyTable::intern(std::string_view key) {
+std::uint32_t KeyTable::intern(std::string_view key, std::uint64_t hash) {
     if ((size() + 1) * 2 > slots_.size()) grow();
-    const std::uint64_t hash = hash_of(key);
     const std::size_t at = slot_of(key, hash);
     if (held(slots_[at]) != 0) return held(slots_[at]) - 1;
     const auto id = static_cast<std::uint32_t>(size());
@@ -52,7 +49,7 @@ std::uint32_t KeyTable::intern(std::string_view key) {
 
 std::uint32_t KeyTable::find(std::string_view key) const noexcept {
     if (slots_.empty()) return npos;
-    const std::uint32_t id = held(slots_[slot_of(key, hash_of(key))]);
+    const std::uint32_t id = held(slots_[slot_of(key, hash(key))]);
     return id == 0 ? npos : id - 1;
 }
 

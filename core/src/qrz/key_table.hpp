@@ -16,7 +16,15 @@ public:
     static constexpr std::uint32_t npos = UINT32_MAX;
 
     // The key's number: an old one, or the next one for a new key.
-    std::uint32_t intern(std::string_view key);
+    std::uint32_t intern(std::string_view key) { return intern(key, hash(key)); }
+    // As above with the key's hash made before, and the slot that hash
+    // asks for fetched early: a pass over many keys hides the table's
+    // cache miss behind the work on the next key.
+    static std::uint64_t hash(std::string_view key) noexcept;
+    void prefetch(std::uint64_t hash) const noexcept {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+    std::uint32_t intern(std::string_view key, std::uint64_t hash);
     // The key's number, or npos when it was never added.
     std::uint32_t find(std::string_view key) const noexcept;
     std::string_view key(std::uint32_t id) const noexcept {

@@ -120,6 +120,12 @@ void append_band_mode_key(std::string& out, const model::Qso& qso) {
     });
 }
 
+std::string_view match_key_band_mode(std::string_view match_key) noexcept {
+    std::size_t at = 0;
+    for (int part = 0; part < 2; ++part) at += sizeof(std::uint32_t) + part_length(match_key, at);
+    return match_key.substr(at);
+}
+
 bool encoded_key_less(std::string_view a, std::string_view b) noexcept {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

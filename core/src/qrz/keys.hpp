@@ -95,6 +95,9 @@ void append_match_key(std::string& out, const model::Qso& qso);
 void append_call_group_key(std::string& out, const model::Qso& qso);
 // The band and mode parts of the MatchKey.
 void append_band_mode_key(std::string& out, const model::Qso& qso);
+// Those parts within an encoded MatchKey, as append_band_mode_key writes
+// them.
+std::string_view match_key_band_mode(std::string_view match_key) noexcept;
 // Whether encoded key a comes before b in the order of the keys
 // themselves: part by part, each part's bytes compared.
 bool encoded_key_less(std::string_view a, std::string_view b) noexcept;

@@ -57,36 +57,74 @@ std::span<const Item> items_of(const std::vector<Item>& items, const std::vector
     return std::span<const Item>(items).subspan(starts[id], starts[id + 1] - starts[id]);
 }
 
-}  // namespace
-
-void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls) {
+// Every item, or those whose key one of the probes has.
+void index_items(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls, const ProbeKeys* probes) {
     minutes = {};
     calls = {};
     std::vector<std::uint32_t> match_of, group_of;
-    match_of.reserve(list.size());
-    group_of.reserve(list.size());
-    minutes.keys.reserve(list.size());
-    calls.groups.reserve(list.size());
-    minutes.ids.reserve(list.size());
-    calls.ids.reserve(list.size());
-    std::string key;
+    if (probes) {
+        minutes.ids.reserve(probes->match_keys.size());
+        calls.ids.reserve(probes->call_groups.size());
+    } else {
+        match_of.reserve(list.size());
+        group_of.reserve(list.size());
+        minutes.keys.reserve(list.size());
+        calls.groups.reserve(list.size());
+        minutes.ids.reserve(list.size());
+        calls.ids.reserve(list.size());
+    }
+    const auto wanted = [](const KeyTable* probed, std::string_view key) {
+        return !probed || probed->find(key) != KeyTable::npos;
+    };
+    std::string match, group;
     for (std::size_t i = 0; i < list.size(); ++i) {
+        match.clear();
+        append_match_key(match, list[i]);
+        group.clear();
+        append_call_group_key(group, list[i]);
+        const bool by_match = wanted(probes ? &probes->match_keys : nullptr, match);
+        const bool by_group = wanted(probes ? &probes->call_groups : nullptr, group);
+        if (!by_match && !by_group) continue;
         const auto minute = qrz_start_minute(list[i]);
         if (!minute) continue;
-        key.clear();
-        append_match_key(key, list[i]);
-        match_of.push_back(minutes.ids.intern(key));
-        minutes.keys.emplace_back(*minute, i);
-        key.clear();
-        append_band_mode_key(key, list[i]);
-        const std::uint32_t band_mode = calls.band_modes.intern(key);
-        key.clear();
-        append_call_group_key(key, list[i]);
-        group_of.push_back(calls.ids.intern(key));
-        calls.groups.push_back(GroupItem{*minute, i, band_mode});
+        if (by_match) {
+            match_of.push_back(minutes.ids.intern(match));
+            minutes.keys.emplace_back(*minute, i);
+        }
+        if (by_group) {
+            const std::uint32_t band_mode = calls.band_modes.intern(match_key_band_mode(match));
+            group_of.push_back(calls.ids.intern(group));
+            calls.groups.push_back(GroupItem{*minute, i, band_mode});
+        }
     }
     group_by_key(match_of, minutes.ids.size(), minutes.keys, minutes.starts);
     group_by_key(group_of, calls.ids.size(), calls.groups, calls.starts);
+}
+
+}  // namespace
+
+void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls) {
+    index_items(list, minutes, calls, nullptr);
+}
+
+void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls, const ProbeKeys& probes) {
+    index_items(list, minutes, calls, &probes);
+}
+
+ProbeKeys qrz_probe_keys(std::span<const model::Qso> probes) {
+    ProbeKeys keys;
+    keys.match_keys.reserve(probes.size());
+    keys.call_groups.reserve(probes.size());
+    std::string key;
+    for (const model::Qso& q : probes) {
+        key.clear();
+        append_match_key(key, q);
+        keys.match_keys.intern(key);
+        key.clear();
+        append_call_group_key(key, q);
+        keys.call_groups.intern(key);
+    }
+    return keys;
 }
 
 MinuteIndex qrz_minute_index(std::span<const model::Qso> list) {

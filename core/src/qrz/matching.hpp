@@ -54,6 +54,16 @@ CallIndex qrz_call_index(std::span<const model::Qso> list);
 // Both indexes over one list in one pass.
 void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls);
 
+// The MatchKeys and call groups a few probes will ask for. An index of a
+// long list that only those probes read needs only the items sharing one.
+struct ProbeKeys {
+    KeyTable match_keys, call_groups;
+};
+ProbeKeys qrz_probe_keys(std::span<const model::Qso> probes);
+// As above, keeping in each index only the items whose key a probe has:
+// every probe of them finds what it would in the whole index.
+void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex& calls, const ProbeKeys& probes);
+
 // Same MatchKey, at most 5 minutes off; the closest, the earlier on a tie.
 std::optional<Candidate> qrz_find_near(const MinuteIndex& index, const model::Qso& probe);
 CallGroup qrz_call_group(const CallIndex& index, const model::Qso& probe);

@@ -65,6 +65,12 @@ TEST(QrzMatching, FindersChooseTheClosestWithinTheirBounds) {
          std::nullopt,
          std::nullopt,
          std::nullopt},
+        {"a station with a trailing space meets only in the window",
+         {qso("2024-05-01T12:01:00Z", "N0CALL", "20m", "CW", "SP5AAA ")},
+         noon,
+         Candidate{0, 1},
+         std::nullopt,
+         std::nullopt},
         {"an unreadable probe", {noon}, qso("2024-05-01 noon"), std::nullopt, std::nullopt, std::nullopt},
         {"an unreadable element keeps its position",
          {qso("noon"), qso("2024-05-01T12:01:00Z")},
@@ -78,6 +84,21 @@ TEST(QrzMatching, FindersChooseTheClosestWithinTheirBounds) {
         EXPECT_EQ(qrz_find_near(idx.minutes, c.probe), c.near) << c.name;
         EXPECT_EQ(qrz_find_within_15_minutes(idx.calls, c.probe), c.within) << c.name;
         EXPECT_EQ(qrz_find_same_day(idx.calls, c.probe), c.same_day) << c.name;
+        // Kept to the keys of this probe, among others', the index answers alike.
+        std::vector<model::Qso> list = c.list;
+        list.insert(list.begin(), qso("2024-05-01T12:00:00Z", "W1AW"));
+        const std::vector<model::Qso> probes{qso("2024-05-01T12:00:00Z", "K1ABC"), c.probe};
+        MinuteIndex minutes;
+        CallIndex calls;
+        qrz_index(list, minutes, calls, qrz_probe_keys(probes));
+        const auto shifted = [](std::optional<Candidate> found) {
+            if (found) ++found->position;
+            return found;
+        };
+        EXPECT_EQ(qrz_find_near(minutes, c.probe), shifted(c.near)) << c.name;
+        EXPECT_EQ(qrz_find_within_15_minutes(calls, c.probe), shifted(c.within)) << c.name;
+        EXPECT_EQ(qrz_find_same_day(calls, c.probe), shifted(c.same_day)) << c.name;
+        EXPECT_FALSE(qrz_find_near(minutes, list.front())) << c.name;
     }
 }
 
