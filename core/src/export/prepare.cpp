@@ -9,6 +9,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/uuid_words.hpp"
 #include "export/messages.hpp"
 #include "export/recipes.hpp"
 #include "model/callsign.hpp"
@@ -341,24 +342,16 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     m.selection = selection;
     out.rule = source;
 
-    // Sorted by the ids' bytes read as two big-endian words, held beside
-    // the views so that the sort reads no view.
+    // Sorted by the ids' words, held beside the views so that the sort
+    // reads no view.
     struct ById {
-        std::uint64_t high, low;
+        UuidWords id;
         const model::QsoView* view;
     };
     std::vector<ById> by_id;
     by_id.reserve(views.size());
-    for (const auto& v : views) {
-        std::uint64_t high = 0, low = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            high = (high << 8) | v.id.bytes[k];
-            low = (low << 8) | v.id.bytes[8 + k];
-        }
-        by_id.push_back({high, low, &v});
-    }
-    std::sort(by_id.begin(), by_id.end(),
-              [](const ById& a, const ById& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+    for (const auto& v : views) by_id.push_back({uuid_words(v.id), &v});
+    std::sort(by_id.begin(), by_id.end(), [](const ById& a, const ById& b) { return a.id < b.id; });
     std::vector<const model::QsoView*> order;
     order.reserve(views.size());
     for (const ById& b : by_id) order.push_back(b.view);

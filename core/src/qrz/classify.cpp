@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "base/uuid_words.hpp"
 
 namespace korvale::qrz {
 
@@ -143,11 +144,12 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
         }
     }
     // Of one id, the last in log order stays.
-    std::vector<std::pair<Uuid, std::uint32_t>> order;
+    std::vector<std::pair<UuidWords, std::uint32_t>> order;
     order.reserve(made.size());
-    for (std::uint32_t i = 0; i < made.size(); ++i) order.emplace_back(made[i].first, i);
+    for (std::uint32_t i = 0; i < made.size(); ++i) order.emplace_back(uuid_words(made[i].first), i);
     std::sort(order.begin(), order.end());
-    for (const auto& [id, i] : order) c.receipts.insert_or_assign(c.receipts.end(), id, std::move(made[i].second));
+    for (const auto& [id, i] : order)
+        c.receipts.insert_or_assign(c.receipts.end(), made[i].first, std::move(made[i].second));
     if (failed) std::rethrow_exception(failed);
     // The other groups in ContactKey order, log order within a key.
     std::stable_sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {

@@ -17,12 +17,16 @@ bool is_portable_suffix(std::string_view s) noexcept {
 
 bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-void append_upper(std::string& out, std::string_view s) {
-    for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+// Copied first and folded in place: a key is made for every contact, and a
+// character pushed at a time costs more than the folding.
+void append_folded(std::string& out, std::string_view s, char from) {
+    const std::size_t at = out.size();
+    out.append(s);
+    for (char* c = out.data() + at; c != out.data() + out.size(); ++c)
+        if (*c >= from && *c <= from + 25) *c = static_cast<char>(*c ^ 0x20);
 }
-void append_lower(std::string& out, std::string_view s) {
-    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-}
+void append_upper(std::string& out, std::string_view s) { append_folded(out, s, 'a'); }
+void append_lower(std::string& out, std::string_view s) { append_folded(out, s, 'A'); }
 
 // A slash starts a suffix only after a first segment, so "/P" loses its P
 // and "P/" stays.
