@@ -50,7 +50,8 @@ void BM_PrepareExport100k(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(files);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
 }
-BENCHMARK(BM_PrepareExport100k)->Unit(benchmark::kMillisecond);
+// Its workers share the two cores, so the CPU figure is the whole process.
+BENCHMARK(BM_PrepareExport100k)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlainAdifOfTheSameContacts100k(benchmark::State& state) {
     const auto& log = contacts();

@@ -315,35 +315,36 @@ std::string manifest_time(UtcTime moment) {
     return format_rfc3339_offset(moment, digits);
 }
 
-PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
-                                    const model::ExportSelection& selection, const Uuid& collection,
-                                    const std::vector<model::QsoView>& views, std::string_view created_at,
-                                    std::size_t view_limit) {
-    check_selection(selection);
-    const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
-    const rules::RulePack& pack = resolved.pack;
-    const auto rule_it = std::find_if(pack.exports.begin(), pack.exports.end(),
-                                      [&](const model::ExportRule& r) { return r.id == recipe; });
-    if (rule_it == pack.exports.end()) throw Error(tr(messages::recipe_not_found));
-    const model::ExportRule& rule = *rule_it;
-    const UtcTime created = parse_time(created_at);
+namespace {
 
-    PreparedExport out;
-    model::Manifest& m = out.manifest;
+const model::ExportRule& find_recipe(const rules::RulePack& pack, std::string_view recipe) {
+    const auto it = std::find_if(pack.exports.begin(), pack.exports.end(),
+                                 [&](const model::ExportRule& r) { return r.id == recipe; });
+    if (it == pack.exports.end()) throw Error(tr(messages::recipe_not_found));
+    return *it;
+}
+
+// What the manifest says of the package before any view is read.
+model::Manifest manifest_head(const rules::RuleSource& source, const rules::ResolvedRules& resolved,
+                              std::string_view recipe, const model::ExportSelection& selection, const Uuid& collection,
+                              UtcTime created) {
+    model::Manifest m;
     m.format = model::kExportFormat;
     m.id = new_uuid_v4();
     m.collection = collection;
     m.created_at = manifest_time(created);
     m.engine = model::kExportEngine;
-    m.rule_digest = json::digest_of(pack);
+    m.rule_digest = json::digest_of(resolved.pack);
     m.rule_source_digest = rules::digest_rule_source(source);
     m.trust = resolved.trust;
     m.recipe = std::string(recipe);
     m.selection = selection;
-    out.rule = source;
+    return m;
+}
 
-    // Sorted by the ids' words, held beside the views so that the sort
-    // reads no view.
+// Sorted by the ids' words, held beside the views so that the sort reads
+// no view.
+std::vector<const model::QsoView*> views_by_id(const std::vector<model::QsoView>& views) {
     struct ById {
         UuidWords id;
         const model::QsoView* view;
@@ -355,174 +356,208 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     std::vector<const model::QsoView*> order;
     order.reserve(views.size());
     for (const ById& b : by_id) order.push_back(b.view);
+    return order;
+}
 
-    std::set<Uuid> selected;
-    if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
-    const bool by_reference = groups_by(rule, model::GroupBy::local_reference);
-    const bool by_activity = groups_by(rule, model::GroupBy::activity);
+// What the checks of every view share.
+struct ViewChecks {
+    const model::ExportSelection& selection;
+    const std::set<Uuid>& selected;
+    const model::ExportRule& rule;
+    const rules::RulePack& pack;
+    bool by_reference = false;
+    bool by_activity = false;
+
     // Views outside qso_ids never get here.
-    const auto in_scope_at = [&](const model::Qso& qso, UtcTime at) {
+    bool in_scope_at(const model::Qso& qso, UtcTime at) const {
         return scope_matches_at(selection, qso, at) && filter_matches_at(pack.filter, qso, at);
-    };
-    const auto in_scope = [&](const model::Qso& qso) { return in_scope_at(qso, parse_time(qso.start_utc)); };
+    }
+    bool in_scope(const model::Qso& qso) const { return in_scope_at(qso, parse_time(qso.start_utc)); }
+};
 
-    // Each view on its own, on workers: the checks, and for an exported
-    // contact its digest and exported forms. Refusals are kept and thrown
-    // by the walk below, in id order.
-    const auto work_on = [&](const model::QsoView* view) {
-        ViewWork w;
-        if (view->variants.empty() || (selection.qso_ids && !selected.contains(view->id))) return w;
-        try {
-            if (view->conflict) {
-                const bool reached =
-                    std::any_of(view->variants.begin(), view->variants.end(), [&](const model::Variant& v) {
-                        const model::Qso* qso = v.change.contact();
-                        return qso && in_scope(*qso);
-                    });
-                w.kind = reached ? ViewWork::Kind::conflict_reached : ViewWork::Kind::conflict_missed;
-                return w;
-            }
-            const model::Qso* qso = view->variants.front().change.contact();
-            if (view->deleted || !qso) {
-                w.kind = ViewWork::Kind::deleted;
-                return w;
-            }
-            const auto start = model::validate_qso_start(*qso);
-            if (!start) {
-                w.kind = ViewWork::Kind::failed;
-                w.error = std::move(start.error());
-                return w;
-            }
-            if (!in_scope_at(*qso, *start)) {
-                w.kind = ViewWork::Kind::outside;
-                return w;
-            }
-            std::vector<std::string> missing = missing_required_fields(rule.required_fields, *qso);
-            const std::vector<std::string> codes = local_reference_codes(*qso, pack.reference_program);
-            if (by_reference && codes.empty()) missing.emplace_back("local_reference");
-            if (by_activity && !activity_field(*qso)) missing.emplace_back("activity");
-            if (!missing.empty()) {
-                w.kind = ViewWork::Kind::issue;
-                w.reason = messages::missing_prefix;
-                for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
-                return w;
-            }
-            w.kind = ViewWork::Kind::exported;
-            // A contact's canonical text is its compact text with the members
-            // reordered (it holds no floating point and no key twice), so its
-            // length is also the compact size of a contact exported as it is.
-            std::string canonical;
-            canonical.reserve(1024);  // most contacts' text fits, sparing the growth
-            json::write_canonical(canonical, *qso);
-            w.record = {view->id, {}, sha256_hex(canonical)};
-            w.qso = qso;
-            w.start_key = start_sort_key(qso->start_utc);
-            for (const auto& v : view->variants) w.record.heads.push_back(v.head.text());
-            std::sort(w.record.heads.begin(), w.record.heads.end());
-            json::write_canonical(w.record_text, w.record);
-            std::vector<std::optional<std::string>> each;
-            if (by_reference)
-                each.assign(codes.begin(), codes.end());
-            else
-                each.emplace_back(std::nullopt);
-            w.expansions.reserve(each.size());
-            for (const auto& code : each) {
-                Expansion& e = w.expansions.emplace_back();
-                if (needs_copy(*qso, pack.reference_program, code))
-                    e.copy = exported_copy(*qso, pack.reference_program, code);
-                // Past the budget the walk refuses the package anyway.
-                e.size = e.copy ? json::compact_size(*e.copy, kMaxBytes).value_or(kMaxBytes + 1)
-                                : std::min(canonical.size(), kMaxBytes + 1);
-                e.key = group_key(rule.group_by, *qso, code);
-                e.key_hash = key_hash(e.key);
-            }
-        } catch (const Error& e) {
-            w = {};
-            w.kind = ViewWork::Kind::failed;
-            w.error = e;
+// An exported contact's record with its digest, and its exported forms.
+void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView& view, const model::Qso& qso,
+                     const std::vector<std::string>& codes) {
+    w.kind = ViewWork::Kind::exported;
+    // A contact's canonical text is its compact text with the members
+    // reordered (it holds no floating point and no key twice), so its
+    // length is also the compact size of a contact exported as it is.
+    std::string canonical;
+    canonical.reserve(1024);  // most contacts' text fits, sparing the growth
+    json::write_canonical(canonical, qso);
+    w.record = {view.id, {}, sha256_hex(canonical)};
+    w.qso = &qso;
+    w.start_key = start_sort_key(qso.start_utc);
+    for (const auto& v : view.variants) w.record.heads.push_back(v.head.text());
+    std::sort(w.record.heads.begin(), w.record.heads.end());
+    json::write_canonical(w.record_text, w.record);
+    std::vector<std::optional<std::string>> each;
+    if (checks.by_reference)
+        each.assign(codes.begin(), codes.end());
+    else
+        each.emplace_back(std::nullopt);
+    w.expansions.reserve(each.size());
+    const std::optional<std::string>& program = checks.pack.reference_program;
+    for (const auto& code : each) {
+        Expansion& e = w.expansions.emplace_back();
+        if (needs_copy(qso, program, code)) e.copy = exported_copy(qso, program, code);
+        // Past the budget the walk refuses the package anyway.
+        e.size = e.copy ? json::compact_size(*e.copy, kMaxBytes).value_or(kMaxBytes + 1)
+                        : std::min(canonical.size(), kMaxBytes + 1);
+        e.key = group_key(checks.rule.group_by, qso, code);
+        e.key_hash = key_hash(e.key);
+    }
+}
+
+// One view on its own, as the workers take it: the checks, and for an
+// exported contact its digest and exported forms. A refusal is kept for
+// the walk to throw in id order.
+ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
+    ViewWork w;
+    if (view.variants.empty() || (checks.selection.qso_ids && !checks.selected.contains(view.id))) return w;
+    try {
+        if (view.conflict) {
+            const bool reached = std::any_of(view.variants.begin(), view.variants.end(), [&](const model::Variant& v) {
+                const model::Qso* qso = v.change.contact();
+                return qso && checks.in_scope(*qso);
+            });
+            w.kind = reached ? ViewWork::Kind::conflict_reached : ViewWork::Kind::conflict_missed;
+            return w;
         }
-        return w;
-    };
-    std::vector<ViewWork> work =
-        store::parallel_chunks<const model::QsoView*, ViewWork>(order, work_on, nullptr, store::Parallelism{});
+        const model::Qso* qso = view.variants.front().change.contact();
+        if (view.deleted || !qso) {
+            w.kind = ViewWork::Kind::deleted;
+            return w;
+        }
+        const auto start = model::validate_qso_start(*qso);
+        if (!start) {
+            w.kind = ViewWork::Kind::failed;
+            w.error = std::move(start.error());
+            return w;
+        }
+        if (!checks.in_scope_at(*qso, *start)) {
+            w.kind = ViewWork::Kind::outside;
+            return w;
+        }
+        std::vector<std::string> missing = missing_required_fields(checks.rule.required_fields, *qso);
+        const std::vector<std::string> codes = local_reference_codes(*qso, checks.pack.reference_program);
+        if (checks.by_reference && codes.empty()) missing.emplace_back("local_reference");
+        if (checks.by_activity && !activity_field(*qso)) missing.emplace_back("activity");
+        if (!missing.empty()) {
+            w.kind = ViewWork::Kind::issue;
+            w.reason = messages::missing_prefix;
+            for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
+            return w;
+        }
+        expand_exported(w, checks, view, *qso, codes);
+    } catch (const Error& e) {
+        w = {};
+        w.kind = ViewWork::Kind::failed;
+        w.error = e;
+    }
+    return w;
+}
 
-    // Groups in order of their first member, found through the hashes the
-    // workers worked out; ordered by key once all are known.
-    std::vector<Group> groups;
-    std::unordered_multimap<std::size_t, std::size_t> group_at;
-    std::size_t expanded = 0;
-    // The views the selection takes in, whether they are exported or
-    // become issues; those it leaves out cost nothing and are not counted.
-    std::size_t taken = 0;
-    // The sources' digest, of their canonical array hashed as the records
-    // join it, each record's text written by the workers.
-    Sha256 sources_hash;
-    std::string sources_text = "[";
-    const auto hash_sources = [&] {
-        sources_hash.update(sources_text);
-        sources_text.clear();
-    };
-    const auto take = [&] {
-        if (++taken > view_limit) throw Error(tr(messages::input_too_large));
-    };
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const model::QsoView& view = *order[i];
-        if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
-        if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
-        ViewWork& w = work[i];
+// The views' work taken in id order: the manifest's issues, exclusions and
+// sources, the package's limits, and the groups in order of their first
+// member, found through the hashes the workers worked out.
+class Walk {
+public:
+    Walk(model::Manifest& m, std::size_t view_limit) : m_(m), view_limit_(view_limit) {}
+
+    void take(const model::QsoView& view, ViewWork& w, const model::ExportSelection& selection) {
         switch (w.kind) {
             case ViewWork::Kind::left_out:
             case ViewWork::Kind::conflict_missed:
-            case ViewWork::Kind::outside: ++m.excluded; continue;
+            case ViewWork::Kind::outside: ++m_.excluded; return;
             case ViewWork::Kind::conflict_reached:
-                take();
-                m.issues.push_back({view.id, "", std::string(messages::unresolved_conflict)});
-                continue;
+                count_taken();
+                m_.issues.push_back({view.id, "", std::string(messages::unresolved_conflict)});
+                return;
             case ViewWork::Kind::deleted:
                 if (selection.qso_ids) {
-                    take();
-                    m.issues.push_back({view.id, "", std::string(messages::selected_deleted)});
+                    count_taken();
+                    m_.issues.push_back({view.id, "", std::string(messages::selected_deleted)});
                 } else {
-                    ++m.excluded;
+                    ++m_.excluded;
                 }
-                continue;
+                return;
             case ViewWork::Kind::failed: throw *w.error;
             case ViewWork::Kind::issue:
-                take();
-                m.issues.push_back({view.id, view.variants.front().change.contact()->call, w.reason});
-                continue;
+                count_taken();
+                m_.issues.push_back({view.id, view.variants.front().change.contact()->call, w.reason});
+                return;
             case ViewWork::Kind::exported: break;
         }
-        take();
-        m.sources.push_back(std::move(w.record));
-        if (m.sources.size() > 1) sources_text += ',';
-        sources_text += w.record_text;
-        if (sources_text.size() >= 65536) hash_sources();
-        const model::Qso* qso = w.qso;
-        for (const Expansion& e : w.expansions) {
-            expanded += e.size;
-            if (expanded > kMaxBytes) throw Error(tr(messages::expansion_too_large));
-            std::size_t g = groups.size();
-            for (auto [it, end] = group_at.equal_range(e.key_hash); it != end; ++it)
-                if (*groups[it->second].key == e.key) {
-                    g = it->second;
-                    break;
-                }
-            if (g == groups.size()) {
-                if (groups.size() == kMaxFiles) throw Error(tr(messages::too_many_files));
-                groups.push_back({&e.key, {}});
-                group_at.emplace(e.key_hash, g);
-            }
-            groups[g].members.push_back({qso, e.copy ? &*e.copy : qso, view.id, w.start_key});
-        }
-    }
-    if (selection.qso_ids) {
-        std::set<Uuid> seen;
-        for (const auto* v : order) seen.insert(v->id);
-        for (const auto& id : *selection.qso_ids)
-            if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
+        count_taken();
+        m_.sources.push_back(std::move(w.record));
+        if (m_.sources.size() > 1) sources_text_ += ',';
+        sources_text_ += w.record_text;
+        if (sources_text_.size() >= 65536) hash_sources();
+        for (const Expansion& e : w.expansions) add_member(view, w, e);
     }
 
+    std::vector<Group>& groups() { return groups_; }
+
+    // The digest of the sources' canonical array, hashed as the records
+    // joined it, each record's text written by the workers.
+    std::string sources_digest() {
+        sources_text_ += ']';
+        hash_sources();
+        const Digest d = sources_hash_.finish();
+        return hex_encode(ByteView(d.data(), d.size()));
+    }
+
+private:
+    // The views the selection takes in, whether they are exported or
+    // become issues; those it leaves out cost nothing and are not counted.
+    void count_taken() {
+        if (++taken_ > view_limit_) throw Error(tr(messages::input_too_large));
+    }
+    void hash_sources() {
+        sources_hash_.update(sources_text_);
+        sources_text_.clear();
+    }
+    void add_member(const model::QsoView& view, const ViewWork& w, const Expansion& e) {
+        expanded_ += e.size;
+        if (expanded_ > kMaxBytes) throw Error(tr(messages::expansion_too_large));
+        std::size_t g = groups_.size();
+        for (auto [it, end] = group_at_.equal_range(e.key_hash); it != end; ++it)
+            if (*groups_[it->second].key == e.key) {
+                g = it->second;
+                break;
+            }
+        if (g == groups_.size()) {
+            if (groups_.size() == kMaxFiles) throw Error(tr(messages::too_many_files));
+            groups_.push_back({&e.key, {}});
+            group_at_.emplace(e.key_hash, g);
+        }
+        groups_[g].members.push_back({w.qso, e.copy ? &*e.copy : w.qso, view.id, w.start_key});
+    }
+
+    model::Manifest& m_;
+    const std::size_t view_limit_;
+    std::size_t taken_ = 0;
+    std::size_t expanded_ = 0;
+    std::vector<Group> groups_;
+    std::unordered_multimap<std::size_t, std::size_t> group_at_;
+    Sha256 sources_hash_;
+    std::string sources_text_ = "[";
+};
+
+// Selected ids that no view has.
+void add_missing_selected(model::Manifest& m, const model::ExportSelection& selection,
+                          const std::vector<const model::QsoView*>& order) {
+    if (!selection.qso_ids) return;
+    std::set<Uuid> seen;
+    for (const auto* v : order) seen.insert(v->id);
+    for (const auto& id : *selection.qso_ids)
+        if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
+}
+
+// One ADIF file per group, in key order, its members by start.
+void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
+                 const rules::RulePack& pack, UtcTime created) {
     const std::string created_text = adif::adif_created_text(created);
     std::optional<std::string_view> program;
     if (pack.reference_program) program = *pack.reference_program;
@@ -552,12 +587,55 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         file.digest = sha256_hex(text);
         if (out.contents.contains(file.name)) throw Error(tr(messages::filename_collision));
         out.contents.emplace(file.name, std::move(text));
-        m.files.push_back(std::move(file));
+        out.manifest.files.push_back(std::move(file));
     }
-    sources_text += ']';
-    hash_sources();
-    const Digest sources_digest = sources_hash.finish();
-    m.input_digest = hex_encode(ByteView(sources_digest.data(), sources_digest.size()));
+}
+
+}  // namespace
+
+PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
+                                    const model::ExportSelection& selection, const Uuid& collection,
+                                    const std::vector<model::QsoView>& views, std::string_view created_at,
+                                    std::size_t view_limit) {
+    check_selection(selection);
+    const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
+    const rules::RulePack& pack = resolved.pack;
+    const model::ExportRule& rule = find_recipe(pack, recipe);
+    const UtcTime created = parse_time(created_at);
+
+    PreparedExport out;
+    out.manifest = manifest_head(source, resolved, recipe, selection, collection, created);
+    out.rule = source;
+    model::Manifest& m = out.manifest;
+
+    const std::vector<const model::QsoView*> order = views_by_id(views);
+    std::set<Uuid> selected;
+    if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
+    const ViewChecks checks{selection,
+                            selected,
+                            rule,
+                            pack,
+                            groups_by(rule, model::GroupBy::local_reference),
+                            groups_by(rule, model::GroupBy::activity)};
+    // Worked on in the caller's order, which is the order of their memory
+    // too, and read back below in id order.
+    std::vector<const model::QsoView*> in_place;
+    in_place.reserve(views.size());
+    for (const auto& v : views) in_place.push_back(&v);
+    std::vector<ViewWork> work = store::parallel_chunks<const model::QsoView*, ViewWork>(
+        in_place, [&](const model::QsoView* view) { return work_on_view(checks, *view); }, nullptr,
+        store::Parallelism{});
+
+    Walk walk(m, view_limit);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const model::QsoView& view = *order[i];
+        if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
+        if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
+        walk.take(view, work[static_cast<std::size_t>(order[i] - views.data())], selection);
+    }
+    add_missing_selected(m, selection, order);
+    write_files(out, walk.groups(), rule, pack, created);
+    m.input_digest = walk.sources_digest();
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
 }
