@@ -382,14 +382,16 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     // A contact's canonical text is its compact text with the members
     // reordered (it holds no floating point and no key twice), so its
     // length is also the compact size of a contact exported as it is.
-    std::string canonical;
-    canonical.reserve(1024);  // most contacts' text fits, sparing the growth
+    // One buffer per worker, reused from contact to contact.
+    thread_local std::string canonical;
+    canonical.clear();
     json::write_canonical(canonical, qso);
     w.record = {view.id, {}, sha256_hex(canonical)};
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);
     for (const auto& v : view.variants) w.record.heads.push_back(v.head.text());
     std::sort(w.record.heads.begin(), w.record.heads.end());
+    w.record_text.reserve(256);  // a record's text fits, sparing the growth
     json::write_canonical(w.record_text, w.record);
     std::vector<std::optional<std::string>> each;
     if (checks.by_reference)
