@@ -2,27 +2,39 @@
 // 100,000 contacts, the report handed over from memory (no network): the
 // first receive of a report, which writes its confirmations in one batch,
 // and a receive of a report already taken in, which writes nothing. Beside
-// them, in the same run, two floors over the same report and log: reading
+// them, in the same run, the floors over the same report and log: reading
 // the report plus one hash lookup per record in an index of the contacts'
-// keys, and the same with the logbook's views read as the receive must.
+// keys; the same with the logbook's views read as the receive must, the
+// floor of the repeated receive; and that plus the confirmations the first
+// receive stores, written by prepared inserts, the floor of the first.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "adif/tokenizer.hpp"
+#include "base/hash.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "confirmation_match/match.hpp"
+#include "crypto/keys.hpp"
+#include "json/json.hpp"
 #include "logbooks/batches.hpp"
+#include "logbooks/events.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/view_queries.hpp"
 #include "lotw/accounts.hpp"
 #include "lotw/receive.hpp"
+#include "projection/chain_heads.hpp"
+#include "projection/confirmations.hpp"
+#include "store/event.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "store/support/identity_store.hpp"
@@ -97,30 +109,32 @@ struct Book {
     std::optional<store::Store> store;
     std::size_t size;
     std::vector<std::string> reports;
+    Uuid secret = new_uuid_v4();
 
     explicit Book(std::size_t n) : size(n) {
         store.emplace(logbooks::init_store(dir.path() / "book", "shack", true, storage.store));
         std::vector<model::Qso> log;
         for (std::size_t i = 0; i < n; ++i) log.push_back(contact(i));
         logbooks::import_qsos_batch(*store, std::move(log), nullptr);
-        const Uuid secret = new_uuid_v4();
         storage.store->create(secret, as_bytes(std::string_view("bench-password")));
         store::put_meta(store->connection, store::meta_key::lotw_accounts,
                         lotw::Accounts{{std::string(kLogin), {secret, ""}}});
         for (int r = 0; r < kRounds; ++r) reports.push_back(report(n, r));
     }
-    confirmations::LotwReceiveResult receive(int round) {
+    confirmations::LotwReceiveResult receive(int round, bool everything = false) {
         const lotw::LotwReportService service{
             .lotw_report_request = [this, round](std::string_view, std::string_view, std::string_view) {
                 return reports[static_cast<std::size_t>(round)];
             }};
-        return lotw::lotw_receive(*store, service, "2024-06-02", false, {});
+        return lotw::lotw_receive(*store, service, "2024-06-02", everything, {});
     }
 };
 
-Book& book(std::size_t n) {
-    static std::map<std::size_t, std::unique_ptr<Book>> books;
-    auto& b = books[n];
+// The receives' logbook of n contacts, or (floor) a second one built alike
+// for the floor that writes.
+Book& book(std::size_t n, bool floor = false) {
+    static std::map<std::pair<std::size_t, bool>, std::unique_ptr<Book>> books;
+    auto& b = books[{n, floor}];
     if (!b) b = std::make_unique<Book>(n);
     return *b;
 }
@@ -150,8 +164,8 @@ void BM_LotwReceiveAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_LotwReceiveAgain)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-std::string key_text(const model::Qso& q) {
-    const auto key = confirmation_match::lotw_record_key(q, confirmation_match::KeyLevel::strict);
+std::string key_text(const model::Qso& q, confirmation_match::KeyLevel level = confirmation_match::KeyLevel::strict) {
+    const auto key = confirmation_match::lotw_record_key(q, level);
     return key[0] + '\x1f' + key[1] + '\x1f' + key[2] + '\x1f' + key[3];
 }
 
@@ -178,7 +192,8 @@ void BM_LotwFloorParseAndLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_LotwFloorParseAndLookup)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-void BM_LotwFloorWithViews(benchmark::State& state) {
+// The floor of a receive that writes nothing.
+void BM_LotwFloorAgain(benchmark::State& state) {
     Book& b = book(static_cast<std::size_t>(state.range(0)));
     std::size_t found = 0;
     for (auto _ : state) {
@@ -189,6 +204,145 @@ void BM_LotwFloorWithViews(benchmark::State& state) {
     }
     state.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(BM_LotwFloorWithViews)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LotwFloorAgain)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The least a first receive stores, by the plainest code, in one
+// transaction: per confirmation its event signed as the receive signs it,
+// the event's row, its node, its confirmation row and its contact's view
+// stamped; then the buckets of the new events marked, the views' change
+// counter and the download point. Before it, the report read, the views
+// read, and one lookup per record by the relaxed key, which pairs here
+// every record the receive confirms (the portable calls too). Returns the
+// confirmations written.
+std::size_t floor_first(Book& b, int round) {
+    using confirmation_match::KeyLevel;
+    const adif::AdifRead read = adif::tokenize_adif(b.reports[static_cast<std::size_t>(round)], kLogin, false);
+    const std::vector<confirmation_match::MatchingContact> contacts =
+        confirmation_match::collect_matching_contacts(logbooks::current_qso_views(*b.store));
+    std::unordered_map<std::string, std::size_t> index;
+    index.reserve(contacts.size());
+    for (std::size_t i = 0; i < contacts.size(); ++i) index.emplace(key_text(contacts[i].qso, KeyLevel::relaxed), i);
+
+    const auto writer = logbooks::authorize_writer(*b.store);
+    const crypto::SigningKey key = crypto::signing_key_from_secret(writer->device.secrets.signing_secret.text());
+    const Uuid device = writer->device.device.id;
+    const std::string device_text = device.to_string();
+    store::Connection& c = b.store->connection;
+    store::Transaction tx(c, store::Transaction::Kind::immediate);
+    std::optional<projection::DeviceHead> head = projection::latest_device_node(c, device);
+    std::uint64_t sequence = head ? static_cast<std::uint64_t>(head->sequence) : 0;
+    std::optional<std::string> previous;
+    if (head) previous = head->digest;
+    std::int64_t ord = [&] {
+        store::Statement s(c, "SELECT COALESCE(MAX(ord), 0) FROM nodes");
+        s.step();
+        return s.integer(0);
+    }();
+    const std::int64_t changed =
+        static_cast<std::int64_t>(store::load_meta<std::uint64_t>(c, store::meta_key::views_changed).value_or(0)) + 1;
+    UtcTime now = system_clock().now();
+    now.nanos = 0;
+    const std::string timestamp = format_rfc3339_seconds_z(now);
+
+    store::Statement insert_event(c, "INSERT INTO events(id,json) VALUES (?,?)");
+    store::Statement insert_node(c,
+                                 "INSERT INTO nodes(digest,device_id,sequence,previous,entity_id,event_id,parents,"
+                                 "kind,creation,stub,valid,refused,ord) VALUES (?,?,?,?,?,?,'[]','confirm',0,0,1,0,?)");
+    store::Statement insert_confirmation(
+        c, "INSERT INTO confirmations(digest,qso,channel,timestamp,device,json) VALUES (?,?,'lotw_rcvd',?,?,?)");
+    store::Statement stamp_view(c, "UPDATE views SET changed=? WHERE id=?");
+    std::set<std::string> buckets;
+    std::size_t written = 0;
+    for (const model::Qso& r : read.contacts) {
+        const auto found = index.find(key_text(r, KeyLevel::relaxed));
+        if (found == index.end()) continue;
+        const confirmation_match::MatchingContact& contact = contacts[found->second];
+        model::Confirmation record{
+            "lotw_rcvd",
+            {{"LOTW_QSLRDATE", std::string(model::extra_field(r, "QSLRDATE"))}, {"LOTW_QSL_RCVD", "Y"}},
+            {},
+            projection::confirmation_match_key(contact.qso)};
+        const std::string record_json = json::to_compact(record);
+        store::Event event;
+        event.format = std::string(store::kEventFormat);
+        event.event_id = new_uuid_v4();
+        event.collection_id = writer->context.collection;
+        event.device_id = device;
+        event.sequence = ++sequence;
+        event.timestamp = timestamp;
+        event.entity_id = contact.id;
+        event.event_type = store::EventType::qso_confirmed;
+        event.payload = model::confirm_change(std::move(record));
+        event.previous_event_hash = previous;
+        const std::string event_id = event.event_id.to_string(), contact_id = contact.id.to_string();
+        const auto [signed_event, text] = store::sign_envelope_event(std::move(event), key);
+        std::string digest = sha256_hex(text);
+
+        insert_event.reset();
+        insert_event.bind(1, std::string_view(digest));
+        insert_event.bind(2, std::string_view(text));
+        insert_event.step();
+        insert_node.reset();
+        insert_node.bind(1, std::string_view(digest));
+        insert_node.bind(2, std::string_view(device_text));
+        insert_node.bind(3, static_cast<std::int64_t>(sequence));
+        insert_node.bind(4, previous ? store::SqlValue(std::string_view(*previous)) : store::SqlValue(nullptr));
+        insert_node.bind(5, std::string_view(contact_id));
+        insert_node.bind(6, std::string_view(event_id));
+        insert_node.bind(7, ++ord);
+        insert_node.step();
+        insert_confirmation.reset();
+        insert_confirmation.bind(1, std::string_view(digest));
+        insert_confirmation.bind(2, std::string_view(contact_id));
+        insert_confirmation.bind(3, std::string_view(timestamp));
+        insert_confirmation.bind(4, std::string_view(device_text));
+        insert_confirmation.bind(5, std::string_view(record_json));
+        insert_confirmation.step();
+        stamp_view.reset();
+        stamp_view.bind(1, changed);
+        stamp_view.bind(2, std::string_view(contact_id));
+        stamp_view.step();
+        buckets.insert(digest.substr(0, 2));
+        previous = std::move(digest);
+        ++written;
+    }
+    store::Statement mark(c,
+                          "INSERT INTO state_buckets(tbl,bucket,hash) VALUES ('events',?,NULL)"
+                          " ON CONFLICT(tbl,bucket) DO UPDATE SET hash=NULL");
+    for (const std::string& bucket : buckets) {
+        mark.reset();
+        mark.bind(1, std::string_view(bucket));
+        mark.step();
+    }
+    store::put_meta_json(c, store::meta_key::views_changed, std::to_string(changed));
+    const std::string stamp = "2024-06-01 10:00:0" + std::to_string(round);
+    store::put_meta(c, store::meta_key::lotw_accounts, lotw::Accounts{{std::string(kLogin), {b.secret, stamp}}});
+    tx.commit();
+    return written;
+}
+
+// The floor of a first receive, on a logbook of its own built alike; each
+// iteration the report of the round the receive takes in that iteration.
+// Afterwards every report is received again from its start: what the floor
+// wrote must read back as the receive's own confirmations, each record
+// the floor wrote found already confirmed and none confirmed anew.
+void BM_LotwFloorFirst(benchmark::State& state) {
+    Book& b = book(static_cast<std::size_t>(state.range(0)), true);
+    int round = 0;
+    std::vector<std::size_t> written;
+    for (auto _ : state) written.push_back(floor_first(b, round++));
+    for (std::size_t r = 0; r < written.size(); ++r) {
+        const auto check = b.receive(static_cast<int>(r), true);
+        if (check.confirmed != 0 || check.already != written[r]) {
+            const std::string error =
+                fmt::format("round {}: the floor wrote {}, the receive finds {} already and confirms {}", r, written[r],
+                            check.already, check.confirmed);
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["confirmed"] = static_cast<double>(written.back());
+}
+BENCHMARK(BM_LotwFloorFirst)->Arg(10'000)->Arg(100'000)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
