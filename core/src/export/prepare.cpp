@@ -12,6 +12,7 @@
 #include "base/uuid_words.hpp"
 #include "export/messages.hpp"
 #include "export/recipes.hpp"
+#include "json/canonical_writer.hpp"
 #include "model/callsign.hpp"
 #include "model/map_stations.hpp"
 #include "model/qso_json.hpp"
@@ -382,10 +383,10 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     // A contact's canonical text is its compact text with the members
     // reordered (it holds no floating point and no key twice), so its
     // length is also the compact size of a contact exported as it is.
-    // One buffer per worker, reused from contact to contact.
-    thread_local std::string canonical;
-    canonical.clear();
-    json::write_canonical(canonical, qso);
+    // One writer per worker, its buffer and work room reused from contact
+    // to contact.
+    thread_local json::CanonicalWriter writer;
+    const std::string_view canonical = writer.write(qso);
     w.record = {view.id, {}, sha256_hex(canonical)};
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "json/canonical_writer.hpp"
 #include "json/json.hpp"
 #include "shapes.hpp"
 
@@ -171,6 +172,19 @@ TEST(JsonWrite, CanonicalRecordsAreWrittenWithoutTheTree) {
     write_canonical(out, Port{80, {}});
     EXPECT_EQ(out, R"([{"id":"00000000-0000-0000-0000-000000000000","port":80})");
     EXPECT_THROW(to_canonical(sample()), Error);  // its field f is floating point
+}
+
+TEST(JsonWrite, OneCanonicalWriterServesValuesInTurn) {
+    // Each text stands alone: no comma, member or open object carried over
+    // from the value before, nor from a write that failed half way.
+    Deep deep;
+    deep.v = parse_buffered(R"({"b":1,"a\n":{"y":[{"k":1,"k":{"q":2,"p":3}}],"x":null},"aZ":{}})");
+    CanonicalWriter writer;
+    EXPECT_EQ(writer.write(deep), to_canonical(deep));
+    EXPECT_EQ(writer.write(Port{80, {}}), to_canonical(Port{80, {}}));
+    EXPECT_THROW(writer.write(sample()), Error);
+    EXPECT_EQ(writer.write(deep), to_canonical(deep));
+    EXPECT_EQ(writer.write(Cmd{ApplyNotes{2, 3}}), R"({"command":"apply_notes","x":2,"y":3})");
 }
 
 // Records declared out of either order: keys the two orders put apart ("a!"
