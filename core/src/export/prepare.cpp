@@ -638,6 +638,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     }
     add_missing_selected(m, selection, order);
     write_files(out, walk.groups(), rule, pack, created);
+    store::free_on_workers(work);
     m.input_digest = walk.sources_digest();
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;

@@ -141,15 +141,7 @@ void free_on_workers(projection::ContactConfirmations& all) {
     std::vector<projection::ContactConfirmations::node_type> nodes;
     nodes.reserve(all.size());
     while (!all.empty()) nodes.push_back(all.extract(all.begin()));
-    std::vector<std::size_t> at(nodes.size());
-    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-    store::parallel_chunks<std::size_t, char>(
-        at,
-        [&](std::size_t i) {
-            nodes[i] = {};
-            return char{};
-        },
-        nullptr, store::Parallelism{});
+    store::free_on_workers(nodes);
 }
 
 }  // namespace

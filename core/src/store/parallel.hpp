@@ -186,4 +186,21 @@ void pipelined_chunks(Read&& read, Job&& job, Take&& take, std::size_t batch, co
     collect();
 }
 
+// Empties the items side by side, then the list: a whole log's items are
+// many small allocations, which the calling thread would give back one by
+// one.
+template <class Item>
+void free_on_workers(std::vector<Item>& items, const Parallelism& policy = {}) {
+    std::vector<std::size_t> at(items.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    parallel_chunks<std::size_t, char>(
+        at,
+        [&](std::size_t i) {
+            items[i] = Item{};
+            return char{};
+        },
+        nullptr, policy);
+    items.clear();
+}
+
 }  // namespace korvale::store
