@@ -108,25 +108,35 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
   const [rows, setRows] = useState<RowsAnswer | null>(null);
   const [today, setToday] = useState(0);
   const asked = useRef(0);
+  // The request whose answer is on screen. An answer replaces one of an
+  // earlier request and never a later one: while the log is first read the
+  // shell's changes ask again before the first answer is in, and the newest
+  // rows read early stay on screen until the later answers come.
+  const shownRows = useRef(0);
+  const shownToday = useRef(0);
   useEffect(() => {
     if (!visible) return;
     const mine = ++asked.current;
+    const show = (a: RowsAnswer) => {
+      if (mine < shownRows.current) return;
+      shownRows.current = mine;
+      setRows(a);
+    };
     // A pending answer shows the rows while the log is read; asked again,
     // the answer waits for the log and brings the marks.
     recentRows(LIMIT).then(
       (a) => {
-        if (mine !== asked.current) return;
-        setRows(a);
-        if (a.pending)
-          recentRows(LIMIT).then(
-            (whole) => mine === asked.current && setRows(whole),
-            () => {},
-          );
+        show(a);
+        if (a.pending && mine === asked.current) recentRows(LIMIT).then(show, () => {});
       },
       () => {},
     );
     recentRows(1, new Date().toISOString().slice(0, 10)).then(
-      (a) => mine === asked.current && setToday(a.total ?? 0),
+      (a) => {
+        if (mine < shownToday.current) return;
+        shownToday.current = mine;
+        setToday(a.total ?? 0);
+      },
       () => {},
     );
   }, [visible, version]);

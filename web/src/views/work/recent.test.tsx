@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, within } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest, type QsoView } from '../../bridge';
@@ -121,6 +121,39 @@ describe('the recent rows', () => {
       await act(async () => whole({ total: 1, rows, confirmations: {}, news: { '1': ['DXCC'] }, bands: [], modes: [], activities: [] }));
       expect(within(block).queryByText(/new one: liczę…/)).toBeNull();
       expect(within(block).getByText('★ DXCC')).toBeTruthy();
+    } finally {
+      shell.remove();
+    }
+  });
+
+  it('keeps an answer of an earlier request until a later one comes, and never shows an earlier one over a later one', async () => {
+    resetBridgeForTest();
+    const answers: Array<(reply: unknown) => void> = [];
+    const page = (call: string) => ({ total: 1, rows: [view(call, '2025-05-04T10:00:00Z')], confirmations: {}, bands: [], modes: [], activities: [] });
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: (request) => (request.day ? { total: 1, rows: [] } : new Promise((resolve) => answers.push(resolve))),
+      })),
+    });
+    function Shown(props: { version: number }) {
+      const recent = useRecentRows(true, props.version);
+      return <RecentContacts recent={recent} listener={false} />;
+    }
+    try {
+      const shown = render(<Shown version={0} />);
+      shown.rerender(<Shown version={1} />);
+      shown.rerender(<Shown version={2} />);
+      await waitFor(() => expect(answers).toHaveLength(3));
+      await act(async () => answers[1](page('EARLY')));
+      const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
+      expect(within(block).getByText('SPEARLY')).toBeTruthy();
+      await act(async () => answers[2](page('LATEST')));
+      expect(within(block).getByText('SPLATEST')).toBeTruthy();
+      await act(async () => answers[0](page('OLDEST')));
+      expect(within(block).getByText('SPLATEST')).toBeTruthy();
+      expect(within(block).queryByText('SPOLDEST')).toBeNull();
+      expect(requestsSent(shell, 'rows').filter((r) => !r.day)).toHaveLength(3);
     } finally {
       shell.remove();
     }
