@@ -115,6 +115,42 @@ describe('programs library', () => {
     expect(pending).toHaveLength(2);
   });
 
+  it('keeps a result evaluated after the library was asked for, when the library answers with the older one', async () => {
+    const parks = program('parks', {}, { name: 'Parks hunted' });
+    const older = result(1, { calculated_at: '2026-05-01T10:15:09Z' });
+    const lists: Array<ReturnType<typeof later>> = [];
+    kinds.programs = () => {
+      const reply = later();
+      lists.push(reply);
+      return reply.promise;
+    };
+    const evaluations: Array<ReturnType<typeof later>> = [];
+    kinds.evaluate_program = () => {
+      const reply = later();
+      evaluations.push(reply);
+      return reply.promise;
+    };
+    const { result: hook, rerender } = renderHook((props: { version: number }) => usePrograms(run, props.version, programKey(parks)), {
+      initialProps: { version: 0 },
+    });
+    await waitFor(() => expect(lists).toHaveLength(1));
+    lists[0].resolve([parks]);
+    await waitFor(() => expect(evaluations).toHaveLength(1));
+    // A catalog is loaded: the program is marked stale and the library asked for again.
+    act(() => hook.current.markStale(programKey(parks)));
+    rerender({ version: 1 });
+    await waitFor(() => expect(lists).toHaveLength(2));
+    evaluations[0].resolve(result(2, { calculated_at: '2026-05-01T10:15:20Z' }));
+    await waitFor(() => expect(evaluations).toHaveLength(2));
+    evaluations[1].resolve(result(3, { calculated_at: '2026-05-01T10:15:30Z' }));
+    await waitFor(() => expect(hook.current.list?.[0].last_result?.evaluation.score).toBe(3));
+    // The library's answer was read before the evaluations stored theirs.
+    lists[1].resolve([{ ...parks, last_result: older, stale: false }]);
+    await act(async () => {});
+    expect(hook.current.list?.[0].last_result?.evaluation.score).toBe(3);
+    expect(hook.current.list?.[0].stale).toBe(false);
+  });
+
   it('turns a program on and removes it after the question', async () => {
     const pota = program('pota', { last_result: result(3) }, { name: 'POTA Hunter', reference_program: 'POTA' });
     kinds.programs = () => [pota];

@@ -9,6 +9,7 @@ import {
   isUnsignedTemplate,
   mergeInstalled,
   nextToEvaluate,
+  withHeldResults,
   periodText,
   programKey,
   programKind,
@@ -96,5 +97,24 @@ describe('program rules', () => {
     const achieved = result(10, { evaluation: { score: 10, complete: true, achieved: true, missing_score: 0 } });
     expect(rowState(program('y', { last_result: achieved }, { requirements: { minimum_score: 10 } }), false)).toBe('✓ Próg osiągnięty');
     expect(rowState(program('z', { last_result: achieved }, { role: 'activator', requirements: { minimum_score: 10 } }), false)).toBe('');
+  });
+});
+
+describe('the library read again', () => {
+  const at = (time: string, stale = false) => program('p', { last_result: result(1, { calculated_at: time }), stale });
+  it.each([
+    ['a newer held result stays with its staleness', at('2026-05-01T10:00:10Z', true), at('2026-05-01T10:00:00Z'), '2026-05-01T10:00:10Z', true],
+    ['a newer read result replaces it', at('2026-05-01T10:00:00Z', true), at('2026-05-01T10:00:10Z'), '2026-05-01T10:00:10Z', false],
+    ['the same result keeps the staleness of either side', at('2026-05-01T10:00:00Z'), at('2026-05-01T10:00:00Z', true), '2026-05-01T10:00:00Z', true],
+    ['a held program without a result takes the read one', program('p'), at('2026-05-01T10:00:00Z'), '2026-05-01T10:00:00Z', false],
+  ])('%s', (_, held, read, time, stale) => {
+    const [out] = withHeldResults([held], [read]);
+    expect(out.last_result?.calculated_at).toBe(time);
+    expect(!!out.stale).toBe(stale);
+  });
+
+  it('follows the read list: programs gone stay gone, new ones come', () => {
+    const out = withHeldResults([program('gone', { last_result: result(1, { calculated_at: '2026-05-01T10:00:00Z' }) })], [program('new')]);
+    expect(out.map((p) => p.rules.id)).toEqual(['new']);
   });
 });

@@ -303,6 +303,24 @@ export function offeredCatalog(catalogs: readonly PublishedCatalog[], program: s
 
 // Signed programs without a result or with a stale one that were not tried
 // since the last version change; the selected one first.
+// The library read again, beside the results this page already holds: the
+// read can be answered while an evaluation is storing a newer result, and
+// the stored list does not count a catalog loaded since as a reason to
+// evaluate again. A result newer than the list's stays, with its staleness;
+// one of the same time keeps the staleness either side gave.
+export function withHeldResults(held: readonly InstalledProgram[] | null, read: readonly InstalledProgram[]): InstalledProgram[] {
+  const byKey = new Map((held ?? []).map((p) => [programKey(p), p]));
+  return read.map((p) => {
+    const mine = byKey.get(programKey(p));
+    const at = mine?.last_result?.calculated_at;
+    if (!mine || !at) return p;
+    const theirs = p.last_result?.calculated_at ?? '';
+    if (at > theirs) return { ...p, last_result: mine.last_result, stale: mine.stale };
+    if (at === theirs) return { ...p, stale: !!p.stale || !!mine.stale };
+    return p;
+  });
+}
+
 export function nextToEvaluate(
   list: readonly InstalledProgram[],
   selectedKey: string | null,

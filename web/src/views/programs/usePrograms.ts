@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, type Run } from '../../bridge';
-import { nextToEvaluate, programKey, type Evaluation, type InstalledProgram, type PublishedList } from './programs';
+import { nextToEvaluate, programKey, withHeldResults, type Evaluation, type InstalledProgram, type PublishedList } from './programs';
 
 const EMPTY_PUBLISHED: PublishedList = { programs: [], catalogs: [] };
 
@@ -37,7 +37,8 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     run({ command: 'programs' }).then(
       (reply) => {
         if (mine !== sequence.current) return;
-        setList(Array.isArray(reply) ? (reply as InstalledProgram[]) : []);
+        const read = Array.isArray(reply) ? (reply as InstalledProgram[]) : [];
+        setList((held) => withHeldResults(held, read));
         setError('');
       },
       (e) => mine === sequence.current && setError(errorText(e)),
