@@ -2,7 +2,7 @@
 # integration test program per module folder under core/tests.
 #
 #   korvale_module(NAME [DIR folder] LAYER <layer> DEPS <modules...> [TEST_DEPS <modules...>]
-#                  LIBS <link libraries...>)
+#                  [TESTS_IN <module>] LIBS <link libraries...>)
 #
 # Sources are every .cpp in core/src/<folder> (NAME unless DIR says otherwise)
 # and its sub folders, but for a sub folder with a module.cmake of its own (a
@@ -10,6 +10,9 @@
 # *_integration_test.cpp go to the integration program. The layer is
 # recorded; scripts/check-layering holds the layers' order and keeps DEPS
 # pointing down it. TEST_DEPS are modules the test programs link besides.
+# TESTS_IN builds the module's tests into another module's programs: small
+# sibling modules then share one program's compile and link instead of
+# paying a program each.
 
 # The files under folder matching pattern, without those of nested modules.
 function(korvale_module_files out folder pattern)
@@ -32,7 +35,7 @@ function(korvale_module_files out folder pattern)
 endfunction()
 
 function(korvale_module name)
-  cmake_parse_arguments(M "" "DIR;LAYER" "DEPS;TEST_DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "DIR;LAYER;TESTS_IN" "DEPS;TEST_DEPS;LIBS" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${name})
   endif()
@@ -61,6 +64,10 @@ function(korvale_module name)
   set_property(GLOBAL PROPERTY KORVALE_MODULE_DIR_${name} ${M_DIR})
   set_property(GLOBAL PROPERTY KORVALE_MODULE_LAYER_${name} ${M_LAYER})
   set_property(GLOBAL PROPERTY KORVALE_MODULE_TEST_DEPS_${name} ${M_TEST_DEPS})
+  set_property(GLOBAL PROPERTY KORVALE_MODULE_TESTS_IN_${name} ${M_TESTS_IN})
+  if(M_TESTS_IN)
+    set_property(GLOBAL APPEND PROPERTY KORVALE_MODULE_GUESTS_${M_TESTS_IN} ${name})
+  endif()
 endfunction()
 
 # A test program of more files than this is run in shares, at most so many.
@@ -73,14 +80,30 @@ set(KORVALE_MAX_SHARDS 6)
 # to come last in the list bounds the whole run.
 set(KORVALE_TEST_COSTS
   sync.unit=60 dispatch.integration=32 dispatch.unit=26 logbooks.integration=24
-  lotw.integration=17 projection.unit=17 handlers_contacts.unit=18 handlers_services.unit=16
-  handlers_pairing.integration=16 spotting.integration=12)
+  lotw.integration=17 projection.unit=17 handlers.unit=40 handlers.integration=20
+  spotting.integration=12)
 
 function(korvale_module_tests name)
+  get_property(host GLOBAL PROPERTY KORVALE_MODULE_TESTS_IN_${name})
+  if(host)
+    return()
+  endif()
   get_property(dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${name})
   get_property(test_deps GLOBAL PROPERTY KORVALE_MODULE_TEST_DEPS_${name})
+  get_property(guests GLOBAL PROPERTY KORVALE_MODULE_GUESTS_${name})
   set(test_dir ${KORVALE_CORE_DIR}/tests/${dir})
   korvale_module_files(all_tests ${test_dir} *_test.cpp)
+  set(guest_dirs "")
+  foreach(guest IN LISTS guests)
+    get_property(guest_dir GLOBAL PROPERTY KORVALE_MODULE_DIR_${guest})
+    get_property(guest_deps GLOBAL PROPERTY KORVALE_MODULE_TEST_DEPS_${guest})
+    korvale_module_files(guest_tests ${KORVALE_CORE_DIR}/tests/${guest_dir} *_test.cpp)
+    list(APPEND all_tests ${guest_tests})
+    list(APPEND guest_dirs ${KORVALE_CORE_DIR}/tests/${guest_dir})
+    list(APPEND test_deps ${guest} ${guest_deps})
+  endforeach()
+  list(REMOVE_DUPLICATES test_deps)
+  list(REMOVE_ITEM test_deps ${name})
   set(unit_tests "")
   set(integration_tests "")
   foreach(f IN LISTS all_tests)
@@ -105,7 +128,7 @@ function(korvale_module_tests name)
     if(TARGET korvale_fake_https)
       target_link_libraries(${exe} PRIVATE korvale_fake_https)
     endif()
-    target_include_directories(${exe} PRIVATE ${KORVALE_CORE_DIR}/tests ${test_dir})
+    target_include_directories(${exe} PRIVATE ${KORVALE_CORE_DIR}/tests ${test_dir} ${guest_dirs})
     # Relative, so that every clone compiles the same command lines
     # (tests/support/paths.hpp).
     file(RELATIVE_PATH source_from_build ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_SOURCE_DIR})
