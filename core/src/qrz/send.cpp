@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/view.hpp"
+#include "projection/feed.hpp"
 #include "qrz/accounts.hpp"
 #include "qrz/check_messages.hpp"
 #include "qrz/confirmations.hpp"
@@ -55,18 +56,56 @@ bool unchanged(const model::QsoView& view, const std::optional<std::string>& cho
     return now && fingerprint_or_none(*now) == chosen;
 }
 
-// Live contacts per ContactKey.
-std::map<ContactKey, std::size_t> live_key_counts(std::span<const model::QsoView> views) {
-    std::map<ContactKey, std::size_t> counts;
-    for (const model::QsoView& v : views)
-        if (const model::Qso* q = model::current_qso(v)) ++counts[qrz_contact_key(*q)];
-    return counts;
-}
+// Live contacts per ContactKey, kept up to date from the views' change
+// feed: a check before each receipt reads only what changed since the last
+// one, not the whole log again. The keys are the contacts' own fields, which
+// the confirmation overlay leaves alone, so the rows are read as stored.
+class LiveKeys {
+public:
+    explicit LiveKeys(store::Connection& connection) : connection_(connection) { reload(); }
 
-std::size_t count_of(const std::map<ContactKey, std::size_t>& counts, const ContactKey& key) {
-    const auto it = counts.find(key);
-    return it == counts.end() ? 0 : it->second;
-}
+    std::size_t count(const ContactKey& key) const {
+        const auto it = counts_.find(key);
+        return it == counts_.end() ? 0 : it->second;
+    }
+
+    // Takes in the views written since the last look; a removal (a new
+    // views version) reads everything again.
+    void refresh() {
+        projection::ViewChanges changes = projection::views_changed_since(connection_, cursor_);
+        if (changes.version != version_) return reload();
+        cursor_ = changes.cursor;
+        for (const model::QsoView& v : changes.views) set(v.id, model::current_qso(v));
+    }
+
+private:
+    void reload() {
+        counts_.clear();
+        by_id_.clear();
+        projection::ViewChanges all = projection::views_changed_since(connection_, 0);
+        cursor_ = all.cursor;
+        version_ = all.version;
+        for (const model::QsoView& v : all.views) set(v.id, model::current_qso(v));
+    }
+
+    void set(const Uuid& id, const model::Qso* qso) {
+        const auto it = by_id_.find(id);
+        if (it != by_id_.end()) {
+            if (--counts_[it->second] == 0) counts_.erase(it->second);
+            by_id_.erase(it);
+        }
+        if (!qso) return;
+        ContactKey key = qrz_contact_key(*qso);
+        ++counts_[key];
+        by_id_.emplace(id, std::move(key));
+    }
+
+    store::Connection& connection_;
+    std::map<ContactKey, std::size_t> counts_;
+    std::map<Uuid, ContactKey> by_id_;
+    std::int64_t cursor_ = 0;
+    std::optional<Uuid> version_;
+};
 
 struct WindowRun {
     store::Store& store;
@@ -74,7 +113,8 @@ struct WindowRun {
     std::string_view key;
     const QrzDeadline& deadline;
     bool upload;
-    const std::map<ContactKey, std::size_t>& snapshot_counts;
+    const LiveKeys& snapshot;
+    LiveKeys& live;
     const CheckClocks& clocks;
     Outcomes& outcomes;
 
@@ -97,8 +137,8 @@ struct WindowRun {
             store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
             if (!unchanged(logbooks::load_qso_with_confirmations(store, c.id), fingerprint))
                 throw Error(tr(messages::kChangedDuring));
-            if (count_of(live_key_counts(logbooks::current_qso_views(store)), qrz_contact_key(c.qso)) != 1)
-                throw Error(tr(messages::kSecondAppeared));
+            live.refresh();
+            if (live.count(qrz_contact_key(c.qso)) != 1) throw Error(tr(messages::kSecondAppeared));
             ReceiptMap receipts = load_qrz_receipts(store.connection);
             receipts[c.id] =
                 Receipt{qrz_receipt_fingerprint(c.qso), confirmed == 1, format_rfc3339_seconds_z(clocks.clock->now())};
@@ -135,7 +175,7 @@ struct WindowRun {
                 fail(outcomes, c.id, tr(messages::kSeveralInQrz));
                 continue;
             }
-            if (count_of(snapshot_counts, qrz_contact_key(c.qso)) != 1) {
+            if (snapshot.count(qrz_contact_key(c.qso)) != 1) {
                 fail(outcomes, c.id, tr(messages::kSeveralInLog));
                 continue;
             }
@@ -193,7 +233,8 @@ std::vector<QrzContactOutcome> qrz_upload_contacts(store::Store& store, const Qr
     if (ids.empty() || ids.size() > kMaxChosen) throw Error(std::string(messages::kChooseCount));
     const QrzAccountMap accounts = load_qrz_accounts(store.connection);
     const QrzDeadline deadline = QrzDeadline::in(std::chrono::seconds(kUploadDeadlineSeconds), *clocks.monotonic);
-    const auto snapshot_counts = live_key_counts(logbooks::current_qso_views(store));
+    const LiveKeys snapshot(store.connection);
+    LiveKeys live = snapshot;
 
     std::vector<Chosen> selection;
     for (const Uuid& id : std::set<Uuid>(ids.begin(), ids.end())) {
@@ -226,7 +267,7 @@ std::vector<QrzContactOutcome> qrz_upload_contacts(store::Store& store, const Qr
             for (const Chosen& c : group) fail(outcomes, c.id, tr(messages::kCannotReadKey));
             continue;
         }
-        WindowRun{store, service, key.text(), deadline, upload, snapshot_counts, clocks, outcomes}.group(group);
+        WindowRun{store, service, key.text(), deadline, upload, snapshot, live, clocks, outcomes}.group(group);
     }
 
     std::vector<Uuid> held;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,10 @@ public:
     void answer_next(Route route);
 
     std::vector<FakeQrzRequest> requests() const;
+
+    // Runs before each request is answered, on the server's thread, outside
+    // the fake's lock: a test changes the log there while a send is under way.
+    void before_answer(std::function<void(const FakeQrzRequest&)> hook);
 
 private:
     struct State;

@@ -13,6 +13,7 @@
 #include "dispatch/support.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
+#include "projection/views.hpp"
 #include "store/rows.hpp"
 #include "store/settings.hpp"
 #include "store/support/errors.hpp"
@@ -229,6 +230,57 @@ TEST_F(QrzCheckArms, AnswersAndErrorsOfTheArms) {
     const int before = changes();
     run(requests::QrzCompare{});
     EXPECT_EQ(changes(), before + 1);
+}
+
+// A contact of the same key logged while QRZ is being asked is found before
+// the receipt is written, however the views changed meanwhile.
+TEST_F(QrzCheckArms, ASecondMatchingContactLoggedDuringTheCheckStopsTheReceipt) {
+    struct Case {
+        const char* name;
+        bool twin;          // a contact of the same key logged
+        bool other_minute;  // a contact of the same call a minute later logged
+        bool rebuilt;       // the views renewed, so that the feed starts again
+        const char* status;
+    };
+    const Case cases[] = {
+        {"nothing written", false, false, false, "confirmed"}, {"a twin", true, false, false, "error"},
+        {"another minute", false, true, false, "confirmed"},   {"views renewed", false, false, true, "confirmed"},
+        {"a twin, views renewed", true, false, true, "error"},
+    };
+    connect();
+    std::size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const model::Qso mine = generated(100 + 10 * n++);
+        const Uuid id = import({mine}).front();
+        qrz_.add(entry_of(mine), true);
+        bool written = false;
+        qrz_.before_answer([&](const testing_support::FakeQrzRequest& r) {
+            if (written || r.field("OPTION").find("STATUS:CONFIRMED") == std::string::npos) return;
+            written = true;
+            std::vector<model::Qso> more;
+            if (c.twin) more.push_back(mine);
+            if (c.other_minute) {
+                model::Qso later = mine;
+                later.start_utc.replace(15, 1, "1");
+                more.push_back(later);
+            }
+            if (!more.empty()) import(more);
+            if (c.rebuilt) {
+                store::Store s = open();
+                projection::renew_views_version(s.connection);
+            }
+        });
+        const json::Value rows = run(requests::QrzConfirm{{id}, false});
+        qrz_.before_answer({});
+        EXPECT_TRUE(written);
+        ASSERT_EQ(rows.size(), 1u);
+        const json::Value& row = rows.items()[0];
+        EXPECT_EQ(row.find("status")->as_string(), c.status) << json::write_compact(row);
+        if (std::string_view(c.status) == "error") {
+            EXPECT_EQ(row.find("error")->as_string(), "A second matching QSO appeared. Check for duplicates.");
+        }
+    }
 }
 
 }  // namespace

@@ -91,10 +91,17 @@ struct FakeQrz::State {
     std::deque<Route> canned;
     std::vector<FakeQrzRequest> requests;
     std::size_t inserts = 0;
+    std::function<void(const FakeQrzRequest&)> hook;
 
     Route answer(const RecordedRequest& recorded) {
-        std::lock_guard lock(mutex);
         FakeQrzRequest request{read_form(recorded.body), recorded.body};
+        std::function<void(const FakeQrzRequest&)> before;
+        {
+            std::lock_guard lock(mutex);
+            before = hook;
+        }
+        if (before) before(request);
+        std::lock_guard lock(mutex);
         requests.push_back(request);
         if (!canned.empty()) {
             Route route = std::move(canned.front());
@@ -246,6 +253,11 @@ void FakeQrz::set_switches(FakeQrzSwitches switches) {
 void FakeQrz::answer_next(Route route) {
     std::lock_guard lock(state_->mutex);
     state_->canned.push_back(std::move(route));
+}
+
+void FakeQrz::before_answer(std::function<void(const FakeQrzRequest&)> hook) {
+    std::lock_guard lock(state_->mutex);
+    state_->hook = std::move(hook);
 }
 
 std::vector<FakeQrzRequest> FakeQrz::requests() const {
