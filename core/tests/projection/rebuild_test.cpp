@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <tuple>
+#include <type_traits>
 
 #include "model/view_json.hpp"
 #include "projection/project.hpp"
@@ -32,6 +33,20 @@ protected:
     // Stores the events and rebuilds everything; how many were new.
     std::size_t store_and_rebuild(std::vector<store::SignedEvent> events) {
         return project_events_chunked(c(), context(), std::move(events), true, true, nullptr).placed;
+    }
+    // In one transaction, as the logbook's writers project: outside one
+    // every row commits (and syncs the disk) on its own.
+    template <class F>
+    auto in_transaction(F&& f) {
+        store::Transaction tx(c(), store::Transaction::Kind::immediate);
+        if constexpr (std::is_void_v<decltype(f())>) {
+            f();
+            tx.commit();
+        } else {
+            auto out = f();
+            tx.commit();
+            return out;
+        }
     }
 };
 
@@ -161,10 +176,12 @@ TEST_F(Rebuild, ProgressCountsNodesThenViews) {
         events.push_back(
             sign(EventType::qso_confirmed, contacts[static_cast<std::size_t>(i % 3)], model::confirm_change(conf))
                 .event);
-    store_and_rebuild(events);
+    in_transaction([&] { store_and_rebuild(events); });
     Calls calls;
-    rebuild_projection(c(), context(),
-                       [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
+    in_transaction([&] {
+        rebuild_projection(c(), context(),
+                           [&](std::string_view s, std::size_t d, std::size_t t) { calls.emplace_back(s, d, t); });
+    });
     EXPECT_EQ(saves(calls),
               (Calls{{"save", 0, 1028}, {"save", 1024, 1028}, {"save", 1025, 1028}, {"save", 1028, 1028}}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM confirmations"), 1022);
