@@ -103,7 +103,9 @@ describe('rotator tile', () => {
     // No station yet: both paths wait for a bearing.
     assert.equal(await tile.getByRole('button', { name: 'SP —°' }).isDisabled(), true);
 
-    await page.getByRole('textbox', { name: 'Locator' }).fill('JO90');
+    // A station a short turn from north: Hamlib's dummy rotor turns six
+    // degrees a second.
+    await page.getByRole('textbox', { name: 'Locator' }).fill('KO14');
     const short = tile.getByRole('button', { name: /^SP \d+°$/ });
     await short.waitFor();
     const bearing = Number((await short.innerText()).match(/(\d+)°/)[1]);
@@ -128,7 +130,7 @@ describe('rotator tile', () => {
     await axeBoth('the work screen with the rotator');
     // The whole belt: the self-spot button under the profile, the rotator at the end.
     await shoot('rotor-belt', () => page.getByRole('group', { name: /^(Station|Stacja)$/ }), async () => {
-      await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('JO90');
+      await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('KO14');
       await rotorTile().getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 60_000 });
     });
   });
