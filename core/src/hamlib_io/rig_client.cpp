@@ -72,7 +72,9 @@ RigCapabilities read_rig_capabilities(HamlibConnection& c) {
     RigCapabilities caps;
     std::string line;
     for (std::size_t i = 0; i < kCapsLines; ++i) {
-        if (read_rig_line(c, line) == 0) break;
+        // The dump closes with its report: a stream that ends first was
+        // dropped, which a fresh connection opens again.
+        if (read_rig_line(c, line) == 0) throw daemon_closed(Daemon::rigctld);
         const std::string_view t = text::trim(line);
         auto rest = [&](std::string_view prefix) { return t.substr(prefix.size()); };
         if (t.starts_with("Targetable features:")) {
@@ -149,7 +151,10 @@ std::string read_rig_name(HamlibConnection& c) {
     std::string model, maker, line;
     for (std::size_t i = 0; i < kIdentifyLines; ++i) {
         line.clear();
-        if (read_hamlib_line(c.reader(), line) == 0) break;
+        if (read_hamlib_line(c.reader(), line) == 0) {
+            if (model.empty() || maker.empty()) throw daemon_closed(Daemon::rigctld);
+            break;
+        }
         const std::string_view t = text::trim(line);
         if (t.starts_with("Model name:"))
             model = text::trim(t.substr(11));

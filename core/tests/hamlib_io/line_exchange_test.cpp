@@ -102,6 +102,30 @@ TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedUpToTwiceMore) {
     testing_support::DroppingServer rotor({""}, "Model name: Dummy\nMfg name: Hamlib\nRPRT 0\nRPRT 0\n");
     EXPECT_EQ(read_rotor_limits("127.0.0.1", rotor.port()).name, "Hamlib Dummy");
     EXPECT_EQ(rotor.accepted(), 2);
+    // The radio's name and capabilities come from a dump: one that ends
+    // before it began, reset or closed, is a dropped connection too, not a
+    // radio without them.
+    for (const bool graceful : {false, true}) {
+        testing_support::DroppingServer named({""}, "Model name: Dummy\nMfg name: Hamlib\nRPRT 0\n", graceful);
+        EXPECT_EQ(error_of([&] { EXPECT_EQ(identify_rig("127.0.0.1", named.port()), "Hamlib Dummy"); }), "no error")
+            << graceful;
+        EXPECT_EQ(named.accepted(), 2) << graceful;
+        testing_support::DroppingServer capable({""}, "Can get Split VFO: Y\nRPRT 0\n", graceful);
+        EXPECT_EQ(error_of([&] { EXPECT_TRUE(open_rig_session("127.0.0.1", capable.port()).caps.can_get_split_vfo); }),
+                  "no error")
+            << graceful;
+        EXPECT_EQ(capable.accepted(), 2) << graceful;
+    }
+    // Cut after a reply began: not opened again, whether the reset or the
+    // end of the stream is read first.
+    testing_support::DroppingServer cut({"Mfg name: Hamlib\n"}, "");
+    try {
+        identify_rig("127.0.0.1", cut.port());
+        ADD_FAILURE() << "named a radio from half a dump";
+    } catch (const Error& e) {
+        EXPECT_EQ(hamlib_io_error_message(Daemon::rigctld, e).message(), "rigctld closed the connection.");
+    }
+    EXPECT_EQ(cut.accepted(), 1);
 }
 
 TEST_F(LineExchange, RefusedConnectionsNameTheTrimmedAddressInBothLanguages) {

@@ -263,12 +263,12 @@ private:
 
 // Takes connections one after another. Each of the first ones waits for a
 // command, sends its bytes and resets the connection, as the daemons now
-// and then do; the next one is answered with reply and held until the
-// client closes it.
+// and then do (or, when graceful, closes it as they do at other times); the
+// next one is answered with reply and held until the client closes it.
 class DroppingServer {
 public:
-    DroppingServer(std::vector<std::string> before_reset, std::string reply)
-        : server_([this, before_reset = std::move(before_reset), reply = std::move(reply)](int listener) {
+    DroppingServer(std::vector<std::string> before_reset, std::string reply, bool graceful = false)
+        : server_([this, before_reset = std::move(before_reset), reply = std::move(reply), graceful](int listener) {
               for (std::size_t i = 0; i <= before_reset.size(); ++i) {
                   const int fd = ::accept(listener, nullptr, nullptr);
                   if (fd < 0) return;
@@ -282,7 +282,7 @@ public:
                   } else {
                       ::send(fd, before_reset[i].data(), before_reset[i].size(), MSG_NOSIGNAL);
                       const linger abort{1, 0};
-                      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                      if (!graceful) ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
                   }
                   ::close(fd);
               }
