@@ -150,8 +150,7 @@ struct ViewWork {
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
     StartKey start_key{};        // exported
-    model::SourceRecord record;  // exported
-    std::string record_text;     // exported: the record's canonical text
+    model::SourceRecord record;  // exported: moved out by the sources' thread
     std::optional<Error> error;  // failed: the contact check or a time
     std::string reason;          // issue
 };
@@ -374,16 +373,8 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     w.start_key = start_sort_key(qso.start_utc);
     for (const auto& v : view.variants) w.record.heads.push_back(v.head.text());
     std::sort(w.record.heads.begin(), w.record.heads.end());
-    w.record_text.reserve(256);  // a record's text fits, sparing the growth
-    json::write_canonical(w.record_text, w.record);
-    std::vector<std::optional<std::string>> each;
-    if (checks.by_reference)
-        each.assign(codes.begin(), codes.end());
-    else
-        each.emplace_back(std::nullopt);
-    w.expansions.reserve(each.size());
     const std::optional<std::string>& program = checks.pack.reference_program;
-    for (const auto& code : each) {
+    const auto expand = [&](const std::optional<std::string>& code) {
         Expansion& e = w.expansions.emplace_back();
         if (needs_copy(qso, program, code)) e.copy = exported_copy(qso, program, code);
         // Past the budget the walk refuses the package anyway.
@@ -391,7 +382,14 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
                         : std::min(canonical.size(), kMaxBytes + 1);
         e.key = group_key(checks.rule.group_by, qso, code);
         e.key_hash = key_hash(e.key);
+    };
+    if (!checks.by_reference) {
+        w.expansions.reserve(1);
+        expand(std::nullopt);
+        return;
     }
+    w.expansions.reserve(codes.size());
+    for (const std::string& code : codes) expand(code);
 }
 
 // One view on its own, as the workers take it: the checks, and for an
@@ -443,8 +441,8 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
     return w;
 }
 
-// The views' work taken in id order: the manifest's issues, exclusions and
-// sources, the package's limits, and the groups in order of their first
+// The views' work taken in id order: the manifest's issues and
+// exclusions, the package's limits, and the groups in order of their first
 // member, found through the hashes the workers worked out.
 class Walk {
 public:
@@ -475,7 +473,6 @@ public:
             case ViewWork::Kind::exported: break;
         }
         count_taken();
-        m_.sources.push_back(std::move(w.record));
         for (const Expansion& e : w.expansions) add_member(view, w, e);
     }
 
@@ -512,50 +509,60 @@ private:
     std::unordered_multimap<std::size_t, std::size_t> group_at_;
 };
 
-// The digest of the sources' canonical array, hashed from the records'
-// texts the workers wrote, in id order, on a thread of its own beside the
-// walk and the files: the walk only moves the records, and never reads
-// their texts. Stopped and joined when the preparation ends early.
-class SourcesDigest {
+// The sources in id order and the digest of their canonical array, on a
+// thread of its own beside the walk and the files: it writes each record's
+// text into one buffer to hash it and moves the record out, and the walk
+// never reads the records. Stopped and joined when the preparation ends
+// early.
+class Sources {
 public:
-    SourcesDigest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-                  const std::vector<ViewWork>& work)
+    Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
+            std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
-              Sha256 hash;
-              hash.update(std::string_view("["));
-              bool first = true;
-              const auto at = [&](std::size_t i) -> const ViewWork& {
+              const auto at = [&](std::size_t i) -> ViewWork& {
                   return work[static_cast<std::size_t>(order[i] - views.data())];
               };
+              records_.reserve(static_cast<std::size_t>(std::count_if(
+                  work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
+              Sha256 hash;
+              std::string text = "[";
               for (std::size_t i = 0; i < order.size(); ++i) {
                   if (i % 4096 == 0 && stop_) return;
-                  if (i + kAhead < order.size()) prefetch(&at(i + kAhead));
-                  if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record_text.data());
-                  const ViewWork& w = at(i);
+                  if (i + kAhead < order.size()) prefetch(&at(i + kAhead).record);
+                  if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record.heads.data());
+                  ViewWork& w = at(i);
                   if (w.kind != ViewWork::Kind::exported) continue;
-                  if (!first) hash.update(std::string_view(","));
-                  first = false;
-                  hash.update(w.record_text);
+                  if (!records_.empty()) text += ',';
+                  json::write_canonical(text, w.record);
+                  records_.push_back(std::move(w.record));
+                  if (text.size() >= 65536) {
+                      hash.update(text);
+                      text.clear();
+                  }
               }
-              hash.update(std::string_view("]"));
+              text += ']';
+              hash.update(text);
               const Digest d = hash.finish();
               digest_ = hex_encode(ByteView(d.data(), d.size()));
           })) {}
-    SourcesDigest(const SourcesDigest&) = delete;
-    SourcesDigest& operator=(const SourcesDigest&) = delete;
-    ~SourcesDigest() {
+    Sources(const Sources&) = delete;
+    Sources& operator=(const Sources&) = delete;
+    ~Sources() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
 
-    std::string take() {
+    // The records, and the digest as the manifest's input digest.
+    std::vector<model::SourceRecord> take(std::string& digest) {
         thread_.join();
         if (digest_.empty()) throw Error("export sources digest failed");
-        return std::move(digest_);
+        digest = std::move(digest_);
+        return std::move(records_);
     }
 
 private:
     std::atomic<bool> stop_{false};
+    std::vector<model::SourceRecord> records_;
     std::string digest_;
     std::thread thread_;  // last: starts once the members above are made
 };
@@ -696,16 +703,13 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         in_place, [&](const model::QsoView* view) { return work_on_view(checks, *view); }, nullptr,
         store::Parallelism{});
 
-    SourcesDigest digest(order, views, work);
+    Sources sources(order, views, work);
     Walk walk(m, view_limit);
-    m.sources.reserve(static_cast<std::size_t>(
-        std::count_if(work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
     const auto at = [&](std::size_t i) -> ViewWork& { return work[static_cast<std::size_t>(order[i] - views.data())]; };
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + kAhead < order.size()) {
             prefetch(order[i + kAhead]);
             prefetch(&at(i + kAhead));
-            prefetch(&at(i + kAhead).record);
         }
         if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
         if (i + kAhead / 4 < order.size()) {
@@ -719,7 +723,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     }
     add_missing_selected(m, selection, order);
     write_files(out, walk.groups(), rule, pack, created);
-    m.input_digest = digest.take();
+    m.sources = sources.take(m.input_digest);
     store::free_on_workers(work);
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
