@@ -127,36 +127,44 @@ constexpr std::string_view kProgram =
 // 400 MB at the import's peak). Run it alone for the process's own figure.
 void BM_ResidentAfterOperations(benchmark::State& state) {
     const AdifFile& file = file_of(100'000);
+    // The resident figure of a step, and the heap in use beside it.
+    const auto step = [&](const std::string& name) {
+        state.counters[name + "_MiB"] = status_mib("VmRSS:");
+        const struct mallinfo2 heap = mallinfo2();
+        state.counters[name + "_heap_MiB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    };
     for (auto _ : state) {
         Book book;
         malloc_trim(0);
         state.counters["before_MiB"] = status_mib("VmRSS:");
         reset_peak();
         dispatch::run_request(*book.session, import_request(file));
-        state.counters["import_MiB"] = status_mib("VmRSS:");
+        step("import");
         state.counters["import_peak_MiB"] = status_mib("VmHWM:");
         requests::Rows page;
         page.sort = requests::RowsSort::time;
         page.descending = true;
         page.limit = 1000;
         dispatch::run_request(*book.session, page);
-        state.counters["page_MiB"] = status_mib("VmRSS:");
+        step("page");
         dispatch::run_request(*book.session, requests::MapRows{});
-        state.counters["map_MiB"] = status_mib("VmRSS:");
+        step("map");
         dispatch::run_request(*book.session, page);
-        state.counters["page_again_MiB"] = status_mib("VmRSS:");
+        step("page_again");
         dispatch::run_request(*book.session, requests::Statistics{});
-        state.counters["statistics_MiB"] = status_mib("VmRSS:");
+        step("statistics");
         dispatch::run_request(*book.session, requests::ContestSessions{});
-        state.counters["contest_sessions_MiB"] = status_mib("VmRSS:");
+        step("contest_sessions");
         dispatch::run_request(*book.session, requests::LotwSending{});
-        state.counters["lotw_sending_MiB"] = status_mib("VmRSS:");
+        step("lotw_sending");
         const json::Value program = dispatch::run_request(*book.session, requests::SignProgram{std::string(kProgram)});
         dispatch::run_request(*book.session, requests::PreviewProgram{program.find("text")->as_string(), ""});
-        state.counters["program_MiB"] = status_mib("VmRSS:");
+        step("program");
         state.counters["peak_MiB"] = status_mib("VmHWM:");
+        // Where the rest lies: free heap kept by the arenas, and pages of files.
         const struct mallinfo2 heap = mallinfo2();
-        state.counters["heap_used_MiB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+        state.counters["heap_free_MiB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
+        state.counters["file_MiB"] = status_mib("RssFile:");
     }
 }
 BENCHMARK(BM_ResidentAfterOperations)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

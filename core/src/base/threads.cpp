@@ -1,8 +1,10 @@
 #include "base/threads.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace korvale {
 
@@ -29,6 +31,15 @@ void set_current_thread_name(const std::string& name) noexcept {
     } catch (...) {
         // Naming is cosmetic; an allocation failure here is not worth a crash.
     }
+}
+
+unsigned usable_cores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(1, cores));
 }
 
 std::thread spawn_named(std::string name, std::function<void()> body) {

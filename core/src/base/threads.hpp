@@ -21,6 +21,8 @@ namespace korvale {
 std::thread spawn_named(std::string name, std::function<void()> body);
 // Names the calling thread.
 void set_current_thread_name(const std::string& name) noexcept;
+// The cores this process may run on (its affinity), at least 1.
+unsigned usable_cores() noexcept;
 
 // A value behind a mutex. with() runs a function on the value while holding
 // the lock; when the function throws, the guard is poisoned and every later

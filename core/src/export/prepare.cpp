@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <set>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/threads.hpp"
 #include "base/uuid_words.hpp"
 #include "export/messages.hpp"
 #include "export/recipes.hpp"
@@ -143,15 +145,22 @@ struct ViewWork {
         issue,
         exported
     };
+    // What the walk reads of every view first, together.
     Kind kind = Kind::left_out;
-    std::optional<Error> error;       // failed: the contact check or a time
-    std::string reason;               // issue
-    model::SourceRecord record;       // exported
-    StartKey start_key{};             // exported
-    std::string record_text;          // exported: the record's canonical text
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
+    StartKey start_key{};        // exported
+    model::SourceRecord record;  // exported: moved out by the sources' thread
+    std::optional<Error> error;  // failed: the contact check or a time
+    std::string reason;          // issue
 };
+
+// The walks below read the views' work in id order, which is no order in
+// memory: what a view ahead will be read is asked for early, its work and
+// then the lists the work points to, so that its lines are there in time.
+constexpr std::size_t kAhead = 16;
+
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
 
 struct Member {
     const model::Qso* original;  // owned by the caller's views
@@ -164,34 +173,6 @@ struct Group {
     const std::vector<std::string>* key;  // held by the work of its first member
     std::vector<Member> members;
 };
-
-// One file's ADIF, its records written in stretches side by side and
-// joined in order.
-std::string write_adif_on_workers(const std::vector<const model::Qso*>& contacts, std::string_view created,
-                                  std::optional<std::string_view> program) {
-    constexpr std::size_t kStretch = 1024;
-    if (contacts.size() <= kStretch) {
-        std::string out = adif::adif_file_head(created);
-        out += adif::write_adif_records(contacts, program);
-        return out;
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    for (std::size_t at = 0; at < contacts.size(); at += kStretch)
-        stretches.emplace_back(at, std::min(contacts.size(), at + kStretch));
-    const std::vector<std::string> texts = store::parallel_chunks<std::pair<std::size_t, std::size_t>, std::string>(
-        stretches,
-        [&](const std::pair<std::size_t, std::size_t>& stretch) {
-            return adif::write_adif_records(std::span(contacts).subspan(stretch.first, stretch.second - stretch.first),
-                                            program);
-        },
-        nullptr, {.min_items = 2, .min_chunk = 1});
-    std::string out = adif::adif_file_head(created);
-    std::size_t size = out.size();
-    for (const std::string& t : texts) size += t.size();
-    out.reserve(size);
-    for (const std::string& t : texts) out += t;
-    return out;
-}
 
 // The stem from the group's values, numbered until its lower-case form is
 // new in this package.
@@ -392,16 +373,8 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     w.start_key = start_sort_key(qso.start_utc);
     for (const auto& v : view.variants) w.record.heads.push_back(v.head.text());
     std::sort(w.record.heads.begin(), w.record.heads.end());
-    w.record_text.reserve(256);  // a record's text fits, sparing the growth
-    json::write_canonical(w.record_text, w.record);
-    std::vector<std::optional<std::string>> each;
-    if (checks.by_reference)
-        each.assign(codes.begin(), codes.end());
-    else
-        each.emplace_back(std::nullopt);
-    w.expansions.reserve(each.size());
     const std::optional<std::string>& program = checks.pack.reference_program;
-    for (const auto& code : each) {
+    const auto expand = [&](const std::optional<std::string>& code) {
         Expansion& e = w.expansions.emplace_back();
         if (needs_copy(qso, program, code)) e.copy = exported_copy(qso, program, code);
         // Past the budget the walk refuses the package anyway.
@@ -409,7 +382,14 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
                         : std::min(canonical.size(), kMaxBytes + 1);
         e.key = group_key(checks.rule.group_by, qso, code);
         e.key_hash = key_hash(e.key);
+    };
+    if (!checks.by_reference) {
+        w.expansions.reserve(1);
+        expand(std::nullopt);
+        return;
     }
+    w.expansions.reserve(codes.size());
+    for (const std::string& code : codes) expand(code);
 }
 
 // One view on its own, as the workers take it: the checks, and for an
@@ -461,8 +441,8 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
     return w;
 }
 
-// The views' work taken in id order: the manifest's issues, exclusions and
-// sources, the package's limits, and the groups in order of their first
+// The views' work taken in id order: the manifest's issues and
+// exclusions, the package's limits, and the groups in order of their first
 // member, found through the hashes the workers worked out.
 class Walk {
 public:
@@ -493,33 +473,16 @@ public:
             case ViewWork::Kind::exported: break;
         }
         count_taken();
-        m_.sources.push_back(std::move(w.record));
-        if (m_.sources.size() > 1) sources_text_ += ',';
-        sources_text_ += w.record_text;
-        if (sources_text_.size() >= 65536) hash_sources();
         for (const Expansion& e : w.expansions) add_member(view, w, e);
     }
 
     std::vector<Group>& groups() { return groups_; }
-
-    // The digest of the sources' canonical array, hashed as the records
-    // joined it, each record's text written by the workers.
-    std::string sources_digest() {
-        sources_text_ += ']';
-        hash_sources();
-        const Digest d = sources_hash_.finish();
-        return hex_encode(ByteView(d.data(), d.size()));
-    }
 
 private:
     // The views the selection takes in, whether they are exported or
     // become issues; those it leaves out cost nothing and are not counted.
     void count_taken() {
         if (++taken_ > view_limit_) throw Error(tr(messages::input_too_large));
-    }
-    void hash_sources() {
-        sources_hash_.update(sources_text_);
-        sources_text_.clear();
     }
     void add_member(const model::QsoView& view, const ViewWork& w, const Expansion& e) {
         expanded_ += e.size;
@@ -544,8 +507,64 @@ private:
     std::size_t expanded_ = 0;
     std::vector<Group> groups_;
     std::unordered_multimap<std::size_t, std::size_t> group_at_;
-    Sha256 sources_hash_;
-    std::string sources_text_ = "[";
+};
+
+// The sources in id order and the digest of their canonical array, on a
+// thread of its own beside the walk and the files: it writes each record's
+// text into one buffer to hash it and moves the record out, and the walk
+// never reads the records. Stopped and joined when the preparation ends
+// early.
+class Sources {
+public:
+    Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
+            std::vector<ViewWork>& work)
+        : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
+              const auto at = [&](std::size_t i) -> ViewWork& {
+                  return work[static_cast<std::size_t>(order[i] - views.data())];
+              };
+              records_.reserve(static_cast<std::size_t>(std::count_if(
+                  work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
+              Sha256 hash;
+              std::string text = "[";
+              for (std::size_t i = 0; i < order.size(); ++i) {
+                  if (i % 4096 == 0 && stop_) return;
+                  if (i + kAhead < order.size()) prefetch(&at(i + kAhead).record);
+                  if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record.heads.data());
+                  ViewWork& w = at(i);
+                  if (w.kind != ViewWork::Kind::exported) continue;
+                  if (!records_.empty()) text += ',';
+                  json::write_canonical(text, w.record);
+                  records_.push_back(std::move(w.record));
+                  if (text.size() >= 65536) {
+                      hash.update(text);
+                      text.clear();
+                  }
+              }
+              text += ']';
+              hash.update(text);
+              const Digest d = hash.finish();
+              digest_ = hex_encode(ByteView(d.data(), d.size()));
+          })) {}
+    Sources(const Sources&) = delete;
+    Sources& operator=(const Sources&) = delete;
+    ~Sources() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The records, and the digest as the manifest's input digest.
+    std::vector<model::SourceRecord> take(std::string& digest) {
+        thread_.join();
+        if (digest_.empty()) throw Error("export sources digest failed");
+        digest = std::move(digest_);
+        return std::move(records_);
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<model::SourceRecord> records_;
+    std::string digest_;
+    std::thread thread_;  // last: starts once the members above are made
 };
 
 // Selected ids that no view has.
@@ -558,39 +577,94 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
         if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
 }
 
-// One ADIF file per group, in key order, its members by start.
+// Runs job(i) for every i below n on the workers, one item each at a time.
+template <class Job>
+void on_workers(std::size_t n, Job&& job) {
+    std::vector<std::size_t> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = i;
+    store::parallel_chunks<std::size_t, char>(at,
+                                              [&](std::size_t i) {
+                                                  job(i);
+                                                  return char{};
+                                              },
+                                              nullptr, {.min_items = 2, .min_chunk = 1});
+}
+
+// One ADIF file per group, in key order, its members by start. The groups
+// are sorted and joined on the workers, and the records of every file are
+// written there in stretches side by side; the output counted as each
+// stretch is written stops the pass once the package is too large.
 void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
                  const rules::RulePack& pack, UtcTime created) {
-    const std::string created_text = adif::adif_created_text(created);
+    const std::string head = adif::adif_file_head(adif::adif_created_text(created));
     std::optional<std::string_view> program;
     if (pack.reference_program) program = *pack.reference_program;
-    std::set<std::string> used;
-    std::size_t output = 0;
     std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return *a.key < *b.key; });
-    for (auto& [key_of, members] : groups) {
-        const std::vector<std::string>& key = *key_of;
+    std::set<std::string> used;
+    std::vector<model::ExportFile> files(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        files[g].name = file_name(rule, *groups[g].key, used);
+        files[g].group = *groups[g].key;
+        files[g].records = groups[g].members.size();
+    }
+
+    std::vector<std::vector<const model::Qso*>> contacts(groups.size());
+    on_workers(groups.size(), [&](std::size_t g) {
+        std::vector<Member>& members = groups[g].members;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
             if (a.start_key != b.start_key) return a.start_key < b.start_key;
             if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
         });
-        std::vector<const model::Qso*> contacts;
-        contacts.reserve(members.size());
-        model::ExportFile file;
-        file.name = file_name(rule, key, used);
-        file.group = key;
-        file.records = members.size();
+        contacts[g].reserve(members.size());
+        files[g].source_ids.reserve(members.size());
         for (const Member& member : members) {
-            contacts.push_back(member.exported);
-            file.source_ids.push_back(member.id);
+            contacts[g].push_back(member.exported);
+            files[g].source_ids.push_back(member.id);
         }
-        std::string text = write_adif_on_workers(contacts, created_text, program);
-        output += text.size();
-        if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
-        file.digest = sha256_hex(text);
-        if (out.contents.contains(file.name)) throw Error(tr(messages::filename_collision));
-        out.contents.emplace(file.name, std::move(text));
-        out.manifest.files.push_back(std::move(file));
+    });
+
+    struct Stretch {
+        std::size_t group, begin, end;
+    };
+    constexpr std::size_t kStretch = 1024;
+    std::vector<Stretch> stretches;
+    std::vector<std::size_t> first_stretch(groups.size() + 1);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        first_stretch[g] = stretches.size();
+        for (std::size_t at = 0; at < contacts[g].size(); at += kStretch)
+            stretches.push_back({g, at, std::min(contacts[g].size(), at + kStretch)});
+    }
+    first_stretch[groups.size()] = stretches.size();
+    std::atomic<std::size_t> output = head.size() * groups.size();
+    if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
+    std::vector<std::string> texts = store::parallel_chunks<Stretch, std::string>(
+        stretches,
+        [&](const Stretch& s) {
+            std::string text =
+                adif::write_adif_records(std::span(contacts[s.group]).subspan(s.begin, s.end - s.begin), program);
+            if (output.fetch_add(text.size()) + text.size() > kMaxBytes) throw Error(tr(messages::output_too_large));
+            return text;
+        },
+        nullptr, {.min_items = 2, .min_chunk = 1});
+
+    std::vector<std::string> joined(groups.size());
+    on_workers(groups.size(), [&](std::size_t g) {
+        std::size_t size = head.size();
+        for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) size += texts[k].size();
+        std::string& text = joined[g];
+        text.reserve(size);
+        text = head;
+        for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) {
+            text += texts[k];
+            texts[k] = {};
+        }
+        files[g].digest = sha256_hex(text);
+    });
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
+        out.contents.emplace(files[g].name, std::move(joined[g]));
+        out.manifest.files.push_back(std::move(files[g]));
     }
 }
 
@@ -629,17 +703,28 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         in_place, [&](const model::QsoView* view) { return work_on_view(checks, *view); }, nullptr,
         store::Parallelism{});
 
+    Sources sources(order, views, work);
     Walk walk(m, view_limit);
+    const auto at = [&](std::size_t i) -> ViewWork& { return work[static_cast<std::size_t>(order[i] - views.data())]; };
     for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            prefetch(order[i + kAhead]);
+            prefetch(&at(i + kAhead));
+        }
+        if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
+        if (i + kAhead / 4 < order.size()) {
+            const ViewWork& ahead = at(i + kAhead / 4);
+            if (!ahead.expansions.empty()) prefetch(ahead.expansions.front().key.data());
+        }
         const model::QsoView& view = *order[i];
         if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
         if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
-        walk.take(view, work[static_cast<std::size_t>(order[i] - views.data())], selection);
+        walk.take(view, at(i), selection);
     }
     add_missing_selected(m, selection, order);
     write_files(out, walk.groups(), rule, pack, created);
+    m.sources = sources.take(m.input_digest);
     store::free_on_workers(work);
-    m.input_digest = walk.sources_digest();
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
 }

@@ -24,4 +24,14 @@ json::Value text_array(const Range& texts) {
     return out;
 }
 
+// A large record's reply as the sorted text the page receives, with no
+// value tree beside it: one block, which the heap gives back whole once
+// the reply is sent, where a tree's many small ones stay behind.
+template <class T>
+json::Value written_reply(const T& record) {
+    std::string text;
+    json::write_sorted(text, record);
+    return json::Value::written(std::move(text));
+}
+
 }  // namespace korvale::handlers

@@ -46,15 +46,29 @@ bool valid_callsign(std::string_view s, bool hyphen_allowed) {
 
 bool valid_field_value(std::string_view s) {
     if (s.empty() || s.size() > 4096) return false;
-    // Printable ASCII, tabs and line feeds, the usual values, stand as they are.
-    if (std::all_of(s.begin(), s.end(), [](char c) { return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n'; }))
-        return true;
-    // Records built in memory need not come through the JSON reader, so the
-    // text may not be UTF-8 at all; that is no valid value either.
-    if (!text::is_valid_utf8(s)) return false;
-    for (std::size_t pos = 0; pos < s.size();) {
-        const char32_t c = text::next_code_point(s, pos);
-        if ((c < 32 && c != 9 && c != 10) || (c >= 127 && c <= 159)) return false;
+    // Printable ASCII, tabs, line feeds and two-byte letters, the usual
+    // values, are read once; C2 80..9F are the C1 controls.
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) return false;
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size() && (p[i + 1] & 0xC0) == 0x80) {
+            if (b == 0xC2 && p[i + 1] < 0xA0) return false;
+            i += 2;
+        } else {
+            // Records built in memory need not come through the JSON reader,
+            // so the rest may not be UTF-8 at all; that is no valid value
+            // either.
+            const std::string_view rest = s.substr(i);
+            if (!text::is_valid_utf8(rest)) return false;
+            for (std::size_t pos = 0; pos < rest.size();) {
+                const char32_t c = text::next_code_point(rest, pos);
+                if ((c < 32 && c != 9 && c != 10) || (c >= 127 && c <= 159)) return false;
+            }
+            return true;
+        }
     }
     return true;
 }

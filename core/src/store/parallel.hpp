@@ -18,8 +18,8 @@ namespace korvale::store {
 
 // How many threads a parallel pass may use, and from which size on.
 struct Parallelism {
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t min_items = 512;  // smaller lists run in place
+    unsigned threads = usable_cores();  // more would only take turns
+    std::size_t min_items = 512;        // smaller lists run in place
     std::size_t min_chunk = 256;
     std::size_t chunks_per_thread = 4;  // more where items cost much and unevenly
 

@@ -1,7 +1,5 @@
 #include "sync/delta.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -170,13 +168,8 @@ namespace {
 // run on, less one that the store's writer keeps for itself (more threads
 // than cores would only take turns with the writer, which sets the pace).
 store::Parallelism reader_workers() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
-                          ? CPU_COUNT(&set)
-                          : static_cast<int>(std::thread::hardware_concurrency());
     store::Parallelism workers;
-    workers.threads = static_cast<unsigned>(std::max(1, cores - 1));
+    workers.threads = std::max(1u, usable_cores() - 1);
     return workers;
 }
 

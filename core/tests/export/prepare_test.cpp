@@ -3,6 +3,7 @@
 // give the same package.
 #include <gtest/gtest.h>
 
+#include "adif/writer.hpp"
 #include "base/hash.hpp"
 #include "export/prepare.hpp"
 #include "export/support.hpp"
@@ -55,6 +56,38 @@ TEST(PrepareExport, SplitsByStationAndRecordsWhatWentIn) {
     EXPECT_NE(text.find("<CREATED_TIMESTAMP:15>20240601 120000"), std::string::npos);
     EXPECT_NE(text.find("<NAME:4>Hans"), std::string::npos);
     EXPECT_EQ(text.find("APP_KORVALE_"), std::string::npos);  // internal metadata never leaves
+}
+
+// Files long enough to be written in several pieces, their contacts given
+// out of start order and the stations taking turns: each file is what the
+// ADIF writer makes of its contacts in start order, whole.
+TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
+    constexpr unsigned kCount = 2500;
+    std::vector<model::QsoView> views;
+    std::vector<std::vector<model::Qso>> by_station(2);
+    for (unsigned i = 0; i < kCount; ++i) {
+        const unsigned minute = (i * 7919) % kCount;  // every minute once, in no order
+        char start[32];
+        std::snprintf(start, sizeof start, "2024-05-%02uT%02u:%02u:00Z", 1 + minute / 1440, minute / 60 % 24,
+                      minute % 60);
+        model::Qso q = contact(minute % 2 ? "SP5ABC" : "N0CALL", "DL" + std::to_string(i) + "AA", start);
+        views.push_back(live_view(id_no(i + 1), q));
+        by_station[minute % 2].push_back(std::move(q));
+    }
+    for (auto& contacts : by_station)
+        std::sort(contacts.begin(), contacts.end(),
+                  [](const model::Qso& a, const model::Qso& b) { return a.start_utc < b.start_utc; });
+    const PreparedExport p = prepare(views);
+    ASSERT_EQ(p.manifest.files.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const model::ExportFile& file = p.manifest.files[f];
+        EXPECT_EQ(file.records, by_station[f].size());
+        EXPECT_EQ(file.source_ids.size(), by_station[f].size());
+        const std::string& text = p.contents.at(file.name);
+        EXPECT_EQ(text, adif::write_adif(by_station[f], "20240601 120000")) << file.name;
+        EXPECT_EQ(file.digest, sha256_hex(text));
+    }
+    EXPECT_EQ(p.manifest.input_digest, json::digest_of(p.manifest.sources));
 }
 
 TEST(PrepareExport, SameInputsGiveTheSamePackageUnderANewId) {

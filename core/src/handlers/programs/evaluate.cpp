@@ -81,7 +81,7 @@ json::Value evaluate_program(session::Session& session, const requests::Evaluate
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
     const HeldContacts held = held_contacts(session, store);
-    return json::to_value(programs::keep_report(store, evaluated(session, store, program, held)));
+    return written_reply(programs::keep_report(store, evaluated(session, store, program, held)));
 }
 
 json::Value completion_entries(session::Session& session, const requests::CompletionEntries& request) {

@@ -20,7 +20,7 @@ json::Value sign_program(store::Store& store, const requests::SignProgram& reque
 json::Value preview_program(session::Session& session, const requests::PreviewProgram& request) {
     const programs::Program program = programs::parse_program_file(request.text, request.station_callsign);
     store::Store store = session::open_joined_store(session);
-    return json::to_value(programs::compact_report(award_report(session, store, program)));
+    return written_reply(programs::compact_report(award_report(session, store, program)));
 }
 
 programs::Program install_program(store::Store& store, const requests::InstallProgram& request) {
