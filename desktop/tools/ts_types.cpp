@@ -176,7 +176,7 @@ std::string declarations() {
     d.add_forms<requests::RequestForm>("RequestForms");
     std::vector<std::pair<std::string, std::string>> replies;
     [&]<class... K, class... T>(std::type_identity<std::tuple<Answer<K, T>...>>) {
-        (replies.emplace_back(requests::kind_name(requests::kind_number<K>), d.type_of<T>()), ...);
+        (replies.emplace_back(K::facts.name, d.type_of<T>()), ...);
     }(std::type_identity<Answers>{});
     for (const HandBuilt& h : kHandBuilt) {
         d.add_type(h.name, h.type);

@@ -103,9 +103,8 @@ json::Value remember(Session& session, requests::Remember&& request) {
     return then_snapshot(session, [&] { handlers::remember_device_address(session, request.device, request.address); });
 }
 
-}  // namespace
-
-void add_sync_arms(ArmTable& table) {
+constexpr ArmTable sync_arms() {
+    ArmTable table;
     using namespace requests;
     table.set<SetSyncPreferences, &set_sync_preferences>();
     table.set<Connect, &connect>();
@@ -126,6 +125,16 @@ void add_sync_arms(ArmTable& table) {
     table.set<AnswerPairing, &answer_pairing>();
     table.set<RequestPairing, &request_pairing>();
     table.set<Join, &join>();
+    return table;
+}
+
+}  // namespace
+
+static_assert(sync_arms().fills(requests::Area::sync));
+
+template <>
+void add_arms<requests::Area::sync>(ArmTable& table) {
+    table.add(sync_arms());
 }
 
 }  // namespace korvale::dispatch

@@ -20,9 +20,8 @@ namespace korvale::dispatch {
 
 enum class RequestClass { read_only, changing };
 
-// 36 kinds never change the logbook; mark_confirmation, assign_activity and
-// import_adif are read-only when their dry_run is set; everything else
-// changes it.
+// As each kind's facts say (Changes): read-only, changing, or read-only
+// when its dry_run is set.
 RequestClass classify(const requests::Request& request) noexcept;
 
 // Runs the kind's arm on the caller's thread; errors pass unchanged.
