@@ -163,7 +163,7 @@ constexpr ArmTable contacts_arms() {
 
 }  // namespace
 
-static_assert(contacts_arms().fills(requests::Area::contacts));
+static_assert(contacts_arms().fills(requests::Area::contacts), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::contacts>(ArmTable& table) {

@@ -52,7 +52,7 @@ constexpr ArmTable files_arms() {
 
 }  // namespace
 
-static_assert(files_arms().fills(requests::Area::files));
+static_assert(files_arms().fills(requests::Area::files), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::files>(ArmTable& table) {

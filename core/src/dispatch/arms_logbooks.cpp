@@ -89,7 +89,7 @@ constexpr ArmTable logbooks_arms() {
 
 json::Value snapshot_reply(Session& session) { return handlers::snapshot_to_value(handlers::handle_snapshot(session)); }
 
-static_assert(logbooks_arms().fills(requests::Area::logbooks));
+static_assert(logbooks_arms().fills(requests::Area::logbooks), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::logbooks>(ArmTable& table) {

@@ -111,7 +111,7 @@ constexpr ArmTable programs_arms() {
 
 }  // namespace
 
-static_assert(programs_arms().fills(requests::Area::programs));
+static_assert(programs_arms().fills(requests::Area::programs), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::programs>(ArmTable& table) {

@@ -217,7 +217,7 @@ constexpr ArmTable services_arms() {
 
 }  // namespace
 
-static_assert(services_arms().fills(requests::Area::services));
+static_assert(services_arms().fills(requests::Area::services), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::services>(ArmTable& table) {

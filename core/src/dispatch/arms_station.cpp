@@ -104,7 +104,7 @@ constexpr ArmTable station_arms() {
 
 }  // namespace
 
-static_assert(station_arms().fills(requests::Area::station));
+static_assert(station_arms().fills(requests::Area::station), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::station>(ArmTable& table) {

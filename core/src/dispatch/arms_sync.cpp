@@ -3,10 +3,10 @@
 // sync request one outcome per device.
 #include "base/secret.hpp"
 #include "dispatch/arms.hpp"
-#include "handlers/devices/devices.hpp"
-#include "handlers/devices/invitation.hpp"
-#include "handlers/discovery/discovery.hpp"
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/devices/devices.hpp"
+#include "handlers/sync/devices/invitation.hpp"
+#include "handlers/sync/discovery/discovery.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
@@ -130,7 +130,7 @@ constexpr ArmTable sync_arms() {
 
 }  // namespace
 
-static_assert(sync_arms().fills(requests::Area::sync));
+static_assert(sync_arms().fills(requests::Area::sync), "one arm line per kind of the area");
 
 template <>
 void add_arms<requests::Area::sync>(ArmTable& table) {

@@ -11,7 +11,7 @@
 #include "base/time.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "json/json.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // What each request kind declares of itself, once, beside its form:
 //
-//   struct Save {
-//       static constexpr KindFacts facts{"save", Area::contacts, Changes::logbook, Field::may_send};
+//   struct SavePreset {
+//       static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, Field::may_send};
 //       ...
 //   };
 //
@@ -23,7 +23,7 @@ namespace korvale::requests {
 // dispatch/arms_<area>.cpp and the tests' folders go by these names. The
 // desktop request holds the areas before `field`, in this order (a default
 // request is the first kind of the first area, the snapshot); field mode's
-// kinds are a request of their own (requests/field_request.hpp).
+// kinds are a request of their own (requests/field.hpp).
 enum class Area : unsigned char { logbooks, contacts, files, station, sync, services, programs, field };
 inline constexpr std::size_t kDesktopAreaCount = static_cast<std::size_t>(Area::field);
 
@@ -49,8 +49,7 @@ concept Kind = std::is_same_v<decltype(K::facts), const KindFacts>;
 // The tagged-variant table of the kinds of V by their facts' names: a kind
 // without a record of fields carries nothing.
 template <class... K>
-requires(Kind<K> && ...)
-constexpr auto kind_variants(json::type_t<std::variant<K...>>) {
+requires(Kind<K>&&...) constexpr auto kind_variants(json::type_t<std::variant<K...>>) {
     constexpr auto kind = []<class T>(std::type_identity<T>) {
         if constexpr (requires { json_record(json::type<T>); })
             return json::kind<T>(T::facts.name);

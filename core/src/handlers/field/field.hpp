@@ -5,7 +5,7 @@
 #include "field/queries.hpp"
 #include "model/field.hpp"
 #include "model/view.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {

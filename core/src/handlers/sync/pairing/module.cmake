@@ -1,4 +1,4 @@
 # The handlers of pairing a device, of the sync area.
-korvale_module(handlers_pairing DIR handlers/pairing LAYER requests
+korvale_module(handlers_pairing DIR handlers/sync/pairing LAYER requests
   DEPS base network pairing session store sync handlers handlers_sync
   TEST_DEPS handlers_logbooks)
