@@ -67,15 +67,15 @@ json::Value then_snapshot(Session& session, F&& handler) {
 
 // The arms of each area of the desktop request, in dispatch/arms_<area>.cpp:
 //
-//   constexpr ArmTable area_arms() {
+//   constexpr ArmTable contacts_arms() {
 //       ArmTable table;
 //       table.set<requests::Save, &save>();
 //       ...
 //       return table;
 //   }
-//   static_assert(area_arms().fills(requests::Area::contacts));
+//   static_assert(contacts_arms().fills(requests::Area::contacts), "one arm line per kind of the area");
 //   template <>
-//   void add_arms<requests::Area::contacts>(ArmTable& table) { table.add(area_arms()); }
+//   void add_arms<requests::Area::contacts>(ArmTable& table) { table.add(contacts_arms()); }
 template <requests::Area A>
 void add_arms(ArmTable& table);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The field-mode request: the 13 kinds that the command field_request
+// The field-mode request: the kinds that the command field_request
 // carries, tagged by `command` like the desktop request and read by the same
 // rules, except that every field is required (no defaults; null never stands
 // for a value). Texts: core/tests/requests/field_request_test.cpp.
