@@ -22,7 +22,6 @@
 #include "handlers/contacts/rows.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "handlers/contacts/statistics.hpp"
-#include "handlers/devices/invitation.hpp"
 #include "handlers/files/export_packages.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
@@ -31,6 +30,7 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/logbooks/update_check.hpp"
 #include "handlers/services/lookup.hpp"
+#include "handlers/sync/devices/invitation.hpp"
 #include "handlers/sync/sync.hpp"
 #include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
@@ -176,7 +176,7 @@ std::string declarations() {
     d.add_forms<requests::RequestForm>("RequestForms");
     std::vector<std::pair<std::string, std::string>> replies;
     [&]<class... K, class... T>(std::type_identity<std::tuple<Answer<K, T>...>>) {
-        (replies.emplace_back(requests::kind_name(requests::kind_number<K>), d.type_of<T>()), ...);
+        (replies.emplace_back(K::facts.name, d.type_of<T>()), ...);
     }(std::type_identity<Answers>{});
     for (const HandBuilt& h : kHandBuilt) {
         d.add_type(h.name, h.type);

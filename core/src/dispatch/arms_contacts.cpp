@@ -134,9 +134,8 @@ json::Value statistics_arm(Session& session, requests::Statistics&& request) {
     return json::to_value(handlers::handle_statistics(session, store, request.filter));
 }
 
-}  // namespace
-
-void add_contacts_arms(ArmTable& table) {
+constexpr ArmTable contacts_arms() {
+    ArmTable table;
     using namespace requests;
     table.set<Save, &save>();
     table.set<Delete, &delete_>();
@@ -159,6 +158,16 @@ void add_contacts_arms(ArmTable& table) {
     table.set<requests::Rows, &rows_arm>();
     table.set<requests::MapRows, &map_rows_arm>();
     table.set<requests::Statistics, &statistics_arm>();
+    return table;
+}
+
+}  // namespace
+
+static_assert(contacts_arms().fills(requests::Area::contacts), "one arm line per kind of the area");
+
+template <>
+void add_arms<requests::Area::contacts>(ArmTable& table) {
+    table.add(contacts_arms());
 }
 
 }  // namespace korvale::dispatch

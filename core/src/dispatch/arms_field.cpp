@@ -1,14 +1,13 @@
-// The field-mode entry: the 13 kinds of the command field_request, each run
-// on a store handle of its own and answered as a JSON value; the kinds that
+// The field-mode entry: the kinds of the command field_request, each run on
+// a store handle of its own and answered as a JSON value; the kinds that
 // change the logbook announce it, whether they succeeded or not.
+#include <array>
 #include <type_traits>
+#include <variant>
 
 #include "dispatch/dispatch.hpp"
-#include "field/engine.hpp"
-#include "field/queries.hpp"
-#include "field/records.hpp"
+#include "handlers/field/field.hpp"
 #include "model/view_json.hpp"
-#include "programs/applied.hpp"
 #include "session/session.hpp"
 
 namespace korvale::dispatch {
@@ -16,6 +15,7 @@ namespace korvale::dispatch {
 namespace {
 
 namespace fr = requests::field;
+using requests::Changes;
 
 template <class T>
 json::Value one_member(const char* name, const T& value) {
@@ -24,64 +24,120 @@ json::Value one_member(const char* name, const T& value) {
     return reply;
 }
 
-template <class K>
-constexpr bool kNotifies = std::is_same_v<K, fr::Start> || std::is_same_v<K, fr::Resume> ||
-                           std::is_same_v<K, fr::Pause> || std::is_same_v<K, fr::Finish> ||
-                           std::is_same_v<K, fr::Log> || std::is_same_v<K, fr::Trash> || std::is_same_v<K, fr::Correct>;
+template <class K, class... L>
+constexpr std::size_t index_in(std::variant<L...>*) {
+    std::size_t i = 0;
+    (void)((std::is_same_v<K, L> ? true : (++i, false)) || ...);
+    return i;
+}
+
+// The arms of field mode's kinds, one per kind as the desktop request's are
+// (dispatch/arms.hpp).
+class FieldArmTable {
+public:
+    using Thunk = json::Value (*)(store::Store&, fr::FieldRequest&&, const Clock&);
+
+    template <class K, auto F>
+    requires std::is_invocable_r_v<json::Value, decltype(F), store::Store&, K&&, const Clock&>
+    constexpr void set() {
+        Thunk& arm = arms_[index_in<K>(static_cast<fr::FieldRequest*>(nullptr))];
+        if (arm != nullptr) throw "a kind has one arm";
+        arm = [](store::Store& s, fr::FieldRequest&& r, const Clock& clock) -> json::Value {
+            return F(s, std::get<K>(std::move(r)), clock);
+        };
+    }
+    constexpr bool complete() const noexcept {
+        for (Thunk arm : arms_)
+            if (arm == nullptr) return false;
+        return true;
+    }
+    json::Value run(store::Store& store, fr::FieldRequest&& request, const Clock& clock) const {
+        return arms_[request.index()](store, std::move(request), clock);
+    }
+
+private:
+    std::array<Thunk, std::variant_size_v<fr::FieldRequest>> arms_{};
+};
+
+json::Value field_state(store::Store& store, fr::State&&, const Clock& clock) {
+    return json::to_value(handlers::field_state(store, clock));
+}
+json::Value field_start(store::Store& store, fr::Start&& request, const Clock& clock) {
+    return json::to_value(handlers::field_start(store, request, clock));
+}
+json::Value field_resume(store::Store& store, fr::Resume&& request, const Clock& clock) {
+    return json::to_value(handlers::field_resume(store, request, clock));
+}
+json::Value field_pause(store::Store& store, fr::Pause&&, const Clock& clock) {
+    return json::to_value(handlers::field_pause(store, clock));
+}
+json::Value field_finish(store::Store& store, fr::Finish&&, const Clock& clock) {
+    return json::to_value(handlers::field_finish(store, clock));
+}
+json::Value field_save_draft(store::Store& store, fr::SaveDraft&& request, const Clock&) {
+    return one_member("draft", handlers::field_save_draft(store, request));
+}
+json::Value field_log(store::Store& store, fr::Log&& request, const Clock& clock) {
+    handlers::field_log(store, request, clock);
+    return one_member("saved", request.id);
+}
+json::Value field_context(store::Store& store, fr::Context&& request, const Clock& clock) {
+    return json::to_value(handlers::field_context(store, request, clock));
+}
+json::Value field_contacts(store::Store& store, fr::Contacts&& request, const Clock&) {
+    return json::to_value(handlers::field_contacts(store, request));
+}
+json::Value field_map(store::Store& store, fr::Map&& request, const Clock&) {
+    return json::to_value(handlers::field_map(store, request));
+}
+json::Value field_contact(store::Store& store, fr::Contact&& request, const Clock&) {
+    return json::to_value(handlers::field_contact(store, request));
+}
+json::Value field_trash(store::Store& store, fr::Trash&& request, const Clock&) {
+    const Uuid id = request.id;
+    handlers::field_trash(store, std::move(request));
+    return one_member("trashed", id);
+}
+json::Value field_correct(store::Store& store, fr::Correct&& request, const Clock&) {
+    const Uuid id = request.id;
+    handlers::field_correct(store, std::move(request));
+    return one_member("saved", id);
+}
+
+constexpr FieldArmTable field_arms() {
+    FieldArmTable table;
+    table.set<fr::State, &field_state>();
+    table.set<fr::Start, &field_start>();
+    table.set<fr::Resume, &field_resume>();
+    table.set<fr::Pause, &field_pause>();
+    table.set<fr::Finish, &field_finish>();
+    table.set<fr::SaveDraft, &field_save_draft>();
+    table.set<fr::Log, &field_log>();
+    table.set<fr::Context, &field_context>();
+    table.set<fr::Contacts, &field_contacts>();
+    table.set<fr::Map, &field_map>();
+    table.set<fr::Contact, &field_contact>();
+    table.set<fr::Trash, &field_trash>();
+    table.set<fr::Correct, &field_correct>();
+    return table;
+}
+constexpr FieldArmTable kFieldArms = field_arms();
+static_assert(kFieldArms.complete(), "every field kind has an arm");
+
+template <class... K>
+constexpr std::array<Changes, sizeof...(K)> changes_of(std::variant<K...>*) {
+    return {K::facts.changes...};
+}
+constexpr auto kFieldChanges = changes_of(static_cast<fr::FieldRequest*>(nullptr));
 
 }  // namespace
 
-// korvale::field in full: a batch's using-directives bring requests::field into view as well.
 json::Value field_engine(store::Store& store, fr::FieldRequest request, const Clock& clock) {
-    // The outing kinds answer with the state view, read after their commit.
-    const auto progress = [&](store::Store& s, const model::Operating& operating) {
-        return programs::activation_progress_today(s, operating.references, korvale::field::field_today(clock));
-    };
-    const auto state = [&] { return json::to_value(korvale::field::build_field_state(store, clock, progress)); };
-    return std::visit(
-        [&]<class K>(K& r) -> json::Value {
-            if constexpr (std::is_same_v<K, fr::State>) {
-                return state();
-            } else if constexpr (std::is_same_v<K, fr::Start>) {
-                korvale::field::start_activation(store, r.profile, clock);
-                return state();
-            } else if constexpr (std::is_same_v<K, fr::Resume>) {
-                korvale::field::resume_activation(store, r.activation);
-                return state();
-            } else if constexpr (std::is_same_v<K, fr::Pause>) {
-                korvale::field::pause_activation(store);
-                return state();
-            } else if constexpr (std::is_same_v<K, fr::Finish>) {
-                korvale::field::finish_activation(store);
-                return state();
-            } else if constexpr (std::is_same_v<K, fr::SaveDraft>) {
-                return one_member("draft", korvale::field::save_field_draft(store, r.draft));
-            } else if constexpr (std::is_same_v<K, fr::Log>) {
-                korvale::field::log_field_draft(store, r.id, r.revision, clock);
-                return one_member("saved", r.id);
-            } else if constexpr (std::is_same_v<K, fr::Context>) {
-                return json::to_value(korvale::field::field_callsign_history(store.connection, r.call, clock));
-            } else if constexpr (std::is_same_v<K, fr::Contacts>) {
-                return json::to_value(korvale::field::field_contacts(
-                    store.connection, {r.profile, r.offset, r.limit, r.query, r.grid, r.squares}));
-            } else if constexpr (std::is_same_v<K, fr::Map>) {
-                return json::to_value(korvale::field::field_map(store.connection, r.profile));
-            } else if constexpr (std::is_same_v<K, fr::Contact>) {
-                return json::to_value(korvale::field::field_contact(store, r.id));
-            } else if constexpr (std::is_same_v<K, fr::Trash>) {
-                korvale::field::trash_field_contact(store, r.id, std::move(r.expected_heads));
-                return one_member("trashed", r.id);
-            } else {
-                static_assert(std::is_same_v<K, fr::Correct>);
-                korvale::field::correct_field_contact(store, r.id, std::move(r.expected_heads), r.correction);
-                return one_member("saved", r.id);
-            }
-        },
-        request);
+    return kFieldArms.run(store, std::move(request), clock);
 }
 
 bool field_kind_notifies(const fr::FieldRequest& request) noexcept {
-    return std::visit([]<class K>(const K&) { return kNotifies<K>; }, request);
+    return kFieldChanges[request.index()] == Changes::logbook;
 }
 
 json::Value run_field_request(session::Session& session, fr::FieldRequest request, const Clock& clock) {

@@ -38,9 +38,8 @@ json::Value publish_export(Session& session, requests::PublishExport&& request) 
     return json::to_value(handlers::publish_export(session, request));
 }
 
-}  // namespace
-
-void add_files_arms(ArmTable& table) {
+constexpr ArmTable files_arms() {
+    ArmTable table;
     table.set<requests::ImportAdif, &import_adif>();
     table.set<requests::ExportAdif, &export_adif>();
     table.set<requests::AdifFileName, &adif_file_name>();
@@ -48,6 +47,16 @@ void add_files_arms(ArmTable& table) {
     table.set<requests::Cabrillo, &cabrillo>();
     table.set<requests::PrepareExport, &prepare_export>();
     table.set<requests::PublishExport, &publish_export>();
+    return table;
+}
+
+}  // namespace
+
+static_assert(files_arms().fills(requests::Area::files), "one arm line per kind of the area");
+
+template <>
+void add_arms<requests::Area::files>(ArmTable& table) {
+    table.add(files_arms());
 }
 
 }  // namespace korvale::dispatch

@@ -65,11 +65,8 @@ json::Value set_update_check(Session& s, requests::SetUpdateCheck&& r) {
     return json::to_value(handlers::handle_set_update_check(s, r.enabled));
 }
 
-}  // namespace
-
-json::Value snapshot_reply(Session& session) { return handlers::snapshot_to_value(handlers::handle_snapshot(session)); }
-
-void add_logbooks_arms(ArmTable& table) {
+constexpr ArmTable logbooks_arms() {
+    ArmTable table;
     table.set<requests::Snapshot, &snapshot_arm>();
     table.set<requests::Init, &init>();
     table.set<requests::RenameLogbook, &rename_logbook>();
@@ -85,6 +82,18 @@ void add_logbooks_arms(ArmTable& table) {
     table.set<requests::RebuildLog, &rebuild_log>();
     table.set<requests::CheckUpdate, &check_update>();
     table.set<requests::SetUpdateCheck, &set_update_check>();
+    return table;
+}
+
+}  // namespace
+
+json::Value snapshot_reply(Session& session) { return handlers::snapshot_to_value(handlers::handle_snapshot(session)); }
+
+static_assert(logbooks_arms().fills(requests::Area::logbooks), "one arm line per kind of the area");
+
+template <>
+void add_arms<requests::Area::logbooks>(ArmTable& table) {
+    table.add(logbooks_arms());
 }
 
 }  // namespace korvale::dispatch

@@ -88,9 +88,8 @@ json::Value add_published_catalog(Session& session, requests::AddPublishedCatalo
     return handlers::add_published_catalog(session, request);
 }
 
-}  // namespace
-
-void add_programs_arms(ArmTable& table) {
+constexpr ArmTable programs_arms() {
+    ArmTable table;
     table.set<requests::Programs, programs_arm>();
     table.set<requests::SignProgram, sign_program>();
     table.set<requests::PreviewProgram, preview_program>();
@@ -107,6 +106,16 @@ void add_programs_arms(ArmTable& table) {
     table.set<requests::CompletionEntries, completion_entries>();
     table.set<requests::ScanNotes, scan_notes>();
     table.set<requests::ApplyNotes, apply_notes>();
+    return table;
+}
+
+}  // namespace
+
+static_assert(programs_arms().fills(requests::Area::programs), "one arm line per kind of the area");
+
+template <>
+void add_arms<requests::Area::programs>(ArmTable& table) {
+    table.add(programs_arms());
 }
 
 }  // namespace korvale::dispatch

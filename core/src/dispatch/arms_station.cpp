@@ -74,9 +74,8 @@ json::Value rotor_park(Session& session, requests::RotorPark&&) {
     return then_snapshot(session, [&] { handlers::rotor_park(session); });
 }
 
-}  // namespace
-
-void add_station_arms(ArmTable& table) {
+constexpr ArmTable station_arms() {
+    ArmTable table;
     using namespace requests;
     table.set<SavePreset, &save_preset>();
     table.set<SaveEquipmentPreset, &save_equipment_preset>();
@@ -100,6 +99,16 @@ void add_station_arms(ArmTable& table) {
     table.set<RotorTurn, &rotor_turn>();
     table.set<RotorStop, &rotor_stop>();
     table.set<RotorPark, &rotor_park>();
+    return table;
+}
+
+}  // namespace
+
+static_assert(station_arms().fills(requests::Area::station), "one arm line per kind of the area");
+
+template <>
+void add_arms<requests::Area::station>(ArmTable& table) {
+    table.add(station_arms());
 }
 
 }  // namespace korvale::dispatch

@@ -3,10 +3,10 @@
 // sync request one outcome per device.
 #include "base/secret.hpp"
 #include "dispatch/arms.hpp"
-#include "handlers/devices/devices.hpp"
-#include "handlers/devices/invitation.hpp"
-#include "handlers/discovery/discovery.hpp"
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/devices/devices.hpp"
+#include "handlers/sync/devices/invitation.hpp"
+#include "handlers/sync/discovery/discovery.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
@@ -103,9 +103,8 @@ json::Value remember(Session& session, requests::Remember&& request) {
     return then_snapshot(session, [&] { handlers::remember_device_address(session, request.device, request.address); });
 }
 
-}  // namespace
-
-void add_sync_arms(ArmTable& table) {
+constexpr ArmTable sync_arms() {
+    ArmTable table;
     using namespace requests;
     table.set<SetSyncPreferences, &set_sync_preferences>();
     table.set<Connect, &connect>();
@@ -126,6 +125,16 @@ void add_sync_arms(ArmTable& table) {
     table.set<AnswerPairing, &answer_pairing>();
     table.set<RequestPairing, &request_pairing>();
     table.set<Join, &join>();
+    return table;
+}
+
+}  // namespace
+
+static_assert(sync_arms().fills(requests::Area::sync), "one arm line per kind of the area");
+
+template <>
+void add_arms<requests::Area::sync>(ArmTable& table) {
+    table.add(sync_arms());
 }
 
 }  // namespace korvale::dispatch

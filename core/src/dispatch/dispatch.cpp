@@ -1,8 +1,9 @@
 #include "dispatch/dispatch.hpp"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
+#include <type_traits>
+#include <utility>
 
 #include "base/memory.hpp"
 #include "dispatch/arms.hpp"
@@ -13,29 +14,28 @@ namespace korvale::dispatch {
 namespace {
 
 using namespace requests;
-constexpr auto kReadOnly =
-    kind_numbers<Snapshot, QrzAccounts, EqslAccounts, EqslWaiting, LotwAccounts, QrzWaiting, LotwSending, Reviews,
-                 Review, HamlibModels, SerialPorts, RigTest, RigIdentify, RotorIdentify, CheckUpdate, History, Peers,
-                 Vocabulary, ContactHistory, LogStats, ReferenceMarks, SpotMarks, FindPairing, Lookup, Programs,
-                 SignProgram, PreviewProgram, EvaluateProgram, CompletionEntries, MapRows, PublishedPrograms,
-                 CallsignSurvey, ContestSessions, Cabrillo, Rows, Statistics>;
-static_assert(kReadOnly.size() == 36);
+
+template <class... K>
+constexpr std::array<Changes, sizeof...(K)> changes_of(KindList<K...>) {
+    return {K::facts.changes...};
+}
+constexpr auto kChanges = changes_of(Kinds{});
+
+template <class K>
+using reads_on_dry_run = std::bool_constant<K::facts.changes == Changes::unless_dry_run>;
+
+// Whether the request is of one of kinds K... and has its dry_run set.
+template <class... K>
+bool dry_run(const Request& request, KindList<K...>) noexcept {
+    const auto set = []<class T>(const T* kind) { return kind != nullptr && kind->dry_run; };
+    return (set(requests::get_if<K>(request)) || ...);
+}
 
 const ArmTable& arm_table() {
     static const ArmTable table = [] {
         ArmTable t;
-        add_contacts_arms(t);
-        add_files_arms(t);
-        add_station_arms(t);
-        add_services_arms(t);
-        add_eqsl_arms(t);
-        add_sync_arms(t);
-        add_logbooks_arms(t);
-        add_programs_arms(t);
-        add_lotw_arms(t);
-        add_lotw_receive_arms(t);
-        add_claims_arms(t);
-        add_qsl_file_arms(t);
+        [&]<std::size_t... A>(std::index_sequence<A...>) { (add_arms<static_cast<Area>(A)>(t), ...); }
+        (std::make_index_sequence<kDesktopAreaCount>{});
         return t;
     }();
     return table;
@@ -60,14 +60,12 @@ std::atomic<bool> reply_heap_pending{false};
 }  // namespace
 
 RequestClass classify(const Request& request) noexcept {
-    if (const auto* m = requests::get_if<MarkConfirmation>(request))
-        return m->dry_run ? RequestClass::read_only : RequestClass::changing;
-    if (const auto* a = requests::get_if<AssignActivity>(request))
-        return a->dry_run ? RequestClass::read_only : RequestClass::changing;
-    if (const auto* i = requests::get_if<ImportAdif>(request))
-        return i->dry_run ? RequestClass::read_only : RequestClass::changing;
-    const bool read_only = std::find(kReadOnly.begin(), kReadOnly.end(), number_of(request)) != kReadOnly.end();
-    return read_only ? RequestClass::read_only : RequestClass::changing;
+    switch (kChanges[number_of(request)]) {
+        case Changes::nothing: return RequestClass::read_only;
+        case Changes::logbook: return RequestClass::changing;
+        case Changes::unless_dry_run: break;
+    }
+    return dry_run(request, KindsWhere<reads_on_dry_run>{}) ? RequestClass::read_only : RequestClass::changing;
 }
 
 json::Value dispatch_request(Session& session, Request&& request) {

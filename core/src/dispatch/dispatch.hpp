@@ -11,7 +11,7 @@
 #include "base/time.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "json/json.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
@@ -20,9 +20,8 @@ namespace korvale::dispatch {
 
 enum class RequestClass { read_only, changing };
 
-// 36 kinds never change the logbook; mark_confirmation, assign_activity and
-// import_adif are read-only when their dry_run is set; everything else
-// changes it.
+// As each kind's facts say (Changes): read-only, changing, or read-only
+// when its dry_run is set.
 RequestClass classify(const requests::Request& request) noexcept;
 
 // Runs the kind's arm on the caller's thread; errors pass unchanged.

@@ -1,6 +1,5 @@
 #include "dispatch/guarded.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "base/error.hpp"
@@ -22,9 +21,11 @@ constexpr Message kSaveNeedsDialog{"Zapis pliku wymaga systemowego okna wyboru."
                                    "Saving a file requires the system dialog."};
 constexpr std::string_view kUnavailableOnMobile = "command is unavailable on mobile";
 
-constexpr auto kMobileKinds =
-    kind_numbers<Snapshot, SetSyncPreferences, Init, Listen, ListenP2p, Join, Remember, Sync, Vocabulary, FindPairing,
-                 RequestPairing, Lookup, SetLookup, ClearLookup, SavePreset>;
+template <class... K>
+constexpr std::array<bool, sizeof...(K)> field_may_send(KindList<K...>) {
+    return {(K::facts.field == Field::may_send)...};
+}
+constexpr auto kFieldMaySend = field_may_send(Kinds{});
 
 // Exchanges the tokens of the kinds that read a chosen file; throws the
 // refusal of the kinds that write one.
@@ -126,9 +127,7 @@ json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Sessi
     return reply;
 }
 
-bool admitted_on_mobile(const Request& request) noexcept {
-    return std::find(kMobileKinds.begin(), kMobileKinds.end(), number_of(request)) != kMobileKinds.end();
-}
+bool admitted_on_mobile(const Request& request) noexcept { return kFieldMaySend[number_of(request)]; }
 
 json::Value mobile_request_gate(session::Session& session, Request request) {
     if (!admitted_on_mobile(request)) throw Error(std::string(kUnavailableOnMobile));

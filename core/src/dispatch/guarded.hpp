@@ -32,8 +32,8 @@ std::shared_ptr<session::Session> active_session(logbooks::LogbookRegistry& regi
 json::Value guarded_desktop_request(handlers::PathGrants& grants, session::Session& session, std::string_view logbook,
                                     requests::Request request);
 
-// The 15 kinds a mobile front end may send; "command is unavailable on
-// mobile" for the rest, without running them.
+// The kinds whose facts let a mobile (field) front end send them; "command
+// is unavailable on mobile" for the rest, without running them.
 bool admitted_on_mobile(const requests::Request& request) noexcept;
 json::Value mobile_request_gate(session::Session& session, requests::Request request);
 

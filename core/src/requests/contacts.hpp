@@ -1,13 +1,12 @@
 #pragma once
 // The contacts: logging, editing, the trash, the list and its map, history,
 // marks, selections, notes and statistics.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -17,11 +16,12 @@
 #include "model/operating_json.hpp"
 #include "model/qso_json.hpp"
 #include "requests/arguments.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests {
 
-// 28 restore_contacts
 struct RestoreContacts {
+    static constexpr KindFacts facts{"restore_contacts", Area::contacts, Changes::logbook};
     std::vector<Uuid> ids;
     bool operator==(const RestoreContacts&) const = default;
 };
@@ -29,8 +29,8 @@ constexpr auto json_record(json::type_t<RestoreContacts>) {
     return json::struct_variant<RestoreContacts>("Request::RestoreContacts", json::field("ids", &RestoreContacts::ids));
 }
 
-// 29 purge_contacts
 struct PurgeContacts {
+    static constexpr KindFacts facts{"purge_contacts", Area::contacts, Changes::logbook};
     std::vector<Uuid> ids;
     bool operator==(const PurgeContacts&) const = default;
 };
@@ -38,8 +38,8 @@ constexpr auto json_record(json::type_t<PurgeContacts>) {
     return json::struct_variant<PurgeContacts>("Request::PurgeContacts", json::field("ids", &PurgeContacts::ids));
 }
 
-// 54 save
 struct Save {
+    static constexpr KindFacts facts{"save", Area::contacts, Changes::logbook};
     std::optional<Uuid> id;
     model::Qso qso;
     std::vector<std::string> expected_heads;
@@ -52,8 +52,8 @@ constexpr auto json_record(json::type_t<Save>) {
                                       json::field("restore", &Save::restore));
 }
 
-// 55 delete
 struct Delete {
+    static constexpr KindFacts facts{"delete", Area::contacts, Changes::logbook};
     Uuid id{};
     std::vector<std::string> expected_heads;
     bool operator==(const Delete&) const = default;
@@ -63,8 +63,8 @@ constexpr auto json_record(json::type_t<Delete>) {
                                         json::field("expected_heads", &Delete::expected_heads));
 }
 
-// 56 purge
 struct Purge {
+    static constexpr KindFacts facts{"purge", Area::contacts, Changes::logbook};
     Uuid id{};
     std::vector<std::string> expected_heads;
     bool operator==(const Purge&) const = default;
@@ -74,13 +74,13 @@ constexpr auto json_record(json::type_t<Purge>) {
                                        json::field("expected_heads", &Purge::expected_heads));
 }
 
-// 57 empty_trash
 struct EmptyTrash {
+    static constexpr KindFacts facts{"empty_trash", Area::contacts, Changes::logbook};
     bool operator==(const EmptyTrash&) const = default;
 };
 
-// 58 history
 struct History {
+    static constexpr KindFacts facts{"history", Area::contacts, Changes::nothing};
     Uuid id{};
     bool operator==(const History&) const = default;
 };
@@ -88,13 +88,13 @@ constexpr auto json_record(json::type_t<History>) {
     return json::struct_variant<History>("Request::History", json::field("id", &History::id));
 }
 
-// 71 vocabulary
 struct Vocabulary {
+    static constexpr KindFacts facts{"vocabulary", Area::contacts, Changes::nothing, Field::may_send};
     bool operator==(const Vocabulary&) const = default;
 };
 
-// 72 contact_history
 struct ContactHistory {
+    static constexpr KindFacts facts{"contact_history", Area::contacts, Changes::nothing};
     std::string call;
     std::string band;
     std::string mode;
@@ -108,13 +108,13 @@ constexpr auto json_record(json::type_t<ContactHistory>) {
                                                 json::defaulted("contest", &ContactHistory::contest));
 }
 
-// 73 log_stats
 struct LogStats {
+    static constexpr KindFacts facts{"log_stats", Area::contacts, Changes::nothing};
     bool operator==(const LogStats&) const = default;
 };
 
-// 74 reference_marks
 struct ReferenceMarks {
+    static constexpr KindFacts facts{"reference_marks", Area::contacts, Changes::nothing};
     std::vector<model::Reference> references;
     std::vector<model::Reference> own;
     std::optional<MarkDraft> draft;
@@ -126,8 +126,8 @@ constexpr auto json_record(json::type_t<ReferenceMarks>) {
         json::field("own", &ReferenceMarks::own), json::defaulted("draft", &ReferenceMarks::draft));
 }
 
-// 75 spot_marks
 struct SpotMarks {
+    static constexpr KindFacts facts{"spot_marks", Area::contacts, Changes::nothing};
     std::vector<SpotProbe> spots;
     bool operator==(const SpotMarks&) const = default;
 };
@@ -135,8 +135,8 @@ constexpr auto json_record(json::type_t<SpotMarks>) {
     return json::struct_variant<SpotMarks>("Request::SpotMarks", json::field("spots", &SpotMarks::spots));
 }
 
-// 106 map_rows
 struct MapRows {
+    static constexpr KindFacts facts{"map_rows", Area::contacts, Changes::nothing};
     LogFilter filter;
     bool operator==(const MapRows&) const = default;
 };
@@ -144,28 +144,8 @@ constexpr auto json_record(json::type_t<MapRows>) {
     return json::struct_variant<MapRows>("Request::MapRows", json::defaulted("filter", &MapRows::filter));
 }
 
-// 113 scan_notes
-struct ScanNotes {
-    std::string program;
-    bool operator==(const ScanNotes&) const = default;
-};
-constexpr auto json_record(json::type_t<ScanNotes>) {
-    return json::struct_variant<ScanNotes>("Request::ScanNotes", json::field("program", &ScanNotes::program));
-}
-
-// 114 apply_notes
-struct ApplyNotes {
-    std::string program;
-    std::vector<std::pair<Uuid, std::string>> picks;
-    bool operator==(const ApplyNotes&) const = default;
-};
-constexpr auto json_record(json::type_t<ApplyNotes>) {
-    return json::struct_variant<ApplyNotes>("Request::ApplyNotes", json::field("program", &ApplyNotes::program),
-                                            json::field("picks", &ApplyNotes::picks));
-}
-
-// 117 log_entry
 struct LogEntry {
+    static constexpr KindFacts facts{"log_entry", Area::contacts, Changes::logbook};
     Uuid id{};
     model::Entry entry;
     std::optional<model::Operating> expected_operating;
@@ -177,8 +157,8 @@ constexpr auto json_record(json::type_t<LogEntry>) {
                                           json::defaulted("expected_operating", &LogEntry::expected_operating));
 }
 
-// 119 mark_confirmation
 struct MarkConfirmation {
+    static constexpr KindFacts facts{"mark_confirmation", Area::contacts, Changes::unless_dry_run};
     ContactSelection selection;
     std::vector<MarkChannel> channels;
     std::string date;
@@ -193,8 +173,8 @@ constexpr auto json_record(json::type_t<MarkConfirmation>) {
         json::defaulted("via", &MarkConfirmation::via), json::defaulted("dry_run", &MarkConfirmation::dry_run));
 }
 
-// 120 assign_activity
 struct AssignActivity {
+    static constexpr KindFacts facts{"assign_activity", Area::contacts, Changes::unless_dry_run};
     ContactSelection selection;
     std::optional<Uuid> activity;
     bool dry_run = false;
@@ -206,8 +186,8 @@ constexpr auto json_record(json::type_t<AssignActivity>) {
         json::optional("activity", &AssignActivity::activity), json::defaulted("dry_run", &AssignActivity::dry_run));
 }
 
-// 121 trash_contacts
 struct TrashContacts {
+    static constexpr KindFacts facts{"trash_contacts", Area::contacts, Changes::logbook};
     ContactSelection selection;
     bool operator==(const TrashContacts&) const = default;
 };
@@ -216,18 +196,18 @@ constexpr auto json_record(json::type_t<TrashContacts>) {
                                                json::field("selection", &TrashContacts::selection));
 }
 
-// 122 callsign_survey
 struct CallsignSurvey {
+    static constexpr KindFacts facts{"callsign_survey", Area::contacts, Changes::nothing};
     bool operator==(const CallsignSurvey&) const = default;
 };
 
-// 123 fill_from_callsigns
 struct FillFromCallsigns {
+    static constexpr KindFacts facts{"fill_from_callsigns", Area::contacts, Changes::logbook};
     bool operator==(const FillFromCallsigns&) const = default;
 };
 
-// 128 rows
 struct Rows {
+    static constexpr KindFacts facts{"rows", Area::contacts, Changes::nothing};
     RowsPage page{};
     std::string query;
     RowsSort sort{};
@@ -256,19 +236,13 @@ constexpr auto json_record(json::type_t<Rows>) {
         json::defaulted("grid", &Rows::grid), json::defaulted("ids", &Rows::ids), json::defaulted("day", &Rows::day));
 }
 
-// 129 statistics
 struct Statistics {
+    static constexpr KindFacts facts{"statistics", Area::contacts, Changes::nothing};
     LogFilter filter;
     bool operator==(const Statistics&) const = default;
 };
 constexpr auto json_record(json::type_t<Statistics>) {
     return json::struct_variant<Statistics>("Request::Statistics", json::defaulted("filter", &Statistics::filter));
 }
-
-// The kinds of this area, one alternative of requests::Request.
-using ContactsRequest =
-    std::variant<RestoreContacts, PurgeContacts, Save, Delete, Purge, EmptyTrash, History, Vocabulary, ContactHistory,
-                 LogStats, ReferenceMarks, SpotMarks, MapRows, ScanNotes, ApplyNotes, LogEntry, MarkConfirmation,
-                 AssignActivity, TrashContacts, CallsignSurvey, FillFromCallsigns, Rows, Statistics>;
 
 }  // namespace korvale::requests

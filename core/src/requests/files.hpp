@@ -1,13 +1,12 @@
 #pragma once
-// Files in and out: ADIF and Cabrillo, QSL cards and folders, claims and
-// prepared or published exports.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// Log files in and out: ADIF and Cabrillo, contest sessions, and prepared or
+// published exports.
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -16,106 +15,12 @@
 #include "json/variant.hpp"
 #include "requests/arguments.hpp"
 #include "requests/held.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests {
 
-// 25 export_qsl
-struct ExportQsl {
-    std::vector<Uuid> ids;
-    std::filesystem::path path;
-    bool operator==(const ExportQsl&) const = default;
-};
-constexpr auto json_record(json::type_t<ExportQsl>) {
-    return json::struct_variant<ExportQsl>("Request::ExportQsl", json::field("ids", &ExportQsl::ids),
-                                           json::field("path", &ExportQsl::path));
-}
-
-// 26 qsl_file_name
-struct QslFileName {
-    std::vector<Uuid> ids;
-    bool operator==(const QslFileName&) const = default;
-};
-constexpr auto json_record(json::type_t<QslFileName>) {
-    return json::struct_variant<QslFileName>("Request::QslFileName", json::field("ids", &QslFileName::ids));
-}
-
-// 27 export_qsl_folder
-struct ExportQslFolder {
-    std::vector<Uuid> ids;
-    std::filesystem::path directory;
-    bool operator==(const ExportQslFolder&) const = default;
-};
-constexpr auto json_record(json::type_t<ExportQslFolder>) {
-    return json::struct_variant<ExportQslFolder>("Request::ExportQslFolder", json::field("ids", &ExportQslFolder::ids),
-                                                 json::field("directory", &ExportQslFolder::directory));
-}
-
-// 30 preview_qsl
-struct PreviewQsl {
-    std::string text;
-    bool operator==(const PreviewQsl&) const = default;
-};
-constexpr auto json_record(json::type_t<PreviewQsl>) {
-    return json::struct_variant<PreviewQsl>("Request::PreviewQsl", json::field("text", &PreviewQsl::text));
-}
-
-// 31 accept_qsl
-struct AcceptQsl {
-    std::string text;
-    std::vector<QslSelection> selected;
-    bool recognize = false;
-    bool operator==(const AcceptQsl&) const = default;
-};
-constexpr auto json_record(json::type_t<AcceptQsl>) {
-    return json::struct_variant<AcceptQsl>("Request::AcceptQsl", json::field("text", &AcceptQsl::text),
-                                           json::field("selected", &AcceptQsl::selected),
-                                           json::field("recognize", &AcceptQsl::recognize));
-}
-
-// 88 issue_claim
-struct IssueClaim {
-    Uuid qso{};
-    std::optional<std::string> grid;
-    bool operator==(const IssueClaim&) const = default;
-};
-constexpr auto json_record(json::type_t<IssueClaim>) {
-    return json::struct_variant<IssueClaim>("Request::IssueClaim", json::field("qso", &IssueClaim::qso),
-                                            json::defaulted("grid", &IssueClaim::grid));
-}
-
-// 89 export_claim
-struct ExportClaim {
-    Uuid claim{};
-    bool operator==(const ExportClaim&) const = default;
-};
-constexpr auto json_record(json::type_t<ExportClaim>) {
-    return json::struct_variant<ExportClaim>("Request::ExportClaim", json::field("claim", &ExportClaim::claim));
-}
-
-// 90 import_claim
-struct ImportClaim {
-    std::string envelope;
-    bool operator==(const ImportClaim&) const = default;
-};
-constexpr auto json_record(json::type_t<ImportClaim>) {
-    return json::struct_variant<ImportClaim>("Request::ImportClaim", json::field("envelope", &ImportClaim::envelope));
-}
-
-// 91 confirm_match
-struct ConfirmMatch {
-    Uuid claim{};
-    std::string peer_claim;
-    HeldDivergence accepted;
-    bool operator==(const ConfirmMatch&) const = default;
-};
-constexpr auto json_record(json::type_t<ConfirmMatch>) {
-    return json::struct_variant<ConfirmMatch>("Request::ConfirmMatch", json::field("claim", &ConfirmMatch::claim),
-                                              json::field("peer_claim", &ConfirmMatch::peer_claim),
-                                              json::defaulted("accepted", &ConfirmMatch::accepted));
-}
-
-// 97 prepare_export
 struct PrepareExport {
+    static constexpr KindFacts facts{"prepare_export", Area::files, Changes::logbook};
     HeldRuleSource source;
     std::string recipe;
     HeldExportSelection selection;
@@ -127,8 +32,8 @@ constexpr auto json_record(json::type_t<PrepareExport>) {
                                                json::field("selection", &PrepareExport::selection));
 }
 
-// 115 publish_export
 struct PublishExport {
+    static constexpr KindFacts facts{"publish_export", Area::files, Changes::logbook};
     Uuid preview{};
     std::string directory;
     bool operator==(const PublishExport&) const = default;
@@ -139,8 +44,8 @@ constexpr auto json_record(json::type_t<PublishExport>) {
                                                json::field("directory", &PublishExport::directory));
 }
 
-// 118 import_adif
 struct ImportAdif {
+    static constexpr KindFacts facts{"import_adif", Area::files, Changes::unless_dry_run};
     std::string path;
     std::string station_callsign;
     bool dry_run = false;
@@ -156,8 +61,8 @@ constexpr auto json_record(json::type_t<ImportAdif>) {
                                             json::defaulted("activity", &ImportAdif::activity));
 }
 
-// 124 export_adif
 struct ExportAdif {
+    static constexpr KindFacts facts{"export_adif", Area::files, Changes::logbook};
     std::string path;
     std::vector<Uuid> ids;
     LogFilter filter;
@@ -169,13 +74,13 @@ constexpr auto json_record(json::type_t<ExportAdif>) {
                                             json::defaulted("filter", &ExportAdif::filter));
 }
 
-// 125 contest_sessions
 struct ContestSessions {
+    static constexpr KindFacts facts{"contest_sessions", Area::files, Changes::nothing};
     bool operator==(const ContestSessions&) const = default;
 };
 
-// 126 cabrillo
 struct Cabrillo {
+    static constexpr KindFacts facts{"cabrillo", Area::files, Changes::nothing};
     std::string contest;
     std::string start;
     cabrillo::CabrilloOptions options;
@@ -188,8 +93,8 @@ constexpr auto json_record(json::type_t<Cabrillo>) {
         json::defaulted("options", &Cabrillo::options), json::defaulted("path", &Cabrillo::path));
 }
 
-// 127 adif_file_name
 struct AdifFileName {
+    static constexpr KindFacts facts{"adif_file_name", Area::files, Changes::logbook};
     std::optional<std::uint64_t> count;
     bool operator==(const AdifFileName&) const = default;
 };
@@ -197,10 +102,5 @@ constexpr auto json_record(json::type_t<AdifFileName>) {
     return json::struct_variant<AdifFileName>("Request::AdifFileName",
                                               json::defaulted("count", &AdifFileName::count).expect("usize"));
 }
-
-// The kinds of this area, one alternative of requests::Request.
-using FilesRequest = std::variant<ExportQsl, QslFileName, ExportQslFolder, PreviewQsl, AcceptQsl, IssueClaim,
-                                  ExportClaim, ImportClaim, ConfirmMatch, PrepareExport, PublishExport, ImportAdif,
-                                  ExportAdif, ContestSessions, Cabrillo, AdifFileName>;
 
 }  // namespace korvale::requests

@@ -1,26 +1,26 @@
 #pragma once
-// One logbook's life: its snapshot, creating and naming it, backups and
-// recovery files.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// One logbook's life: its snapshot, creating and naming it and this device,
+// backups and recovery files; the installation's update check.
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "base/ids.hpp"
 #include "base/secret.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests {
 
-// 0 snapshot
 struct Snapshot {
+    static constexpr KindFacts facts{"snapshot", Area::logbooks, Changes::nothing, Field::may_send};
     bool operator==(const Snapshot&) const = default;
 };
 
-// 53 init
 struct Init {
+    static constexpr KindFacts facts{"init", Area::logbooks, Changes::logbook, Field::may_send};
     std::string name;
     bool join_device = false;
     std::optional<std::string> logbook;
@@ -33,8 +33,8 @@ constexpr auto json_record(json::type_t<Init>) {
         json::defaulted("logbook", &Init::logbook), json::defaulted("listener", &Init::listener));
 }
 
-// 81 rename_logbook
 struct RenameLogbook {
+    static constexpr KindFacts facts{"rename_logbook", Area::logbooks, Changes::logbook};
     std::string name;
     bool operator==(const RenameLogbook&) const = default;
 };
@@ -42,8 +42,8 @@ constexpr auto json_record(json::type_t<RenameLogbook>) {
     return json::struct_variant<RenameLogbook>("Request::RenameLogbook", json::field("name", &RenameLogbook::name));
 }
 
-// 130 export_recovery
 struct ExportRecovery {
+    static constexpr KindFacts facts{"export_recovery", Area::logbooks, Changes::logbook};
     std::string path;
     SecretBytes passphrase;
     bool operator==(const ExportRecovery&) const = default;
@@ -53,8 +53,8 @@ constexpr auto json_record(json::type_t<ExportRecovery>) {
                                                 json::field("passphrase", &ExportRecovery::passphrase));
 }
 
-// 131 inspect_recovery
 struct InspectRecovery {
+    static constexpr KindFacts facts{"inspect_recovery", Area::logbooks, Changes::logbook};
     std::string path;
     bool operator==(const InspectRecovery&) const = default;
 };
@@ -63,8 +63,8 @@ constexpr auto json_record(json::type_t<InspectRecovery>) {
                                                  json::field("path", &InspectRecovery::path));
 }
 
-// 132 restore_recovery
 struct RestoreRecovery {
+    static constexpr KindFacts facts{"restore_recovery", Area::logbooks, Changes::logbook};
     std::string path;
     SecretBytes passphrase;
     std::string name;
@@ -78,13 +78,13 @@ constexpr auto json_record(json::type_t<RestoreRecovery>) {
         json::defaulted("backup", &RestoreRecovery::backup));
 }
 
-// 133 backup
 struct Backup {
+    static constexpr KindFacts facts{"backup", Area::logbooks, Changes::logbook};
     bool operator==(const Backup&) const = default;
 };
 
-// 134 set_backup_folder
 struct SetBackupFolder {
+    static constexpr KindFacts facts{"set_backup_folder", Area::logbooks, Changes::logbook};
     std::optional<std::string> folder;
     bool operator==(const SetBackupFolder&) const = default;
 };
@@ -93,13 +93,13 @@ constexpr auto json_record(json::type_t<SetBackupFolder>) {
                                                  json::optional("folder", &SetBackupFolder::folder));
 }
 
-// 135 back_up_now
 struct BackUpNow {
+    static constexpr KindFacts facts{"back_up_now", Area::logbooks, Changes::logbook};
     bool operator==(const BackUpNow&) const = default;
 };
 
-// 136 check_backup
 struct CheckBackup {
+    static constexpr KindFacts facts{"check_backup", Area::logbooks, Changes::logbook};
     Uuid collection{};
     bool operator==(const CheckBackup&) const = default;
 };
@@ -108,8 +108,8 @@ constexpr auto json_record(json::type_t<CheckBackup>) {
                                              json::field("collection", &CheckBackup::collection));
 }
 
-// 137 find_backups
 struct FindBackups {
+    static constexpr KindFacts facts{"find_backups", Area::logbooks, Changes::logbook};
     std::string folder;
     bool operator==(const FindBackups&) const = default;
 };
@@ -120,11 +120,36 @@ constexpr auto json_record(json::type_t<FindBackups>) {
 // 138 rebuild_log: the projection derived again from the signed events,
 // which the log offers when it finds a stored record damaged.
 struct RebuildLog {
+    static constexpr KindFacts facts{"rebuild_log", Area::logbooks, Changes::logbook};
     bool operator==(const RebuildLog&) const = default;
 };
 
-// The kinds of this area, one alternative of requests::Request.
-using LogbooksRequest = std::variant<Snapshot, Init, RenameLogbook, ExportRecovery, InspectRecovery, RestoreRecovery,
-                                     Backup, SetBackupFolder, BackUpNow, CheckBackup, FindBackups, RebuildLog>;
+struct CheckUpdate {
+    static constexpr KindFacts facts{"check_update", Area::logbooks, Changes::nothing};
+    bool now = false;
+    bool operator==(const CheckUpdate&) const = default;
+};
+constexpr auto json_record(json::type_t<CheckUpdate>) {
+    return json::struct_variant<CheckUpdate>("Request::CheckUpdate", json::defaulted("now", &CheckUpdate::now));
+}
+
+struct SetUpdateCheck {
+    static constexpr KindFacts facts{"set_update_check", Area::logbooks, Changes::logbook};
+    bool enabled = false;
+    bool operator==(const SetUpdateCheck&) const = default;
+};
+constexpr auto json_record(json::type_t<SetUpdateCheck>) {
+    return json::struct_variant<SetUpdateCheck>("Request::SetUpdateCheck",
+                                                json::field("enabled", &SetUpdateCheck::enabled));
+}
+
+struct RenameDevice {
+    static constexpr KindFacts facts{"rename_device", Area::logbooks, Changes::logbook};
+    std::string name;
+    bool operator==(const RenameDevice&) const = default;
+};
+constexpr auto json_record(json::type_t<RenameDevice>) {
+    return json::struct_variant<RenameDevice>("Request::RenameDevice", json::field("name", &RenameDevice::name));
+}
 
 }  // namespace korvale::requests

@@ -1,24 +1,27 @@
 #pragma once
 // Award programs and their catalogs: signing, previewing, installing,
-// evaluating and publishing them.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// evaluating and publishing them, and the notes that name their references.
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
 #include <cstdint>
 #include <string>
-#include <variant>
+#include <utility>
+#include <vector>
 
+#include "base/ids.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests {
 
-// 98 programs
 struct Programs {
+    static constexpr KindFacts facts{"programs", Area::programs, Changes::nothing};
     bool operator==(const Programs&) const = default;
 };
 
-// 99 sign_program
 struct SignProgram {
+    static constexpr KindFacts facts{"sign_program", Area::programs, Changes::nothing};
     std::string text;
     bool operator==(const SignProgram&) const = default;
 };
@@ -26,8 +29,8 @@ constexpr auto json_record(json::type_t<SignProgram>) {
     return json::struct_variant<SignProgram>("Request::SignProgram", json::field("text", &SignProgram::text));
 }
 
-// 100 preview_program
 struct PreviewProgram {
+    static constexpr KindFacts facts{"preview_program", Area::programs, Changes::nothing};
     std::string text;
     std::string station_callsign;
     bool operator==(const PreviewProgram&) const = default;
@@ -37,8 +40,8 @@ constexpr auto json_record(json::type_t<PreviewProgram>) {
                                                 json::field("station_callsign", &PreviewProgram::station_callsign));
 }
 
-// 101 install_program
 struct InstallProgram {
+    static constexpr KindFacts facts{"install_program", Area::programs, Changes::logbook};
     std::string text;
     std::string station_callsign;
     bool operator==(const InstallProgram&) const = default;
@@ -48,8 +51,8 @@ constexpr auto json_record(json::type_t<InstallProgram>) {
                                                 json::field("station_callsign", &InstallProgram::station_callsign));
 }
 
-// 102 evaluate_program
 struct EvaluateProgram {
+    static constexpr KindFacts facts{"evaluate_program", Area::programs, Changes::nothing};
     std::string digest;
     std::string station_callsign;
     bool operator==(const EvaluateProgram&) const = default;
@@ -60,8 +63,8 @@ constexpr auto json_record(json::type_t<EvaluateProgram>) {
                                                  json::field("station_callsign", &EvaluateProgram::station_callsign));
 }
 
-// 103 completion_entries
 struct CompletionEntries {
+    static constexpr KindFacts facts{"completion_entries", Area::programs, Changes::nothing};
     std::string digest;
     std::string station_callsign;
     bool missing = false;
@@ -79,8 +82,8 @@ constexpr auto json_record(json::type_t<CompletionEntries>) {
         json::field("limit", &CompletionEntries::limit).expect("usize"));
 }
 
-// 104 remove_program
 struct RemoveProgram {
+    static constexpr KindFacts facts{"remove_program", Area::programs, Changes::logbook};
     std::string digest;
     std::string station_callsign;
     bool operator==(const RemoveProgram&) const = default;
@@ -90,8 +93,8 @@ constexpr auto json_record(json::type_t<RemoveProgram>) {
                                                json::field("station_callsign", &RemoveProgram::station_callsign));
 }
 
-// 105 set_program_active
 struct SetProgramActive {
+    static constexpr KindFacts facts{"set_program_active", Area::programs, Changes::logbook};
     std::string digest;
     std::string station_callsign;
     bool active = false;
@@ -104,13 +107,13 @@ constexpr auto json_record(json::type_t<SetProgramActive>) {
                                                   json::field("active", &SetProgramActive::active));
 }
 
-// 107 catalogs
 struct Catalogs {
+    static constexpr KindFacts facts{"catalogs", Area::programs, Changes::logbook};
     bool operator==(const Catalogs&) const = default;
 };
 
-// 108 published_programs
 struct PublishedPrograms {
+    static constexpr KindFacts facts{"published_programs", Area::programs, Changes::nothing};
     bool background = false;
     bool operator==(const PublishedPrograms&) const = default;
 };
@@ -119,8 +122,8 @@ constexpr auto json_record(json::type_t<PublishedPrograms>) {
                                                    json::defaulted("background", &PublishedPrograms::background));
 }
 
-// 109 add_published_program
 struct AddPublishedProgram {
+    static constexpr KindFacts facts{"add_published_program", Area::programs, Changes::logbook};
     std::string file;
     bool operator==(const AddPublishedProgram&) const = default;
 };
@@ -129,8 +132,8 @@ constexpr auto json_record(json::type_t<AddPublishedProgram>) {
                                                      json::field("file", &AddPublishedProgram::file));
 }
 
-// 110 add_published_catalog
 struct AddPublishedCatalog {
+    static constexpr KindFacts facts{"add_published_catalog", Area::programs, Changes::logbook};
     std::string file;
     bool operator==(const AddPublishedCatalog&) const = default;
 };
@@ -139,8 +142,8 @@ constexpr auto json_record(json::type_t<AddPublishedCatalog>) {
                                                      json::field("file", &AddPublishedCatalog::file));
 }
 
-// 111 install_catalog
 struct InstallCatalog {
+    static constexpr KindFacts facts{"install_catalog", Area::programs, Changes::logbook};
     std::string text;
     bool operator==(const InstallCatalog&) const = default;
 };
@@ -148,8 +151,8 @@ constexpr auto json_record(json::type_t<InstallCatalog>) {
     return json::struct_variant<InstallCatalog>("Request::InstallCatalog", json::field("text", &InstallCatalog::text));
 }
 
-// 112 remove_catalog
 struct RemoveCatalog {
+    static constexpr KindFacts facts{"remove_catalog", Area::programs, Changes::logbook};
     std::string program;
     bool operator==(const RemoveCatalog&) const = default;
 };
@@ -158,9 +161,24 @@ constexpr auto json_record(json::type_t<RemoveCatalog>) {
                                                json::field("program", &RemoveCatalog::program));
 }
 
-// The kinds of this area, one alternative of requests::Request.
-using ProgramsRequest = std::variant<Programs, SignProgram, PreviewProgram, InstallProgram, EvaluateProgram,
-                                     CompletionEntries, RemoveProgram, SetProgramActive, Catalogs, PublishedPrograms,
-                                     AddPublishedProgram, AddPublishedCatalog, InstallCatalog, RemoveCatalog>;
+struct ScanNotes {
+    static constexpr KindFacts facts{"scan_notes", Area::programs, Changes::logbook};
+    std::string program;
+    bool operator==(const ScanNotes&) const = default;
+};
+constexpr auto json_record(json::type_t<ScanNotes>) {
+    return json::struct_variant<ScanNotes>("Request::ScanNotes", json::field("program", &ScanNotes::program));
+}
+
+struct ApplyNotes {
+    static constexpr KindFacts facts{"apply_notes", Area::programs, Changes::logbook};
+    std::string program;
+    std::vector<std::pair<Uuid, std::string>> picks;
+    bool operator==(const ApplyNotes&) const = default;
+};
+constexpr auto json_record(json::type_t<ApplyNotes>) {
+    return json::struct_variant<ApplyNotes>("Request::ApplyNotes", json::field("program", &ApplyNotes::program),
+                                            json::field("picks", &ApplyNotes::picks));
+}
 
 }  // namespace korvale::requests

@@ -7,17 +7,11 @@ namespace korvale::requests {
 
 namespace {
 
-// Each kind of the table stands in exactly one area, and the areas hold
-// nothing else.
-template <class K, class... Areas>
-constexpr std::size_t areas_holding(std::variant<Areas...>*) {
-    return (std::size_t{detail::in_area<K, Areas>::value} + ...);
+template <class... K>
+constexpr std::array<std::string_view, sizeof...(K)> names_of(KindList<K...>) {
+    return {K::facts.name...};
 }
-template <class... K, class... Areas>
-constexpr bool each_kind_in_one_area(KindList<K...>, std::variant<Areas...>* areas) {
-    return ((areas_holding<K>(areas) == 1) && ...) && (std::variant_size_v<Areas> + ...) == sizeof...(K);
-}
-static_assert(each_kind_in_one_area(Kinds{}, static_cast<Request*>(nullptr)));
+constexpr auto kNames = names_of(Kinds{});
 
 // The reader's target: each kind is built in place inside its area, so the
 // variant of every kind (the reading form) is described but never built,
@@ -50,8 +44,7 @@ std::size_t number_of(const Request& r) noexcept {
 }
 
 std::string_view kind_name(std::size_t number) noexcept {
-    static const auto names = json::detail::kind_names(json::detail::variants_of<RequestForm>);
-    return number < names.size() ? names[number] : std::string_view{};
+    return number < kNames.size() ? kNames[number] : std::string_view{};
 }
 
 LogFilter filter_of(const Rows& rows) {

@@ -7,9 +7,10 @@
 // that cost a minute of compile in each such unit).
 //
 // Kinds (below) lists every kind once, in the order of the kinds' numbers
-// (0 to kKindCount - 1), which the dispatch, its read-only set and its
-// mobile subset go by, and in which the reader names them
-// (requests/request_form.hpp).
+// (0 to kKindCount - 1); each kind's record declares its facts beside its
+// form (requests/kind_facts.hpp), and the area variants, the names, the
+// dispatch's read-only set and its mobile subset are folds over the list.
+// A kind without facts, or left out of its area's arms, fails to compile.
 //
 // A request is an object whose member `command` names the kind and whose
 // other members are the kind's fields, or an array of the kind's name and
@@ -38,6 +39,7 @@
 #include "requests/arguments.hpp"
 #include "requests/contacts.hpp"
 #include "requests/files.hpp"
+#include "requests/kind_facts.hpp"
 #include "requests/logbooks.hpp"
 #include "requests/programs.hpp"
 #include "requests/services.hpp"
@@ -46,16 +48,17 @@
 
 namespace korvale::requests {
 
-// A default request is a snapshot.
-using Request = std::variant<LogbooksRequest, ContactsRequest, FilesRequest, StationRequest, SyncRequest,
-                             ServicesRequest, ProgramsRequest>;
-
 template <class... K>
 struct KindList {
+    static_assert((Kind<K> && ...), "each kind declares its facts (requests/kind_facts.hpp)");
     static constexpr std::size_t size = sizeof...(K);
+    template <class... L>
+    friend constexpr KindList<K..., L...> operator+(KindList, KindList<L...>) {
+        return {};
+    }
 };
 
-// Every kind, by number.
+// Every kind, by number; a new kind takes the next one.
 using Kinds =
     KindList<Snapshot, QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend,
              EqslReceive, LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend,
@@ -77,7 +80,6 @@ using Kinds =
              FindBackups, RebuildLog, ClearLookupAnswers>;
 
 inline constexpr std::size_t kKindCount = Kinds::size;
-static_assert(kKindCount == 140);
 
 namespace detail {
 template <class K, class... L>
@@ -97,36 +99,46 @@ struct kind_at;
 template <std::size_t N, class... L>
 struct kind_at<N, KindList<L...>> : nth_kind<N, L...> {};
 
-template <class K, class Area>
-struct in_area;
-template <class K, class... A>
-struct in_area<K, std::variant<A...>> : std::bool_constant<(std::is_same_v<K, A> || ...)> {};
-template <class K, class Areas>
-struct area_of;
-template <class K, class... Areas>
-struct area_of<K, std::variant<Areas...>> {
-    static constexpr std::size_t index = [] {
-        std::size_t i = 0;
-        (void)((in_area<K, Areas>::value ? true : (++i, false)) || ...);
-        return i;
-    }();
-    static_assert(index < sizeof...(Areas), "a request kind belongs to one area");
-    using type = std::variant_alternative_t<index, std::variant<Areas...>>;
+// The kinds of list L that satisfy P, in their order.
+template <template <class> class P, class... K>
+auto kinds_where(KindList<K...>)
+    -> decltype((KindList<>{} + ... + std::conditional_t<P<K>::value, KindList<K>, KindList<>>{}));
+template <Area A>
+struct in_area {
+    template <class K>
+    using test = std::bool_constant<K::facts.area == A>;
 };
+template <class L>
+struct variant_of;
+template <class... K>
+struct variant_of<KindList<K...>> {
+    using type = std::variant<K...>;
+};
+template <std::size_t... A>
+auto areas_variant(std::index_sequence<A...>) -> std::variant<typename variant_of<
+    decltype(kinds_where<in_area<static_cast<Area>(A)>::template test>(std::declval<Kinds>()))>::type...>;
 }  // namespace detail
+
+// The kinds of list L that satisfy the predicate P<K>::value.
+template <template <class> class P, class L = Kinds>
+using KindsWhere = decltype(detail::kinds_where<P>(L{}));
+// The kinds of area A.
+template <Area A>
+using AreaKinds = KindsWhere<detail::in_area<A>::template test>;
+
+// The desktop request: a variant of the areas, each a variant of its kinds.
+// A default request is a snapshot.
+using Request = decltype(detail::areas_variant(std::make_index_sequence<kDesktopAreaCount>{}));
 
 // The number of a kind's record: kind_number<SetQrz> is 2.
 template <class K>
 inline constexpr std::size_t kind_number = detail::number_in<K>(Kinds{});
-// The numbers of kinds K..., in their order.
-template <class... K>
-inline constexpr std::array<std::size_t, sizeof...(K)> kind_numbers{kind_number<K>...};
 // The record of kind number N.
 template <std::size_t N>
 using KindAt = typename detail::kind_at<N, Kinds>::type;
 // The area variant that holds kind K.
 template <class K>
-using AreaOf = typename detail::area_of<K, Request>::type;
+using AreaOf = std::variant_alternative_t<static_cast<std::size_t>(K::facts.area), Request>;
 
 // The kind's record when the request is of kind K, else none.
 template <class K>

@@ -1,12 +1,13 @@
 #pragma once
 // The outside services: QRZ, eQSL, LoTW and TQSL, their reviews, callsign
-// lookups and the update check.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// lookups; QSL files, and the claims and peers of confirmation between
+// operators.
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -14,16 +15,18 @@
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "requests/arguments.hpp"
+#include "requests/held.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests {
 
-// 1 qrz_accounts
 struct QrzAccounts {
+    static constexpr KindFacts facts{"qrz_accounts", Area::services, Changes::nothing};
     bool operator==(const QrzAccounts&) const = default;
 };
 
-// 2 set_qrz
 struct SetQrz {
+    static constexpr KindFacts facts{"set_qrz", Area::services, Changes::logbook};
     std::string call;
     SecretBytes key;
     bool operator==(const SetQrz&) const = default;
@@ -33,8 +36,8 @@ constexpr auto json_record(json::type_t<SetQrz>) {
                                         json::field("key", &SetQrz::key));
 }
 
-// 3 clear_qrz
 struct ClearQrz {
+    static constexpr KindFacts facts{"clear_qrz", Area::services, Changes::logbook};
     std::string call;
     bool operator==(const ClearQrz&) const = default;
 };
@@ -42,13 +45,13 @@ constexpr auto json_record(json::type_t<ClearQrz>) {
     return json::struct_variant<ClearQrz>("Request::ClearQrz", json::field("call", &ClearQrz::call));
 }
 
-// 4 eqsl_accounts
 struct EqslAccounts {
+    static constexpr KindFacts facts{"eqsl_accounts", Area::services, Changes::nothing};
     bool operator==(const EqslAccounts&) const = default;
 };
 
-// 5 set_eqsl
 struct SetEqsl {
+    static constexpr KindFacts facts{"set_eqsl", Area::services, Changes::logbook};
     std::string user;
     SecretBytes password;
     std::string nickname;
@@ -60,8 +63,8 @@ constexpr auto json_record(json::type_t<SetEqsl>) {
                                          json::defaulted("nickname", &SetEqsl::nickname));
 }
 
-// 6 clear_eqsl
 struct ClearEqsl {
+    static constexpr KindFacts facts{"clear_eqsl", Area::services, Changes::logbook};
     std::string user;
     bool operator==(const ClearEqsl&) const = default;
 };
@@ -69,8 +72,8 @@ constexpr auto json_record(json::type_t<ClearEqsl>) {
     return json::struct_variant<ClearEqsl>("Request::ClearEqsl", json::field("user", &ClearEqsl::user));
 }
 
-// 7 eqsl_waiting
 struct EqslWaiting {
+    static constexpr KindFacts facts{"eqsl_waiting", Area::services, Changes::nothing};
     std::optional<ContactSelection> selection;
     bool operator==(const EqslWaiting&) const = default;
 };
@@ -79,8 +82,8 @@ constexpr auto json_record(json::type_t<EqslWaiting>) {
                                              json::defaulted("selection", &EqslWaiting::selection));
 }
 
-// 8 eqsl_send
 struct EqslSend {
+    static constexpr KindFacts facts{"eqsl_send", Area::services, Changes::logbook};
     std::optional<ContactSelection> selection;
     bool operator==(const EqslSend&) const = default;
 };
@@ -88,18 +91,18 @@ constexpr auto json_record(json::type_t<EqslSend>) {
     return json::struct_variant<EqslSend>("Request::EqslSend", json::defaulted("selection", &EqslSend::selection));
 }
 
-// 9 eqsl_receive
 struct EqslReceive {
+    static constexpr KindFacts facts{"eqsl_receive", Area::services, Changes::logbook};
     bool operator==(const EqslReceive&) const = default;
 };
 
-// 10 lotw_accounts
 struct LotwAccounts {
+    static constexpr KindFacts facts{"lotw_accounts", Area::services, Changes::nothing};
     bool operator==(const LotwAccounts&) const = default;
 };
 
-// 11 set_lotw
 struct SetLotw {
+    static constexpr KindFacts facts{"set_lotw", Area::services, Changes::logbook};
     std::string user;
     SecretBytes password;
     bool operator==(const SetLotw&) const = default;
@@ -109,8 +112,8 @@ constexpr auto json_record(json::type_t<SetLotw>) {
                                          json::field("password", &SetLotw::password));
 }
 
-// 12 clear_lotw
 struct ClearLotw {
+    static constexpr KindFacts facts{"clear_lotw", Area::services, Changes::logbook};
     std::string user;
     bool operator==(const ClearLotw&) const = default;
 };
@@ -118,8 +121,8 @@ constexpr auto json_record(json::type_t<ClearLotw>) {
     return json::struct_variant<ClearLotw>("Request::ClearLotw", json::field("user", &ClearLotw::user));
 }
 
-// 13 lotw_receive
 struct LotwReceive {
+    static constexpr KindFacts facts{"lotw_receive", Area::services, Changes::logbook};
     bool everything = false;
     bool operator==(const LotwReceive&) const = default;
 };
@@ -128,8 +131,8 @@ constexpr auto json_record(json::type_t<LotwReceive>) {
                                              json::defaulted("everything", &LotwReceive::everything));
 }
 
-// 14 qrz_waiting
 struct QrzWaiting {
+    static constexpr KindFacts facts{"qrz_waiting", Area::services, Changes::nothing};
     std::optional<ContactSelection> selection;
     bool operator==(const QrzWaiting&) const = default;
 };
@@ -138,8 +141,8 @@ constexpr auto json_record(json::type_t<QrzWaiting>) {
                                             json::defaulted("selection", &QrzWaiting::selection));
 }
 
-// 15 lotw_sending
 struct LotwSending {
+    static constexpr KindFacts facts{"lotw_sending", Area::services, Changes::nothing};
     std::optional<ContactSelection> selection;
     bool operator==(const LotwSending&) const = default;
 };
@@ -148,8 +151,8 @@ constexpr auto json_record(json::type_t<LotwSending>) {
                                              json::defaulted("selection", &LotwSending::selection));
 }
 
-// 16 set_tqsl
 struct SetTqsl {
+    static constexpr KindFacts facts{"set_tqsl", Area::services, Changes::logbook};
     std::string path;
     bool operator==(const SetTqsl&) const = default;
 };
@@ -157,8 +160,8 @@ constexpr auto json_record(json::type_t<SetTqsl>) {
     return json::struct_variant<SetTqsl>("Request::SetTqsl", json::field("path", &SetTqsl::path));
 }
 
-// 17 lotw_send
 struct LotwSend {
+    static constexpr KindFacts facts{"lotw_send", Area::services, Changes::logbook};
     std::map<std::string, std::string> locations;
     std::optional<ContactSelection> selection;
     bool operator==(const LotwSend&) const = default;
@@ -168,8 +171,8 @@ constexpr auto json_record(json::type_t<LotwSend>) {
                                           json::defaulted("selection", &LotwSend::selection));
 }
 
-// 18 qrz_confirm
 struct QrzConfirm {
+    static constexpr KindFacts facts{"qrz_confirm", Area::services, Changes::logbook};
     std::vector<Uuid> ids;
     bool upload = false;
     bool operator==(const QrzConfirm&) const = default;
@@ -179,18 +182,18 @@ constexpr auto json_record(json::type_t<QrzConfirm>) {
                                             json::field("upload", &QrzConfirm::upload));
 }
 
-// 19 qrz_compare
 struct QrzCompare {
+    static constexpr KindFacts facts{"qrz_compare", Area::services, Changes::logbook};
     bool operator==(const QrzCompare&) const = default;
 };
 
-// 20 reviews
 struct Reviews {
+    static constexpr KindFacts facts{"reviews", Area::services, Changes::nothing};
     bool operator==(const Reviews&) const = default;
 };
 
-// 21 review
 struct Review {
+    static constexpr KindFacts facts{"review", Area::services, Changes::nothing};
     std::string service;
     bool operator==(const Review&) const = default;
 };
@@ -198,8 +201,8 @@ constexpr auto json_record(json::type_t<Review>) {
     return json::struct_variant<Review>("Request::Review", json::field("service", &Review::service));
 }
 
-// 22 qrz_send_missing
 struct QrzSendMissing {
+    static constexpr KindFacts facts{"qrz_send_missing", Area::services, Changes::logbook};
     std::vector<Uuid> ids;
     bool operator==(const QrzSendMissing&) const = default;
 };
@@ -207,8 +210,8 @@ constexpr auto json_record(json::type_t<QrzSendMissing>) {
     return json::struct_variant<QrzSendMissing>("Request::QrzSendMissing", json::field("ids", &QrzSendMissing::ids));
 }
 
-// 23 qrz_import_missing
 struct QrzImportMissing {
+    static constexpr KindFacts facts{"qrz_import_missing", Area::services, Changes::logbook};
     std::optional<Uuid> activity;
     std::vector<std::string> close_kinds;
     bool operator==(const QrzImportMissing&) const = default;
@@ -219,8 +222,8 @@ constexpr auto json_record(json::type_t<QrzImportMissing>) {
                                                   json::defaulted("close_kinds", &QrzImportMissing::close_kinds));
 }
 
-// 24 qrz_trash_spares
 struct QrzTrashSpares {
+    static constexpr KindFacts facts{"qrz_trash_spares", Area::services, Changes::logbook};
     std::vector<std::vector<Uuid>> groups;
     bool operator==(const QrzTrashSpares&) const = default;
 };
@@ -229,27 +232,8 @@ constexpr auto json_record(json::type_t<QrzTrashSpares>) {
                                                 json::field("groups", &QrzTrashSpares::groups));
 }
 
-// 49 check_update
-struct CheckUpdate {
-    bool now = false;
-    bool operator==(const CheckUpdate&) const = default;
-};
-constexpr auto json_record(json::type_t<CheckUpdate>) {
-    return json::struct_variant<CheckUpdate>("Request::CheckUpdate", json::defaulted("now", &CheckUpdate::now));
-}
-
-// 50 set_update_check
-struct SetUpdateCheck {
-    bool enabled = false;
-    bool operator==(const SetUpdateCheck&) const = default;
-};
-constexpr auto json_record(json::type_t<SetUpdateCheck>) {
-    return json::struct_variant<SetUpdateCheck>("Request::SetUpdateCheck",
-                                                json::field("enabled", &SetUpdateCheck::enabled));
-}
-
-// 83 lookup
 struct Lookup {
+    static constexpr KindFacts facts{"lookup", Area::services, Changes::nothing, Field::may_send};
     std::string call;
     bool operator==(const Lookup&) const = default;
 };
@@ -257,8 +241,8 @@ constexpr auto json_record(json::type_t<Lookup>) {
     return json::struct_variant<Lookup>("Request::Lookup", json::field("call", &Lookup::call));
 }
 
-// 84 set_lookup
 struct SetLookup {
+    static constexpr KindFacts facts{"set_lookup", Area::services, Changes::logbook, Field::may_send};
     Provider provider{};
     std::string username;
     SecretBytes password;
@@ -272,8 +256,8 @@ constexpr auto json_record(json::type_t<SetLookup>) {
                                            json::defaulted("verify", &SetLookup::verify));
 }
 
-// 85 clear_lookup
 struct ClearLookup {
+    static constexpr KindFacts facts{"clear_lookup", Area::services, Changes::logbook, Field::may_send};
     std::optional<Provider> provider;
     bool operator==(const ClearLookup&) const = default;
 };
@@ -282,8 +266,8 @@ constexpr auto json_record(json::type_t<ClearLookup>) {
                                              json::defaulted("provider", &ClearLookup::provider));
 }
 
-// 86 move_lookup
 struct MoveLookup {
+    static constexpr KindFacts facts{"move_lookup", Area::services, Changes::logbook};
     Provider provider{};
     bool earlier = false;
     bool operator==(const MoveLookup&) const = default;
@@ -296,14 +280,119 @@ constexpr auto json_record(json::type_t<MoveLookup>) {
 // 139 clear_lookup_answers: forgets the callbook answers stored in the
 // logbook.
 struct ClearLookupAnswers {
+    static constexpr KindFacts facts{"clear_lookup_answers", Area::services, Changes::logbook};
     bool operator==(const ClearLookupAnswers&) const = default;
 };
 
-// The kinds of this area, one alternative of requests::Request.
-using ServicesRequest =
-    std::variant<QrzAccounts, SetQrz, ClearQrz, EqslAccounts, SetEqsl, ClearEqsl, EqslWaiting, EqslSend, EqslReceive,
-                 LotwAccounts, SetLotw, ClearLotw, LotwReceive, QrzWaiting, LotwSending, SetTqsl, LotwSend, QrzConfirm,
-                 QrzCompare, Reviews, Review, QrzSendMissing, QrzImportMissing, QrzTrashSpares, CheckUpdate,
-                 SetUpdateCheck, Lookup, SetLookup, ClearLookup, MoveLookup, ClearLookupAnswers>;
+struct ExportQsl {
+    static constexpr KindFacts facts{"export_qsl", Area::services, Changes::logbook};
+    std::vector<Uuid> ids;
+    std::filesystem::path path;
+    bool operator==(const ExportQsl&) const = default;
+};
+constexpr auto json_record(json::type_t<ExportQsl>) {
+    return json::struct_variant<ExportQsl>("Request::ExportQsl", json::field("ids", &ExportQsl::ids),
+                                           json::field("path", &ExportQsl::path));
+}
+
+struct QslFileName {
+    static constexpr KindFacts facts{"qsl_file_name", Area::services, Changes::logbook};
+    std::vector<Uuid> ids;
+    bool operator==(const QslFileName&) const = default;
+};
+constexpr auto json_record(json::type_t<QslFileName>) {
+    return json::struct_variant<QslFileName>("Request::QslFileName", json::field("ids", &QslFileName::ids));
+}
+
+struct ExportQslFolder {
+    static constexpr KindFacts facts{"export_qsl_folder", Area::services, Changes::logbook};
+    std::vector<Uuid> ids;
+    std::filesystem::path directory;
+    bool operator==(const ExportQslFolder&) const = default;
+};
+constexpr auto json_record(json::type_t<ExportQslFolder>) {
+    return json::struct_variant<ExportQslFolder>("Request::ExportQslFolder", json::field("ids", &ExportQslFolder::ids),
+                                                 json::field("directory", &ExportQslFolder::directory));
+}
+
+struct PreviewQsl {
+    static constexpr KindFacts facts{"preview_qsl", Area::services, Changes::logbook};
+    std::string text;
+    bool operator==(const PreviewQsl&) const = default;
+};
+constexpr auto json_record(json::type_t<PreviewQsl>) {
+    return json::struct_variant<PreviewQsl>("Request::PreviewQsl", json::field("text", &PreviewQsl::text));
+}
+
+struct AcceptQsl {
+    static constexpr KindFacts facts{"accept_qsl", Area::services, Changes::logbook};
+    std::string text;
+    std::vector<QslSelection> selected;
+    bool recognize = false;
+    bool operator==(const AcceptQsl&) const = default;
+};
+constexpr auto json_record(json::type_t<AcceptQsl>) {
+    return json::struct_variant<AcceptQsl>("Request::AcceptQsl", json::field("text", &AcceptQsl::text),
+                                           json::field("selected", &AcceptQsl::selected),
+                                           json::field("recognize", &AcceptQsl::recognize));
+}
+
+struct IssueClaim {
+    static constexpr KindFacts facts{"issue_claim", Area::services, Changes::logbook};
+    Uuid qso{};
+    std::optional<std::string> grid;
+    bool operator==(const IssueClaim&) const = default;
+};
+constexpr auto json_record(json::type_t<IssueClaim>) {
+    return json::struct_variant<IssueClaim>("Request::IssueClaim", json::field("qso", &IssueClaim::qso),
+                                            json::defaulted("grid", &IssueClaim::grid));
+}
+
+struct ExportClaim {
+    static constexpr KindFacts facts{"export_claim", Area::services, Changes::logbook};
+    Uuid claim{};
+    bool operator==(const ExportClaim&) const = default;
+};
+constexpr auto json_record(json::type_t<ExportClaim>) {
+    return json::struct_variant<ExportClaim>("Request::ExportClaim", json::field("claim", &ExportClaim::claim));
+}
+
+struct ImportClaim {
+    static constexpr KindFacts facts{"import_claim", Area::services, Changes::logbook};
+    std::string envelope;
+    bool operator==(const ImportClaim&) const = default;
+};
+constexpr auto json_record(json::type_t<ImportClaim>) {
+    return json::struct_variant<ImportClaim>("Request::ImportClaim", json::field("envelope", &ImportClaim::envelope));
+}
+
+struct ConfirmMatch {
+    static constexpr KindFacts facts{"confirm_match", Area::services, Changes::logbook};
+    Uuid claim{};
+    std::string peer_claim;
+    HeldDivergence accepted;
+    bool operator==(const ConfirmMatch&) const = default;
+};
+constexpr auto json_record(json::type_t<ConfirmMatch>) {
+    return json::struct_variant<ConfirmMatch>("Request::ConfirmMatch", json::field("claim", &ConfirmMatch::claim),
+                                              json::field("peer_claim", &ConfirmMatch::peer_claim),
+                                              json::defaulted("accepted", &ConfirmMatch::accepted));
+}
+
+struct Peers {
+    static constexpr KindFacts facts{"peers", Area::services, Changes::nothing};
+    bool operator==(const Peers&) const = default;
+};
+
+struct LinkPeer {
+    static constexpr KindFacts facts{"link_peer", Area::services, Changes::logbook};
+    std::string identity;
+    std::string label;
+    bool operator==(const LinkPeer&) const = default;
+};
+constexpr auto json_record(json::type_t<LinkPeer>) {
+    return json::struct_variant<LinkPeer>("Request::LinkPeer", json::field("identity", &LinkPeer::identity),
+                                          json::field("label", &LinkPeer::label));
+}
 
 }  // namespace korvale::requests

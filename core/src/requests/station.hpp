@@ -1,12 +1,11 @@
 #pragma once
 // The station: WSJT-X, the rig and rotator with their Hamlib daemons, and
 // the work profiles (presets) with the operating context.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/ids.hpp"
@@ -17,12 +16,13 @@
 #include "model/operating_json.hpp"
 #include "model/rig_settings.hpp"
 #include "model/rotor_settings.hpp"
+#include "requests/kind_facts.hpp"
 #include "wsjtx/settings.hpp"
 
 namespace korvale::requests {
 
-// 33 wsjtx
 struct Wsjtx {
+    static constexpr KindFacts facts{"wsjtx", Area::station, Changes::logbook};
     wsjtx::Preferences preferences;
     bool operator==(const Wsjtx&) const = default;
 };
@@ -30,8 +30,8 @@ constexpr auto json_record(json::type_t<Wsjtx>) {
     return json::struct_variant<Wsjtx>("Request::Wsjtx", json::field("preferences", &Wsjtx::preferences));
 }
 
-// 34 rig
 struct Rig {
+    static constexpr KindFacts facts{"rig", Area::station, Changes::logbook};
     model::rig::Preferences preferences;
     bool operator==(const Rig&) const = default;
 };
@@ -39,8 +39,8 @@ constexpr auto json_record(json::type_t<Rig>) {
     return json::struct_variant<Rig>("Request::Rig", json::field("preferences", &Rig::preferences));
 }
 
-// 35 hamlib_launch
 struct HamlibLaunch {
+    static constexpr KindFacts facts{"hamlib_launch", Area::station, Changes::logbook};
     model::HamlibTool tool = model::HamlibTool::rig;
     std::string radio;
     std::optional<model::Launch> launch;
@@ -52,8 +52,8 @@ constexpr auto json_record(json::type_t<HamlibLaunch>) {
                                               json::optional("launch", &HamlibLaunch::launch));
 }
 
-// 36 hamlib_models
 struct HamlibModels {
+    static constexpr KindFacts facts{"hamlib_models", Area::station, Changes::nothing};
     model::HamlibTool tool = model::HamlibTool::rig;
     bool operator==(const HamlibModels&) const = default;
 };
@@ -61,8 +61,8 @@ constexpr auto json_record(json::type_t<HamlibModels>) {
     return json::struct_variant<HamlibModels>("Request::HamlibModels", json::field("tool", &HamlibModels::tool));
 }
 
-// 37 hamlib_folder
 struct HamlibFolder {
+    static constexpr KindFacts facts{"hamlib_folder", Area::station, Changes::logbook};
     std::optional<std::string> program;
     bool operator==(const HamlibFolder&) const = default;
 };
@@ -71,13 +71,13 @@ constexpr auto json_record(json::type_t<HamlibFolder>) {
                                               json::optional("program", &HamlibFolder::program));
 }
 
-// 38 serial_ports
 struct SerialPorts {
+    static constexpr KindFacts facts{"serial_ports", Area::station, Changes::nothing};
     bool operator==(const SerialPorts&) const = default;
 };
 
-// 39 rig_test
 struct RigTest {
+    static constexpr KindFacts facts{"rig_test", Area::station, Changes::nothing};
     model::Launch launch;
     bool operator==(const RigTest&) const = default;
 };
@@ -85,8 +85,8 @@ constexpr auto json_record(json::type_t<RigTest>) {
     return json::struct_variant<RigTest>("Request::RigTest", json::field("launch", &RigTest::launch));
 }
 
-// 40 rig_identify
 struct RigIdentify {
+    static constexpr KindFacts facts{"rig_identify", Area::station, Changes::nothing};
     std::string host;
     std::uint16_t port = 0;
     bool operator==(const RigIdentify&) const = default;
@@ -96,8 +96,8 @@ constexpr auto json_record(json::type_t<RigIdentify>) {
                                              json::field("port", &RigIdentify::port));
 }
 
-// 41 rotor
 struct Rotor {
+    static constexpr KindFacts facts{"rotor", Area::station, Changes::logbook};
     model::rotor::Preferences preferences;
     bool operator==(const Rotor&) const = default;
 };
@@ -105,8 +105,8 @@ constexpr auto json_record(json::type_t<Rotor>) {
     return json::struct_variant<Rotor>("Request::Rotor", json::field("preferences", &Rotor::preferences));
 }
 
-// 42 configure_rotor
 struct ConfigureRotor {
+    static constexpr KindFacts facts{"configure_rotor", Area::station, Changes::logbook};
     model::rotor::Configuration configuration;
     bool operator==(const ConfigureRotor&) const = default;
 };
@@ -115,8 +115,8 @@ constexpr auto json_record(json::type_t<ConfigureRotor>) {
                                                 json::field("configuration", &ConfigureRotor::configuration));
 }
 
-// 43 rotor_options
 struct RotorOptions {
+    static constexpr KindFacts facts{"rotor_options", Area::station, Changes::logbook};
     std::optional<bool> enabled;
     std::optional<model::rotor::Parking> parking;
     std::optional<std::vector<std::string>> antennas;
@@ -128,8 +128,8 @@ constexpr auto json_record(json::type_t<RotorOptions>) {
         json::defaulted("parking", &RotorOptions::parking), json::defaulted("antennas", &RotorOptions::antennas));
 }
 
-// 44 rotor_identify
 struct RotorIdentify {
+    static constexpr KindFacts facts{"rotor_identify", Area::station, Changes::nothing};
     std::string host;
     std::uint16_t port = 0;
     bool operator==(const RotorIdentify&) const = default;
@@ -139,8 +139,8 @@ constexpr auto json_record(json::type_t<RotorIdentify>) {
                                                json::field("port", &RotorIdentify::port));
 }
 
-// 45 rig_tune
 struct RigTune {
+    static constexpr KindFacts facts{"rig_tune", Area::station, Changes::logbook};
     std::optional<std::uint64_t> frequency_hz;
     std::string mode;
     std::string submode;
@@ -152,8 +152,8 @@ constexpr auto json_record(json::type_t<RigTune>) {
                                          json::defaulted("submode", &RigTune::submode));
 }
 
-// 46 rotor_turn
 struct RotorTurn {
+    static constexpr KindFacts facts{"rotor_turn", Area::station, Changes::logbook};
     double bearing = 0;
     bool operator==(const RotorTurn&) const = default;
 };
@@ -161,18 +161,18 @@ constexpr auto json_record(json::type_t<RotorTurn>) {
     return json::struct_variant<RotorTurn>("Request::RotorTurn", json::field("bearing", &RotorTurn::bearing));
 }
 
-// 47 rotor_stop
 struct RotorStop {
+    static constexpr KindFacts facts{"rotor_stop", Area::station, Changes::logbook};
     bool operator==(const RotorStop&) const = default;
 };
 
-// 48 rotor_park
 struct RotorPark {
+    static constexpr KindFacts facts{"rotor_park", Area::station, Changes::logbook};
     bool operator==(const RotorPark&) const = default;
 };
 
-// 92 save_preset
 struct SavePreset {
+    static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, Field::may_send};
     std::string name;
     model::Operating operating;
     std::optional<bool> here;
@@ -184,8 +184,8 @@ constexpr auto json_record(json::type_t<SavePreset>) {
                                             json::defaulted("here", &SavePreset::here));
 }
 
-// 93 save_equipment_preset
 struct SaveEquipmentPreset {
+    static constexpr KindFacts facts{"save_equipment_preset", Area::station, Changes::logbook};
     std::optional<Uuid> id;
     std::string name;
     model::Operating operating;
@@ -200,8 +200,8 @@ constexpr auto json_record(json::type_t<SaveEquipmentPreset>) {
         json::field("hardware", &SaveEquipmentPreset::hardware), json::defaulted("here", &SaveEquipmentPreset::here));
 }
 
-// 94 activate_preset
 struct ActivatePreset {
+    static constexpr KindFacts facts{"activate_preset", Area::station, Changes::logbook};
     Uuid id{};
     bool operator==(const ActivatePreset&) const = default;
 };
@@ -209,8 +209,8 @@ constexpr auto json_record(json::type_t<ActivatePreset>) {
     return json::struct_variant<ActivatePreset>("Request::ActivatePreset", json::field("id", &ActivatePreset::id));
 }
 
-// 95 delete_preset
 struct DeletePreset {
+    static constexpr KindFacts facts{"delete_preset", Area::station, Changes::logbook};
     Uuid id{};
     bool operator==(const DeletePreset&) const = default;
 };
@@ -218,8 +218,8 @@ constexpr auto json_record(json::type_t<DeletePreset>) {
     return json::struct_variant<DeletePreset>("Request::DeletePreset", json::field("id", &DeletePreset::id));
 }
 
-// 96 update_preset
 struct UpdatePreset {
+    static constexpr KindFacts facts{"update_preset", Area::station, Changes::logbook};
     Uuid id{};
     std::string name;
     model::Operating operating;
@@ -232,8 +232,8 @@ constexpr auto json_record(json::type_t<UpdatePreset>) {
         json::field("operating", &UpdatePreset::operating), json::defaulted("here", &UpdatePreset::here));
 }
 
-// 116 set_operating
 struct SetOperating {
+    static constexpr KindFacts facts{"set_operating", Area::station, Changes::logbook};
     model::Operating operating;
     bool operator==(const SetOperating&) const = default;
 };
@@ -241,11 +241,5 @@ constexpr auto json_record(json::type_t<SetOperating>) {
     return json::struct_variant<SetOperating>("Request::SetOperating",
                                               json::field("operating", &SetOperating::operating));
 }
-
-// The kinds of this area, one alternative of requests::Request.
-using StationRequest =
-    std::variant<Wsjtx, Rig, HamlibLaunch, HamlibModels, HamlibFolder, SerialPorts, RigTest, RigIdentify, Rotor,
-                 ConfigureRotor, RotorOptions, RotorIdentify, RigTune, RotorTurn, RotorStop, RotorPark, SavePreset,
-                 SaveEquipmentPreset, ActivatePreset, DeletePreset, UpdatePreset, SetOperating>;
 
 }  // namespace korvale::requests

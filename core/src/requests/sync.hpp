@@ -1,22 +1,22 @@
 #pragma once
 // Devices and their syncing: the network, listeners, discovery, relays,
 // invitations, pairing, joining and the device list.
-// The request forms of this area and their variant; requests/request.hpp
-// gathers the areas and numbers the kinds (the numbers below).
+// The request forms of this area; requests/request.hpp gathers the areas
+// and numbers the kinds.
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "base/ids.hpp"
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "requests/arguments.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests {
 
-// 32 set_sync_preferences
 struct SetSyncPreferences {
+    static constexpr KindFacts facts{"set_sync_preferences", Area::sync, Changes::logbook, Field::may_send};
     SyncPreferences preferences;
     bool operator==(const SetSyncPreferences&) const = default;
 };
@@ -25,13 +25,13 @@ constexpr auto json_record(json::type_t<SetSyncPreferences>) {
                                                     json::field("preferences", &SetSyncPreferences::preferences));
 }
 
-// 51 connect
 struct Connect {
+    static constexpr KindFacts facts{"connect", Area::sync, Changes::logbook};
     bool operator==(const Connect&) const = default;
 };
 
-// 52 network
 struct Network {
+    static constexpr KindFacts facts{"network", Area::sync, Changes::logbook};
     bool lan = false;
     bool internet = false;
     bool operator==(const Network&) const = default;
@@ -41,8 +41,8 @@ constexpr auto json_record(json::type_t<Network>) {
                                          json::field("internet", &Network::internet));
 }
 
-// 59 listen
 struct Listen {
+    static constexpr KindFacts facts{"listen", Area::sync, Changes::logbook, Field::may_send};
     std::uint16_t port = 0;
     bool operator==(const Listen&) const = default;
 };
@@ -50,13 +50,13 @@ constexpr auto json_record(json::type_t<Listen>) {
     return json::struct_variant<Listen>("Request::Listen", json::field("port", &Listen::port));
 }
 
-// 60 listen_p2p
 struct ListenP2p {
+    static constexpr KindFacts facts{"listen_p2p", Area::sync, Changes::logbook, Field::may_send};
     bool operator==(const ListenP2p&) const = default;
 };
 
-// 61 invite
 struct Invite {
+    static constexpr KindFacts facts{"invite", Area::sync, Changes::logbook};
     std::optional<std::string> address;
     bool operator==(const Invite&) const = default;
 };
@@ -64,8 +64,8 @@ constexpr auto json_record(json::type_t<Invite>) {
     return json::struct_variant<Invite>("Request::Invite", json::defaulted("address", &Invite::address));
 }
 
-// 62 discovery
 struct Discovery {
+    static constexpr KindFacts facts{"discovery", Area::sync, Changes::logbook};
     bool enabled = false;
     bool operator==(const Discovery&) const = default;
 };
@@ -73,8 +73,8 @@ constexpr auto json_record(json::type_t<Discovery>) {
     return json::struct_variant<Discovery>("Request::Discovery", json::field("enabled", &Discovery::enabled));
 }
 
-// 63 relay
 struct Relay {
+    static constexpr KindFacts facts{"relay", Area::sync, Changes::logbook};
     std::optional<std::string> url;
     bool operator==(const Relay&) const = default;
 };
@@ -82,8 +82,8 @@ constexpr auto json_record(json::type_t<Relay>) {
     return json::struct_variant<Relay>("Request::Relay", json::defaulted("url", &Relay::url));
 }
 
-// 64 revoke
 struct Revoke {
+    static constexpr KindFacts facts{"revoke", Area::sync, Changes::logbook};
     Uuid device{};
     std::string name;
     bool operator==(const Revoke&) const = default;
@@ -93,8 +93,8 @@ constexpr auto json_record(json::type_t<Revoke>) {
                                         json::field("name", &Revoke::name));
 }
 
-// 65 hide_device
 struct HideDevice {
+    static constexpr KindFacts facts{"hide_device", Area::sync, Changes::logbook};
     Uuid device{};
     bool operator==(const HideDevice&) const = default;
 };
@@ -102,8 +102,8 @@ constexpr auto json_record(json::type_t<HideDevice>) {
     return json::struct_variant<HideDevice>("Request::HideDevice", json::field("device", &HideDevice::device));
 }
 
-// 66 unhide_device
 struct UnhideDevice {
+    static constexpr KindFacts facts{"unhide_device", Area::sync, Changes::logbook};
     Uuid device{};
     bool operator==(const UnhideDevice&) const = default;
 };
@@ -111,8 +111,8 @@ constexpr auto json_record(json::type_t<UnhideDevice>) {
     return json::struct_variant<UnhideDevice>("Request::UnhideDevice", json::field("device", &UnhideDevice::device));
 }
 
-// 67 join
 struct Join {
+    static constexpr KindFacts facts{"join", Area::sync, Changes::logbook, Field::may_send};
     std::string ticket;
     std::string fingerprint;
     bool operator==(const Join&) const = default;
@@ -122,8 +122,8 @@ constexpr auto json_record(json::type_t<Join>) {
                                       json::field("fingerprint", &Join::fingerprint));
 }
 
-// 68 remember
 struct Remember {
+    static constexpr KindFacts facts{"remember", Area::sync, Changes::logbook, Field::may_send};
     Uuid device{};
     std::string address;
     bool operator==(const Remember&) const = default;
@@ -133,33 +133,28 @@ constexpr auto json_record(json::type_t<Remember>) {
                                           json::field("address", &Remember::address));
 }
 
-// 69 sync
 struct Sync {
+    static constexpr KindFacts facts{"sync", Area::sync, Changes::logbook, Field::may_send};
     bool operator==(const Sync&) const = default;
 };
 
-// 70 peers
-struct Peers {
-    bool operator==(const Peers&) const = default;
-};
-
-// 76 open_pairing
 struct OpenPairing {
+    static constexpr KindFacts facts{"open_pairing", Area::sync, Changes::logbook};
     bool operator==(const OpenPairing&) const = default;
 };
 
-// 77 find_pairing
 struct FindPairing {
+    static constexpr KindFacts facts{"find_pairing", Area::sync, Changes::nothing, Field::may_send};
     bool operator==(const FindPairing&) const = default;
 };
 
-// 78 close_pairing
 struct ClosePairing {
+    static constexpr KindFacts facts{"close_pairing", Area::sync, Changes::logbook};
     bool operator==(const ClosePairing&) const = default;
 };
 
-// 79 answer_pairing
 struct AnswerPairing {
+    static constexpr KindFacts facts{"answer_pairing", Area::sync, Changes::logbook};
     bool accept = false;
     bool operator==(const AnswerPairing&) const = default;
 };
@@ -167,8 +162,8 @@ constexpr auto json_record(json::type_t<AnswerPairing>) {
     return json::struct_variant<AnswerPairing>("Request::AnswerPairing", json::field("accept", &AnswerPairing::accept));
 }
 
-// 80 request_pairing
 struct RequestPairing {
+    static constexpr KindFacts facts{"request_pairing", Area::sync, Changes::logbook, Field::may_send};
     std::string address;
     std::string code;
     bool operator==(const RequestPairing&) const = default;
@@ -178,30 +173,5 @@ constexpr auto json_record(json::type_t<RequestPairing>) {
                                                 json::field("address", &RequestPairing::address),
                                                 json::field("code", &RequestPairing::code));
 }
-
-// 82 rename_device
-struct RenameDevice {
-    std::string name;
-    bool operator==(const RenameDevice&) const = default;
-};
-constexpr auto json_record(json::type_t<RenameDevice>) {
-    return json::struct_variant<RenameDevice>("Request::RenameDevice", json::field("name", &RenameDevice::name));
-}
-
-// 87 link_peer
-struct LinkPeer {
-    std::string identity;
-    std::string label;
-    bool operator==(const LinkPeer&) const = default;
-};
-constexpr auto json_record(json::type_t<LinkPeer>) {
-    return json::struct_variant<LinkPeer>("Request::LinkPeer", json::field("identity", &LinkPeer::identity),
-                                          json::field("label", &LinkPeer::label));
-}
-
-// The kinds of this area, one alternative of requests::Request.
-using SyncRequest = std::variant<SetSyncPreferences, Connect, Network, Listen, ListenP2p, Invite, Discovery, Relay,
-                                 Revoke, HideDevice, UnhideDevice, Join, Remember, Sync, Peers, OpenPairing,
-                                 FindPairing, ClosePairing, AnswerPairing, RequestPairing, RenameDevice, LinkPeer>;
 
 }  // namespace korvale::requests

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 
 namespace korvale::requests::field {
 namespace {

@@ -7,7 +7,7 @@
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
 #include "shell/args.hpp"

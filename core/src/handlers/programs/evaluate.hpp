@@ -6,7 +6,6 @@
 #include "programs/catalog_lookup.hpp"
 #include "programs/program.hpp"
 #include "programs/report.hpp"
-#include "requests/contacts.hpp"
 #include "requests/programs.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"

@@ -5,8 +5,7 @@
 // must hold is the claim module's to say.
 #include <string>
 
-#include "requests/files.hpp"
-#include "requests/sync.hpp"
+#include "requests/services.hpp"
 #include "session/session.hpp"
 
 namespace korvale::handlers {

@@ -11,7 +11,7 @@
 #include "base/ids.hpp"
 #include "claim/records.hpp"
 #include "json/json.hpp"
-#include "requests/files.hpp"
+#include "requests/services.hpp"
 #include "session/session.hpp"
 
 namespace korvale::handlers {

@@ -8,7 +8,7 @@
 #include "base/time.hpp"
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::dispatch::testing {

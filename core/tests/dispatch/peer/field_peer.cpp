@@ -13,7 +13,7 @@
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "platform/secure_storage.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "support/peer_program.hpp"
 
 using namespace korvale;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "requests/basemap_part.hpp"
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 #include "requests/request.hpp"
 
 using namespace korvale;

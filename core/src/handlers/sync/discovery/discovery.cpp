@@ -1,4 +1,4 @@
-#include "handlers/discovery/discovery.hpp"
+#include "handlers/sync/discovery/discovery.hpp"
 
 #include "session/discovery.hpp"
 

@@ -1,9 +1,9 @@
-#include "handlers/devices/devices.hpp"
+#include "handlers/sync/devices/devices.hpp"
 
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "base/text.hpp"
-#include "handlers/devices/addresses.hpp"
+#include "handlers/sync/devices/addresses.hpp"
 #include "logbooks/membership.hpp"
 #include "logbooks/routes.hpp"
 #include "network/route_address.hpp"

@@ -2,7 +2,7 @@
 // code and count at every opening, the operator's answer and closing with a
 // device waiting, and the refusals of request_pairing and join before any
 // connection is made.
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/sync.hpp"
 #include "logbooks/apply.hpp"

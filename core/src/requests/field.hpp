@@ -1,5 +1,5 @@
 #pragma once
-// The field-mode request: the 13 kinds that the command field_request
+// The field-mode request: the kinds that the command field_request
 // carries, tagged by `command` like the desktop request and read by the same
 // rules, except that every field is required (no defaults; null never stands
 // for a value). Texts: core/tests/requests/field_request_test.cpp.
@@ -14,40 +14,50 @@
 #include "json/json.hpp"
 #include "json/variant.hpp"
 #include "model/field.hpp"
+#include "requests/kind_facts.hpp"
 
 namespace korvale::requests::field {
 
 struct State {
+    static constexpr KindFacts facts{"state", Area::field, Changes::nothing};
     bool operator==(const State&) const = default;
 };
 struct Start {
+    static constexpr KindFacts facts{"start", Area::field, Changes::logbook};
     Uuid profile;
     bool operator==(const Start&) const = default;
 };
 struct Resume {
+    static constexpr KindFacts facts{"resume", Area::field, Changes::logbook};
     Uuid activation;
     bool operator==(const Resume&) const = default;
 };
 struct Pause {
+    static constexpr KindFacts facts{"pause", Area::field, Changes::logbook};
     bool operator==(const Pause&) const = default;
 };
 struct Finish {
+    static constexpr KindFacts facts{"finish", Area::field, Changes::logbook};
     bool operator==(const Finish&) const = default;
 };
 struct SaveDraft {
+    static constexpr KindFacts facts{"save_draft", Area::field, Changes::nothing};
     model::Draft draft;
     bool operator==(const SaveDraft&) const = default;
 };
 struct Log {
+    static constexpr KindFacts facts{"log", Area::field, Changes::logbook};
     Uuid id;
     std::uint64_t revision = 0;
     bool operator==(const Log&) const = default;
 };
 struct Context {
+    static constexpr KindFacts facts{"context", Area::field, Changes::nothing};
     std::string call;
     bool operator==(const Context&) const = default;
 };
 struct Contacts {
+    static constexpr KindFacts facts{"contacts", Area::field, Changes::nothing};
     Uuid profile;
     std::uint64_t offset = 0;
     std::uint64_t limit = 0;
@@ -57,19 +67,23 @@ struct Contacts {
     bool operator==(const Contacts&) const = default;
 };
 struct Map {
+    static constexpr KindFacts facts{"map", Area::field, Changes::nothing};
     Uuid profile;
     bool operator==(const Map&) const = default;
 };
 struct Contact {
+    static constexpr KindFacts facts{"contact", Area::field, Changes::nothing};
     Uuid id;
     bool operator==(const Contact&) const = default;
 };
 struct Trash {
+    static constexpr KindFacts facts{"trash", Area::field, Changes::logbook};
     Uuid id;
     std::vector<std::string> expected_heads;
     bool operator==(const Trash&) const = default;
 };
 struct Correct {
+    static constexpr KindFacts facts{"correct", Area::field, Changes::logbook};
     Uuid id;
     std::vector<std::string> expected_heads;
     model::Correction correction;
@@ -118,14 +132,7 @@ constexpr auto json_record(json::type_t<Correct>) {
 // The kinds in table order; the position is the kind's number.
 using FieldRequest =
     std::variant<State, Start, Resume, Pause, Finish, SaveDraft, Log, Context, Contacts, Map, Contact, Trash, Correct>;
-constexpr auto json_variants(json::type_t<FieldRequest>) {
-    return json::internally_tagged<FieldRequest>(
-        "Request", "command", json::unit_kind<State>("state"), json::kind<Start>("start"), json::kind<Resume>("resume"),
-        json::unit_kind<Pause>("pause"), json::unit_kind<Finish>("finish"), json::kind<SaveDraft>("save_draft"),
-        json::kind<Log>("log"), json::kind<Context>("context"), json::kind<Contacts>("contacts"),
-        json::kind<Map>("map"), json::kind<Contact>("contact"), json::kind<Trash>("trash"),
-        json::kind<Correct>("correct"));
-}
+constexpr auto json_variants(json::type_t<FieldRequest> form) { return kind_variants(form); }
 
 // Reads the member `request` of a field_request invocation; `arguments` is
 // null when the call carried raw bytes. Errors: "invalid args `request` for

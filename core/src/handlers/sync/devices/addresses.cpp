@@ -1,4 +1,4 @@
-#include "handlers/devices/addresses.hpp"
+#include "handlers/sync/devices/addresses.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Issuing an invitation: the token and the row that stands for it, the
 // lifetimes allowed, who may issue; and the address a ticket names when the
 // operator gives none.
-#include "handlers/devices/invitation.hpp"
+#include "handlers/sync/devices/invitation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "base/hash.hpp"
 #include "crypto/keys.hpp"
 #include "discovery/udp.hpp"
-#include "handlers/devices/addresses.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/support/session_fixture.hpp"
+#include "handlers/sync/devices/addresses.hpp"
 #include "logbooks/membership.hpp"
 #include "pairing/ticket.hpp"
 #include "store/authorize.hpp"

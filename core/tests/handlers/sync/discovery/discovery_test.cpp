@@ -1,7 +1,7 @@
 // The discovery requests on a real session, inside the test's own network
 // namespace: switching the worker, its refusals, the advertisement warning
 // and the search for open pairing windows.
-#include "handlers/discovery/discovery.hpp"
+#include "handlers/sync/discovery/discovery.hpp"
 
 #include <gtest/gtest.h>
 

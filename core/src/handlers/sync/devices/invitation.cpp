@@ -1,11 +1,11 @@
-#include "handlers/devices/invitation.hpp"
+#include "handlers/sync/devices/invitation.hpp"
 
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/messages.hpp"
 #include "crypto/keys.hpp"
-#include "handlers/devices/addresses.hpp"
+#include "handlers/sync/devices/addresses.hpp"
 #include "network/tcp.hpp"
 #include "pairing/ticket.hpp"
 #include "session/discovery.hpp"

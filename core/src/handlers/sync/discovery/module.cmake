@@ -1,4 +1,4 @@
 # The handlers of local-network discovery, of the sync area.
-korvale_module(handlers_discovery DIR handlers/discovery LAYER requests TESTS_IN handlers
+korvale_module(handlers_discovery DIR handlers/sync/discovery LAYER requests TESTS_IN handlers
   DEPS discovery session
   TEST_DEPS handlers_logbooks)

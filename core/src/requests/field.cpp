@@ -1,4 +1,4 @@
-#include "requests/field_request.hpp"
+#include "requests/field.hpp"
 
 #include "requests/invoke.hpp"
 

@@ -1,4 +1,4 @@
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 
 #include "session/discovery.hpp"
 

@@ -14,7 +14,7 @@
 #include "base/messages.hpp"
 #include "crypto/keys.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 #include "handlers/sync/routes.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/routes.hpp"

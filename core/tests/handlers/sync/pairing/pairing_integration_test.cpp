@@ -19,7 +19,7 @@
 #include "base/monotonic.hpp"
 #include "crypto/keys.hpp"
 #include "handlers/logbooks/session_services.hpp"
-#include "handlers/pairing/pairing.hpp"
+#include "handlers/sync/pairing/pairing.hpp"
 #include "logbooks/apply.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"

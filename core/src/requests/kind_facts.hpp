@@ -1,0 +1,62 @@
+#pragma once
+// What each request kind declares of itself, once, beside its form:
+//
+//   struct SavePreset {
+//       static constexpr KindFacts facts{"save_preset", Area::station, Changes::logbook, Field::may_send};
+//       ...
+//   };
+//
+// The name table, the area variants, the read-only set, the field device's
+// subset and the front end's declarations are folds over these facts
+// (requests/request.hpp, dispatch/).
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "json/json.hpp"
+#include "json/variant.hpp"
+
+namespace korvale::requests {
+
+// The one list of areas: requests/<area>.hpp, handlers/<area>/,
+// dispatch/arms_<area>.cpp and the tests' folders go by these names. The
+// desktop request holds the areas before `field`, in this order (a default
+// request is the first kind of the first area, the snapshot); field mode's
+// kinds are a request of their own (requests/field.hpp).
+enum class Area : unsigned char { logbooks, contacts, files, station, sync, services, programs, field };
+inline constexpr std::size_t kDesktopAreaCount = static_cast<std::size_t>(Area::field);
+
+enum class Changes : unsigned char {
+    nothing,         // read-only: the front end is not told of a change
+    logbook,         // the front end hears of a change once it ran, even when it failed
+    unless_dry_run,  // read-only when its member dry_run is set
+};
+
+// Whether a field (mobile) device may send the kind.
+enum class Field : unsigned char { refused, may_send };
+
+struct KindFacts {
+    std::string_view name;  // as `command` gives it
+    Area area;
+    Changes changes;
+    Field field = Field::refused;
+};
+
+template <class K>
+concept Kind = std::is_same_v<decltype(K::facts), const KindFacts>;
+
+// The tagged-variant table of the kinds of V by their facts' names: a kind
+// without a record of fields carries nothing.
+template <class... K>
+requires(Kind<K>&&...) constexpr auto kind_variants(json::type_t<std::variant<K...>>) {
+    constexpr auto kind = []<class T>(std::type_identity<T>) {
+        if constexpr (requires { json_record(json::type<T>); })
+            return json::kind<T>(T::facts.name);
+        else
+            return json::unit_kind<T>(T::facts.name);
+    };
+    return json::internally_tagged<std::variant<K...>>("Request", "command", kind(std::type_identity<K>{})...);
+}
+
+}  // namespace korvale::requests
