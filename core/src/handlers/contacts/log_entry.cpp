@@ -8,6 +8,7 @@
 
 #include "cty/callsign_country.hpp"
 #include "handlers/contacts/contacts.hpp"
+#include "handlers/station/station_status.hpp"
 #include "logbooks/messages.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"
@@ -82,7 +83,7 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     auto built = model::qso_from_entry(operating, request.entry, logged_at);
     if (!built) throw built.error();
     model::Qso qso = std::move(*built);
-    if (!request.entry.start_utc) apply_split_frequency(session.station_status().rig, qso);
+    if (!request.entry.start_utc) apply_split_frequency(session.slot<StationStatus>().rig, qso);
     model::clear_swl_rst_rcvd(qso);
     // The contest program in use fills the zones its exchange names; the
     // programs are read even without a contest, so a broken list fails here.

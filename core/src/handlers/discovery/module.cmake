@@ -1,4 +1,4 @@
 # The handlers of local-network discovery, of the sync area.
 korvale_module(handlers_discovery DIR handlers/discovery LAYER requests
-  DEPS discovery session
+  DEPS discovery session session_network
   TEST_DEPS handlers_logbooks)

@@ -2,4 +2,4 @@
 korvale_module(handlers_logbooks DIR handlers/logbooks LAYER requests
   DEPS base json model adif backup crypto cty hamlib hamlib_io http logbooks pairing platform
        programs projection requests session store sync update wsjtx handlers handlers_devices
-       handlers_services handlers_station handlers_sync)
+       handlers_services handlers_station handlers_sync contact_cache session_network)

@@ -12,6 +12,8 @@
 #include "hamlib_io/rotor_client.hpp"
 #include "handlers/reply_object.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/station/station_status.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -43,7 +45,7 @@ model::rotor::Preferences load_rotor(store::Store& store) {
 }
 
 std::shared_ptr<HamlibStationWorkers> hamlib_workers(session::Session& session) {
-    return std::dynamic_pointer_cast<HamlibStationWorkers>(session.station_workers());
+    return std::dynamic_pointer_cast<HamlibStationWorkers>(session.slot<StationWorkersSlot>().workers());
 }
 
 void check(std::expected<void, Error> result) {
@@ -93,7 +95,7 @@ void store_rig_settings(session::Session& session, const requests::Rig& request)
         throw Error(tr(kRigAddress));
     store::Store store = open_joined_store(session);
     store::put_meta(store.connection, meta_key::rig, settings);
-    session.station_workers()->apply_rig_settings(session, store, settings);
+    session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, settings);
 }
 
 void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch& request) {
@@ -109,7 +111,7 @@ void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch
             store::put_meta(store.connection, meta_key::rotor_launch, launch);
             rotor = load_rotor(store);
         }
-        session.station_workers()->apply_rotor_settings(session, rotor);
+        session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, rotor);
         return;
     }
     store::Store store = open_joined_store(session);
@@ -119,7 +121,7 @@ void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch
     std::erase_if(launches, [&](const auto& l) { return text::ascii_iequals(text::trim(l.radio), radio); });
     if (launch) launches.push_back({radio, *launch});
     store::put_meta(store.connection, meta_key::rig_launch, launches);
-    session.station_workers()->apply_rig_settings(session, store, load_rig(store));
+    session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, load_rig(store));
 }
 
 json::Value hamlib_models(session::Session& session, const requests::HamlibModels& request) {
@@ -167,9 +169,9 @@ void choose_hamlib_folder(session::Session& session, const requests::HamlibFolde
         if (const auto workers = hamlib_workers(session)) workers->clear_models();
         const auto rig = load_rig(store);
         rotor = load_rotor(store);
-        if (rig.enabled) session.station_workers()->apply_rig_settings(session, store, rig);
+        if (rig.enabled) session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, rig);
     }
-    if (rotor.enabled) session.station_workers()->apply_rotor_settings(session, rotor);
+    if (rotor.enabled) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, rotor);
 }
 
 json::Value serial_ports(session::Session&) { return json::to_value(hamlib::list_serial_ports()); }
@@ -205,7 +207,7 @@ void rig_tune(session::Session& session, const requests::RigTune& request) {
     }
     std::optional<std::uint64_t> current;
     try {
-        current = session.station_status().rig.with([](auto& s) { return s.frequency_hz; });
+        current = session.slot<StationStatus>().rig.with([](auto& s) { return s.frequency_hz; });
     } catch (const Error&) {
     }
     std::optional<std::string> mode;
@@ -213,7 +215,8 @@ void rig_tune(session::Session& session, const requests::RigTune& request) {
         mode = hamlib_io::hamlib_mode_for(request.mode, request.submode,
                                           request.frequency_hz ? request.frequency_hz : current);
     const auto address = hamlib_radio_address(settings, operating.my_rig);
-    hamlib_io::tune_rig(address.host, address.port, request.frequency_hz, mode, &session.station_status().rig_sends);
+    hamlib_io::tune_rig(address.host, address.port, request.frequency_hz, mode,
+                        &session.slot<StationStatus>().rig_sends);
 }
 
 void store_rotor_settings(session::Session& session, const requests::Rotor& request) {
@@ -231,7 +234,7 @@ void store_rotor_settings(session::Session& session, const requests::Rotor& requ
         restart = !((running || !next.enabled) && same);
         store::put_meta(store.connection, meta_key::rotor, next);
     }
-    if (restart) session.station_workers()->apply_rotor_settings(session, next);
+    if (restart) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, next);
 }
 
 void configure_rotor(session::Session& session, const requests::ConfigureRotor& request) {
@@ -257,7 +260,7 @@ void configure_rotor(session::Session& session, const requests::ConfigureRotor& 
         store::put_meta(store.connection, meta_key::rotor, settings);
         tx.commit();
     }
-    session.station_workers()->apply_rotor_settings(session, settings);
+    session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, settings);
 }
 
 void rotor_options(session::Session& session, const requests::RotorOptions& request) {
@@ -288,7 +291,7 @@ void rotor_options(session::Session& session, const requests::RotorOptions& requ
         store::put_meta(store.connection, meta_key::rotor, settings);
         tx.commit();
     }
-    if (enabled_changed) session.station_workers()->apply_rotor_settings(session, settings);
+    if (enabled_changed) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, settings);
 }
 
 json::Value rotor_identify(const requests::RotorIdentify& request) {
@@ -298,15 +301,15 @@ json::Value rotor_identify(const requests::RotorIdentify& request) {
 }
 
 void rotor_turn(session::Session& session, const requests::RotorTurn& request) {
-    hamlib_io::turn_rotor(enabled_rotor_settings(session), request.bearing, session.station_status().rotor);
+    hamlib_io::turn_rotor(enabled_rotor_settings(session), request.bearing, session.slot<StationStatus>().rotor);
 }
 
 void rotor_stop(session::Session& session) {
-    hamlib_io::stop_rotor(enabled_rotor_settings(session), session.station_status().rotor);
+    hamlib_io::stop_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor);
 }
 
 void rotor_park(session::Session& session) {
-    hamlib_io::park_rotor(enabled_rotor_settings(session), session.station_status().rotor);
+    hamlib_io::park_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor);
 }
 
 }  // namespace korvale::handlers

@@ -7,6 +7,7 @@
 #include "hamlib_io/rotor_client.hpp"
 #include "hamlib_io/rotor_worker.hpp"
 #include "handlers/station/radio_names.hpp"
+#include "handlers/station/station_status.hpp"
 #include "model/operating.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -114,7 +115,7 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
                                               const model::rig::Preferences& settings) {
     std::lock_guard slot(rig_slot_mutex_);
     rig_worker_.reset();  // stops and joins
-    auto& status = session.station_status().rig;
+    auto& status = session.slot<StationStatus>().rig;
     try {
         status.with([](auto& s) { s = hamlib_io::rig::Status{}; });
     } catch (const Error&) {
@@ -151,7 +152,7 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
                 break;
             }
     }
-    update_hamlib_daemon(rig_daemon_mutex_, rig_daemon_, session.station_status().rig_daemon, session,
+    update_hamlib_daemon(rig_daemon_mutex_, rig_daemon_, session.slot<StationStatus>().rig_daemon, session,
                          std::move(config));
     if (!target) return;
     session::Session* s = &session;
@@ -162,7 +163,7 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
         return hamlib_io::follow_rig_into_operating(own, previous_reading, current);
     };
     context.notify = [s] { s->notify_changed(); };
-    context.sends = &session.station_status().rig_sends;
+    context.sends = &session.slot<StationStatus>().rig_sends;
     context.poll_interval = timing_.rig_poll;
     context.reconnect_pause = timing_.reconnect;
     rig_worker_ = hamlib_io::start_rig_poll(target->address.host, target->address.port, status, std::move(context));
@@ -172,7 +173,7 @@ void HamlibStationWorkers::apply_rotor_settings(session::Session& session, const
     if (auto valid = model::rotor::validate_rotor_preferences(settings); !valid) throw valid.error();
     std::lock_guard slot(rotor_slot_mutex_);
     rotor_worker_.reset();
-    auto& status = session.station_status().rotor;
+    auto& status = session.slot<StationStatus>().rotor;
     try {
         status.with([](auto& s) { s = hamlib_io::rotor::Status{}; });
     } catch (const Error&) {
@@ -187,7 +188,7 @@ void HamlibStationWorkers::apply_rotor_settings(session::Session& session, const
             if (settings.min_az && settings.max_az) config->limits = std::pair{*settings.min_az, *settings.max_az};
         }
     }
-    update_hamlib_daemon(rotor_daemon_mutex_, rotor_daemon_, session.station_status().rotor_daemon, session,
+    update_hamlib_daemon(rotor_daemon_mutex_, rotor_daemon_, session.slot<StationStatus>().rotor_daemon, session,
                          std::move(config));
     if (!settings.enabled) return;
     session::Session* s = &session;
@@ -221,7 +222,7 @@ void HamlibStationWorkers::close(session::Session& session) {
             store::Store store = open_joined_store(session);
             const auto rotor = store::load_meta<model::rotor::Preferences>(store.connection, meta_key::rotor);
             if (rotor && rotor->enabled && rotor->park_on_exit)
-                hamlib_io::park_rotor(*rotor, session.station_status().rotor);
+                hamlib_io::park_rotor(*rotor, session.slot<StationStatus>().rotor);
         } catch (const Error& e) {
             std::cerr << "rotor parking on exit: " << e.full_text() << "\n";
         }

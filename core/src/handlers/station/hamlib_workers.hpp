@@ -13,11 +13,11 @@
 #include "hamlib/model_list.hpp"
 #include "hamlib/supervisor.hpp"
 #include "hamlib_io/worker_handle.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "model/launch.hpp"
 #include "model/rig_settings.hpp"
 #include "model/rotor_settings.hpp"
 #include "session/session.hpp"
-#include "session/station_workers.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
@@ -37,7 +37,7 @@ struct StationTiming {
     std::chrono::milliseconds reconnect{3000};
 };
 
-class HamlibStationWorkers final : public session::StationWorkers {
+class HamlibStationWorkers final : public handlers::StationWorkers {
 public:
     explicit HamlibStationWorkers(StationTiming timing = {}) : timing_(std::move(timing)) {}
     ~HamlibStationWorkers() override;

@@ -11,6 +11,7 @@
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "logbooks/registry.hpp"
 #include "session/session.hpp"
 #include "store/support/identity_store.hpp"
@@ -54,7 +55,7 @@ protected:
         timing.rig_poll = 100ms;
         timing.rotor_poll = 100ms;
         timing.reconnect = 100ms;
-        s->set_station_workers(handlers::hamlib_station_workers(timing));
+        s->slot<handlers::StationWorkersSlot>().set(handlers::hamlib_station_workers(timing));
         run_request(*s, requests::Init{name, false, std::nullopt, false});
         return s;
     }

@@ -22,7 +22,7 @@
 #include "model/view.hpp"
 #include "store/store.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 
 struct MarkIndex;  // session/marks.hpp
 
@@ -296,4 +296,4 @@ std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offse
 // trash, [2] in conflict.
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
 
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache

@@ -1,4 +1,4 @@
-#include "session/contact_cache.hpp"
+#include "contact_cache/contact_cache.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +10,8 @@
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
+#include "contact_cache/marks.hpp"
+#include "contact_cache/row_columns.hpp"
 #include "cty/callsign_country.hpp"
 #include "json/text_reader.hpp"
 #include "logbooks/view_queries.hpp"
@@ -17,12 +19,10 @@
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
 #include "projection/feed.hpp"
-#include "session/marks.hpp"
-#include "session/row_columns.hpp"
 #include "store/page_cache.hpp"
 #include "store/parallel.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 
 namespace {
 
@@ -625,4 +625,4 @@ std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offse
     return out;
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "base/ids.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "model/qso.hpp"
-#include "session/contact_cache.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 
 // The keys of one contact; none when the value does not read. Case changes
 // are ASCII only. Pinned by the ContactKeys tables of marks_test.cpp.
@@ -104,4 +104,4 @@ std::shared_ptr<const MarkIndex> mark_index_of(const ContactCache& cache);
 // in every key.
 bool same_mark_inputs(const model::QsoView& before, const model::QsoView& after);
 
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache

@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-namespace korvale::session {
+namespace korvale::session_network {
 
 inline constexpr std::size_t kSessionSlots = 8;
 inline constexpr std::size_t kCallerSlots = 8;
@@ -138,4 +138,4 @@ private:
     std::size_t lingering_ = 0;
 };
 
-}  // namespace korvale::session
+}  // namespace korvale::session_network

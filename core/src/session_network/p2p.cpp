@@ -1,4 +1,4 @@
-#include "session/p2p.hpp"
+#include "session_network/p2p.hpp"
 
 #include <exception>
 #include <mutex>
@@ -8,13 +8,14 @@
 #include "base/messages.hpp"
 #include "base/threads.hpp"
 #include "logbooks/routes.hpp"
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "sync/answer.hpp"
 
-namespace korvale::session {
+namespace korvale::session_network {
 
 namespace {
 
@@ -25,12 +26,12 @@ constexpr Message kRelayDidNotAnswer{
     "Cannot connect to relay {} within 30 s. The network may be blocking it, e.g. a mobile carrier's security "
     "service. Try another network or set your own relay in Settings → Advanced."};
 
-void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr<network::P2pSession> connection,
-                        SessionSlots::Permit& slot) {
+void p2p_session_thread(const std::shared_ptr<session::Session>& session,
+                        std::unique_ptr<network::P2pSession> connection, SessionSlots::Permit& slot) {
     std::optional<std::string> failure;
     try {
-        store::Store store = open_joined_store(*session);
-        sync::respond_session(store, std::move(connection), session->answering_pairing(true), caller_progress(slot));
+        store::Store store = session::open_joined_store(*session);
+        sync::respond_session(store, std::move(connection), answering_pairing(*session, true), caller_progress(slot));
     } catch (const Error& e) {
         failure = e.full_text();
     } catch (const std::exception& e) {
@@ -41,14 +42,14 @@ void p2p_session_thread(const std::shared_ptr<Session>& session, std::unique_ptr
 
 }  // namespace
 
-void set_p2p_setup(Session& session, P2pSetup setup) {
-    EndpointSlot& slot = session.endpoint_slot();
+void set_p2p_setup(session::Session& session, P2pSetup setup) {
+    EndpointSlot& slot = session.slot<EndpointSlot>();
     std::lock_guard lock(slot.mutex);
     slot.setup = std::move(setup);
 }
 
-std::shared_ptr<network::P2pEndpoint> logbook_endpoint(Session& session) {
-    EndpointSlot& slot = session.endpoint_slot();
+std::shared_ptr<network::P2pEndpoint> logbook_endpoint(session::Session& session) {
+    EndpointSlot& slot = session.slot<EndpointSlot>();
     std::lock_guard lock(slot.mutex);
     // Asked again under the lock: an endpoint started after the closing
     // session emptied its slot would never be closed.
@@ -57,7 +58,7 @@ std::shared_ptr<network::P2pEndpoint> logbook_endpoint(Session& session) {
     std::optional<std::string> relay;
     std::string secret;
     {
-        store::Store store = open_joined_store(session);
+        store::Store store = session::open_joined_store(session);
         relay = store::load_meta<std::string>(store.connection, store::meta_key::relay);
         secret = store::check_secure_storage(store).secrets.transport_secret.text();
     }
@@ -74,25 +75,25 @@ std::shared_ptr<network::P2pEndpoint> logbook_endpoint(Session& session) {
     return slot.endpoint;
 }
 
-void start_p2p_listener(const std::shared_ptr<Session>& session) {
+void start_p2p_listener(const std::shared_ptr<session::Session>& session) {
     {
-        store::Store store = open_joined_store(*session);
+        store::Store store = session::open_joined_store(*session);
         store::check_secure_storage(store);
     }
     std::shared_ptr<network::P2pEndpoint> endpoint = logbook_endpoint(*session);
     std::exception_ptr failure;
     try {
-        session->connection_state().with([&](ConnectionState& s) {
+        session->connection_state().with([&](session::ConnectionState& s) {
             if (s.p2p_address) return;
             try {
                 const std::string address = endpoint->route_address();
                 try {
-                    store::Store store = open_joined_store(*session);
+                    store::Store store = session::open_joined_store(*session);
                     logbooks::write_route(store, address);
                 } catch (const Error&) {
                     // the route record follows at the next start
                 }
-                std::weak_ptr<Session> weak = session;
+                std::weak_ptr<session::Session> weak = session;
                 auto closing = session->shutdown_flag();
                 spawn_named("korvale-p2p-accept", [weak, closing, endpoint] {
                     p2p_accept_loop(weak, closing, endpoint);
@@ -109,23 +110,25 @@ void start_p2p_listener(const std::shared_ptr<Session>& session) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void close_session_endpoint(Session& session) {
+void EndpointSlot::close(session::Session& session) { close_session_endpoint(session); }
+
+void close_session_endpoint(session::Session& session) {
     std::shared_ptr<network::P2pEndpoint> endpoint;
     {
-        EndpointSlot& slot = session.endpoint_slot();
+        EndpointSlot& slot = session.slot<EndpointSlot>();
         std::lock_guard lock(slot.mutex);
         endpoint.swap(slot.endpoint);
     }
     if (endpoint) network::close_and_wait_p2p_endpoint(*endpoint);
     try {
-        session.connection_state().with([](ConnectionState& s) { s.p2p_address.reset(); });
+        session.connection_state().with([](session::ConnectionState& s) { s.p2p_address.reset(); });
     } catch (const Error&) {
     }
 }
 
-void spawn_relay_session_thread(const std::shared_ptr<Session>& session,
+void spawn_relay_session_thread(const std::shared_ptr<session::Session>& session,
                                 std::unique_ptr<network::P2pSession> connection) {
-    auto slot = session->session_slots().take_caller(connection->cutter());
+    auto slot = session->slot<SessionSlots>().take_caller(connection->cutter());
     if (!slot) return;  // dropped: its connection closes
     auto held = std::make_shared<std::pair<std::unique_ptr<network::P2pSession>, SessionSlots::Permit>>(
         std::move(connection), std::move(*slot));
@@ -136,13 +139,14 @@ void spawn_relay_session_thread(const std::shared_ptr<Session>& session,
     } catch (const std::exception&) {
         held.reset();
         try {
-            session->connection_state().with([](ConnectionState& s) { s.network_error = tr(kCannotHandleConnection); });
+            session->connection_state().with(
+                [](session::ConnectionState& s) { s.network_error = tr(kCannotHandleConnection); });
         } catch (const Error&) {
         }
     }
 }
 
-void p2p_accept_loop(const std::weak_ptr<Session>& weak, const std::shared_ptr<std::atomic<bool>>& closing,
+void p2p_accept_loop(const std::weak_ptr<session::Session>& weak, const std::shared_ptr<std::atomic<bool>>& closing,
                      const std::shared_ptr<network::P2pEndpoint>& endpoint) {
     while (!closing->load()) {
         std::unique_ptr<network::P2pSession> next;
@@ -157,11 +161,11 @@ void p2p_accept_loop(const std::weak_ptr<Session>& weak, const std::shared_ptr<s
     }
     if (auto session = weak.lock()) {
         try {
-            session->connection_state().with([](ConnectionState& s) { s.p2p_address.reset(); });
+            session->connection_state().with([](session::ConnectionState& s) { s.p2p_address.reset(); });
         } catch (const Error&) {
         }
         session->notify_changed();
     }
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::session_network

@@ -1,16 +1,19 @@
-#include "session/wsjtx.hpp"
+#include "handlers/station/wsjtx_listener.hpp"
 
 #include <optional>
 
+#include "handlers/station/station_status.hpp"
 #include "logbooks/store.hpp"
+#include "session/session.hpp"
+#include "store/authorize.hpp"
 #include "wsjtx/listener.hpp"
 
-namespace korvale::session {
+namespace korvale::handlers {
 namespace {
 
-void reset_status(Session& session) {
+void reset_status(session::Session& session) {
     try {
-        session.station_status().wsjtx.with([](wsjtx::Status& s) { s = wsjtx::Status{}; });
+        session.slot<StationStatus>().wsjtx.with([](wsjtx::Status& s) { s = wsjtx::Status{}; });
     } catch (const Error&) {
     }
 }
@@ -23,7 +26,7 @@ void stop_running(std::optional<wsjtx::ListenerHandle>& slot) {
 
 // A store handle of the logbook's own for each logged contact; the thread
 // holds no reference to the session for it.
-wsjtx::ListenerContext listener_context(Session& session) {
+wsjtx::ListenerContext listener_context(session::Session& session) {
     wsjtx::ListenerContext context;
     context.open_store = [folder = session.folder(), identities = session.store_context(),
                           authorization = session.write_authorization()] {
@@ -39,18 +42,19 @@ wsjtx::ListenerContext listener_context(Session& session) {
 
 }  // namespace
 
-void apply_wsjtx_settings(Session& session, const wsjtx::Preferences& preferences) {
+void apply_wsjtx_settings(session::Session& session, const wsjtx::Preferences& preferences) {
     std::optional<Error> failure;
-    session.wsjtx_listener().with([&](std::optional<wsjtx::ListenerHandle>& slot) {
+    session.slot<WsjtxListener>().with([&](std::optional<wsjtx::ListenerHandle>& slot) {
         stop_running(slot);
         reset_status(session);
         if (!preferences.enabled) return;
         try {
-            slot = wsjtx::start_wsjtx_listener(preferences, session.station_status().wsjtx, listener_context(session));
+            slot = wsjtx::start_wsjtx_listener(preferences, session.slot<StationStatus>().wsjtx,
+                                               listener_context(session));
         } catch (const Error& e) {
             failure = e;
             try {
-                session.station_status().wsjtx.with([&](wsjtx::Status& s) { s.error = e.full_text(); });
+                session.slot<StationStatus>().wsjtx.with([&](wsjtx::Status& s) { s.error = e.full_text(); });
             } catch (const Error&) {
             }
         }
@@ -58,11 +62,19 @@ void apply_wsjtx_settings(Session& session, const wsjtx::Preferences& preference
     if (failure) throw *failure;
 }
 
-void stop_wsjtx_listener(Session& session) {
-    session.wsjtx_listener().with([&](std::optional<wsjtx::ListenerHandle>& slot) {
+void WsjtxListener::stop(session::Session& session) {
+    try {
+        stop_wsjtx_listener(session);
+    } catch (const Error&) {
+        // a poisoned slot: nothing can reach the listener any more
+    }
+}
+
+void stop_wsjtx_listener(session::Session& session) {
+    session.slot<WsjtxListener>().with([&](std::optional<wsjtx::ListenerHandle>& slot) {
         stop_running(slot);
         reset_status(session);
     });
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::handlers

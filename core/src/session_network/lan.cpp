@@ -1,4 +1,4 @@
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
 
 #include <fmt/format.h>
 
@@ -19,12 +19,13 @@
 #include "json/json.hpp"
 #include "logbooks/registry.hpp"
 #include "network/frames.hpp"
+#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "sync/answer.hpp"
 
-namespace korvale::session {
+namespace korvale::session_network {
 
 namespace {
 
@@ -64,9 +65,9 @@ std::optional<std::string> failure_of(F&& body) {
     }
 }
 
-void set_network_error(Session& session, const Message& message, bool drop_address) {
+void set_network_error(session::Session& session, const Message& message, bool drop_address) {
     try {
-        session.connection_state().with([&](ConnectionState& s) {
+        session.connection_state().with([&](session::ConnectionState& s) {
             if (drop_address) s.lan_address.reset();
             s.network_error = tr(message);
         });
@@ -75,7 +76,7 @@ void set_network_error(Session& session, const Message& message, bool drop_addre
     }
 }
 
-void lan_listener_thread(const std::weak_ptr<Session>& weak, const network::Socket& listener,
+void lan_listener_thread(const std::weak_ptr<session::Session>& weak, const network::Socket& listener,
                          const std::shared_ptr<std::atomic<bool>>& shutdown,
                          const std::shared_ptr<std::atomic<bool>>& stop) {
     while (!shutdown->load() && !stop->load()) {
@@ -111,9 +112,9 @@ bool whole_frame_waiting(int fd) {
 
 }  // namespace
 
-std::optional<store::Store> open_store_for_session(Session& session) {
+std::optional<store::Store> open_store_for_session(session::Session& session) {
     try {
-        store::Store s = open_joined_store(session);
+        store::Store s = session::open_joined_store(session);
         store::require_context(s);
         const auto switches = store::load_meta<LanSwitches>(s.connection, store::meta_key::sync_preferences);
         if (switches && (!switches->enabled || (switches->version != 0 && !switches->lan))) return std::nullopt;
@@ -123,10 +124,10 @@ std::optional<store::Store> open_store_for_session(Session& session) {
     }
 }
 
-void record_session_outcome(Session& session, const std::optional<std::string>& failure) {
+void record_session_outcome(session::Session& session, const std::optional<std::string>& failure) {
     if (failure) {
         try {
-            session.connection_state().with([&](ConnectionState& s) { s.connection_diagnostic = *failure; });
+            session.connection_state().with([&](session::ConnectionState& s) { s.connection_diagnostic = *failure; });
         } catch (const Error&) {
             // a poisoned state loses this one outcome
         }
@@ -138,17 +139,19 @@ sync::CallerProgress caller_progress(SessionSlots::Permit& slot) {
     return {[&slot] { slot.advance(SessionSlots::Stage::handshake_done); }, [&slot] { return slot.place(); }};
 }
 
-void serve_lan_session(Session& owner, network::PrefixedTcpSession connection, const sync::CallerProgress& progress) {
+void serve_lan_session(session::Session& owner, network::PrefixedTcpSession connection,
+                       const sync::CallerProgress& progress) {
     const auto failure = failure_of([&] {
         std::optional<store::Store> store = open_store_for_session(owner);
         if (!store) throw Error(tr(kLanOff));  // the connection closes unanswered
         sync::respond_session(*store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)),
-                              owner.answering_pairing(false), progress);
+                              answering_pairing(owner, false), progress);
     });
     record_session_outcome(owner, failure);
 }
 
-void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted, SessionSlots::Permit& slot) {
+void lan_session_thread(const std::shared_ptr<session::Session>& session, network::Socket accepted,
+                        SessionSlots::Permit& slot) {
     bool handed_over = false;
     const sync::CallerProgress progress = caller_progress(slot);
     const auto failure = failure_of([&] {
@@ -157,7 +160,7 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
         if (whole_frame_waiting(accepted.fd())) slot.advance(SessionSlots::Stage::first_frame);
         network::PrefixedTcpSession connection = network::read_first_frame_route(std::move(accepted));
         slot.advance(SessionSlots::Stage::first_frame);
-        store::Store store = open_joined_store(*session);
+        store::Store store = session::open_joined_store(*session);
         std::optional<Uuid> own;
         try {
             own = store::require_context(store).collection;
@@ -167,23 +170,23 @@ void lan_session_thread(const std::shared_ptr<Session>& session, network::Socket
         if (connection.route() && connection.route() != own) {
             const auto others = session->others();
             const auto other = others ? others->find_by_collection(*connection.route()) : nullptr;
-            if (auto owner = std::dynamic_pointer_cast<Session>(other)) {
+            if (auto owner = std::dynamic_pointer_cast<session::Session>(other)) {
                 handed_over = true;
                 serve_lan_session(*owner, std::move(connection), progress);
                 return;
             }
         }
         sync::respond_session(store, std::make_unique<network::PrefixedTcpSession>(std::move(connection)),
-                              session->answering_pairing(true), progress);
+                              answering_pairing(*session, true), progress);
     });
     record_session_outcome(*session, handed_over ? std::nullopt : failure);
 }
 
-void spawn_lan_session_thread(const std::shared_ptr<Session>& session, network::Socket accepted) {
+void spawn_lan_session_thread(const std::shared_ptr<session::Session>& session, network::Socket accepted) {
     // A second descriptor of the socket: shutting it down wakes the session's
     // blocked reads, and closing it leaves the session's own alone.
     auto spare = std::make_shared<network::Socket>(::dup(accepted.fd()));
-    auto slot = session->session_slots().take_caller(
+    auto slot = session->slot<SessionSlots>().take_caller(
         [spare] {
             if (*spare) ::shutdown(spare->fd(), SHUT_RDWR);
         },
@@ -208,17 +211,19 @@ std::uint16_t lan_port() {
     return numbers::parse_unsigned<std::uint16_t>(v).value_or(kLanPort);
 }
 
-void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t port) {
+void start_lan_listener(const std::shared_ptr<session::Session>& session, std::uint16_t port) {
+    // Made before an address is published, so that closing ends what starts.
+    LanListener& listener_slot = session->slot<LanListener>();
     {
         // Nothing is bound for a device whose keys are missing or not its own.
-        store::Store store = open_joined_store(*session);
+        store::Store store = session::open_joined_store(*session);
         store::check_secure_storage(store);
     }
     // A failure inside a guarded section would poison it: each is caught
     // there and thrown again once the lock is released.
     std::exception_ptr failure;
     try {
-        session->connection_state().with([&](ConnectionState& s) {
+        session->connection_state().with([&](session::ConnectionState& s) {
             if (s.lan_address) return;  // one listener, on the port it has
             try {
                 network::Socket listener;
@@ -230,7 +235,7 @@ void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t p
                 network::set_nonblocking(listener);
                 const std::string address = fmt::format("0.0.0.0:{}", network::local_port(listener));
                 auto stop = std::make_shared<std::atomic<bool>>(false);
-                std::weak_ptr<Session> weak = session;
+                std::weak_ptr<session::Session> weak = session;
                 auto shutdown = session->shutdown_flag();
                 std::thread thread = spawn_named(
                     "korvale-lan", [weak, listener = std::make_shared<network::Socket>(std::move(listener)), shutdown,
@@ -238,7 +243,7 @@ void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t p
                 s.lan_address = address;
                 s.network_error.reset();
                 try {
-                    session->lan_listener().with([&](std::optional<LanListenerSlot>& slot) {
+                    listener_slot.with([&](std::optional<LanListenerSlot>& slot) {
                         // A listener that ended on its own may still be
                         // leaving; it needs nothing more of the slot.
                         if (slot && slot->thread.joinable()) slot->thread.detach();
@@ -257,9 +262,22 @@ void start_lan_listener(const std::shared_ptr<Session>& session, std::uint16_t p
     if (failure) std::rethrow_exception(failure);
 }
 
-void stop_lan_listener(Session& session) {
+void LanListener::close(session::Session& session) {
+    try {
+        stop_lan_listener(session);
+    } catch (const Error&) {
+        // a poisoned listener slot: its thread still sees the closed flag
+    }
+}
+
+sync::PairingBranch answering_pairing(session::Session& session, bool own_window) {
+    if (auto* answering = dynamic_cast<AnsweringPairing*>(&session)) return answering->answering_pairing(own_window);
+    return {};
+}
+
+void stop_lan_listener(session::Session& session) {
     std::optional<LanListenerSlot> running;
-    session.lan_listener().with([&](std::optional<LanListenerSlot>& slot) { running.swap(slot); });
+    session.slot<LanListener>().with([&](std::optional<LanListenerSlot>& slot) { running.swap(slot); });
     if (running) {
         running->stop->store(true);
         // The listener's own last reference to its session may be what
@@ -270,10 +288,10 @@ void stop_lan_listener(Session& session) {
             running->thread.join();
     }
     try {
-        session.connection_state().with([](ConnectionState& s) { s.lan_address.reset(); });
+        session.connection_state().with([](session::ConnectionState& s) { s.lan_address.reset(); });
     } catch (const Error&) {
     }
     session.notify_changed();
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::session_network

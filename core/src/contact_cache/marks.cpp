@@ -1,4 +1,4 @@
-#include "session/marks.hpp"
+#include "contact_cache/marks.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "model/view.hpp"
 #include "store/parallel.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 
 namespace {
 
@@ -262,4 +262,4 @@ std::shared_ptr<const MarkIndex> mark_index_of(const ContactCache& cache) {
     return cache.marks ? cache.marks->get(build) : build({});
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache

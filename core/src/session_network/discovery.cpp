@@ -1,4 +1,4 @@
-#include "session/discovery.hpp"
+#include "session_network/discovery.hpp"
 
 #include <cstdlib>
 #include <exception>
@@ -10,10 +10,10 @@
 #include "base/threads.hpp"
 #include "discovery/announcement.hpp"
 #include "discovery/loop.hpp"
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
 #include "store/authorize.hpp"
 
-namespace korvale::session {
+namespace korvale::session_network {
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr Message kCannotStart{"nie można uruchomić wykrywania", "cannot start
 
 // Changes the connection state unless it is poisoned; whether f changed it.
 template <class F>
-bool update_state(Session& session, F&& f) {
+bool update_state(session::Session& session, F&& f) {
     try {
         return session.connection_state().with(std::forward<F>(f));
     } catch (const Error&) {
@@ -33,16 +33,16 @@ bool update_state(Session& session, F&& f) {
     }
 }
 
-void clear_status(Session& session) {
-    update_state(session, [](ConnectionState& s) {
+void clear_status(session::Session& session) {
+    update_state(session, [](session::ConnectionState& s) {
         s.discovery.reset();
         return true;
     });
 }
 
-bool show_message(Session& session, const Message& message, bool shown) {
+bool show_message(session::Session& session, const Message& message, bool shown) {
     const std::string text = tr(message);
-    return update_state(session, [&](ConnectionState& s) {
+    return update_state(session, [&](session::ConnectionState& s) {
         const auto before = s.network_error;
         if (shown)
             s.network_error = text;
@@ -56,7 +56,7 @@ bool show_message(Session& session, const Message& message, bool shown) {
 // running worker never keeps a closed logbook alive.
 class SessionHost final : public discovery::DiscoveryHost {
 public:
-    SessionHost(std::weak_ptr<Session> session, const MonotonicClock* monotonic)
+    SessionHost(std::weak_ptr<session::Session> session, const MonotonicClock* monotonic)
         : session_(std::move(session)), monotonic_(monotonic) {}
 
     std::optional<std::uint16_t> advertised_port() override {
@@ -64,7 +64,7 @@ public:
         if (!s) return std::nullopt;
         const std::int64_t now = monotonic_->now_ns();
         try {
-            return s->connection_state().with([&](const ConnectionState& c) -> std::optional<std::uint16_t> {
+            return s->connection_state().with([&](const session::ConnectionState& c) -> std::optional<std::uint16_t> {
                 if (!c.pairing_deadline_ns || now >= *c.pairing_deadline_ns) return std::nullopt;
                 if (c.failed_pairing_attempts > 4 || c.pending_pairing || !c.lan_address) return std::nullopt;
                 const auto address = discovery::SocketAddress::parse(*c.lan_address);
@@ -80,7 +80,7 @@ public:
         auto s = session_.lock();
         if (!s) return std::nullopt;
         try {
-            return s->connection_state().with([](const ConnectionState& c) { return c.lan_address; });
+            return s->connection_state().with([](const session::ConnectionState& c) { return c.lan_address; });
         } catch (const Error&) {
             return std::nullopt;
         }
@@ -88,7 +88,7 @@ public:
 
     bool set_announced(const std::optional<std::string>& address) override {
         auto s = session_.lock();
-        return s && update_state(*s, [&](ConnectionState& c) {
+        return s && update_state(*s, [&](session::ConnectionState& c) {
                    if (!c.discovery || c.discovery->announced == address) return false;
                    c.discovery->announced = address;
                    return true;
@@ -97,7 +97,7 @@ public:
 
     bool set_last_seen(std::int64_t seconds) override {
         auto s = session_.lock();
-        return s && update_state(*s, [&](ConnectionState& c) {
+        return s && update_state(*s, [&](session::ConnectionState& c) {
                    if (!c.discovery || c.discovery->last_seen == seconds) return false;
                    c.discovery->last_seen = seconds;
                    return true;
@@ -110,14 +110,14 @@ public:
     }
 
     void report_pairing_advertisement(bool failed) override {
-        if (auto s = session_.lock()) session::report_pairing_advertisement(*s, failed);
+        if (auto s = session_.lock()) session_network::report_pairing_advertisement(*s, failed);
     }
 
     void drop_status(const Message* message) override {
         auto s = session_.lock();
         if (!s) return;
         const std::optional<std::string> text = message ? std::optional(tr(*message)) : std::nullopt;
-        update_state(*s, [&](ConnectionState& c) {
+        update_state(*s, [&](session::ConnectionState& c) {
             c.discovery.reset();
             if (text) c.network_error = text;
             return true;
@@ -134,7 +134,7 @@ public:
         const auto others = s ? s->others() : nullptr;
         if (!others) return out;
         for (const auto& other : others->sessions()) {
-            auto concrete = std::dynamic_pointer_cast<Session>(other);
+            auto concrete = std::dynamic_pointer_cast<session::Session>(other);
             if (!concrete) continue;
             try {
                 std::optional<store::Store> store = open_store_for_session(*concrete);
@@ -152,7 +152,8 @@ public:
     bool hand_over(const Uuid& collection, ByteView datagram) override {
         auto s = session_.lock();
         const auto others = s ? s->others() : nullptr;
-        auto owner = others ? std::dynamic_pointer_cast<Session>(others->find_by_collection(collection)) : nullptr;
+        auto owner =
+            others ? std::dynamic_pointer_cast<session::Session>(others->find_by_collection(collection)) : nullptr;
         if (!owner) return false;
         try {
             if (std::optional<store::Store> store = open_store_for_session(*owner))
@@ -164,7 +165,7 @@ public:
     }
 
 private:
-    std::weak_ptr<Session> session_;
+    std::weak_ptr<session::Session> session_;
     const MonotonicClock* monotonic_;
 };
 
@@ -177,31 +178,31 @@ discovery::DiscoveryConfig discovery_config_of_environment() {
     return config;
 }
 
-discovery::SocketAddress discovery_target(Session& session) {
-    return discovery::parse_discovery_target(session.discovery_setup().config.target);
+discovery::SocketAddress discovery_target(session::Session& session) {
+    return discovery::parse_discovery_target(session.slot<DiscoveryWorker>().setup().config.target);
 }
 
-void start_discovery(const std::shared_ptr<Session>& session, bool enabled) {
+void start_discovery(const std::shared_ptr<session::Session>& session, bool enabled) {
     if (!enabled) {
         stop_discovery(*session);
         clear_status(*session);
         return;
     }
-    store::Store store = open_joined_store(*session);
+    store::Store store = session::open_joined_store(*session);
     store::check_secure_storage(store);
     try {
         store::load_context(store.connection);
     } catch (const Error& e) {
         throw Error(tr(kNotJoined), Error("device has not joined a collection", e));
     }
-    const DiscoverySetup setup = session->discovery_setup();
+    const DiscoverySetup setup = session->slot<DiscoveryWorker>().setup();
     const discovery::SocketAddress target = discovery_target(*session);
 
     // A failure inside a guarded section would poison it: each is caught
     // there and thrown again once the lock is released.
     std::exception_ptr failure;
     try {
-        session->discovery_slot().with([&](std::optional<DiscoverySlot>& slot) {
+        session->slot<DiscoveryWorker>().worker.with([&](std::optional<DiscoverySlot>& slot) {
             try {
                 if (slot && !slot->ended->load()) return;  // one worker
                 if (slot) {
@@ -218,8 +219,8 @@ void start_discovery(const std::shared_ptr<Session>& session, bool enabled) {
                 }
                 const std::string endpoint = discovery::local_address(socket).to_string();
                 try {
-                    session->connection_state().with([&](ConnectionState& s) {
-                        s.discovery = DiscoveryStatus{endpoint, std::nullopt, std::nullopt};
+                    session->connection_state().with([&](session::ConnectionState& s) {
+                        s.discovery = session::DiscoveryStatus{endpoint, std::nullopt, std::nullopt};
                     });
                 } catch (const Error&) {
                     throw Error("listener unavailable");
@@ -228,10 +229,10 @@ void start_discovery(const std::shared_ptr<Session>& session, bool enabled) {
                 auto ended = std::make_shared<std::atomic<bool>>(false);
                 auto worker = std::make_shared<discovery::DiscoveryWorker>(discovery::DiscoveryWorker{
                     interval, target, std::move(store), std::move(socket),
-                    std::make_shared<SessionHost>(session, setup.monotonic), session->discovery_running(),
+                    std::make_shared<SessionHost>(session, setup.monotonic), session->slot<DiscoveryWorker>().running,
                     session->shutdown_flag(), discovery::announcement_lifetime(interval), setup.responder, setup.clock,
                     setup.monotonic});
-                session->discovery_running()->store(true);
+                session->slot<DiscoveryWorker>().running->store(true);
                 try {
                     std::thread thread = spawn_named("korvale-discovery", [worker, ended] {
                         discovery::discovery_loop(std::move(*worker));
@@ -239,7 +240,7 @@ void start_discovery(const std::shared_ptr<Session>& session, bool enabled) {
                     });
                     slot = DiscoverySlot{std::move(thread), ended};
                 } catch (const std::exception& e) {
-                    session->discovery_running()->store(false);
+                    session->slot<DiscoveryWorker>().running->store(false);
                     clear_status(*session);
                     throw Error(tr(kCannotStart), Error(e.what()));
                 }
@@ -253,10 +254,30 @@ void start_discovery(const std::shared_ptr<Session>& session, bool enabled) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void stop_discovery(Session& session) {
-    session.discovery_running()->store(false);
+DiscoveryWorker::DiscoveryWorker() { setup_.config = discovery_config_of_environment(); }
+
+DiscoverySetup DiscoveryWorker::setup() const {
+    std::lock_guard lock(setup_mutex_);
+    return setup_;
+}
+
+void DiscoveryWorker::set_setup(DiscoverySetup setup) {
+    std::lock_guard lock(setup_mutex_);
+    setup_ = std::move(setup);
+}
+
+void DiscoveryWorker::stop(session::Session& session) {
+    try {
+        stop_discovery(session);
+    } catch (const Error&) {
+        // a poisoned discovery slot: its worker still sees the closed flag
+    }
+}
+
+void stop_discovery(session::Session& session) {
+    session.slot<DiscoveryWorker>().running->store(false);
     std::optional<DiscoverySlot> running;
-    session.discovery_slot().with([&](std::optional<DiscoverySlot>& slot) { running.swap(slot); });
+    session.slot<DiscoveryWorker>().worker.with([&](std::optional<DiscoverySlot>& slot) { running.swap(slot); });
     if (running && running->thread.joinable()) {
         // The worker's own last reference to its session may be what
         // closes it; a thread cannot wait for itself.
@@ -268,11 +289,11 @@ void stop_discovery(Session& session) {
     clear_status(session);
 }
 
-void report_pairing_advertisement(Session& session, bool failed) {
+void report_pairing_advertisement(session::Session& session, bool failed) {
     if (show_message(session, discovery::kCannotAdvertise, failed)) session.notify_changed();
 }
 
-std::optional<std::string> lan_pairing_address(Session& session, std::string_view lan_address) {
+std::optional<std::string> lan_pairing_address(session::Session& session, std::string_view lan_address) {
     try {
         return discovery::reachable_lan_address(lan_address, discovery_target(session));
     } catch (const Error&) {
@@ -280,4 +301,4 @@ std::optional<std::string> lan_pairing_address(Session& session, std::string_vie
     }
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::session_network

@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "session/contact_cache.hpp"
+#include "contact_cache/contact_cache.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 
 enum RowFlag : std::uint8_t {
     row_has_content = 1,   // a current contact (the view is live)
@@ -102,4 +102,4 @@ std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, 
 // without a cell.
 std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache);
 
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache

@@ -1,4 +1,4 @@
-#include "session/row_columns.hpp"
+#include "contact_cache/row_columns.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "model/callsign.hpp"
 #include "model/facets.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, 
     return kept.by_entity.try_emplace(entity, std::move(counted)).first->second;
 }
 
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache
