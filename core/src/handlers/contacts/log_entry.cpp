@@ -36,10 +36,10 @@ EntryRetry check_log_entry_retry(store::Connection& connection, std::string_view
     return EntryRetry::saved;
 }
 
-void apply_split_frequency(Guarded<hamlib_io::rig::Status>& status, model::Qso& qso) {
-    hamlib_io::rig::Status rig;
+void apply_split_frequency(Guarded<hamlib_client::rig::Status>& status, model::Qso& qso) {
+    hamlib_client::rig::Status rig;
     try {
-        rig = status.with([](const hamlib_io::rig::Status& view) { return view; });
+        rig = status.with([](const hamlib_client::rig::Status& view) { return view; });
     } catch (const Error&) {
         return;
     }

@@ -249,7 +249,7 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
         {14'074'000, false, 14'074'000, nullptr},
     };
     for (const Case& c : cases) {
-        session().slot<handlers::StationStatus>().rig.with([&](hamlib_io::rig::Status& rig) {
+        session().slot<handlers::StationStatus>().rig.with([&](hamlib_client::rig::Status& rig) {
             rig.connected = true;
             rig.split = true;
             rig.frequency_hz = 14'074'000;
@@ -266,7 +266,7 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
             EXPECT_FALSE(q.fields.contains("FREQ_RX")) << c.tx;
         }
     }
-    session().slot<handlers::StationStatus>().rig.with([](hamlib_io::rig::Status& rig) { rig.split = false; });
+    session().slot<handlers::StationStatus>().rig.with([](hamlib_client::rig::Status& rig) { rig.split = false; });
     const LogEntry plain = submission();
     submit(plain);
     EXPECT_EQ(current(plain.id).frequency_hz, 14'074'000u);

@@ -62,8 +62,9 @@ protected:
     static handlers::Snapshot snapshot(session::Session& s) { return handlers::handle_snapshot(s); }
     static bool idle(session::Session& s) {
         const auto now = snapshot(s);
-        return now.rig.status == hamlib_io::rig::Status{} && now.rotor.status == hamlib_io::rotor::Status{} &&
-               now.rig.daemon.state == hamlib::DaemonState::off && now.rotor.daemon.state == hamlib::DaemonState::off;
+        return now.rig.status == hamlib_client::rig::Status{} && now.rotor.status == hamlib_client::rotor::Status{} &&
+               now.rig.daemon.state == hamlib_daemons::DaemonState::off &&
+               now.rotor.daemon.state == hamlib_daemons::DaemonState::off;
     }
     static model::rig::Preferences rig_at(std::uint16_t port) {
         model::rig::Preferences p;
@@ -91,7 +92,7 @@ TEST_F(StationSwitch, OnlyTheActiveLogbookTalksToItsDaemons) {
     run_request(*home, requests::Rotor{rotor});
     auto home_runs = [&] {
         const auto s = snapshot(*home);
-        return s.rig.daemon.state == hamlib::DaemonState::running && s.rig.status.connected &&
+        return s.rig.daemon.state == hamlib_daemons::DaemonState::running && s.rig.status.connected &&
                s.rotor.status.connected && open_connections_to(home_rotctld.port()) > 0;
     };
     ASSERT_TRUE(eventually(home_runs));
@@ -116,7 +117,7 @@ TEST_F(StationSwitch, OnlyTheActiveLogbookTalksToItsDaemons) {
     run_request(*field, requests::RotorOptions{true, std::nullopt, std::nullopt});
     auto field_runs = [&] {
         const auto s = snapshot(*field);
-        return s.rotor.daemon.state == hamlib::DaemonState::running && s.rotor.status.connected &&
+        return s.rotor.daemon.state == hamlib_daemons::DaemonState::running && s.rotor.status.connected &&
                s.rig.status.connected && open_connections_to(field_rigctld.port()) > 0;
     };
     ASSERT_TRUE(eventually(field_runs));

@@ -98,7 +98,7 @@ TEST_F(HamlibRequests, TheProgramsOwnRigctldRunsUntilTheLogbookCloses) {
     run(requests::Rig{rig_at(port)});
     ASSERT_TRUE(eventually([&] {
         const auto s = snapshot();
-        return s.rig.daemon.state == hamlib::DaemonState::running && s.rig.status.connected;
+        return s.rig.daemon.state == hamlib_daemons::DaemonState::running && s.rig.status.connected;
     }));
     const pid_t daemon = static_cast<pid_t>(*snapshot().rig.daemon.pid);
     EXPECT_TRUE(testing_support::process_alive(daemon));
@@ -148,7 +148,7 @@ TEST_F(HamlibRequests, ALocalRotatorGetsTheProgramsOwnRotctld) {
     run(requests::RotorOptions{true, std::nullopt, std::nullopt});
     ASSERT_TRUE(eventually([&] {
         const auto s = snapshot();
-        return s.rotor.daemon.state == hamlib::DaemonState::running && s.rotor.status.connected &&
+        return s.rotor.daemon.state == hamlib_daemons::DaemonState::running && s.rotor.status.connected &&
                s.rotor.status.max_az;
     }));
     EXPECT_EQ(snapshot().rotor.status.max_az, 540.0);  // the limits reached the daemon

@@ -286,7 +286,7 @@ TEST(ReviewDecisionCount, PerService) {
 }
 
 TEST_F(SnapshotTest, StationStatusCopiesAndPoisonedLocks) {
-    session().slot<handlers::StationStatus>().rig.with([](hamlib_io::rig::Status& s) {
+    session().slot<handlers::StationStatus>().rig.with([](hamlib_client::rig::Status& s) {
         s.polling = true;
         s.frequency_hz = 14'074'000;
     });
@@ -301,8 +301,8 @@ TEST_F(SnapshotTest, StationStatusCopiesAndPoisonedLocks) {
     const Snapshot s = take();
     EXPECT_TRUE(s.rig.status.polling);
     EXPECT_EQ(s.rig.status.frequency_hz, 14'074'000u);
-    EXPECT_EQ(s.rotor.status, hamlib_io::rotor::Status{});
-    EXPECT_EQ(s.rig.daemon, hamlib::DaemonStatus{});
+    EXPECT_EQ(s.rotor.status, hamlib_client::rotor::Status{});
+    EXPECT_EQ(s.rig.daemon, hamlib_daemons::DaemonStatus{});
 
     poison(session().connection_state());
     EXPECT_EQ(error_of([&] { take(); }), "listener state unavailable");
