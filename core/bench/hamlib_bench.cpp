@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "hamlib_io/rig_client.hpp"
-#include "hamlib_io/rig_worker.hpp"
+#include "hamlib_client/rig_client.hpp"
+#include "hamlib_client/rig_worker.hpp"
 #include "support/hamlib_daemon.hpp"
 
 namespace {
@@ -17,10 +17,10 @@ using namespace korvale;
 void BM_RigFrequencyToSnapshot(benchmark::State& state) {
     const std::chrono::milliseconds interval(state.range(0));
     testing_support::HamlibDaemon rig("rigctld");
-    Guarded<hamlib_io::rig::Status> status{std::string("rig status unavailable")};
-    hamlib_io::RigContext context;
+    Guarded<hamlib_client::rig::Status> status{std::string("rig status unavailable")};
+    hamlib_client::RigContext context;
     context.poll_interval = interval;
-    hamlib_io::WorkerHandle worker = hamlib_io::start_rig_poll("127.0.0.1", rig.port(), status, context);
+    hamlib_client::WorkerHandle worker = hamlib_client::start_rig_poll("127.0.0.1", rig.port(), status, context);
     auto shown = [&] { return status.with([](auto& s) { return s.frequency_hz; }); };
     while (!shown()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::uint64_t hz = 7'000'000;
@@ -30,7 +30,7 @@ void BM_RigFrequencyToSnapshot(benchmark::State& state) {
         // Changes land at spread points of the poll cycle, as an operator's do.
         std::this_thread::sleep_for(interval * (++step * 7 % 12) / 12);
         const auto start = std::chrono::steady_clock::now();
-        hamlib_io::tune_rig("127.0.0.1", rig.port(), hz, std::nullopt);
+        hamlib_client::tune_rig("127.0.0.1", rig.port(), hz, std::nullopt);
         while (shown() != hz) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "catalog/installed.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
 #include "rules/rule_pack_json.hpp"
 #include "rules/signatures.hpp"
-#include "session/contact_cache.hpp"
 #include "store/settings.hpp"
 #include "support/award_programs.hpp"
 #include "support/logbook.hpp"
@@ -114,7 +114,7 @@ BENCHMARK(BM_EvaluateProgramRequestAfterEdit)->Arg(kLogSize)->Arg(2 * kLogSize)-
 // The engine alone over the cached views, with the program and the
 // catalog read once.
 struct Engine {
-    std::shared_ptr<const session::ContactCache> cache;
+    std::shared_ptr<const contact_cache::ContactCache> cache;
     std::vector<programs::Program> list;
     const programs::Program* program = nullptr;
     std::optional<catalog::Catalog> found;
@@ -125,11 +125,11 @@ struct Engine {
         list = programs::load_logbook_programs(s);
         program = &programs::installed_program(list, log.digest, bench::RealLogGenerator::kOwner);
         found = catalog::catalog_for_program(s, "DXCC");
-        for (const session::SharedView& v : *cache->contacts) views.push_back(v.get());
+        for (const contact_cache::SharedView& v : *cache->contacts) views.push_back(v.get());
     }
     programs::Report report() const {
         return programs::build_award_report(*program, {{},
-                                                       &session::confirmation_labels(*cache),
+                                                       &contact_cache::confirmation_labels(*cache),
                                                        std::string(64, '0'),
                                                        [&](std::string_view) { return found; },
                                                        views});
@@ -156,7 +156,7 @@ void BM_EvaluateProgramFloor_EngineAndCreditDigest(benchmark::State& state) {
     std::uint64_t score = 0;
     for (auto _ : state) {
         const std::string digest =
-            programs::credit_input_digest_of(s.connection, session::confirmation_labels(*engine.cache));
+            programs::credit_input_digest_of(s.connection, contact_cache::confirmation_labels(*engine.cache));
         benchmark::DoNotOptimize(digest.data());
         score = engine.report().worked_score;
         benchmark::DoNotOptimize(score);

@@ -30,6 +30,9 @@
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/marks.hpp"
+#include "contact_cache/row_columns.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "json/write.hpp"
@@ -42,9 +45,6 @@
 #include "model/qso_json.hpp"
 #include "model/view_json.hpp"
 #include "projection/feed.hpp"
-#include "session/contact_cache.hpp"
-#include "session/marks.hpp"
-#include "session/row_columns.hpp"
 #include "session/session.hpp"
 #include "store/sqlite.hpp"
 #include "store/support/identity_store.hpp"
@@ -269,11 +269,11 @@ BENCHMARK(BM_RowsFloor_ScanCalls)->Unit(benchmark::kMillisecond);
 // after an edit builds them from those of the record before.
 void BM_RowColumnsBuild(benchmark::State& state, bool carried) {
     const auto cache = operators_logbook_100k().cache();
-    const auto before = session::row_columns_of(*cache);
+    const auto before = contact_cache::row_columns_of(*cache);
     for (auto _ : state) {
-        session::ContactCache fresh = *cache;
-        fresh.columns = std::make_shared<session::RowColumnsCell>(carried ? before : nullptr);
-        benchmark::DoNotOptimize(session::row_columns_of(fresh));
+        contact_cache::ContactCache fresh = *cache;
+        fresh.columns = std::make_shared<contact_cache::RowColumnsCell>(carried ? before : nullptr);
+        benchmark::DoNotOptimize(contact_cache::row_columns_of(fresh));
     }
 }
 BENCHMARK_CAPTURE(BM_RowColumnsBuild, whole, false)->Unit(benchmark::kMillisecond);
@@ -292,7 +292,7 @@ void BM_TextCriterion(benchmark::State& state, const char* query, bool kept) {
         hits = 0;
         for (std::size_t i = 0; i < cache->contacts->size(); ++i)
             if (const model::Qso* q = model::current_qso(*(*cache->contacts)[i]))
-                hits += m.text_matches(q, kept ? session::searched_text_at(*cache, i) : nullptr);
+                hits += m.text_matches(q, kept ? contact_cache::searched_text_at(*cache, i) : nullptr);
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits"] = static_cast<double>(hits);
@@ -306,7 +306,7 @@ BENCHMARK_CAPTURE(BM_TextCriterion, ascii_few_kept, "xq7", true)->Unit(benchmark
 // change paid before the index carried over edits that leave its keys.
 void BM_MarkIndexBuild(benchmark::State& state) {
     const auto cache = logbook_100k().cache();
-    for (auto _ : state) benchmark::DoNotOptimize(session::band_mark_table(*cache->contacts));
+    for (auto _ : state) benchmark::DoNotOptimize(contact_cache::band_mark_table(*cache->contacts));
 }
 BENCHMARK(BM_MarkIndexBuild)->Unit(benchmark::kMillisecond);
 
@@ -321,7 +321,7 @@ BENCHMARK(BM_ViewStateCounts_Table)->Unit(benchmark::kMillisecond);
 
 void BM_ViewStateCounts_Cache(benchmark::State& state) {
     const auto cache = logbook_100k().cache();
-    for (auto _ : state) benchmark::DoNotOptimize(session::view_state_counts(*cache));
+    for (auto _ : state) benchmark::DoNotOptimize(contact_cache::view_state_counts(*cache));
 }
 BENCHMARK(BM_ViewStateCounts_Cache)->Unit(benchmark::kMillisecond);
 
@@ -398,7 +398,7 @@ BENCHMARK_CAPTURE(BM_ContactContext, never_worked_200k, false, operators_logbook
 
 // The busiest station's earlier contacts, found by a plain scan outside
 // the timing: the floor below has the positions at hand for nothing.
-std::vector<const model::Qso*> busiest_station(const session::ContactCache& cache) {
+std::vector<const model::Qso*> busiest_station(const contact_cache::ContactCache& cache) {
     const std::string base =
         model::base_callsign(bench::RealLogGenerator(20261215, Logbook::kNow).stations().front().call);
     std::vector<const model::Qso*> station;
@@ -515,7 +515,7 @@ void BM_OpenLog(benchmark::State& state) {
             const double context_ms = ms_since(start);
             {
                 store::Store s = session::open_joined_store(*session);
-                session::cached_contacts(session->contact_cache(), s);
+                contact_cache::cached_contacts(session->slot<contact_cache::ContactCacheSlot>(), s);
             }
             return std::vector<double>{snapshot_ms, recent_ms, context_ms, ms_since(start)};
         });
@@ -533,7 +533,7 @@ BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteration
 void BM_NewestViews(benchmark::State& state) {
     Logbook& book = operators_logbook_100k();
     store::Store s = session::open_joined_store(*book.session);
-    for (auto _ : state) benchmark::DoNotOptimize(session::newest_views(s, 0, 60));
+    for (auto _ : state) benchmark::DoNotOptimize(contact_cache::newest_views(s, 0, 60));
 }
 BENCHMARK(BM_NewestViews)->Unit(benchmark::kMillisecond);
 

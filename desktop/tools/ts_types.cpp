@@ -162,9 +162,9 @@ std::string declarations() {
     ts_types::Declarations d;
     // Tables of different modules that give their records one name.
     d.rename<model::rig::Preferences>("RigPreferences");
-    d.rename<hamlib_io::rig::Status>("RigStatus");
+    d.rename<hamlib_client::rig::Status>("RigStatus");
     d.rename<model::rotor::Preferences>("RotorPreferences");
-    d.rename<hamlib_io::rotor::Status>("RotorStatus");
+    d.rename<hamlib_client::rotor::Status>("RotorStatus");
     d.rename<wsjtx::Preferences>("WsjtxPreferences");
     d.rename<wsjtx::Status>("WsjtxStatus");
     d.rename<requests::Provider>("LookupProvider");

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "adif/support/generated_contacts.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
-#include "session/contact_cache.hpp"
 #include "session/session.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/temp_folder.hpp"
@@ -131,9 +131,9 @@ struct Logbook {
     }
     adif::testing::ContactGenerator fresh{7, {.long_texts = false}};
 
-    std::shared_ptr<const session::ContactCache> cache() {
+    std::shared_ptr<const contact_cache::ContactCache> cache() {
         store::Store s = session::open_joined_store(*session);
-        return session::cached_contacts(session->contact_cache(), s);
+        return contact_cache::cached_contacts(session->slot<contact_cache::ContactCacheSlot>(), s);
     }
 };
 

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "logbooks/batches.hpp"
 #include "platform/secure_storage.hpp"
-#include "session/contact_cache.hpp"
 #include "session/session.hpp"
 #include "support/real_log.hpp"
 
@@ -100,7 +100,7 @@ int open_log(const std::filesystem::path& folder) {
         const auto started = std::chrono::steady_clock::now();
         auto session = std::make_shared<handlers::HandledSession>(folder, platform::system_identity_store());
         store::Store s = session::open_joined_store(*session);
-        const auto cache = session::cached_contacts(session->contact_cache(), s);
+        const auto cache = contact_cache::cached_contacts(session->slot<contact_cache::ContactCacheSlot>(), s);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << cache->contacts->size() << " contacts read in " << seconds << " s" << std::endl;
     }

@@ -1,6 +1,7 @@
 // The contacts: edits, the trash, a contact's history, logging from the entry
 // form, the batch changes of a selection, the entry form's summaries and
 // marks, the contact list with its map, and the statistics.
+#include "contact_cache/contact_cache.hpp"
 #include "cty/survey_json.hpp"
 #include "dispatch/arms.hpp"
 #include "handlers/contacts/contacts.hpp"
@@ -42,7 +43,7 @@ json::Value purge(Session& session, requests::Purge&& request) {
 
 json::Value empty_trash(Session& session, requests::EmptyTrash&&) {
     store::Store store = open_joined_store(session);
-    const auto cache = session::cached_contacts(session.contact_cache(), store);
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     return json::to_value(handlers::empty_trash(store, *cache->contacts));
 }
 

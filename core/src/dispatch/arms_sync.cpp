@@ -10,7 +10,7 @@
 #include "handlers/sync/preferences.hpp"
 #include "handlers/sync/routes.hpp"
 #include "handlers/sync/sync.hpp"
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
 
 namespace korvale::dispatch {
 namespace {
@@ -33,7 +33,7 @@ json::Value network(Session& session, requests::Network&& request) {
 json::Value listen(Session& session, requests::Listen&& request) {
     return then_snapshot(session, [&] {
         handlers::enable_sync_preferences(session);
-        session::start_lan_listener(session.shared(), request.port);
+        session_network::start_lan_listener(session.shared(), request.port);
     });
 }
 

@@ -5,7 +5,7 @@
 #include "base/error.hpp"
 #include "base/messages.hpp"
 #include "dispatch/dispatch.hpp"
-#include "session/p2p.hpp"
+#include "session_network/p2p.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -89,7 +89,7 @@ void close_endpoint_unless_syncing(session::Session& session) {
     }
     if (enabled) return;
     try {
-        session::close_session_endpoint(session);
+        session_network::close_session_endpoint(session);
     } catch (...) {
     }
 }

@@ -1,1 +1,2 @@
-korvale_module(session LAYER runtime DEPS base json model crypto platform http store projection logbooks cty hamlib hamlib_io wsjtx network sync discovery lookup catalog qrz confirmation_match pairing)
+korvale_module(session LAYER runtime DEPS base json platform store logbooks pairing qrz
+  TEST_DEPS contact_cache session_network)

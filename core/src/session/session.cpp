@@ -6,11 +6,6 @@
 #include "base/files.hpp"
 #include "logbooks/store.hpp"
 #include "qrz/receipts.hpp"
-#include "session/discovery.hpp"
-#include "session/lan.hpp"
-#include "session/p2p.hpp"
-#include "session/station_workers.hpp"
-#include "session/wsjtx.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -43,11 +38,13 @@ Session::Session(fs::path folder, std::shared_ptr<platform::IdentityStore> store
       data_folder_(folder_),
       connection_(kConnectionUnavailable),
       others_(std::string("registry link unavailable")),
-      station_workers_(idle_station_workers()) {
-    discovery_setup_.config = discovery_config_of_environment();
-}
+      write_authorization_(std::make_shared<store::WriteAuthorization>()) {}
 
-Session::~Session() { close_logbook_session(); }
+Session::~Session() {
+    close_logbook_session();
+    // Newest first, as they were stopped: a slot may still reach an older one.
+    while (!slots_.empty()) slots_.pop_back();
+}
 
 fs::path Session::data_folder() const {
     std::lock_guard lock(data_folder_mutex_);
@@ -85,54 +82,39 @@ std::shared_ptr<logbooks::OtherLogbooks> Session::others() {
     }
 }
 
-DiscoverySetup Session::discovery_setup() const {
-    std::lock_guard lock(discovery_setup_mutex_);
-    return discovery_setup_;
-}
-
-void Session::set_discovery_setup(DiscoverySetup setup) {
-    std::lock_guard lock(discovery_setup_mutex_);
-    discovery_setup_ = std::move(setup);
-}
-
-std::shared_ptr<StationWorkers> Session::station_workers() {
-    std::lock_guard lock(station_workers_mutex_);
-    return station_workers_;
-}
-
-void Session::set_station_workers(std::shared_ptr<StationWorkers> workers) {
-    std::lock_guard lock(station_workers_mutex_);
-    station_workers_ = std::move(workers);
-}
-
-namespace {
-struct NoFetcher final : http::WebFetcher {
-    [[noreturn]] static std::string refuse() { throw Error("no web access in this logbook session"); }
-    std::string fetch_text(const std::string&) const override { refuse(); }
-    std::string fetch_text_within(const std::string&, std::chrono::milliseconds) const override { refuse(); }
-    std::string fetch_large(const std::string&, std::uint64_t) const override { refuse(); }
-};
-}  // namespace
-
-std::shared_ptr<const http::WebFetcher> Session::web_fetcher() const {
-    std::lock_guard lock(web_fetcher_mutex_);
-    if (web_fetcher_) return web_fetcher_;
-    static const auto none = std::make_shared<NoFetcher>();
-    return none;
-}
-
-void Session::set_web_fetcher(std::shared_ptr<const http::WebFetcher> fetcher) {
-    std::lock_guard lock(web_fetcher_mutex_);
-    web_fetcher_ = std::move(fetcher);
-}
-
 std::shared_ptr<Session> Session::shared() {
     auto self = weak_from_this().lock();
     if (!self) throw Error("the logbook session is not shared");
     return self;
 }
 
-sync::PairingBranch Session::answering_pairing(bool) { return {}; }
+void* Session::slot_of(const void* key, detail::SlotEntry (*make)()) {
+    std::lock_guard lock(slots_mutex_);
+    for (const auto& entry : slots_)
+        if (entry.key == key) return entry.object.get();
+    // Made before it is listed, so a slot its making asks for comes first.
+    detail::SlotEntry made = make();
+    slots_.push_back(std::move(made));
+    return slots_.back().object.get();
+}
+
+void Session::run_slot_hooks(bool closing) {
+    std::vector<detail::SlotEntry> slots;
+    {
+        std::lock_guard lock(slots_mutex_);
+        slots = slots_;
+    }
+    // Outside the lock: a hook waits for threads that may ask for slots.
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
+        auto* hook = closing && it->close ? it->close : it->stop;
+        if (!hook) continue;
+        try {
+            hook(it->object.get(), *this);
+        } catch (const Error& e) {
+            std::cerr << "korvale: stopping the logbook's workers: " << e.full_text() << "\n";
+        }
+    }
+}
 
 std::unique_lock<std::mutex> Session::try_connection_lock() {
     return std::unique_lock(connection_lock_, std::try_to_lock);
@@ -171,75 +153,12 @@ void Session::install_progress_callback(logbooks::ProgressCallback callback) {
 
 // Discovery and station control belong to the active logbook: one that
 // steps back stops them.
-void Session::stop_session_workers() {
-    try {
-        stop_discovery(*this);
-    } catch (const Error&) {
-        // a poisoned discovery slot: its worker still sees the closed flag
-    }
-    try {
-        stop_wsjtx_listener(*this);
-    } catch (const Error&) {
-        // a poisoned slot: nothing can reach the listener any more
-    }
-    try {
-        station_workers()->stop(*this);
-    } catch (const Error& e) {
-        std::cerr << "korvale: stopping the station workers: " << e.full_text() << "\n";
-    }
-}
-
-namespace {
-
-// One step of starting the workers; a failure is told and the others still
-// start.
-template <class F>
-void start_step(std::string_view what, F&& step) {
-    try {
-        step();
-    } catch (const Error& e) {
-        std::cerr << "korvale: starting " << what << ": " << e.full_text() << "\n";
-    }
-}
-
-}  // namespace
-
-void Session::start_session_workers() {
-    if (closed()) return;
-    std::error_code ec;
-    // A logbook not set up yet has nothing stored, and opening would make
-    // its database.
-    if (!fs::exists(folder_ / logbooks::kDatabaseFile, ec)) return;
-    std::optional<model::rotor::Preferences> rotor;
-    std::optional<wsjtx::Preferences> listener;
-    start_step("radio control", [&] {
-        store::Store store = open_joined_store(*this);
-        rotor = store::load_meta<model::rotor::Preferences>(store.connection, store::meta_key::rotor);
-        listener = store::load_meta<wsjtx::Preferences>(store.connection, store::meta_key::wsjtx);
-        const auto rig = store::load_meta<model::rig::Preferences>(store.connection, store::meta_key::rig);
-        if (rig && rig->enabled) station_workers()->apply_rig_settings(*this, store, *rig);
-    });
-    if (rotor && rotor->enabled)
-        start_step("rotator control", [&] { station_workers()->apply_rotor_settings(*this, *rotor); });
-    if (listener && listener->enabled)
-        start_step("the WSJT-X listener", [&] { apply_wsjtx_settings(*this, *listener); });
-}
+void Session::stop_session_workers() { run_slot_hooks(false); }
 
 void Session::close_logbook_session() {
     if (closed_->exchange(true)) return;
-    try {
-        stop_lan_listener(*this);
-    } catch (const Error&) {
-        // a poisoned listener slot: its thread still sees the closed flag
-    }
-    // Parking needs the rotor worker that stop_session_workers would end.
-    try {
-        station_workers()->close(*this);
-    } catch (const Error& e) {
-        std::cerr << "korvale: stopping the station workers: " << e.full_text() << "\n";
-    }
-    stop_session_workers();
-    close_session_endpoint(*this);
+    run_slot_hooks(true);
+    // Last: the workers just stopped may have held connections.
     store_pool_->clear();
 }
 

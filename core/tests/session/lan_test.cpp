@@ -3,7 +3,7 @@
 // stalling and flooding strangers, the memory a stranger's message may take,
 // the outcome each session leaves, and the hand-over to the logbook a call
 // is for.
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@
 #include "network/noise_session.hpp"
 #include "network/support/frame_faults.hpp"
 #include "session/support/test_session.hpp"
+#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -53,6 +54,7 @@ namespace {
 using testing_support::error_of;
 
 using testing::TestSession;
+using namespace session_network;
 
 class LanListener : public ::testing::Test {
 protected:
@@ -66,7 +68,7 @@ protected:
         for (auto* s : {&a_, &b_, &c_})
             if (*s) (*s)->close_logbook_session();
         for (auto* s : {&a_, &b_, &c_})
-            if (*s) wait_for([&] { return (*s)->session_slots().taken() == 0; });
+            if (*s) wait_for([&] { return (*s)->slot<session_network::SessionSlots>().taken() == 0; });
         set_message_language(0);
     }
 
@@ -138,7 +140,7 @@ protected:
 TEST_F(LanListener, SyncThroughTheListenerEndsInEqualHashes) {
     start_lan_listener(b_, 0);
     const std::string hash = sync_through(*b_, *b_);
-    wait_for([&] { return b_->session_slots().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
     EXPECT_EQ(hash, hash_of(*b_));
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     EXPECT_EQ(diagnostic(*b_), std::nullopt);
@@ -202,7 +204,7 @@ TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
         strangers.sweep();
         return strangers.closed >= 50 - kCallerSlots;
     });
-    EXPECT_EQ(b_->session_slots().placed(), 0u);
+    EXPECT_EQ(b_->slot<session_network::SessionSlots>().placed(), 0u);
 
     // The flood keeps a few callers waiting for the listener, well within
     // what the kernel queues for it, and goes on until it has made several
@@ -236,11 +238,11 @@ TEST_F(LanListener, StallingStrangersNeverKeepAGrantedDeviceOut) {
     }
 
     strangers.unclosed.clear();
-    wait_for([&] { return b_->session_slots().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
     const auto failure = diagnostic(*b_);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
-    wait_for([&] { return b_->session_slots().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     EXPECT_EQ(diagnostic(*b_), failure);
 }
@@ -292,7 +294,7 @@ TEST_F(LanListener, StrangersWithMaximalMessagesTakeBoundedMemory) {
         });
     }
     for (auto& t : strangers) t.join();
-    wait_for([&] { return b_->session_slots().taken() == 0; });
+    wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
     const std::size_t growth = heap.growth();
 
     for (const auto& reply : replies) {
@@ -324,9 +326,9 @@ TEST_F(LanListener, CutCallsEndTheirSessionsAndTheNextSyncRepairs) {
         EXPECT_EQ(sync_through(*b_, *b_, cut), "Connection reset by peer (os error 104)");
         // A call cut early may end on a's side before b has even accepted it,
         // so the free slots alone do not say b is done with it.
-        wait_for([&] { return b_->session_slots().taken() == 0 && diagnostic(*b_).has_value(); });
+        wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0 && diagnostic(*b_).has_value(); });
         EXPECT_EQ(sync_through(*b_, *b_).size(), 64u);
-        wait_for([&] { return b_->session_slots().taken() == 0; });
+        wait_for([&] { return b_->slot<session_network::SessionSlots>().taken() == 0; });
         EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     }
 }
@@ -345,7 +347,7 @@ TEST_F(LanListener, CallForAnotherOpenLogbookIsHandedOver) {
     start_lan_listener(c_, 0);
 
     const std::string hash = sync_through(*c_, *b_);
-    wait_for([&] { return c_->session_slots().taken() == 0; });
+    wait_for([&] { return c_->slot<session_network::SessionSlots>().taken() == 0; });
     EXPECT_EQ(hash, hash_of(*b_));
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
 
@@ -366,7 +368,7 @@ TEST_F(LanListener, CallForAnotherOpenLogbookIsHandedOver) {
         }
         b_->connection_state().with([](ConnectionState& s) { s.connection_diagnostic.reset(); });
         const std::string result = sync_through(*c_, *b_);
-        wait_for([&] { return c_->session_slots().taken() == 0; });
+        wait_for([&] { return c_->slot<session_network::SessionSlots>().taken() == 0; });
         EXPECT_EQ(result.size() == 64, c.answered) << result;
         EXPECT_EQ(diagnostic(*b_),
                   c.answered ? std::nullopt : std::optional<std::string>("the local network is off in this logbook"));

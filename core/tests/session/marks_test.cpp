@@ -1,4 +1,4 @@
-#include "session/marks.hpp"
+#include "contact_cache/marks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "base/ids.hpp"
 #include "model/change.hpp"
 
-namespace korvale::session {
+namespace korvale::contact_cache {
 namespace {
 
 using Marks = std::vector<std::string>;
@@ -270,4 +270,4 @@ TEST(BandMarkTable, TheIndexOfACacheRecordIsBuiltOnceAndRebuiltForAnother) {
 }
 
 }  // namespace
-}  // namespace korvale::session
+}  // namespace korvale::contact_cache

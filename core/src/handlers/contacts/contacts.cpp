@@ -58,14 +58,14 @@ void purge_qso(store::Store& store, const Uuid& id, std::vector<std::string> exp
     logbooks::purge(store, {logbooks::PurgeEntry{id, std::move(expected_heads)}});
 }
 
-std::vector<logbooks::PurgeEntry> trash_entries(std::span<const session::SharedView> views) {
+std::vector<logbooks::PurgeEntry> trash_entries(std::span<const contact_cache::SharedView> views) {
     std::vector<logbooks::PurgeEntry> out;
-    for (const session::SharedView& view : views)
+    for (const contact_cache::SharedView& view : views)
         if (view->deleted && !view->conflict) out.push_back({view->id, model::heads_of(*view)});
     return out;
 }
 
-ErasedReply empty_trash(store::Store& store, std::span<const session::SharedView> views) {
+ErasedReply empty_trash(store::Store& store, std::span<const contact_cache::SharedView> views) {
     std::vector<logbooks::PurgeEntry> entries = trash_entries(views);
     if (entries.empty()) return {};
     return {logbooks::purge(store, std::move(entries))};

@@ -13,11 +13,11 @@
 
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "json/json.hpp"
 #include "logbooks/erase.hpp"
 #include "model/qso.hpp"
 #include "requests/request.hpp"
-#include "session/contact_cache.hpp"
 #include "store/event.hpp"
 #include "store/store.hpp"
 
@@ -37,7 +37,7 @@ void purge_qso(store::Store& store, const Uuid& id, std::vector<std::string> exp
 
 // Every view in the trash and not in conflict, in list order, with the
 // heads of all its variants.
-std::vector<logbooks::PurgeEntry> trash_entries(std::span<const session::SharedView> views);
+std::vector<logbooks::PurgeEntry> trash_entries(std::span<const contact_cache::SharedView> views);
 
 struct ErasedReply {
     std::uint64_t erased = 0;
@@ -57,7 +57,7 @@ constexpr auto json_record(json::type_t<RestoredReply>) {
 
 // Erases the trash in one call of the eraser; nothing is written for an
 // empty trash.
-ErasedReply empty_trash(store::Store& store, std::span<const session::SharedView> views);
+ErasedReply empty_trash(store::Store& store, std::span<const contact_cache::SharedView> views);
 
 // Every id must name a contact in the trash ("the selection holds a contact
 // that is not in the trash") before anything is written; then each is

@@ -10,6 +10,8 @@
 #include "base/messages.hpp"
 #include "base/text.hpp"
 #include "confirmation_match/labels.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/row_columns.hpp"
 #include "cty/callsign_country.hpp"
 #include "cty/survey_json.hpp"
 #include "handlers/contacts/labels.hpp"
@@ -22,8 +24,6 @@
 #include "model/map_stations.hpp"
 #include "model/preset.hpp"
 #include "model/qso_json.hpp"
-#include "session/contact_cache.hpp"
-#include "session/row_columns.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -47,7 +47,7 @@ struct Contact {
 };
 
 // The current contacts at the positions, in cache order.
-std::vector<Contact> contacts_at(const session::ContactCache& cache, const std::vector<std::size_t>& positions) {
+std::vector<Contact> contacts_at(const contact_cache::ContactCache& cache, const std::vector<std::size_t>& positions) {
     std::vector<Contact> out;
     out.reserve(positions.size());
     for (const std::size_t at : positions) {
@@ -59,7 +59,7 @@ std::vector<Contact> contacts_at(const session::ContactCache& cache, const std::
 
 // The labels of the contacts: those the cache read with its views, else
 // read for these contacts into the caller's `read`.
-const ConfirmationLabels& confirmation_labels_of(const session::ContactCache& cache, store::Store& store,
+const ConfirmationLabels& confirmation_labels_of(const contact_cache::ContactCache& cache, store::Store& store,
                                                  const std::vector<Contact>& contacts, ConfirmationLabels& read) {
     if (cache.labels) return *cache.labels;
     model::UuidSet ids;
@@ -97,7 +97,7 @@ struct CountrySlot {
 // The country's contacts at the positions counted under (band
 // lower-cased, mode group), read from the contacts and the labels of the
 // cache, else of the store.
-std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache, store::Store& store,
+std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& cache, store::Store& store,
                                              const std::vector<std::size_t>& positions) {
     const std::vector<Contact> of_country = contacts_at(cache, positions);
     ConfirmationLabels country_read;
@@ -106,11 +106,11 @@ std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache,
     std::map<std::pair<std::string_view, std::string_view>, CountrySlot> counted;
     for (std::size_t i = 0; i < of_country.size(); ++i) {
         const Contact& c = of_country[i];
-        const session::ViewText* kept =
+        const contact_cache::ViewText* kept =
             cache.labels && of_country.size() == positions.size() ? view_text_at(cache, positions[i]) : nullptr;
         CountrySlot& slot = counted[{c.qso->band, model::mode_group_of(c.qso->mode)}];
         ++slot.count;
-        if (kept ? kept->confirmed : session::confirmed_through_any(*c.qso, labels_of(country_labels, c.id)))
+        if (kept ? kept->confirmed : contact_cache::confirmed_through_any(*c.qso, labels_of(country_labels, c.id)))
             ++slot.confirmed;
     }
     std::map<SlotKey, CountrySlot> out;
@@ -125,12 +125,12 @@ std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache,
 // The same from the row columns of the record, whose confirmation flag was
 // worked out with the record's labels: counted by band and mode code once
 // per record, and folded into the slots.
-std::map<SlotKey, CountrySlot> country_slots(const session::ContactCache& cache, const session::RowColumns& columns,
-                                             std::uint32_t entity) {
-    const auto counted =
-        session::entity_slot_counts(columns, entity, [&] { return session::positions_of_entity(cache, entity); });
+std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& cache,
+                                             const contact_cache::RowColumns& columns, std::uint32_t entity) {
+    const auto counted = contact_cache::entity_slot_counts(
+        columns, entity, [&] { return contact_cache::positions_of_entity(cache, entity); });
     std::map<SlotKey, CountrySlot> out;
-    for (const session::SlotCount& slot : *counted) {
+    for (const contact_cache::SlotCount& slot : *counted) {
         CountrySlot& folded = out[{text::ascii_lower(columns.bands.text(slot.band)),
                                    std::string(model::mode_group_of(columns.modes.text(slot.mode)))}];
         folded.count += slot.count;
@@ -204,11 +204,11 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
                             const Clock& clock) {
     const std::string call = text::ascii_upper(text::trim(request.call));
     if (call.size() > kLongestCall) throw Error(tr(kInvalidCallsign));
-    const auto cache = cached_contacts(session.contact_cache(), store);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
 
     const std::string base = model::base_callsign(call);
     // The positions are exactly those whose call has this base.
-    std::vector<Contact> station = contacts_at(*cache, session::positions_of_base(*cache, base));
+    std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base));
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
     ConfirmationLabels station_read;
@@ -252,11 +252,11 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
         // whether it is confirmed through the record's labels, so a busy
         // country's tens of thousands of contacts are counted without
         // reading them.
-        const auto columns = cache->labels ? session::row_columns_of(*cache) : nullptr;
+        const auto columns = cache->labels ? contact_cache::row_columns_of(*cache) : nullptr;
         if (columns)
             country = country_slots(*cache, *columns, entity->dxcc);
         else
-            country = country_slots(*cache, store, session::positions_of_entity(*cache, entity->dxcc));
+            country = country_slots(*cache, store, contact_cache::positions_of_entity(*cache, entity->dxcc));
     }
 
     // The contacts are written straight as the text the reply carries: a
@@ -324,11 +324,11 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
 }
 
 json::Value log_stats(session::Session& session, store::Store& store, const Clock& clock) {
-    const auto cache = cached_contacts(session.contact_cache(), store);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const std::string today = format_date(clock.now());
     Counter all;
     std::map<std::string, Counter> bands, modes;
-    for (const session::SharedView& view : *cache->contacts) {
+    for (const contact_cache::SharedView& view : *cache->contacts) {
         const model::Qso* qso = model::current_qso(*view);
         if (!qso) continue;
         const bool on_today = std::string_view(qso->start_utc).starts_with(today);

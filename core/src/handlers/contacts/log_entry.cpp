@@ -8,6 +8,7 @@
 
 #include "cty/callsign_country.hpp"
 #include "handlers/contacts/contacts.hpp"
+#include "handlers/station/station_status.hpp"
 #include "logbooks/messages.hpp"
 #include "logbooks/write.hpp"
 #include "model/bands.hpp"
@@ -35,10 +36,10 @@ EntryRetry check_log_entry_retry(store::Connection& connection, std::string_view
     return EntryRetry::saved;
 }
 
-void apply_split_frequency(Guarded<hamlib_io::rig::Status>& status, model::Qso& qso) {
-    hamlib_io::rig::Status rig;
+void apply_split_frequency(Guarded<hamlib_client::rig::Status>& status, model::Qso& qso) {
+    hamlib_client::rig::Status rig;
     try {
-        rig = status.with([](const hamlib_io::rig::Status& view) { return view; });
+        rig = status.with([](const hamlib_client::rig::Status& view) { return view; });
     } catch (const Error&) {
         return;
     }
@@ -82,7 +83,7 @@ SavedReply log_entry(session::Session& session, requests::LogEntry request, cons
     auto built = model::qso_from_entry(operating, request.entry, logged_at);
     if (!built) throw built.error();
     model::Qso qso = std::move(*built);
-    if (!request.entry.start_utc) apply_split_frequency(session.station_status().rig, qso);
+    if (!request.entry.start_utc) apply_split_frequency(session.slot<StationStatus>().rig, qso);
     model::clear_swl_rst_rcvd(qso);
     // The contest program in use fills the zones its exchange names; the
     // programs are read even without a contest, so a broken list fails here.

@@ -11,7 +11,7 @@
 #include "base/ids.hpp"
 #include "base/threads.hpp"
 #include "base/time.hpp"
-#include "hamlib_io/rig_status.hpp"
+#include "hamlib_client/rig_status.hpp"
 #include "json/json.hpp"
 #include "model/entry.hpp"
 #include "model/operating.hpp"
@@ -37,7 +37,7 @@ EntryRetry check_log_entry_retry(store::Connection& connection, std::string_view
 // A contact logged live while the radio works split on one band: the
 // contact is on the transmit frequency and FREQ_RX holds the radio's in MHz
 // with six decimals. A poisoned status changes nothing.
-void apply_split_frequency(Guarded<hamlib_io::rig::Status>& status, model::Qso& qso);
+void apply_split_frequency(Guarded<hamlib_client::rig::Status>& status, model::Qso& qso);
 
 struct SavedReply {
     Uuid saved;

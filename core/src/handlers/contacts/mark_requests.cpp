@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/marks.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/programs/catalog_names.hpp"
 #include "handlers/reply_object.hpp"
@@ -13,8 +15,6 @@
 #include "programs/applied.hpp"
 #include "programs/gains.hpp"
 #include "programs/rule_inputs.hpp"
-#include "session/contact_cache.hpp"
-#include "session/marks.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -22,12 +22,12 @@ namespace korvale::handlers {
 namespace {
 
 template <class F>
-void for_current(std::span<const session::SharedView> contacts, F&& f) {
-    for (const session::SharedView& view : contacts)
+void for_current(std::span<const contact_cache::SharedView> contacts, F&& f) {
+    for (const contact_cache::SharedView& view : contacts)
         if (const model::Qso* qso = model::current_qso(*view)) f(*qso);
 }
 
-std::vector<const model::Qso*> started_on(std::span<const session::SharedView> contacts, std::string_view day) {
+std::vector<const model::Qso*> started_on(std::span<const contact_cache::SharedView> contacts, std::string_view day) {
     std::vector<const model::Qso*> out;
     for_current(contacts, [&](const model::Qso& q) {
         if (std::string_view(q.start_utc).starts_with(day)) out.push_back(&q);
@@ -89,18 +89,18 @@ json::Value catalog_mark(std::string_view code, const catalog::CatalogNames* cat
 
 }  // namespace
 
-json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
+json::Value reference_mark_of(const model::Reference& asked, std::span<const contact_cache::SharedView> contacts,
                               std::span<const model::Reference> own, const catalog::CatalogNames* catalog) {
     std::uint64_t count = 0;
     for_current(contacts, [&](const model::Qso& q) {
         const bool holds = std::any_of(q.references.begin(), q.references.end(), [&](const model::Reference& r) {
-            return r.side == model::Side::remote && session::same_reference_program(r.program, asked.program) &&
+            return r.side == model::Side::remote && contact_cache::same_reference_program(r.program, asked.program) &&
                    text::ascii_iequals(r.code, asked.code);
         });
         if (holds) ++count;
     });
     const bool p2p = std::any_of(own.begin(), own.end(), [&](const model::Reference& r) {
-        return r.side == model::Side::local && session::same_reference_program(r.program, asked.program);
+        return r.side == model::Side::local && contact_cache::same_reference_program(r.program, asked.program);
     });
     return reply_object({{"program", asked.program},
                          {"code", asked.code},
@@ -112,8 +112,8 @@ json::Value reference_mark_of(const model::Reference& asked, std::span<const ses
 
 json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
                             const Clock& clock) {
-    const auto cache = cached_contacts(session.contact_cache(), store);
-    const std::span<const session::SharedView> contacts(*cache->contacts);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    const std::span<const contact_cache::SharedView> contacts(*cache->contacts);
 
     json::Value marks = json::Value::array();
     for (const model::Reference& r : request.references)
@@ -124,7 +124,7 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
 
     const requests::MarkDraft draft = request.draft.value_or(requests::MarkDraft{});
     const auto index = mark_index_of(*cache);
-    const std::vector<std::string> new_ones = session::reference_band_marks(index->worked, draft_contact(draft));
+    const std::vector<std::string> new_ones = contact_cache::reference_band_marks(index->worked, draft_contact(draft));
 
     json::Value program_results = json::Value::array();
     for (json::Value& p : programs::active_program_results(store)) program_results.push_back(std::move(p));
@@ -154,7 +154,7 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
                          {"in_activation", in_activation}});
 }
 
-SpotReferenceIndex spot_reference_index(std::span<const session::SharedView> contacts) {
+SpotReferenceIndex spot_reference_index(std::span<const contact_cache::SharedView> contacts) {
     SpotReferenceIndex index;
     for_current(contacts, [&](const model::Qso& q) {
         std::set<std::pair<std::string, std::string>> taken;
@@ -200,12 +200,12 @@ json::Value spot_reference_count(const requests::SpotProbeReference& reference, 
     if (const auto it = index.find(text::ascii_upper(text::trim(reference.code))); it != index.end())
         count =
             static_cast<std::uint64_t>(std::count_if(it->second.begin(), it->second.end(), [&](const std::string& p) {
-                return session::same_reference_program(p, reference.program);
+                return contact_cache::same_reference_program(p, reference.program);
             }));
     return reply_object({{"program", reference.program}, {"code", reference.code}, {"count", count}});
 }
 
-WorkedMap spot_worked_map(std::span<const session::SharedView> contacts, std::string_view today) {
+WorkedMap spot_worked_map(std::span<const contact_cache::SharedView> contacts, std::string_view today) {
     WorkedMap worked;
     for_current(contacts, [&](const model::Qso& q) {
         const std::string_view group = model::mode_group_of(q.mode);
@@ -233,8 +233,8 @@ json::Value spot_mark_of(const requests::SpotProbe& spot, std::span<const Progra
 
 json::Value spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
                        const Clock& clock) {
-    const auto cache = cached_contacts(session.contact_cache(), store);
-    const std::span<const session::SharedView> contacts(*cache->contacts);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    const std::span<const contact_cache::SharedView> contacts(*cache->contacts);
     const WorkedMap worked = spot_worked_map(contacts, format_date(clock.now()));
     const SpotReferenceIndex index = spot_reference_index(contacts);
 

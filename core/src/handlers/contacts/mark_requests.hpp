@@ -13,6 +13,7 @@
 
 #include "base/time.hpp"
 #include "catalog/checks.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "json/json.hpp"
 #include "model/operating.hpp"
 #include "requests/request.hpp"
@@ -35,14 +36,14 @@ json::Value spot_marks(session::Session& session, store::Store& store, const req
 // about: count is the current contacts holding it as a remote reference;
 // catalog {listed, retired, source} looks the code up in the program's
 // catalog, null without one.
-json::Value reference_mark_of(const model::Reference& asked, std::span<const session::SharedView> contacts,
+json::Value reference_mark_of(const model::Reference& asked, std::span<const contact_cache::SharedView> contacts,
                               std::span<const model::Reference> own, const catalog::CatalogNames* catalog = nullptr);
 
 // Trimmed, upper-cased code -> the program of each current contact holding
 // it as a remote reference, as stored (a contact once per upper-cased
 // program).
 using SpotReferenceIndex = std::unordered_map<std::string, std::vector<std::string>>;
-SpotReferenceIndex spot_reference_index(std::span<const session::SharedView> contacts);
+SpotReferenceIndex spot_reference_index(std::span<const contact_cache::SharedView> contacts);
 
 // The spot as a contact logged now with the station settings.
 model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Operating& operating,
@@ -57,7 +58,7 @@ json::Value spot_reference_count(const requests::SpotProbeReference& reference, 
 // current contacts with a band and a mode group -> worked today.
 using WorkedKey = std::tuple<std::string, std::string, std::string>;
 using WorkedMap = std::map<WorkedKey, bool>;
-WorkedMap spot_worked_map(std::span<const session::SharedView> contacts, std::string_view today);
+WorkedMap spot_worked_map(std::span<const contact_cache::SharedView> contacts, std::string_view today);
 
 // A program's verdict on the contact a spot would make: "new", "wait", ...
 struct ProgramVerdict {

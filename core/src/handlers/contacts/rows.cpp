@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/marks.hpp"
+#include "contact_cache/row_columns.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/map_stations.hpp"
 #include "qrz/sort_rows.hpp"
-#include "session/contact_cache.hpp"
-#include "session/marks.hpp"
-#include "session/row_columns.hpp"
 #include "session/session.hpp"
 #include "store/presets.hpp"
 
@@ -62,11 +62,11 @@ struct Candidate {
 // contact is left out without reading its view: most contacts of a log
 // searched for a few letters go no further.
 template <class NewOnes, class Admits, class ContentOf>
-std::vector<Candidate> candidates_of(const session::ContactCache& cache, const model::LogFilterMatcher& matcher,
+std::vector<Candidate> candidates_of(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher,
                                      const NewOnes& new_ones, const model::ConfirmationLabels& labels, Admits&& admits,
                                      ContentOf&& content_of) {
     std::vector<Candidate> out;
-    const std::vector<session::SharedView>& contacts = *cache.contacts;
+    const std::vector<contact_cache::SharedView>& contacts = *cache.contacts;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const std::string* searched = searched_text_at(cache, i);
         if (searched != nullptr && matcher.text_rules_out(*searched)) continue;
@@ -227,7 +227,7 @@ std::array<std::uint64_t, kHeadBytes / 8> packed(const std::array<char, N>& from
 }
 
 struct ColumnKeyLess {
-    const std::vector<session::SharedView>& contacts;
+    const std::vector<contact_cache::SharedView>& contacts;
     RowsSort sort;
 
     SortKey full(std::uint32_t position) const {
@@ -248,24 +248,25 @@ struct ColumnKeyLess {
 // page, whose contacts are matched on their own content, with the texts
 // kept beside them, a query one search of those texts answers, and a day
 // and locator prefix within the bytes the columns keep.
-bool columns_answer(const session::ContactCache& cache, const model::LogFilterMatcher& matcher,
+bool columns_answer(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher,
                     const requests::Rows& request) {
     const model::LogFilter& f = matcher.filter();
     if (request.page != RowsPage::active || !cache.columns) return false;
     if (!cache.texts || cache.texts->size() != cache.contacts->size()) return false;
     if (matcher.has_text() && !matcher.text_kept_searchable()) return false;
-    return f.day.size() <= session::TextHead<24>{}.bytes.size() && f.grid.size() < session::TextHead<8>{}.bytes.size();
+    return f.day.size() <= contact_cache::TextHead<24>{}.bytes.size() &&
+           f.grid.size() < contact_cache::TextHead<8>{}.bytes.size();
 }
 
 template <std::size_t N>
-bool head_starts_with(const session::TextHead<N>& head, std::string_view prefix) noexcept {
+bool head_starts_with(const contact_cache::TextHead<N>& head, std::string_view prefix) noexcept {
     return head.size >= prefix.size() && std::memcmp(head.bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // What the filter's grid criterion asks of a locator (prefix shorter than
 // the kept bytes): it begins with the prefix, ASCII case ignored, and the
 // prefix ends on a character boundary.
-bool grid_head_begins_with(const session::TextHead<8>& grid, std::string_view prefix) noexcept {
+bool grid_head_begins_with(const contact_cache::TextHead<8>& grid, std::string_view prefix) noexcept {
     if (grid.size < prefix.size()) return false;
     if (grid.size > prefix.size() && (static_cast<unsigned char>(grid.bytes[prefix.size()]) & 0xC0) == 0x80)
         return false;
@@ -273,7 +274,7 @@ bool grid_head_begins_with(const session::TextHead<8>& grid, std::string_view pr
 }
 
 // For each code, whether the facet's entries admit its text.
-std::vector<char> admitted_codes(const session::TextCodes& codes, std::span<const std::string> entries) {
+std::vector<char> admitted_codes(const contact_cache::TextCodes& codes, std::span<const std::string> entries) {
     std::vector<char> out(codes.size(), 1);
     if (entries.empty()) return out;
     for (std::size_t c = 0; c < codes.size(); ++c)
@@ -289,8 +290,8 @@ struct NamedPositions {
     std::uint8_t needed = 0;
 };
 
-NamedPositions named_positions(const session::ContactCache& cache, const model::LogFilter& filter,
-                               const session::MarkIndex* marks) {
+NamedPositions named_positions(const contact_cache::ContactCache& cache, const model::LogFilter& filter,
+                               const contact_cache::MarkIndex* marks) {
     NamedPositions out;
     if (filter.ids.empty() && !filter.only_new) return out;
     out.named.assign(cache.contacts->size(), 0);
@@ -311,8 +312,8 @@ NamedPositions named_positions(const session::ContactCache& cache, const model::
 // The candidates of the active page read from the row columns, as
 // candidates_of and the facet pass find them: the facet counts over all
 // candidates with content, the total kept, and the keys of those kept.
-void columned_candidates(const session::ContactCache& cache, const session::RowColumns& columns,
-                         const model::LogFilterMatcher& matcher, const session::MarkIndex* marks, RowsSort sort,
+void columned_candidates(const contact_cache::ContactCache& cache, const contact_cache::RowColumns& columns,
+                         const model::LogFilterMatcher& matcher, const contact_cache::MarkIndex* marks, RowsSort sort,
                          bool keyed, model::FacetCounter& counter, std::uint64_t& total, std::vector<ColumnKey>& keys) {
     const model::LogFilter& f = matcher.filter();
     const std::vector<char> band_ok = admitted_codes(columns.bands, f.bands);
@@ -321,7 +322,7 @@ void columned_candidates(const session::ContactCache& cache, const session::RowC
     // The packed key of each band or mode text, when the page sorts by it.
     std::vector<ColumnKey> coded;
     if (sort == RowsSort::band || sort == RowsSort::mode) {
-        const session::TextCodes& codes = sort == RowsSort::band ? columns.bands : columns.modes;
+        const contact_cache::TextCodes& codes = sort == RowsSort::band ? columns.bands : columns.modes;
         coded.resize(codes.size());
         for (std::size_t c = 0; c < codes.size(); ++c) {
             const std::string& text = codes.text(c);
@@ -338,7 +339,7 @@ void columned_candidates(const session::ContactCache& cache, const session::RowC
         activity_counts(columns.activities.size());
     std::vector<std::uint32_t> last_label(columns.activities.size());
 
-    const std::vector<session::RowColumn>& rows = columns.rows;
+    const std::vector<contact_cache::RowColumn>& rows = columns.rows;
     const auto& texts = *cache.texts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // A query is tried first, on the kept text alone: most contacts of
@@ -349,13 +350,13 @@ void columned_candidates(const session::ContactCache& cache, const session::RowC
             if (i + 4 < rows.size() && texts[i + 4]) __builtin_prefetch(texts[i + 4]->searched.data());
             if (!texts[i] || matcher.text_rules_out(texts[i]->searched)) continue;
         }
-        const session::RowColumn& r = rows[i];
-        if (r.flags & (session::row_deleted | session::row_conflict)) continue;
-        const bool content = r.flags & session::row_has_content;
+        const contact_cache::RowColumn& r = rows[i];
+        if (r.flags & (contact_cache::row_deleted | contact_cache::row_conflict)) continue;
+        const bool content = r.flags & contact_cache::row_has_content;
         if (!named.named.empty() && (named.named[i] & named.needed) != named.needed) continue;
         if (confirmation) {
-            const bool labelled = r.flags & session::row_labelled;
-            const bool own = content && (r.flags & session::row_qsl_received);
+            const bool labelled = r.flags & contact_cache::row_labelled;
+            const bool own = content && (r.flags & contact_cache::row_qsl_received);
             if (f.unconfirmed && (labelled || !content || own)) continue;
             if (f.confirmed && !labelled && !own) continue;
         }
@@ -429,13 +430,13 @@ std::optional<RowsReply> early_rows(session::Session& session, store::Store& sto
     if (request.page != RowsPage::active || request.sort != RowsSort::time || !request.descending ||
         request.offset > kRowsPageLimit || filter != model::LogFilter{})
         return std::nullopt;
-    session::ContactCacheSlot& slot = session.contact_cache();
+    contact_cache::ContactCacheSlot& slot = session.slot<contact_cache::ContactCacheSlot>();
     if (!slot.unread()) return std::nullopt;
-    std::optional<session::NewestViews> newest;
+    std::optional<contact_cache::NewestViews> newest;
     {
         std::unique_lock first(slot.early_page(), std::try_to_lock);
         if (!first.owns_lock()) return std::nullopt;
-        newest = session::newest_views(store, request.offset, std::min(request.limit, kRowsPageLimit));
+        newest = contact_cache::newest_views(store, request.offset, std::min(request.limit, kRowsPageLimit));
     }
     slot.load_in_background(session::open_joined_store(session));
     if (!newest) return std::nullopt;
@@ -453,12 +454,12 @@ std::optional<RowsReply> early_rows(session::Session& session, store::Store& sto
 RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request) {
     const model::LogFilter filter = rows_filter(request);
     if (auto early = early_rows(session, store, request, filter)) return std::move(*early);
-    const auto cache = cached_contacts(session.contact_cache(), store);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     // The new-marks index is asked for first only when the filter reads it:
     // on a freshly read log it is still being built meanwhile.
     static const std::map<Uuid, std::vector<std::string>> unread;
-    std::shared_ptr<const session::MarkIndex> marks;
+    std::shared_ptr<const contact_cache::MarkIndex> marks;
     if (filter.only_new) marks = mark_index_of(*cache);
     std::map<Uuid, Qso> remembered;
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
@@ -473,8 +474,8 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
         return std::pair{first, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, total - first))};
     };
     std::vector<const QsoView*> page;
-    std::shared_ptr<const session::RowColumns> columns;
-    if (columns_answer(*cache, matcher, request)) columns = session::row_columns_of(*cache);
+    std::shared_ptr<const contact_cache::RowColumns> columns;
+    if (columns_answer(*cache, matcher, request)) columns = contact_cache::row_columns_of(*cache);
     if (columns) {
         std::vector<ColumnKey> keys;
         if (request.limit > 0) keys.reserve(cache->contacts->size());
@@ -528,7 +529,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
 }
 
 json::Value handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter) {
-    const auto cache = cached_contacts(session.contact_cache(), store);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const auto& new_ones = mark_index_of(*cache)->marks;
     const model::LogFilterMatcher matcher(filter);

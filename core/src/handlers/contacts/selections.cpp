@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/marks.hpp"
 #include "handlers/files/import.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/batches.hpp"
@@ -15,7 +17,6 @@
 #include "model/log_filter.hpp"
 #include "model/operating.hpp"
 #include "model/selections.hpp"
-#include "session/marks.hpp"
 #include "session/session.hpp"
 #include "store/presets.hpp"
 
@@ -52,11 +53,11 @@ using ContactStep = std::function<std::optional<model::Change>(const model::Qso&
 SelectionOutcome change_selection(session::Session& session, const requests::ContactSelection& selection, bool dry_run,
                                   bool list_ids, const ContactStep& step) {
     store::Store store = open_joined_store(session);
-    const std::vector<session::SharedView> views = resolve_selection(session, store, selection);
+    const std::vector<contact_cache::SharedView> views = resolve_selection(session, store, selection);
     SelectionOutcome outcome;
     outcome.dry_run = dry_run;
     std::vector<logbooks::Correction> batch;
-    for (const session::SharedView& view : views) {
+    for (const contact_cache::SharedView& view : views) {
         if (view->deleted || view->conflict) throw Error(messages::selection_in_trash_or_conflict());
         const model::Qso* current = model::current_qso(*view);
         if (current == nullptr) continue;
@@ -78,10 +79,10 @@ SelectionOutcome change_selection(session::Session& session, const requests::Con
 
 }  // namespace
 
-std::vector<session::SharedView> resolve_selection(session::Session& session, store::Store& store,
-                                                   const requests::ContactSelection& selection) {
-    const auto cache = cached_contacts(session.contact_cache(), store);
-    const std::vector<session::SharedView>& views = *cache->contacts;
+std::vector<contact_cache::SharedView> resolve_selection(session::Session& session, store::Store& store,
+                                                         const requests::ContactSelection& selection) {
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    const std::vector<contact_cache::SharedView>& views = *cache->contacts;
     if (const auto* chosen = std::get_if<requests::SelectedIds>(&selection.value)) {
         if (chosen->ids.empty()) throw Error(messages::no_contacts_selected());
         model::UuidSet wanted(chosen->ids.size());
@@ -91,8 +92,8 @@ std::vector<session::SharedView> resolve_selection(session::Session& session, st
     const auto& new_ones = mark_index_of(*cache)->marks;
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const model::LogFilterMatcher matcher(std::get<requests::SelectedByFilter>(selection.value).filter);
-    std::vector<session::SharedView> out;
-    for (const session::SharedView& view : views)
+    std::vector<contact_cache::SharedView> out;
+    for (const contact_cache::SharedView& view : views)
         if (model::is_live(*view) && matcher.contact_matches(*view, new_ones, labels)) out.push_back(view);
     return out;
 }

@@ -11,10 +11,10 @@
 
 #include "base/ids.hpp"
 #include "base/time.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "json/json.hpp"
 #include "model/preset.hpp"
 #include "requests/arguments.hpp"
-#include "session/contact_cache.hpp"
 #include "store/store.hpp"
 
 namespace korvale::session {
@@ -27,8 +27,8 @@ namespace korvale::handlers {
 // list is "no contacts selected", each id counts once, unknown ids are
 // passed over, and trashed or conflicting contacts are taken too. Filter:
 // only contacts neither trashed nor in conflict, possibly none.
-std::vector<session::SharedView> resolve_selection(session::Session& session, store::Store& store,
-                                                   const requests::ContactSelection& selection);
+std::vector<contact_cache::SharedView> resolve_selection(session::Session& session, store::Store& store,
+                                                         const requests::ContactSelection& selection);
 
 struct SelectionOutcome {
     std::uint64_t changed = 0;

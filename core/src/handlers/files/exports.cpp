@@ -9,12 +9,13 @@
 #include "base/text.hpp"
 #include "cabrillo/messages.hpp"
 #include "cabrillo/sessions.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/marks.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/log_filter.hpp"
 #include "model/selections.hpp"
-#include "session/marks.hpp"
 #include "store/settings.hpp"
 
 namespace korvale::handlers {
@@ -25,7 +26,7 @@ namespace {
 // of a large log would hold a second copy of it for nothing.
 std::vector<model::Qso> contest_contacts(session::Session& session) {
     store::Store store = open_joined_store(session);
-    const auto cache = cached_contacts(session.contact_cache(), store);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     std::vector<model::Qso> out;
     for (const model::SharedView& v : *cache->contacts)
         if (const model::Qso* q = model::current_qso(*v); q && cabrillo::qso_contest_id(*q)) out.push_back(*q);
@@ -38,7 +39,7 @@ ImportReport export_adif(session::Session& session, const requests::ExportAdif& 
     std::vector<model::Qso> contacts;
     {
         store::Store store = open_joined_store(session);
-        const auto cache = cached_contacts(session.contact_cache(), store);
+        const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
         const model::UuidSet ids(request.ids.begin(), request.ids.end());
         const auto& new_ones = mark_index_of(*cache)->marks;
         const model::ConfirmationLabels& labels = confirmation_labels(*cache);

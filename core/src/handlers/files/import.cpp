@@ -8,6 +8,7 @@
 #include "adif/record.hpp"
 #include "base/error.hpp"
 #include "cabrillo/reader.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/messages.hpp"
 #include "logbooks/batches.hpp"
@@ -40,10 +41,10 @@ adif::AdifRead read_log(std::string_view text, std::string_view station_callsign
 
 }  // namespace
 
-ContactKeys existing_contact_keys(std::span<const session::SharedView> views) {
+ContactKeys existing_contact_keys(std::span<const contact_cache::SharedView> views) {
     ContactKeys keys;
     keys.reserve(views.size());
-    for (const session::SharedView& v : views)
+    for (const contact_cache::SharedView& v : views)
         if (const model::Qso* q = model::current_qso(*v)) keys.insert(model::qso_dedup_key(*q));
     return keys;
 }
@@ -93,7 +94,7 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
     if (!request.encoding.empty()) report.samples = adif::encoding_samples(read.contacts, kSampleLimit);
 
     store::Store store = open_joined_store(session);
-    const auto cache = cached_contacts(session.contact_cache(), store);
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     ContactKeys known = existing_contact_keys(*cache->contacts);
     for (const auto& [id, qso] : logbooks::qsos_with_confirmations(store)) known.insert(model::qso_dedup_key(qso));
 

@@ -14,10 +14,10 @@
 #include "adif/json.hpp"
 #include "adif/tokenizer.hpp"
 #include "base/ids.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "json/json.hpp"
 #include "model/preset.hpp"
 #include "requests/request.hpp"
-#include "session/contact_cache.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
 
@@ -64,7 +64,7 @@ using ContactKeys = std::unordered_set<std::string>;
 
 // The duplicate keys of the contacts the views hold live (not in the trash,
 // not in conflict, carrying a contact).
-ContactKeys existing_contact_keys(std::span<const session::SharedView> views);
+ContactKeys existing_contact_keys(std::span<const contact_cache::SharedView> views);
 
 // The live work profile with that id; "there is no such work profile"
 // without one.

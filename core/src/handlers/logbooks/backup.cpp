@@ -8,11 +8,11 @@
 #include "backup/messages.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "logbooks/restore.hpp"
 #include "logbooks/store.hpp"
 #include "model/view.hpp"
 #include "projection/state_buckets.hpp"
-#include "session/contact_cache.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -88,7 +88,7 @@ std::optional<backup::Record> back_up_logbook(session::Session& session, const s
         return record;
     }
     try {
-        const auto cache = cached_contacts(session.contact_cache(), store);
+        const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
         std::vector<const model::Qso*> current;
         for (const auto& view : *cache->contacts)
             if (const model::Qso* q = model::current_qso(*view)) current.push_back(q);

@@ -5,7 +5,9 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/equipment_sources.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "handlers/sync/routes.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "http/client.hpp"
 #include "http/web_fetcher.hpp"
 #include "pairing/host.hpp"
@@ -28,6 +30,8 @@ std::chrono::milliseconds HandledSession::logbook_background_step() {
     return handlers::logbook_background_step(*this, run_sync_);
 }
 
+void HandledSession::start_session_workers() { start_station_workers(*this); }
+
 void HandledSession::language_changed() { retry_network_failure(*this); }
 
 sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
@@ -39,8 +43,8 @@ sync::PairingBranch HandledSession::answering_pairing(bool own_window) {
 
 std::shared_ptr<logbooks::LogbookSession> SessionServices::new_logbook_session(const fs::path& folder) {
     auto session = std::make_shared<HandledSession>(folder, store_context_, files_, run_sync_);
-    session->set_station_workers(hamlib_station_workers());
-    session->set_web_fetcher(http::web_fetcher(http::curl_client()));
+    session->slot<StationWorkersSlot>().set(hamlib_station_workers());
+    session->slot<WebFetcherSlot>().set(http::web_fetcher(http::curl_client()));
     return session;
 }
 

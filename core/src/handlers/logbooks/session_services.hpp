@@ -16,13 +16,14 @@
 #include "logbooks/registry.hpp"
 #include "platform/secure_storage.hpp"
 #include "session/session.hpp"
+#include "session_network/answering.hpp"
 
 namespace korvale::handlers {
 
 // A session as the registry gets it. Its background step syncs through
 // `run_sync`, which the request entry above this module gives; without one
 // the step never syncs.
-class HandledSession final : public session::Session {
+class HandledSession final : public session::Session, public session_network::AnsweringPairing {
 public:
     using session::Session::Session;
     HandledSession(std::filesystem::path folder, std::shared_ptr<platform::IdentityStore> store_context,
@@ -36,6 +37,7 @@ public:
     logbooks::LogbookSummary removal_summary_snapshot() override;
     std::vector<logbooks::EquipmentSource> equipment_sources_of(std::string_view logbook_id) override;
     std::chrono::milliseconds logbook_background_step() override;
+    void start_session_workers() override;
     sync::PairingBranch answering_pairing(bool own_window) override;
     void language_changed() override;
 

@@ -8,11 +8,13 @@
 
 #include "base/messages.hpp"
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/logbook_state.hpp"
 #include "handlers/reply_object.hpp"
 #include "handlers/services/reviews.hpp"
+#include "handlers/station/station_status.hpp"
 #include "handlers/sync/devices/devices.hpp"
 #include "handlers/sync/devices/invitation.hpp"
 #include "logbooks/lookup_accounts.hpp"
@@ -22,9 +24,8 @@
 #include "programs/program.hpp"
 #include "projection/chain_heads.hpp"
 #include "projection/feed.hpp"
-#include "session/contact_cache.hpp"
-#include "session/discovery.hpp"
 #include "session/session.hpp"
+#include "session_network/discovery.hpp"
 #include "store/bundle.hpp"
 #include "store/meta_keys.hpp"
 #include "store/page_cache.hpp"
@@ -126,7 +127,7 @@ Snapshot from_memory(session::Session& session, const Clock& clock, const Monoto
     // Without a route the invitation offers the LAN listener as devices on
     // the way to the discovery target dial it.
     if (!out.invite_address && out.lan_address)
-        out.invite_address = session::lan_pairing_address(session, *out.lan_address);
+        out.invite_address = session_network::lan_pairing_address(session, *out.lan_address);
     return out;
 }
 
@@ -189,7 +190,8 @@ std::vector<DeviceStatus> device_list(store::Store& store, const std::map<Uuid, 
 
 // Counted in the session's cache when it holds the log.
 std::array<std::int64_t, 3> view_states(session::Session& session, store::Store& store) {
-    if (const auto cache = refreshed_contacts(session.contact_cache(), store)) return view_state_counts(*cache);
+    if (const auto cache = refreshed_contacts(session.slot<contact_cache::ContactCacheSlot>(), store))
+        return view_state_counts(*cache);
     const store::SmallPageCache small(store.connection);
     return projection::view_state_counts(store.connection);
 }
@@ -234,16 +236,16 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
     out.sync_preferences = effective_sync_preferences(c);
 
     out.wsjtx.preferences = store::load_meta<wsjtx::Preferences>(c, meta_key::wsjtx).value_or(wsjtx::Preferences{});
-    out.wsjtx.status = copy_status(session.station_status().wsjtx);
+    out.wsjtx.status = copy_status(session.slot<StationStatus>().wsjtx);
     const model::Hardware hardware = store::radio_connections(c);
     out.rig.preferences = hardware.rig;
-    out.rig.status = copy_status(session.station_status().rig);
+    out.rig.status = copy_status(session.slot<StationStatus>().rig);
     out.rig.launches = hardware.rig_launch;
-    out.rig.daemon = copy_status(session.station_status().rig_daemon);
+    out.rig.daemon = copy_status(session.slot<StationStatus>().rig_daemon);
     out.rotor.preferences = hardware.rotor;
-    out.rotor.status = copy_status(session.station_status().rotor);
+    out.rotor.status = copy_status(session.slot<StationStatus>().rotor);
     out.rotor.launch = hardware.rotor_launch;
-    out.rotor.daemon = copy_status(session.station_status().rotor_daemon);
+    out.rotor.daemon = copy_status(session.slot<StationStatus>().rotor_daemon);
 
     out.presets = store::list_presets(c);
     out.preset_places = store::preset_places(c);

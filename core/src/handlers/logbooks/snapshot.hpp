@@ -16,9 +16,9 @@
 #include "base/monotonic.hpp"
 #include "base/time.hpp"
 #include "crypto/records.hpp"
-#include "hamlib/daemon_status.hpp"
-#include "hamlib_io/rig_status.hpp"
-#include "hamlib_io/rotor_status.hpp"
+#include "hamlib_client/rig_status.hpp"
+#include "hamlib_client/rotor_status.hpp"
+#include "hamlib_daemons/daemon_status.hpp"
 #include "json/json.hpp"
 #include "model/launch.hpp"
 #include "model/lookup_records.hpp"
@@ -48,17 +48,17 @@ struct WsjtxView {
 
 struct RigView {
     model::rig::Preferences preferences;
-    hamlib_io::rig::Status status;
+    hamlib_client::rig::Status status;
     std::vector<model::RadioLaunch> launches;
-    hamlib::DaemonStatus daemon;
+    hamlib_daemons::DaemonStatus daemon;
     bool operator==(const RigView&) const = default;
 };
 
 struct RotorView {
     model::rotor::Preferences preferences;
-    hamlib_io::rotor::Status status;
+    hamlib_client::rotor::Status status;
     std::optional<model::Launch> launch;
-    hamlib::DaemonStatus daemon;
+    hamlib_daemons::DaemonStatus daemon;
     bool operator==(const RotorView&) const = default;
 };
 

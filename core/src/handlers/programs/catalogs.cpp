@@ -4,6 +4,7 @@
 #include "catalog/published_site.hpp"
 #include "handlers/logbook_state.hpp"
 #include "handlers/reply_object.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "programs/install.hpp"
 
 namespace korvale::handlers {
@@ -30,7 +31,8 @@ json::Value published_programs(session::Session& session, const requests::Publis
     store::Store store = session::open_joined_store(session);
     if (request.background && !load_update_state(session).enabled)
         return reply_object({{"programs", json::Value::array()}, {"catalogs", json::Value::array()}});
-    const catalog::published::Index index = catalog::published::published_programs(*session.web_fetcher());
+    const catalog::published::Index index =
+        catalog::published::published_programs(*session.slot<WebFetcherSlot>().get());
     std::vector<catalog::published::InstalledProgram> installed;
     for (const programs::Program& p : programs::load_logbook_programs(store))
         installed.push_back({p.rules.id, p.rules.version});
@@ -41,13 +43,15 @@ json::Value published_programs(session::Session& session, const requests::Publis
 }
 
 json::Value add_published_program(session::Session& session, const requests::AddPublishedProgram& request) {
-    const std::string text = catalog::published::add_published_program(*session.web_fetcher(), request.file);
+    const std::string text =
+        catalog::published::add_published_program(*session.slot<WebFetcherSlot>().get(), request.file);
     store::Store store = session::open_joined_store(session);
     return json::to_value(programs::install_program(store, text, ""));
 }
 
 json::Value add_published_catalog(session::Session& session, const requests::AddPublishedCatalog& request) {
-    const std::string text = catalog::published::add_published_catalog(*session.web_fetcher(), request.file);
+    const std::string text =
+        catalog::published::add_published_catalog(*session.slot<WebFetcherSlot>().get(), request.file);
     store::Store store = session::open_joined_store(session);
     return installed_reply(catalog::install_catalog(store, text));
 }

@@ -1,11 +1,18 @@
 #include "handlers/programs/evaluate.hpp"
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/threads.hpp"
+#include "catalog/completion.hpp"
 #include "catalog/installed.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/reply_object.hpp"
 #include "programs/notes.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
-#include "session/contact_cache.hpp"
 
 namespace korvale::handlers {
 
@@ -15,24 +22,39 @@ programs::CatalogLookup logbook_catalogs(store::Store& store) {
 
 namespace {
 
+// What the award requests keep of one contact cache record: its credit
+// input digest, worked out once, and the completion of each program last
+// evaluated over it, by the program and the catalogs listed then, from
+// which completion pages are cut. A newer record starts it afresh.
+struct AwardRecord {
+    std::weak_ptr<const contact_cache::ContactCache> contacts;
+    std::string credit_digest;
+    std::map<std::string, std::shared_ptr<const std::optional<catalog::Completion>>> completions;
+};
+// The session slot of that record.
+struct AwardCache : Guarded<AwardRecord> {
+    AwardCache() : Guarded(std::string("award cache unavailable")) {}
+};
+
 // The logbook's contacts as the session's cache holds them, and the credit
 // input digest of that record, worked out once for it.
 struct HeldContacts {
-    std::shared_ptr<const session::ContactCache> cache;
+    std::shared_ptr<const contact_cache::ContactCache> cache;
     std::vector<const model::QsoView*> views;
     std::string credit_digest;
 };
 
 HeldContacts held_contacts(session::Session& session, store::Store& store) {
     HeldContacts held;
-    held.cache = session::cached_contacts(session.contact_cache(), store);
+    held.cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     held.views.reserve(held.cache->contacts->size());
-    for (const session::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
-    held.credit_digest = session.award_cache().with(
-        [&](session::AwardRecord& r) { return r.contacts.lock() == held.cache ? r.credit_digest : std::string(); });
+    for (const contact_cache::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
+    held.credit_digest = session.slot<AwardCache>().with(
+        [&](AwardRecord& r) { return r.contacts.lock() == held.cache ? r.credit_digest : std::string(); });
     if (!held.credit_digest.empty()) return held;
-    held.credit_digest = programs::credit_input_digest_of(store.connection, session::confirmation_labels(*held.cache));
-    session.award_cache().with([&](session::AwardRecord& r) {
+    held.credit_digest =
+        programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*held.cache));
+    session.slot<AwardCache>().with([&](AwardRecord& r) {
         if (r.contacts.lock() != held.cache) r = {held.cache, {}, {}};
         r.credit_digest = held.credit_digest;
     });
@@ -40,9 +62,12 @@ HeldContacts held_contacts(session::Session& session, store::Store& store) {
 }
 
 programs::Report report_over(store::Store& store, const programs::Program& program, const HeldContacts& held) {
-    return programs::evaluate_award(
-        store, program,
-        {{}, &session::confirmation_labels(*held.cache), held.credit_digest, logbook_catalogs(store), held.views});
+    return programs::evaluate_award(store, program,
+                                    {{},
+                                     &contact_cache::confirmation_labels(*held.cache),
+                                     held.credit_digest,
+                                     logbook_catalogs(store),
+                                     held.views});
 }
 
 // What a kept completion was made from beside the contacts: the program
@@ -63,7 +88,7 @@ programs::Report evaluated(session::Session& session, store::Store& store, const
     programs::Report report = report_over(store, program, held);
     auto completion = std::make_shared<const std::optional<catalog::Completion>>(report.completion);
     if (kept) *kept = completion;
-    session.award_cache().with([&](session::AwardRecord& r) {
+    session.slot<AwardCache>().with([&](AwardRecord& r) {
         if (r.contacts.lock() != held.cache) r = {held.cache, held.credit_digest, {}};
         r.completions[key] = std::move(completion);
     });
@@ -90,8 +115,8 @@ json::Value completion_entries(session::Session& session, const requests::Comple
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
     const HeldContacts held = held_contacts(session, store);
     const std::string key = completion_key(store, program);
-    auto completion = session.award_cache().with(
-        [&](session::AwardRecord& r) -> std::shared_ptr<const std::optional<catalog::Completion>> {
+    auto completion = session.slot<AwardCache>().with(
+        [&](AwardRecord& r) -> std::shared_ptr<const std::optional<catalog::Completion>> {
             if (r.contacts.lock() != held.cache) return nullptr;
             const auto kept = r.completions.find(key);
             return kept == r.completions.end() ? nullptr : kept->second;

@@ -1,7 +1,13 @@
 #include "handlers/services/lookup.hpp"
 
+#include <map>
+#include <memory>
+
+#include "base/ids.hpp"
 #include "base/text.hpp"
+#include "base/threads.hpp"
 #include "handlers/messages.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "logbooks/messages.hpp"
 #include "lookup/directory.hpp"
@@ -12,6 +18,14 @@
 namespace korvale::handlers {
 
 namespace {
+
+// The session slot of the signed-in callbook clients by their account's
+// secret, kept so that later lookups reuse the directories' sessions;
+// "callsign lookup lock" once poisoned.
+using LookupClientMap = std::map<Uuid, std::shared_ptr<lookup::LookupContext>>;
+struct LookupClients : Guarded<LookupClientMap> {
+    LookupClients() : Guarded(Message{"blokada wyszukiwania znaków", "callsign lookup lock"}) {}
+};
 
 model::Provider provider_of(requests::Provider p) {
     return p == requests::Provider::qrz ? model::Provider::qrz : model::Provider::ham_qth;
@@ -31,7 +45,7 @@ std::vector<std::shared_ptr<lookup::LookupContext>> clients_for(session::Session
                                                                 const std::vector<model::LookupAccount>& accounts) {
     std::vector<std::shared_ptr<lookup::LookupContext>> out;
     std::optional<Error> first_failure;
-    session.lookup_clients().with([&](session::Session::LookupClients& clients) {
+    session.slot<LookupClients>().with([&](LookupClientMap& clients) {
         for (const auto& account : accounts) {
             if (auto found = clients.find(account.secret); found != clients.end()) {
                 out.push_back(found->second);
@@ -40,7 +54,7 @@ std::vector<std::shared_ptr<lookup::LookupContext>> clients_for(session::Session
             try {
                 auto context = std::make_shared<lookup::LookupContext>(
                     account.provider, account.username, logbooks::read_lookup_password(*store.identity_store, account),
-                    session.web_fetcher());
+                    session.slot<WebFetcherSlot>().get());
                 clients.emplace(account.secret, context);
                 out.push_back(std::move(context));
             } catch (const Error& e) {
@@ -101,7 +115,7 @@ void set_lookup(session::Session& session, const requests::SetLookup& request) {
     if (username.empty()) throw Error(logbooks::messages::enter_a_user_name());
     if (request.password.empty()) throw Error(logbooks::messages::enter_a_password());
     if (request.verify) {
-        lookup::LookupContext probe(provider, username, request.password, session.web_fetcher());
+        lookup::LookupContext probe(provider, username, request.password, session.slot<WebFetcherSlot>().get());
         lookup::verify_lookup_account(probe);
     }
     {
@@ -138,7 +152,7 @@ LookupAnswersCleared clear_lookup_answers(session::Session& session) {
 }
 
 void clear_lookup_cache(session::Session& session) {
-    session.lookup_clients().with([](session::Session::LookupClients& clients) { clients.clear(); });
+    session.slot<LookupClients>().with([](LookupClientMap& clients) { clients.clear(); });
 }
 
 }  // namespace korvale::handlers

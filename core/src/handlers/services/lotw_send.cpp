@@ -1,5 +1,6 @@
 #include "handlers/services/lotw_send.hpp"
 
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "handlers/services/qrz_check.hpp"
 #include "lotw/settings.hpp"
@@ -41,7 +42,7 @@ void handle_set_tqsl(session::Session& session, const requests::SetTqsl& request
 
 lotw::LotwSendingView handle_lotw_sending(session::Session& session, const requests::LotwSending& request) {
     store::Store store = session::open_joined_store(session);
-    const auto cache = session::cached_contacts(session.contact_cache(), store);
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     return lotw::lotw_sending(store, *cache->contacts, selected_ids(session, store, request.selection));
 }
 

@@ -6,9 +6,9 @@
 
 #include "claim/claims.hpp"
 #include "claim/links.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "logbooks/store.hpp"
 #include "model/view.hpp"
-#include "session/contact_cache.hpp"
 
 namespace korvale::handlers {
 
@@ -31,8 +31,8 @@ PeersView handle_peers(session::Session& session) {
 
     std::set<Uuid> claimed;
     for (const claim::LocalClaim& c : view.claims) claimed.insert(c.qso_id);
-    const auto cache = session::cached_contacts(session.contact_cache(), store);
-    for (const session::SharedView& v : *cache->contacts) {
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    for (const contact_cache::SharedView& v : *cache->contacts) {
         if (claimed.contains(v->id)) continue;
         if (const model::Qso* qso = model::current_qso(*v))
             view.claimable.push_back({v->id, qso->call, qso->start_utc, qso->band});

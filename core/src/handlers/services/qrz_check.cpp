@@ -1,7 +1,9 @@
 #include "handlers/services/qrz_check.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/threads.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/files/import.hpp"
 #include "handlers/messages.hpp"
@@ -16,6 +18,13 @@
 namespace korvale::handlers {
 
 namespace {
+
+// The session slot of what the last successful QRZ check left for an
+// import; empty until one ran in this session. "qrz state unavailable" once
+// poisoned.
+struct QrzCheckSlot : Guarded<std::optional<qrz::QrzCheckState>> {
+    QrzCheckSlot() : Guarded(std::string("qrz state unavailable")) {}
+};
 
 constexpr std::string_view kService = "qrz";
 
@@ -53,7 +62,7 @@ json::Value handle_qrz_compare(session::Session& session, const qrz::QrzLogbookS
     store::Store store = session::open_joined_store(session);
     auto [report, state] = qrz::qrz_compare(store, service, clocks);
     try {
-        session.qrz_check_slot().with([&](std::optional<qrz::QrzCheckState>& slot) { slot = std::move(state); });
+        session.slot<QrzCheckSlot>().with([&](std::optional<qrz::QrzCheckState>& slot) { slot = std::move(state); });
     } catch (const Error&) {
         // a poisoned slot keeps what it had; the import then says so
     }
@@ -84,7 +93,7 @@ QrzImportReply handle_qrz_import_missing(session::Session& session, const reques
     // The entries leave the slot whatever happens to them later. Nothing in
     // the slot's lock may throw: that would poison it.
     const bool spares = !request.close_kinds.empty();
-    const auto taken = session.qrz_check_slot().with(
+    const auto taken = session.slot<QrzCheckSlot>().with(
         [&](std::optional<qrz::QrzCheckState>& slot) -> std::optional<std::vector<model::Qso>> {
             if (!slot) return std::nullopt;
             if (spares) return qrz::qrz_take_spares(*slot, request.close_kinds);

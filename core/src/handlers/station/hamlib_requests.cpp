@@ -4,14 +4,16 @@
 #include <filesystem>
 
 #include "base/text.hpp"
-#include "hamlib/connection_test.hpp"
-#include "hamlib/model_list.hpp"
-#include "hamlib/programs.hpp"
-#include "hamlib/serial_ports.hpp"
-#include "hamlib_io/rig_client.hpp"
-#include "hamlib_io/rotor_client.hpp"
+#include "hamlib_client/rig_client.hpp"
+#include "hamlib_client/rotor_client.hpp"
+#include "hamlib_daemons/connection_test.hpp"
+#include "hamlib_daemons/daemon_programs.hpp"
+#include "hamlib_daemons/model_list.hpp"
+#include "hamlib_daemons/serial_ports.hpp"
 #include "handlers/reply_object.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/station/station_status.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -43,7 +45,7 @@ model::rotor::Preferences load_rotor(store::Store& store) {
 }
 
 std::shared_ptr<HamlibStationWorkers> hamlib_workers(session::Session& session) {
-    return std::dynamic_pointer_cast<HamlibStationWorkers>(session.station_workers());
+    return std::dynamic_pointer_cast<HamlibStationWorkers>(session.slot<StationWorkersSlot>().workers());
 }
 
 void check(std::expected<void, Error> result) {
@@ -57,7 +59,7 @@ model::Launch trimmed(model::Launch launch) {
 
 // Inside the folder: its path begins with the folder's.
 bool program_inside(model::HamlibTool tool, const fs::path& folder) {
-    const auto found = hamlib::locate_hamlib_program(tool, folder.string());
+    const auto found = hamlib_daemons::locate_hamlib_program(tool, folder.string());
     if (!found) return false;
     auto f = folder.begin();
     auto p = found->begin();
@@ -93,7 +95,7 @@ void store_rig_settings(session::Session& session, const requests::Rig& request)
         throw Error(tr(kRigAddress));
     store::Store store = open_joined_store(session);
     store::put_meta(store.connection, meta_key::rig, settings);
-    session.station_workers()->apply_rig_settings(session, store, settings);
+    session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, settings);
 }
 
 void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch& request) {
@@ -109,7 +111,7 @@ void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch
             store::put_meta(store.connection, meta_key::rotor_launch, launch);
             rotor = load_rotor(store);
         }
-        session.station_workers()->apply_rotor_settings(session, rotor);
+        session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, rotor);
         return;
     }
     store::Store store = open_joined_store(session);
@@ -119,7 +121,7 @@ void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch
     std::erase_if(launches, [&](const auto& l) { return text::ascii_iequals(text::trim(l.radio), radio); });
     if (launch) launches.push_back({radio, *launch});
     store::put_meta(store.connection, meta_key::rig_launch, launches);
-    session.station_workers()->apply_rig_settings(session, store, load_rig(store));
+    session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, load_rig(store));
 }
 
 json::Value hamlib_models(session::Session& session, const requests::HamlibModels& request) {
@@ -129,18 +131,18 @@ json::Value hamlib_models(session::Session& session, const requests::HamlibModel
         folder = load_hamlib_folder(store);
     }
     const json::Value shown_folder = folder ? json::Value(*folder) : json::Value();
-    const auto program = hamlib::locate_hamlib_program(request.tool, folder);
+    const auto program = hamlib_daemons::locate_hamlib_program(request.tool, folder);
     if (!program)
         return reply_object({{"program", json::Value()},
                              {"version", json::Value()},
                              {"models", json::Value::array()},
-                             {"hint", json::Value(hamlib::hamlib_missing_hint(request.tool))},
+                             {"hint", json::Value(hamlib_daemons::hamlib_missing_hint(request.tool))},
                              {"folder", shown_folder}});
     const std::string path = program->string();
     const auto workers = hamlib_workers(session);
-    std::optional<hamlib::ModelList> list = workers ? workers->cached_models(path) : std::nullopt;
+    std::optional<hamlib_daemons::ModelList> list = workers ? workers->cached_models(path) : std::nullopt;
     if (!list) {
-        list = hamlib::list_hamlib_models(*program);
+        list = hamlib_daemons::list_hamlib_models(*program);
         if (workers) workers->cache_models(path, *list);
     }
     return reply_object({{"program", json::Value(path)},
@@ -167,12 +169,12 @@ void choose_hamlib_folder(session::Session& session, const requests::HamlibFolde
         if (const auto workers = hamlib_workers(session)) workers->clear_models();
         const auto rig = load_rig(store);
         rotor = load_rotor(store);
-        if (rig.enabled) session.station_workers()->apply_rig_settings(session, store, rig);
+        if (rig.enabled) session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, rig);
     }
-    if (rotor.enabled) session.station_workers()->apply_rotor_settings(session, rotor);
+    if (rotor.enabled) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, rotor);
 }
 
-json::Value serial_ports(session::Session&) { return json::to_value(hamlib::list_serial_ports()); }
+json::Value serial_ports(session::Session&) { return json::to_value(hamlib_daemons::list_serial_ports()); }
 
 json::Value rig_test(session::Session& session, const requests::RigTest& request) {
     model::Launch launch = trimmed(request.launch);
@@ -183,7 +185,7 @@ json::Value rig_test(session::Session& session, const requests::RigTest& request
         store::Store store = open_joined_store(session);
         folder = load_hamlib_folder(store);
     }
-    const auto reading = hamlib::test_radio_connection(launch, folder);
+    const auto reading = hamlib_daemons::test_radio_connection(launch, folder);
     return reply_object({{"frequency_hz", json::Value(static_cast<unsigned long long>(reading.frequency_hz))},
                          {"rig_mode", json::Value(reading.mode)}});
 }
@@ -191,7 +193,7 @@ json::Value rig_test(session::Session& session, const requests::RigTest& request
 json::Value rig_identify(const requests::RigIdentify& request) {
     const std::string host(text::trim(request.host));
     if (host.empty() || request.port == 0) throw Error(tr(kRigAddress));
-    return reply_object({{"model", json::Value(hamlib_io::identify_rig(host, request.port))}});
+    return reply_object({{"model", json::Value(hamlib_client::identify_rig(host, request.port))}});
 }
 
 void rig_tune(session::Session& session, const requests::RigTune& request) {
@@ -205,15 +207,16 @@ void rig_tune(session::Session& session, const requests::RigTune& request) {
     }
     std::optional<std::uint64_t> current;
     try {
-        current = session.station_status().rig.with([](auto& s) { return s.frequency_hz; });
+        current = session.slot<StationStatus>().rig.with([](auto& s) { return s.frequency_hz; });
     } catch (const Error&) {
     }
     std::optional<std::string> mode;
     if (!text::trim(request.mode).empty())
-        mode = hamlib_io::hamlib_mode_for(request.mode, request.submode,
-                                          request.frequency_hz ? request.frequency_hz : current);
+        mode = hamlib_client::hamlib_mode_for(request.mode, request.submode,
+                                              request.frequency_hz ? request.frequency_hz : current);
     const auto address = hamlib_radio_address(settings, operating.my_rig);
-    hamlib_io::tune_rig(address.host, address.port, request.frequency_hz, mode, &session.station_status().rig_sends);
+    hamlib_client::tune_rig(address.host, address.port, request.frequency_hz, mode,
+                            &session.slot<StationStatus>().rig_sends);
 }
 
 void store_rotor_settings(session::Session& session, const requests::Rotor& request) {
@@ -231,7 +234,7 @@ void store_rotor_settings(session::Session& session, const requests::Rotor& requ
         restart = !((running || !next.enabled) && same);
         store::put_meta(store.connection, meta_key::rotor, next);
     }
-    if (restart) session.station_workers()->apply_rotor_settings(session, next);
+    if (restart) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, next);
 }
 
 void configure_rotor(session::Session& session, const requests::ConfigureRotor& request) {
@@ -257,7 +260,7 @@ void configure_rotor(session::Session& session, const requests::ConfigureRotor& 
         store::put_meta(store.connection, meta_key::rotor, settings);
         tx.commit();
     }
-    session.station_workers()->apply_rotor_settings(session, settings);
+    session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, settings);
 }
 
 void rotor_options(session::Session& session, const requests::RotorOptions& request) {
@@ -288,25 +291,25 @@ void rotor_options(session::Session& session, const requests::RotorOptions& requ
         store::put_meta(store.connection, meta_key::rotor, settings);
         tx.commit();
     }
-    if (enabled_changed) session.station_workers()->apply_rotor_settings(session, settings);
+    if (enabled_changed) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, settings);
 }
 
 json::Value rotor_identify(const requests::RotorIdentify& request) {
     const std::string host(text::trim(request.host));
     if (host.empty() || request.port == 0) throw Error(tr(kRotorAddress));
-    return reply_object({{"model", json::Value(hamlib_io::read_rotor_limits(host, request.port).name)}});
+    return reply_object({{"model", json::Value(hamlib_client::read_rotor_limits(host, request.port).name)}});
 }
 
 void rotor_turn(session::Session& session, const requests::RotorTurn& request) {
-    hamlib_io::turn_rotor(enabled_rotor_settings(session), request.bearing, session.station_status().rotor);
+    hamlib_client::turn_rotor(enabled_rotor_settings(session), request.bearing, session.slot<StationStatus>().rotor);
 }
 
 void rotor_stop(session::Session& session) {
-    hamlib_io::stop_rotor(enabled_rotor_settings(session), session.station_status().rotor);
+    hamlib_client::stop_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor);
 }
 
 void rotor_park(session::Session& session) {
-    hamlib_io::park_rotor(enabled_rotor_settings(session), session.station_status().rotor);
+    hamlib_client::park_rotor(enabled_rotor_settings(session), session.slot<StationStatus>().rotor);
 }
 
 }  // namespace korvale::handlers

@@ -3,10 +3,11 @@
 #include <iostream>
 
 #include "base/text.hpp"
-#include "hamlib_io/rig_worker.hpp"
-#include "hamlib_io/rotor_client.hpp"
-#include "hamlib_io/rotor_worker.hpp"
+#include "hamlib_client/rig_worker.hpp"
+#include "hamlib_client/rotor_client.hpp"
+#include "hamlib_client/rotor_worker.hpp"
 #include "handlers/station/radio_names.hpp"
+#include "handlers/station/station_status.hpp"
 #include "model/operating.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -114,9 +115,9 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
                                               const model::rig::Preferences& settings) {
     std::lock_guard slot(rig_slot_mutex_);
     rig_worker_.reset();  // stops and joins
-    auto& status = session.station_status().rig;
+    auto& status = session.slot<StationStatus>().rig;
     try {
-        status.with([](auto& s) { s = hamlib_io::rig::Status{}; });
+        status.with([](auto& s) { s = hamlib_client::rig::Status{}; });
     } catch (const Error&) {
     }
     if (auto launches = store::load_meta<std::vector<model::RadioLaunch>>(store.connection, meta_key::rig_launch)) {
@@ -142,71 +143,73 @@ void HamlibStationWorkers::apply_rig_settings(session::Session& session, store::
             store::save_operating(store.connection, std::move(operating));
         }
     }
-    std::optional<hamlib::DaemonConfig> config;
+    std::optional<hamlib_daemons::DaemonConfig> config;
     if (target && is_local_host(target->address.host)) {
         for (const auto& l : load_rig_launches(store))
             if (l.launch.enabled && text::ascii_iequals(text::trim(l.radio), target->name)) {
-                config = hamlib::DaemonConfig{l.launch, load_hamlib_folder(store), std::nullopt, target->address.port,
-                                              model::HamlibTool::rig};
+                config = hamlib_daemons::DaemonConfig{l.launch, load_hamlib_folder(store), std::nullopt,
+                                                      target->address.port, model::HamlibTool::rig};
                 break;
             }
     }
-    update_hamlib_daemon(rig_daemon_mutex_, rig_daemon_, session.station_status().rig_daemon, session,
+    update_hamlib_daemon(rig_daemon_mutex_, rig_daemon_, session.slot<StationStatus>().rig_daemon, session,
                          std::move(config));
     if (!target) return;
     session::Session* s = &session;
-    hamlib_io::RigContext context;
-    context.follow = [s](const std::optional<hamlib_io::RigReading>& previous_reading,
-                         const hamlib_io::RigReading& current) {
+    hamlib_client::RigContext context;
+    context.follow = [s](const std::optional<hamlib_client::RigReading>& previous_reading,
+                         const hamlib_client::RigReading& current) {
         store::Store own = open_joined_store(*s);
-        return hamlib_io::follow_rig_into_operating(own, previous_reading, current);
+        return hamlib_client::follow_rig_into_operating(own, previous_reading, current);
     };
     context.notify = [s] { s->notify_changed(); };
-    context.sends = &session.station_status().rig_sends;
+    context.sends = &session.slot<StationStatus>().rig_sends;
     context.poll_interval = timing_.rig_poll;
     context.reconnect_pause = timing_.reconnect;
-    rig_worker_ = hamlib_io::start_rig_poll(target->address.host, target->address.port, status, std::move(context));
+    rig_worker_ = hamlib_client::start_rig_poll(target->address.host, target->address.port, status, std::move(context));
 }
 
 void HamlibStationWorkers::apply_rotor_settings(session::Session& session, const model::rotor::Preferences& settings) {
     if (auto valid = model::rotor::validate_rotor_preferences(settings); !valid) throw valid.error();
     std::lock_guard slot(rotor_slot_mutex_);
     rotor_worker_.reset();
-    auto& status = session.station_status().rotor;
+    auto& status = session.slot<StationStatus>().rotor;
     try {
-        status.with([](auto& s) { s = hamlib_io::rotor::Status{}; });
+        status.with([](auto& s) { s = hamlib_client::rotor::Status{}; });
     } catch (const Error&) {
     }
-    std::optional<hamlib::DaemonConfig> config;
+    std::optional<hamlib_daemons::DaemonConfig> config;
     if (settings.enabled && model::rotor::rotor_host_is_local(settings)) {
         store::Store store = open_joined_store(session);
         const auto launch = load_rotor_launch(store);
         if (launch && launch->enabled) {
-            config = hamlib::DaemonConfig{*launch, load_hamlib_folder(store), std::nullopt, settings.port,
-                                          model::HamlibTool::rotor};
+            config = hamlib_daemons::DaemonConfig{*launch, load_hamlib_folder(store), std::nullopt, settings.port,
+                                                  model::HamlibTool::rotor};
             if (settings.min_az && settings.max_az) config->limits = std::pair{*settings.min_az, *settings.max_az};
         }
     }
-    update_hamlib_daemon(rotor_daemon_mutex_, rotor_daemon_, session.station_status().rotor_daemon, session,
+    update_hamlib_daemon(rotor_daemon_mutex_, rotor_daemon_, session.slot<StationStatus>().rotor_daemon, session,
                          std::move(config));
     if (!settings.enabled) return;
     session::Session* s = &session;
-    rotor_worker_ = hamlib_io::start_rotor_poll(settings, status,
-                                                {[s] { s->notify_changed(); }, timing_.rotor_poll, timing_.reconnect});
+    rotor_worker_ = hamlib_client::start_rotor_poll(
+        settings, status, {[s] { s->notify_changed(); }, timing_.rotor_poll, timing_.reconnect});
 }
 
-void HamlibStationWorkers::update_hamlib_daemon(std::mutex& slot_mutex, std::optional<hamlib::DaemonWorker>& slot,
-                                                Guarded<hamlib::DaemonStatus>& status, session::Session& session,
-                                                std::optional<hamlib::DaemonConfig> config) {
+void HamlibStationWorkers::update_hamlib_daemon(std::mutex& slot_mutex,
+                                                std::optional<hamlib_daemons::DaemonWorker>& slot,
+                                                Guarded<hamlib_daemons::DaemonStatus>& status,
+                                                session::Session& session,
+                                                std::optional<hamlib_daemons::DaemonConfig> config) {
     std::lock_guard lock(slot_mutex);
     if (slot && config && slot->config == *config) return;
     if (slot) {
-        hamlib::stop_worker_thread(*slot);
+        hamlib_daemons::stop_worker_thread(*slot);
         slot.reset();
     }
     if (!config) return;
     session::Session* s = &session;
-    slot = hamlib::start_daemon_worker(
+    slot = hamlib_daemons::start_daemon_worker(
         std::move(*config), status, [s] { s->notify_changed(); }, timing_.supervisor);
 }
 
@@ -221,7 +224,7 @@ void HamlibStationWorkers::close(session::Session& session) {
             store::Store store = open_joined_store(session);
             const auto rotor = store::load_meta<model::rotor::Preferences>(store.connection, meta_key::rotor);
             if (rotor && rotor->enabled && rotor->park_on_exit)
-                hamlib_io::park_rotor(*rotor, session.station_status().rotor);
+                hamlib_client::park_rotor(*rotor, session.slot<StationStatus>().rotor);
         } catch (const Error& e) {
             std::cerr << "rotor parking on exit: " << e.full_text() << "\n";
         }
@@ -241,7 +244,7 @@ void HamlibStationWorkers::stop_all() {
     for (auto [m, slot] :
          {std::pair{&rig_daemon_mutex_, &rig_daemon_}, std::pair{&rotor_daemon_mutex_, &rotor_daemon_}}) {
         std::lock_guard lock(*m);
-        if (*slot) hamlib::stop_worker_thread(**slot);
+        if (*slot) hamlib_daemons::stop_worker_thread(**slot);
         slot->reset();
     }
 }
@@ -251,14 +254,14 @@ bool HamlibStationWorkers::rotor_polling() {
     return rotor_worker_.has_value();
 }
 
-std::optional<hamlib::ModelList> HamlibStationWorkers::cached_models(const std::string& program) {
+std::optional<hamlib_daemons::ModelList> HamlibStationWorkers::cached_models(const std::string& program) {
     std::lock_guard lock(cache_mutex_);
     const auto it = cache_.find(program);
     if (it == cache_.end()) return std::nullopt;
     return it->second;
 }
 
-void HamlibStationWorkers::cache_models(const std::string& program, const hamlib::ModelList& list) {
+void HamlibStationWorkers::cache_models(const std::string& program, const hamlib_daemons::ModelList& list) {
     std::lock_guard lock(cache_mutex_);
     cache_[program] = list;
 }

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "hamlib/model_list.hpp"
-#include "hamlib/supervisor.hpp"
-#include "hamlib_io/worker_handle.hpp"
+#include "hamlib_client/worker_handle.hpp"
+#include "hamlib_daemons/model_list.hpp"
+#include "hamlib_daemons/supervisor.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "model/launch.hpp"
 #include "model/rig_settings.hpp"
 #include "model/rotor_settings.hpp"
 #include "session/session.hpp"
-#include "session/station_workers.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
@@ -31,13 +31,13 @@ struct RigTarget {
 
 // The pauses of the workers; tests shorten them.
 struct StationTiming {
-    hamlib::SupervisorTiming supervisor;
+    hamlib_daemons::SupervisorTiming supervisor;
     std::chrono::milliseconds rig_poll{1000};
     std::chrono::milliseconds rotor_poll{1000};
     std::chrono::milliseconds reconnect{3000};
 };
 
-class HamlibStationWorkers final : public session::StationWorkers {
+class HamlibStationWorkers final : public handlers::StationWorkers {
 public:
     explicit HamlibStationWorkers(StationTiming timing = {}) : timing_(std::move(timing)) {}
     ~HamlibStationWorkers() override;
@@ -50,29 +50,29 @@ public:
     void stop(session::Session&) override { stop_all(); }
 
     bool rotor_polling();
-    std::optional<hamlib::ModelList> cached_models(const std::string& program);
-    void cache_models(const std::string& program, const hamlib::ModelList& list);
+    std::optional<hamlib_daemons::ModelList> cached_models(const std::string& program);
+    void cache_models(const std::string& program, const hamlib_daemons::ModelList& list);
     void clear_models();
 
 private:
-    void update_hamlib_daemon(std::mutex& slot_mutex, std::optional<hamlib::DaemonWorker>& slot,
-                              Guarded<hamlib::DaemonStatus>& status, session::Session& session,
-                              std::optional<hamlib::DaemonConfig> config);
+    void update_hamlib_daemon(std::mutex& slot_mutex, std::optional<hamlib_daemons::DaemonWorker>& slot,
+                              Guarded<hamlib_daemons::DaemonStatus>& status, session::Session& session,
+                              std::optional<hamlib_daemons::DaemonConfig> config);
     void stop_all();
 
     const StationTiming timing_;
     std::mutex rig_slot_mutex_;
-    std::optional<hamlib_io::WorkerHandle> rig_worker_;
+    std::optional<hamlib_client::WorkerHandle> rig_worker_;
     std::mutex rig_target_mutex_;
     std::optional<RigTarget> rig_target_;
     std::mutex rotor_slot_mutex_;
-    std::optional<hamlib_io::WorkerHandle> rotor_worker_;
+    std::optional<hamlib_client::WorkerHandle> rotor_worker_;
     std::mutex rig_daemon_mutex_;
-    std::optional<hamlib::DaemonWorker> rig_daemon_;
+    std::optional<hamlib_daemons::DaemonWorker> rig_daemon_;
     std::mutex rotor_daemon_mutex_;
-    std::optional<hamlib::DaemonWorker> rotor_daemon_;
+    std::optional<hamlib_daemons::DaemonWorker> rotor_daemon_;
     std::mutex cache_mutex_;
-    std::map<std::string, hamlib::ModelList> cache_;
+    std::map<std::string, hamlib_daemons::ModelList> cache_;
 };
 
 std::shared_ptr<HamlibStationWorkers> hamlib_station_workers(StationTiming timing = {});

@@ -1,6 +1,6 @@
 #include "handlers/station/presets.hpp"
 
-#include "session/station_workers.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "store/presets.hpp"
 
 namespace korvale::handlers {
@@ -19,7 +19,7 @@ void save_preset(session::Session& session, const requests::SavePreset& request)
 }
 
 void save_equipment_preset(session::Session& session, const requests::SaveEquipmentPreset& request) {
-    const auto workers = session.station_workers();
+    const auto workers = session.slot<StationWorkersSlot>().workers();
     {
         store::Store store = open_joined_store(session);
         const Uuid id = store::save_preset(store, request.id, request.name, request.operating, request.hardware);
@@ -32,7 +32,7 @@ void save_equipment_preset(session::Session& session, const requests::SaveEquipm
 void activate_preset(session::Session& session, const requests::ActivatePreset& request) {
     store::Store store = open_joined_store(session);
     store::activate_preset_tx(store, request.id);
-    session.station_workers()->apply_operating(session, store);
+    session.slot<StationWorkersSlot>().workers()->apply_operating(session, store);
 }
 
 void delete_preset(session::Session& session, const requests::DeletePreset& request) {
@@ -44,13 +44,13 @@ void update_preset(session::Session& session, const requests::UpdatePreset& requ
     store::Store store = open_joined_store(session);
     store::update_preset(store, request.id, request.name, request.operating);
     place_when_given(store, request.id, request.here);
-    session.station_workers()->apply_operating(session, store);
+    session.slot<StationWorkersSlot>().workers()->apply_operating(session, store);
 }
 
 void set_operating(session::Session& session, const requests::SetOperating& request) {
     store::Store store = open_joined_store(session);
     store::save_operating(store.connection, request.operating);
-    session.station_workers()->apply_operating(session, store);
+    session.slot<StationWorkersSlot>().workers()->apply_operating(session, store);
 }
 
 }  // namespace korvale::handlers

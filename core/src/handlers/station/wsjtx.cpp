@@ -1,7 +1,7 @@
 #include "handlers/station/wsjtx.hpp"
 
 #include "base/messages.hpp"
-#include "session/wsjtx.hpp"
+#include "handlers/station/wsjtx_listener.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -18,7 +18,7 @@ void set_wsjtx_settings(session::Session& session, const requests::Wsjtx& reques
         store::Store store = session::open_joined_store(session);
         store::put_meta(store.connection, store::meta_key::wsjtx, request.preferences);
     }
-    session::apply_wsjtx_settings(session, request.preferences);
+    handlers::apply_wsjtx_settings(session, request.preferences);
 }
 
 }  // namespace korvale::handlers

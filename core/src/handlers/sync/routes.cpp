@@ -4,9 +4,9 @@
 #include "base/messages.hpp"
 #include "handlers/logbook_state.hpp"
 #include "handlers/sync/preferences.hpp"
-#include "session/discovery.hpp"
-#include "session/lan.hpp"
-#include "session/p2p.hpp"
+#include "session_network/discovery.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/p2p.hpp"
 #include "store/authorize.hpp"
 
 namespace korvale::handlers {
@@ -28,24 +28,24 @@ void connect_peers(session::Session& session) {
         } catch (const Error&) {
         }
     }
-    session::start_lan_listener(session.shared(), session::lan_port());
-    if (joined) session::start_discovery(session.shared(), true);
+    session_network::start_lan_listener(session.shared(), session_network::lan_port());
+    if (joined) session_network::start_discovery(session.shared(), true);
 }
 
-void start_internet_listener(session::Session& session) { session::start_p2p_listener(session.shared()); }
+void start_internet_listener(session::Session& session) { session_network::start_p2p_listener(session.shared()); }
 
 void apply_network_switches(session::Session& session, bool lan, bool internet) {
     if (lan) {
         connect_peers(session);
     } else {
-        session::stop_discovery(session);
-        session::stop_lan_listener(session);
+        session_network::stop_discovery(session);
+        session_network::stop_lan_listener(session);
     }
     if (internet) {
         start_internet_listener(session);
         return;
     }
-    session::close_session_endpoint(session);
+    session_network::close_session_endpoint(session);
     session.notify_changed();
 }
 

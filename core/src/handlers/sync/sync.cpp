@@ -9,8 +9,8 @@
 #include "handlers/logbook_state.hpp"
 #include "handlers/messages.hpp"
 #include "network/route_address.hpp"
-#include "session/discovery.hpp"
-#include "session/p2p.hpp"
+#include "session_network/discovery.hpp"
+#include "session_network/p2p.hpp"
 #include "store/authorize.hpp"
 #include "sync/workers.hpp"
 
@@ -81,7 +81,7 @@ std::vector<SyncOutcome> handle_sync(session::Session& session) {
             revoked = true;
         }
         if (revoked) {
-            session::stop_discovery(session);
+            session_network::stop_discovery(session);
             return {};
         }
         held = session.try_connection_lock();
@@ -101,12 +101,12 @@ std::vector<SyncOutcome> handle_sync(session::Session& session) {
     sync::SyncWork work;
     work.peers = std::move(reachable);
     work.open_store = [&session] { return session::open_joined_store(session); };
-    work.p2p_endpoint = [&session] { session::logbook_endpoint(session); };
+    work.p2p_endpoint = [&session] { session_network::logbook_endpoint(session); };
     work.round = [&session](store::Store& s, const Uuid& peer, std::string_view address,
                             sync::TransportKind transport) {
         if (transport != sync::TransportKind::p2p) return sync::sync_with_peer(s, peer, address, transport);
         return sync::sync_with_peer(s, peer, address, transport, [&]() -> std::unique_ptr<network::SessionStream> {
-            return network::p2p_dial_from_thread(*session::logbook_endpoint(session), address);
+            return network::p2p_dial_from_thread(*session_network::logbook_endpoint(session), address);
         });
     };
     work.record_outcome = [&session](const Uuid& device, bool ok, const std::optional<std::string>& error) {

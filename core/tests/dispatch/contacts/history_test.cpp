@@ -8,6 +8,7 @@
 
 
 #include "base/time.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/contacts/history.hpp"
@@ -16,7 +17,6 @@
 #include "logbooks/write.hpp"
 #include "model/preset.hpp"
 #include "model/selections.hpp"
-#include "session/contact_cache.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "store/support/logbook.hpp"
@@ -60,9 +60,9 @@ public:
     // cache, with its confirmations laid over, made into a tree of values.
     json::Value contacts_as_trees(const json::Value& reply) {
         store::Store s = open();
-        const auto cache = session::cached_contacts(session().contact_cache(), s);
+        const auto cache = contact_cache::cached_contacts(session().slot<contact_cache::ContactCacheSlot>(), s);
         std::map<std::string, const model::Qso*> by_id;
-        for (const session::SharedView& view : *cache->contacts)
+        for (const contact_cache::SharedView& view : *cache->contacts)
             if (const model::Qso* q = model::current_qso(*view)) by_id.emplace(view->id.to_string(), q);
         json::Value trees = json::Value::array();
         for (const std::string& id : texts(*reply.find("ids")))

@@ -11,6 +11,7 @@
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/contacts/log_entry.hpp"
+#include "handlers/station/station_status.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/rows.hpp"
@@ -248,7 +249,7 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
         {14'074'000, false, 14'074'000, nullptr},
     };
     for (const Case& c : cases) {
-        session().station_status().rig.with([&](hamlib_io::rig::Status& rig) {
+        session().slot<handlers::StationStatus>().rig.with([&](hamlib_client::rig::Status& rig) {
             rig.connected = true;
             rig.split = true;
             rig.frequency_hz = 14'074'000;
@@ -265,7 +266,7 @@ TEST_F(LogEntryTest, ALiveContactInSplitOnOneBandIsOnTheTransmitFrequency) {
             EXPECT_FALSE(q.fields.contains("FREQ_RX")) << c.tx;
         }
     }
-    session().station_status().rig.with([](hamlib_io::rig::Status& rig) { rig.split = false; });
+    session().slot<handlers::StationStatus>().rig.with([](hamlib_client::rig::Status& rig) { rig.split = false; });
     const LogEntry plain = submission();
     submit(plain);
     EXPECT_EQ(current(plain.id).frequency_hz, 14'074'000u);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/contacts/contacts_support.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/contacts/selections.hpp"
-#include "session/contact_cache.hpp"
 #include "store/presets.hpp"
 #include "support/error_of.hpp"
 
@@ -152,11 +152,11 @@ TEST_F(SelectionsTest, AStaleHeadAnywhereInTheBatchStoresNothing) {
         // The cache as read before b changed elsewhere, though current by
         // its change mark.
         auto s = open();
-        const auto before = session::cached_contacts(session().contact_cache(), s);
+        const auto before = contact_cache::cached_contacts(session().slot<contact_cache::ContactCacheSlot>(), s);
         logbooks::write_qso_change(s, b, model::put_change(store::testing::sample_qso(3)), heads(b));
-        const auto after = session::cached_contacts(session().contact_cache(), s);
-        session().contact_cache().publish(std::make_shared<const session::ContactCache>(
-            session::ContactCache{before->contacts, before->index, after->views_version, after->changed}));
+        const auto after = contact_cache::cached_contacts(session().slot<contact_cache::ContactCacheSlot>(), s);
+        session().slot<contact_cache::ContactCacheSlot>().publish(std::make_shared<const contact_cache::ContactCache>(
+            contact_cache::ContactCache{before->contacts, before->index, after->views_version, after->changed}));
     }
     const std::int64_t events = event_count();
     const std::string stale = "stale or incomplete heads: read QSO and explicitly select current heads";

@@ -11,6 +11,7 @@
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "logbooks/registry.hpp"
 #include "session/session.hpp"
 #include "store/support/identity_store.hpp"
@@ -54,15 +55,16 @@ protected:
         timing.rig_poll = 100ms;
         timing.rotor_poll = 100ms;
         timing.reconnect = 100ms;
-        s->set_station_workers(handlers::hamlib_station_workers(timing));
+        s->slot<handlers::StationWorkersSlot>().set(handlers::hamlib_station_workers(timing));
         run_request(*s, requests::Init{name, false, std::nullopt, false});
         return s;
     }
     static handlers::Snapshot snapshot(session::Session& s) { return handlers::handle_snapshot(s); }
     static bool idle(session::Session& s) {
         const auto now = snapshot(s);
-        return now.rig.status == hamlib_io::rig::Status{} && now.rotor.status == hamlib_io::rotor::Status{} &&
-               now.rig.daemon.state == hamlib::DaemonState::off && now.rotor.daemon.state == hamlib::DaemonState::off;
+        return now.rig.status == hamlib_client::rig::Status{} && now.rotor.status == hamlib_client::rotor::Status{} &&
+               now.rig.daemon.state == hamlib_daemons::DaemonState::off &&
+               now.rotor.daemon.state == hamlib_daemons::DaemonState::off;
     }
     static model::rig::Preferences rig_at(std::uint16_t port) {
         model::rig::Preferences p;
@@ -90,7 +92,7 @@ TEST_F(StationSwitch, OnlyTheActiveLogbookTalksToItsDaemons) {
     run_request(*home, requests::Rotor{rotor});
     auto home_runs = [&] {
         const auto s = snapshot(*home);
-        return s.rig.daemon.state == hamlib::DaemonState::running && s.rig.status.connected &&
+        return s.rig.daemon.state == hamlib_daemons::DaemonState::running && s.rig.status.connected &&
                s.rotor.status.connected && open_connections_to(home_rotctld.port()) > 0;
     };
     ASSERT_TRUE(eventually(home_runs));
@@ -115,7 +117,7 @@ TEST_F(StationSwitch, OnlyTheActiveLogbookTalksToItsDaemons) {
     run_request(*field, requests::RotorOptions{true, std::nullopt, std::nullopt});
     auto field_runs = [&] {
         const auto s = snapshot(*field);
-        return s.rotor.daemon.state == hamlib::DaemonState::running && s.rotor.status.connected &&
+        return s.rotor.daemon.state == hamlib_daemons::DaemonState::running && s.rotor.status.connected &&
                s.rig.status.connected && open_connections_to(field_rigctld.port()) > 0;
     };
     ASSERT_TRUE(eventually(field_runs));

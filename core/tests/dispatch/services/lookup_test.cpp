@@ -5,6 +5,7 @@
 
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "json/json.hpp"
 #include "json/value.hpp"
 #include "lookup/support/fake_directory.hpp"
@@ -20,7 +21,7 @@ class LookupAnswerRequests : public testing::SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        session().set_web_fetcher(fetcher_);
+        session().slot<handlers::WebFetcherSlot>().set(fetcher_);
         fetcher_->route(model::Provider::qrz, &qrz_);
         qrz_.records["SP5XYZ"] = "<call>SP5XYZ</call><fname>Jan</fname><addr2>Warszawa</addr2>";
     }

@@ -8,6 +8,8 @@
 #include "dispatch/support.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/station/hamlib_workers.hpp"
+#include "handlers/station/station_status.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "support/error_of.hpp"
 #include "support/eventually.hpp"
 #include "support/hamlib_daemon.hpp"
@@ -28,7 +30,7 @@ public:
         timing.rig_poll = 100ms;
         timing.rotor_poll = 100ms;
         timing.reconnect = 100ms;
-        session().set_station_workers(handlers::hamlib_station_workers(timing));
+        session().slot<handlers::StationWorkersSlot>().set(handlers::hamlib_station_workers(timing));
     }
     void TearDown() override {
         session().close_logbook_session();
@@ -71,7 +73,7 @@ TEST_F(HamlibRequests, TheSnapshotFollowsTheRadioAndTuningReachesIt) {
     run(requests::RigTune{14'074'000, "SSB", ""});
     // The worker learns of the send, and so of the readings it may outdate;
     // the refused one never went out.
-    EXPECT_EQ(session().station_status().rig_sends.mark().begun, 1u);
+    EXPECT_EQ(session().slot<handlers::StationStatus>().rig_sends.mark().begun, 1u);
     // The operating state takes the tune at once; the radio's own status
     // follows at its next poll.
     ASSERT_TRUE(eventually([&] {
@@ -96,7 +98,7 @@ TEST_F(HamlibRequests, TheProgramsOwnRigctldRunsUntilTheLogbookCloses) {
     run(requests::Rig{rig_at(port)});
     ASSERT_TRUE(eventually([&] {
         const auto s = snapshot();
-        return s.rig.daemon.state == hamlib::DaemonState::running && s.rig.status.connected;
+        return s.rig.daemon.state == hamlib_daemons::DaemonState::running && s.rig.status.connected;
     }));
     const pid_t daemon = static_cast<pid_t>(*snapshot().rig.daemon.pid);
     EXPECT_TRUE(testing_support::process_alive(daemon));
@@ -146,7 +148,7 @@ TEST_F(HamlibRequests, ALocalRotatorGetsTheProgramsOwnRotctld) {
     run(requests::RotorOptions{true, std::nullopt, std::nullopt});
     ASSERT_TRUE(eventually([&] {
         const auto s = snapshot();
-        return s.rotor.daemon.state == hamlib::DaemonState::running && s.rotor.status.connected &&
+        return s.rotor.daemon.state == hamlib_daemons::DaemonState::running && s.rotor.status.connected &&
                s.rotor.status.max_az;
     }));
     EXPECT_EQ(snapshot().rotor.status.max_az, 540.0);  // the limits reached the daemon

@@ -11,7 +11,7 @@
 
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
-#include "session/station_workers.hpp"
+#include "handlers/station/station_workers.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
 #include "store/radio_connections.hpp"
@@ -26,7 +26,7 @@ using store::testing::error_of;
 
 // Records each re-application with what the store holds at that moment, and
 // fails the one named in fail_at.
-class RecordingWorkers final : public session::StationWorkers {
+class RecordingWorkers final : public handlers::StationWorkers {
 public:
     std::vector<std::string> calls;
     std::string fail_at;
@@ -70,7 +70,7 @@ class PresetArms : public testing::SessionTest {
 public:
     void SetUp() override {
         SessionTest::SetUp();
-        session().set_station_workers(workers_);
+        session().slot<handlers::StationWorkersSlot>().set(workers_);
     }
 
 protected:
@@ -316,7 +316,7 @@ TEST_F(PresetArms, TheLimitOfLivePresets) {
 // Without radio control installed, a session's workers do nothing but
 // still read and check what they are handed.
 TEST_F(PresetArms, IdleWorkersCheckRotorSettingsAndNothingElse) {
-    session().set_station_workers(session::idle_station_workers());
+    session().slot<handlers::StationWorkersSlot>().set(handlers::idle_station_workers());
     model::Hardware h = hardware("10.0.0.5", "127.0.0.1");
     const json::Value reply =
         run(requests::SaveEquipmentPreset{std::nullopt, "Shack", station("SP5ABC"), h, std::nullopt});

@@ -16,8 +16,8 @@
 #include "logbooks/routes.hpp"
 #include "network/route_address.hpp"
 #include "network/tcp.hpp"
-#include "session/lan.hpp"
-#include "session/p2p.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/p2p.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 #include "support/error_of.hpp"
@@ -130,7 +130,7 @@ TEST_F(NetworkArms, TheWritersNormaliseTheStoredSettingAndChangeOnlyTheirSwitche
         if (c.before) store_preferences(*c.before);
         EXPECT_EQ(error_of([&] { run(c.request); }), "no error");
         EXPECT_EQ(stored(), c.after);
-        session::stop_lan_listener(session());
+        session_network::stop_lan_listener(session());
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(NetworkArms, ListenKeepsTheFirstListenerAndAPortInUseRecordsNothing) {
 
     // A port another socket holds: the message with the system's reason, no
     // address, and the next listen on a free port still starts.
-    session::stop_lan_listener(session());
+    session_network::stop_lan_listener(session());
     const network::Socket holder = network::listen_tcp("0.0.0.0:0");
     const std::uint16_t taken = network::local_port(holder);
     try {
@@ -183,7 +183,7 @@ TEST(LanPort, IsTheFixedPortUnlessTheSettingHoldsAPortNumber) {
         ::unsetenv("KORVALE_LAN_PORT");
         std::optional<testing_support::ScopedEnv> set;
         if (c.setting) set.emplace("KORVALE_LAN_PORT", *c.setting);
-        EXPECT_EQ(session::lan_port(), c.port) << c.setting.value_or("(none)");
+        EXPECT_EQ(session_network::lan_port(), c.port) << c.setting.value_or("(none)");
     }
 }
 
@@ -245,9 +245,9 @@ TEST_F(NetworkArms, NetworkSwitchesStopWhatIsOffAndRecordWhatFailed) {
         store::Store s = open();
         logbooks::set_relay_setting(s, relay);
     }
-    session::P2pSetup setup;
+    session_network::P2pSetup setup;
     setup.timings.readiness_wait = std::chrono::milliseconds(300);
-    session::set_p2p_setup(session(), setup);
+    session_network::set_p2p_setup(session(), setup);
     const std::string expected = "Cannot connect to relay " + relay +
                                  " within 30 s. The network may be blocking it, e.g. a mobile carrier's security "
                                  "service. Try another network or set your own relay in Settings → Advanced.";

@@ -1,4 +1,4 @@
-#include "session/contact_cache.hpp"
+#include "contact_cache/contact_cache.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "contact_cache/marks.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
@@ -17,7 +18,6 @@
 #include "logbooks/write.hpp"
 #include "model/callsign.hpp"
 #include "model/change.hpp"
-#include "session/marks.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -38,9 +38,9 @@ Qso contact(std::string call, std::string band, std::string start, std::string d
 
 class ContactCacheTest : public testing::SessionTest {
 public:
-    std::shared_ptr<const session::ContactCache> cache() {
+    std::shared_ptr<const contact_cache::ContactCache> cache() {
         store::Store s = open();
-        return cached_contacts(session().contact_cache(), s);
+        return cached_contacts(session().slot<contact_cache::ContactCacheSlot>(), s);
     }
     std::uint64_t found(const std::string& query) {
         store::Store s = open();
@@ -49,10 +49,10 @@ public:
         r.limit = 10;
         return handle_rows(session(), s, r).total;
     }
-    static std::size_t at(const session::ContactCache& c, const Uuid& id) { return c.index->at(id); }
+    static std::size_t at(const contact_cache::ContactCache& c, const Uuid& id) { return c.index->at(id); }
     // The record's index is the one a build over its contacts gives.
-    static void expect_marks_of_a_full_build(const session::ContactCache& c) {
-        const session::MarkIndex built = session::band_mark_table(*c.contacts);
+    static void expect_marks_of_a_full_build(const contact_cache::ContactCache& c) {
+        const contact_cache::MarkIndex built = contact_cache::band_mark_table(*c.contacts);
         const auto kept = mark_index_of(c);
         EXPECT_EQ(kept->marks, built.marks);
         EXPECT_EQ(kept->worked, built.worked);
@@ -144,7 +144,7 @@ TEST_F(ContactCacheTest, AnIndexReadAfterSeveralRefreshesCoversThemAll) {
 // Views added and edited in one refresh, then another: every id finds its
 // own view, whichever end of the index its id falls in.
 TEST_F(ContactCacheTest, TheIndexFindsEveryViewAfterRefreshesThatAdd) {
-    const auto expect_index_of_its_views = [](const session::ContactCache& c) {
+    const auto expect_index_of_its_views = [](const contact_cache::ContactCache& c) {
         ASSERT_EQ(c.index->size(), c.contacts->size());
         for (std::size_t i = 0; i < c.contacts->size(); ++i) EXPECT_EQ(at(c, (*c.contacts)[i]->id), i);
     };
@@ -182,33 +182,33 @@ TEST_F(ContactCacheTest, TheSnapshotCountsTheSameWithAndWithoutTheCache) {
 // record refreshed from one that never built the index, and an import
 // large enough that the index is built again.
 TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
-    const auto expect_as_scanned = [](const session::ContactCache& c) {
+    const auto expect_as_scanned = [](const contact_cache::ContactCache& c) {
         std::map<std::string, std::vector<std::size_t>> bases;
         std::map<std::uint32_t, std::vector<std::size_t>> entities;
         for (std::size_t i = 0; i < c.contacts->size(); ++i)
             if (const Qso* q = model::current_qso(*(*c.contacts)[i])) {
                 bases[model::base_callsign(q->call)].push_back(i);
-                entities[session::counted_entity(*q)].push_back(i);
+                entities[contact_cache::counted_entity(*q)].push_back(i);
             }
-        session::ContactCache bare = c;
+        contact_cache::ContactCache bare = c;
         bare.context = nullptr;
         for (const std::string base : {"DL1AA", "DL2BB", "OK1CC", "SP9XX", "SP0AA", "DL7QQ", ""}) {
             SCOPED_TRACE(base);
-            EXPECT_EQ(session::positions_of_base(c, base), bases[base]);
-            EXPECT_EQ(session::positions_of_base(bare, base), bases[base]);
+            EXPECT_EQ(contact_cache::positions_of_base(c, base), bases[base]);
+            EXPECT_EQ(contact_cache::positions_of_base(bare, base), bases[base]);
         }
         for (const std::uint32_t entity : {230u, 503u, 269u, 291u, 0u}) {
             SCOPED_TRACE(entity);
-            EXPECT_EQ(session::positions_of_entity(c, entity), entities[entity]);
-            EXPECT_EQ(session::positions_of_entity(bare, entity), entities[entity]);
+            EXPECT_EQ(contact_cache::positions_of_entity(c, entity), entities[entity]);
+            EXPECT_EQ(contact_cache::positions_of_entity(bare, entity), entities[entity]);
         }
     };
     const auto by_call = [](Qso q) {  // the entity taken from the call
         q.fields.erase("DXCC");
         return q;
     };
-    const auto index_of = [](const session::ContactCache& c) {
-        session::positions_of_base(c, "");  // builds it if need be
+    const auto index_of = [](const contact_cache::ContactCache& c) {
+        contact_cache::positions_of_base(c, "");  // builds it if need be
         return c.context->built();
     };
     const auto first = cache();
@@ -227,9 +227,9 @@ TEST_F(ContactCacheTest, TheContextIndexAnswersAsAFullScan) {
     expect_as_scanned(*cache());
 
     // A record whose index was never built, as a refresh finds it.
-    auto unbuilt = std::make_shared<session::ContactCache>(*cache());
-    unbuilt->context = std::make_shared<session::ContextIndexCell>();
-    session().contact_cache().publish(unbuilt);
+    auto unbuilt = std::make_shared<contact_cache::ContactCache>(*cache());
+    unbuilt->context = std::make_shared<contact_cache::ContextIndexCell>();
+    session().slot<contact_cache::ContactCacheSlot>().publish(unbuilt);
     log(contact("DL1AA", "15m", "2024-07-01T10:00:00Z", "230"));
     const auto rebuilt = cache();
     EXPECT_EQ(rebuilt->context->built().index, nullptr);
@@ -268,7 +268,7 @@ TEST(CountedEntity, FieldDigitsElseTheCall) {
         Qso q = contact(c.call, "20m", "2024-05-01T10:00:00Z", "");
         q.fields.erase("DXCC");
         if (c.dxcc) q.fields["DXCC"] = *c.dxcc;
-        EXPECT_EQ(session::counted_entity(q), c.entity) << (c.dxcc ? *c.dxcc : "(none)") << " " << c.call;
+        EXPECT_EQ(contact_cache::counted_entity(q), c.entity) << (c.dxcc ? *c.dxcc : "(none)") << " " << c.call;
     }
 }
 
@@ -277,12 +277,12 @@ TEST(CountedEntity, FieldDigitsElseTheCall) {
 TEST_F(ContactCacheTest, RequestsArrivingTogetherShareOneLoad) {
     for (int i = 0; i < 200; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
     handlers::HandledSession fresh(folder(), identities_.store);
-    std::vector<std::shared_ptr<const session::ContactCache>> got(8);
+    std::vector<std::shared_ptr<const contact_cache::ContactCache>> got(8);
     std::vector<std::thread> readers;
     for (auto& slot : got)
         readers.emplace_back([&] {
             store::Store s = open_joined_store(fresh);
-            slot = cached_contacts(fresh.contact_cache(), s);
+            slot = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
         });
     for (std::thread& t : readers) t.join();
     for (const auto& c : got) {
@@ -300,9 +300,9 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesTheMarksOfAFullBuild) {
         log(contact("SP" + std::to_string(i) + "X", bands[i % 3], "2024-06-01T10:00:00Z", std::to_string(200 + i % 7)));
     handlers::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
-    const auto read = cached_contacts(fresh.contact_cache(), s);
+    const auto read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     expect_marks_of_a_full_build(*read);
-    EXPECT_EQ(mark_index_of(*read), mark_index_of(*cached_contacts(fresh.contact_cache(), s)));
+    EXPECT_EQ(mark_index_of(*read), mark_index_of(*cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s)));
     EXPECT_FALSE(mark_index_of(*read)->marks.empty());
 }
 
@@ -316,7 +316,7 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesItsConfirmations) {
     }
     handlers::HandledSession fresh(folder(), identities_.store);
     store::Store s = open_joined_store(fresh);
-    const auto read = cached_contacts(fresh.contact_cache(), s);
+    const auto read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     std::size_t confirmed = 0;
     for (std::size_t i = 0; i < read->contacts->size(); ++i) {
         const Qso* q = model::current_qso(*(*read->contacts)[i]);
@@ -332,11 +332,11 @@ TEST_F(ContactCacheTest, AFreshlyReadLogCarriesItsConfirmations) {
 // past the session, so no thread outlives the program's statics.
 TEST_F(ContactCacheTest, ClosingASessionEndsItsIndexBuild) {
     for (int i = 0; i < 200; ++i) log(contact("SP" + std::to_string(i) + "X", "20m", "2024-06-01T10:00:00Z", "269"));
-    std::weak_ptr<const session::ContactCache> read;
+    std::weak_ptr<const contact_cache::ContactCache> read;
     {
         handlers::HandledSession fresh(folder(), identities_.store);
         store::Store s = open_joined_store(fresh);
-        read = cached_contacts(fresh.contact_cache(), s);
+        read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     }
     EXPECT_TRUE(read.expired());
 }

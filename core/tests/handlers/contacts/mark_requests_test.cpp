@@ -15,7 +15,7 @@ namespace {
 
 using model::Side;
 
-session::SharedView view_of(model::Qso q, bool deleted = false, bool conflict = false) {
+contact_cache::SharedView view_of(model::Qso q, bool deleted = false, bool conflict = false) {
     model::QsoView v;
     v.id = new_uuid_v4();
     v.deleted = deleted;
@@ -69,7 +69,7 @@ TEST(SpotProbeContact, OnlyExactSidebandNamesBecomeSsb) {
 }
 
 TEST(SpotReferenceIndex, CountsContactsPerCodeAndProgramFamily) {
-    const std::vector<session::SharedView> views = {
+    const std::vector<contact_cache::SharedView> views = {
         view_of(with_references({{"POTA", "us-0001", Side::remote}, {"pota", "US-0001", Side::remote}})),
         view_of(with_references({{"pota", " US-0001", Side::remote}, {"WWFF", "SPFF-0001", Side::remote}})),
         view_of(with_references({{"POTA", "US-0001", Side::local}})),
@@ -98,7 +98,7 @@ model::Qso worked(std::string call, std::string band, std::string mode, std::str
 }
 
 TEST(SpotMarkOf, WorkedBeforeAndTodayByCallBandAndModeGroup) {
-    const std::vector<session::SharedView> views = {
+    const std::vector<contact_cache::SharedView> views = {
         view_of(worked("SP9XYZ", "20m", "CW", "2025-02-28T10:00:00Z")),
         view_of(worked("DL1AA", " 40M ", "SSB", "2025-03-01T08:00:00Z")),
         view_of(worked("DL1AA", "40m", "SSB", "2025-02-01T08:00:00Z")),
@@ -142,7 +142,7 @@ TEST(SpotMarkOf, ProgramsGivingNewOrWaitAreNamedWithNeighbouringRepeatsDropped) 
 }
 
 TEST(ReferenceMarkOf, CountsRemoteHoldersAcrossTheWwffFamilyAndTellsParkToPark) {
-    const std::vector<session::SharedView> views = {
+    const std::vector<contact_cache::SharedView> views = {
         view_of(with_references({{"WWFF", "spff-0001", Side::remote}, {"SPFF", "SPFF-0001", Side::remote}})),
         view_of(with_references({{"SPFF", "SPFF-0001", Side::local}})),
         view_of(with_references({{"SPFF", "SPFF-0001", Side::remote}}), true),

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
+#include "contact_cache/marks.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/batches.hpp"
@@ -14,8 +16,6 @@
 #include "model/change.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
-#include "session/contact_cache.hpp"
-#include "session/marks.hpp"
 #include "store/support/edited_views.hpp"
 
 namespace korvale::handlers {
@@ -353,9 +353,9 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
     };
     const auto check = [&](const std::string& when) {
         store::Store s = open();
-        const auto cache = session::cached_contacts(session().contact_cache(), s);
-        const auto& news = session::mark_index_of(*cache)->marks;
-        const model::ConfirmationLabels& labels = session::confirmation_labels(*cache);
+        const auto cache = contact_cache::cached_contacts(session().slot<contact_cache::ContactCacheSlot>(), s);
+        const auto& news = contact_cache::mark_index_of(*cache)->marks;
+        const model::ConfirmationLabels& labels = contact_cache::confirmation_labels(*cache);
         for (const auto& [name, choose] : filters) {
             requests::Rows r = page(RowsPage::active, RowsSort::time, true);
             choose(r);

@@ -12,6 +12,7 @@
 
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/services/reviews.hpp"
+#include "handlers/station/station_status.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "json/json.hpp"
 #include "logbooks/apply.hpp"
@@ -285,7 +286,7 @@ TEST(ReviewDecisionCount, PerService) {
 }
 
 TEST_F(SnapshotTest, StationStatusCopiesAndPoisonedLocks) {
-    session().station_status().rig.with([](hamlib_io::rig::Status& s) {
+    session().slot<handlers::StationStatus>().rig.with([](hamlib_client::rig::Status& s) {
         s.polling = true;
         s.frequency_hz = 14'074'000;
     });
@@ -295,13 +296,13 @@ TEST_F(SnapshotTest, StationStatusCopiesAndPoisonedLocks) {
         } catch (const Error&) {
         }
     };
-    poison(session().station_status().rotor);
-    poison(session().station_status().rig_daemon);
+    poison(session().slot<handlers::StationStatus>().rotor);
+    poison(session().slot<handlers::StationStatus>().rig_daemon);
     const Snapshot s = take();
     EXPECT_TRUE(s.rig.status.polling);
     EXPECT_EQ(s.rig.status.frequency_hz, 14'074'000u);
-    EXPECT_EQ(s.rotor.status, hamlib_io::rotor::Status{});
-    EXPECT_EQ(s.rig.daemon, hamlib::DaemonStatus{});
+    EXPECT_EQ(s.rotor.status, hamlib_client::rotor::Status{});
+    EXPECT_EQ(s.rig.daemon, hamlib_daemons::DaemonStatus{});
 
     poison(session().connection_state());
     EXPECT_EQ(error_of([&] { take(); }), "listener state unavailable");

@@ -12,6 +12,7 @@
 #include "handlers/programs/catalogs.hpp"
 #include "handlers/programs/library.hpp"
 #include "handlers/support/session_fixture.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "http/web_fetcher.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"
@@ -48,7 +49,7 @@ public:
     void SetUp() override {
         SessionTest::SetUp();
         ::setenv("KORVALE_SERVICE_PROGRAMS", server_.origin().c_str(), 1);
-        session().set_web_fetcher(http::web_fetcher(http::curl_client_trusting(ca_.ca_file())));
+        session().slot<handlers::WebFetcherSlot>().set(http::web_fetcher(http::curl_client_trusting(ca_.ca_file())));
         server_.route("GET", "/programs/index.json",
                       Route{.body = R"({"programs":[{"file":"wpx.signed.json","id":"wpx","name":"WPX","version":6,)"
                                     R"("role":"hunter"},{"file":"Bad.signed.json","id":"b","name":"B","version":1},)"

@@ -12,7 +12,9 @@
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/services/lookup.hpp"
 #include "handlers/support/session_fixture.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "http/web_fetcher.hpp"
+#include "lookup/directory.hpp"
 #include "lookup/support/fake_directory.hpp"
 #include "support/fake_https.hpp"
 
@@ -38,7 +40,7 @@ protected:
         for (auto* d : {&qrz_, &hamqth_}) d->password = kPassword;
         qrz_.records["SP5XYZ"] = "<call>SP5XYZ</call><fname>Jan</fname>";
         hamqth_.records["SP5XYZ"] = "<callsign>SP5XYZ</callsign><nick>Jan</nick><grid>KO02ab</grid>";
-        session().set_web_fetcher(http::web_fetcher(http::curl_client_trusting(ca_.ca_file())));
+        session().slot<handlers::WebFetcherSlot>().set(http::web_fetcher(http::curl_client_trusting(ca_.ca_file())));
     }
     void TearDown() override {
         ::unsetenv("KORVALE_SERVICE_QRZ_XML");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "handlers/support/session_fixture.hpp"
+#include "handlers/web_fetcher.hpp"
 #include "logbooks/lookup_accounts.hpp"
 #include "lookup/run.hpp"
 #include "lookup/support/fake_directory.hpp"
@@ -26,7 +27,7 @@ class LookupRequests : public testing::SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        session().set_web_fetcher(fetcher_);
+        session().slot<handlers::WebFetcherSlot>().set(fetcher_);
         fetcher_->route(model::Provider::qrz, &qrz_);
         fetcher_->route(model::Provider::ham_qth, &hamqth_);
         qrz_.records["SP5XYZ"] = "<call>SP5XYZ</call><fname>Jan</fname><addr2>Warszawa</addr2>";

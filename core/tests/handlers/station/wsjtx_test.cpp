@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "handlers/logbooks/snapshot.hpp"
+#include "handlers/station/station_status.hpp"
+#include "handlers/station/wsjtx_listener.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -40,7 +42,7 @@ protected:
     }
     void apply(wsjtx::Preferences p) { set_wsjtx_settings(session(), requests::Wsjtx{std::move(p)}); }
     wsjtx::Status status() {
-        return session().station_status().wsjtx.with([](wsjtx::Status& s) { return s; });
+        return session().slot<handlers::StationStatus>().wsjtx.with([](wsjtx::Status& s) { return s; });
     }
     std::optional<wsjtx::Preferences> stored() {
         store::Store s = open();
@@ -110,14 +112,14 @@ TEST_F(WsjtxRequest, APortAnotherProgramHoldsFailsWithTheSettingsStoredAndTheRea
     EXPECT_EQ(handle_snapshot(session()).wsjtx.status.error, status().error);
     holder.release();
     // The old listener was stopped, and no new one runs.
-    EXPECT_FALSE(session().wsjtx_listener().with([](auto& slot) { return slot.has_value(); }));
+    EXPECT_FALSE(session().slot<handlers::WsjtxListener>().with([](auto& slot) { return slot.has_value(); }));
 }
 
 TEST_F(WsjtxRequest, ClosingTheSessionStopsTheListener) {
     apply({true, free_udp_port(), ""});
     session().close_logbook_session();
     EXPECT_EQ(status(), wsjtx::Status{});
-    EXPECT_FALSE(session().wsjtx_listener().with([](auto& slot) { return slot.has_value(); }));
+    EXPECT_FALSE(session().slot<handlers::WsjtxListener>().with([](auto& slot) { return slot.has_value(); }));
 }
 
 }  // namespace

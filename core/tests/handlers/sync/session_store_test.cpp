@@ -6,7 +6,7 @@
 #include <string>
 
 #include "handlers/support/session_fixture.hpp"
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -37,12 +37,12 @@ TEST_F(SessionStore, GivenOnlyWhileTheLocalNetworkIsAllowed) {
             store::delete_meta(s.connection, store::meta_key::sync_preferences);
             if (c.stored) store::put_meta_json(s.connection, store::meta_key::sync_preferences, *c.stored);
         }
-        EXPECT_EQ(session::open_store_for_session(session()).has_value(), c.given);
+        EXPECT_EQ(session_network::open_store_for_session(session()).has_value(), c.given);
     }
 
     logbooks::init_store(dir_.path() / "unjoined", "rig", false, identities_.store);
     HandledSession unjoined(dir_.path() / "unjoined", identities_.store);
-    EXPECT_FALSE(session::open_store_for_session(unjoined).has_value());
+    EXPECT_FALSE(session_network::open_store_for_session(unjoined).has_value());
 }
 
 }  // namespace

@@ -20,8 +20,9 @@
 #include "model/change.hpp"
 #include "network/support/loopback_transport.hpp"
 #include "requests/arguments.hpp"
-#include "session/lan.hpp"
-#include "session/p2p.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/p2p.hpp"
+#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -59,7 +60,7 @@ protected:
     // Waits until the answering sessions of `s` have ended.
     static void settled(session::Session& s) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (s.session_slots().taken() != 0) {
+        while (s.slot<session_network::SessionSlots>().taken() != 0) {
             ASSERT_LT(std::chrono::steady_clock::now(), limit) << "sessions still running";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -92,7 +93,7 @@ protected:
 };
 
 TEST_F(SyncRequest, SyncsThroughTheListenerToEqualHashes) {
-    session::start_lan_listener(b_, 0);
+    session_network::start_lan_listener(b_, 0);
     const std::string bound = b_->connection_state().with([](session::ConnectionState& s) { return *s.lan_address; });
     remember_b("127.0.0.1" + bound.substr(bound.rfind(':')));
 
@@ -111,7 +112,7 @@ TEST_F(SyncRequest, SyncsThroughTheListenerToEqualHashes) {
 // loopback transport: b's Internet route answers, a dials b's route address.
 TEST_F(SyncRequest, SyncsOverThePeerToPeerEndpoint) {
     auto net = network::testing::LoopbackNetwork::create();
-    for (const auto& s : {a_, b_}) session::set_p2p_setup(*s, {net->factory(), {}});
+    for (const auto& s : {a_, b_}) session_network::set_p2p_setup(*s, {net->factory(), {}});
     start_internet_listener(*b_);
     const std::string route = b_->connection_state().with([](session::ConnectionState& s) { return *s.p2p_address; });
     remember_b(route);
@@ -123,7 +124,7 @@ TEST_F(SyncRequest, SyncsOverThePeerToPeerEndpoint) {
     EXPECT_EQ(outcomes[0], (SyncOutcome{b_device_, true, std::nullopt}));
     EXPECT_EQ(hash_of(*a_), hash_of(*b_));
     // Closing b's route clears its address; a's next round fails on its own.
-    session::close_session_endpoint(*b_);
+    session_network::close_session_endpoint(*b_);
     EXPECT_FALSE(b_->connection_state().with([](session::ConnectionState& s) { return s.p2p_address.has_value(); }));
     const auto later = handle_sync(*a_);
     ASSERT_EQ(later.size(), 1u);

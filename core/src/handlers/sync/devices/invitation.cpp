@@ -8,7 +8,7 @@
 #include "handlers/sync/devices/addresses.hpp"
 #include "network/tcp.hpp"
 #include "pairing/ticket.hpp"
-#include "session/discovery.hpp"
+#include "session_network/discovery.hpp"
 #include "store/authorize.hpp"
 #include "store/sqlite.hpp"
 
@@ -45,7 +45,7 @@ InviteAnswer handle_invite(session::Session& session, const std::optional<std::s
     // The route address, else the listener as devices on the way to the
     // discovery target dial it.
     std::optional<std::string> fallback = route;
-    if (!fallback && lan) fallback = session::lan_pairing_address(session, *lan);
+    if (!fallback && lan) fallback = session_network::lan_pairing_address(session, *lan);
     const std::optional<std::string>& chosen = address ? address : fallback;
     if (!chosen) throw Error(tr(kNoOwnAddress));
     if (route) {

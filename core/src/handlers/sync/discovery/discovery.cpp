@@ -1,13 +1,15 @@
 #include "handlers/sync/discovery/discovery.hpp"
 
-#include "session/discovery.hpp"
+#include "session_network/discovery.hpp"
 
 namespace korvale::handlers {
 
-void switch_discovery(session::Session& session, bool enabled) { session::start_discovery(session.shared(), enabled); }
+void switch_discovery(session::Session& session, bool enabled) {
+    session_network::start_discovery(session.shared(), enabled);
+}
 
 std::vector<discovery::PairingHost> find_pairing(session::Session& session) {
-    return discovery::find_pairing_offers(session::discovery_target(session));
+    return discovery::find_pairing_offers(session_network::discovery_target(session));
 }
 
 }  // namespace korvale::handlers

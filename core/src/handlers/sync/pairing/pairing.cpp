@@ -1,6 +1,6 @@
 #include "handlers/sync/pairing/pairing.hpp"
 
-#include "session/discovery.hpp"
+#include "session_network/discovery.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,9 +23,9 @@
 #include "pairing/messages.hpp"
 #include "pairing/ticket.hpp"
 #include "pairing/window.hpp"
-#include "session/discovery.hpp"
-#include "session/lan.hpp"
-#include "session/p2p.hpp"
+#include "session_network/discovery.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/p2p.hpp"
 #include "store/authorize.hpp"
 #include "sync/peers.hpp"
 
@@ -111,7 +111,7 @@ std::optional<std::uint16_t> port_of(const std::string& socket_address) {
 sync::ConnectFn pairing_connector(session::Session& session, const std::string& address) {
     if (model::is_route_address(address)) {
         start_internet_listener(session);
-        std::shared_ptr<network::P2pEndpoint> endpoint = session::logbook_endpoint(session);
+        std::shared_ptr<network::P2pEndpoint> endpoint = session_network::logbook_endpoint(session);
         return [endpoint, address] { return network::p2p_dial_from_thread(*endpoint, address); };
     }
     return [address] { return network::dial_tcp_pairing(address); };
@@ -124,8 +124,8 @@ void open_pairing(session::Session& session) {
         store::Store store = session::open_joined_store(session);
         if (!store::load_identity(store.connection).has_authority) throw Error(tr(kOnlyAuthority));
     }
-    session::start_lan_listener(session.shared(), session::lan_port());
-    session::start_discovery(session.shared(), true);
+    session_network::start_lan_listener(session.shared(), session_network::lan_port());
+    session_network::start_discovery(session.shared(), true);
     const MonotonicClock& clock = session.monotonic_clock();
     std::string code = pairing::draw_pairing_code();
     // A refusal thrown inside the guarded section would poison it.
@@ -196,7 +196,7 @@ void request_code_pairing(session::Session& session, std::string_view address, s
         }
     }
     sync::ConnectFn connect = pairing_connector(session, trimmed);
-    session::start_lan_listener(session.shared(), 0);
+    session_network::start_lan_listener(session.shared(), 0);
     std::optional<std::string> own = own_pairing_address(session, trimmed);
 
     const bool started = session.connection_state().with([&](session::ConnectionState& s) {

@@ -16,6 +16,7 @@
 #include "handlers/sync/devices/addresses.hpp"
 #include "logbooks/membership.hpp"
 #include "pairing/ticket.hpp"
+#include "session_network/discovery.hpp"
 #include "store/authorize.hpp"
 #include "store/sqlite.hpp"
 #include "support/error_of.hpp"
@@ -135,9 +136,9 @@ TEST(ReachableLanAddress, AListenerOnEveryInterfaceTakesTheAddressThatRoutesToTh
 
 TEST_F(Invitations, WithoutAnAddressTheListenerIsInvitedAtTheInterfaceTowardsTheTarget) {
     const auto discovery_towards = [&](const char* target) {
-        session::DiscoverySetup setup;
+        session_network::DiscoverySetup setup;
         setup.config.target = target;
-        session().set_discovery_setup(std::move(setup));
+        session().slot<session_network::DiscoveryWorker>().set_setup(std::move(setup));
     };
     discovery_towards("127.0.0.1:7356");
     session().connection_state().with([](session::ConnectionState& s) { s.lan_address = "0.0.0.0:7355"; });

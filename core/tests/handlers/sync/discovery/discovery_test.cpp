@@ -11,7 +11,7 @@
 #include "discovery/udp.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
-#include "session/discovery.hpp"
+#include "session_network/discovery.hpp"
 #include "store/replicated.hpp"
 #include "store/sync_state.hpp"
 #include "support/error_of.hpp"
@@ -47,9 +47,9 @@ public:
     void SetUp() override {
         if (const auto why = testing_support::enter_private_network()) GTEST_SKIP() << *why;
         SessionTest::SetUp();
-        session::DiscoverySetup setup;
+        session_network::DiscoverySetup setup;
         setup.responder = responder_;
-        session().set_discovery_setup(setup);
+        session().slot<session_network::DiscoveryWorker>().set_setup(setup);
     }
     void TearDown() override {
         if (session_) session().close_logbook_session();
@@ -61,8 +61,10 @@ protected:
         return session().connection_state().with([](session::ConnectionState& s) { return s; });
     }
     std::thread::id worker_id() {
-        return session().discovery_slot().with(
-            [](std::optional<session::DiscoverySlot>& s) { return s ? s->thread.get_id() : std::thread::id(); });
+        return session().slot<session_network::DiscoveryWorker>().worker.with(
+            [](std::optional<session_network::DiscoverySlot>& s) {
+                return s ? s->thread.get_id() : std::thread::id();
+            });
     }
     // An open pairing window with the listener on 7355.
     void open_window() {
@@ -86,7 +88,7 @@ TEST_F(DiscoveryRequests, OnTwiceRunsOneWorkerAndOffClearsTheStatus) {
     switch_discovery(session(), false);
     EXPECT_EQ(worker_id(), std::thread::id());
     EXPECT_EQ(state().discovery, std::nullopt);
-    EXPECT_FALSE(session().discovery_running()->load());
+    EXPECT_FALSE(session().slot<session_network::DiscoveryWorker>().running->load());
     // A logbook that stops being the active one stops its worker too.
     switch_discovery(session(), true);
     session().stop_session_workers();
@@ -104,7 +106,7 @@ TEST_F(DiscoveryRequests, RefusesALogbookNotJoinedAndAPortInUse) {
     EXPECT_TRUE(refusal.starts_with(
         "discovery works only after creating or joining a log: device has not joined a collection: "))
         << refusal;
-    EXPECT_FALSE(lone->discovery_running()->load());
+    EXPECT_FALSE(lone->slot<session_network::DiscoveryWorker>().running->load());
     lone->close_logbook_session();
 
     const network::Socket holder =
@@ -127,9 +129,9 @@ TEST_F(DiscoveryRequests, AnOpenWindowIsAdvertisedAndFoundByTheSearch) {
     EXPECT_TRUE(find_pairing(session()).empty());
 
     // An IPv6 target gives the listener no address to offer.
-    session::DiscoverySetup v6;
+    session_network::DiscoverySetup v6;
     v6.config.target = "[::1]:7356";
-    session().set_discovery_setup(v6);
+    session().slot<session_network::DiscoveryWorker>().set_setup(v6);
     EXPECT_EQ(handle_snapshot(session()).invite_address, std::nullopt);
 }
 
@@ -137,7 +139,8 @@ TEST_F(DiscoveryRequests, WithoutTheMulticastDnsDaemonOnlyTheWarningShows) {
     const char* before = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir_.path() / "no-bus").string()).c_str(), 1);
-    session().set_discovery_setup(session::DiscoverySetup{});  // the system's responder
+    session().slot<session_network::DiscoveryWorker>().set_setup(
+        session_network::DiscoverySetup{});  // the system's responder
 
     open_window();
     switch_discovery(session(), true);
@@ -156,21 +159,21 @@ TEST_F(DiscoveryRequests, WithoutTheMulticastDnsDaemonOnlyTheWarningShows) {
 
 TEST_F(DiscoveryRequests, TheAdvertisementWarningReplacesAndClearsOnlyItself) {
     const int before = changes();
-    session::report_pairing_advertisement(session(), true);
-    session::report_pairing_advertisement(session(), true);
+    session_network::report_pairing_advertisement(session(), true);
+    session_network::report_pairing_advertisement(session(), true);
     EXPECT_EQ(state().network_error, kWarning);
     EXPECT_EQ(changes(), before + 1);
 
     // Written in English, it stays when the language is Polish now.
     set_message_language(0);
-    session::report_pairing_advertisement(session(), false);
+    session_network::report_pairing_advertisement(session(), false);
     EXPECT_EQ(state().network_error, kWarning);
     set_message_language(1);
-    session::report_pairing_advertisement(session(), false);
+    session_network::report_pairing_advertisement(session(), false);
     EXPECT_EQ(state().network_error, std::nullopt);
 
     session().connection_state().with([](session::ConnectionState& s) { s.network_error = "device revoked"; });
-    session::report_pairing_advertisement(session(), false);
+    session_network::report_pairing_advertisement(session(), false);
     EXPECT_EQ(state().network_error, "device revoked");
 }
 
@@ -183,10 +186,10 @@ TEST(DiscoveryBetweenSessions, TwoMembersLearnEachOthersAddressAndTheFrontEndIsT
     std::atomic<int> a_changes{0};
     auto start = [&](const char* name, const char* bind, const char* target, const char* lan) {
         auto s = std::make_shared<HandledSession>(dir.path() / name, identities.store);
-        session::DiscoverySetup setup;
+        session_network::DiscoverySetup setup;
         setup.config = {bind, target, std::chrono::milliseconds(250)};
         setup.responder = std::make_shared<CountingResponder>();
-        s->set_discovery_setup(setup);
+        s->slot<session_network::DiscoveryWorker>().set_setup(setup);
         s->connection_state().with([&](session::ConnectionState& c) { c.lan_address = lan; });
         switch_discovery(*s, true);
         return s;
@@ -207,20 +210,20 @@ TEST(DiscoveryBetweenSessions, TwoMembersLearnEachOthersAddressAndTheFrontEndIsT
               (std::vector<store::Peer>{{b_device, "127.0.0.1:7002"}}));
     a->close_logbook_session();
     b->close_logbook_session();
-    EXPECT_FALSE(a->discovery_running()->load());
+    EXPECT_FALSE(a->slot<session_network::DiscoveryWorker>().running->load());
     set_message_language(0);
 }
 
 TEST(DiscoverySettings, TheEnvironmentCanPointDiscoveryElsewhere) {
     unsetenv("KORVALE_DISCOVERY_BIND");
     unsetenv("KORVALE_DISCOVERY_TARGET");
-    const auto defaults = session::discovery_config_of_environment();
+    const auto defaults = session_network::discovery_config_of_environment();
     EXPECT_EQ(defaults.bind, "0.0.0.0:7356");
     EXPECT_EQ(defaults.target, "255.255.255.255:7356");
     EXPECT_EQ(defaults.interval, std::chrono::seconds(5));
     setenv("KORVALE_DISCOVERY_BIND", "127.0.0.1:0", 1);
     setenv("KORVALE_DISCOVERY_TARGET", "127.0.0.1:17356", 1);
-    const auto moved = session::discovery_config_of_environment();
+    const auto moved = session_network::discovery_config_of_environment();
     EXPECT_EQ(moved.bind, "127.0.0.1:0");
     EXPECT_EQ(moved.target, "127.0.0.1:17356");
     unsetenv("KORVALE_DISCOVERY_BIND");

@@ -25,7 +25,8 @@
 #include "logbooks/write.hpp"
 #include "model/change.hpp"
 #include "pairing/ticket.hpp"
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -70,13 +71,13 @@ protected:
             std::lock_guard lock(mutex_);
             changed_.notify_all();
         });
-        session::start_lan_listener(host_, 0);
+        session_network::start_lan_listener(host_, 0);
         const std::string bound = state([](auto& c) { return *c.lan_address; });
         address_ = "127.0.0.1" + bound.substr(bound.rfind(':'));
     }
     void TearDown() override {
         host_->close_logbook_session();
-        wait_for([&] { return host_->session_slots().taken() == 0; });
+        wait_for([&] { return host_->slot<session_network::SessionSlots>().taken() == 0; });
         set_message_language(0);
         for (const auto& text : written_) {
             for (const auto& code : codes_) EXPECT_EQ(text.find(code), std::string::npos) << text;
@@ -110,7 +111,7 @@ protected:
             last = l;
         }
         peer.end();
-        wait_for([&] { return host_->session_slots().taken() == 0; });
+        wait_for([&] { return host_->slot<session_network::SessionSlots>().taken() == 0; });
         if (auto d = diagnostic()) written_.push_back(*d);
         return last;
     }

@@ -23,8 +23,9 @@
 #include "model/change.hpp"
 #include "network/route_address.hpp"
 #include "pairing/ticket.hpp"
-#include "session/lan.hpp"
-#include "session/p2p.hpp"
+#include "session_network/lan.hpp"
+#include "session_network/p2p.hpp"
+#include "session_network/session_slots.hpp"
 #include "store/authorize.hpp"
 #include "store/support/identity_store.hpp"
 #include "store/support/logbook.hpp"
@@ -52,7 +53,7 @@ protected:
             changed_.notify_all();
         });
         // The pairing window wants a listener; one on a port of its own.
-        session::start_lan_listener(host_, 0);
+        session_network::start_lan_listener(host_, 0);
         start_internet_listener(*host_);
         route_ = host_->connection_state().with([](session::ConnectionState& c) { return *c.p2p_address; });
     }
@@ -82,7 +83,7 @@ protected:
         std::string last;
         for (std::string l; !(l = peer.line()).empty();) last = l;
         peer.end();
-        wait_for([&] { return host_->session_slots().taken() == 0; });
+        wait_for([&] { return host_->slot<session_network::SessionSlots>().taken() == 0; });
         return last;
     }
     std::string host_hash() {

@@ -11,7 +11,7 @@
 #include "logbooks/store.hpp"
 #include "pairing/code.hpp"
 #include "pairing/ticket.hpp"
-#include "session/lan.hpp"
+#include "session_network/lan.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::handlers {
@@ -23,7 +23,7 @@ class PairingRequests : public testing::SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        session::start_lan_listener(session_, 0);  // so opening binds no fixed port
+        session_network::start_lan_listener(session_, 0);  // so opening binds no fixed port
     }
     void TearDown() override {
         session_->close_logbook_session();

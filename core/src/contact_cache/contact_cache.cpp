@@ -1,0 +1,628 @@
+#include "contact_cache/contact_cache.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <future>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "base/text.hpp"
+#include "base/threads.hpp"
+#include "confirmation_match/labels.hpp"
+#include "contact_cache/marks.hpp"
+#include "contact_cache/row_columns.hpp"
+#include "cty/callsign_country.hpp"
+#include "json/text_reader.hpp"
+#include "logbooks/view_queries.hpp"
+#include "model/callsign.hpp"
+#include "model/log_filter.hpp"
+#include "model/map_stations.hpp"
+#include "projection/feed.hpp"
+#include "store/page_cache.hpp"
+#include "store/parallel.hpp"
+
+namespace korvale::contact_cache {
+
+namespace {
+
+using ViewIndex = FlatMap<Uuid, std::size_t>;
+using IndexEntries = std::vector<std::pair<Uuid, std::size_t>>;
+
+// The index with the entries put in, built in one ordered pass; of two
+// entries for one id the first (the index's, else the earlier position)
+// stays.
+std::shared_ptr<ViewIndex> index_with(const ViewIndex& index, IndexEntries entries) {
+    std::sort(entries.begin(), entries.end());
+    auto out = std::make_shared<ViewIndex>();
+    out->reserve(index.size() + entries.size());
+    auto from = index.begin();
+    for (auto& entry : entries) {
+        for (; from != index.end() && from->first <= entry.first; ++from) out->emplace(from->first, from->second);
+        out->emplace(entry.first, entry.second);
+    }
+    for (; from != index.end(); ++from) out->emplace(from->first, from->second);
+    return out;
+}
+using ViewTexts = std::vector<std::shared_ptr<const ViewText>>;
+
+// The view's texts, `labels` being the record's confirmation labels.
+std::shared_ptr<const ViewText> text_of(const model::QsoView& view, const model::ConfirmationLabels& labels) {
+    const model::Qso* qso = model::current_qso(view);
+    if (qso == nullptr) return nullptr;
+    std::string searched = model::searched_text(*qso);
+    searched.shrink_to_fit();  // built by appending: kept for the log's life, so without the slack
+    const auto labelled = labels.find(view.id);
+    const std::span<const std::string> own =
+        labelled == labels.end() ? std::span<const std::string>{} : std::span<const std::string>(labelled->second);
+    return std::make_shared<const ViewText>(ViewText{
+        std::move(searched), counted_entity(*qso), model::base_callsign(qso->call), confirmed_through_any(*qso, own)});
+}
+
+std::shared_ptr<ViewTexts> texts_of(const std::vector<SharedView>& contacts, const model::ConfirmationLabels& labels) {
+    return std::make_shared<ViewTexts>(store::parallel_chunks<SharedView, std::shared_ptr<const ViewText>>(
+        contacts, [&](const SharedView& view) { return text_of(*view, labels); }, nullptr, store::Parallelism{}));
+}
+
+// The labels of one view: "QRZ" while it has a current contact and QRZ
+// confirmed it, then "Plik" while a QSL file confirms it.
+void label(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received,
+           const QslFileState& files) {
+    if (model::current_qso(view) != nullptr && qrz_received.contains(view.id))
+        labels[view.id].push_back(std::string(model::kQrzSource));
+    if (files.proofs.confirmed.contains(view.id)) confirmation_match::add_qsl_file_label(labels[view.id]);
+}
+
+// The labels of one view read afresh, put in place of what it had.
+void relabel(model::ConfirmationLabels& labels, const model::QsoView& view, const model::UuidSet& qrz_received,
+             const QslFileState& files) {
+    labels.erase(view.id);
+    label(labels, view, qrz_received, files);
+}
+
+std::shared_ptr<const QslFileState> read_qsl_files(store::Store& store) {
+    // The stamp first: a proof stored while these are read moves it, so
+    // the next refresh reads them again.
+    auto stamp = confirmation_match::qsl_file_stamp(store.connection);
+    return std::make_shared<const QslFileState>(
+        QslFileState{std::move(stamp), confirmation_match::qsl_file_confirmations(store)});
+}
+
+std::shared_ptr<const ContextIndex> context_index_of(const ViewTexts& texts) {
+    auto index = std::make_shared<ContextIndex>();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i]) continue;
+        const auto at = static_cast<std::uint32_t>(i);
+        index->by_base[texts[i]->base].push_back(at);
+        index->by_entity[texts[i]->entity].push_back(at);
+    }
+    return index;
+}
+
+// Past this many positions changed since the context index was built, a
+// new build costs less than reading them on every lookup.
+constexpr std::size_t kMaxContextChanges = 2048;
+
+// The positions the index lists under the key, less the changed ones, with
+// the changed ones whose texts now give the key.
+template <class Map, class Key, class KeyOf>
+std::vector<std::size_t> indexed_positions(const ContactCache& cache, const ContextIndexCell::Lookup& lookup,
+                                           const Map& map, const Key& key, KeyOf&& key_of) {
+    std::vector<std::size_t> out;
+    static const std::vector<std::uint32_t> none;
+    const std::vector<std::uint32_t>& changes = lookup.changes ? *lookup.changes : none;
+    if (const auto it = map.find(key); it != map.end())
+        for (const std::uint32_t at : it->second)
+            if (!std::binary_search(changes.begin(), changes.end(), at)) out.push_back(at);
+    const auto kept = out.size();
+    for (const std::uint32_t at : changes)
+        if (const ViewText* text = view_text_at(cache, at); text && key_of(*text) == key) out.push_back(at);
+    std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
+    return out;
+}
+
+// The same by reading every contact, for a record without texts.
+template <class KeyOf, class Key>
+std::vector<std::size_t> scanned_positions(const ContactCache& cache, const Key& key, KeyOf&& key_of) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < cache.contacts->size(); ++i) {
+        const ViewText* kept = view_text_at(cache, i);
+        if (kept != nullptr) {
+            if (key_of(*kept) == key) out.push_back(i);
+        } else if (const model::Qso* qso = model::current_qso(*(*cache.contacts)[i])) {
+            if (key_of(ViewText{{}, counted_entity(*qso), model::base_callsign(qso->call)}) == key) out.push_back(i);
+        }
+    }
+    return out;
+}
+
+bool has_texts(const ContactCache& cache) noexcept {
+    return cache.texts && cache.texts->size() == cache.contacts->size();
+}
+
+// The record's context index, built now if need be; none for a record
+// without texts or without a cell.
+std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache) {
+    if (!cache.context || !has_texts(cache)) return std::nullopt;
+    return cache.context->get([&] { return context_index_of(*cache.texts); });
+}
+
+// The cell of a record refreshed from `current` at the touched positions.
+std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, std::vector<std::uint32_t> touched) {
+    if (!current.context || !has_texts(current)) return std::make_shared<ContextIndexCell>();
+    ContextIndexCell::Lookup lookup = current.context->built();
+    if (!lookup.index) return std::make_shared<ContextIndexCell>();
+    if (lookup.changes) touched.insert(touched.end(), lookup.changes->begin(), lookup.changes->end());
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    if (touched.size() > kMaxContextChanges) return std::make_shared<ContextIndexCell>();
+    lookup.changes = std::make_shared<const std::vector<std::uint32_t>>(std::move(touched));
+    return std::make_shared<ContextIndexCell>(std::move(lookup));
+}
+
+std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheSlot& slot) {
+    model::UuidSet qrz_received;
+    auto changes = [&] {
+        const store::SmallPageCache small(store.connection);
+        projection::ContactConfirmations spent;
+        auto read = logbooks::all_qso_views(store, &qrz_received, &spent);
+        slot.drop(std::move(spent));
+        return read;
+    }();
+    auto contacts = std::make_shared<std::vector<SharedView>>();
+    IndexEntries positions;
+    auto labels = std::make_shared<model::ConfirmationLabels>();
+    // Read after the views: a contact changed since is among the next
+    // refresh's changes, which reads these again when a proof names it.
+    auto files = read_qsl_files(store);
+    contacts->reserve(changes.views.size());
+    positions.reserve(changes.views.size());
+    for (auto& view : changes.views) {
+        // Each id comes once, so there is nothing to take back.
+        label(*labels, view, qrz_received, *files);
+        positions.emplace_back(view.id, contacts->size());
+        contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
+    }
+    changes.views = {};  // the moved-from views, before the texts are made
+    auto marks = std::make_shared<MarkIndexCell>();
+    slot.prepare_marks(marks, contacts);
+    auto index = index_with({}, std::move(positions));
+    auto texts = texts_of(*contacts, *labels);
+    ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
+    loaded.marks = std::move(marks);
+    loaded.labels = std::move(labels);
+    loaded.qsl_files = std::move(files);
+    if (!changes.damaged.empty())
+        loaded.damaged = std::make_shared<const std::vector<std::string>>(std::move(changes.damaged));
+    return std::make_shared<const ContactCache>(std::move(loaded));
+}
+
+// Past this many changes since an index was built, building a new one
+// costs about as much as extending it.
+constexpr std::size_t kMaxMarkChanges = 4096;
+
+// The current record with the changed views put in: unchanged views, their
+// texts and, while no view is added, the id index are shared with it. Its
+// marks cell starts from the current record's index, or from where that
+// one was to start, with these changes added.
+// The damaged ids of the current record without those read sound again,
+// with the ones found damaged now.
+std::shared_ptr<const std::vector<std::string>> still_damaged(const ContactCache& current,
+                                                              const std::vector<model::QsoView>& changed,
+                                                              std::vector<std::string> found) {
+    if ((!current.damaged || current.damaged->empty()) && found.empty()) return nullptr;
+    std::vector<std::string> out;
+    if (current.damaged) {
+        std::unordered_set<std::string> sound;
+        for (const model::QsoView& view : changed) sound.insert(view.id.to_string());
+        for (const std::string& id : *current.damaged)
+            if (!sound.contains(id) && std::find(found.begin(), found.end(), id) == found.end()) out.push_back(id);
+    }
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    if (out.empty()) return nullptr;
+    return std::make_shared<const std::vector<std::string>>(std::move(out));
+}
+
+std::shared_ptr<const ContactCache> refreshed(const ContactCache& current, std::vector<model::QsoView> changed,
+                                              std::int64_t cursor, const model::UuidSet& qrz_received,
+                                              std::vector<std::string> damaged,
+                                              std::shared_ptr<const QslFileState> files) {
+    auto still = still_damaged(current, changed, std::move(damaged));
+    auto labels = std::make_shared<model::ConfirmationLabels>(confirmation_labels(current));
+    auto contacts = std::make_shared<std::vector<SharedView>>(*current.contacts);
+    auto texts = current.texts && current.texts->size() == contacts->size()
+                     ? std::make_shared<ViewTexts>(*current.texts)
+                     : texts_of(*contacts, *labels);
+    std::shared_ptr<const ViewIndex> index = current.index;
+    // Views added since: put in the index once all are known.
+    std::unordered_map<Uuid, std::size_t, model::UuidHash> added;
+    MarkIndexCell::Start marks = current.marks ? current.marks->start() : MarkIndexCell::Start{};
+    std::unordered_set<std::size_t> noted;  // positions in marks.changes: their first form counts
+    std::vector<std::uint32_t> touched;     // positions changed or added in this refresh
+    if (marks.base)
+        for (const MarkChange& c : marks.changes) noted.insert(c.position);
+    for (auto& view : changed) {
+        relabel(*labels, view, qrz_received, *files);
+        auto shared = std::make_shared<const model::QsoView>(std::move(view));
+        std::optional<std::size_t> at;
+        if (const auto known = index->find(shared->id); known != index->end()) at = known->second;
+        if (const auto again = added.find(shared->id); again != added.end()) at = again->second;
+        if (at) {
+            touched.push_back(static_cast<std::uint32_t>(*at));
+            if (marks.base && noted.insert(*at).second) marks.changes.push_back({*at, (*contacts)[*at]});
+            (*texts)[*at] = text_of(*shared, *labels);
+            (*contacts)[*at] = std::move(shared);
+            continue;
+        }
+        if (marks.base) marks.changes.push_back({contacts->size(), nullptr});
+        touched.push_back(static_cast<std::uint32_t>(contacts->size()));
+        added.emplace(shared->id, contacts->size());
+        texts->push_back(text_of(*shared, *labels));
+        contacts->push_back(std::move(shared));
+    }
+    if (!added.empty()) index = index_with(*index, IndexEntries(added.begin(), added.end()));
+    if (marks.changes.size() > kMaxMarkChanges) marks = {};
+    auto context = carried_context(current, std::move(touched));
+    ContactCache fresh{std::move(contacts), std::move(index), current.views_version, cursor, std::move(texts)};
+    fresh.marks = std::make_shared<MarkIndexCell>(std::move(marks));
+    fresh.labels = std::move(labels);
+    fresh.qsl_files = std::move(files);
+    fresh.context = std::move(context);
+    fresh.columns = std::make_shared<RowColumnsCell>(current.columns ? current.columns->start() : nullptr);
+    fresh.damaged = std::move(still);
+    return std::make_shared<const ContactCache>(std::move(fresh));
+}
+
+}  // namespace
+
+std::uint32_t counted_entity(const model::Qso& qso) {
+    if (const auto it = qso.fields.find("DXCC"); it != qso.fields.end()) {
+        const std::string_view code = text::trim(it->second);
+        if (!code.empty()) {
+            std::uint32_t value = 0;
+            const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), value);
+            return ec == std::errc{} && end == code.data() + code.size() ? value : 0;
+        }
+    }
+    const auto country = cty::cty_entity_for_call(qso.call);
+    return country ? static_cast<std::uint32_t>(country->dxcc) : 0;
+}
+
+bool confirmed_through_any(const model::Qso& qso, std::span<const std::string> labels) {
+    return std::ranges::any_of(model::kAllChannels,
+                               [&](model::Channel c) { return model::qsl_field_received(c, qso, labels); });
+}
+
+const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept {
+    static const model::ConfirmationLabels none;
+    return cache.labels ? *cache.labels : none;
+}
+
+std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base) {
+    const auto key_of = [](const ViewText& t) -> std::string_view { return t.base; };
+    const auto lookup = context_lookup(cache);
+    if (!lookup) return scanned_positions(cache, base, key_of);
+    // The map is keyed by owned texts; one lookup text per request.
+    return indexed_positions(cache, *lookup, lookup->index->by_base, std::string(base), key_of);
+}
+
+std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity) {
+    const auto key_of = [](const ViewText& t) { return t.entity; };
+    const auto lookup = context_lookup(cache);
+    if (!lookup) return scanned_positions(cache, entity, key_of);
+    return indexed_positions(cache, *lookup, lookup->index->by_entity, entity, key_of);
+}
+
+ContactCacheSlot::~ContactCacheSlot() {
+    join_loader();  // first: the loader starts the other threads
+    std::lock_guard lock(indexer_mutex_);
+    if (dropper_.joinable()) dropper_.join();
+    if (marker_.joinable()) marker_.join();
+    if (indexer_.joinable()) indexer_.join();
+}
+
+void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache) {
+    std::lock_guard lock(indexer_mutex_);
+    // The build of an earlier record is long done by the time another
+    // whole log has been read; one thread of each kind at a time is kept.
+    if (indexer_.joinable()) indexer_.join();
+    indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
+        context_lookup(*cache);
+        mark_index_of(*cache);  // made already when its build began with the reading
+        row_columns_of(*cache);
+    });
+}
+
+void ContactCacheSlot::drop_held(std::shared_ptr<void> held) {
+    std::lock_guard lock(indexer_mutex_);
+    if (dropper_.joinable()) dropper_.join();
+    dropper_ = spawn_named("korvale-drop", [held = std::move(held)]() mutable { held.reset(); });
+}
+
+void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,
+                                     std::shared_ptr<const std::vector<SharedView>> contacts) {
+    std::lock_guard lock(indexer_mutex_);
+    if (marker_.joinable()) marker_.join();
+    marker_ = spawn_named("korvale-marks", [cell = std::move(cell), contacts = std::move(contacts)] {
+        cell->get(
+            [&](const MarkIndexCell::Start&) { return std::make_shared<const MarkIndex>(band_mark_table(*contacts)); });
+    });
+}
+
+std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
+    std::array<std::int64_t, 3> counts{};
+    for (const SharedView& v : *cache.contacts) ++counts[v->conflict ? 2 : v->deleted ? 1 : 0];
+    return counts;
+}
+
+std::shared_ptr<const ContactCache> ContactCacheSlot::current() const {
+    std::lock_guard lock(mutex_);
+    return cache_;
+}
+
+void ContactCacheSlot::publish(std::shared_ptr<const ContactCache> cache) {
+    std::lock_guard lock(mutex_);
+    read_left_none_ = false;
+    cache_ = std::move(cache);
+}
+
+std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+    const auto current = slot.current();
+    if (!current || !current->contacts || !current->index) return nullptr;
+    model::UuidSet qrz_received;
+    auto changes = logbooks::changed_qso_views(store, current->changed, &qrz_received);
+    if (!changes.version || changes.version != current->views_version) return nullptr;
+    std::shared_ptr<const QslFileState> files = current->qsl_files;
+    const std::string stamp = confirmation_match::qsl_file_stamp(store.connection);
+    const bool reread =
+        !files || files->stamp != stamp ||
+        std::ranges::any_of(changes.views, [&](const model::QsoView& v) { return files->proofs.named.contains(v.id); });
+    if (!reread && changes.views.empty() && changes.damaged.empty()) return current;
+    if (reread) {
+        auto next = read_qsl_files(store);
+        // A contact whose QSL file label comes or goes without a change of
+        // its own is refreshed as if changed, keeping its QRZ label.
+        static const model::UuidSet none;
+        const model::UuidSet& before = files ? files->proofs.confirmed : none;
+        const model::ConfirmationLabels& held = confirmation_labels(*current);
+        model::UuidSet changed;
+        for (const model::QsoView& v : changes.views) changed.insert(v.id);
+        const auto relabelled = [&](const model::UuidSet& from, const model::UuidSet& to) {
+            for (const Uuid& id : from) {
+                if (to.contains(id) || changed.contains(id)) continue;
+                const auto at = current->index->find(id);
+                if (at == current->index->end()) continue;
+                changes.views.push_back(*(*current->contacts)[at->second]);
+                changed.insert(id);
+                const auto labels = held.find(id);
+                if (labels != held.end() &&
+                    std::ranges::find(labels->second, model::kQrzSource) != labels->second.end())
+                    qrz_received.insert(id);
+            }
+        };
+        relabelled(before, next->proofs.confirmed);
+        relabelled(next->proofs.confirmed, before);
+        files = std::move(next);
+    }
+    auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
+                           std::move(files));
+    slot.publish(fresh);
+    return fresh;
+}
+
+namespace {
+
+// The record brought up to date, or read whole; the caller holds the
+// slot's loading lock.
+std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, store::Store& store) {
+    if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
+    { std::lock_guard first(slot.early_page()); }
+    auto loaded = full_load(store, slot);
+    if (loaded->views_version) slot.publish(loaded);
+    slot.prepare_indexes(loaded);
+    return loaded;
+}
+
+}  // namespace
+
+std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store) {
+    if (auto current = refreshed_contacts(slot, store)) return current;
+    std::lock_guard loading(slot.loading());
+    return loaded_contacts(slot, store);
+}
+
+bool ContactCacheSlot::unread() {
+    if (current() || read_left_none_) return false;
+    std::unique_lock loading(loading_, std::try_to_lock);
+    return loading.owns_lock() && !current();
+}
+
+void ContactCacheSlot::join_loader() {
+    std::lock_guard lock(loader_mutex_);
+    if (loader_.joinable()) loader_.join();
+}
+
+bool ContactCacheSlot::load_in_background(store::Store store) {
+    if (current()) return false;
+    std::lock_guard lock(loader_mutex_);
+    if (loader_.joinable()) loader_.join();
+    // The loading lock is taken on the loader, which is to release it;
+    // the caller learns whether it got it before going on.
+    struct Start {
+        std::promise<bool> taken;
+        store::Store store;
+    };
+    auto start = std::make_shared<Start>(Start{{}, std::move(store)});
+    std::future<bool> started = start->taken.get_future();
+    loader_ = spawn_named("korvale-load", [this, start] {
+        std::unique_lock loading(loading_, std::try_to_lock);
+        const bool mine = loading.owns_lock() && !current();
+        start->taken.set_value(mine);
+        if (!mine) return;
+        try {
+            loaded_contacts(*this, start->store);
+        } catch (...) {
+            // the next requests read the log themselves and say what failed
+        }
+        if (!current()) read_left_none_ = true;
+    });
+    return started.get();
+}
+
+namespace {
+
+// What the time sort reads of a view's row, found in its JSON text: whether
+// its first variant carries a contact (a put or a restore), and that
+// contact's start. The text is read only that far; none when it is no JSON
+// object of that shape up to there.
+struct RowStart {
+    bool content = false;
+    std::string start;
+};
+
+// Reads the members of the object that stands next, `member(key)` reading
+// each value, until the object ends or `done` is set.
+template <class Member>
+void read_members(json::TextReader& r, const bool& done, Member&& member) {
+    if (r.peek_ws() != '{') json::fail("expected an object");
+    r.eat();
+    if (r.peek_ws() == '}') return r.eat();
+    for (;;) {
+        if (r.peek_ws() != '"') json::fail("expected a key");
+        r.eat();
+        const std::string_view key = r.parse_string(r.scratch);
+        if (r.peek_ws() != ':') json::fail("expected a colon");
+        r.eat();
+        member(key);
+        if (done) return;
+        const int next = r.peek_ws();
+        r.eat();
+        if (next == '}') return;
+        if (next != ',') json::fail("expected a comma");
+    }
+}
+
+std::string read_text(json::TextReader& r) {
+    if (r.peek_ws() != '"') json::fail("expected a string");
+    r.eat();
+    return std::string(r.parse_string(r.scratch));
+}
+
+std::optional<RowStart> row_start(std::string_view text) {
+    try {
+        json::TextReader r(text, false);
+        std::optional<std::string> kind, start;
+        bool done = false;
+        const auto change = [&](std::string_view key) {
+            if (key == "kind") {
+                kind = read_text(r);
+                done = (*kind != "put" && *kind != "restore") || start;
+            } else if (key == "qso") {
+                read_members(r, done, [&](std::string_view field) {
+                    if (field != "start_utc") return r.skip_value();
+                    start = read_text(r);
+                    done = kind.has_value();
+                });
+            } else {
+                r.skip_value();
+            }
+        };
+        read_members(r, done, [&](std::string_view key) {
+            if (key != "variants") return r.skip_value();
+            if (r.peek_ws() != '[') json::fail("expected a list");
+            r.eat();
+            done = r.peek_ws() == ']';  // no variant: no content
+            if (done) return;
+            read_members(r, done, [&](std::string_view field) {
+                if (field == "change")
+                    read_members(r, done, change);
+                else
+                    r.skip_value();
+            });
+            if (!done) json::fail("a variant without its change");
+        });
+        if (!done) json::fail("a view without variants");
+        const bool content = kind == "put" || kind == "restore";
+        if (content && !start) json::fail("a contact without its start");
+        return RowStart{content, content ? std::move(*start) : std::string()};
+    } catch (const json::Failure&) {
+        return std::nullopt;
+    }
+}
+
+// A live row in the place the time sort gives it, with its texts.
+struct RankedRow {
+    RowStart head;
+    Uuid id;
+    std::string json, digest;
+};
+
+// Whether a comes before b on the page newest first: contacts without
+// content, then the later start, then the larger id.
+struct ComesFirst {
+    bool operator()(const RankedRow& a, const RankedRow& b) const noexcept {
+        if (a.head.content != b.head.content) return !a.head.content;
+        if (a.head.start != b.head.start) return a.head.start > b.head.start;
+        return a.id > b.id;
+    }
+};
+
+}  // namespace
+
+std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count) {
+    std::optional<store::Transaction> snapshot;
+    if (!store.connection.in_transaction()) snapshot.emplace(store.connection, store::Transaction::Kind::deferred);
+    NewestViews out;
+    // The first offset + count rows of the page, kept as a heap with the
+    // last of them on top.
+    const std::uint64_t kept = offset + count;
+    std::vector<RankedRow> first;
+    {
+        store::Statement rows(store.connection, "SELECT id, json, digest FROM views WHERE state=0");
+        while (rows.step()) {
+            // A row whose text is no view is damaged, and left out as the
+            // whole read leaves it out.
+            auto head = row_start(rows.raw_text(1));
+            const auto id = parse_uuid(rows.raw_text(0));
+            if (!head || !id) continue;
+            ++out.live;
+            RankedRow row{std::move(*head), *id, {}, {}};
+            if (kept == 0 || (first.size() == kept && !ComesFirst{}(row, first.front()))) continue;
+            row.json = rows.raw_text(1);
+            row.digest = rows.raw_text(2);
+            if (first.size() == kept) {
+                std::pop_heap(first.begin(), first.end(), ComesFirst{});
+                first.back() = std::move(row);
+            } else {
+                first.push_back(std::move(row));
+            }
+            std::push_heap(first.begin(), first.end(), ComesFirst{});
+        }
+    }
+    std::sort_heap(first.begin(), first.end(), ComesFirst{});
+    const std::vector<RankedRow>& ranked = first;
+    std::vector<model::QsoView> views;
+    for (std::size_t i = static_cast<std::size_t>(std::min<std::uint64_t>(offset, ranked.size())); i < ranked.size();
+         ++i) {
+        auto view = projection::read_view_row(ranked[i].json, ranked[i].digest);
+        // A view the sort above reads otherwise than the whole read would:
+        // only that read says what the page is.
+        const model::Qso* qso = view ? model::current_qso(*view) : nullptr;
+        if (!view || !model::is_live(*view) || view->id != ranked[i].id || (qso != nullptr) != ranked[i].head.content ||
+            (qso && qso->start_utc != ranked[i].head.start))
+            return std::nullopt;
+        views.push_back(std::move(*view));
+    }
+    model::UuidSet qrz_received;
+    logbooks::overlay_confirmations(store, views, &qrz_received);
+    const auto files = read_qsl_files(store);
+    if (snapshot) snapshot->commit();
+    out.views.reserve(views.size());
+    for (model::QsoView& view : views) {
+        label(out.labels, view, qrz_received, *files);
+        out.views.push_back(std::make_shared<const model::QsoView>(std::move(view)));
+    }
+    return out;
+}
+
+}  // namespace korvale::contact_cache

@@ -1,0 +1,299 @@
+#pragma once
+// The current view of every contact of one logbook, shared and immutable
+// once published, refreshed from the store's change marks so that an
+// unchanged log costs one small query per request.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "base/flat_map.hpp"
+#include "base/ids.hpp"
+#include "confirmation_match/proofs.hpp"
+#include "model/log_filter.hpp"
+#include "model/view.hpp"
+#include "store/store.hpp"
+
+namespace korvale::contact_cache {
+
+struct MarkIndex;  // session/marks.hpp
+
+using SharedView = std::shared_ptr<const model::QsoView>;
+
+// What the filters read of one view's current contact again and again,
+// worked out once when the view is read.
+struct ViewText {
+    std::string searched;      // model::searched_text of the current contact
+    std::uint32_t entity = 0;  // counted_entity of the current contact
+    std::string base;          // model::base_callsign of its call
+    bool confirmed = false;    // confirmed_through_any with the record's labels of the view
+};
+
+// Whether the contact is confirmed through any channel, these being the
+// labels of its view.
+bool confirmed_through_any(const model::Qso& qso, std::span<const std::string> labels);
+
+// The positions of the contacts kept with texts, by the base callsign and
+// by the counted entity those texts give, each list ascending.
+struct ContextIndex {
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_base;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_entity;
+};
+
+// The context index of one cache record: an index built over the texts of
+// this record or of an earlier one, and the positions changed or added
+// since (ascending), which are read from this record's texts. A record
+// refreshed from one whose index is built carries it over; otherwise the
+// first reader builds it, and readers asking meanwhile wait for that one.
+class ContextIndexCell {
+public:
+    struct Lookup {
+        std::shared_ptr<const ContextIndex> index;
+        std::shared_ptr<const std::vector<std::uint32_t>> changes;  // none: no change since
+    };
+    ContextIndexCell() = default;
+    explicit ContextIndexCell(Lookup carried) : lookup_(std::move(carried)) {}
+    template <class Build>
+    Lookup get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!lookup_.index) lookup_ = {build(), nullptr};
+        return lookup_;
+    }
+    // What a refreshed record can carry over: none while nothing is built.
+    Lookup built() {
+        std::lock_guard lock(mutex_);
+        return lookup_;
+    }
+
+private:
+    std::mutex mutex_;
+    Lookup lookup_;
+};
+
+// The country entity a contact counts for: its DXCC field when that holds
+// only digits (blanks around them and leading zeros allowed), else, the
+// field absent or blank, the entity of its call; 0 for none.
+std::uint32_t counted_entity(const model::Qso& qso);
+
+// A view of a refreshed record at its position, with its form in the
+// record an index was built for; none for a view added since.
+struct MarkChange {
+    std::size_t position;
+    SharedView before;
+};
+
+// The new-marks index of one cache record, built by the first reader that
+// asks for it; readers asking meanwhile wait for that one. A refreshed
+// record's cell starts from the index of an earlier record and the changes
+// since, so that the first reader can extend that index.
+class MarkIndexCell {
+public:
+    struct Start {
+        std::shared_ptr<const MarkIndex> base;  // none: a full build
+        std::vector<MarkChange> changes;
+    };
+    MarkIndexCell() = default;
+    explicit MarkIndexCell(Start start) : start_(std::move(start)) {}
+    // The index, made with build(start) when there is none yet.
+    template <class Build>
+    std::shared_ptr<const MarkIndex> get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!index_) {
+            index_ = build(start_);
+            start_ = {};
+        }
+        return index_;
+    }
+    // Where an index of this record comes from: the index itself once
+    // built, else the start it is to be made from.
+    Start start() {
+        std::lock_guard lock(mutex_);
+        if (index_) return {index_, {}};
+        return start_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const MarkIndex> index_;
+    Start start_;
+};
+
+struct RowColumns;  // session/row_columns.hpp
+
+// The row columns of one cache record, built by the first reader that asks
+// for them; readers asking meanwhile wait for that one. A refreshed
+// record's cell starts from the columns of the record it came from (or from
+// where those were to start), whose rows of the views still shared are
+// copied.
+class RowColumnsCell {
+public:
+    RowColumnsCell() = default;
+    explicit RowColumnsCell(std::shared_ptr<const RowColumns> start) : start_(std::move(start)) {}
+    template <class Build>
+    std::shared_ptr<const RowColumns> get(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!built_) {
+            built_ = build(start_);
+            start_ = nullptr;
+        }
+        return built_;
+    }
+    // What the columns of a record refreshed from this one start from.
+    std::shared_ptr<const RowColumns> start() {
+        std::lock_guard lock(mutex_);
+        return built_ ? built_ : start_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const RowColumns> built_, start_;
+};
+
+struct QslFileState {
+    std::string stamp;  // confirmation_match::qsl_file_stamp
+    confirmation_match::QslFileConfirmations proofs;
+};
+
+struct ContactCache {
+    // Every view, live, in the trash or in conflict, in the order read;
+    // unchanged views are shared with the cache this one was refreshed from.
+    std::shared_ptr<const std::vector<SharedView>> contacts;
+    std::shared_ptr<const FlatMap<Uuid, std::size_t>> index;  // position of each id in contacts
+    std::optional<Uuid> views_version;
+    std::int64_t changed = 0;
+    // Beside each contact, at the same position; none for a view without a
+    // current contact. A record may come without them (null, or another
+    // length): the filters then read the contacts themselves.
+    std::shared_ptr<const std::vector<std::shared_ptr<const ViewText>>> texts = nullptr;
+    std::shared_ptr<MarkIndexCell> marks = std::make_shared<MarkIndexCell>();
+    // The confirmation labels of the contacts (a QRZ logbook confirmation
+    // on a view with a current contact, read with the views they belong
+    // to, then one by QSL file); none in a record made without them.
+    std::shared_ptr<const model::ConfirmationLabels> labels = nullptr;
+    // The contacts a QSL file confirms ("Plik" among their labels) and the
+    // stamp they were read at: a new stamp, or a change to a contact a
+    // proof names, reads them again.
+    std::shared_ptr<const QslFileState> qsl_files = nullptr;
+    std::shared_ptr<ContextIndexCell> context = std::make_shared<ContextIndexCell>();
+    std::shared_ptr<RowColumnsCell> columns = std::make_shared<RowColumnsCell>();
+    // The ids of the stored views found damaged, left out of contacts, in
+    // the order found; none or empty while the store is sound.
+    std::shared_ptr<const std::vector<std::string>> damaged = nullptr;
+};
+
+// The record's confirmation labels; none when it came without them.
+const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) noexcept;
+
+// What is kept beside the contact at position i, if the record has it.
+inline const ViewText* view_text_at(const ContactCache& cache, std::size_t i) noexcept {
+    if (!cache.texts || cache.texts->size() != cache.contacts->size()) return nullptr;
+    return (*cache.texts)[i].get();
+}
+
+// The searched text kept beside the contact at position i, if the record
+// has it.
+inline const std::string* searched_text_at(const ContactCache& cache, std::size_t i) noexcept {
+    const ViewText* text = view_text_at(cache, i);
+    return text ? &text->searched : nullptr;
+}
+
+// The positions, ascending, of the current contacts whose call has this
+// base callsign, and of those that count for this entity.
+std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base);
+std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity);
+
+// The slot the session keeps its cache in.
+class ContactCacheSlot {
+public:
+    ContactCacheSlot() = default;
+    ContactCacheSlot(const ContactCacheSlot&) = delete;
+    ContactCacheSlot& operator=(const ContactCacheSlot&) = delete;
+    // Waits for the index builds still running: they must not outlive the
+    // session, nor the program's statics when the window closes mid-build.
+    ~ContactCacheSlot();
+    std::shared_ptr<const ContactCache> current() const;
+    void publish(std::shared_ptr<const ContactCache> cache);
+    // Held while every view is read: the requests that arrive meanwhile
+    // wait for that reading instead of each starting their own.
+    std::mutex& loading() noexcept { return loading_; }
+    // Builds, away from the caller, what the first requests on a freshly
+    // read record ask for (its new-marks and context indexes, its row
+    // columns), so that they find them made or in the making.
+    void prepare_indexes(std::shared_ptr<const ContactCache> cache);
+    // Starts the new-marks index of a record still being read into `cell`,
+    // from its contacts as read: the index needs nothing else, so it is
+    // built while the rest of the record is made.
+    void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
+    // Whether no record is held nor being read, and no reading on a worker
+    // left none (failed, or read a log whose record is not kept): the next
+    // requests then read the log themselves, and say what failed.
+    bool unread();
+    // Held while an early page is read from the store: a whole read waits
+    // for it, as the page is wanted first and the two would share the
+    // cores.
+    std::mutex& early_page() noexcept { return early_page_; }
+    // Reads every view through `store` on a thread of its own, as
+    // cached_contacts does, unless a record is held or being read; whether
+    // it started. Requests arriving meanwhile wait for that reading.
+    bool load_in_background(store::Store store);
+
+    // Frees what a load is done with on a thread of its own: a whole log's
+    // temporaries are many small allocations, and the caller has the
+    // record to finish.
+    template <class T>
+    void drop(T&& garbage) {
+        drop_held(std::make_shared<std::decay_t<T>>(std::forward<T>(garbage)));
+    }
+
+private:
+    void drop_held(std::shared_ptr<void> held);
+    void join_loader();
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const ContactCache> cache_;
+    std::mutex loading_;
+    std::mutex indexer_mutex_;
+    std::thread indexer_;
+    std::thread marker_;
+    std::thread dropper_;
+    std::mutex early_page_;
+    std::atomic<bool> read_left_none_{false};
+    std::mutex loader_mutex_;
+    std::thread loader_;
+};
+
+// The slot's cache brought up to date through the caller's store (one
+// handle per thread). A cache read without a views_version is handed to
+// this caller only.
+std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store);
+
+// The slot's cache brought up to date when it holds one that can be
+// without reading every view again; none otherwise.
+std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store);
+
+// A page of the newest live contacts (time descending, contacts without
+// content first, ties by id) read straight from the store in one snapshot,
+// with their confirmation labels as a loaded record gives them, and the
+// number of live views: what the first page needs before the whole log is
+// read. None when a view of the page is damaged: only the whole read says
+// what the page is then.
+struct NewestViews {
+    std::vector<SharedView> views;
+    model::ConfirmationLabels labels;
+    std::uint64_t live = 0;
+};
+std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count);
+
+// The views by the state the views table gives them: [0] live, [1] in the
+// trash, [2] in conflict.
+std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
+
+}  // namespace korvale::contact_cache

@@ -1,0 +1,1 @@
+korvale_module(hamlib_client LAYER subsystems DEPS base json model store)

@@ -1,0 +1,70 @@
+#pragma once
+// What the program says to rigctld and how it reads the answers; the
+// mapping of modes between the logbook's words and Hamlib's.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hamlib_client/line_exchange.hpp"
+
+namespace korvale::hamlib_client {
+
+struct RigCapabilities {
+    bool targetable_freq = false;
+    bool can_get_split_vfo = false;
+    bool can_get_split_freq = false;
+    bool has_vfo_a_b = false;
+    bool has_main_sub = false;
+    bool any() const noexcept {
+        return targetable_freq || can_get_split_vfo || can_get_split_freq || has_vfo_a_b || has_main_sub;
+    }
+    bool operator==(const RigCapabilities&) const = default;
+};
+
+struct RigReading {
+    std::string mode;  // as rigctld names it, trimmed
+    std::uint64_t frequency_hz = 0;
+    bool operator==(const RigReading&) const = default;
+};
+
+struct SplitReading {
+    std::optional<bool> split;
+    std::optional<std::uint64_t> split_tx_hz;
+    bool operator==(const SplitReading&) const = default;
+};
+
+using ExtendedReply = std::vector<std::pair<std::string, std::string>>;
+
+RigReading read_rig_frequency_mode(HamlibConnection& connection);
+RigCapabilities read_rig_capabilities(HamlibConnection& connection);
+SplitReading read_rig_split(HamlibConnection& connection, const RigCapabilities& caps, std::uint64_t frequency_hz);
+ExtendedReply rigctld_extended_query(HamlibConnection& connection, std::string_view command);
+std::optional<std::uint64_t> rigctld_vfo_frequency(HamlibConnection& connection, std::string_view vfo);
+void rigctld_set(HamlibConnection& connection, std::string_view command);
+
+// A connection kept for polling, with what the radio can tell over it.
+struct RigSession {
+    HamlibConnection connection;
+    RigCapabilities caps;
+};
+RigSession open_rig_session(std::string_view host, std::uint16_t port);
+
+// Each opens a connection of its own and closes it before returning.
+std::string identify_rig(std::string_view host, std::uint16_t port);
+RigReading test_rig_read(std::string_view host, std::uint16_t port);
+// A frequency of 0 or none sends no frequency; no mode sends no mode. The
+// send is told to sends, when given, for the rig worker polling that radio.
+class RigSends;
+void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> frequency_hz,
+              const std::optional<std::string>& hamlib_mode, RigSends* sends = nullptr);
+
+std::optional<std::uint64_t> parse_rig_hz(std::string_view text);
+std::optional<std::string> hamlib_mode_for(std::string_view mode, std::string_view submode,
+                                           std::optional<std::uint64_t> frequency_hz);
+// (mode, submode); the submode may be empty.
+std::optional<std::pair<std::string, std::string>> logbook_mode_for(std::string_view hamlib_mode);
+
+}  // namespace korvale::hamlib_client

@@ -1,1 +1,0 @@
-korvale_module(hamlib_io LAYER subsystems DEPS base json model store)
