@@ -2,7 +2,7 @@
 // state and the confirmation services' queues.
 import { useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, type Run } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import type { Snapshot, UpdateStatus } from '../../bridge/snapshot';
 import {
   deviceStanding,
@@ -18,6 +18,7 @@ import { KeyHint } from '../../components/KeyHint';
 import type { Screen } from '../screens';
 import { SHORTCUTS } from '../../components/shortcuts';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
+import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
 import { numberLocale, translate } from '../../i18n';
 
@@ -57,10 +58,10 @@ function SyncIndicator(props: {
   syncing: boolean;
   revoked: boolean;
   canSync: boolean;
-  run: Run;
   onSync: () => void;
   onNavigate: (s: Screen) => void;
 }) {
+  const run = useRun();
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const { label, tone } = syncLabel(props.snapshot, props.syncing, props.revoked);
@@ -135,7 +136,7 @@ function SyncIndicator(props: {
             translate('Zmiany wysyłane same, gdy urządzenie jest osiągalne'),
             prefs.enabled,
             routesOff || props.revoked,
-            (enabled) => props.run({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } }).catch(ignore),
+            (enabled) => run({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } }).catch(ignore),
           )}
           {toggle(
             'lan',
@@ -143,7 +144,7 @@ function SyncIndicator(props: {
             translate('Wi-Fi lub kabel, w tej samej sieci'),
             prefs.lan,
             props.revoked,
-            (lan) => props.run({ command: 'network', lan, internet: prefs.internet }).catch(ignore),
+            (lan) => run({ command: 'network', lan, internet: prefs.internet }).catch(ignore),
           )}
           {toggle(
             'internet',
@@ -151,7 +152,7 @@ function SyncIndicator(props: {
             translate('Z dowolnego miejsca, szyfrowane'),
             prefs.internet,
             props.revoked,
-            (internet) => props.run({ command: 'network', lan: prefs.lan, internet }).catch(ignore),
+            (internet) => run({ command: 'network', lan: prefs.lan, internet }).catch(ignore),
           )}
           <p className="sync-links">
             <button type="button" className="link" onClick={() => go('devices')}>
@@ -224,7 +225,6 @@ export function StatusBar(props: {
   onOpen: (screen: Screen, element: string) => void;
   onNavigate: (screen: Screen) => void;
   onSync: () => void;
-  run: Run;
   onConfirmations: () => void;
 }) {
   const warning = props.snapshot?.backup_warning;
@@ -263,7 +263,6 @@ export function StatusBar(props: {
           syncing={props.syncing}
           revoked={props.revoked}
           canSync={!!props.snapshot?.collection && !props.busy}
-          run={props.run}
           onSync={props.onSync}
           onNavigate={props.onNavigate}
         />

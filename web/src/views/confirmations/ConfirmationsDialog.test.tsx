@@ -5,6 +5,7 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish, viewOf } from '../shared/fixtures';
 import { ConfirmationsDialog, type ConfirmationsDialogProps } from './ConfirmationsDialog';
+import { shellWrapper } from '../../hooks/shell';
 
 inPolish();
 
@@ -33,7 +34,7 @@ afterEach(() => {
 
 const rows = [viewOf('a'), viewOf('b', {}, { call: 'OK1XY', station_callsign: 'SP5ME/P' })];
 const open = (over: Partial<ConfirmationsDialogProps> = {}) =>
-  render(<ConfirmationsDialog rows={[]} run={run} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />);
+  render(<ConfirmationsDialog rows={[]} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />, { wrapper: shellWrapper(run) });
 
 describe('the dialog', () => {
   it('heads the ticked rows and opens at the by-hand tab', () => {

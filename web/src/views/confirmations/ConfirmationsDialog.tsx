@@ -3,7 +3,8 @@
 // and what it shows is forgotten when it closes.
 import { useState } from 'react';
 
-import type { QsoView, Run } from '../../bridge';
+import type { QsoView } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { ContactSelection } from '../../generated/records';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, translate } from '../../i18n';
@@ -24,7 +25,6 @@ export interface ConfirmationsRequest {
 }
 
 export interface ConfirmationsDialogProps extends ConfirmationsRequest {
-  run: Run;
   busy: boolean;
   listener: boolean;
   onSettings: () => void;
@@ -37,7 +37,8 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
   const [tab, setTab] = useState<ConfirmationsTab>(() => firstTab(scoped, props.listener, props.start, storedTab()));
   const [notice, setNotice] = useState('');
   const [error, setError] = useState('');
-  const file = useQslFile(props.run, (e, n) => {
+  const run = useRun();
+  const file = useQslFile(run, (e, n) => {
     setError(e);
     setNotice(n);
   });
@@ -51,7 +52,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
     setError('');
     storeTab(next);
   };
-  const tabProps = { scope, run: props.run, onSettings: props.onSettings };
+  const tabProps = { scope, onSettings: props.onSettings };
 
   return (
     <ModalDialog
@@ -90,7 +91,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
         </p>
       )}
       <div role="tabpanel" aria-label={tabLabel(tab)}>
-        {tab === 'manual' && scope && <ManualMarkCard scope={scope} run={props.run} onNotice={setNotice} />}
+        {tab === 'manual' && scope && <ManualMarkCard scope={scope} onNotice={setNotice} />}
         {tab === 'lotw' && <LotwCard {...tabProps} />}
         {tab === 'eqsl' && <EqslCard {...tabProps} />}
         {tab === 'qrz' && <QrzCard {...tabProps} ownCalls={ownCallsigns(props.rows)} />}

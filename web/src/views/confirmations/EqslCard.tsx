@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { formatNumber, plural, translate } from '../../i18n';
+import { useRun } from '../../hooks/shell';
 import {
   accountLine,
   eqslReviewLines,
@@ -43,7 +44,7 @@ export function EqslCard(props: ServiceTabProps) {
   const count = data?.waiting ?? 0;
   const left = data?.other ?? 0;
   const busy = working !== null;
-  const run = props.run;
+  const run = useRun();
 
   const send = () =>
     act('send', async () => {

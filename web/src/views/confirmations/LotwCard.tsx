@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
+import { useRun } from '../../hooks/shell';
 import { linesTotal } from './forms';
 import {
   callsToChoose,
@@ -54,7 +55,7 @@ export function LotwCard(props: ServiceTabProps) {
   const tqsl = hasTqsl(view);
   const count = waitingToSend(view, choices);
   const busy = working !== null;
-  const run = props.run;
+  const run = useRun();
 
   const send = () =>
     act('send', async () => {

@@ -3,13 +3,15 @@
 // change before anything is written.
 import { useEffect, useId, useState } from 'react';
 
-import { desktopRequest, errorText, type Run } from '../../bridge';
+import { desktopRequest, errorText } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { MarkChannel, QslRoute } from '../../generated/records';
 import { translate } from '../../i18n';
 import { CHANNELS, channelLabel, choiceLabel, contacts, hasCard, markHint, markRequest, storeVia, storedVia, todayDate, viaLabel } from './manual';
 import type { ConfirmationScope } from './props';
 
-export function ManualMarkCard(props: { scope: ConfirmationScope; run: Run; onNotice: (text: string) => void }) {
+export function ManualMarkCard(props: { scope: ConfirmationScope; onNotice: (text: string) => void }) {
+  const run = useRun();
   const [ticked, setTicked] = useState<MarkChannel[]>([]);
   const [date, setDate] = useState(todayDate);
   const [via, setVia] = useState<QslRoute>(storedVia);
@@ -51,7 +53,7 @@ export function ManualMarkCard(props: { scope: ConfirmationScope; run: Run; onNo
     setWorking(true);
     setMarkError('');
     try {
-      const reply = await props.run(markRequest(props.scope.selection, ticked, date, via, false), false);
+      const reply = await run(markRequest(props.scope.selection, ticked, date, via, false), false);
       if (card) storeVia(via);
       props.onNotice(translate('Oznaczono {0}: {1}.', { 0: choiceLabel(ticked, via), 1: contacts(reply.changed) }));
     } catch (e) {

@@ -4,6 +4,7 @@ import { useState, type ReactNode } from 'react';
 
 import { desktopRequest } from '../../bridge';
 import { formatNumber, translate } from '../../i18n';
+import { useRun } from '../../hooks/shell';
 import { contactLine, storedTime } from './forms';
 import type { QrzTabProps } from './props';
 import {
@@ -57,7 +58,7 @@ export function QrzCard(props: QrzTabProps) {
   const noKey = missingKeys(props.ownCalls, accounts, selected);
   const canAct = !loading && accounts.length > 0 && noKey.length === 0;
   const count = toSend(ids, report, waiting);
-  const run = props.run;
+  const run = useRun();
 
   const compare = async () => {
     const fresh = (await run({ command: 'qrz_compare' }, false)) as QrzReport;

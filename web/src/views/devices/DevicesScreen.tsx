@@ -5,6 +5,7 @@ import { useState } from 'react';
 import './devices.css';
 
 import { errorText, isDeviceRevoked, type Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { DeviceEntry, Snapshot } from '../../bridge/snapshot';
 import { formatNumber, plural, translate } from '../../i18n';
 import { DeviceNameEditor } from './DeviceNameEditor';
@@ -23,12 +24,12 @@ import {
 export interface DevicesScreenProps {
   data: Snapshot;
   busy: boolean;
-  run: Run;
   sync: () => void;
   onSettings: () => void;
 }
 
-export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScreenProps) {
+export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenProps) {
+  const run = useRun();
   const [addresses, setAddresses] = useState<Record<string, string>>({});
   const [confirming, setConfirming] = useState<string | null>(null);
   const [unfolded, setUnfolded] = useState<ReadonlySet<string>>(new Set());
@@ -59,7 +60,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
     return (
       <div className="devices-layout devices-joining">
         <div className="devices-main">
-          <PairingPanel data={data} busy={busy} run={run} />
+          <PairingPanel data={data} busy={busy} />
           <p className="hint">{translate('To urządzenie czeka na dołączenie do logu.')}</p>
         </div>
       </div>
@@ -89,7 +90,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
           {name.charAt(0).toUpperCase()}
         </span>
         <div className="device-body">
-          {self && !row.revoked && !revoked ? <DeviceNameEditor name={name} busy={busy} run={run} /> : <strong className="device-title">{name}</strong>}
+          {self && !row.revoked && !revoked ? <DeviceNameEditor name={name} busy={busy} /> : <strong className="device-title">{name}</strong>}
           <p className="hint">
             {row.revoked ? translate('Odłączone · synchronizacja wyłączona') : self ? translate('To urządzenie') : lastSyncText(row.sync)}
           </p>
@@ -299,7 +300,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
             <p className="hint">{translate('Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
           </section>
         ) : (
-          <PairingPanel data={data} busy={busy} run={run} />
+          <PairingPanel data={data} busy={busy} />
         )}
       </aside>
     </div>

@@ -6,9 +6,10 @@ import { useMemo, useState } from 'react';
 
 import './export.css';
 
-import { errorText, savePackage, type Run } from '../../bridge';
+import { errorText, savePackage } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Manifest } from '../../generated/records';
+import { useRun } from '../../hooks/shell';
 import { plural, translate } from '../../i18n';
 import { upperCaseInput } from '../shared/upperCase';
 import {
@@ -28,12 +29,12 @@ export interface ExportPackagesScreenProps {
   programs: readonly ExportProgram[];
   profiles: readonly PresetView[];
   busy: boolean;
-  run: Run;
 }
 
 const EMPTY_FORM: ExportForm = { choice: 'station', rulesText: '', recipeId: '', publisher: '', station: '', activity: '', from: '', to: '' };
 
-export function ExportPackagesScreen({ programs, profiles, busy, run }: ExportPackagesScreenProps) {
+export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackagesScreenProps) {
+  const run = useRun();
   const [form, setForm] = useState<ExportForm>(EMPTY_FORM);
   const [preview, setPreview] = useState<Manifest | null>(null);
   const [saved, setSaved] = useState<string | null>(null);

@@ -2,9 +2,9 @@
 // digest: the list shows the rest, this notice names the damaged ones and
 // offers to derive the log again from its signed events.
 import { useState } from 'react';
-import type { Run } from '../../bridge';
 import { errorText } from '../../bridge/errors';
 import type { RowsReply } from '../../bridge/log';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 
 type Damaged = NonNullable<RowsReply['damaged']>;
@@ -14,7 +14,8 @@ function named(contact: Damaged[number]): string {
   return contact.start_utc ? `${contact.call} (${contact.start_utc.replace('T', ' ').replace(/:\d\dZ$/, 'Z')})` : contact.call;
 }
 
-export function DamagedNotice({ damaged, run, onRebuilt }: { damaged: Damaged; run: Run; onRebuilt: () => void }) {
+export function DamagedNotice({ damaged, onRebuilt }: { damaged: Damaged; onRebuilt: () => void }) {
+  const run = useRun();
   const [rebuilding, setRebuilding] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const rebuild = () => {

@@ -132,7 +132,7 @@ export function LogScreen(props: LogScreenProps) {
         </div>
       )}
 
-      {reply?.damaged && reply.damaged.length > 0 && <DamagedNotice damaged={reply.damaged} run={props.run} onRebuilt={reload} />}
+      {reply?.damaged && reply.damaged.length > 0 && <DamagedNotice damaged={reply.damaged} onRebuilt={reload} />}
 
       {view === 'stats' && <StatisticsPanel filter={list.filter} version={props.version} />}
 
@@ -195,7 +195,6 @@ export function LogScreen(props: LogScreenProps) {
             page={page}
             row={opened}
             reply={reply}
-            run={props.run}
             busy={props.busy}
             devices={props.devices ?? {}}
             onClose={closePanel}

@@ -4,9 +4,10 @@
 // shell's runner with the heads the panel saw.
 import { useEffect, useMemo, useState } from 'react';
 
-import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView, type Run } from '../../bridge';
+import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import {
   changeHistory,
@@ -26,7 +27,6 @@ interface PanelProps {
   page: LogPage;
   row: QsoView;
   reply: RowsReply | null;
-  run: Run;
   busy: boolean;
   devices: Record<string, string>;
   onClose: () => void;
@@ -75,15 +75,16 @@ function CorrectionPanel(props: PanelProps) {
   const [heads] = useState(() => variantHeads(props.row));
   const { entries } = useHistory(props.row.id, '');
   const [asking, setAsking] = useState(false);
+  const run = useRun();
   const start = when(contact.start_utc ?? '');
 
   const save = async (qso: Contact) => {
-    await props.run(saveRequest(props.row.id, qso as never, heads, false), false);
+    await run(saveRequest(props.row.id, qso as never, heads, false), false);
     props.onChanged();
     props.onClose();
   };
   const remove = async () => {
-    await props.run(deleteRequest(props.row.id, heads), false).then(
+    await run(deleteRequest(props.row.id, heads), false).then(
       () => {
         props.onTrashed?.([props.row.id]);
         props.onChanged();
@@ -170,6 +171,7 @@ type Pending = 'erase' | 'remove' | null;
 
 function RecordPanel(props: PanelProps) {
   const { row } = props;
+  const run = useRun();
   const heads = variantHeads(row);
   const { entries: read, error } = useHistory(row.id, heads.join(','));
   const [pending, setPending] = useState<Pending>(null);
@@ -208,7 +210,7 @@ function RecordPanel(props: PanelProps) {
   const act = async (request: AnyRequest, after: () => void) => {
     setFailure('');
     try {
-      await props.run(request, false);
+      await run(request, false);
       after();
     } catch (e) {
       setFailure(errorText(e));
@@ -237,7 +239,7 @@ function RecordPanel(props: PanelProps) {
           busy={props.busy}
           title={editing.title}
           onSave={async (qso) => {
-            await props.run(saveRequest(row.id, qso as never, editing.heads, deleted), false);
+            await run(saveRequest(row.id, qso as never, editing.heads, deleted), false);
             setEditing(null);
             setSaved(true);
             props.onEditorClosed?.(true);

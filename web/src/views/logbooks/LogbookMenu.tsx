@@ -13,10 +13,10 @@ import {
   switchLogbook,
   type LogbookEntry,
   type LogbookSummary,
-  type Run,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { useLatest } from '../../hooks/latest';
+import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 
@@ -30,7 +30,6 @@ export interface LogbookMenuProps {
   name: string;
   listener: boolean;
   busy: boolean;
-  run: Run;
   unsaved: boolean;
   list?: () => Promise<LogbookEntry[]>;
   choose?: (id: string) => Promise<void>;
@@ -40,6 +39,7 @@ export interface LogbookMenuProps {
 }
 
 export function LogbookMenu(props: LogbookMenuProps) {
+  const run = useRun();
   const list = props.list ?? listLogbooks;
   const choose = props.choose ?? switchLogbook;
   const add = props.add ?? addLogbook;
@@ -109,7 +109,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const rename = (e: FormEvent) => {
     e.preventDefault();
     if (mode.kind !== 'rename' || !mode.value.trim()) return;
-    props.run({ command: 'rename_logbook', name: mode.value.trim() }).catch(() => {});
+    run({ command: 'rename_logbook', name: mode.value.trim() }).catch(() => {});
     close();
   };
 

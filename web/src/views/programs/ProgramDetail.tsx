@@ -3,6 +3,7 @@
 import { useState, type Dispatch, type ReactNode, type SetStateAction } from 'react';
 
 import { desktopRequest, errorText, type Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 import { CatalogFacts, CatalogPicker, type CatalogStatus } from './catalogs';
 import { ProgramAuthorFacts } from './ProgramAuthorFacts';
@@ -26,7 +27,6 @@ import {
 
 export interface ProgramDetailProps {
   program: InstalledProgram;
-  run: Run;
   busy: boolean;
   tab: DetailTab;
   onTab: (tab: DetailTab) => void;
@@ -53,7 +53,8 @@ const tabLabel = (tab: DetailTab) =>
   tab === 'result' ? translate('Wynik') : tab === 'fields' ? translate('Pola i katalog') : translate('Zasady i autor');
 
 export function ProgramDetail(props: ProgramDetailProps) {
-  const { program, run, busy, published } = props;
+  const { program, busy, published } = props;
+  const run = useRun();
   const { rules } = program;
   const result = program.last_result ?? null;
   const catalogOf = catalogProgram(program);
@@ -129,7 +130,6 @@ export function ProgramDetail(props: ProgramDetailProps) {
         <div className="detail-actions">
           {catalogOf && (
             <CatalogPicker
-              run={run}
               busy={busy}
               icon
               label={result?.completion ? translate('Wgraj katalog ponownie') : translate('Wgraj katalog')}
@@ -232,7 +232,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
               {props.evaluating ? translate('Przeliczanie wyniku…') : translate('Wynik pojawi się po przeliczeniu.')}
             </p>
           ))}
-        {props.tab === 'fields' && <FieldsTab program={program} run={run} catalogRevision={catalogRevision} onExport={props.onExport} />}
+        {props.tab === 'fields' && <FieldsTab program={program} catalogRevision={catalogRevision} onExport={props.onExport} />}
         {props.tab === 'rules' && <RulesTab program={program} />}
       </div>
     </section>
@@ -248,7 +248,7 @@ function Fact(props: { term: string; children: ReactNode }) {
   );
 }
 
-function FieldsTab(props: { program: InstalledProgram; run: Run; catalogRevision: number; onExport: () => void }) {
+function FieldsTab(props: { program: InstalledProgram; catalogRevision: number; onExport: () => void }) {
   const { program } = props;
   const { rules } = program;
   const catalogOf = catalogProgram(program);
@@ -291,7 +291,7 @@ function FieldsTab(props: { program: InstalledProgram; run: Run; catalogRevision
           <p className="hint">{translate('Pola pojawią się w Dzienniku po włączeniu programu na liście.')}</p>
         )}
       </section>
-      {catalogOf && <CatalogFacts program={catalogOf} run={props.run} revision={props.catalogRevision} />}
+      {catalogOf && <CatalogFacts program={catalogOf} revision={props.catalogRevision} />}
       <section>
         <h3>{translate('Eksport')}</h3>
         <button type="button" onClick={props.onExport}>

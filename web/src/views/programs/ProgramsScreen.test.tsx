@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
+import { ShellProvider } from '../../hooks/shell';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish } from '../shared/fixtures';
 import { program, result } from './fixtures';
@@ -48,7 +49,9 @@ afterEach(() => {
 });
 
 const show = (version = 0) => (
-  <ProgramsScreen run={run} busy={false} version={version} onExport={() => {}} onShowContacts={() => {}} />
+  <ShellProvider run={run}>
+    <ProgramsScreen busy={false} version={version} onExport={() => {}} onShowContacts={() => {}} />
+  </ShellProvider>
 );
 
 describe('programs library', () => {

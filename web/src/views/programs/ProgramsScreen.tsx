@@ -3,7 +3,8 @@
 // rules on the right, and the dialog that adds programs.
 import { useCallback, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, plural, translate } from '../../i18n';
 import { AddProgramDialog } from './AddProgramDialog';
 import { ProgramDetail } from './ProgramDetail';
@@ -30,7 +31,6 @@ import type { LogLink } from './ProgramResult';
 import './programs.css';
 
 export interface ProgramsScreenProps {
-  run: Run;
   busy: boolean;
   version: number;
   initialKey?: string | null;
@@ -39,7 +39,8 @@ export interface ProgramsScreenProps {
 }
 
 export function ProgramsScreen(props: ProgramsScreenProps) {
-  const { run, busy } = props;
+  const { busy } = props;
+  const run = useRun();
   const [chosenKey, setChosenKey] = useState<string | null>(props.initialKey ?? null);
   const [search, setSearch] = useState('');
   const [filter, setFilter] = useState<LibraryFilter>('all');
@@ -223,7 +224,6 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
         <ProgramDetail
           key={programKey(selected)}
           program={selected}
-          run={run}
           busy={busy}
           tab={tab}
           onTab={setTab}
@@ -246,7 +246,6 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
       )}
       {dialogOpen && (
         <AddProgramDialog
-          run={run}
           busy={busy}
           programs={programs}
           published={published}

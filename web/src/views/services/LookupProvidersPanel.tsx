@@ -5,10 +5,11 @@
 // storage; the field is emptied after every attempt.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { lookupAnswersForgotten } from '../../bridge/work';
 import type { LookupProvider } from '../../generated/records';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { canSubmit, LOOKUP_PROVIDERS, providerName, splitProviders } from './lookupProviders';
 import './services.css';
@@ -18,8 +19,9 @@ interface Editing {
   change: boolean;
 }
 
-export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean; run: Run }) {
-  const { data, busy, run } = props;
+export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
+  const { data, busy } = props;
+  const run = useRun();
   const { connected, free } = splitProviders(data.lookups ?? []);
   const [editing, setEditing] = useState<Editing | null>(null);
   const [username, setUsername] = useState('');

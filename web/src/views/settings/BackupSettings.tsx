@@ -3,7 +3,8 @@
 // failures; the shell's message line stays out of it.
 import { useEffect, useState } from 'react';
 
-import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf, type Run } from '../../bridge';
+import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { backupRowText, checkText } from './rules';
 
@@ -13,8 +14,9 @@ type Checked = Record<string, { text: string; warning: boolean }>;
 
 // `kitsSaved` counts the recovery kits saved on this screen: each one is
 // read again, so a row no longer asks for a kit that now exists.
-export function BackupSettings(props: { collection: string; busy: boolean; run: Run; kitsSaved?: number }) {
-  const { run, kitsSaved } = props;
+export function BackupSettings(props: { collection: string; busy: boolean; kitsSaved?: number }) {
+  const { kitsSaved } = props;
+  const run = useRun();
   const [state, setState] = useState<BackupState | null>(null);
   const [error, setError] = useState('');
   const [checked, setChecked] = useState<Checked>({});

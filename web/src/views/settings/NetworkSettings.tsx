@@ -6,6 +6,7 @@ import { useState, type ReactNode } from 'react';
 import { defaultSyncPreferences, type Run } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { SwitchRow } from '../../components/SwitchRow';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { localDateTime } from '../shared/dates';
 
@@ -16,8 +17,9 @@ const RETRY_CHOICES: ReadonlyArray<readonly [number, string]> = [
   [3600, '1 godzinie'],
 ];
 
-export function NetworkSettings(props: { data: Snapshot; busy: boolean; run: Run; relay: ReactNode }) {
-  const { data, busy, run } = props;
+export function NetworkSettings(props: { data: Snapshot; busy: boolean; relay: ReactNode }) {
+  const { data, busy } = props;
+  const run = useRun();
   const prefs = data.sync_preferences ?? defaultSyncPreferences;
   const off = !prefs.lan && !prefs.internet;
   // Failures show in the shell's message line.

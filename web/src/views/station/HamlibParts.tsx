@@ -2,8 +2,9 @@
 // the launch editor (model, port, speed) and the daemon address form.
 import { useEffect, useState } from 'react';
 
-import { desktopRequest, errorText, pickHamlibFolder, type Run } from '../../bridge';
+import { desktopRequest, errorText, pickHamlibFolder } from '../../bridge';
 import type { Launch } from '../../generated/records';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import {
   SERIAL_SPEEDS,
@@ -22,8 +23,9 @@ export interface SerialPort {
   label: string;
 }
 
-export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void; run: Run }) {
-  const { models, failure, reload, run } = props;
+export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void }) {
+  const { models, failure, reload } = props;
+  const run = useRun();
   const [pickFailure, setPickFailure] = useState('');
   if (!models) return failure ? <p className="warning">{failure}</p> : null;
   if (models.program)
@@ -93,10 +95,10 @@ export function LaunchEditor(props: {
   refreshPorts: () => void;
   daemon?: DaemonStatus;
   port?: number;
-  run: Run;
   onCollect?: (launch: Launch) => void;
 }) {
-  const { tool, models, ports, run } = props;
+  const { tool, models, ports } = props;
+  const run = useRun();
   const launch = props.launch ?? emptyLaunch();
   const [search, setSearch] = useState('');
   const [changing, setChanging] = useState(false);

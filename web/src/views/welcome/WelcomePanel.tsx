@@ -4,8 +4,8 @@ import { useState, type FormEvent } from 'react';
 
 import './welcome.css';
 
-import type { Run } from '../../bridge';
 import { BrandSymbol } from '../../components/Brand';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { readStorage, writeStorage } from '../../storage';
 import { RecoveryRestoreForm } from './RecoveryRestoreForm';
@@ -34,11 +34,11 @@ export function offeredComputerName(): string {
 
 export function WelcomePanel(props: {
   busy: boolean;
-  run: Run;
   onJoinedSetup: () => void;
   onRestored: () => void;
   another?: boolean;
 }) {
+  const run = useRun();
   const another = props.another ?? false;
   const [choice, setChoice] = useState<Choice>('new');
   const [logbook, setLogbook] = useState('');
@@ -68,8 +68,7 @@ export function WelcomePanel(props: {
     const join = choice === 'join';
     const typed = logbook.trim();
     const logbookName = join ? null : typed || (another ? null : translate('Osobisty'));
-    props
-      .run({ command: 'init', name, join_device: join, logbook: logbookName, listener: !join && listener })
+    run({ command: 'init', name, join_device: join, logbook: logbookName, listener: !join && listener })
       .then(
         () => join && props.onJoinedSetup(),
         () => {},
@@ -105,7 +104,7 @@ export function WelcomePanel(props: {
         ))}
       </div>
       {choice === 'recover' ? (
-        <RecoveryRestoreForm busy={props.busy} run={props.run} onRestored={props.onRestored} computer={computer} />
+        <RecoveryRestoreForm busy={props.busy} onRestored={props.onRestored} computer={computer} />
       ) : (
         <form className="welcome-form" onSubmit={submit}>
           <fieldset disabled={props.busy}>

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent a
 import { createPortal } from 'react-dom';
 
 import { PageMessage } from '../../components/PageMessage';
+import { useQuietRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { useVocabulary } from '../shared/vocabulary';
 import { ContactPanel } from './ContactPanel';
@@ -43,10 +44,11 @@ export function WorkScreen(props: WorkScreenProps) {
   const referencesRef = useRef<HTMLDivElement>(null);
   const areaRef = useRef<HTMLElement>(null);
   const lastInput = useRef(0);
+  const quiet = useQuietRun();
 
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
-  const belt = useStationBelt(operating, props.quiet, areaRef, s.setError);
+  const belt = useStationBelt(operating, quiet, areaRef, s.setError);
   const profiles = useProfileState();
   const mode = belt.belt.mode;
   const band = belt.belt.band;
@@ -73,7 +75,7 @@ export function WorkScreen(props: WorkScreenProps) {
     focusCall,
   });
   const { changed, submit, clearEntry } = work;
-  useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, props.quiet, s.setError);
+  useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.setError);
 
   // Context of the call being typed, and filling the entry's empty fields.
   const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '');
@@ -197,7 +199,7 @@ export function WorkScreen(props: WorkScreenProps) {
     belt: belt.belt,
     bearing: bearing?.bearing ?? null,
     busy: props.busy,
-    quiet: props.quiet,
+    quiet,
     setError: s.setError,
   });
 
@@ -219,7 +221,6 @@ export function WorkScreen(props: WorkScreenProps) {
           deviceNames={props.deviceNames}
           listener={props.listener}
           busy={props.busy}
-          run={props.run}
           onClose={() => {
             profiles.setDialog(null);
             focusCall();

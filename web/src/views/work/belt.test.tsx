@@ -13,6 +13,7 @@ import { withEquipment, type EquipmentSource, type Hardware } from './equipment'
 import { ProfileDialog } from './profiles';
 import { EMPTY_OPERATING, type Operating } from './rules';
 import { WorkScreen } from './WorkScreen';
+import { shellWrapper } from '../../hooks/shell';
 
 const BANDS = [
   { name: '80m', low_hz: 3_500_000, high_hz: 3_800_000 },
@@ -82,8 +83,6 @@ async function showBelt(operating: Operating, rig?: RigView) {
     deviceNames: {},
     listener: false,
     busy: false,
-    run,
-    quiet: run,
     version: 0,
     onDirty: () => {},
   };
@@ -92,6 +91,7 @@ async function showBelt(operating: Operating, rig?: RigView) {
       <header className="station-belt" id="station-belt" />
       <WorkScreen {...props} operating={operating} rig={rig} />
     </>,
+    { wrapper: shellWrapper(run) },
   );
   await settle(50);
   return {
@@ -279,9 +279,9 @@ describe('the profile equipment editor', () => {
         deviceNames={{}}
         listener={false}
         busy={false}
-        run={run}
         onClose={onClose}
       />,
+      { wrapper: shellWrapper(run) },
     );
     await settle(0);
     const dialog = within(screen.getByRole('region', { name: 'Profile equipment' }));

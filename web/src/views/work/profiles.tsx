@@ -2,7 +2,7 @@
 // switching away from an unsaved entry, and the settings dialog.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import {
   activatePresetRequest,
@@ -14,6 +14,7 @@ import {
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatLocator } from '../../geo/locator';
+import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
@@ -150,9 +151,9 @@ export function ProfileDialog(props: {
   deviceNames: Record<string, string>;
   listener: boolean;
   busy: boolean;
-  run: Run;
   onClose: () => void;
 }) {
+  const run = useRun();
   const preset = props.presets.find((p) => p.id === props.id) ?? null;
   const [start] = useState(() => {
     const base = (!preset || props.activity?.id === preset.id ? props.operating : preset.operating) ?? preset?.operating;
@@ -193,10 +194,10 @@ export function ProfileDialog(props: {
         ? updatePresetRequest(preset.id, name.trim(), cleaned, here)
         : savePresetRequest(name.trim(), cleaned, here);
     try {
-      const answer = await props.run(request, false);
+      const answer = await run(request, false);
       // The first profile of a logbook is the one to log with.
       const made = preset ? undefined : answer?.presets?.find((p) => !known.has(p.id));
-      if (made && !props.operating?.station_callsign) await props.run(activatePresetRequest(made.id), false);
+      if (made && !props.operating?.station_callsign) await run(activatePresetRequest(made.id), false);
       props.onClose();
     } catch (e) {
       setError(errorText(e));
@@ -206,7 +207,7 @@ export function ProfileDialog(props: {
   const remove = async () => {
     if (!preset) return;
     try {
-      await props.run(deletePresetRequest(preset.id), false);
+      await run(deletePresetRequest(preset.id), false);
       props.onClose();
     } catch (e) {
       setError(errorText(e));

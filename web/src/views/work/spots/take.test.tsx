@@ -13,6 +13,7 @@ import type { Program } from '../fields/fields';
 import { EMPTY_OPERATING } from '../rules';
 import { APPLY_WAIT_MS, WorkScreen } from '../WorkScreen';
 import { resetHeardCacheForTest } from './useSpots';
+import { shellWrapper } from '../../../hooks/shell';
 
 const NOW = 1_777_636_800;
 const STATION = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000 };
@@ -79,12 +80,11 @@ async function showWork(rig?: RigView) {
         programs={PROGRAMS}
         rig={rig}
         busy={false}
-        run={run}
-        quiet={run}
         version={0}
         onDirty={() => {}}
       />
     </>,
+    { wrapper: shellWrapper(run) },
   );
   await settle(50);
 }
