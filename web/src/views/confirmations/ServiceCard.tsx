@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 
 import { desktopRequest, errorText } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, translate } from '../../i18n';
 import { longContactLine, storedTime, type MatchItem } from './forms';
 
@@ -15,21 +16,20 @@ const SHOWN_ITEMS = 100;
 // `act` clears the error, marks the card, awaits the action, shows its
 // failure, and bumps the version, which reloads what the card shows.
 export function useCardAction() {
-  const [working, setWorking] = useState<Working | null>(null);
-  const [error, setError] = useState('');
+  const { working, error, setError, perform } = useOperation<Working>();
   const [version, setVersion] = useState(0);
-  const act = useCallback(async (kind: Working, action: () => Promise<void>) => {
-    setError('');
-    setWorking(kind);
-    try {
-      await action();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setWorking(null);
-      setVersion((v) => v + 1);
-    }
-  }, []);
+  const act = useCallback(
+    async (kind: Working, action: () => Promise<void>) => {
+      await perform(async () => {
+        try {
+          await action();
+        } finally {
+          setVersion((v) => v + 1);
+        }
+      }, kind);
+    },
+    [perform],
+  );
   return { working, error, setError, version, act };
 }
 

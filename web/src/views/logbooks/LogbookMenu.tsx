@@ -17,6 +17,7 @@ import {
 import { Icon } from '../../components/Icon';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 
@@ -49,8 +50,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const [open, setOpen] = useState(false);
   const [mode, setMode] = useState<Mode>({ kind: 'list' });
   const [logbooks, setLogbooks] = useState<LogbookEntry[]>([]);
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: working, error, setError, perform: runWorking } = useOperation();
   const box = useRef<HTMLDivElement>(null);
   const tile = useRef<HTMLButtonElement>(null);
   const modeRef = useLatest(mode);
@@ -79,17 +79,6 @@ export function LogbookMenu(props: LogbookMenuProps) {
     void readList();
   };
 
-  const runWorking = async (action: () => Promise<unknown>) => {
-    setWorking(true);
-    setError('');
-    try {
-      await action();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setWorking(false);
-    }
-  };
 
   const startRemove = (logbook: LogbookEntry) => {
     setError('');
