@@ -132,28 +132,7 @@ export function QrzCard(props: QrzTabProps) {
       translate('Dziennik QRZ: {0}', { 0: accounts.join(', ') })
     );
 
-  const lines: ReactNode[] = [];
-  if (report && !selected) lines.push(<ReportLine key="report" report={report} />);
-  if (result && 'outcomes' in result) lines.push(<p key="outcomes">{outcomeLine(result.outcomes)}</p>);
-  if (result && 'line' in result) lines.push(<p key="line">{result.line}</p>);
-  if (!report && stored && stored.count > 0) {
-    lines.push(
-      <p key="stored" className="hint">
-        {translate('Ostatnie porównanie, {0}: {1} do sprawdzenia. „Pobierz potwierdzenia” porówna ponownie i pokaże listy.', {
-          0: storedTime(stored.at),
-          1: formatNumber(stored.count),
-        })}
-      </p>,
-    );
-  }
-  const warning = report && shortfall(report);
-  if (warning) {
-    lines.push(
-      <p key="short" className="warning">
-        {warning}
-      </p>,
-    );
-  }
+  const lines = resultLines(report, result, stored, selected);
 
   return (
     <ServiceCard
@@ -290,4 +269,32 @@ function QrzReviews(props: { report: QrzReport; busy: boolean; onImport: (kind?:
       />
     </>
   );
+}
+
+// What the card says under its actions: the comparison, the last action's
+// outcome, the last stored review and a shortfall.
+function resultLines(report: QrzReport | null, result: Result | null, stored: ReturnType<typeof useStoredReview>, selected: boolean): ReactNode[] {
+  const lines: ReactNode[] = [];
+  if (report && !selected) lines.push(<ReportLine key="report" report={report} />);
+  if (result && 'outcomes' in result) lines.push(<p key="outcomes">{outcomeLine(result.outcomes)}</p>);
+  if (result && 'line' in result) lines.push(<p key="line">{result.line}</p>);
+  if (!report && stored && stored.count > 0) {
+    lines.push(
+      <p key="stored" className="hint">
+        {translate('Ostatnie porównanie, {0}: {1} do sprawdzenia. „Pobierz potwierdzenia” porówna ponownie i pokaże listy.', {
+          0: storedTime(stored.at),
+          1: formatNumber(stored.count),
+        })}
+      </p>,
+    );
+  }
+  const warning = report && shortfall(report);
+  if (warning) {
+    lines.push(
+      <p key="short" className="warning">
+        {warning}
+      </p>,
+    );
+  }
+  return lines;
 }

@@ -28,6 +28,7 @@ export interface DevicesScreenProps {
   onSettings: () => void;
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenProps) {
   const run = useRun();
   const [addresses, setAddresses] = useState<Record<string, string>>({});

@@ -233,37 +233,7 @@ export function CabrilloDialog(props: { onClose: () => void }) {
             {text(translate('Inna'), 'category', { placeholder: translate('wg regulaminu, np. A') })}
             <p className="hint">{translate('Podpowiedź z łączności — sprawdź z regulaminem zawodów.')}</p>
           </fieldset>
-          <fieldset>
-            <legend>{translate('Wymiana nadana')}</legend>
-            {(
-              [
-                ['number', 'numer'],
-                ['cq_zone', 'strefa CQ'],
-                ['itu_zone', 'strefa ITU'],
-                ['locator', 'lokator'],
-              ] as const
-            ).map(([key, label]) => (
-              <label key={key} className="tick">
-                <input type="checkbox" checked={options[key]} onChange={(e) => change({ [key]: e.currentTarget.checked })} />
-                {translate(label)}
-              </label>
-            ))}
-            <label className="field">
-              <span>{translate('Cyfry numeru')}</span>
-              <select value={options.pad} disabled={!options.number} onChange={(e) => change({ pad: Number(e.currentTarget.value) })}>
-                <option value={0}>1, 2…</option>
-                <option value={2}>01, 02…</option>
-                <option value={3}>001, 002…</option>
-              </select>
-            </label>
-            <label className="field">
-              <span>{translate('Odstęp')}</span>
-              <select value={options.spaced ? 'yes' : 'no'} onChange={(e) => change({ spaced: e.currentTarget.value === 'yes' })}>
-                <option value="no">{translate('razem')}</option>
-                <option value="yes">{translate('ze spacją')}</option>
-              </select>
-            </label>
-          </fieldset>
+          <ExchangeFields options={options} change={change} />
           <fieldset>
             <legend>{translate('Zgłaszający')}</legend>
             {text(translate('Imię i nazwisko'), 'name')}
@@ -292,5 +262,42 @@ export function CabrilloDialog(props: { onClose: () => void }) {
         </>
       )}
     </ModalDialog>
+  );
+}
+
+// How the sent exchange is written: its parts, the serial's digits and the spacing.
+function ExchangeFields({ options, change }: { options: CabrilloOptions; change: (patch: Partial<CabrilloOptions>) => void }) {
+  return (
+    <fieldset>
+      <legend>{translate('Wymiana nadana')}</legend>
+      {(
+        [
+          ['number', 'numer'],
+          ['cq_zone', 'strefa CQ'],
+          ['itu_zone', 'strefa ITU'],
+          ['locator', 'lokator'],
+        ] as const
+      ).map(([key, label]) => (
+        <label key={key} className="tick">
+          <input type="checkbox" checked={options[key]} onChange={(e) => change({ [key]: e.currentTarget.checked })} />
+          {translate(label)}
+        </label>
+      ))}
+      <label className="field">
+        <span>{translate('Cyfry numeru')}</span>
+        <select value={options.pad} disabled={!options.number} onChange={(e) => change({ pad: Number(e.currentTarget.value) })}>
+          <option value={0}>1, 2…</option>
+          <option value={2}>01, 02…</option>
+          <option value={3}>001, 002…</option>
+        </select>
+      </label>
+      <label className="field">
+        <span>{translate('Odstęp')}</span>
+        <select value={options.spaced ? 'yes' : 'no'} onChange={(e) => change({ spaced: e.currentTarget.value === 'yes' })}>
+          <option value="no">{translate('razem')}</option>
+          <option value="yes">{translate('ze spacją')}</option>
+        </select>
+      </label>
+    </fieldset>
   );
 }

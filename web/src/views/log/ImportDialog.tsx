@@ -58,6 +58,7 @@ function Mended({ report }: { report: ImportReport }) {
 
 const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ImportDialog(props: {
   path: string;
   suggested?: string;

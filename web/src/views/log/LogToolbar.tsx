@@ -52,21 +52,7 @@ export function LogToolbar({
 
   return (
     <div className="log-toolbar">
-      <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
-        <button type="button" role="tab" aria-selected={list.view === 'table'} className={`tab${list.view === 'table' ? ' active' : ''}`} onClick={() => list.setView('table')}>
-          {listName} <span className="badge count">{formatNumber(list.view === 'map' ? (list.mapData?.total ?? total) : total)}</span>
-        </button>
-        {active && (
-          <button type="button" role="tab" aria-selected={list.view === 'map'} className={`tab${list.view === 'map' ? ' active' : ''}`} onClick={() => list.setView('map')}>
-            {translate('Mapa')}
-          </button>
-        )}
-        {active && (
-          <button type="button" role="tab" aria-selected={list.view === 'stats'} className={`tab${list.view === 'stats' ? ' active' : ''}`} onClick={() => list.setView('stats')}>
-            {translate('Statystyki')}
-          </button>
-        )}
-      </div>
+      <ViewTabs list={list} listName={listName} />
       <input
         type="search"
         className="log-search"
@@ -157,6 +143,29 @@ export function LogToolbar({
           ⚙
         </button>
       </div>
+    </div>
+  );
+}
+
+// The table, and for the log the map and the statistics.
+function ViewTabs({ list, listName }: { list: LogList; listName: string }) {
+  const { active } = list;
+  const total = list.state.total;
+  return (
+    <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
+      <button type="button" role="tab" aria-selected={list.view === 'table'} className={`tab${list.view === 'table' ? ' active' : ''}`} onClick={() => list.setView('table')}>
+        {listName} <span className="badge count">{formatNumber(list.view === 'map' ? (list.mapData?.total ?? total) : total)}</span>
+      </button>
+      {active && (
+        <button type="button" role="tab" aria-selected={list.view === 'map'} className={`tab${list.view === 'map' ? ' active' : ''}`} onClick={() => list.setView('map')}>
+          {translate('Mapa')}
+        </button>
+      )}
+      {active && (
+        <button type="button" role="tab" aria-selected={list.view === 'stats'} className={`tab${list.view === 'stats' ? ' active' : ''}`} onClick={() => list.setView('stats')}>
+          {translate('Statystyki')}
+        </button>
+      )}
     </div>
   );
 }

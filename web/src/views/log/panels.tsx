@@ -169,6 +169,7 @@ function CorrectionPanel(props: PanelProps) {
 
 type Pending = 'erase' | 'remove' | null;
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 function RecordPanel(props: PanelProps) {
   const { row } = props;
   const run = useRun();

@@ -39,6 +39,7 @@ export interface LogbookMenuProps {
   remove?: (id: string, name: string) => Promise<unknown>;
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function LogbookMenu(props: LogbookMenuProps) {
   const run = useRun();
   const list = props.list ?? listLogbooks;

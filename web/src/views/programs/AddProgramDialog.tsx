@@ -34,6 +34,7 @@ export interface AddProgramDialogProps {
   onClose: () => void;
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function AddProgramDialog(props: AddProgramDialogProps) {
   const { busy, published } = props;
   const run = useRun();

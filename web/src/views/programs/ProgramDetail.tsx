@@ -119,43 +119,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
 
   return (
     <section className="panel program-detail" aria-labelledby="program-detail-heading">
-      <header className="detail-head">
-        <ProgramIcon icon={rules.presentation?.icon} />
-        <div>
-          <h2 id="program-detail-heading">{rules.name}</h2>
-          <p className="hint">
-            {roleLabel(rules.role)} {translate('· wersja')} {rules.version} · {program.station_callsign || translate('cały dziennik')} · {when}
-          </p>
-        </div>
-        <div className="detail-actions">
-          {catalogOf && (
-            <CatalogPicker
-              busy={busy}
-              icon
-              label={result?.completion ? translate('Wgraj katalog ponownie') : translate('Wgraj katalog')}
-              onStatus={props.onCatalogStatus}
-              onInstalled={catalogInstalled}
-            />
-          )}
-          <button type="button" disabled={busy} onClick={props.onNewVersion}>
-            {translate('Wgraj nową wersję programu')}
-          </button>
-          <button type="button" disabled={busy} onClick={() => props.onRemoving(true)}>
-            {translate('Usuń program')}
-          </button>
-          <label className="switch detail-switch">
-            <input
-              type="checkbox"
-              role="switch"
-              aria-label={translate('W Dzienniku: {0}', { 0: rules.name })}
-              checked={!!program.active}
-              disabled={busy || !program.signed}
-              onChange={props.onToggle}
-            />
-            <span>{translate('W Dzienniku')}</span>
-          </label>
-        </div>
-      </header>
+      <DetailHead {...props} when={when} onCatalogInstalled={catalogInstalled} />
       {props.catalogStatus && (
         <p className={props.catalogStatus.bad ? 'catalog-status bad' : 'catalog-status'} role={props.catalogStatus.bad ? 'alert' : 'status'}>
           {props.catalogStatus.text}
@@ -236,6 +200,53 @@ export function ProgramDetail(props: ProgramDetailProps) {
         {props.tab === 'rules' && <RulesTab program={program} />}
       </div>
     </section>
+  );
+}
+
+// The program's name, version and station, and what can be done with it.
+function DetailHead(props: ProgramDetailProps & { when: string; onCatalogInstalled: () => void }) {
+  const { program, busy, when } = props;
+  const { rules } = program;
+  const result = program.last_result ?? null;
+  const catalogOf = catalogProgram(program);
+  return (
+    <header className="detail-head">
+      <ProgramIcon icon={rules.presentation?.icon} />
+      <div>
+        <h2 id="program-detail-heading">{rules.name}</h2>
+        <p className="hint">
+          {roleLabel(rules.role)} {translate('· wersja')} {rules.version} · {program.station_callsign || translate('cały dziennik')} · {when}
+        </p>
+      </div>
+      <div className="detail-actions">
+        {catalogOf && (
+          <CatalogPicker
+            busy={busy}
+            icon
+            label={result?.completion ? translate('Wgraj katalog ponownie') : translate('Wgraj katalog')}
+            onStatus={props.onCatalogStatus}
+            onInstalled={props.onCatalogInstalled}
+          />
+        )}
+        <button type="button" disabled={busy} onClick={props.onNewVersion}>
+          {translate('Wgraj nową wersję programu')}
+        </button>
+        <button type="button" disabled={busy} onClick={() => props.onRemoving(true)}>
+          {translate('Usuń program')}
+        </button>
+        <label className="switch detail-switch">
+          <input
+            type="checkbox"
+            role="switch"
+            aria-label={translate('W Dzienniku: {0}', { 0: rules.name })}
+            checked={!!program.active}
+            disabled={busy || !program.signed}
+            onChange={props.onToggle}
+          />
+          <span>{translate('W Dzienniku')}</span>
+        </label>
+      </div>
+    </header>
   );
 }
 

@@ -38,6 +38,7 @@ export interface ProgramsScreenProps {
   onShowContacts: LogLink;
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ProgramsScreen(props: ProgramsScreenProps) {
   const { busy } = props;
   const run = useRun();

@@ -19,6 +19,7 @@ interface Editing {
   change: boolean;
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
   const { data, busy } = props;
   const run = useRun();

@@ -100,14 +100,10 @@ export function LaunchEditor(props: {
   const { tool, models, ports } = props;
   const run = useRun();
   const launch = props.launch ?? emptyLaunch();
-  const [search, setSearch] = useState('');
-  const [changing, setChanging] = useState(false);
   const [typed, setTyped] = useState<string | null>(null);
   const [failure, setFailure] = useState('');
   const listed = ports?.some((p) => p.device === launch.device) ?? false;
   const freeText = typed !== null || (launch.device !== '' && ports !== null && !listed);
-  const chosen = models.models.find((m) => m.id === launch.model);
-  const matches = searchModels(models.models, search);
 
   const apply = (next: Launch) => {
     const out = { ...next, enabled: props.enabled };
@@ -130,46 +126,7 @@ export function LaunchEditor(props: {
 
   return (
     <div className="launch-editor">
-      {chosen && !changing ? (
-        <p className="launch-model" title={`${chosen.maker} ${chosen.name} · Hamlib #${chosen.id}`}>
-          {chosen.maker} <strong>{chosen.name}</strong>{' '}
-          <button type="button" onClick={() => setChanging(true)}>
-            {translate('Zmień')}
-          </button>
-        </p>
-      ) : (
-        <div className="launch-search">
-          <label className="field">
-            <span>{translate('Model')}</span>
-            <input
-              type="search"
-              value={search}
-              placeholder={tool === 'rig' ? translate('Szukaj, np. IC-7300') : translate('Szukaj, np. GS-232')}
-              onChange={(e) => setSearch(e.currentTarget.value)}
-              onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()}
-            />
-          </label>
-          {matches.length > 0 && (
-            <ul className="launch-models" aria-label={translate('Modele Hamlib')}>
-              {matches.map((m) => (
-                <li key={m.id}>
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setSearch('');
-                      setChanging(false);
-                      apply({ ...launch, model: m.id });
-                    }}
-                  >
-                    {m.maker} {m.name} #{m.id}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          )}
-          {search.trim() !== '' && matches.length === 0 && <p className="hint">{translate('Hamlib nie zna takiego modelu.')}</p>}
-        </div>
-      )}
+      <ModelChoice tool={tool} models={models} model={launch.model} onModel={(model) => apply({ ...launch, model })} />
       <div className="station-fields">
         <label className="field">
           <span>{portLabel}</span>
@@ -238,6 +195,58 @@ export function LaunchEditor(props: {
       )}
       {failure && <p className="warning">{failure}</p>}
     </div>
+  );
+}
+
+// The model the daemon drives, and the search that changes it.
+function ModelChoice({ tool, models, model, onModel }: { tool: Tool; models: HamlibModels; model: number; onModel: (model: number) => void }) {
+  const [search, setSearch] = useState('');
+  const [changing, setChanging] = useState(false);
+  const chosen = models.models.find((m) => m.id === model);
+  const matches = searchModels(models.models, search);
+  return (
+    <>
+      {chosen && !changing ? (
+        <p className="launch-model" title={`${chosen.maker} ${chosen.name} · Hamlib #${chosen.id}`}>
+          {chosen.maker} <strong>{chosen.name}</strong>{' '}
+          <button type="button" onClick={() => setChanging(true)}>
+            {translate('Zmień')}
+          </button>
+        </p>
+      ) : (
+        <div className="launch-search">
+          <label className="field">
+            <span>{translate('Model')}</span>
+            <input
+              type="search"
+              value={search}
+              placeholder={tool === 'rig' ? translate('Szukaj, np. IC-7300') : translate('Szukaj, np. GS-232')}
+              onChange={(e) => setSearch(e.currentTarget.value)}
+              onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()}
+            />
+          </label>
+          {matches.length > 0 && (
+            <ul className="launch-models" aria-label={translate('Modele Hamlib')}>
+              {matches.map((m) => (
+                <li key={m.id}>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setSearch('');
+                      setChanging(false);
+                      onModel(m.id);
+                    }}
+                  >
+                    {m.maker} {m.name} #{m.id}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+          {search.trim() !== '' && matches.length === 0 && <p className="hint">{translate('Hamlib nie zna takiego modelu.')}</p>}
+        </div>
+      )}
+    </>
   );
 }
 

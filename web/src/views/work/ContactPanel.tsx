@@ -189,6 +189,7 @@ function OtherFields(props: {
   );
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ContactPanel(props: {
   call: string;
   history: HistoryState | null;

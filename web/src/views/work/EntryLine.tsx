@@ -74,6 +74,7 @@ export interface EntryLineProps {
   };
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function EntryLine({ line, call, station, time, controls }: EntryLineProps) {
   const { entry, locked, callRef, referencesRef } = line;
   const set = (patch: Partial<Entry>, field: string) => line.onChange({ ...entry, ...patch }, field);

@@ -75,6 +75,7 @@ export function EquipmentCombo(props: {
 
 const bandsText = (bands: string[]) => (bands.length ? bands.join(' · ') : translate('Wszystkie pasma'));
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ProfileEquipment(props: {
   value: Operating;
   onChange: (operating: Operating) => void;

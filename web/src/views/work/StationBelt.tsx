@@ -63,6 +63,7 @@ function RigLink({ view }: { view: RigView }) {
   );
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function StationBelt(props: {
   belt: Belt;
   onBelt: (belt: Belt) => void;

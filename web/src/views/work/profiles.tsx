@@ -141,6 +141,7 @@ export function SwitchConfirm(props: { preset: PresetView; busy: boolean; onSwit
 const CALL_CHARS = /[^A-Z0-9/]/g;
 const LISTENER_CHARS = /[^A-Z0-9/-]/g;
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ProfileDialog(props: {
   id: string | null;
   presets: PresetView[];

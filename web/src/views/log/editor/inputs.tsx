@@ -14,6 +14,7 @@ import type { QsoEditorState } from './useQsoEditor';
 
 const upper = (v: string) => v.toUpperCase();
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEditorProps, lists: string) {
   const { compact = false } = props;
   const { copy, setCopy, set, setFields, vocabulary, timeText, setTimeText, freqText, setFreqText, freqFocused, setFreqFocused, timeInput } = editor;

@@ -63,6 +63,7 @@ const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection |
   (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
 const NOTHING: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: [] };
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export default function LogMap(props: LogMapProps) {
   const { data, layer, place, myGrid, selected } = props;
   const confirmations = props.confirmations ?? true;
