@@ -61,12 +61,7 @@ export function AppShell() {
         <div className="shell-main">
           {hasCollection && (
             <header className="station-belt">
-              <LogbookMenu
-                name={snapshot?.logbook ?? ''}
-                listener={!!snapshot?.listener}
-                busy={busy || revoked}
-                unsaved={dirty}
-              />
+              <LogbookMenu name={snapshot?.logbook ?? ''} listener={!!snapshot?.listener} busy={busy || revoked} unsaved={dirty} />
               <div id="station-belt" />
             </header>
           )}

@@ -160,12 +160,7 @@ export function ShellScreens(props: ShellScreensProps) {
           />
         )}
         {snapshot.device && screen === 'devices' && (
-          <DevicesScreen
-            data={snapshot}
-            busy={busy || props.syncing}
-            sync={props.syncNow}
-            onSettings={() => navigate('settings')}
-          />
+          <DevicesScreen data={snapshot} busy={busy || props.syncing} sync={props.syncNow} onSettings={() => navigate('settings')} />
         )}
         {screen === 'settings' && (
           <SettingsScreen

@@ -4,16 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { ERROR_TEXTS } from '../bridge/errors';
 import { OUTSIDE_SHELL_TEXT } from '../bridge';
-import {
-  formatNumber,
-  interfaceLanguage,
-  plural,
-  reloadLanguageForTest,
-  resolveLanguage,
-  setLanguage,
-  takeReopenScreen,
-  translate,
-} from '.';
+import { formatNumber, interfaceLanguage, plural, reloadLanguageForTest, resolveLanguage, setLanguage, takeReopenScreen, translate } from '.';
 import { interfaceTexts } from './texts';
 
 function pickLanguage(language: 'pl' | 'en') {
@@ -116,8 +107,7 @@ describe('translate', () => {
       .join('\n');
     const listed = new Set([...ERROR_TEXTS.map(([, text]) => text), OUTSIDE_SHELL_TEXT]);
     const written = (text: string) =>
-      listed.has(text) ||
-      [`'${text.replace(/[\\']/g, '\\$&')}'`, `"${text.replace(/[\\"]/g, '\\$&')}"`, `\`${text}\``].some((q) => all.includes(q));
+      listed.has(text) || [`'${text.replace(/[\\']/g, '\\$&')}'`, `"${text.replace(/[\\"]/g, '\\$&')}"`, `\`${text}\``].some((q) => all.includes(q));
     const unused = Object.keys(interfaceTexts).filter((key) => !written(key) && !(key.includes('|') && key.split('|').every(written)));
     expect(unused).toEqual([]);
   });

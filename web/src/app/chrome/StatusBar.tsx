@@ -4,15 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { desktopRequest } from '../../bridge';
 import type { Snapshot, UpdateStatus } from '../../bridge/snapshot';
-import {
-  deviceStanding,
-  isUpToDate,
-  lastSyncText,
-  peersOf,
-  replacedDevices,
-  syncFailed,
-  syncPreferencesOf,
-} from '../../views/devices/standing';
+import { deviceStanding, isUpToDate, lastSyncText, peersOf, replacedDevices, syncFailed, syncPreferencesOf } from '../../views/devices/standing';
 import { Icon } from '../../components/Icon';
 import { KeyHint } from '../../components/KeyHint';
 import type { Screen } from '../screens';
@@ -21,7 +13,6 @@ import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
 import { numberLocale, translate } from '../../i18n';
-
 
 export function UtcClock() {
   const [now, setNow] = useState(() => new Date());
@@ -138,21 +129,11 @@ function SyncIndicator(props: {
             routesOff || props.revoked,
             (enabled) => run({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } }).catch(ignore),
           )}
-          {toggle(
-            'lan',
-            translate('Sieć lokalna'),
-            translate('Wi-Fi lub kabel, w tej samej sieci'),
-            prefs.lan,
-            props.revoked,
-            (lan) => run({ command: 'network', lan, internet: prefs.internet }).catch(ignore),
+          {toggle('lan', translate('Sieć lokalna'), translate('Wi-Fi lub kabel, w tej samej sieci'), prefs.lan, props.revoked, (lan) =>
+            run({ command: 'network', lan, internet: prefs.internet }).catch(ignore),
           )}
-          {toggle(
-            'internet',
-            translate('Internet'),
-            translate('Z dowolnego miejsca, szyfrowane'),
-            prefs.internet,
-            props.revoked,
-            (internet) => run({ command: 'network', lan: prefs.lan, internet }).catch(ignore),
+          {toggle('internet', translate('Internet'), translate('Z dowolnego miejsca, szyfrowane'), prefs.internet, props.revoked, (internet) =>
+            run({ command: 'network', lan: prefs.lan, internet }).catch(ignore),
           )}
           <p className="sync-links">
             <button type="button" className="link" onClick={() => go('devices')}>
@@ -249,12 +230,7 @@ export function StatusBar(props: {
           </button>
         )}
         {props.updateStatus?.newer && (
-          <button
-            type="button"
-            className="status-chip"
-            title={translate('Nowe wersje')}
-            onClick={() => props.onOpen('settings', 'settings-updates')}
-          >
+          <button type="button" className="status-chip" title={translate('Nowe wersje')} onClick={() => props.onOpen('settings', 'settings-updates')}>
             {translate('Nowa wersja {0}', { 0: props.updateStatus.latest ?? '' })}
           </button>
         )}

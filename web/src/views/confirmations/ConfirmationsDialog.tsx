@@ -55,11 +55,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
   const tabProps = { scope, onSettings: props.onSettings };
 
   return (
-    <ModalDialog
-      title={dialogTitle(props.rows.length > 0, scoped)}
-      className="confirmation-modal"
-      onClose={() => !props.busy && props.onClose()}
-    >
+    <ModalDialog title={dialogTitle(props.rows.length > 0, scoped)} className="confirmation-modal" onClose={() => !props.busy && props.onClose()}>
       <Heading rows={props.rows} scope={scope} />
       <div className="view-tabs" role="tablist" aria-label={translate('Potwierdzenia')}>
         {tabs.map((t) => (
@@ -78,9 +74,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
       </div>
       {props.listener && (
         <p className="hint">
-          {translate(
-            'Nasłuch potwierdza karta QSL albo eQSL. LoTW, Logbook QRZ i plik QSL z korvalea potwierdzają tylko łączności dwustronne.',
-          )}
+          {translate('Nasłuch potwierdza karta QSL albo eQSL. LoTW, Logbook QRZ i plik QSL z korvalea potwierdzają tylko łączności dwustronne.')}
         </p>
       )}
       {file.busy && <p role="status">{translate('Przetwarzanie pliku…')}</p>}
@@ -103,9 +97,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
 
 function Heading(props: { rows: readonly QsoView[]; scope?: ConfirmationScope }) {
   if (props.scope && 'filter' in props.scope.selection) {
-    return (
-      <p className="confirmation-scope">{translate('Wybrane QSO: {0} — wszystkie w filtrze', { 0: formatNumber(props.scope.count) })}</p>
-    );
+    return <p className="confirmation-scope">{translate('Wybrane QSO: {0} — wszystkie w filtrze', { 0: formatNumber(props.scope.count) })}</p>;
   }
   if (props.rows.length === 0) return null;
   return (

@@ -6,14 +6,7 @@ import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { formatNumber, plural, translate } from '../../i18n';
 import { useRun } from '../../hooks/shell';
-import {
-  accountLine,
-  eqslReviewLines,
-  otherStation,
-  type EqslAccount,
-  type EqslReceiveResult,
-  type EqslUploadResult,
-} from './eqsl';
+import { accountLine, eqslReviewLines, otherStation, type EqslAccount, type EqslReceiveResult, type EqslUploadResult } from './eqsl';
 import { linesTotal } from './forms';
 import type { ServiceTabProps } from './props';
 import { DownloadLine, MatchProblemLists, ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview } from './ServiceCard';

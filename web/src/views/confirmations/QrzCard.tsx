@@ -96,9 +96,7 @@ export function QrzCard(props: QrzTabProps) {
       const reply = (await run({ command: 'qrz_import_missing', activity: null, ...(kind ? { close_kinds: [kind] } : {}) }, false)) as {
         added: number;
       };
-      setReport((r) =>
-        r && (kind ? { ...r, close: r.close.filter((row) => row.kind !== kind) } : { ...r, not_in_log: [], not_in_log_count: 0 }),
-      );
+      setReport((r) => r && (kind ? { ...r, close: r.close.filter((row) => row.kind !== kind) } : { ...r, not_in_log: [], not_in_log_count: 0 }));
       setResult({ line: addedLine(reply.added) });
     });
 
@@ -144,8 +142,7 @@ export function QrzCard(props: QrzTabProps) {
       note={
         props.scope && !selected ? (
           <p className="hint">
-            {QRZ_NAME}{' '}
-            {translate('sprawdza zaznaczone łączności ze strony, najwyżej 250 naraz — dla całego filtru działa na całym dzienniku.')}
+            {QRZ_NAME} {translate('sprawdza zaznaczone łączności ze strony, najwyżej 250 naraz — dla całego filtru działa na całym dzienniku.')}
           </p>
         ) : undefined
       }

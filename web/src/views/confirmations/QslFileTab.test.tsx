@@ -36,7 +36,9 @@ const dl = viewOf('a');
 const dl2 = viewOf('b', {}, { start_utc: '2026-03-02T11:00:00Z' });
 const ok = viewOf('c', {}, { call: 'OK1XY', band: '40m', mode: 'SSB' });
 const open = (over: Partial<ConfirmationsDialogProps> = {}) => {
-  render(<ConfirmationsDialog rows={[]} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />, { wrapper: shellWrapper(run) });
+  render(<ConfirmationsDialog rows={[]} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />, {
+    wrapper: shellWrapper(run),
+  });
   fireEvent.click(screen.getByRole('tab', { name: 'Plik QSL' }));
 };
 const ticked = (...rows: ReturnType<typeof viewOf>[]) => ({ rows, scope: { selection: { ids: rows.map((r) => r.id) }, count: rows.length } });

@@ -75,11 +75,7 @@ export function ServiceCard(props: {
     <section className="panel service-card" aria-label={props.service}>
       <p className="service-account">
         <span>
-          {props.loading
-            ? '…'
-            : props.hasAccount
-              ? props.account
-              : translate('Nie ma jeszcze konta {0} na tym komputerze.', { 0: props.service })}
+          {props.loading ? '…' : props.hasAccount ? props.account : translate('Nie ma jeszcze konta {0} na tym komputerze.', { 0: props.service })}
         </span>{' '}
         <button type="button" className="link" onClick={props.onSettings}>
           {translate('Ustawienia')}

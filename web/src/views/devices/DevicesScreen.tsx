@@ -10,16 +10,7 @@ import type { DeviceEntry, Snapshot } from '../../bridge/snapshot';
 import { formatNumber, plural, translate } from '../../i18n';
 import { DeviceNameEditor } from './DeviceNameEditor';
 import { PairingPanel } from './PairingPanel';
-import {
-  deviceStanding,
-  lastSyncText,
-  needsSync,
-  peersOf,
-  replacedDevices,
-  revokeWarningText,
-  syncFailed,
-  syncPreferencesOf,
-} from './standing';
+import { deviceStanding, lastSyncText, needsSync, peersOf, replacedDevices, revokeWarningText, syncFailed, syncPreferencesOf } from './standing';
 
 export interface DevicesScreenProps {
   data: Snapshot;
@@ -43,10 +34,11 @@ export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenPro
   const overInternet = data.p2p_address != null;
   const receiving = overInternet || data.lan_address != null;
   const automatic = syncPreferencesOf(data).enabled !== false;
-  const send = (request: Parameters<Run>[0]) => run(request).then(
-    () => true,
-    () => false,
-  );
+  const send = (request: Parameters<Run>[0]) =>
+    run(request).then(
+      () => true,
+      () => false,
+    );
   const unfold = (id: string, open: boolean) =>
     setUnfolded((set) => {
       if (set.has(id) === open) return set;
@@ -130,7 +122,9 @@ export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenPro
                 <p className="hint">
                   {row.internet_route
                     ? translate('Przez Internet: znana trasa tego urządzenia.')
-                    : translate('Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.')}
+                    : translate(
+                        'Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.',
+                      )}
                 </p>
                 <form
                   className="device-address"
@@ -315,9 +309,7 @@ function RevokedCallout({ unsent }: { unsent: Snapshot['unsent'] }) {
   const shown = unsent?.contacts ?? [];
   return (
     <div className="warning revoked-callout" role="status">
-      <p>
-        {translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}
-      </p>
+      <p>{translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
       {count === 0 ? (
         <p>{translate('Wszystko, co zapisano na tym komputerze, dotarło do innych komputerów.')}</p>
       ) : (

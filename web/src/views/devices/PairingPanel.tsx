@@ -69,9 +69,7 @@ function HostSide({ data, busy }: PairingPanelProps) {
     body = (
       <>
         <p className="warning">
-          {remaining === 0
-            ? translate('Kod wygasł. Pokaż nowy, aby dokończyć parowanie.')
-            : translate('Wykorzystano limit prób. Pokaż nowy kod.')}
+          {remaining === 0 ? translate('Kod wygasł. Pokaż nowy, aby dokończyć parowanie.') : translate('Wykorzystano limit prób. Pokaż nowy kod.')}
         </p>
         <div className="pairing-actions">
           <button type="button" className="primary" disabled={busy} onClick={() => send({ command: 'open_pairing' })}>

@@ -102,7 +102,13 @@ export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackage
           <>
             <label className="wide">
               {form.choice === 'custom' ? translate('Definicja YAML') : translate('Podpisana koperta JSON')}
-              <textarea rows={12} maxLength={65536} spellCheck={false} value={form.rulesText} onChange={(e) => set({ rulesText: e.currentTarget.value })} />
+              <textarea
+                rows={12}
+                maxLength={65536}
+                spellCheck={false}
+                value={form.rulesText}
+                onChange={(e) => set({ rulesText: e.currentTarget.value })}
+              />
             </label>
             <label>
               {translate('Id przepisu eksportu')}

@@ -36,10 +36,7 @@ const requests = (kind: string) =>
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'pl');
   // The minimal layout keeps the document small.
-  localStorage.setItem(
-    'korvale.table.v2:default',
-    JSON.stringify({ version: 3, density: 'compact', columns: presetColumns('minimal', false) }),
-  );
+  localStorage.setItem('korvale.table.v2:default', JSON.stringify({ version: 3, density: 'compact', columns: presetColumns('minimal', false) }));
   reloadLanguageForTest();
   resetBridgeForTest();
   serve(60);

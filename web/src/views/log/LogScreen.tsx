@@ -133,16 +133,16 @@ export function LogScreen(props: LogScreenProps) {
             </Suspense>
           </div>
         ) : (
-        <div className="log-list">
-          {!loaded && loading ? (
-            <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
-          ) : rows.length === 0 && !error ? (
-            <LogEmpty page={page} searching={searching} />
-          ) : (
-            table()
-          )}
-          <LogPaging list={list} />
-        </div>
+          <div className="log-list">
+            {!loaded && loading ? (
+              <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
+            ) : rows.length === 0 && !error ? (
+              <LogEmpty page={page} searching={searching} />
+            ) : (
+              table()
+            )}
+            <LogPaging list={list} />
+          </div>
         )}
         {opened && (
           <ContactPanels
@@ -202,7 +202,14 @@ function MapLayerChoice({ list }: { list: LogList }) {
     <div className="map-layer-group" role="radiogroup" aria-label={translate('Na mapie')}>
       <span className="caption">{translate('Na mapie')}</span>
       {(['grids', 'stations'] as const).map((l) => (
-        <button key={l} type="button" role="radio" aria-checked={list.mapLayer === l} className="filter-pill toggle" onClick={() => list.setMapLayer(l)}>
+        <button
+          key={l}
+          type="button"
+          role="radio"
+          aria-checked={list.mapLayer === l}
+          className="filter-pill toggle"
+          onClick={() => list.setMapLayer(l)}
+        >
           {l === 'grids' ? translate('Kwadraty') : translate('Stacje')}
         </button>
       ))}
@@ -217,7 +224,12 @@ function MapPlace({ list, table }: { list: LogList; table: ReactNode }) {
       <div className="map-place-head">
         <h3>{list.mapPlace}</h3>
         <span className="hint">{qsoCount(list.state.total)}</span>
-        <button type="button" className="quiet" aria-label={translate('Zamknij łączności z {0}', { 0: list.mapPlace })} onClick={() => list.setMapPlace('')}>
+        <button
+          type="button"
+          className="quiet"
+          aria-label={translate('Zamknij łączności z {0}', { 0: list.mapPlace })}
+          onClick={() => list.setMapPlace('')}
+        >
           ×
         </button>
       </div>
@@ -249,14 +261,7 @@ function LogDialogs({ list, presets, reload }: { list: LogList; presets: LogScre
     <>
       {list.cabrilloOpen && <CabrilloDialog onClose={() => list.setCabrilloOpen(false)} />}
 
-      {list.importPath && (
-        <ImportDialog
-          path={list.importPath}
-          presets={presets ?? []}
-          onDone={reload}
-          onClose={() => list.setImportPath(null)}
-        />
-      )}
+      {list.importPath && <ImportDialog path={list.importPath} presets={presets ?? []} onDone={reload} onClose={() => list.setImportPath(null)} />}
 
       {list.settingsOpen && (
         <TableSettingsDialog

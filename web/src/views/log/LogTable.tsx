@@ -81,8 +81,7 @@ export function LogTable(props: TableProps) {
   const withChecks = props.selection !== null && props.page !== 'conflicts';
   const actionColumn = props.page === 'trash' || props.page === 'conflicts';
   const pageIds = rows.map((r) => r.id);
-  const pageTicked =
-    !!props.selection && (props.selection.all || (rows.length > 0 && pageIds.every((id) => props.selection!.ids.includes(id))));
+  const pageTicked = !!props.selection && (props.selection.all || (rows.length > 0 && pageIds.every((id) => props.selection!.ids.includes(id))));
   const span = cells.length + (withChecks ? 1 : 0) + (actionColumn ? 1 : 0);
 
   const rowClick = (e: MouseEvent, row: QsoView) => {
@@ -167,7 +166,11 @@ export function LogTable(props: TableProps) {
                   </td>
                 )}
                 {cells.map((c) => (
-                  <td key={c.column.id} className={`c-${c.column.id.replace(/[^a-z]/g, '-')}${c.left !== undefined ? ' pinned' : ''}`} style={sticky(c.left)}>
+                  <td
+                    key={c.column.id}
+                    className={`c-${c.column.id.replace(/[^a-z]/g, '-')}${c.left !== undefined ? ' pinned' : ''}`}
+                    style={sticky(c.left)}
+                  >
                     <Cell {...props} row={row} column={c.column} />
                   </td>
                 ))}
@@ -336,4 +339,3 @@ function Marks(props: TableProps & { row: QsoView; contact: ReturnType<typeof ro
     </span>
   );
 }
-

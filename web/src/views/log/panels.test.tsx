@@ -30,8 +30,7 @@ afterEach(() => {
   shell.remove();
 });
 
-const saves = () =>
-  shell.calls.map((c) => c.args.request as Record<string, unknown> | undefined).filter((r) => r?.command === 'save');
+const saves = () => shell.calls.map((c) => c.args.request as Record<string, unknown> | undefined).filter((r) => r?.command === 'save');
 
 function conflict(second: QsoView['variants'][number]['change']): QsoView {
   return {
@@ -46,10 +45,9 @@ function conflict(second: QsoView['variants'][number]['change']): QsoView {
 }
 
 function show(row: QsoView) {
-  render(
-    <ContactPanels page="conflicts" row={row} reply={null} busy={false} devices={{}} onClose={() => {}} onChanged={() => {}} />,
-    { wrapper: shellWrapper(run) },
-  );
+  render(<ContactPanels page="conflicts" row={row} reply={null} busy={false} devices={{}} onClose={() => {}} onChanged={() => {}} />, {
+    wrapper: shellWrapper(run),
+  });
   return screen.getByRole('dialog');
 }
 
@@ -57,7 +55,9 @@ describe('the record panel of a conflict', () => {
   it('compares the versions on the facts that differ, headline ones included, and resolves with both heads', async () => {
     const dialog = show(conflict({ kind: 'put', qso: qsoRecord({ call: 'DL9ZZ', comment: 'theirs' }) as never }));
     const table = within(dialog).getByRole('table');
-    const rows = within(table).getAllByRole('row').map((r) => r.textContent);
+    const rows = within(table)
+      .getAllByRole('row')
+      .map((r) => r.textContent);
     expect(rows).toContain('ZnakDL1ABDL9ZZ');
     expect(rows).toContain('Notatkaminetheirs');
     expect(rows.some((r) => r?.startsWith('Pasmo'))).toBe(false);

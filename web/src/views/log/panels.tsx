@@ -138,7 +138,8 @@ function CorrectionPanel(props: PanelProps) {
               <ul>
                 {entries.map((e) => (
                   <li key={e.event.event_id}>
-                    <span className="mono">{when(e.event.timestamp)}</span> {e.what} · {props.devices[e.event.device_id] ?? e.event.device_id.slice(0, 8)}
+                    <span className="mono">{when(e.event.timestamp)}</span> {e.what} ·{' '}
+                    {props.devices[e.event.device_id] ?? e.event.device_id.slice(0, 8)}
                   </li>
                 ))}
               </ul>
@@ -219,9 +220,7 @@ function RecordPanel(props: PanelProps) {
     }
   };
 
-  const title = editing
-    ? `${editing.title} · ${editing.initial.call}`
-    : (shown?.call ?? translate('Usunięta łączność'));
+  const title = editing ? `${editing.title} · ${editing.initial.call}` : (shown?.call ?? translate('Usunięta łączność'));
 
   const versions = row.variants.map((v) => {
     const qso = v.change.kind === 'put' || v.change.kind === 'restore' ? currentContact({ ...row, variants: [v] }) : undefined;
@@ -323,7 +322,11 @@ function RecordPanel(props: PanelProps) {
             </>
           )}
           {deleted && !row.conflict && <p>{translate('Wpis jest w koszu. Przywróć ostatnią wersję albo wybierz starszą z historii.')}</p>}
-          {shown ? <RecordFacts facts={contactFacts(shown).filter((f) => !differing.includes(factKey(f)))} /> : <p className="hint">{translate('Wczytywanie…')}</p>}
+          {shown ? (
+            <RecordFacts facts={contactFacts(shown).filter((f) => !differing.includes(factKey(f)))} />
+          ) : (
+            <p className="hint">{translate('Wczytywanie…')}</p>
+          )}
           <details className="history" open={deleted}>
             <summary>
               {translate('Historia zmian')} ({entries?.length ?? 0})

@@ -21,11 +21,8 @@ import { useOperation } from '../../hooks/useOperation';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 
-
 type Mode =
-  | { kind: 'list' }
-  | { kind: 'rename'; value: string }
-  | { kind: 'remove'; logbook: LogbookEntry; cost: LogbookSummary | null; typed: string };
+  { kind: 'list' } | { kind: 'rename'; value: string } | { kind: 'remove'; logbook: LogbookEntry; cost: LogbookSummary | null; typed: string };
 
 export interface LogbookMenuProps {
   name: string;
@@ -80,7 +77,6 @@ export function LogbookMenu(props: LogbookMenuProps) {
     void readList();
   };
 
-
   const startRemove = (logbook: LogbookEntry) => {
     setError('');
     setMode({ kind: 'remove', logbook, cost: null, typed: '' });
@@ -118,9 +114,13 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const others = logbooks.filter((l) => !l.active);
 
   return (
-    <div className="logbook-menu" ref={box} onBlur={(e) => {
-      if (open && e.relatedTarget && box.current && !box.current.contains(e.relatedTarget as Node)) close();
-    }}>
+    <div
+      className="logbook-menu"
+      ref={box}
+      onBlur={(e) => {
+        if (open && e.relatedTarget && box.current && !box.current.contains(e.relatedTarget as Node)) close();
+      }}
+    >
       <button
         ref={tile}
         type="button"
@@ -188,9 +188,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
               <p className="hint">
                 {others.length > 0
                   ? translate('Każdy dziennik ma własne urządzenia i synchronizację. Nic nie przechodzi między nimi.')
-                  : translate(
-                      'Masz jeden dziennik. Kolejny zakłada się wtedy, gdy dane należą do kogoś innego — na przykład dla stacji klubowej.',
-                    )}
+                  : translate('Masz jeden dziennik. Kolejny zakłada się wtedy, gdy dane należą do kogoś innego — na przykład dla stacji klubowej.')}
               </p>
             </>
           )}
@@ -198,13 +196,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
             <form onSubmit={rename}>
               <label className="field">
                 <span>{translate('Nazwa dziennika')}</span>
-                <input
-                  autoFocus
-                  type="text"
-                  maxLength={64}
-                  value={mode.value}
-                  onChange={(e) => setMode({ kind: 'rename', value: e.target.value })}
-                />
+                <input autoFocus type="text" maxLength={64} value={mode.value} onChange={(e) => setMode({ kind: 'rename', value: e.target.value })} />
               </label>
               <p className="hint">{translate('Zmieni się na wszystkich urządzeniach tego dziennika.')}</p>
               <div className="modal-actions">
@@ -227,13 +219,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
               {mode.cost && <RemovalCost cost={mode.cost} />}
               <label className="field">
                 <span>{translate('Wpisz nazwę dziennika, aby potwierdzić')}</span>
-                <input
-                  autoFocus
-                  type="text"
-                  maxLength={64}
-                  value={mode.typed}
-                  onChange={(e) => setMode({ ...mode, typed: e.target.value })}
-                />
+                <input autoFocus type="text" maxLength={64} value={mode.typed} onChange={(e) => setMode({ ...mode, typed: e.target.value })} />
               </label>
               <div className="modal-actions">
                 <button type="button" onClick={() => setMode({ kind: 'list' })}>
@@ -262,9 +248,7 @@ function RemovalCost(props: { cost: LogbookSummary }) {
   const { cost } = props;
   return (
     <ul className="removal-cost">
-      <li>
-        {translate('{0}, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: qsoCount(cost.contacts) })}
-      </li>
+      <li>{translate('{0}, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: qsoCount(cost.contacts) })}</li>
       {cost.devices === 0 ? (
         <li className="warning">
           {translate(

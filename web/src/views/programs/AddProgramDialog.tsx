@@ -140,9 +140,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
       if (path) setNotice(translate('Zapisano: {0}', { 0: path }));
       else if (signedHere)
         setNotice(
-          translate(
-            'Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.',
-          ),
+          translate('Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.'),
         );
     } catch (e) {
       fail(e);

@@ -102,16 +102,13 @@ export function ProgramDetail(props: ProgramDetailProps) {
       {offered ? (
         <>
           <p className="hint">
-            {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Katalog „{0}” jest na', { 0: offered.name })}{' '}
-            {DOWNLOAD_SITE}.
+            {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Katalog „{0}” jest na', { 0: offered.name })} {DOWNLOAD_SITE}.
           </p>
           {catalogButton((size) => translate('Pobierz katalog · {0}', { 0: size }))}
         </>
       ) : (
         <p className="hint">
-          {translate(
-            'Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Wgraj go ikoną katalogu w prawym górnym rogu.',
-          )}
+          {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Wgraj go ikoną katalogu w prawym górnym rogu.')}
         </p>
       )}
     </div>
@@ -192,9 +189,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
               />
             </>
           ) : (
-            <p className="hint">
-              {props.evaluating ? translate('Przeliczanie wyniku…') : translate('Wynik pojawi się po przeliczeniu.')}
-            </p>
+            <p className="hint">{props.evaluating ? translate('Przeliczanie wyniku…') : translate('Wynik pojawi się po przeliczeniu.')}</p>
           ))}
         {props.tab === 'fields' && <FieldsTab program={program} catalogRevision={catalogRevision} onExport={props.onExport} />}
         {props.tab === 'rules' && <RulesTab program={program} />}

@@ -58,16 +58,18 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
     setSending(true);
     setNotice('');
     setWarning('');
-    run({ command: 'set_lookup', provider: provider as LookupProvider, username: username.trim(), password, verify: true }).then(
-      () => {
-        setNotice(translate('Połączono z {0}.', { 0: name }));
-        setEditing(null);
-      },
-      (error: unknown) => setWarning(translate('Nie udało się połączyć z {0}: {1}', { 0: name, 1: errorText(error) })),
-    ).finally(() => {
-      setPassword('');
-      setSending(false);
-    });
+    run({ command: 'set_lookup', provider: provider as LookupProvider, username: username.trim(), password, verify: true })
+      .then(
+        () => {
+          setNotice(translate('Połączono z {0}.', { 0: name }));
+          setEditing(null);
+        },
+        (error: unknown) => setWarning(translate('Nie udało się połączyć z {0}: {1}', { 0: name, 1: errorText(error) })),
+      )
+      .finally(() => {
+        setPassword('');
+        setSending(false);
+      });
   };
 
   const disconnect = (provider: string) => {
@@ -136,8 +138,7 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
     <div className="lookup-providers">
       <p className="hint">
         {translate('Po wpisaniu znaku korespondenta program pyta te usługi o imię, QTH i lokator i uzupełnia')}{' '}
-        <strong>{translate('tylko puste')}</strong>{' '}
-        {translate('pola. Odpowiedzi zapamiętuje, więc działają też bez internetu.')}
+        <strong>{translate('tylko puste')}</strong> {translate('pola. Odpowiedzi zapamiętuje, więc działają też bez internetu.')}
       </p>
       {connected.length === 0 ? (
         <p className="hint">{translate('Nie połączono żadnej usługi — znaki nie są nigdzie wysyłane.')}</p>
@@ -186,9 +187,7 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
             ))}
           </ul>
           {connected.length > 1 && (
-            <p className="hint">
-              {translate('Katalogi są pytane równolegle. Pierwsza odpowiedź ma pierwszeństwo; druga uzupełnia braki.')}
-            </p>
+            <p className="hint">{translate('Katalogi są pytane równolegle. Pierwsza odpowiedź ma pierwszeństwo; druga uzupełnia braki.')}</p>
           )}
           {editing?.change && form}
         </>
@@ -204,12 +203,7 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
                 <span className="lookup-state">{translate('Nie połączono')}</span>
                 {!(editing && !editing.change && editing.provider === p.id) && (
                   <span className="lookup-actions">
-                    <button
-                      type="button"
-                      disabled={busy}
-                      aria-label={translate('Połącz {0}', { 0: p.name })}
-                      onClick={() => open(p.id, false)}
-                    >
+                    <button type="button" disabled={busy} aria-label={translate('Połącz {0}', { 0: p.name })} onClick={() => open(p.id, false)}>
                       {translate('Połącz')}
                     </button>
                   </span>

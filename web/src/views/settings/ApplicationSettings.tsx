@@ -35,7 +35,13 @@ export function AppearanceSettings() {
       <h3>{translate('Motyw')}</h3>
       <div className="choices" role="group" aria-label={translate('Motyw')}>
         {THEMES.map(([value, label]) => (
-          <button key={value} type="button" aria-pressed={theme === value} className={theme === value ? 'primary' : undefined} onClick={() => choose(value)}>
+          <button
+            key={value}
+            type="button"
+            aria-pressed={theme === value}
+            className={theme === value ? 'primary' : undefined}
+            onClick={() => choose(value)}
+          >
             {translate(label)}
           </button>
         ))}

@@ -10,16 +10,15 @@ import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { QRZ_LOGBOOK_SITE, QRZ_NAME } from '../shared/services';
 import { upperCaseInput } from '../shared/upperCase';
+import { canSaveTqsl, eqslState, isKnown, lotwState, tqslLine, tqslNotice, type TqslState } from './serviceAccounts';
 import {
-  canSaveTqsl,
-  eqslState,
-  isKnown,
-  lotwState,
-  tqslLine,
-  tqslNotice,
-  type TqslState,
-} from './serviceAccounts';
-import { SectionMessages, ServiceAccountList, useAccountSection, useSecretSubmit, type AccountSection, type SecretSubmit } from './ServiceAccountList';
+  SectionMessages,
+  ServiceAccountList,
+  useAccountSection,
+  useSecretSubmit,
+  type AccountSection,
+  type SecretSubmit,
+} from './ServiceAccountList';
 
 export interface ServiceSectionProps {
   data: Snapshot;
@@ -71,7 +70,6 @@ export function QrzLogbookSettings(props: ServiceSectionProps) {
       submitLabel={isKnown(s.user, s.keys) ? translate('Zapisz nowy klucz') : `${translate('Połącz z')} ${QRZ_NAME}`}
     />
   );
-
 
   return (
     <div className="service-settings">
@@ -125,7 +123,6 @@ export function EqslSettings(props: ServiceSectionProps) {
       />
     </SecretForm>
   );
-
 
   return (
     <div className="service-settings">
@@ -206,13 +203,10 @@ export function LotwSettings(props: ServiceSectionProps) {
     />
   );
 
-
   return (
     <div className="service-settings">
       <p className="hint">
-        {translate(
-          'Pobieranie potwierdzeń i wysyłanie łączności: Dziennik → Potwierdzenia → LoTW. Wysyła je program TQSL od ARRL.',
-        )}
+        {translate('Pobieranie potwierdzeń i wysyłanie łączności: Dziennik → Potwierdzenia → LoTW. Wysyła je program TQSL od ARRL.')}
       </p>
       <ServiceAccountList
         label={translate('Konta LoTW')}
@@ -306,7 +300,10 @@ function Tip({ id, text }: { id: string; text?: string }) {
 
 // A callsign or user field: upper-cased as typed, fixed while its account
 // is being changed.
-function UserField({ inputRef, ...props }: {
+function UserField({
+  inputRef,
+  ...props
+}: {
   label: string;
   tip?: string;
   value: string;
@@ -337,7 +334,10 @@ function UserField({ inputRef, ...props }: {
   );
 }
 
-function SecretField({ inputRef, ...props }: {
+function SecretField({
+  inputRef,
+  ...props
+}: {
   label: string;
   tip?: string;
   value: string;

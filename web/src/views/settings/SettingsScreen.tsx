@@ -70,9 +70,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
         return data.can_invite ? (
           <RecoveryKitForm busy={busy} onSaved={() => setKitsSaved((n) => n + 1)} />
         ) : (
-          <p className="hint">
-            {translate('Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.')}
-          </p>
+          <p className="hint">{translate('Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.')}</p>
         );
       case 'settings-profiles':
         return <ProfileOrderList data={data} />;

@@ -310,9 +310,7 @@ export function DaemonAddressForm(props: {
           />
         </label>
       </div>
-      {!valid && typed && (
-        <p className="warning">{host.trim() !== '' ? translate('Port: liczba od 1 do 65535.') : translate('Podaj adres.')}</p>
-      )}
+      {!valid && typed && <p className="warning">{host.trim() !== '' ? translate('Port: liczba od 1 do 65535.') : translate('Podaj adres.')}</p>}
     </div>
   );
 }

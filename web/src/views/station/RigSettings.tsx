@@ -216,7 +216,13 @@ function RadioRow(props: {
                   checked={!viaNetwork}
                   onChange={() => {
                     setViaNetwork(false);
-                    if (network) void run(withRadios(rig, (rig.preferences.radios ?? []).filter((r) => !same(r.name, name)))).catch(() => {});
+                    if (network)
+                      void run(
+                        withRadios(
+                          rig,
+                          (rig.preferences.radios ?? []).filter((r) => !same(r.name, name)),
+                        ),
+                      ).catch(() => {});
                   }}
                 />
                 {translate('Ten komputer')}

@@ -147,7 +147,11 @@ function RotorConnectionForm(props: {
     >
       <label className="field">
         <span>{translate('Połączenie')}</span>
-        <select aria-label={translate('Połączenie rotora')} value={connection} onChange={(e) => setConnection(e.currentTarget.value as 'local' | 'external')}>
+        <select
+          aria-label={translate('Połączenie rotora')}
+          value={connection}
+          onChange={(e) => setConnection(e.currentTarget.value as 'local' | 'external')}
+        >
           <option value="local">{translate('Ten komputer')}</option>
           <option value="external">{translate('Zewnętrzny rotctld')}</option>
         </select>
@@ -164,11 +168,29 @@ function RotorConnectionForm(props: {
             <legend>{translate('Zakres obrotu')}</legend>
             <label className="field">
               <span>{translate('Minimalny azymut')}</span>
-              <input type="number" min={-360} max={719} step={1} value={min} aria-invalid={!limits} onChange={(e) => setMin(e.currentTarget.value)} /> °
+              <input
+                type="number"
+                min={-360}
+                max={719}
+                step={1}
+                value={min}
+                aria-invalid={!limits}
+                onChange={(e) => setMin(e.currentTarget.value)}
+              />{' '}
+              °
             </label>
             <label className="field">
               <span>{translate('Maksymalny azymut')}</span>
-              <input type="number" min={-359} max={720} step={1} value={max} aria-invalid={!limits} onChange={(e) => setMax(e.currentTarget.value)} /> °
+              <input
+                type="number"
+                min={-359}
+                max={720}
+                step={1}
+                value={max}
+                aria-invalid={!limits}
+                onChange={(e) => setMax(e.currentTarget.value)}
+              />{' '}
+              °
             </label>
           </fieldset>
           {!limits && <p className="warning">{translate('Podaj oba ograniczenia w kolejności od minimum do maksimum lub pozostaw oba puste.')}</p>}
@@ -177,7 +199,12 @@ function RotorConnectionForm(props: {
             <summary>{translate('Zaawansowane')}</summary>
             <label className="field">
               <span>{translate('Port TCP')}</span>
-              <input className="mono" inputMode="numeric" value={localPort} onChange={(e) => setLocalPort(e.currentTarget.value.replace(/\D/g, ''))} />
+              <input
+                className="mono"
+                inputMode="numeric"
+                value={localPort}
+                onChange={(e) => setLocalPort(e.currentTarget.value.replace(/\D/g, ''))}
+              />
             </label>
             <p className="hint">rotctld · 127.0.0.1:{localPort}</p>
           </details>

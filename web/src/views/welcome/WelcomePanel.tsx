@@ -32,12 +32,7 @@ export function offeredComputerName(): string {
   return readStorage('local', COMPUTER_NAME_KEY)?.trim() || defaultComputerName();
 }
 
-export function WelcomePanel(props: {
-  busy: boolean;
-  onJoinedSetup: () => void;
-  onRestored: () => void;
-  another?: boolean;
-}) {
+export function WelcomePanel(props: { busy: boolean; onJoinedSetup: () => void; onRestored: () => void; another?: boolean }) {
   const run = useRun();
   const another = props.another ?? false;
   const [choice, setChoice] = useState<Choice>('new');
@@ -46,17 +41,11 @@ export function WelcomePanel(props: {
   const [computer, setComputer] = useState(offeredComputerName);
 
   const tiles: ReadonlyArray<readonly [Choice, string, string]> = [
-    [
-      'new',
-      translate('Zakładam dziennik'),
-      another ? translate('Ten komputer będzie jego pierwszym.') : translate('Pierwszy komputer z korvalem.'),
-    ],
+    ['new', translate('Zakładam dziennik'), another ? translate('Ten komputer będzie jego pierwszym.') : translate('Pierwszy komputer z korvalem.')],
     [
       'join',
       translate('Dołączam ten komputer'),
-      another
-        ? translate('Dziennik jest już prowadzony na innym komputerze, np. klubowym.')
-        : translate('Dziennik mam już na innym komputerze.'),
+      another ? translate('Dziennik jest już prowadzony na innym komputerze, np. klubowym.') : translate('Dziennik mam już na innym komputerze.'),
     ],
     ['recover', translate('Odzyskuję dziennik'), translate('Mam pakiet odzyskiwania i jego hasło.')],
   ];
@@ -68,11 +57,10 @@ export function WelcomePanel(props: {
     const join = choice === 'join';
     const typed = logbook.trim();
     const logbookName = join ? null : typed || (another ? null : translate('Osobisty'));
-    run({ command: 'init', name, join_device: join, logbook: logbookName, listener: !join && listener })
-      .then(
-        () => join && props.onJoinedSetup(),
-        () => {},
-      );
+    run({ command: 'init', name, join_device: join, logbook: logbookName, listener: !join && listener }).then(
+      () => join && props.onJoinedSetup(),
+      () => {},
+    );
   };
 
   const group = translate('Od czego zaczynasz');
@@ -165,16 +153,11 @@ export function WelcomePanel(props: {
                 </li>
               )}
               <li>
-                <strong>{translate('Klucz tego komputera.')}</strong>{' '}
-                {translate('Zostaje tylko na nim, w systemowym magazynie kluczy.')}
+                <strong>{translate('Klucz tego komputera.')}</strong> {translate('Zostaje tylko na nim, w systemowym magazynie kluczy.')}
               </li>
             </ul>
             <button type="submit" className="primary" disabled={!computer.trim()}>
-              {props.busy
-                ? translate('Tworzenie kluczy…')
-                : choice === 'join'
-                  ? translate('Przygotuj do parowania')
-                  : translate('Załóż dziennik')}
+              {props.busy ? translate('Tworzenie kluczy…') : choice === 'join' ? translate('Przygotuj do parowania') : translate('Załóż dziennik')}
             </button>
           </fieldset>
         </form>

@@ -64,7 +64,11 @@ function SlotGrid(props: {
   const country = (band: string, group: string) =>
     props.history.country?.find((c) => c.band.toLowerCase() === band.toLowerCase() && c.group === group);
   return (
-    <table className="slot-grid" aria-label={translate('Pasma i emisje z tą stacją')} style={{ gridTemplateColumns: `auto repeat(${columns.length}, minmax(18px, 1fr))` }}>
+    <table
+      className="slot-grid"
+      aria-label={translate('Pasma i emisje z tą stacją')}
+      style={{ gridTemplateColumns: `auto repeat(${columns.length}, minmax(18px, 1fr))` }}
+    >
       <thead>
         <tr>
           <td />
@@ -106,7 +110,12 @@ function SlotGrid(props: {
                   : where;
                 return <td key={band} className={classes || undefined} title={title} />;
               }
-              const text = translate('{0}: {1} z {2}, potwierdzone {3}', { 0: where, 1: qsoCount(slot.ids.length), 2: props.call, 3: slot.confirmed });
+              const text = translate('{0}: {1} z {2}, potwierdzone {3}', {
+                0: where,
+                1: qsoCount(slot.ids.length),
+                2: props.call,
+                3: slot.confirmed,
+              });
               return (
                 <td key={band} className={classes}>
                   <button type="button" title={text} aria-label={text} aria-pressed={picked} onClick={() => props.onPick(picked ? null : slot)}>
@@ -231,7 +240,11 @@ export function ContactPanel(props: {
     <section key="location" className="context-location" aria-label={call ? translate('Położenie') : undefined} hidden={!call}>
       {call && <h3 className="caption">{translate('Położenie')}</h3>}
       <Suspense fallback={<div className="path-map" />}>
-        <PathMap myGrid={props.myGrid ?? ''} grid={call ? value('GRIDSQUARE') : ''} place={call && history?.call === call ? (data?.place ?? null) : null} />
+        <PathMap
+          myGrid={props.myGrid ?? ''}
+          grid={call ? value('GRIDSQUARE') : ''}
+          place={call && history?.call === call ? (data?.place ?? null) : null}
+        />
       </Suspense>
     </section>
   );
@@ -251,11 +264,15 @@ export function ContactPanel(props: {
   // Each history contact with its id; a picked slot keeps only its own.
   const contacts = (data?.contacts ?? [])
     .map((c, i) => ({ c, id: data?.ids?.[i] ?? '' }))
-    .filter(({ id }) => !picked || (!!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id))));
+    .filter(
+      ({ id }) => !picked || (!!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id))),
+    );
   const pickedGroup = picked ? translate(GROUPS.find(([g]) => g === picked.group)?.[1] ?? picked.group) : '';
   const contestRepeats =
     props.contest && data
-      ? (data.contacts ?? []).filter((c) => ((c as { fields?: Record<string, string> }).fields?.CONTEST_ID ?? '').toUpperCase() === props.contest.toUpperCase())
+      ? (data.contacts ?? []).filter(
+          (c) => ((c as { fields?: Record<string, string> }).fields?.CONTEST_ID ?? '').toUpperCase() === props.contest.toUpperCase(),
+        )
       : [];
   const alternatives = CONTEXT_FIELDS.flatMap((f) =>
     (candidates[f] ?? []).filter((c) => c.value.trim().toUpperCase() !== entryValue(entry, f).trim().toUpperCase()).map((c) => ({ f, c })),
@@ -276,16 +293,13 @@ export function ContactPanel(props: {
         {shownName?.text || name || call}
       </h2>
       <p className="context-place">
-        {place.some(Boolean) ? (
-          place.filter(Boolean).join(' · ')
-        ) : (
-          <span className="hint">{translate('QTH nieznane')}</span>
-        )}
+        {place.some(Boolean) ? place.filter(Boolean).join(' · ') : <span className="hint">{translate('QTH nieznane')}</span>}
         {entry.fields.CQZ ? ` · CQ ${entry.fields.CQZ}` : ''}
         {entry.fields.ITUZ ? ` · ITU ${entry.fields.ITUZ}` : ''}
       </p>
       <p className="context-status" aria-live="polite">
-        {props.contest && data &&
+        {props.contest &&
+          data &&
           (contestRepeats.length ? (
             <span className="repeat">
               {translate('Już w zawodach: {0}× · {1}', {
@@ -343,7 +357,12 @@ export function ContactPanel(props: {
           {picked && (
             <span className="pill">
               {picked.band} · {pickedGroup}{' '}
-              <button type="button" className="quiet" aria-label={translate('Wszystkie łączności z {0}', { 0: call })} onClick={() => setPicked(null)}>
+              <button
+                type="button"
+                className="quiet"
+                aria-label={translate('Wszystkie łączności z {0}', { 0: call })}
+                onClick={() => setPicked(null)}
+              >
                 ×
               </button>
             </span>
@@ -353,11 +372,7 @@ export function ContactPanel(props: {
               type="button"
               className="quiet link"
               onClick={() =>
-                props.onShow?.(
-                  contacts.map((r) => r.id).filter(Boolean),
-                  picked ? `${call} · ${picked.band} · ${pickedGroup}` : call,
-                  call,
-                )
+                props.onShow?.(contacts.map((r) => r.id).filter(Boolean), picked ? `${call} · ${picked.band} · ${pickedGroup}` : call, call)
               }
             >
               {translate('Wszystkie z tym znakiem →')}
@@ -366,12 +381,25 @@ export function ContactPanel(props: {
           {contacts.length > 0 && (
             <ul className="history-rows">
               {contacts.slice(0, 3).map(({ c, id }, i) => {
-                const q = c as { call?: string; start_utc?: string; band?: string; mode?: string; rst_sent?: string; rst_rcvd?: string; comment?: string };
+                const q = c as {
+                  call?: string;
+                  start_utc?: string;
+                  band?: string;
+                  mode?: string;
+                  rst_sent?: string;
+                  rst_rcvd?: string;
+                  comment?: string;
+                };
                 const text = `${(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · ${q.band} ${q.mode} · ${q.rst_sent || '—'}/${q.rst_rcvd || '—'}${q.comment ? ` — ${q.comment}` : ''}`;
                 return (
                   <li key={id || i} className="mono">
                     {props.onOpen && id ? (
-                      <button type="button" className="quiet link" title={translate('Otwórz w Dzienniku')} onClick={() => props.onOpen?.(id, q.call ?? call, call)}>
+                      <button
+                        type="button"
+                        className="quiet link"
+                        title={translate('Otwórz w Dzienniku')}
+                        onClick={() => props.onOpen?.(id, q.call ?? call, call)}
+                      >
                         {text}
                       </button>
                     ) : (
@@ -387,7 +415,15 @@ export function ContactPanel(props: {
       {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
       {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} onProgram={props.onProgram} />}
       {location}
-      {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
+      {data && (
+        <SlotGrid
+          call={call}
+          history={data}
+          band={props.band}
+          picked={picked}
+          onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)}
+        />
+      )}
     </section>
   );
 }

@@ -288,9 +288,12 @@ export function StationBelt(props: {
               className={`badge${stale ? ' stale' : ''}`}
               title={
                 stale
-                  ? translate('Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.', {
-                      0: formatAge(age),
-                    })
+                  ? translate(
+                      'Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.',
+                      {
+                        0: formatAge(age),
+                      },
+                    )
                   : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
               }
             >
@@ -332,9 +335,7 @@ export function StationBelt(props: {
             {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
           </span>
           {resolution && !antenna && !resolution.manual && (
-            <span className="belt-note">
-              {resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}
-            </span>
+            <span className="belt-note">{resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}</span>
           )}
         </div>
         <div className="belt-controls">

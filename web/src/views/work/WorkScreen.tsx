@@ -3,7 +3,16 @@
 // The entry lives in useWorkEntry, the belt in useStationBelt, the profile
 // switching in useWorkProfiles and the filling from the context in
 // useContextFill; this file puts them together in their order.
-import { useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ComponentProps,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type RefObject,
+} from 'react';
 import { createPortal } from 'react-dom';
 
 import { PageMessage } from '../../components/PageMessage';
@@ -96,16 +105,7 @@ export function WorkScreen(props: WorkScreenProps) {
 
   const programs = props.programs ?? [];
   const ownReferences = useMemo(() => (operating?.references ?? []).filter((r) => r.side === 'local'), [operating?.references]);
-  const marks = useReferenceMarks(props.visible, entry.remote_references ?? [], ownReferences, {
-    call: entry.call.trim().toUpperCase(),
-    band,
-    mode,
-    gridsquare: entry.gridsquare,
-    dxcc: entry.fields.DXCC ?? '',
-    cqz: entry.fields.CQZ ?? '',
-    state: entry.fields.STATE ?? '',
-    fields: entry.fields,
-  }, props.version);
+  const marks = useEntryMarks(props.visible, entry, ownReferences, { band, mode }, props.version);
 
   const activation = useMemo(() => activationEntries(ownReferences, marks), [ownReferences, marks]);
 
@@ -141,7 +141,15 @@ export function WorkScreen(props: WorkScreenProps) {
   });
 
   const beltNode = (
-    <WorkBelt props={props} belt={belt} vocabulary={vocabulary} activation={activation} profiles={profiles} chooseProfile={chooseProfile} outside={outside} />
+    <WorkBelt
+      props={props}
+      belt={belt}
+      vocabulary={vocabulary}
+      activation={activation}
+      profiles={profiles}
+      chooseProfile={chooseProfile}
+      outside={outside}
+    />
   );
 
   return (
@@ -181,6 +189,32 @@ export function WorkScreen(props: WorkScreenProps) {
         />
       )}
     </>
+  );
+}
+
+// The marks of the references typed into the entry, for its call on this band and mode.
+function useEntryMarks(
+  visible: boolean,
+  entry: Entry,
+  ownReferences: Parameters<typeof useReferenceMarks>[2],
+  on: { band: string; mode: string },
+  version: number,
+) {
+  return useReferenceMarks(
+    visible,
+    entry.remote_references ?? [],
+    ownReferences,
+    {
+      call: entry.call.trim().toUpperCase(),
+      band: on.band,
+      mode: on.mode,
+      gridsquare: entry.gridsquare,
+      dxcc: entry.fields.DXCC ?? '',
+      cqz: entry.fields.CQZ ?? '',
+      state: entry.fields.STATE ?? '',
+      fields: entry.fields,
+    },
+    version,
   );
 }
 
@@ -264,23 +298,27 @@ function useSpotTaking(p: {
   const { s, mode, belt, spotPrograms, radioMode, focusCall } = p;
   const { setSaved, setClearArmed } = s;
   return (spot: Spot, confirmed: boolean): boolean => {
-      const current = s.entryRef.current;
-      const typed = current.call.trim().toUpperCase();
-      const usual = defaultReport(mode);
-      const noted = current.comment.trim() !== '' || [current.rst_sent, current.rst_rcvd].some((r) => r !== '' && r !== usual);
-      if (typed !== '' && typed !== spot.call && noted && !confirmed) return false;
-      let spotMode = spot.mode === 'USB' || spot.mode === 'LSB' ? 'SSB' : spot.mode;
-      if (radioMode === 'none' && !p.modes.includes(spotMode)) spotMode = mode;
-      const entryMode = radioMode === 'none' ? spotMode || mode : mode;
-      const remote_references = spot.references.map((r) => ({ program: spotProgram(r, spotPrograms) ?? r.program, code: r.code, side: 'remote' as const }));
-      const base = typed === spot.call ? current : keepPropagation(newEntry(entryMode), current);
-      s.setEntryState({ ...base, call: spot.call, remote_references });
-      setSaved('');
-      setClearArmed(false);
-      if (radioMode === 'tune') belt.tune({ frequency_hz: spot.frequency_hz, ...(spot.mode ? { mode: spot.mode } : {}) });
-      else if (radioMode === 'none') belt.setBelt({ ...belt.belt, frequency: formatMhz(spot.frequency_hz), band: spot.band, mode: spotMode || mode });
-      focusCall();
-      return true;
+    const current = s.entryRef.current;
+    const typed = current.call.trim().toUpperCase();
+    const usual = defaultReport(mode);
+    const noted = current.comment.trim() !== '' || [current.rst_sent, current.rst_rcvd].some((r) => r !== '' && r !== usual);
+    if (typed !== '' && typed !== spot.call && noted && !confirmed) return false;
+    let spotMode = spot.mode === 'USB' || spot.mode === 'LSB' ? 'SSB' : spot.mode;
+    if (radioMode === 'none' && !p.modes.includes(spotMode)) spotMode = mode;
+    const entryMode = radioMode === 'none' ? spotMode || mode : mode;
+    const remote_references = spot.references.map((r) => ({
+      program: spotProgram(r, spotPrograms) ?? r.program,
+      code: r.code,
+      side: 'remote' as const,
+    }));
+    const base = typed === spot.call ? current : keepPropagation(newEntry(entryMode), current);
+    s.setEntryState({ ...base, call: spot.call, remote_references });
+    setSaved('');
+    setClearArmed(false);
+    if (radioMode === 'tune') belt.tune({ frequency_hz: spot.frequency_hz, ...(spot.mode ? { mode: spot.mode } : {}) });
+    else if (radioMode === 'none') belt.setBelt({ ...belt.belt, frequency: formatMhz(spot.frequency_hz), band: spot.band, mode: spotMode || mode });
+    focusCall();
+    return true;
   };
 }
 

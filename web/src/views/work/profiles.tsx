@@ -4,13 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
-import {
-  activatePresetRequest,
-  deletePresetRequest,
-  saveEquipmentPresetRequest,
-  savePresetRequest,
-  updatePresetRequest,
-} from '../../bridge/work';
+import { activatePresetRequest, deletePresetRequest, saveEquipmentPresetRequest, savePresetRequest, updatePresetRequest } from '../../bridge/work';
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatLocator } from '../../geo/locator';
@@ -251,7 +245,9 @@ export function ProfileDialog(props: {
                 ref={preset ? firstRef : undefined}
                 placeholder={props.listener ? 'SP-0001-WA' : 'SP5ABC/P'}
                 value={settings.station_callsign}
-                onChange={(e) => set({ station_callsign: e.currentTarget.value.toUpperCase().replace(props.listener ? LISTENER_CHARS : CALL_CHARS, '') })}
+                onChange={(e) =>
+                  set({ station_callsign: e.currentTarget.value.toUpperCase().replace(props.listener ? LISTENER_CHARS : CALL_CHARS, '') })
+                }
               />
             </label>
             <label>
@@ -285,9 +281,20 @@ export function ProfileDialog(props: {
             </label>
             <label title={translate('QTH — miejscowość stacji')}>
               <span className="caption">{translate('QTH stacji')}</span>
-              <input maxLength={128} placeholder={translate('Warszawa')} value={settings.my_city} onChange={(e) => set({ my_city: e.currentTarget.value })} />
+              <input
+                maxLength={128}
+                placeholder={translate('Warszawa')}
+                value={settings.my_city}
+                onChange={(e) => set({ my_city: e.currentTarget.value })}
+              />
             </label>
-            <ProfileEquipment value={settings} onChange={setSettings} hardware={hardware} onHardware={setHardware} currentProfile={preset?.id ?? null} />
+            <ProfileEquipment
+              value={settings}
+              onChange={setSettings}
+              hardware={hardware}
+              onHardware={setHardware}
+              currentProfile={preset?.id ?? null}
+            />
             <label>
               <span className="caption">{translate('Zawody')}</span>
               <select value={settings.contest_id} onChange={(e) => set({ contest_id: e.currentTarget.value })}>

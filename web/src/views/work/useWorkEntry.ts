@@ -10,7 +10,19 @@ import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
-import { callWellFormed, entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';
+import {
+  callWellFormed,
+  entryChanged,
+  freshEntry,
+  newEntry,
+  parseTypedTime,
+  randomId,
+  reportsForMode,
+  type Belt,
+  type Entry,
+  type Operating,
+  type TypedTime,
+} from './rules';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
 import type { WorkScreenProps } from './props';
 
@@ -114,7 +126,22 @@ interface EntryNeeds {
 // What the entry does: reports that follow the mode, the dirty flag, the
 // draft, the armed clear, the submission and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
-  const { entry, entryRef, setEntryState, time, details, pending, setPending, setSubmitting, setError, setSaved, clearArmed, setClearArmed, setDraftError, fillMemory } = s;
+  const {
+    entry,
+    entryRef,
+    setEntryState,
+    time,
+    details,
+    pending,
+    setPending,
+    setSubmitting,
+    setError,
+    setSaved,
+    clearArmed,
+    setClearArmed,
+    setDraftError,
+    fillMemory,
+  } = s;
   const { mode, beltRef, applyStation, focusCall, ready } = needs;
   const inFlight = useRef(false);
   const run = useRun();
@@ -191,7 +218,23 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       inFlight.current = false;
       setSubmitting(false);
     }
-  }, [pending, ready, applyStation, props, run, time, focusCall, beltRef, entryRef, setClearArmed, setEntryState, setError, setPending, setSaved, setSubmitting]);
+  }, [
+    pending,
+    ready,
+    applyStation,
+    props,
+    run,
+    time,
+    focusCall,
+    beltRef,
+    entryRef,
+    setClearArmed,
+    setEntryState,
+    setError,
+    setPending,
+    setSaved,
+    setSubmitting,
+  ]);
 
   const clearEntry = useCallback(() => {
     setEntryState((e) => freshEntry(e, beltRef.current.mode, time !== null));
