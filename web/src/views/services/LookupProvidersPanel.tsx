@@ -3,7 +3,7 @@
 // and the free ones to connect. A password goes to the back end, which
 // checks it with the directory before keeping it in the system's secure
 // storage; the field is emptied after every attempt.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type RefObject } from 'react';
 
 import { errorText } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
@@ -19,7 +19,6 @@ interface Editing {
   change: boolean;
 }
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
   const { data, busy } = props;
   const run = useRun();
@@ -95,44 +94,8 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
     run({ command: 'move_lookup', provider: provider as LookupProvider, earlier }).catch(() => {});
   };
 
-  const form = editing && (
-    <form className="lookup-form" onSubmit={submit} aria-label={providerName(editing.provider)}>
-      <fieldset disabled={busy || sending}>
-        <p className="hint">{LOOKUP_PROVIDERS.find((p) => p.id === editing.provider)?.note() ?? ''}</p>
-        <label className="field">
-          <span>{translate('Nazwa użytkownika')}</span>
-          <input
-            ref={userRef}
-            value={username}
-            maxLength={128}
-            placeholder="SP5ABC"
-            spellCheck={false}
-            autoComplete="username"
-            onChange={(e) => setUsername(e.target.value)}
-          />
-        </label>
-        <label className="field">
-          <span>{translate('Hasło')}</span>
-          <input
-            ref={passwordRef}
-            type="password"
-            value={password}
-            maxLength={256}
-            autoComplete="current-password"
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </label>
-        <div className="pairing-actions">
-          <button type="button" onClick={close}>
-            {translate('Anuluj')}
-          </button>
-          <button type="submit" className="primary" disabled={!canSubmit(username, password)}>
-            {sending ? translate('Łączenie…') : editing.change ? translate('Zapisz hasło') : translate('Połącz')}
-          </button>
-        </div>
-      </fieldset>
-    </form>
-  );
+  const fields = { username, password, setUsername, setPassword, userRef, passwordRef };
+  const form = editing && <LookupForm editing={editing} busy={busy || sending} sending={sending} {...fields} onSubmit={submit} onClose={close} />;
 
   return (
     <div className="lookup-providers">
@@ -147,43 +110,18 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
           <h3>{translate('Połączone usługi')}</h3>
           <ul className="lookup-list" aria-label={translate('Połączone usługi')}>
             {connected.map((c, i) => (
-              <li key={c.provider}>
-                <span className="status-dot ok" aria-hidden="true" />
-                <span className="lookup-name">{providerName(c.provider)}</span>
-                <span className="lookup-state">{translate('Połączono jako {0}', { 0: c.username })}</span>
-                <span className="lookup-actions">
-                  {connected.length > 1 && (
-                    <>
-                      <button
-                        type="button"
-                        disabled={busy || i === 0}
-                        aria-label={translate('Pytaj wcześniej: {0}', { 0: providerName(c.provider) })}
-                        onClick={() => move(c.provider, true)}
-                      >
-                        ↑
-                      </button>
-                      <button
-                        type="button"
-                        disabled={busy || i === connected.length - 1}
-                        aria-label={translate('Pytaj później: {0}', { 0: providerName(c.provider) })}
-                        onClick={() => move(c.provider, false)}
-                      >
-                        ↓
-                      </button>
-                    </>
-                  )}
-                  <button
-                    type="button"
-                    disabled={busy || (editing?.provider === c.provider && editing.change)}
-                    onClick={() => open(c.provider, true)}
-                  >
-                    {translate('Zmień hasło')}
-                  </button>
-                  <button type="button" className="danger" disabled={busy} onClick={() => disconnect(c.provider)}>
-                    {translate('Odłącz')}
-                  </button>
-                </span>
-              </li>
+              <ConnectedRow
+                key={c.provider}
+                lookup={c}
+                first={i === 0}
+                last={i === connected.length - 1}
+                several={connected.length > 1}
+                busy={busy}
+                changing={editing?.provider === c.provider && editing.change}
+                onMove={(earlier) => move(c.provider, earlier)}
+                onChange={() => open(c.provider, true)}
+                onDisconnect={() => disconnect(c.provider)}
+              />
             ))}
           </ul>
           {connected.length > 1 && (
@@ -214,9 +152,18 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
           {editing && !editing.change && form}
         </>
       )}
+      <LookupAnswers busy={busy} notice={notice} warning={warning} onForget={forget} />
+    </div>
+  );
+}
+
+// The remembered answers, and what the last action said.
+function LookupAnswers({ busy, notice, warning, onForget }: { busy: boolean; notice: string; warning: string; onForget: () => void }) {
+  return (
+    <>
       <div className="lookup-answers">
         <p className="hint">{translate('Zapamiętane odpowiedzi zastępują katalog przez trzy dni, gdy ten nie odpowiada.')}</p>
-        <button type="button" disabled={busy} onClick={forget}>
+        <button type="button" disabled={busy} onClick={onForget}>
           {translate('Usuń zapamiętane odpowiedzi')}
         </button>
       </div>
@@ -230,6 +177,110 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
           {warning}
         </p>
       )}
-    </div>
+    </>
+  );
+}
+// The user name and password of one service, to connect it or change its password.
+function LookupForm(props: {
+  editing: Editing;
+  busy: boolean;
+  sending: boolean;
+  username: string;
+  password: string;
+  setUsername: (value: string) => void;
+  setPassword: (value: string) => void;
+  userRef: RefObject<HTMLInputElement | null>;
+  passwordRef: RefObject<HTMLInputElement | null>;
+  onSubmit: (e: FormEvent) => void;
+  onClose: () => void;
+}) {
+  const { editing, busy, sending, username, password, setUsername, setPassword, userRef, passwordRef, onSubmit, onClose } = props;
+  return (
+    <form className="lookup-form" onSubmit={onSubmit} aria-label={providerName(editing.provider)}>
+      <fieldset disabled={busy}>
+        <p className="hint">{LOOKUP_PROVIDERS.find((p) => p.id === editing.provider)?.note() ?? ''}</p>
+        <label className="field">
+          <span>{translate('Nazwa użytkownika')}</span>
+          <input
+            ref={userRef}
+            value={username}
+            maxLength={128}
+            placeholder="SP5ABC"
+            spellCheck={false}
+            autoComplete="username"
+            onChange={(e) => setUsername(e.target.value)}
+          />
+        </label>
+        <label className="field">
+          <span>{translate('Hasło')}</span>
+          <input
+            ref={passwordRef}
+            type="password"
+            value={password}
+            maxLength={256}
+            autoComplete="current-password"
+            onChange={(e) => setPassword(e.target.value)}
+          />
+        </label>
+        <div className="pairing-actions">
+          <button type="button" onClick={onClose}>
+            {translate('Anuluj')}
+          </button>
+          <button type="submit" className="primary" disabled={!canSubmit(username, password)}>
+            {sending ? translate('Łączenie…') : editing.change ? translate('Zapisz hasło') : translate('Połącz')}
+          </button>
+        </div>
+      </fieldset>
+    </form>
+  );
+}
+
+// A connected service: its account, its place in the order of asking, its password and disconnection.
+function ConnectedRow(props: {
+  lookup: ReturnType<typeof splitProviders>['connected'][number];
+  first: boolean;
+  last: boolean;
+  several: boolean;
+  busy: boolean;
+  changing: boolean;
+  onMove: (earlier: boolean) => void;
+  onChange: () => void;
+  onDisconnect: () => void;
+}) {
+  const { lookup: c, busy } = props;
+  return (
+    <li>
+      <span className="status-dot ok" aria-hidden="true" />
+      <span className="lookup-name">{providerName(c.provider)}</span>
+      <span className="lookup-state">{translate('Połączono jako {0}', { 0: c.username })}</span>
+      <span className="lookup-actions">
+        {props.several && (
+          <>
+            <button
+              type="button"
+              disabled={busy || props.first}
+              aria-label={translate('Pytaj wcześniej: {0}', { 0: providerName(c.provider) })}
+              onClick={() => props.onMove(true)}
+            >
+              ↑
+            </button>
+            <button
+              type="button"
+              disabled={busy || props.last}
+              aria-label={translate('Pytaj później: {0}', { 0: providerName(c.provider) })}
+              onClick={() => props.onMove(false)}
+            >
+              ↓
+            </button>
+          </>
+        )}
+        <button type="button" disabled={busy || props.changing} onClick={props.onChange}>
+          {translate('Zmień hasło')}
+        </button>
+        <button type="button" className="danger" disabled={busy} onClick={props.onDisconnect}>
+          {translate('Odłącz')}
+        </button>
+      </span>
+    </li>
   );
 }
