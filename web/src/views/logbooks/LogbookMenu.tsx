@@ -36,7 +36,6 @@ export interface LogbookMenuProps {
   remove?: (id: string, name: string) => Promise<unknown>;
 }
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function LogbookMenu(props: LogbookMenuProps) {
   const run = useRun();
   const list = props.list ?? listLogbooks;
@@ -144,39 +143,18 @@ export function LogbookMenu(props: LogbookMenuProps) {
                 <li className="current">
                   <Icon name="check" /> <span>{props.name}</span> <span className="hint">{translate('otwarty')}</span>
                 </li>
-                {others.map((l) => {
-                  const nameless = !l.name;
-                  return (
-                    <li key={l.id}>
-                      <button
-                        type="button"
-                        className="quiet choose"
-                        disabled={props.busy || working || props.unsaved || nameless || !!l.unreadable}
-                        onClick={() => void runWorking(() => choose(l.id))}
-                      >
-                        <span>{l.name ?? translate('Dziennik nieczytelny')}</span> <span className="hint">{translate('Otwórz')}</span>
-                      </button>
-                      <button
-                        type="button"
-                        className="quiet remove"
-                        aria-label={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
-                        title={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
-                        disabled={props.busy || working || nameless}
-                        onClick={() => startRemove(l)}
-                      >
-                        <Icon name="trash" />
-                      </button>
-                    </li>
-                  );
-                })}
+                {others.map((l) => (
+                  <OtherLogbook
+                    key={l.id}
+                    logbook={l}
+                    busy={props.busy || working}
+                    unsaved={props.unsaved}
+                    onChoose={() => void runWorking(() => choose(l.id))}
+                    onRemove={() => startRemove(l)}
+                  />
+                ))}
               </ul>
-              {props.unsaved && (
-                <p className="hint warning">
-                  {translate(
-                    'Najpierw zapisz albo wyczyść wpis na ekranie Praca i zamknij edycję łączności lub profilu — przejście do innego dziennika by je porzuciło.',
-                  )}
-                </p>
-              )}
+              {props.unsaved && <UnsavedHint />}
               <div className="modal-actions">
                 <button type="button" disabled={props.busy || working} onClick={() => setMode({ kind: 'rename', value: props.name })}>
                   {translate('Zmień nazwę')}
@@ -192,48 +170,9 @@ export function LogbookMenu(props: LogbookMenuProps) {
               </p>
             </>
           )}
-          {mode.kind === 'rename' && (
-            <form onSubmit={rename}>
-              <label className="field">
-                <span>{translate('Nazwa dziennika')}</span>
-                <input autoFocus type="text" maxLength={64} value={mode.value} onChange={(e) => setMode({ kind: 'rename', value: e.target.value })} />
-              </label>
-              <p className="hint">{translate('Zmieni się na wszystkich urządzeniach tego dziennika.')}</p>
-              <div className="modal-actions">
-                <button type="button" onClick={() => setMode({ kind: 'list' })}>
-                  {translate('Anuluj')}
-                </button>
-                <button type="submit" className="primary" disabled={props.busy || !mode.value.trim()}>
-                  {translate('Zapisz')}
-                </button>
-              </div>
-            </form>
-          )}
+          {mode.kind === 'rename' && <RenameForm mode={mode} busy={props.busy} onMode={setMode} onSubmit={rename} />}
           {mode.kind === 'remove' && (
-            <form className="logbook-removal" onSubmit={confirmRemove}>
-              <h2>{translate('Usunięcie z tego komputera')}</h2>
-              <p>
-                <strong>{mode.logbook.name}</strong>
-              </p>
-              {!mode.cost && !error && <p className="hint">{translate('Sprawdzanie…')}</p>}
-              {mode.cost && <RemovalCost cost={mode.cost} />}
-              <label className="field">
-                <span>{translate('Wpisz nazwę dziennika, aby potwierdzić')}</span>
-                <input autoFocus type="text" maxLength={64} value={mode.typed} onChange={(e) => setMode({ ...mode, typed: e.target.value })} />
-              </label>
-              <div className="modal-actions">
-                <button type="button" onClick={() => setMode({ kind: 'list' })}>
-                  {translate('Anuluj')}
-                </button>
-                <button
-                  type="submit"
-                  className="danger"
-                  disabled={props.busy || working || !mode.cost || mode.typed.trim() !== (mode.logbook.name ?? '')}
-                >
-                  {translate('Usuń z tego komputera')}
-                </button>
-              </div>
-            </form>
+            <RemoveForm mode={mode} busy={props.busy || working} checking={!mode.cost && !error} onMode={setMode} onSubmit={confirmRemove} />
           )}
           <p className="logbook-error" role="alert">
             {error}
@@ -241,6 +180,99 @@ export function LogbookMenu(props: LogbookMenuProps) {
         </div>
       )}
     </div>
+  );
+}
+
+// Why another logbook cannot be opened or added now.
+function UnsavedHint() {
+  return (
+    <p className="hint warning">
+      {translate(
+        'Najpierw zapisz albo wyczyść wpis na ekranie Praca i zamknij edycję łączności lub profilu — przejście do innego dziennika by je porzuciło.',
+      )}
+    </p>
+  );
+}
+
+// Another logbook of this computer: opening it, or removing it.
+function OtherLogbook(props: { logbook: LogbookEntry; busy: boolean; unsaved: boolean; onChoose: () => void; onRemove: () => void }) {
+  const { logbook: l, busy } = props;
+  const nameless = !l.name;
+  return (
+    <li>
+      <button type="button" className="quiet choose" disabled={busy || props.unsaved || nameless || !!l.unreadable} onClick={props.onChoose}>
+        <span>{l.name ?? translate('Dziennik nieczytelny')}</span> <span className="hint">{translate('Otwórz')}</span>
+      </button>
+      <button
+        type="button"
+        className="quiet remove"
+        aria-label={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
+        title={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
+        disabled={busy || nameless}
+        onClick={props.onRemove}
+      >
+        <Icon name="trash" />
+      </button>
+    </li>
+  );
+}
+
+function RenameForm(props: {
+  mode: Extract<Mode, { kind: 'rename' }>;
+  busy: boolean;
+  onMode: (mode: Mode) => void;
+  onSubmit: (e: FormEvent) => void;
+}) {
+  const { mode, busy, onMode, onSubmit } = props;
+  return (
+    <form onSubmit={onSubmit}>
+      <label className="field">
+        <span>{translate('Nazwa dziennika')}</span>
+        <input autoFocus type="text" maxLength={64} value={mode.value} onChange={(e) => onMode({ kind: 'rename', value: e.target.value })} />
+      </label>
+      <p className="hint">{translate('Zmieni się na wszystkich urządzeniach tego dziennika.')}</p>
+      <div className="modal-actions">
+        <button type="button" onClick={() => onMode({ kind: 'list' })}>
+          {translate('Anuluj')}
+        </button>
+        <button type="submit" className="primary" disabled={busy || !mode.value.trim()}>
+          {translate('Zapisz')}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+// Removing a logbook from this computer: what it costs, and its name typed to confirm.
+function RemoveForm(props: {
+  mode: Extract<Mode, { kind: 'remove' }>;
+  busy: boolean;
+  checking: boolean;
+  onMode: (mode: Mode) => void;
+  onSubmit: (e: FormEvent) => void;
+}) {
+  const { mode, busy, checking, onMode, onSubmit } = props;
+  return (
+    <form className="logbook-removal" onSubmit={onSubmit}>
+      <h2>{translate('Usunięcie z tego komputera')}</h2>
+      <p>
+        <strong>{mode.logbook.name}</strong>
+      </p>
+      {checking && <p className="hint">{translate('Sprawdzanie…')}</p>}
+      {mode.cost && <RemovalCost cost={mode.cost} />}
+      <label className="field">
+        <span>{translate('Wpisz nazwę dziennika, aby potwierdzić')}</span>
+        <input autoFocus type="text" maxLength={64} value={mode.typed} onChange={(e) => onMode({ ...mode, typed: e.target.value })} />
+      </label>
+      <div className="modal-actions">
+        <button type="button" onClick={() => onMode({ kind: 'list' })}>
+          {translate('Anuluj')}
+        </button>
+        <button type="submit" className="danger" disabled={busy || !mode.cost || mode.typed.trim() !== (mode.logbook.name ?? '')}>
+          {translate('Usuń z tego komputera')}
+        </button>
+      </div>
+    </form>
   );
 }
 
