@@ -38,7 +38,6 @@ export interface ProgramsScreenProps {
   onShowContacts: LogLink;
 }
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ProgramsScreen(props: ProgramsScreenProps) {
   const { busy } = props;
   const run = useRun();
@@ -79,36 +78,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
     [setList, setPublished],
   );
 
-  const setActive = async (p: InstalledProgram) => {
-    setNotice('');
-    try {
-      const reply = (await run(
-        { command: 'set_program_active', digest: p.digest, station_callsign: p.station_callsign, active: !p.active },
-        false,
-      )) as Partial<InstalledProgram>;
-      const active = !!reply?.active;
-      setList((l) => (l ?? []).map((e) => (programKey(e) === programKey(p) ? { ...e, ...reply, last_result: e.last_result, stale: e.stale } : e)));
-      setNotice(
-        active
-          ? translate('Program włączony. Jego pola są dostępne w Dzienniku.')
-          : translate('Program wyłączony. Zapisane referencje i rozpoczęty szkic pozostają.'),
-      );
-    } catch (e) {
-      fail(e);
-    }
-  };
-
-  const remove = async (p: InstalledProgram) => {
-    setNotice('');
-    try {
-      await run({ command: 'remove_program', digest: p.digest, station_callsign: p.station_callsign }, false);
-      setList((l) => (l ?? []).filter((e) => programKey(e) !== programKey(p)));
-      setRemoving(false);
-      setNotice(translate('Usunięto program i zapisany wynik. Łączności oraz ich referencje pozostały.'));
-    } catch (e) {
-      fail(e);
-    }
-  };
+  const { setActive, remove } = programActions(run, setList, setNotice, () => setRemoving(false), fail);
 
   const addPublished = async (file: string): Promise<InstalledProgram> => {
     const before = programs.find((p) => published.programs.some((e) => e.file === file && e.id === p.rules.id));
@@ -127,99 +97,28 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
   return (
     <div className="programs-screen">
       <section className="panel programs-library" aria-labelledby="programs-heading">
-        <header className="programs-head">
-          <h2 id="programs-heading">
-            {translate('Programy')} <span className="badge count">{plural(programs.length, 'program', 'programy', 'programów')}</span>
-          </h2>
-          <p className="hint">{translate('Dyplomy, aktywacje i zawody, z wynikiem liczonym z Dziennika.')}</p>
-          {library.error && !dialogOpen && (
-            <p className="callout bad" role="alert">
-              {library.error}
-            </p>
-          )}
-          {notice && (
-            <p className="callout ok" role="status">
-              {notice}
-            </p>
-          )}
-        </header>
-        <div className="library-bar">
-          <h3>
-            {translate('Biblioteka')}{' '}
-            <span className="hint">
-              {formatNumber(shown.length)} {translate('z')} {formatNumber(programs.length)}
-            </span>
-          </h3>
-          <button
-            type="button"
-            className="add-program"
-            aria-label={translate('Dodaj program')}
-            disabled={busy}
-            title={updates.length > 0 ? `${translate('Nowe wersje na')} ${DOWNLOAD_SITE}: ${updates.map((u) => u.name).join(', ')}` : undefined}
-            onClick={() => {
-              setDialogOpen(true);
-              void library.readPublished(false);
-            }}
-          >
-            {translate('+ Dodaj')}
-            {updates.length > 0 && <span className="badge amber">{formatNumber(updates.length)}</span>}
-          </button>
-        </div>
-        <div className="library-filters">
-          <input
-            type="search"
-            aria-label={translate('Szukaj…')}
-            placeholder={translate('Szukaj…')}
-            value={search}
-            onChange={(e) => setSearch(e.currentTarget.value)}
-          />
-          <select aria-label={translate('Filtr')} value={filter} onChange={(e) => setFilter(e.currentTarget.value as LibraryFilter)}>
-            <option value="all">{translate('Wszystkie')}</option>
-            <option value="active">{translate('Włączone w Dzienniku')}</option>
-            <option value="attention">{translate('Wymagają uwagi')}</option>
-            {KINDS.map((k) => (
-              <option key={k} value={k}>
-                {kindLabel(k)}
-              </option>
-            ))}
-          </select>
-        </div>
-        {list && programs.length === 0 && (
-          <div className="library-empty">
-            <p>
-              <strong>{translate('Dodaj pierwszy program')}</strong>
-            </p>
-            <p className="hint">{translate('Wskaż podpisany plik YAML lub JSON autora programu.')}</p>
-          </div>
-        )}
-        {programs.length > 0 && shown.length === 0 && (
-          <div className="library-empty">
-            <p>
-              <strong>{translate('Brak pasujących programów')}</strong>
-            </p>
-            <p className="hint">{translate('Zmień wyszukiwanie lub filtr.')}</p>
-          </div>
-        )}
-        {groups.map((group) => (
-          <section key={group.kind} className="library-group" aria-label={kindLabel(group.kind)}>
-            <h4>
-              {kindLabel(group.kind)} <span className="hint">{formatNumber(group.rows.length)}</span>
-            </h4>
-            <ul>
-              {group.rows.map((p) => (
-                <LibraryRow
-                  key={programKey(p)}
-                  program={p}
-                  selected={selected === p}
-                  evaluating={evaluating === programKey(p)}
-                  busy={busy}
-                  onChoose={() => choose(p)}
-                  onToggle={() => void setActive(p)}
-                />
-              ))}
-            </ul>
-          </section>
-        ))}
+        <LibraryHead
+          programs={programs.length}
+          shown={shown.length}
+          error={library.error && !dialogOpen ? library.error : ''}
+          notice={notice}
+          updates={updates}
+          busy={busy}
+          onAdd={() => {
+            setDialogOpen(true);
+            void library.readPublished(false);
+          }}
+        />
+        <LibraryFilters search={search} onSearch={setSearch} filter={filter} onFilter={setFilter} />
+        <LibraryEmpty none={!!list && programs.length === 0} noMatch={programs.length > 0 && shown.length === 0} />
+        <LibraryGroups
+          groups={groups}
+          selected={selected}
+          evaluating={evaluating}
+          busy={busy}
+          onChoose={choose}
+          onToggle={(p) => void setActive(p)}
+        />
       </section>
       {selected && (
         <ProgramDetail
@@ -265,6 +164,187 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
         />
       )}
     </div>
+  );
+}
+
+// Switching a program on or off in the log, and removing it; each says
+// what it did, or gives its failure to `fail`.
+function programActions(
+  run: ReturnType<typeof useRun>,
+  setList: ReturnType<typeof usePrograms>['setList'],
+  setNotice: (text: string) => void,
+  removed: () => void,
+  fail: (e: unknown) => void,
+) {
+  const setActive = async (p: InstalledProgram) => {
+    setNotice('');
+    try {
+      const reply = (await run(
+        { command: 'set_program_active', digest: p.digest, station_callsign: p.station_callsign, active: !p.active },
+        false,
+      )) as Partial<InstalledProgram>;
+      const active = !!reply?.active;
+      setList((l) => (l ?? []).map((e) => (programKey(e) === programKey(p) ? { ...e, ...reply, last_result: e.last_result, stale: e.stale } : e)));
+      setNotice(
+        active
+          ? translate('Program włączony. Jego pola są dostępne w Dzienniku.')
+          : translate('Program wyłączony. Zapisane referencje i rozpoczęty szkic pozostają.'),
+      );
+    } catch (e) {
+      fail(e);
+    }
+  };
+
+  const remove = async (p: InstalledProgram) => {
+    setNotice('');
+    try {
+      await run({ command: 'remove_program', digest: p.digest, station_callsign: p.station_callsign }, false);
+      setList((l) => (l ?? []).filter((e) => programKey(e) !== programKey(p)));
+      removed();
+      setNotice(translate('Usunięto program i zapisany wynik. Łączności oraz ich referencje pozostały.'));
+    } catch (e) {
+      fail(e);
+    }
+  };
+  return { setActive, remove };
+}
+
+function LibraryHead(props: {
+  programs: number;
+  shown: number;
+  error: string;
+  notice: string;
+  updates: readonly { name: string }[];
+  busy: boolean;
+  onAdd: () => void;
+}) {
+  const { updates } = props;
+  return (
+    <>
+      <header className="programs-head">
+        <h2 id="programs-heading">
+          {translate('Programy')} <span className="badge count">{plural(props.programs, 'program', 'programy', 'programów')}</span>
+        </h2>
+        <p className="hint">{translate('Dyplomy, aktywacje i zawody, z wynikiem liczonym z Dziennika.')}</p>
+        {props.error && (
+          <p className="callout bad" role="alert">
+            {props.error}
+          </p>
+        )}
+        {props.notice && (
+          <p className="callout ok" role="status">
+            {props.notice}
+          </p>
+        )}
+      </header>
+      <div className="library-bar">
+        <h3>
+          {translate('Biblioteka')}{' '}
+          <span className="hint">
+            {formatNumber(props.shown)} {translate('z')} {formatNumber(props.programs)}
+          </span>
+        </h3>
+        <button
+          type="button"
+          className="add-program"
+          aria-label={translate('Dodaj program')}
+          disabled={props.busy}
+          title={updates.length > 0 ? `${translate('Nowe wersje na')} ${DOWNLOAD_SITE}: ${updates.map((u) => u.name).join(', ')}` : undefined}
+          onClick={props.onAdd}
+        >
+          {translate('+ Dodaj')}
+          {updates.length > 0 && <span className="badge amber">{formatNumber(updates.length)}</span>}
+        </button>
+      </div>
+    </>
+  );
+}
+
+function LibraryFilters(props: {
+  search: string;
+  onSearch: (text: string) => void;
+  filter: LibraryFilter;
+  onFilter: (filter: LibraryFilter) => void;
+}) {
+  return (
+    <div className="library-filters">
+      <input
+        type="search"
+        aria-label={translate('Szukaj…')}
+        placeholder={translate('Szukaj…')}
+        value={props.search}
+        onChange={(e) => props.onSearch(e.currentTarget.value)}
+      />
+      <select aria-label={translate('Filtr')} value={props.filter} onChange={(e) => props.onFilter(e.currentTarget.value as LibraryFilter)}>
+        <option value="all">{translate('Wszystkie')}</option>
+        <option value="active">{translate('Włączone w Dzienniku')}</option>
+        <option value="attention">{translate('Wymagają uwagi')}</option>
+        {KINDS.map((k) => (
+          <option key={k} value={k}>
+            {kindLabel(k)}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
+// An empty library, or one that shows nothing for the search and filter.
+function LibraryEmpty(props: { none: boolean; noMatch: boolean }) {
+  return (
+    <>
+      {props.none && (
+        <div className="library-empty">
+          <p>
+            <strong>{translate('Dodaj pierwszy program')}</strong>
+          </p>
+          <p className="hint">{translate('Wskaż podpisany plik YAML lub JSON autora programu.')}</p>
+        </div>
+      )}
+      {props.noMatch && (
+        <div className="library-empty">
+          <p>
+            <strong>{translate('Brak pasujących programów')}</strong>
+          </p>
+          <p className="hint">{translate('Zmień wyszukiwanie lub filtr.')}</p>
+        </div>
+      )}
+    </>
+  );
+}
+
+// The library's programs by kind.
+function LibraryGroups(props: {
+  groups: { kind: (typeof KINDS)[number]; rows: InstalledProgram[] }[];
+  selected: InstalledProgram | undefined;
+  evaluating: string | null;
+  busy: boolean;
+  onChoose: (program: InstalledProgram) => void;
+  onToggle: (program: InstalledProgram) => void;
+}) {
+  return (
+    <>
+      {props.groups.map((group) => (
+        <section key={group.kind} className="library-group" aria-label={kindLabel(group.kind)}>
+          <h4>
+            {kindLabel(group.kind)} <span className="hint">{formatNumber(group.rows.length)}</span>
+          </h4>
+          <ul>
+            {group.rows.map((p) => (
+              <LibraryRow
+                key={programKey(p)}
+                program={p}
+                selected={props.selected === p}
+                evaluating={props.evaluating === programKey(p)}
+                busy={props.busy}
+                onChoose={() => props.onChoose(p)}
+                onToggle={() => props.onToggle(p)}
+              />
+            ))}
+          </ul>
+        </section>
+      ))}
+    </>
   );
 }
 
