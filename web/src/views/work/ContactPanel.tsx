@@ -198,7 +198,6 @@ function OtherFields(props: {
   );
 }
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ContactPanel(props: {
   call: string;
   history: HistoryState | null;
@@ -318,99 +317,18 @@ export function ContactPanel(props: {
         {props.online?.error && <p>{props.online.error}</p>}
       </div>
       {isSlashedCall(call) && callWellFormed(call) && <p className="hint">{translate('Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.')}</p>}
-      {alternatives.length > 0 && (
-        <ul className="alternatives">
-          {alternatives.map(({ f, c }) => (
-            <li key={`${f}:${c.value}`}>
-              <span className="caption">{contextFieldLabel(f)}</span> <span className="value">{c.value}</span>{' '}
-              <span className="hint">{c.sources.join(' + ')}</span>{' '}
-              <button
-                type="button"
-                className="quiet"
-                disabled={props.disabled}
-                aria-label={translate('Użyj {0}: {1}', { 0: contextFieldLabel(f), 1: c.value })}
-                onClick={() => props.onUse(f, c.value)}
-              >
-                {entryValue(entry, f).trim() ? translate('Zmień') : translate('Uzupełnij')}
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
+      {alternatives.length > 0 && <Alternatives alternatives={alternatives} entry={entry} disabled={props.disabled} onUse={props.onUse} />}
       <OtherFields call={call} entry={entry} candidates={candidates} answer={answer} sourceOf={sourceOf} />
       {call.length >= MIN_CALL && (
-        <section className="station-contacts" aria-label={translate('Łączności z tą stacją')}>
-          <h3>
-            {translate('Z {0}', { 0: call })}{' '}
-            <span className="hint">
-              {history?.pending && !data
-                ? translate('Historia…')
-                : data
-                  ? data.count === 0
-                    ? translate('jeszcze nie było łączności')
-                    : data.last && (data.last as { start_utc?: string }).start_utc
-                      ? translate('{0} · ostatnie {1}', { 0: qsoCount(data.count), 1: relativeAge((data.last as { start_utc: string }).start_utc) })
-                      : qsoCount(data.count)
-                  : ''}
-            </span>
-          </h3>
-          {picked && (
-            <span className="pill">
-              {picked.band} · {pickedGroup}{' '}
-              <button
-                type="button"
-                className="quiet"
-                aria-label={translate('Wszystkie łączności z {0}', { 0: call })}
-                onClick={() => setPicked(null)}
-              >
-                ×
-              </button>
-            </span>
-          )}
-          {contacts.length > 0 && props.onShow && (
-            <button
-              type="button"
-              className="quiet link"
-              onClick={() =>
-                props.onShow?.(contacts.map((r) => r.id).filter(Boolean), picked ? `${call} · ${picked.band} · ${pickedGroup}` : call, call)
-              }
-            >
-              {translate('Wszystkie z tym znakiem →')}
-            </button>
-          )}
-          {contacts.length > 0 && (
-            <ul className="history-rows">
-              {contacts.slice(0, 3).map(({ c, id }, i) => {
-                const q = c as {
-                  call?: string;
-                  start_utc?: string;
-                  band?: string;
-                  mode?: string;
-                  rst_sent?: string;
-                  rst_rcvd?: string;
-                  comment?: string;
-                };
-                const text = `${(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · ${q.band} ${q.mode} · ${q.rst_sent || '—'}/${q.rst_rcvd || '—'}${q.comment ? ` — ${q.comment}` : ''}`;
-                return (
-                  <li key={id || i} className="mono">
-                    {props.onOpen && id ? (
-                      <button
-                        type="button"
-                        className="quiet link"
-                        title={translate('Otwórz w Dzienniku')}
-                        onClick={() => props.onOpen?.(id, q.call ?? call, call)}
-                      >
-                        {text}
-                      </button>
-                    ) : (
-                      text
-                    )}
-                  </li>
-                );
-              })}
-            </ul>
-          )}
-        </section>
+        <StationContacts
+          call={call}
+          history={history}
+          contacts={contacts}
+          picked={picked && { ...picked, label: pickedGroup }}
+          onUnpick={() => setPicked(null)}
+          onShow={props.onShow}
+          onOpen={props.onOpen}
+        />
       )}
       {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
       {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} onProgram={props.onProgram} />}
@@ -425,5 +343,124 @@ export function ContactPanel(props: {
         />
       )}
     </section>
+  );
+}
+
+// The contacts with this call: how many and when the last, the slot picked
+// in the grid, and the newest rows.
+function StationContacts(props: {
+  call: string;
+  history: HistoryState | null;
+  contacts: { c: unknown; id: string }[];
+  picked: { band: string; group: string; label: string } | null;
+  onUnpick: () => void;
+  onShow?: (ids: string[], label: string, call: string) => void;
+  onOpen?: (id: string, call: string, search: string) => void;
+}) {
+  const { call, history, contacts, picked } = props;
+  const data = history?.data;
+  return (
+    <section className="station-contacts" aria-label={translate('Łączności z tą stacją')}>
+      <h3>
+        {translate('Z {0}', { 0: call })}{' '}
+        <span className="hint">
+          {history?.pending && !data
+            ? translate('Historia…')
+            : data
+              ? data.count === 0
+                ? translate('jeszcze nie było łączności')
+                : data.last && (data.last as { start_utc?: string }).start_utc
+                  ? translate('{0} · ostatnie {1}', { 0: qsoCount(data.count), 1: relativeAge((data.last as { start_utc: string }).start_utc) })
+                  : qsoCount(data.count)
+              : ''}
+        </span>
+      </h3>
+      {picked && (
+        <span className="pill">
+          {picked.band} · {picked.label}{' '}
+          <button type="button" className="quiet" aria-label={translate('Wszystkie łączności z {0}', { 0: call })} onClick={props.onUnpick}>
+            ×
+          </button>
+        </span>
+      )}
+      {contacts.length > 0 && props.onShow && (
+        <button
+          type="button"
+          className="quiet link"
+          onClick={() =>
+            props.onShow?.(contacts.map((r) => r.id).filter(Boolean), picked ? `${call} · ${picked.band} · ${picked.label}` : call, call)
+          }
+        >
+          {translate('Wszystkie z tym znakiem →')}
+        </button>
+      )}
+      {contacts.length > 0 && <HistoryRows contacts={contacts} call={call} onOpen={props.onOpen} />}
+    </section>
+  );
+}
+
+// What the history and the callbooks offer beyond what the entry holds.
+function Alternatives(props: {
+  alternatives: { f: ContextField; c: Candidates[ContextField] extends (infer T)[] | undefined ? T : never }[];
+  entry: Entry;
+  disabled: boolean;
+  onUse: (field: ContextField, value: string) => void;
+}) {
+  const { alternatives, entry } = props;
+  return (
+    <ul className="alternatives">
+      {alternatives.map(({ f, c }) => (
+        <li key={`${f}:${c.value}`}>
+          <span className="caption">{contextFieldLabel(f)}</span> <span className="value">{c.value}</span>{' '}
+          <span className="hint">{c.sources.join(' + ')}</span>{' '}
+          <button
+            type="button"
+            className="quiet"
+            disabled={props.disabled}
+            aria-label={translate('Użyj {0}: {1}', { 0: contextFieldLabel(f), 1: c.value })}
+            onClick={() => props.onUse(f, c.value)}
+          >
+            {entryValue(entry, f).trim() ? translate('Zmień') : translate('Uzupełnij')}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+// The newest contacts with the call, each opening its contact in the log.
+function HistoryRows(props: { contacts: { c: unknown; id: string }[]; call: string; onOpen?: (id: string, call: string, search: string) => void }) {
+  const { contacts, call } = props;
+  return (
+    <ul className="history-rows">
+      {contacts.slice(0, 3).map(({ c, id }, i) => {
+        const q = c as {
+          call?: string;
+          start_utc?: string;
+          band?: string;
+          mode?: string;
+          rst_sent?: string;
+          rst_rcvd?: string;
+          comment?: string;
+        };
+        const text = `${(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · ${q.band} ${q.mode} · ${q.rst_sent || '—'}/${q.rst_rcvd || '—'}${q.comment ? ` — ${q.comment}` : ''}`;
+        return (
+          <li key={id || i} className="mono">
+            {props.onOpen && id ? (
+              <button
+                type="button"
+                className="quiet link"
+                title={translate('Otwórz w Dzienniku')}
+                onClick={() => props.onOpen?.(id, q.call ?? call, call)}
+              >
+                {text}
+              </button>
+            ) : (
+              text
+            )}
+          </li>
+        );
+      })}
+    </ul>
   );
 }
