@@ -24,8 +24,9 @@ deps:
 
 # The modules' include rules and the front end's import direction with the
 # checkers' own tests, the front end's lint (it needs the packages that deps
-# installs) and the C++ layout: quick, so they run before the build.
-# scripts/check-format --fix lays the C++ out.
+# installs), the C++ layout and the front end's: quick, so they run before
+# the build. scripts/check-format --fix lays the C++ out, and
+# scripts/check-web-format --fix the TypeScript.
 check:
 	$(call phase,lint)
 	./scripts/check-layering
@@ -34,6 +35,7 @@ check:
 	./scripts/tests/check_web_layering_test.py
 	cd web && npm run --silent lint
 	./scripts/check-format
+	./scripts/check-web-format
 
 configure:
 	$(call phase,configure)

@@ -38,10 +38,7 @@ type ArgumentsOf<C extends CommandName> = C extends keyof CommandArguments
 
 // With T given and the command left to its default, the arguments are not
 // checked: name the command's type as well, or let both be inferred.
-export function invokeCommand<T = unknown, C extends CommandName = CommandName>(
-  command: C,
-  ...[args = {}]: ArgumentsOf<C>
-): Promise<T> {
+export function invokeCommand<T = unknown, C extends CommandName = CommandName>(command: C, ...[args = {}]: ArgumentsOf<C>): Promise<T> {
   const host = shellHost();
   if (!host) return Promise.reject(new Error(`${command}: not running in the desktop shell`));
   return host.invoke(command, args) as Promise<T>;

@@ -71,9 +71,5 @@ export async function settle(ms = 0): Promise<void> {
 
 // A reply or record for a test that gives only the members the code under
 // test reads; the rest stays out, as a fake back end would leave it.
-export type Fixture<T> = T extends readonly (infer E)[]
-  ? readonly Fixture<E>[]
-  : T extends object
-    ? { [K in keyof T]?: Fixture<T[K]> | null }
-    : T;
-export const fixture = <T,>(value: Fixture<T>): T => value as T;
+export type Fixture<T> = T extends readonly (infer E)[] ? readonly Fixture<E>[] : T extends object ? { [K in keyof T]?: Fixture<T[K]> | null } : T;
+export const fixture = <T>(value: Fixture<T>): T => value as T;

@@ -22,8 +22,7 @@ interface Baseline {
   elements: Array<{ element: Element; attributes: Array<[string, string]>; children: Node[] }>;
 }
 
-const ownValues = (target: object) =>
-  new Map(Object.getOwnPropertyNames(target).map((key) => [key, (target as Record<string, unknown>)[key]]));
+const ownValues = (target: object) => new Map(Object.getOwnPropertyNames(target).map((key) => [key, (target as Record<string, unknown>)[key]]));
 
 // Taken when the setup first runs against this document, before any test
 // file's code; kept on the document so that a new jsdom takes its own.

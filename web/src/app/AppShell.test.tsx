@@ -44,7 +44,6 @@ function install() {
   });
 }
 
-
 // The event client is a lazy chunk; loaded once here so that fake timers
 // never wait on the module loader.
 beforeAll(async () => {
@@ -153,7 +152,9 @@ describe('operation runner', () => {
     let snapshots = 0;
     requests.snapshot = () => {
       if (++snapshots > 1) throw 'store closed';
-      return snapshotWith({ devices: [...snapshotWith().devices!, { device: PEER, address: null, internet_route: false, revoked: false, hidden: false, sync: null }] });
+      return snapshotWith({
+        devices: [...snapshotWith().devices!, { device: PEER, address: null, internet_route: false, revoked: false, hidden: false, sync: null }],
+      });
     };
     requests.network = () => null;
     render(<AppShell />);

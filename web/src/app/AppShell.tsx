@@ -11,6 +11,7 @@ import { UndoToast, type UndoValue } from '../views/notices/UndoToast';
 import { WhatsNew } from '../views/notices/WhatsNew';
 import { LogbookMenu } from '../views/logbooks/LogbookMenu';
 import { ScreenErrorBoundary } from '../views/notices/ScreenErrorBoundary';
+import { ShellProvider } from '../hooks/shell';
 import { ConfirmationsDialog, type ConfirmationsRequest } from '../views/confirmations/ConfirmationsDialog';
 import { equipmentSuggestions } from '../views/work/equipment';
 import { AboutDialog } from './chrome/AboutDialog';
@@ -34,7 +35,7 @@ export function AppShell() {
   const openConfirmations = useCallback((request: ConfirmationsRequest = { rows: [] }) => setConfirmations(request), []);
 
   const runner = useSnapshotRunner();
-  const { snapshot, busy, dataVersion, runOperation } = runner;
+  const { snapshot, busy, dataVersion, runOperation, runQuiet } = runner;
   const tasks = useShellTasks(runner, () => setAboutOpen(true));
   const { revoked } = tasks;
   const nav = useNavigation(() => setPaletteOpen((open) => !open));
@@ -54,85 +55,79 @@ export function AppShell() {
   );
 
   return (
-    <div className="app-shell" data-screen={screen}>
-      <SideNav current={navHighlight(screen)} waiting={(counts?.conflicts ?? 0) + (counts?.review ?? 0)} onNavigate={navigate} />
-      <div className="shell-main">
-        {hasCollection && (
-          <header className="station-belt">
-            <LogbookMenu
-              name={snapshot?.logbook ?? ''}
-              listener={!!snapshot?.listener}
-              busy={busy || revoked}
-              run={runOperation}
-              unsaved={dirty}
+    <ShellProvider run={runOperation} quiet={runQuiet}>
+      <div className="app-shell" data-screen={screen}>
+        <SideNav current={navHighlight(screen)} waiting={(counts?.conflicts ?? 0) + (counts?.review ?? 0)} onNavigate={navigate} />
+        <div className="shell-main">
+          {hasCollection && (
+            <header className="station-belt">
+              <LogbookMenu name={snapshot?.logbook ?? ''} listener={!!snapshot?.listener} busy={busy || revoked} unsaved={dirty} />
+              <div id="station-belt" />
+            </header>
+          )}
+          <div className="workspace">
+            {/* The release notes are a column of their own beside the screen,
+                which stays in reach and usable while they are open. */}
+            <div className="workspace-row">
+              <main>
+                <PageHeading runner={runner} nav={nav} />
+                {aboutOpen && <AboutDialog updateStatus={tasks.updateStatus} onClose={() => setAboutOpen(false)} />}
+                <ScreenErrorBoundary reset={screen}>
+                  <ShellScreens
+                    runner={runner}
+                    nav={nav}
+                    revoked={revoked}
+                    syncing={tasks.syncing}
+                    syncNow={() => void syncNow()}
+                    update={tasks.updateStatus}
+                    setUpdateCheck={tasks.setUpdateCheck}
+                    checkUpdateNow={tasks.checkUpdateNow}
+                    otherLogbooks={tasks.otherLogbooks}
+                    equipment={equipment}
+                    setDirty={setDirty}
+                    setUndo={setUndo}
+                    setAboutOpen={setAboutOpen}
+                    openConfirmations={openConfirmations}
+                  />
+                </ScreenErrorBoundary>
+                {confirmations && (
+                  <ConfirmationsDialog
+                    {...confirmations}
+                    busy={busy}
+                    listener={!!snapshot?.listener}
+                    onSettings={() => {
+                      setConfirmations(null);
+                      runner.bumpVersion();
+                      navigate('settings');
+                    }}
+                    onClose={() => {
+                      setConfirmations(null);
+                      runner.bumpVersion();
+                    }}
+                  />
+                )}
+              </main>
+              {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
+            </div>
+            <UndoToast undo={undo} onClose={() => setUndo(null)} />
+            <StatusBar
+              snapshot={snapshot}
+              busy={busy}
+              syncing={tasks.syncing}
+              revoked={revoked}
+              version={dataVersion}
+              updateStatus={tasks.updateStatus}
+              releasesWaiting={tasks.releases.length > 0 && !tasks.whatsNewOpen}
+              onWhatsNew={() => tasks.setWhatsNewOpen(true)}
+              onOpen={nav.openAndScroll}
+              onNavigate={navigate}
+              onSync={() => void tasks.syncNow()}
+              onConfirmations={() => openConfirmations()}
             />
-            <div id="station-belt" />
-          </header>
-        )}
-        <div className="workspace">
-          {/* The release notes are a column of their own beside the screen,
-              which stays in reach and usable while they are open. */}
-          <div className="workspace-row">
-            <main>
-              <PageHeading runner={runner} nav={nav} />
-              {aboutOpen && <AboutDialog updateStatus={tasks.updateStatus} onClose={() => setAboutOpen(false)} />}
-              <ScreenErrorBoundary reset={screen}>
-                <ShellScreens
-                  runner={runner}
-                  nav={nav}
-                  revoked={revoked}
-                  syncing={tasks.syncing}
-                  syncNow={() => void syncNow()}
-                  update={tasks.updateStatus}
-                  setUpdateCheck={tasks.setUpdateCheck}
-                  checkUpdateNow={tasks.checkUpdateNow}
-                  otherLogbooks={tasks.otherLogbooks}
-                  equipment={equipment}
-                  setDirty={setDirty}
-                  setUndo={setUndo}
-                  setAboutOpen={setAboutOpen}
-                  openConfirmations={openConfirmations}
-                />
-              </ScreenErrorBoundary>
-              {confirmations && (
-                <ConfirmationsDialog
-                  {...confirmations}
-                  run={runOperation}
-                  busy={busy}
-                  listener={!!snapshot?.listener}
-                  onSettings={() => {
-                    setConfirmations(null);
-                    runner.bumpVersion();
-                    navigate('settings');
-                  }}
-                  onClose={() => {
-                    setConfirmations(null);
-                    runner.bumpVersion();
-                  }}
-                />
-              )}
-            </main>
-            {tasks.whatsNewOpen && tasks.releases.length > 0 && <WhatsNew releases={tasks.releases} onClose={tasks.closeWhatsNew} />}
           </div>
-          <UndoToast undo={undo} onClose={() => setUndo(null)} />
-          <StatusBar
-            snapshot={snapshot}
-            busy={busy}
-            syncing={tasks.syncing}
-            revoked={revoked}
-            version={dataVersion}
-            updateStatus={tasks.updateStatus}
-            releasesWaiting={tasks.releases.length > 0 && !tasks.whatsNewOpen}
-            onWhatsNew={() => tasks.setWhatsNewOpen(true)}
-            onOpen={nav.openAndScroll}
-            onNavigate={navigate}
-            onSync={() => void tasks.syncNow()}
-            run={runOperation}
-            onConfirmations={() => openConfirmations()}
-          />
         </div>
+        {paletteOpen && <CommandPalette commands={commands} onClose={() => setPaletteOpen(false)} />}
       </div>
-      {paletteOpen && <CommandPalette commands={commands} onClose={() => setPaletteOpen(false)} />}
-    </div>
+    </ShellProvider>
   );
 }

@@ -48,7 +48,7 @@ export interface ShellScreensProps {
 
 export function ShellScreens(props: ShellScreensProps) {
   const { runner, nav, revoked, equipment, setDirty, setUndo, setAboutOpen, openConfirmations } = props;
-  const { snapshot, error, busy, dataVersion, runOperation, runQuiet } = runner;
+  const { snapshot, error, busy, dataVersion, runOperation } = runner;
   const { screen, navigate, openContact, showContacts, logFocus, selected, returnContext, panelClosed } = nav;
   const otherLogbooks = props.otherLogbooks;
   const counts = snapshot?.counts;
@@ -64,7 +64,6 @@ export function ShellScreens(props: ShellScreensProps) {
         {!snapshot.device && (
           <WelcomePanel
             busy={busy}
-            run={runOperation}
             another={otherLogbooks.length > 0}
             onJoinedSetup={() => navigate('devices')}
             onRestored={() => navigate('devices')}
@@ -98,8 +97,6 @@ export function ShellScreens(props: ShellScreensProps) {
             stationZones={snapshot.station_zones ?? null}
             lookups={snapshot.lookups ?? []}
             busy={busy || revoked}
-            run={runOperation}
-            quiet={runQuiet}
             version={dataVersion}
             onDirty={setDirty}
             onOpenLog={() => navigate('dziennik')}
@@ -110,7 +107,6 @@ export function ShellScreens(props: ShellScreensProps) {
         )}
         {snapshot.collection && screen === 'programs' && (
           <ProgramsScreen
-            run={runOperation}
             busy={busy || revoked}
             version={dataVersion}
             initialKey={nav.programFocus}
@@ -136,7 +132,6 @@ export function ShellScreens(props: ShellScreensProps) {
             onEditorClosed={nav.editorClosed}
             onOtherRow={nav.dropReturn}
             version={dataVersion}
-            run={runOperation}
             busy={busy || revoked}
             preferenceKey={snapshot.collection.collection}
             listener={!!snapshot.listener}
@@ -162,17 +157,10 @@ export function ShellScreens(props: ShellScreensProps) {
             programs={(snapshot.programs ?? []) as unknown as ExportProgram[]}
             profiles={snapshot.presets ?? []}
             busy={busy || revoked}
-            run={runOperation}
           />
         )}
         {snapshot.device && screen === 'devices' && (
-          <DevicesScreen
-            data={snapshot}
-            busy={busy || props.syncing}
-            run={runOperation}
-            sync={props.syncNow}
-            onSettings={() => navigate('settings')}
-          />
+          <DevicesScreen data={snapshot} busy={busy || props.syncing} sync={props.syncNow} onSettings={() => navigate('settings')} />
         )}
         {screen === 'settings' && (
           <SettingsScreen
@@ -180,8 +168,6 @@ export function ShellScreens(props: ShellScreensProps) {
             disconnected={revoked}
             busy={busy}
             syncing={props.syncing}
-            run={runOperation}
-            quiet={runQuiet}
             update={props.update}
             setUpdateCheck={props.setUpdateCheck}
             checkNow={props.checkUpdateNow}
@@ -189,10 +175,10 @@ export function ShellScreens(props: ShellScreensProps) {
             lookup={{
               id: 'settings-lookup',
               title: LOOKUP_PROVIDERS.map((p) => p.name).join(' · '),
-              body: <LookupProvidersPanel data={snapshot} busy={busy || revoked} run={runOperation} />,
+              body: <LookupProvidersPanel data={snapshot} busy={busy || revoked} />,
             }}
-            station={stationSections(snapshot, busy, runOperation, runQuiet)}
-            relay={<RelaySetting data={snapshot} busy={busy || props.syncing} run={runOperation} />}
+            station={stationSections(snapshot, busy)}
+            relay={<RelaySetting data={snapshot} busy={busy || props.syncing} />}
           />
         )}
       </>

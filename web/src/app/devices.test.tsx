@@ -323,7 +323,10 @@ describe('devices list', () => {
         devices: [
           row(SELF),
           row(OLD, { address: '192.168.1.30:7355', sync: { ok: true, checked_at: at - 9 * day, confirmed_at: at - 9 * day, pending: 0 } }),
-          row(LAPTOP, { address: '192.168.1.30:7355', sync: { ok: false, checked_at: at - 60, error: 'connection refused', confirmed_at: at - day, pending: 3 } }),
+          row(LAPTOP, {
+            address: '192.168.1.30:7355',
+            sync: { ok: false, checked_at: at - 60, error: 'connection refused', confirmed_at: at - day, pending: 3 },
+          }),
         ],
       }),
     );
@@ -331,7 +334,7 @@ describe('devices list', () => {
     expect(screen.getByText('Receiving on the local network')).toBeTruthy();
     const old = screen.getByRole('listitem', { name: 'Old shack' });
     expect(within(old).getByText('Replaced')).toBeTruthy();
-    expect(old.textContent).toContain('This device\'s address now answers as “Laptop”');
+    expect(old.textContent).toContain("This device's address now answers as “Laptop”");
     const laptop = screen.getByRole('listitem', { name: 'Laptop' });
     expect(within(laptop).getByText('3 entries to send')).toBeTruthy();
     expect(within(laptop).getByText('Last synchronised: yesterday')).toBeTruthy();

@@ -120,7 +120,9 @@ describe('network and sync', () => {
   });
 
   it('with both routes off, holds the automatic sync and says the network is off', async () => {
-    await show(snapshotWith({ sync_preferences: { enabled: true, start_on_launch: false, lan: false, internet: false, retry_seconds: 300, version: 1 } }));
+    await show(
+      snapshotWith({ sync_preferences: { enabled: true, start_on_launch: false, lan: false, internet: false, retry_seconds: 300, version: 1 } }),
+    );
     const network = section('settings-network');
     expect((within(network).getByRole('switch', { name: /Synchronise automatically/ }) as HTMLInputElement).disabled).toBe(true);
     expect(within(network).getByText('Network off. This computer does not connect to others; the log works as usual.')).toBeTruthy();
@@ -172,7 +174,11 @@ describe('the page', () => {
     expect((within(profiles).getByRole('button', { name: 'Move up: Home' }) as HTMLButtonElement).disabled).toBe(true);
     await click('Move up: Field', profiles);
     expect(JSON.parse(localStorage.getItem('korvale.presetOrder')!)).toEqual(['p2', 'p1']);
-    expect(within(profiles).getAllByRole('listitem').map((li) => li.querySelector('strong')!.textContent)).toEqual(['Field', 'Home']);
+    expect(
+      within(profiles)
+        .getAllByRole('listitem')
+        .map((li) => li.querySelector('strong')!.textContent),
+    ).toEqual(['Field', 'Home']);
     expect(within(profiles).getAllByText('SP5KAB · KO02mb')).toHaveLength(2);
     await click('Edit setup Field', profiles);
     expect(screen.getByRole('dialog')).toBeTruthy();

@@ -130,12 +130,12 @@ describe('sync state', () => {
   const prefs = (over = {}) => ({ enabled: true, start_on_launch: false, lan: true, internet: false, retry_seconds: 300, version: 1, ...over });
   const snap = (peers: DeviceEntry[], over: Fixture<Snapshot> = {}): Snapshot =>
     fixture<Snapshot>({
-    collection: { collection: 'c' },
-    device: device('me'),
-    devices: [row('me'), ...peers],
-    sync_preferences: prefs(),
-    ...over,
-  });
+      collection: { collection: 'c' },
+      device: device('me'),
+      devices: [row('me'), ...peers],
+      sync_preferences: prefs(),
+      ...over,
+    });
 
   it.each([
     ['no peers', snap([]), false, false, 'Saved on this computer', 'muted'],

@@ -22,23 +22,22 @@ const BANDS = [
 let operating = OPERATING;
 const snapshot = (): Snapshot =>
   fixture<Snapshot>({
-  collection: { collection: 'col-1' },
-  device: DEVICE,
-  devices: [{ device: DEVICE, address: null, internet_route: false, revoked: false, hidden: false, sync: null }],
-  sync_preferences: { enabled: false, start_on_launch: false, lan: false, internet: false, retry_seconds: 300, version: 1 },
-  counts: { active: 0, conflicts: 0, trash: 0, review: 0 },
-  pairing: { open_seconds: null, pending: null },
-  logbook: 'Home',
-  listener: false,
-  operating,
-  presets: [{ id: 'p1', name: 'Home', operating: OPERATING }],
-  active_activity: { id: 'p1', name: 'Home' },
+    collection: { collection: 'col-1' },
+    device: DEVICE,
+    devices: [{ device: DEVICE, address: null, internet_route: false, revoked: false, hidden: false, sync: null }],
+    sync_preferences: { enabled: false, start_on_launch: false, lan: false, internet: false, retry_seconds: 300, version: 1 },
+    counts: { active: 0, conflicts: 0, trash: 0, review: 0 },
+    pairing: { open_seconds: null, pending: null },
+    logbook: 'Home',
+    listener: false,
+    operating,
+    presets: [{ id: 'p1', name: 'Home', operating: OPERATING }],
+    active_activity: { id: 'p1', name: 'Home' },
   });
 
 let shell: FakeShell;
 let requests: Record<string, Handler>;
 const sent = (kind: string) => requestsSent(shell, kind);
-
 
 beforeAll(async () => {
   await import('../bridge/event');
@@ -404,7 +403,18 @@ describe('callbook in the contact context', () => {
     return held;
   };
   const profileOf = (c: string, n: string, q: string) => ({
-    profile: { call: c, provider: 'qrz.com', name: n, display_name: `${n} K.`, qth: q, gridsquare: '', dxcc: '', cq_zone: '15', observed_at: '2026-09-11T14:09:58Z', incomplete: false },
+    profile: {
+      call: c,
+      provider: 'qrz.com',
+      name: n,
+      display_name: `${n} K.`,
+      qth: q,
+      gridsquare: '',
+      dxcc: '',
+      cq_zone: '15',
+      observed_at: '2026-09-11T14:09:58Z',
+      incomplete: false,
+    },
     cached: false,
     sources: {},
     cached_fields: [],
@@ -647,7 +657,11 @@ describe('opening contacts in the log', () => {
     expect(document.querySelector('.focus-pill')?.textContent).toContain('DL1AB · 20m · CW');
     fireEvent.click(screen.getByRole('button', { name: 'Operating' }));
     await settle(50);
-    fireEvent.click(within(screen.getByRole('region', { name: 'Contacts with this station' })).getAllByTitle('Open in the log').at(-1)!);
+    fireEvent.click(
+      within(screen.getByRole('region', { name: 'Contacts with this station' }))
+        .getAllByTitle('Open in the log')
+        .at(-1)!,
+    );
     await settle(300);
     expect(document.querySelector('.focus-pill')).toBeNull();
     expect(screen.getByRole('searchbox', { name: 'Search the log' })).toHaveProperty('value', 'DL1AB');

@@ -91,9 +91,7 @@ describe('active logbook', () => {
 describe('selection tokens', () => {
   it('drops the oldest of 513 paths and keeps a re-picked path in place', () => {
     for (let i = 0; i < 513; i++) rememberPick('adif', { path: `/f${i}.adi`, selection: `t${i}` });
-    expect(() => withSelectionTokens({ command: 'import_adif', path: '/f0.adi' })).toThrow(
-      'Wybierz plik lub folder ponownie w oknie systemowym.',
-    );
+    expect(() => withSelectionTokens({ command: 'import_adif', path: '/f0.adi' })).toThrow('Wybierz plik lub folder ponownie w oknie systemowym.');
     expect(withSelectionTokens({ command: 'import_adif', path: '/f1.adi' })).toEqual({ command: 'import_adif', path: 't1' });
     rememberPick('adif', { path: '/f1.adi', selection: 'newer' });
     expect(withSelectionTokens({ command: 'import_adif', path: '/f1.adi' }).path).toBe('newer');
@@ -117,33 +115,72 @@ describe('selection tokens', () => {
   // Every command with chosen paths: with tokens, empty, absent, and with a
   // path picked for another kind.
   const ROWS: Array<[Record<string, unknown> & { command: string }, Record<string, unknown> | typeof FAILS | typeof SAME]> = [
-    [{ command: 'import_adif', path: '/log.adi' }, { command: 'import_adif', path: 'adif-tok' }],
+    [
+      { command: 'import_adif', path: '/log.adi' },
+      { command: 'import_adif', path: 'adif-tok' },
+    ],
     [{ command: 'import_adif', path: '' }, FAILS],
     [{ command: 'import_adif' }, FAILS],
-    [{ command: 'inspect_recovery', path: '/kit.json' }, { command: 'inspect_recovery', path: 'kit' }],
+    [
+      { command: 'inspect_recovery', path: '/kit.json' },
+      { command: 'inspect_recovery', path: 'kit' },
+    ],
     [{ command: 'inspect_recovery', path: '/log.adi' }, FAILS],
     [
       { command: 'restore_recovery', path: '/kit.json', backup: '/b/one.adi' },
       { command: 'restore_recovery', path: 'kit', backup: 'file-tok' },
     ],
-    [{ command: 'restore_recovery', path: '/kit.json', backup: '' }, { command: 'restore_recovery', path: 'kit', backup: '' }],
-    [{ command: 'restore_recovery', path: '/kit.json', backup: null }, { command: 'restore_recovery', path: 'kit', backup: null }],
-    [{ command: 'restore_recovery', path: '/kit.json' }, { command: 'restore_recovery', path: 'kit' }],
+    [
+      { command: 'restore_recovery', path: '/kit.json', backup: '' },
+      { command: 'restore_recovery', path: 'kit', backup: '' },
+    ],
+    [
+      { command: 'restore_recovery', path: '/kit.json', backup: null },
+      { command: 'restore_recovery', path: 'kit', backup: null },
+    ],
+    [
+      { command: 'restore_recovery', path: '/kit.json' },
+      { command: 'restore_recovery', path: 'kit' },
+    ],
     [{ command: 'restore_recovery', path: '/kit.json', backup: '/b/two.adi' }, FAILS],
     [{ command: 'restore_recovery', path: '', backup: '/b/one.adi' }, FAILS],
-    [{ command: 'find_backups', folder: '/b' }, { command: 'find_backups', folder: 'search-tok' }],
+    [
+      { command: 'find_backups', folder: '/b' },
+      { command: 'find_backups', folder: 'search-tok' },
+    ],
     [{ command: 'find_backups', folder: '/backups' }, FAILS],
     [{ command: 'find_backups' }, FAILS],
-    [{ command: 'set_backup_folder', folder: '/backups' }, { command: 'set_backup_folder', folder: 'folder-tok' }],
-    [{ command: 'set_backup_folder', folder: '' }, { command: 'set_backup_folder', folder: null }],
+    [
+      { command: 'set_backup_folder', folder: '/backups' },
+      { command: 'set_backup_folder', folder: 'folder-tok' },
+    ],
+    [
+      { command: 'set_backup_folder', folder: '' },
+      { command: 'set_backup_folder', folder: null },
+    ],
     [{ command: 'set_backup_folder' }, { command: 'set_backup_folder', folder: null }],
     [{ command: 'set_backup_folder', folder: '/b' }, FAILS],
-    [{ command: 'set_tqsl', path: '/usr/bin/tqsl' }, { command: 'set_tqsl', path: 'tqsl-tok' }],
-    [{ command: 'set_tqsl', path: '' }, { command: 'set_tqsl', path: '' }],
-    [{ command: 'set_tqsl', path: 7 }, { command: 'set_tqsl', path: '' }],
+    [
+      { command: 'set_tqsl', path: '/usr/bin/tqsl' },
+      { command: 'set_tqsl', path: 'tqsl-tok' },
+    ],
+    [
+      { command: 'set_tqsl', path: '' },
+      { command: 'set_tqsl', path: '' },
+    ],
+    [
+      { command: 'set_tqsl', path: 7 },
+      { command: 'set_tqsl', path: '' },
+    ],
     [{ command: 'set_tqsl', path: '/usr/bin/rigctld' }, FAILS],
-    [{ command: 'hamlib_folder', program: '/usr/bin/rigctld' }, { command: 'hamlib_folder', program: 'hamlib-tok' }],
-    [{ command: 'hamlib_folder', program: '' }, { command: 'hamlib_folder', program: null }],
+    [
+      { command: 'hamlib_folder', program: '/usr/bin/rigctld' },
+      { command: 'hamlib_folder', program: 'hamlib-tok' },
+    ],
+    [
+      { command: 'hamlib_folder', program: '' },
+      { command: 'hamlib_folder', program: null },
+    ],
     [{ command: 'hamlib_folder', program: '/usr/bin/tqsl' }, FAILS],
     [{ command: 'snapshot', path: '/not/a/token' }, SAME],
     [{ command: 'toString', path: '/log.adi' }, SAME],
@@ -204,9 +241,7 @@ describe('desktopRequest', () => {
   it('lets found backups be restored without a dialog', async () => {
     const s = shellWith({
       desktop_request: ({ request }) =>
-        (request as { command: string }).command === 'find_backups'
-          ? [{ file: '/b/one.adi', selection: 'tok-1' }, { file: 7 }]
-          : null,
+        (request as { command: string }).command === 'find_backups' ? [{ file: '/b/one.adi', selection: 'tok-1' }, { file: 7 }] : null,
     });
     rememberPick('backup_search', { path: '/b', selection: 'search' });
     rememberPick('recovery', { path: '/kit.json', selection: 'kit' });
@@ -236,7 +271,10 @@ describe('desktopRequest', () => {
   it.each([
     [{ message: 'rejected', completed: true }, new RequestError('rejected', true)],
     [{ message: 'lost', completed: false }, new RequestError('lost', false)],
-    [{ message: 'odd', completed: 'yes' }, { message: 'odd', completed: 'yes' }],
+    [
+      { message: 'odd', completed: 'yes' },
+      { message: 'odd', completed: 'yes' },
+    ],
     ['logbook changed; reopen this view', 'logbook changed; reopen this view'],
   ])('failure %o reaches the view as %o', async (failure, expected) => {
     shellWith({
@@ -293,7 +331,6 @@ describe('events', () => {
     s.emit(handler, { event: 'korvale-progress', id: 40, payload: {} });
     expect(seen).toHaveLength(2);
   });
-
 });
 
 describe('contacts', () => {

@@ -28,8 +28,7 @@ export async function invokeWithLogbook<T = unknown>(command: CommandName, args:
 
 // Outside the desktop shell a command that only shows or opens something
 // answers `outside` at once.
-export const shellOnly = <T>(outside: T, run: () => Promise<T>): Promise<T> =>
-  isDesktopShell() ? run() : Promise.resolve(outside);
+export const shellOnly = <T>(outside: T, run: () => Promise<T>): Promise<T> => (isDesktopShell() ? run() : Promise.resolve(outside));
 
 export function forgetActiveLogbookForTest(): void {
   activeLogbook = undefined;

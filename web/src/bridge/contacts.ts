@@ -55,9 +55,7 @@ interface DeviceEntry {
   revoked?: boolean;
 }
 
-export function isDeviceRevoked(
-  snapshot: { device?: DeviceId | null; devices?: readonly DeviceEntry[] } | null | undefined,
-): boolean {
+export function isDeviceRevoked(snapshot: { device?: DeviceId | null; devices?: readonly DeviceEntry[] } | null | undefined): boolean {
   const own = snapshot?.device?.id;
   if (own === undefined) return false;
   return (snapshot?.devices ?? []).some((d) => d.device?.id === own && d.revoked === true);

@@ -80,7 +80,6 @@ export function withSelectionTokens(request: Request): Request {
   return sent;
 }
 
-
 // ---- the dialog commands ---------------------------------------------------
 
 // The saves answer what their requests answer once the file is written.
@@ -113,8 +112,7 @@ export const saveCabrillo = (contest: string, start: string, options: unknown) =
   invokeWithLogbook<CabrilloSaved | null>('save_cabrillo', { contest, start, options });
 // Into a new folder named in the dialog; `preview` is a prepared export's id.
 export const savePackage = (preview: string) => invokeWithLogbook<PackageSaved | null>('save_package', { preview });
-export const saveRecoveryKit = (passphrase: string) =>
-  invokeWithLogbook<RecoveryKitSaved | null>('save_recovery', { passphrase });
+export const saveRecoveryKit = (passphrase: string) => invokeWithLogbook<RecoveryKitSaved | null>('save_recovery', { passphrase });
 export const saveQslFile = (ids: string[]) => invokeWithLogbook<string | null>('save_qsl', { ids });
 export const saveQslFolder = (ids: string[]) => invokeWithLogbook<QslFilesSaved | null>('save_qsl_folder', { ids });
 

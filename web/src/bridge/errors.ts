@@ -12,9 +12,18 @@ export class RequestError extends Error {
 }
 
 type Test = (message: string) => boolean;
-const has = (fragment: string): Test => (m) => m.includes(fragment);
-const all = (...tests: Test[]): Test => (m) => tests.every((t) => t(m));
-const any = (...tests: Test[]): Test => (m) => tests.some((t) => t(m));
+const has =
+  (fragment: string): Test =>
+  (m) =>
+    m.includes(fragment);
+const all =
+  (...tests: Test[]): Test =>
+  (m) =>
+    tests.every((t) => t(m));
+const any =
+  (...tests: Test[]): Test =>
+  (m) =>
+    tests.some((t) => t(m));
 
 // [test, Polish interface text, whether {0} takes the whole message]
 export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, boolean?]> = [
@@ -26,23 +35,54 @@ export const ERROR_TEXTS: ReadonlyArray<readonly [Test, string, boolean?]> = [
   [has('export preview replaced'), 'W innym oknie przygotowano nową paczkę. Odśwież podgląd.'],
   [has('export needs a new directory'), 'Wybierz nowy katalog paczki. Istniejącego katalogu nie nadpisujemy.'],
   [has('explicit publisher trust'), 'Klucz wydawcy nie odpowiada podpisanemu pakietowi.'],
-  [has('device revoked'), 'Ten komputer został odłączony od wspólnego dziennika. Synchronizacja i zmiany są wyłączone. Zapisana historia pozostaje na komputerze.'],
-  [has('stale or incomplete heads'), 'Wpis zmienił się na innym urządzeniu lub w innym oknie. Zachowaliśmy formularz. Zamknij go i porównaj aktualne wersje przed ponownym zapisem.'],
+  [
+    has('device revoked'),
+    'Ten komputer został odłączony od wspólnego dziennika. Synchronizacja i zmiany są wyłączone. Zapisana historia pozostaje na komputerze.',
+  ],
+  [
+    has('stale or incomplete heads'),
+    'Wpis zmienił się na innym urządzeniu lub w innym oknie. Zachowaliśmy formularz. Zamknij go i porównaj aktualne wersje przed ponownym zapisem.',
+  ],
   [any(has('secure storage'), has('secure-storage')), 'Nie można użyć kluczy urządzenia. Sprawdź systemowy magazyn sekretów. {0}', true],
-  [has('not UTF-8'), 'Ten plik nie jest tekstem UTF-8 — prawdopodobnie zapisano go w kodowaniu narodowym, na przykład Windows-1250. Nie zgadujemy którym, bo zgadnięcie po cichu przepisałoby znaki i notatki. Wyeksportuj go ponownie jako UTF-8.'],
+  [
+    has('not UTF-8'),
+    'Ten plik nie jest tekstem UTF-8 — prawdopodobnie zapisano go w kodowaniu narodowym, na przykład Windows-1250. Nie zgadujemy którym, bo zgadnięcie po cichu przepisałoby znaki i notatki. Wyeksportuj go ponownie jako UTF-8.',
+  ],
   [has('cannot hold that many events'), 'Dziennik nie pomieści tylu łączności.'],
-  [has('does not reach the next field'), 'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\n{0}', true],
-  [has('is not a text file'), 'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.'],
-  [has('wrong passphrase'), 'Nie udało się otworzyć pakietu. Hasło jest nieprawidłowe albo plik został zmieniony od czasu zapisania — nie da się tych dwóch rzeczy odróżnić i celowo tego nie próbujemy.'],
+  [
+    has('does not reach the next field'),
+    'Plik ma pole, którego zadeklarowana długość nie sięga następnego pola — ani liczona w bajtach, ani w znakach. Plik jest uszkodzony albo zapisał go program, który liczy długość jeszcze inaczej.\n{0}',
+    true,
+  ],
+  [
+    has('is not a text file'),
+    'To nie jest plik tekstowy: są w nim bajty zerowe, jak w obrazach, archiwach i tekstach UTF-16. Wybierz plik ADIF lub Cabrillo albo wyeksportuj log ponownie jako UTF-8.',
+  ],
+  [
+    has('wrong passphrase'),
+    'Nie udało się otworzyć pakietu. Hasło jest nieprawidłowe albo plik został zmieniony od czasu zapisania — nie da się tych dwóch rzeczy odróżnić i celowo tego nie próbujemy.',
+  ],
   [all(has('at least'), has('passphrase')), 'Hasło musi mieć co najmniej 12 znaków. Jest jedyną rzeczą chroniącą ten plik.'],
-  [all(has('already exists'), has('recovery kits')), 'Plik o tej nazwie już istnieje. Pakietów nie nadpisujemy: ten, który tam leży, może być jedyną kopią innego klucza.'],
-  [any(has('no authority key'), has('klucza administratora')), 'To urządzenie nie ma klucza administratora kolekcji. Pakiet tworzy replika, która ten log założyła.'],
-  [has('claim identity is not linked'), 'Ta deklaracja pochodzi od tożsamości, której jeszcze nie połączyłeś. Dodaj korespondenta powyżej, potwierdzając jego klucz osobnym kanałem, i zaimportuj ponownie.'],
+  [
+    all(has('already exists'), has('recovery kits')),
+    'Plik o tej nazwie już istnieje. Pakietów nie nadpisujemy: ten, który tam leży, może być jedyną kopią innego klucza.',
+  ],
+  [
+    any(has('no authority key'), has('klucza administratora')),
+    'To urządzenie nie ma klucza administratora kolekcji. Pakiet tworzy replika, która ten log założyła.',
+  ],
+  [
+    has('claim identity is not linked'),
+    'Ta deklaracja pochodzi od tożsamości, której jeszcze nie połączyłeś. Dodaj korespondenta powyżej, potwierdzając jego klucz osobnym kanałem, i zaimportuj ponownie.',
+  ],
   [has('claim was issued by this identity'), 'To Twoja własna deklaracja. Zaimportuj deklarację otrzymaną od korespondenta.'],
   [has('cannot link your own identity'), 'To jest klucz Twojego logu. Wpisz klucz korespondenta, nie własny.'],
   [has('QSO has concurrent variants'), 'To QSO ma nierozstrzygnięty konflikt. Rozstrzygnij go w zakładce Konflikty, zanim wystawisz deklarację.'],
   [has('deleted QSO cannot be claimed'), 'To QSO jest w koszu. Przywróć je, zanim wystawisz deklarację.'],
-  [has('claims do not satisfy the tolerance profile'), 'Te dwie deklaracje nie mieszczą się w profilu tolerancji: nie zgadza się pasmo, grupa emisji albo różnica czasu przekracza 120 sekund.'],
+  [
+    has('claims do not satisfy the tolerance profile'),
+    'Te dwie deklaracje nie mieszczą się w profilu tolerancji: nie zgadza się pasmo, grupa emisji albo różnica czasu przekracza 120 sekund.',
+  ],
   [has('claims diverge in fields'), 'Deklaracje różnią się w polu, którego nie zaznaczyłeś jako świadomie akceptowane.'],
 ];
 

@@ -103,8 +103,7 @@ export const openInviteMail = (invitation: string, logbook: string) =>
 export const openSite = () => shellOnly(null, () => invokeCommand('open_site'));
 export const openMapCopyright = () => shellOnly(null, () => invokeCommand('open_map_copyright'));
 export const openSupport = () => shellOnly(null, () => invokeCommand('open_support'));
-export const openProfilePage = (provider: string, call: string) =>
-  shellOnly(null, () => invokeCommand('open_profile_page', { provider, call }));
+export const openProfilePage = (provider: string, call: string) => shellOnly(null, () => invokeCommand('open_profile_page', { provider, call }));
 // One piece of the base map, fetched by the back end: a byte range of the
 // detail archive or one glyph file. No logbook: the map is the operator's.
 export type BasemapPart = BasemapArgs['part'];

@@ -5,12 +5,7 @@ import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, RowsPage, R
 import { desktopRequest } from '.';
 import type { Request } from './requests';
 
-export type {
-  ContactSelection,
-  ContestSession,
-  RowsReply,
-  SelectionOutcome,
-} from '../generated/records';
+export type { ContactSelection, ContestSession, RowsReply, SelectionOutcome } from '../generated/records';
 export type LogPage = RowsPage;
 export type SortKey = RowsSort;
 export type LogFilter = LogFilterForm;
@@ -44,8 +39,7 @@ export function rowsRequest(q: RowsQuery): Request<'rows'> {
 
 // A pending page (the log not yet read) is asked for again, which waits for
 // the whole log: the log screen shows its counts and marks with its rows.
-export const loadRows = (q: RowsQuery) =>
-  desktopRequest(rowsRequest(q)).then((r) => (r.pending ? desktopRequest(rowsRequest(q)) : r));
+export const loadRows = (q: RowsQuery) => desktopRequest(rowsRequest(q)).then((r) => (r.pending ? desktopRequest(rowsRequest(q)) : r));
 
 // The stations of the whole filter, for the map.
 export interface MapRowsReply {

@@ -2,15 +2,7 @@
 // back end's (generated/records.ts).
 import type { DeviceStatus, PeerSyncStatus, Preset } from '../generated/records';
 
-export type {
-  LogCounts,
-  PairingStatus,
-  RigView,
-  Snapshot,
-  SyncPreferences,
-  SyncResult,
-  UpdateStatus,
-} from '../generated/records';
+export type { LogCounts, PairingStatus, RigView, Snapshot, SyncPreferences, SyncResult, UpdateStatus } from '../generated/records';
 export type DeviceEntry = DeviceStatus;
 export type SyncCheck = PeerSyncStatus;
 export type PresetView = Preset;

@@ -6,13 +6,7 @@ import { createPortal } from 'react-dom';
 import { useLatest } from '../hooks/latest';
 import { translate } from '../i18n';
 
-export function ModalDialog(props: {
-  title: string;
-  children: ReactNode;
-  onClose: () => void;
-  className?: string;
-  bare?: boolean;
-}) {
+export function ModalDialog(props: { title: string; children: ReactNode; onClose: () => void; className?: string; bare?: boolean }) {
   const ref = useRef<HTMLDialogElement>(null);
   const onClose = useLatest(props.onClose);
   const titleId = useId();

@@ -5,13 +5,7 @@ import type { ReactNode } from 'react';
 
 import { translate } from '../i18n';
 
-export function PageMessage(props: {
-  tone: 'error' | 'success';
-  children: ReactNode;
-  action?: ReactNode;
-  onClose?: () => void;
-  className?: string;
-}) {
+export function PageMessage(props: { tone: 'error' | 'success'; children: ReactNode; action?: ReactNode; onClose?: () => void; className?: string }) {
   const error = props.tone === 'error';
   return (
     <div className={['page-message', props.tone, props.className].filter(Boolean).join(' ')} role={error ? 'alert' : 'status'}>

@@ -26,13 +26,7 @@ export function SwitchRow(props: {
   const [checked, change] = useSwitchState(props.checked, props.onChange);
   return (
     <label className="switch station-switch" title={props.title}>
-      <input
-        type="checkbox"
-        role="switch"
-        checked={checked}
-        disabled={props.disabled}
-        onChange={(e) => change(e.currentTarget.checked)}
-      />
+      <input type="checkbox" role="switch" checked={checked} disabled={props.disabled} onChange={(e) => change(e.currentTarget.checked)} />
       <span>
         <strong>{props.label}</strong>
         {props.hint && <span className="hint">{props.hint}</span>}

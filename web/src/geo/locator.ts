@@ -7,9 +7,7 @@
 // Characters 1-2 upper case, 5-6 lower case, the rest as typed; no check,
 // so that it can follow the operator's typing.
 export function formatLocator(text: string): string {
-  return [...text]
-    .map((c, i) => (i < 2 ? c.toUpperCase() : i === 4 || i === 5 ? c.toLowerCase() : c))
-    .join('');
+  return [...text].map((c, i) => (i < 2 ? c.toUpperCase() : i === 4 || i === 5 ? c.toLowerCase() : c)).join('');
 }
 
 export interface Bounds {

@@ -4,17 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { ERROR_TEXTS } from '../bridge/errors';
 import { OUTSIDE_SHELL_TEXT } from '../bridge';
-import {
-  formatNumber,
-  interfaceLanguage,
-  plural,
-  reloadLanguageForTest,
-  resolveLanguage,
-  setLanguage,
-  takeReopenScreen,
-  translate,
-} from '.';
-import { interfaceTexts } from './texts';
+import { formatNumber, interfaceLanguage, plural, reloadLanguageForTest, resolveLanguage, setLanguage, takeReopenScreen, translate } from '.';
+import { interfaceTexts, textTables } from './texts';
 
 function pickLanguage(language: 'pl' | 'en') {
   localStorage.setItem('korvale.language', language);
@@ -111,15 +102,28 @@ describe('translate', () => {
   // error texts.
   it('has no entry that no source uses', () => {
     const all = sources
-      .filter(({ file }) => !file.endsWith(join('i18n', 'texts.ts')))
+      .filter(({ file }) => !file.endsWith(join('i18n', 'texts.ts')) && !file.includes(join('i18n', 'texts', '')))
       .map(({ source }) => source)
       .join('\n');
     const listed = new Set([...ERROR_TEXTS.map(([, text]) => text), OUTSIDE_SHELL_TEXT]);
     const written = (text: string) =>
-      listed.has(text) ||
-      [`'${text.replace(/[\\']/g, '\\$&')}'`, `"${text.replace(/[\\"]/g, '\\$&')}"`, `\`${text}\``].some((q) => all.includes(q));
+      listed.has(text) || [`'${text.replace(/[\\']/g, '\\$&')}'`, `"${text.replace(/[\\"]/g, '\\$&')}"`, `\`${text}\``].some((q) => all.includes(q));
     const unused = Object.keys(interfaceTexts).filter((key) => !written(key) && !(key.includes('|') && key.split('|').every(written)));
     expect(unused).toEqual([]);
+  });
+
+  // The screens' tables are merged into one: a text in two of them would
+  // take the English of whichever comes last.
+  it('keeps each text in one table', () => {
+    const seen = new Map<string, string>();
+    const twice: string[] = [];
+    for (const [table, texts] of Object.entries(textTables)) {
+      for (const key of Object.keys(texts)) {
+        if (seen.has(key)) twice.push(`${key} (${seen.get(key)}, ${table})`);
+        else seen.set(key, table);
+      }
+    }
+    expect(twice).toEqual([]);
   });
 
   it('keeps the placeholders of each key in its English text', () => {

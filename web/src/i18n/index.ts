@@ -65,9 +65,7 @@ const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
 export function translate(text: string, values?: Record<string, unknown>): string {
   const base = language === 'en' ? (interfaceTexts[text] ?? text) : text;
   if (!values) return base;
-  return base.replace(PLACEHOLDER, (whole, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
-  );
+  return base.replace(PLACEHOLDER, (whole, name: string) => (Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole));
 }
 
 export function formatNumber(n: number): string {

@@ -78,8 +78,21 @@ describe('style', () => {
   it('puts the detail layers over the land and its labels over the squares', () => {
     expect(ids(false)).toEqual(['water', 'land', 'graticule', 'grid', 'coast', 'borders', 'squares', 'square-edges', 'hover', 'stations', 'own']);
     const online = ids(true);
-    expect(online.slice(0, 8)).toEqual(['water', 'land', 'detail-earth', 'detail-cover', 'detail-water', 'detail-rivers', 'detail-regions', 'detail-borders']);
-    expect(online.slice(online.indexOf('square-edges') + 1, online.indexOf('hover'))).toEqual(['detail-countries', 'detail-regions-names', 'detail-places']);
+    expect(online.slice(0, 8)).toEqual([
+      'water',
+      'land',
+      'detail-earth',
+      'detail-cover',
+      'detail-water',
+      'detail-rivers',
+      'detail-regions',
+      'detail-borders',
+    ]);
+    expect(online.slice(online.indexOf('square-edges') + 1, online.indexOf('hover'))).toEqual([
+      'detail-countries',
+      'detail-regions-names',
+      'detail-places',
+    ]);
     const doc = style(PALETTES.dark, true);
     expect(doc.glyphs).toBe('korvale-glyphs://{fontstack}/{range}');
     expect(doc.sources.detail).toEqual({ type: 'vector', url: 'pmtiles://korvale-basemap' });
@@ -88,7 +101,8 @@ describe('style', () => {
   });
 
   it('repaints every colour of the theme, the detail ones only with the detail map', () => {
-    const own = (online: boolean, dark: boolean) => allPaints(dark ? PALETTES.dark : PALETTES.light, online).find(([l, p]) => l === 'own' && p === 'circle-color')?.[2];
+    const own = (online: boolean, dark: boolean) =>
+      allPaints(dark ? PALETTES.dark : PALETTES.light, online).find(([l, p]) => l === 'own' && p === 'circle-color')?.[2];
     expect(own(false, true)).toBe('#f2f2f0');
     expect(own(false, false)).toBe('#1f2328');
     const layers = (online: boolean) => new Set(allPaints(PALETTES.dark, online).map(([l]) => l));

@@ -25,7 +25,12 @@ const byTone = (confirmed: string, worked: string, plain: string): ExpressionSpe
   worked,
   plain,
 ];
-const accentOr = (accent: string, rest: ExpressionSpecification | string): ExpressionSpecification => ['case', ['==', ['get', 'active'], true], accent, rest];
+const accentOr = (accent: string, rest: ExpressionSpecification | string): ExpressionSpecification => [
+  'case',
+  ['==', ['get', 'active'], true],
+  accent,
+  rest,
+];
 
 // Every built-in colour, as (layer, paint property, value).
 export function allPaints(p: Palette, online: boolean): PaintEntry[] {
@@ -57,7 +62,19 @@ export function detailPaints(d: DetailPalette): PaintEntry[] {
     [
       'detail-cover',
       'fill-color',
-      ['match', ['get', 'kind'], 'forest', d.forest, ['grassland', 'scrub', 'farmland'], d.grass, 'glacier', d.ice, 'barren', d.sand, 'rgba(0,0,0,0)'],
+      [
+        'match',
+        ['get', 'kind'],
+        'forest',
+        d.forest,
+        ['grassland', 'scrub', 'farmland'],
+        d.grass,
+        'glacier',
+        d.ice,
+        'barren',
+        d.sand,
+        'rgba(0,0,0,0)',
+      ],
     ],
     ['detail-water', 'fill-color', d.water],
     ['detail-rivers', 'line-color', d.river],
@@ -77,7 +94,15 @@ export function paintsOf(entries: PaintEntry[]): Map<string, Record<string, unkn
 const localName = (language: string): ExpressionSpecification => ['coalesce', ['get', `name:${language}`], ['get', 'name:en'], ['get', 'name']];
 const polygons: ExpressionSpecification = ['match', ['geometry-type'], ['Polygon', 'MultiPolygon'], true, false];
 const linesOnly: ExpressionSpecification = ['match', ['geometry-type'], ['LineString', 'MultiLineString'], true, false];
-const widthByZoom = (z1: number, w1: number, z2: number, w2: number): ExpressionSpecification => ['interpolate', ['linear'], ['zoom'], z1, w1, z2, w2];
+const widthByZoom = (z1: number, w1: number, z2: number, w2: number): ExpressionSpecification => [
+  'interpolate',
+  ['linear'],
+  ['zoom'],
+  z1,
+  w1,
+  z2,
+  w2,
+];
 const halo = { 'text-halo-width': 1.4 };
 
 function detailLayers(): LayerSpecification[] {

@@ -11,9 +11,7 @@ before(async () => {
   host = await startHost();
   await host.context.addInitScript(() => {
     window.__violations = [];
-    document.addEventListener('securitypolicyviolation', (e) =>
-      window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`),
-    );
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
   });
 });
 
@@ -49,7 +47,11 @@ async function open() {
 
 const invoke = (command, args) =>
   page.evaluate(
-    ([c, a]) => window.__KORVALE_HOST__.invoke(c, a).then((value) => ({ value }), (error) => ({ error })),
+    ([c, a]) =>
+      window.__KORVALE_HOST__.invoke(c, a).then(
+        (value) => ({ value }),
+        (error) => ({ error }),
+      ),
     [command, args],
   );
 
@@ -61,8 +63,7 @@ const backEndLanguage = async () => {
 // the answer: the back end may take it a moment after the page is shown.
 const backEndSpeaks = (language) => eventually(async () => assert.equal(await backEndLanguage(), language));
 
-const token = (name) =>
-  page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
+const token = (name) => page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
 const background = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
 const BLACK = 'rgb(0, 0, 0)';
 const LIGHT_PAGE = 'rgb(245, 245, 242)';

@@ -11,9 +11,9 @@ export async function axeInBothThemes(page, where) {
   for (const scheme of ['light', 'dark']) {
     await page.emulateMedia({ colorScheme: scheme });
     const result = await page.evaluate(() =>
-      window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-        r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-      ),
+      window.axe
+        .run(document, { resultTypes: ['violations'] })
+        .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
     );
     assert.deepEqual(result, [], `axe on ${where} (${scheme})`);
   }

@@ -44,7 +44,6 @@ afterEach(async () => {
 
 const close = () => closeDialog(page);
 
-
 describe('the eQSL tab', () => {
   test('sends the ticked contacts, then what still waits, and says what eQSL refused or had', async () => {
     await selectRows(page, 'DL1AB');
@@ -53,7 +52,10 @@ describe('the eQSL tab', () => {
     await card().getByText('eQSL account: SP5ME').waitFor();
     await card().getByRole('button', { name: 'Send selected (1)' }).click();
     await card().getByText('Sent: 1').waitFor();
-    assert.deepEqual(setup.eqsl.uploaded.map((r) => r.CALL), ['DL1AB']);
+    assert.deepEqual(
+      setup.eqsl.uploaded.map((r) => r.CALL),
+      ['DL1AB'],
+    );
     await close();
     await page.locator('tbody tr', { hasText: 'DL1AB' }).getByRole('checkbox').uncheck();
 
@@ -63,10 +65,18 @@ describe('the eQSL tab', () => {
     await send.waitFor();
     await axeInBothThemes(page, 'the eQSL tab');
     await send.click();
-    await card().getByText(/^Sent: 1( · |$)/).waitFor();
+    await card()
+      .getByText(/^Sent: 1( · |$)/)
+      .waitFor();
     await card().locator('.service-reviews summary', { hasText: 'To check (1)' }).click();
-    await card().getByRole('region', { name: 'Refused by eQSL' }).getByText(/^G4AAA — .*Invalid band/).waitFor();
-    assert.deepEqual(setup.eqsl.uploaded.map((r) => r.CALL), ['DL1AB', 'OK1XY']);
+    await card()
+      .getByRole('region', { name: 'Refused by eQSL' })
+      .getByText(/^G4AAA — .*Invalid band/)
+      .waitFor();
+    assert.deepEqual(
+      setup.eqsl.uploaded.map((r) => r.CALL),
+      ['DL1AB', 'OK1XY'],
+    );
     await close();
   });
 
@@ -87,7 +97,9 @@ describe('the eQSL tab', () => {
       await page.getByRole('button', { name: 'Confirmations: QRZ.com, eQSL, LoTW, QSL file' }).click();
       const all = waiting.waiting + waiting.other_station;
       await card()
-        .getByText(`Waiting to be sent: ${all} contact${all === 1 ? '' : 's'}, but without an eQSL account nothing can be sent. Add the account in Settings.`)
+        .getByText(
+          `Waiting to be sent: ${all} contact${all === 1 ? '' : 's'}, but without an eQSL account nothing can be sent. Add the account in Settings.`,
+        )
         .waitFor();
       assert.equal(await card().getByRole('button', { name: 'Send new (0)' }).isDisabled(), true);
       await close();
@@ -111,7 +123,10 @@ describe('the eQSL tab', () => {
     await card().getByRole('button', { name: 'Fetch confirmations' }).click();
     await card().getByText('New confirmations: 0 · already there: 1').waitFor();
     await close();
-    await page.locator('tbody tr', { hasText: 'OK1XY' }).getByRole('button', { name: /^Confirmations of QSO OK1XY .*eQSL/ }).waitFor();
+    await page
+      .locator('tbody tr', { hasText: 'OK1XY' })
+      .getByRole('button', { name: /^Confirmations of QSO OK1XY .*eQSL/ })
+      .waitFor();
   });
 
   test('screenshots', { skip: !shots }, async () => {

@@ -71,7 +71,9 @@ describe('the LoTW tab', () => {
     assert.equal(runs.length, 1);
     assert.deepEqual(runs[0].args.slice(0, 8), ['-d', '-q', '-u', '-a', 'compliant', '-l', 'Home & shack', runs[0].args[7]]);
     assert.deepEqual(
-      readAdifRecords(runs[0].adif).map((r) => r.CALL).sort(),
+      readAdifRecords(runs[0].adif)
+        .map((r) => r.CALL)
+        .sort(),
       ['DL1AB', 'G4AAA', 'OK1XY'],
     );
     // What was sent waits no more; the portable contact still does.
@@ -98,10 +100,7 @@ describe('the LoTW tab', () => {
     await card().getByRole('button', { name: 'Fetch confirmations' }).click();
     await card().getByText('New confirmations: 1').waitFor();
     await card().locator('.service-reviews summary', { hasText: 'To check (1)' }).click();
-    await card()
-      .getByRole('region', { name: 'No match in the log' })
-      .getByText('SP5ME ↔ W1AW · 2026-03-05 14:00 UTC · 20m FT8')
-      .waitFor();
+    await card().getByRole('region', { name: 'No match in the log' }).getByText('SP5ME ↔ W1AW · 2026-03-05 14:00 UTC · 20m FT8').waitFor();
     await axeInBothThemes(page, 'the LoTW lists');
     assert.equal(setup.lotw.requests.at(-1).qso_qslsince, '1900-01-01');
 
@@ -114,7 +113,9 @@ describe('the LoTW tab', () => {
     // The lists of the last download stay for the next opening, which asks
     // only for what came after it.
     await openDialog();
-    await card().getByText(/^From the last download, \d{4}-\d\d-\d\d \d\d:\d\d UTC\.$/).waitFor();
+    await card()
+      .getByText(/^From the last download, \d{4}-\d\d-\d\d \d\d:\d\d UTC\.$/)
+      .waitFor();
     await card().getByRole('button', { name: 'Fetch confirmations' }).click();
     await card().getByText('Nothing new.').waitFor();
     assert.equal(setup.lotw.requests.at(-1).qso_qslsince, '2026-03-07 09:30:00');

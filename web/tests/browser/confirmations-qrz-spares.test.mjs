@@ -122,7 +122,9 @@ describe('the QRZ tab with local copies of one QRZ entry', () => {
 
     // Comparing again finds one copy of each, as QRZ has.
     await compare();
-    await dialog().getByText(/^In QRZ: 2 · Confirmed: 0/).waitFor();
+    await dialog()
+      .getByText(/^In QRZ: 2 · Confirmed: 0/)
+      .waitFor();
     assert.equal(await dialog().locator('.service-reviews').count(), 0);
     await closeDialog(page);
   });

@@ -80,7 +80,9 @@ async function openFileTab(page) {
 
 async function loadFile(page, path) {
   await dialog(page).getByLabel('QSL file from the other station').setInputFiles(path);
-  await received(page).getByText(/^Sender:/).waitFor();
+  await received(page)
+    .getByText(/^Sender:/)
+    .waitFor();
 }
 
 // Ticks every row of the log that holds `call`.
@@ -116,11 +118,14 @@ describe('QSL files between two logs', () => {
     // nothing is accepted until he recognises the sender.
     const other = await logPage(dl1ab);
     await openFileTab(other);
-    await dialog(other)
-      .getByText('To save a QSL file for a station, tick its contacts in the Log and click Confirmations.')
-      .waitFor();
+    await dialog(other).getByText('To save a QSL file for a station, tick its contacts in the Log and click Confirmations.').waitFor();
     await loadFile(other, outgoing);
-    assert.equal(await received(other).getByText(/^Sender:/).innerText(), 'Sender: SP5ME · new signature');
+    assert.equal(
+      await received(other)
+        .getByText(/^Sender:/)
+        .innerText(),
+      'Sender: SP5ME · new signature',
+    );
     await received(other).getByText('SP5ME ↔ DL1AB · 2026-03-01 10:20:30 UTC · 20m CW').waitFor();
     await received(other).getByText('No matching QSO in your log. Check the callsign, time, band and mode.').waitFor();
     const choice = received(other).getByRole('combobox', { name: 'Your entry' });
@@ -129,11 +134,11 @@ describe('QSL files between two logs', () => {
     const accept = received(other).getByRole('button', { name: 'Accept confirmations (1)' });
     assert.equal(await accept.isDisabled(), true);
     await axeInBothThemes(other, 'a received QSL file');
-    await received(other).getByRole('checkbox', { name: /^I recognise the sender of this file/ }).check();
+    await received(other)
+      .getByRole('checkbox', { name: /^I recognise the sender of this file/ })
+      .check();
     await accept.click();
-    await dialog(other)
-      .getByText('QSOs confirmed: 1. If you have not sent your own file yet, save a reply.')
-      .waitFor();
+    await dialog(other).getByText('QSOs confirmed: 1. If you have not sent your own file yet, save a reply.').waitFor();
     const reply = join(files, 'to-sp5me.qsl');
     await chooseNext(dl1ab.host, reply);
     await dialog(other).getByRole('button', { name: 'Save reply file…' }).click();
@@ -146,19 +151,32 @@ describe('QSL files between two logs', () => {
     // SP5ME accepts the reply: his first DL1AB contact is confirmed by file.
     await openFileTab(page);
     await loadFile(page, reply);
-    assert.equal(await received(page).getByText(/^Sender:/).innerText(), 'Sender: DL1AB · new signature');
-    await received(page).getByRole('checkbox', { name: /^I recognise the sender of this file/ }).check();
+    assert.equal(
+      await received(page)
+        .getByText(/^Sender:/)
+        .innerText(),
+      'Sender: DL1AB · new signature',
+    );
+    await received(page)
+      .getByRole('checkbox', { name: /^I recognise the sender of this file/ })
+      .check();
     await received(page).getByRole('button', { name: 'Accept confirmations (1)' }).click();
-    await dialog(page).getByText(/^QSOs confirmed: 1\./).waitFor();
+    await dialog(page)
+      .getByText(/^QSOs confirmed: 1\./)
+      .waitFor();
     await closeDialog(page);
   });
 
   test('the marks of both logs show the confirmation by file', async () => {
     const other = await logPage(dl1ab);
-    await marks(other, 'SP5ME', '2026-03-01T10:20:30Z').and(other.getByRole('button', { name: /: File$/ })).waitFor();
+    await marks(other, 'SP5ME', '2026-03-01T10:20:30Z')
+      .and(other.getByRole('button', { name: /: File$/ }))
+      .waitFor();
     assert.match(await marks(other, 'HB9ZZ', '2026-03-02T09:00:00Z').getAttribute('aria-label'), /: none$/);
     const page = await logPage(sp5me);
-    await marks(page, 'DL1AB', '2026-03-01T10:20:30Z').and(page.getByRole('button', { name: /: File$/ })).waitFor();
+    await marks(page, 'DL1AB', '2026-03-01T10:20:30Z')
+      .and(page.getByRole('button', { name: /: File$/ }))
+      .waitFor();
     assert.match(await marks(page, 'DL1AB', '2026-03-08T07:00:00Z').getAttribute('aria-label'), /: none$/);
     // The correction panel names the channel.
     await page.evaluate(() => localStorage.removeItem('korvale.sections.v1'));
@@ -237,7 +255,9 @@ async function saveForDl1ab(page, path) {
   await openFileTab(page);
   await chooseNext(sp5me.host, path);
   await dialog(page).getByRole('button', { name: 'Save QSL file…' }).click();
-  await dialog(page).getByText(/^Saved /).waitFor();
+  await dialog(page)
+    .getByText(/^Saved /)
+    .waitFor();
   await closeDialog(page);
 }
 
@@ -247,7 +267,12 @@ async function loadAgain(page, path, other) {
   await saveForDl1ab(page, path);
   await openFileTab(other);
   await loadFile(other, path);
-  assert.equal(await received(other).getByText(/^Sender:/).innerText(), 'Sender: SP5ME · known signature');
+  assert.equal(
+    await received(other)
+      .getByText(/^Sender:/)
+      .innerText(),
+    'Sender: SP5ME · known signature',
+  );
   assert.equal(await received(other).getByRole('checkbox').count(), 0);
   await closeDialog(other);
 }

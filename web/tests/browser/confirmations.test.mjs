@@ -74,7 +74,10 @@ describe('the confirmations dialog', () => {
   });
 
   test('marks the chosen contacts by hand after counting them, and the marks show it', async () => {
-    await page.locator('tbody tr', { hasText: 'G4AAA' }).getByRole('button', { name: /^Confirmations of QSO G4AAA/ }).click();
+    await page
+      .locator('tbody tr', { hasText: 'G4AAA' })
+      .getByRole('button', { name: /^Confirmations of QSO G4AAA/ })
+      .click();
     const mark = dialog().getByRole('button', { name: /^Mark / });
     assert.equal(await mark.isDisabled(), true);
     await dialog().getByText('Tick what came — several at once is fine.').waitFor();
@@ -95,7 +98,10 @@ describe('the confirmations dialog', () => {
     await page.getByRole('button', { name: 'Confirmations of QSO G4AAA 2026-03-03T12:30:00Z: QSL' }).waitFor();
 
     // A date that does not read is refused by the dry run.
-    await page.locator('tbody tr', { hasText: 'OK1XY' }).getByRole('button', { name: /^Confirmations of QSO OK1XY/ }).click();
+    await page
+      .locator('tbody tr', { hasText: 'OK1XY' })
+      .getByRole('button', { name: /^Confirmations of QSO OK1XY/ })
+      .click();
     await dialog().getByRole('checkbox', { name: 'eQSL — confirmed' }).check();
     await dialog().getByRole('textbox', { name: 'Date' }).fill('2026-13-40');
     await dialog().getByRole('alert').waitFor();
@@ -132,7 +138,9 @@ describe('the confirmations dialog', () => {
     await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
     await dialog().getByText('QRZ logbook: SP5ME').waitFor();
     await dialog().getByRole('button', { name: 'Fetch confirmations' }).click();
-    await dialog().getByText(/^In QRZ: 3 · Confirmed: 1/).waitFor();
+    await dialog()
+      .getByText(/^In QRZ: 3 · Confirmed: 1/)
+      .waitFor();
     await dialog().locator('.service-reviews summary').click();
     const only = dialog().getByRole('region', { name: 'Only in QRZ' });
     await only.getByText('W1AW · 2026-03-05 14:00 UTC · 20m FT8').waitFor();
@@ -144,7 +152,9 @@ describe('the confirmations dialog', () => {
     // Sending reads QRZ first and sends only what it lacks; SP5ME/P has no key.
     const send = dialog().getByRole('button', { name: /^Send new \(\d+\)$/ });
     await send.click();
-    await dialog().getByText(/^in QRZ, awaiting confirmation: 1$/).waitFor();
+    await dialog()
+      .getByText(/^in QRZ, awaiting confirmation: 1$/)
+      .waitFor();
     const inserted = setup.qrz.requests.filter((r) => r.ACTION === 'INSERT').map((r) => /<CALL:\d+>([^<]+)/i.exec(r.ADIF)?.[1]);
     assert.deepEqual(inserted, ['OK1XY']);
     // The key went to QRZ in every request, and nowhere into the host's log.
@@ -185,7 +195,10 @@ describe('the confirmations dialog', () => {
       await close();
 
       await page.keyboard.press('Control+k');
-      await page.locator('dialog.palette').getByRole('combobox').fill(language === 'pl' ? 'Potwierdzenia' : 'Confirmations');
+      await page
+        .locator('dialog.palette')
+        .getByRole('combobox')
+        .fill(language === 'pl' ? 'Potwierdzenia' : 'Confirmations');
       await page.keyboard.press('Enter');
       await dialog().getByRole('tab', { name: 'QRZ.com' }).click();
       await dialog().locator('.service-actions button:not(.primary):not([disabled])').click();

@@ -41,9 +41,7 @@ async function openShack() {
   await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
   await page.getByRole('button', { name: 'Create log' }).click();
   await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
-  const logbook = await page.evaluate(() =>
-    window.__KORVALE_HOST__.invoke('logbooks').then((list) => list.find((l) => l.active).id),
-  );
+  const logbook = await page.evaluate(() => window.__KORVALE_HOST__.invoke('logbooks').then((list) => list.find((l) => l.active).id));
   await page.getByRole('button', { name: 'Devices' }).click();
   await page.locator('.app-shell[data-screen="devices"]').waitFor();
   return { host, page, logbook };
@@ -244,7 +242,10 @@ describe('devices screen', () => {
     await joinPanel.getByRole('textbox', { name: 'Invitation text' }).fill(ticket);
     await joinPanel.getByRole('textbox', { name: 'Log fingerprint' }).fill('not the fingerprint');
     await joinPanel.getByRole('button', { name: 'Join with the invitation' }).click();
-    await laptop.page.getByRole('alert').getByText(/fingerprint/).waitFor();
+    await laptop.page
+      .getByRole('alert')
+      .getByText(/fingerprint/)
+      .waitFor();
     await joinPanel.getByRole('textbox', { name: 'Log fingerprint' }).fill(` ${fingerprint} `);
     await joinPanel.getByRole('button', { name: 'Join with the invitation' }).click();
     await laptop.page.getByRole('button', { name: 'Log: Personal' }).waitFor();
@@ -299,7 +300,17 @@ describe('devices screen', () => {
       ['DL2BBB', '2025-05-04T10:05:00Z'],
       ['SP1AAA', '2025-05-04T10:00:00Z'],
     ]) {
-      const qso = { station_callsign: 'SP5ME', call, operator: 'SP5ME', start_utc, band: '20m', mode: 'CW', frequency_hz: 14_030_000, references: [], comment: '' };
+      const qso = {
+        station_callsign: 'SP5ME',
+        call,
+        operator: 'SP5ME',
+        start_utc,
+        band: '20m',
+        mode: 'CW',
+        frequency_hz: 14_030_000,
+        references: [],
+        comment: '',
+      };
       assert.equal((await onLaptop({ command: 'save', qso, expected_heads: [], restore: false })).error, undefined);
     }
     const revoked = await logbookRequest(shack.page, shack.logbook, { command: 'revoke', device: own.device.id, name: 'Field laptop' });
@@ -311,7 +322,8 @@ describe('devices screen', () => {
     await page.getByRole('button', { name: 'Devices', exact: true }).click();
     const callout = page.locator('.revoked-callout');
     await callout.getByText('Never reached the other computers and will not be sent: 2 contacts.', { exact: false }).waitFor();
-    const listed = async () => (await callout.getByRole('list', { name: 'Unsent contacts' }).getByRole('listitem').allInnerTexts()).map((t) => t.trim());
+    const listed = async () =>
+      (await callout.getByRole('list', { name: 'Unsent contacts' }).getByRole('listitem').allInnerTexts()).map((t) => t.trim());
     assert.deepEqual(await listed(), ['SP1AAA · 2025-05-04 10:00 UTC', 'DL2BBB · 2025-05-04 10:05 UTC']);
     const noPromise = async (retry) => {
       const text = await page.locator('.app-shell').innerText();
@@ -333,7 +345,10 @@ describe('devices screen', () => {
     await page.evaluate(() => sessionStorage.setItem('korvale.language.reopen', 'devices'));
     await page.reload();
     await callout.getByText('Nie dotarło do innych komputerów i nie zostanie już wysłane: 2 łączności.', { exact: false }).waitFor();
-    assert.deepEqual(await page.locator('.revoked-callout .unsent-list li').allInnerTexts(), ['SP1AAA · 2025-05-04 10:00 UTC', 'DL2BBB · 2025-05-04 10:05 UTC']);
+    assert.deepEqual(await page.locator('.revoked-callout .unsent-list li').allInnerTexts(), [
+      'SP1AAA · 2025-05-04 10:00 UTC',
+      'DL2BBB · 2025-05-04 10:05 UTC',
+    ]);
     await noPromise(/ponowimy|do przesłania/i);
     assert.deepEqual(problems, []);
   });

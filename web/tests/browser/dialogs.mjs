@@ -12,18 +12,12 @@ import { request } from 'node:http';
 function send(host, method, rest, body) {
   const url = new URL(`test/${rest}`, host.url);
   return new Promise((resolve, reject) => {
-    const req = request(
-      url,
-      { method, headers: { Origin: host.origin, 'Content-Type': 'application/json' } },
-      (res) => {
-        let text = '';
-        res.setEncoding('utf8');
-        res.on('data', (chunk) => (text += chunk));
-        res.on('end', () =>
-          res.statusCode === 200 ? resolve(JSON.parse(text)) : reject(new Error(`${rest}: ${res.statusCode} ${text}`)),
-        );
-      },
-    );
+    const req = request(url, { method, headers: { Origin: host.origin, 'Content-Type': 'application/json' } }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => (text += chunk));
+      res.on('end', () => (res.statusCode === 200 ? resolve(JSON.parse(text)) : reject(new Error(`${rest}: ${res.statusCode} ${text}`))));
+    });
     req.on('error', reject);
     req.end(body === undefined ? undefined : JSON.stringify(body));
   });

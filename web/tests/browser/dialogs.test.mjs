@@ -32,7 +32,11 @@ after(async () => {
 
 const invoke = (command, args) =>
   page.evaluate(
-    ([c, a]) => window.__KORVALE_HOST__.invoke(c, a).then((value) => ({ value }), (error) => ({ error })),
+    ([c, a]) =>
+      window.__KORVALE_HOST__.invoke(c, a).then(
+        (value) => ({ value }),
+        (error) => ({ error }),
+      ),
     [command, args],
   );
 const request = (r) => invoke('desktop_request', { logbook: 'main', request: r });

@@ -41,8 +41,7 @@ async function open() {
   await page.locator('.app-shell').waitFor();
 }
 
-const request = (r) =>
-  page.evaluate((req) => window.__KORVALE_HOST__.invoke('desktop_request', { logbook: 'main', request: req }), r);
+const request = (r) => page.evaluate((req) => window.__KORVALE_HOST__.invoke('desktop_request', { logbook: 'main', request: req }), r);
 const byLabel = (role, name) => page.getByRole(role, { name, exact: true });
 const value = (role, name) => byLabel(role, name).inputValue();
 const optionTexts = (name) => byLabel('combobox', name).locator('option').allTextContents();
@@ -51,9 +50,9 @@ const operating = async () => (await request({ command: 'snapshot' })).operating
 async function axe(where) {
   await page.evaluate(axeSource);
   const result = await page.evaluate(() =>
-    window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-      r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-    ),
+    window.axe
+      .run(document, { resultTypes: ['violations'] })
+      .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
   );
   assert.deepEqual(result, [], `axe on ${where}`);
 }
@@ -131,7 +130,14 @@ test('two radios with antennas by band, made in the profile dialog, are offered 
 
   const saved = (await request({ command: 'snapshot' })).presets[0].operating;
   assert.deepEqual(saved.equipment, [
-    { name: 'IC-7610', power: '100', antennas: [{ name: 'Yagi', bands: ['20m', '15m'] }, { name: 'Dipole', bands: ['40m', '80m'] }] },
+    {
+      name: 'IC-7610',
+      power: '100',
+      antennas: [
+        { name: 'Yagi', bands: ['20m', '15m'] },
+        { name: 'Dipole', bands: ['40m', '80m'] },
+      ],
+    },
     { name: 'FT-817', power: '5', antennas: [{ name: 'Whip', bands: [] }] },
   ]);
 

@@ -77,9 +77,9 @@ afterEach(async () => {
 async function axe(where) {
   await page.evaluate(axeSource);
   const result = await page.evaluate(() =>
-    window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-      r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-    ),
+    window.axe
+      .run(document, { resultTypes: ['violations'] })
+      .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
   );
   assert.deepEqual(result, [], `axe on ${where}`);
 }
@@ -109,7 +109,13 @@ describe('export packages', () => {
     assert.equal(manifest.format, 'korvale.export/1');
     assert.equal(manifest.ready, true);
     for (const f of manifest.files)
-      assert.equal(createHash('sha256').update(readFileSync(join(folder, f.name))).digest('hex'), f.digest, f.name);
+      assert.equal(
+        createHash('sha256')
+          .update(readFileSync(join(folder, f.name)))
+          .digest('hex'),
+        f.digest,
+        f.name,
+      );
     assert.equal(JSON.parse(readFileSync(join(folder, 'rules.json'), 'utf8')).kind, 'yaml');
 
     // The same folder again: refused, and the package stays as it was.

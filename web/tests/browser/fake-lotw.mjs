@@ -19,7 +19,11 @@ export async function startFakeLotw({ login, password, authority }) {
 
   const report = (since) => {
     const chosen = confirmations.filter((c) => c.received > since);
-    const last = chosen.map((c) => c.received).sort().at(-1) ?? since;
+    const last =
+      chosen
+        .map((c) => c.received)
+        .sort()
+        .at(-1) ?? since;
     const header = `ARRL Logbook of the World Status Report\n${adifRecord({ PROGRAMID: 'LoTW', APP_LoTW_LASTQSL: last }).replace('<eor>', '')}<eoh>\n`;
     return (
       header +

@@ -20,8 +20,7 @@ const readForm = (body) =>
       return eq < 0 ? [decode(piece), ''] : [decode(piece.slice(0, eq)), decode(piece.slice(eq + 1))];
     });
 
-const adifOf = (entry) =>
-  adifRecord({ ...entry.fields, APP_QRZLOG_LOGID: String(entry.logid), APP_QRZLOG_STATUS: entry.confirmed ? 'C' : 'N' });
+const adifOf = (entry) => adifRecord({ ...entry.fields, APP_QRZLOG_LOGID: String(entry.logid), APP_QRZLOG_STATUS: entry.confirmed ? 'C' : 'N' });
 
 const escapeMarkup = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const dashed = (d) => (d.length === 8 ? `${d.slice(0, 4)}-${d.slice(4, 6)}-${d.slice(6, 8)}` : d);

@@ -150,9 +150,7 @@ export async function createFirstLog(host, problems) {
   await page.getByRole('textbox', { name: /This computer's name/ }).fill('Shack');
   await page.getByRole('button', { name: 'Create log' }).click();
   await page.getByRole('button', { name: 'Log: Personal' }).waitFor();
-  const id = await page.evaluate(() =>
-    window.__KORVALE_HOST__.invoke('logbooks').then((list) => list.find((l) => l.active).id),
-  );
+  const id = await page.evaluate(() => window.__KORVALE_HOST__.invoke('logbooks').then((list) => list.find((l) => l.active).id));
   await page.close();
   return id;
 }

@@ -41,7 +41,10 @@ function cp1250(text) {
 }
 
 // One ADIF record: lengths count bytes, one byte a letter in Windows-1250.
-const record = (fields) => Object.entries(fields).map(([k, v]) => `<${k}:${cp1250(v).length}>${v}`).join('') + '<EOR>\n';
+const record = (fields) =>
+  Object.entries(fields)
+    .map(([k, v]) => `<${k}:${cp1250(v).length}>${v}`)
+    .join('') + '<EOR>\n';
 
 // The third record says nobody's log it is: its owner is asked for.
 const POLISH = [
@@ -80,7 +83,10 @@ function readAdif(path) {
     const open = bytes.indexOf('<', at);
     if (open < 0) break;
     const close = bytes.indexOf('>', open);
-    const [name, length] = bytes.subarray(open + 1, close).toString('latin1').split(':');
+    const [name, length] = bytes
+      .subarray(open + 1, close)
+      .toString('latin1')
+      .split(':');
     if (name.toUpperCase() === 'EOR') {
       records.push(current);
       current = {};
@@ -256,7 +262,10 @@ describe('import and export', () => {
     const chosen = await exportTo('chosen.adi', /^Selected 1$/);
     await page.getByText('Saved 1 QSO to chosen.adi.').waitFor();
 
-    const calls = (path) => readAdif(path).map((r) => r.CALL).sort();
+    const calls = (path) =>
+      readAdif(path)
+        .map((r) => r.CALL)
+        .sort();
     assert.deepEqual(calls(whole), ['DL1ABC', 'SP3QRS', 'SP9ABC', 'SQ2XYZ']);
     assert.deepEqual(calls(found), ['DL1ABC', 'SQ2XYZ']);
     assert.deepEqual(calls(chosen), ['SQ2XYZ']);
@@ -422,7 +431,10 @@ describe('import and export', () => {
         await chooseNext(host, path);
         await page.locator('.toolbar-end > button').first().click();
         const dialog = page.locator('dialog.import-dialog');
-        await dialog.getByText(texts[language === 'en' ? 0 : 1]).first().waitFor();
+        await dialog
+          .getByText(texts[language === 'en' ? 0 : 1])
+          .first()
+          .waitFor();
         await dialog.locator('.modal-actions button:not([disabled])').first().waitFor();
         if (language === 'en') {
           const encodings = dialog.getByRole('combobox', { name: 'File encoding' });
@@ -431,7 +443,8 @@ describe('import and export', () => {
           const read = ['empty', 'mended'].includes(name);
           assert.equal(await dialog.locator('.modal-actions button.primary').count(), read ? 1 : 0, `${name}: the import button`);
           if (name === 'mended') for (const line of mended) await dialog.getByText(line, { exact: true }).waitFor();
-          if (name === 'file-error') assert.match(await dialog.getByRole('alert').innerText(), /OPERATOR: its declared length of 9 .* \(record 2, line 4, column \d+\)$/);
+          if (name === 'file-error')
+            assert.match(await dialog.getByRole('alert').innerText(), /OPERATOR: its declared length of 9 .* \(record 2, line 4, column \d+\)$/);
         }
         for (const scheme of shots ? ['light', 'dark'] : []) {
           await page.emulateMedia({ colorScheme: scheme });

@@ -26,7 +26,8 @@ before(async () => {
   // What the page says of its own inputs (a pattern it refuses) and
   // scripts; a request the host refuses is a matter of its own tests.
   page.on('console', (m) => {
-    if ((m.type() === 'error' || m.type() === 'warning') && !m.text().startsWith('Failed to load resource')) problems.push(`${m.type()}: ${m.text()}`);
+    if ((m.type() === 'error' || m.type() === 'warning') && !m.text().startsWith('Failed to load resource'))
+      problems.push(`${m.type()}: ${m.text()}`);
   });
   await page.goto(host.url);
   await page.evaluate(() => localStorage.setItem('korvale.language', 'en'));
@@ -53,10 +54,14 @@ const focused = () =>
 // The focus is in the Call field, which takes typing.
 async function inCallField(after) {
   await page
-    .waitForFunction(() => {
-      const a = document.activeElement;
-      return a instanceof HTMLInputElement && a.classList.contains('call-input') && !a.disabled;
-    }, null, { timeout: 15_000 })
+    .waitForFunction(
+      () => {
+        const a = document.activeElement;
+        return a instanceof HTMLInputElement && a.classList.contains('call-input') && !a.disabled;
+      },
+      null,
+      { timeout: 15_000 },
+    )
     .catch(async () => assert.fail(`${after}: the focus is on ${await focused()}, not in the Call field`));
 }
 

@@ -109,9 +109,9 @@ async function waitRange(text) {
 async function axe(where) {
   await page.evaluate(axeSource);
   const result = await page.evaluate(() =>
-    window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-      r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-    ),
+    window.axe
+      .run(document, { resultTypes: ['violations'] })
+      .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
   );
   assert.deepEqual(result, [], `axe on ${where}`);
 }
@@ -304,7 +304,15 @@ describe('table settings', () => {
       (k) =>
         localStorage.setItem(
           k,
-          JSON.stringify({ version: 3, density: 'bogus', columns: [{ id: 'gone', visible: true }, { id: 'call', visible: false, width: 5 }, { id: 'note', visible: true, width: 9999 }] }),
+          JSON.stringify({
+            version: 3,
+            density: 'bogus',
+            columns: [
+              { id: 'gone', visible: true },
+              { id: 'call', visible: false, width: 5 },
+              { id: 'note', visible: true, width: 9999 },
+            ],
+          }),
         ),
       key,
     );
@@ -345,7 +353,13 @@ describe('the contact panels', () => {
     const rows = await request({ command: 'rows', page: 'active', sort: 'time', descending: true, limit: 1 });
     const row = rows.value.rows[0];
     const qso = row.variants[0].change.qso;
-    const saved = await request({ command: 'save', id: row.id, qso: { ...qso, comment: 'elsewhere' }, expected_heads: [row.variants[0].head], restore: false });
+    const saved = await request({
+      command: 'save',
+      id: row.id,
+      qso: { ...qso, comment: 'elsewhere' },
+      expected_heads: [row.variants[0].head],
+      restore: false,
+    });
     assert.equal(saved.error, undefined, JSON.stringify(saved.error));
     await panel.getByRole('textbox', { name: 'Note' }).fill('second correction');
     await panel.getByRole('button', { name: 'Save changes' }).click();
@@ -418,16 +432,16 @@ describe('the contact panels', () => {
     await axe('the record panel');
     // The oldest version, from before the change.
     await dialog.getByRole('button', { name: 'Restore this version' }).last().click();
-    await page.getByRole('dialog', { name: `Restore contact · ${qso.call}` }).getByRole('button', { name: 'Save changes' }).click();
+    await page
+      .getByRole('dialog', { name: `Restore contact · ${qso.call}` })
+      .getByRole('button', { name: 'Save changes' })
+      .click();
     await page.getByRole('heading', { name: 'The trash is empty' }).waitFor();
     const back = await request({ command: 'rows', page: 'active', sort: 'call', limit: 1 });
     const restored = back.value.rows[0].variants[0].change.qso;
     assert.equal(restored.comment, qso.comment);
     // The older version came back with the confirmations the contact held.
-    assert.deepEqual(
-      Object.fromEntries(Object.entries(restored.fields).filter(([k]) => k in confirmations)),
-      confirmations,
-    );
+    assert.deepEqual(Object.fromEntries(Object.entries(restored.fields).filter(([k]) => k in confirmations)), confirmations);
   });
 });
 
@@ -462,10 +476,13 @@ describe('the contact editor', () => {
     const fields = rows.value.rows[0].variants[0].change.qso.fields;
     // the back end adds the country data of the call on its own
     const names = ['QSL_RCVD', 'QSL_RCVD_VIA', 'QSL_SENT', 'QSL_SENT_VIA', 'MY_ANTENNA', 'LOTW_QSL_RCVD'];
-    assert.deepEqual(
-      Object.fromEntries(names.filter((n) => n in fields).map((n) => [n, fields[n]])),
-      { QSL_RCVD: 'Y', QSL_RCVD_VIA: 'D', QSL_SENT: 'Y', QSL_SENT_VIA: 'B', MY_ANTENNA: 'Dipole 40' },
-    );
+    assert.deepEqual(Object.fromEntries(names.filter((n) => n in fields).map((n) => [n, fields[n]])), {
+      QSL_RCVD: 'Y',
+      QSL_RCVD_VIA: 'D',
+      QSL_SENT: 'Y',
+      QSL_SENT_VIA: 'B',
+      MY_ANTENNA: 'Dipole 40',
+    });
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('korvale.sections.v1'))), {
       'more-fields': true,
       station: false,
@@ -479,8 +496,28 @@ describe('the contact editor', () => {
     const rows = await request({ command: 'rows', page: 'active', sort: 'time', limit: 1 });
     const row = rows.value.rows[0];
     const qso = row.variants[0].change.qso;
-    const fields = { NAME: 'Hans', QTH: 'Bonn', COUNTRY: 'FEDERAL REPUBLIC OF GERMANY', DXCC: '230', CQZ: '14', QSL_RCVD: 'Y', QSL_RCVD_VIA: 'B', LOTW_QSL_RCVD: 'V', QSL_SENT: 'Q', CONTEST_ID: 'SP-DX-CW', STX: '12', SRX: '345', TX_PWR: '100' };
-    await request({ command: 'save', id: row.id, qso: { ...qso, gridsquare: 'JO30', my_gridsquare: 'KO02md', fields }, expected_heads: [row.variants[0].head], restore: false });
+    const fields = {
+      NAME: 'Hans',
+      QTH: 'Bonn',
+      COUNTRY: 'FEDERAL REPUBLIC OF GERMANY',
+      DXCC: '230',
+      CQZ: '14',
+      QSL_RCVD: 'Y',
+      QSL_RCVD_VIA: 'B',
+      LOTW_QSL_RCVD: 'V',
+      QSL_SENT: 'Q',
+      CONTEST_ID: 'SP-DX-CW',
+      STX: '12',
+      SRX: '345',
+      TX_PWR: '100',
+    };
+    await request({
+      command: 'save',
+      id: row.id,
+      qso: { ...qso, gridsquare: 'JO30', my_gridsquare: 'KO02md', fields },
+      expected_heads: [row.variants[0].head],
+      restore: false,
+    });
     await page.setViewportSize({ width: 1280, height: 2400 });
     for (const language of ['pl', 'en']) {
       await page.evaluate((l) => {

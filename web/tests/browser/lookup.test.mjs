@@ -18,7 +18,8 @@ if (shots) mkdirSync(shots, { recursive: true });
 
 const PASSWORD = 'Tajne;Hasło&x=1';
 const RECORDS = {
-  DL1ABC: '<call>DL1ABC</call><fname>Hans</fname><name>Becker</name><addr2>Berlin</addr2><grid>jo62QM</grid><country>Germany</country><dxcc>230</dxcc><cqzone>14</cqzone><ituzone>28</ituzone>',
+  DL1ABC:
+    '<call>DL1ABC</call><fname>Hans</fname><name>Becker</name><addr2>Berlin</addr2><grid>jo62QM</grid><country>Germany</country><dxcc>230</dxcc><cqzone>14</cqzone><ituzone>28</ituzone>',
 };
 const xml = (inner) => ({ body: `<?xml version="1.0" ?><QRZDatabase version="1.34">${inner}</QRZDatabase>`, contentType: 'text/xml' });
 
@@ -124,7 +125,10 @@ describe('the callbook', () => {
     await directories().getByText('Could not connect to QRZ.com: qrz.com: Username/password incorrect').waitFor();
     assert.equal(await directories().getByLabel('Password').inputValue(), '');
     await shoot('refused', async (language) => {
-      const t = language === 'pl' ? { connect: 'Połącz QRZ.com', user: 'Nazwa użytkownika', password: 'Hasło' } : { connect: 'Connect QRZ.com', user: 'User name', password: 'Password' };
+      const t =
+        language === 'pl'
+          ? { connect: 'Połącz QRZ.com', user: 'Nazwa użytkownika', password: 'Hasło' }
+          : { connect: 'Connect QRZ.com', user: 'User name', password: 'Password' };
       await toSettings();
       await directories().getByRole('button', { name: t.connect }).click();
       await directories().getByLabel(t.user).fill('sp5abc');
@@ -193,7 +197,10 @@ describe('the callbook', () => {
     qrz.refusing = true;
     await toWork();
     await callField().fill('dl1abc');
-    await context().getByText(/local cache/).first().waitFor();
+    await context()
+      .getByText(/local cache/)
+      .first()
+      .waitFor();
     await toSettings();
     await directories().getByRole('button', { name: 'Delete remembered answers' }).click();
     await directories().getByRole('status').getByText('Remembered answers deleted. The next lookup asks the directory.').waitFor();
@@ -205,7 +212,9 @@ describe('the callbook', () => {
     assert.ok(qrz.queries > before);
     await shoot('forget', async (language) => {
       await toSettings();
-      await directories().getByRole('button', { name: language === 'pl' ? 'Usuń zapamiętane odpowiedzi' : 'Delete remembered answers' }).click();
+      await directories()
+        .getByRole('button', { name: language === 'pl' ? 'Usuń zapamiętane odpowiedzi' : 'Delete remembered answers' })
+        .click();
       await directories().getByRole('status').waitFor();
       await directories().scrollIntoViewIfNeeded();
     });

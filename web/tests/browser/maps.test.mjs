@@ -173,7 +173,10 @@ describe('the maps with WebGL', () => {
   };
   const fitTo = async (search) => {
     await page.getByRole('searchbox', { name: 'Search the log' }).fill(search);
-    await page.locator('.map-legend').getByText(/^1 with a position/).waitFor();
+    await page
+      .locator('.map-legend')
+      .getByText(/^1 with a position/)
+      .waitFor();
     await page.getByRole('button', { name: 'Fit to QSOs' }).click();
     await stillness(page);
     await settle(page);
@@ -223,7 +226,10 @@ describe('the maps with WebGL', () => {
     };
     await step('Zoom in', 2);
     await page.mouse.move(c.x + 1, c.y + 1);
-    await page.locator('.map-cell-label').getByText(/^JO91[a-x]{2}$/).waitFor();
+    await page
+      .locator('.map-cell-label')
+      .getByText(/^JO91[a-x]{2}$/)
+      .waitFor();
     await step('Zoom out', 6);
     await page.mouse.move(c.x + 2, c.y + 2);
     await page.locator('.map-cell-label').waitFor({ state: 'detached' });
@@ -266,7 +272,10 @@ describe('the maps with WebGL', () => {
     assert.ok(asked.length >= 2, `ranges asked: ${asked.length}`);
     assert.ok(asked.every((r) => /^bytes=\d+-\d+$/.test(r.headers.range)));
     assert.ok(asked.some(tileRead), 'a tile was read');
-    await page.locator('.map-legend').getByText(/detail from the internet/).waitFor();
+    await page
+      .locator('.map-legend')
+      .getByText(/detail from the internet/)
+      .waitFor();
     assert.equal(await page.locator('.map-detail-failed').count(), 0);
     await shoot(page, 'log-map-detail');
   });

@@ -60,7 +60,10 @@ const published = {};
 before(async () => {
   site = await startFakeHttps({
     routes: {
-      'GET /programs/index.json': () => ({ body: JSON.stringify(published.index ?? { programs: [], catalogs: [] }), contentType: 'application/json' }),
+      'GET /programs/index.json': () => ({
+        body: JSON.stringify(published.index ?? { programs: [], catalogs: [] }),
+        contentType: 'application/json',
+      }),
       'GET /programs/us-states.signed.json': () => ({ body: published.program ?? '' }),
       'GET /programs/pota-parks.yaml': () => ({ body: published.catalog ?? '' }),
     },
@@ -109,14 +112,18 @@ const row = (name) => library().getByRole('button', { name: new RegExp(name) });
 
 describe('programs', () => {
   test('evaluates the library in the background and opens the log from a grid cell', async () => {
-    await library().getByRole('heading', { name: /Programs\s+2 programs/ }).waitFor();
+    await library()
+      .getByRole('heading', { name: /Programs\s+2 programs/ })
+      .waitFor();
     await library().getByRole('region', { name: 'Awards' }).waitFor();
     // Both are evaluated one after the other: every row ends with a score.
     await page.waitForFunction(() => [...document.querySelectorAll('.library-score > span:first-child')].every((s) => s.textContent !== '—'));
     await row('DXCC Mixed').click();
     await detail().getByRole('heading', { name: 'DXCC Mixed' }).waitFor();
     await detail().getByText('1 / 100 entities').waitFor();
-    await detail().getByText(/Calculated: \d{4}-\d\d-\d\d \d\d:\d\d UTC$/).waitFor();
+    await detail()
+      .getByText(/Calculated: \d{4}-\d\d-\d\d \d\d:\d\d UTC$/)
+      .waitFor();
     const grid = detail().locator('.program-grid');
     await grid.getByRole('heading', { name: 'Entity by band' }).waitFor();
     await axeInBothThemes(page, 'the programs screen with a result');
@@ -145,17 +152,28 @@ describe('programs', () => {
     await library().getByRole('region', { name: 'Activations' }).waitFor();
 
     const name = (await detail().getByRole('heading', { level: 2 }).textContent()).trim();
-    await detail().getByRole('switch', { name: `In the Log: ${name}` }).click();
+    await detail()
+      .getByRole('switch', { name: `In the Log: ${name}` })
+      .click();
     await library().getByText('Program on. Its fields are available in the Log.').waitFor();
-    assert.equal(await library().getByRole('switch', { name: `Turn on program ${name}` }).isChecked(), true);
+    assert.equal(
+      await library()
+        .getByRole('switch', { name: `Turn on program ${name}` })
+        .isChecked(),
+      true,
+    );
   });
 
   test('loads the park catalog for a program and shows what is missing', async () => {
     await row('Parks hunted').click();
     await detail().getByRole('heading', { name: 'Parks hunted' }).waitFor();
-    await detail().getByText(/you see the result,? but not what is still missing/).waitFor();
+    await detail()
+      .getByText(/you see the result,? but not what is still missing/)
+      .waitFor();
     await detail().getByLabel('Directory file (.yaml or .json)').setInputFiles(fixture('pota_parks.catalog.yaml'));
-    await detail().getByText(/^Loaded “Parks of New England”: \d+ entries\.$/).waitFor();
+    await detail()
+      .getByText(/^Loaded “Parks of New England”: \d+ entries\.$/)
+      .waitFor();
     const completion = detail().locator('.catalog-completion');
     await completion.getByText(/^Worked 1 of \d+ \(\d+%\) · missing \d+$/).waitFor();
     await completion.getByText('US-0001 · Acadia National Park').waitFor();
@@ -194,7 +212,10 @@ describe('programs', () => {
   test('removes a program after the question and keeps the contacts', async () => {
     await row('DXCC Mixed').click();
     await detail().getByRole('button', { name: 'Remove program' }).click();
-    await detail().getByRole('group', { name: 'Remove the program and its result?' }).getByRole('button', { name: 'Remove program and result' }).click();
+    await detail()
+      .getByRole('group', { name: 'Remove the program and its result?' })
+      .getByRole('button', { name: 'Remove program and result' })
+      .click();
     await library().getByText('The program and its saved result were removed. Contacts and their references remain.').waitFor();
     assert.equal(await row('DXCC Mixed').count(), 0);
     const rows = await logbookRequest(page, logbook, { command: 'rows', page: 'active', sort: 'call', limit: 10 });
@@ -216,7 +237,9 @@ describe('programs', () => {
         await page.screenshot({ path: join(shots, `programs-full-${language}-${scheme}.png`) });
         await page.setViewportSize({ width: 1280, height: 720 });
       }
-      await library().getByRole('button', { name: language === 'pl' ? 'Dodaj program' : 'Add program' }).click();
+      await library()
+        .getByRole('button', { name: language === 'pl' ? 'Dodaj program' : 'Add program' })
+        .click();
       const dialog = page.getByRole('dialog');
       await dialog.locator('input[type=file]').setInputFiles(fixture('us_states.yaml'));
       await dialog.locator('.program-file button.primary').click();

@@ -140,7 +140,10 @@ describe('refusals in Polish', () => {
     await showScreen(page, 'programs');
     const open = async () => {
       await page.locator('.programs-screen, .app-shell').first().waitFor();
-      await page.getByRole('button', { name: /^(Dodaj program|Add program)$/ }).first().click();
+      await page
+        .getByRole('button', { name: /^(Dodaj program|Add program)$/ })
+        .first()
+        .click();
       await page.locator('.callout.warn[role="status"]').waitFor();
     };
     await open();
@@ -178,7 +181,14 @@ describe('refusals in Polish', () => {
       const minutes = String(i % 60).padStart(2, '0');
       const hours = String(Math.floor(i / 60) % 24).padStart(2, '0');
       const day = String(1 + Math.floor(i / 1440)).padStart(2, '0');
-      return adifRecord({ STATION_CALLSIGN: 'SP5ME', CALL: `SP${i % 10}X${i}`, QSO_DATE: `202501${day}`, TIME_ON: `${hours}${minutes}00`, BAND: '20m', MODE: 'CW' });
+      return adifRecord({
+        STATION_CALLSIGN: 'SP5ME',
+        CALL: `SP${i % 10}X${i}`,
+        QSO_DATE: `202501${day}`,
+        TIME_ON: `${hours}${minutes}00`,
+        BAND: '20m',
+        MODE: 'CW',
+      });
     });
     const file = join(files, 'big.adi');
     writeFileSync(file, `<ADIF_VER:5>3.1.4<EOH>${records.join('')}`);

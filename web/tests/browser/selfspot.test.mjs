@@ -129,10 +129,16 @@ describe('rotator tile', () => {
 
     await axeBoth('the work screen with the rotator');
     // The whole belt: the self-spot button under the profile, the rotator at the end.
-    await shoot('rotor-belt', () => page.getByRole('group', { name: /^(Station|Stacja)$/ }), async () => {
-      await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('KO14');
-      await rotorTile().getByRole('button', { name: /^(✓ )?SP \d+°$/ }).waitFor({ timeout: 60_000 });
-    });
+    await shoot(
+      'rotor-belt',
+      () => page.getByRole('group', { name: /^(Station|Stacja)$/ }),
+      async () => {
+        await page.getByRole('textbox', { name: /^(Locator|Lokator)$/ }).fill('KO14');
+        await rotorTile()
+          .getByRole('button', { name: /^(✓ )?SP \d+°$/ })
+          .waitFor({ timeout: 60_000 });
+      },
+    );
   });
 });
 
@@ -211,12 +217,19 @@ describe('self-spot', () => {
     await d.getByText('SP5ABC · SP-0123 · 14285.5 kHz · SSB · QRV now').waitFor();
     await page.waitForFunction(() => !document.querySelector('.spot-problems'));
     await axeBoth('the self-spot dialog');
-    assert.deepEqual(services.requests.filter((r) => r.path === '/spot'), [], 'the checks post nothing');
+    assert.deepEqual(
+      services.requests.filter((r) => r.path === '/spot'),
+      [],
+      'the checks post nothing',
+    );
 
     // The service's gateway fails: nobody knows whether the spot arrived.
     services.setRoute('POST /spot', { status: 503, body: '<html>busy</html>', contentType: 'text/html' });
     await send.click();
-    await d.getByRole('alert').getByText(/^POTA answered HTTP 503\. Check the public POTA spot list/).waitFor({ timeout: 30_000 });
+    await d
+      .getByRole('alert')
+      .getByText(/^POTA answered HTTP 503\. Check the public POTA spot list/)
+      .waitFor({ timeout: 30_000 });
     const anyway = d.getByRole('button', { name: 'Send anyway' });
     assert.match(await anyway.getAttribute('class'), /danger/);
 
@@ -233,7 +246,13 @@ describe('self-spot', () => {
     assert.equal(posts.length, 3);
     assert.equal(posts[2].headers['content-type'], 'application/json');
     assert.deepEqual(JSON.parse(posts[2].body), {
-      activator: 'SP5ABC', spotter: 'SP5XYZ', frequency: '14285.5', reference: 'SP-0123', mode: 'SSB', source: 'korvale', comments: 'QRV now',
+      activator: 'SP5ABC',
+      spotter: 'SP5XYZ',
+      frequency: '14285.5',
+      reference: 'SP-0123',
+      mode: 'SSB',
+      source: 'korvale',
+      comments: 'QRV now',
     });
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('korvale.lastSpot')));
     assert.deepEqual(Object.keys(stored), ['SP5ABC:SP-0123']);
@@ -243,7 +262,9 @@ describe('self-spot', () => {
     services.setRoute('POST /spot', { status: 503, body: '' });
     await shoot('self-spot', dialog, async () => {
       await openDialog();
-      await dialog().getByRole('button', { name: /^(Send spot|Wyślij spot)$/ }).click();
+      await dialog()
+        .getByRole('button', { name: /^(Send spot|Wyślij spot)$/ })
+        .click();
       await dialog().getByRole('alert').waitFor({ timeout: 30_000 });
     });
     await page.keyboard.press('Escape');
@@ -255,6 +276,9 @@ describe('update check', () => {
     await showScreen(page, 'praca');
     await page.getByRole('button', { name: 'New version 0.99.0' }).waitFor({ timeout: 30_000 });
     const asked = services.requests.filter((r) => r.path === '/v1/latest');
-    assert.deepEqual(asked.map((r) => r.query), ['v=0.48.1&os=linux&first=1']);
+    assert.deepEqual(
+      asked.map((r) => r.query),
+      ['v=0.48.1&os=linux&first=1'],
+    );
   });
 });

@@ -123,11 +123,15 @@ describe('the settings page', () => {
     await page.waitForFunction(() => document.querySelector('.settings-index [aria-current]')?.textContent === 'Network and sync');
     // The click holds the mark until its scrolling has settled, and sections
     // whose data comes late still grow the page: the end is sought again until the mark follows.
-    await page.waitForFunction(() => {
-      const m = document.querySelector('main');
-      m.scrollTo({ top: m.scrollHeight });
-      return document.querySelector('.settings-index [aria-current]')?.textContent === 'About korvale';
-    }, undefined, { polling: 100 });
+    await page.waitForFunction(
+      () => {
+        const m = document.querySelector('main');
+        m.scrollTo({ top: m.scrollHeight });
+        return document.querySelector('.settings-index [aria-current]')?.textContent === 'About korvale';
+      },
+      undefined,
+      { polling: 100 },
+    );
     await page.locator('main').evaluate((m) => m.scrollTo({ top: 0 }));
     await page.waitForFunction(() => document.querySelector('.settings-index [aria-current]')?.textContent === 'QRZ.com · HamQTH');
     await page.locator('#settings-data code').getByText(shack.data).waitFor();
@@ -277,7 +281,10 @@ describe('the recovery kit and the backups', () => {
       assert.match(await form.locator('.recovery-file .hint').innerText(), /· Shack$/);
       await form.locator('input[type="password"]').fill(PASSPHRASE);
       const { value: snapshot } = await logbookRequest(page, logbook, { command: 'snapshot' });
-      assert.match(await form.getByRole('status').innerText(), new RegExp(`^Kit for the collection with fingerprint ${snapshot.fingerprint}, saved \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\.$`));
+      assert.match(
+        await form.getByRole('status').innerText(),
+        new RegExp(`^Kit for the collection with fingerprint ${snapshot.fingerprint}, saved \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\.$`),
+      );
       assert.match(await form.locator('.recovery-file .hint').innerText(), /^Backup of \d{4}-\d\d-\d\d \d\d:\d\d · 2 QSOs · Shack$/);
       await axeInBothThemes(p, 'the restore form');
       await form.getByRole('button', { name: 'Recover log' }).click();

@@ -53,9 +53,9 @@ async function currentSnapshot() {
 async function axe(where) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   const result = await page.evaluate(() =>
-    window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-      r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-    ),
+    window.axe
+      .run(document, { resultTypes: ['violations'] })
+      .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
   );
   assert.deepEqual(result, [], `axe on ${where}`);
 }
@@ -169,10 +169,7 @@ describe('with a logbook', () => {
     for (const [id, title] of SCREENS) {
       await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: title, exact: true }).click();
       await page.locator(`.app-shell[data-screen="${id}"]`).waitFor();
-      assert.equal(
-        await page.getByRole('navigation').getByRole('button', { name: title, exact: true }).getAttribute('aria-current'),
-        'page',
-      );
+      assert.equal(await page.getByRole('navigation').getByRole('button', { name: title, exact: true }).getAttribute('aria-current'), 'page');
       await axeBoth(id);
       await shoot(id);
     }
@@ -370,17 +367,17 @@ describe('with a logbook', () => {
     await menu.getByRole('textbox', { name: /Type the log/ }).fill(' Club log  ');
     await confirm.click();
     await menu.getByText('You have one log.', { exact: false }).waitFor();
-    assert.deepEqual((await backEnd('logbooks')).map((l) => l.name), ['Personal']);
+    assert.deepEqual(
+      (await backEnd('logbooks')).map((l) => l.name),
+      ['Personal'],
+    );
     assert.deepEqual(problems, []);
   });
 
   test('a corrupt stored pending contact is shown, copied and discarded only after confirming', async () => {
     const { collection, device } = await currentSnapshot();
     const raw = '{"id":"0b8f","entry":{"call":"SP5ABC"';
-    await page.evaluate(
-      ([key, r]) => localStorage.setItem(key, r),
-      [`korvale.desktop.pending.${collection.collection}.${device.id}`, raw],
-    );
+    await page.evaluate(([key, r]) => localStorage.setItem(key, r), [`korvale.desktop.pending.${collection.collection}.${device.id}`, raw]);
     await open();
     const panel = page.getByRole('alert').filter({ hasText: 'This screen could not be shown' });
     await panel.getByText('Invalid pending QSO').waitFor();

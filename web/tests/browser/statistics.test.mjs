@@ -137,7 +137,9 @@ describe('statistics', () => {
     await dialog.getByRole('button', { name: /^Fill in 2 contacts$/ }).click();
     await dialog.getByText('Filled in 2 contacts.').waitFor();
     await dialog.getByRole('button', { name: 'Done' }).click();
-    await stats().getByText(/without a country \(no DXCC field\)/).waitFor({ state: 'detached' });
+    await stats()
+      .getByText(/without a country \(no DXCC field\)/)
+      .waitFor({ state: 'detached' });
     // The offer and the counts are read again apart: the counts may come second.
     await eventually(async () => assert.match(await keyNumber('DXCC').textContent(), /^4\/\d{3}$/));
   });

@@ -26,8 +26,14 @@ export function importStateFiles(folder) {
     [
       // Not UTF-8, and 0x81 is no letter in Windows-1250 either.
       'encoding-failed',
-      write('mixw.adi', Buffer.concat([Buffer.from(header + contact('SP9ABC', '<NAME:5>')), Buffer.from([0x81, 0x61, 0x62, 0x63, 0x64]), Buffer.from('<EOR>\n')])),
-      ['The file cannot be read in the windows-1250 encoding. Choose another encoding.', 'Nie da się odczytać pliku w kodowaniu windows-1250. Wybierz inne kodowanie.'],
+      write(
+        'mixw.adi',
+        Buffer.concat([Buffer.from(header + contact('SP9ABC', '<NAME:5>')), Buffer.from([0x81, 0x61, 0x62, 0x63, 0x64]), Buffer.from('<EOR>\n')]),
+      ),
+      [
+        'The file cannot be read in the windows-1250 encoding. Choose another encoding.',
+        'Nie da się odczytać pliku w kodowaniu windows-1250. Wybierz inne kodowanie.',
+      ],
     ],
     [
       'empty',

@@ -22,10 +22,11 @@ export function installWire() {
       holds.delete(kind);
       const reply = real.invoke(command, args);
       if (held === undefined) return reply;
-      const later = (settle) => setTimeout(() => {
-        wire.released += 1;
-        settle();
-      }, held);
+      const later = (settle) =>
+        setTimeout(() => {
+          wire.released += 1;
+          settle();
+        }, held);
       return new Promise((resolve, reject) =>
         reply.then(
           (value) => later(() => resolve(value)),

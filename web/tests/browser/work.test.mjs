@@ -80,8 +80,7 @@ async function open() {
   await page.locator('.app-shell').waitFor();
 }
 
-const invoke = (command, args) =>
-  page.evaluate(([c, a]) => window.__KORVALE_HOST__.invoke(c, a), [command, args]);
+const invoke = (command, args) => page.evaluate(([c, a]) => window.__KORVALE_HOST__.invoke(c, a), [command, args]);
 const request = (r) => invoke('desktop_request', { logbook: 'main', request: r });
 const callField = () => page.getByRole('textbox', { name: 'Call', exact: true });
 // The shell's start-up operations lock the entry for a moment after a load.
@@ -96,9 +95,9 @@ async function logged(call) {
 async function axe(where) {
   await page.evaluate(axeSource);
   const result = await page.evaluate(() =>
-    window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
-      r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-    ),
+    window.axe
+      .run(document, { resultTypes: ['violations'] })
+      .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
   );
   assert.deepEqual(result, [], `axe on ${where}`);
 }
@@ -220,7 +219,10 @@ describe('the work screen', () => {
     }
     await page.setViewportSize({ width: 1280, height: 720 });
     await callField().fill('');
-    await page.getByText('✓ Saved DL1AB').waitFor({ state: 'detached' }).catch(() => {});
+    await page
+      .getByText('✓ Saved DL1AB')
+      .waitFor({ state: 'detached' })
+      .catch(() => {});
     await axe('work screen after logging');
     await shoot('logged');
     assert.deepEqual(problems, []);
@@ -236,7 +238,11 @@ describe('the work screen', () => {
           localStorage.setItem('korvale.seenVersion', '999.0.0');
         }, language);
         await open();
-        await page.getByRole('region', { name: language === 'pl' ? 'Ostatnie łączności' : 'Recent contacts' }).getByRole('button', { name: button }).first().click();
+        await page
+          .getByRole('region', { name: language === 'pl' ? 'Ostatnie łączności' : 'Recent contacts' })
+          .getByRole('button', { name: button })
+          .first()
+          .click();
         await page.getByRole('region', { name: region }).locator('.return-banner').waitFor();
         for (const scheme of ['light', 'dark']) {
           await page.emulateMedia({ colorScheme: scheme });
@@ -315,7 +321,10 @@ describe('the work screen', () => {
     await page.keyboard.press('Enter');
     await dialog.waitFor({ state: 'detached' });
     const presets = (await request({ command: 'snapshot' })).presets.map((p) => [p.name, p.operating.station_callsign]);
-    assert.deepEqual(presets.sort(), [['Home', 'SP5ABC'], ['Park', 'SP5ABC/P']]);
+    assert.deepEqual(presets.sort(), [
+      ['Home', 'SP5ABC'],
+      ['Park', 'SP5ABC/P'],
+    ]);
 
     // switch to it with an entry being typed: asked first, the entry stays
     await page.waitForFunction(() => document.activeElement?.classList.contains('call-input'));
@@ -346,7 +355,16 @@ describe('the work screen', () => {
   test('a contest profile: the serial sent goes up; propagation and zones reach the contact', async () => {
     await prepare();
     const before = (await request({ command: 'snapshot' })).operating;
-    const operating = { ...before, station_callsign: 'SP5CST', my_gridsquare: 'KO02mb', band: '40m', mode: 'CW', frequency_hz: 7_025_000, contest_id: 'SPDX', serial: 1 };
+    const operating = {
+      ...before,
+      station_callsign: 'SP5CST',
+      my_gridsquare: 'KO02mb',
+      band: '40m',
+      mode: 'CW',
+      frequency_hz: 7_025_000,
+      contest_id: 'SPDX',
+      serial: 1,
+    };
     await request({ command: 'save_preset', name: 'Contest', operating });
     const id = (await request({ command: 'snapshot' })).presets.find((p) => p.name === 'Contest').id;
     await request({ command: 'activate_preset', id });
@@ -385,7 +403,8 @@ describe('the work screen', () => {
     await sent.getByText('no. 3').waitFor();
 
     const qso = async (call) =>
-      (await request({ command: 'rows', page: 'active', query: call, sort: 'time', descending: true, offset: 0, limit: 1 })).rows[0].variants[0].change.qso;
+      (await request({ command: 'rows', page: 'active', query: call, sort: 'time', descending: true, offset: 0, limit: 1 })).rows[0].variants[0]
+        .change.qso;
     const first = await qso('OK2ABC');
     const second = await qso('OK2XYZ');
     const pick = (fields, names) => Object.fromEntries(names.filter((n) => n in fields).map((n) => [n, fields[n]]));
@@ -400,7 +419,11 @@ describe('the work screen', () => {
       SAT_NAME: 'QO-100',
       SAT_MODE: 'S/X',
     });
-    assert.deepEqual(pick(second.fields, ['CONTEST_ID', 'STX', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE']), { CONTEST_ID: 'SPDX', STX: '2', PROP_MODE: 'TR' });
+    assert.deepEqual(pick(second.fields, ['CONTEST_ID', 'STX', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE']), {
+      CONTEST_ID: 'SPDX',
+      STX: '2',
+      PROP_MODE: 'TR',
+    });
     await axe('work screen with the details panel');
     assert.deepEqual(problems, []);
   });
@@ -409,7 +432,16 @@ describe('the work screen', () => {
     await prepare();
     const park = { program: 'POTA', code: 'SP-0001', side: 'local' };
     const before = (await request({ command: 'snapshot' })).operating;
-    const operating = { ...before, station_callsign: 'SP5POT', my_gridsquare: 'KO02mb', band: '20m', mode: 'SSB', frequency_hz: 14_250_000, contest_id: '', references: [park] };
+    const operating = {
+      ...before,
+      station_callsign: 'SP5POT',
+      my_gridsquare: 'KO02mb',
+      band: '20m',
+      mode: 'SSB',
+      frequency_hz: 14_250_000,
+      contest_id: '',
+      references: [park],
+    };
     // A name of its own: an earlier test of this file made a profile "Park",
     // and two profiles of one name come back in no fixed order.
     await request({ command: 'save_preset', name: 'Activation', operating });
@@ -433,7 +465,9 @@ describe('the work screen', () => {
         references: i === 0 ? [park, { program: 'POTA', code: 'DL-0002', side: 'remote' }] : [park],
         fields: i === 0 ? { QSL_RCVD: 'Y' } : {},
       };
-      const saved = await invoke('desktop_request', { logbook: 'main', request: { command: 'save', qso, expected_heads: [], restore: false } }).catch((e) => ({ error: e }));
+      const saved = await invoke('desktop_request', { logbook: 'main', request: { command: 'save', qso, expected_heads: [], restore: false } }).catch(
+        (e) => ({ error: e }),
+      );
       assert.equal(saved?.error, undefined, JSON.stringify(saved?.error));
     }
     await open();
@@ -449,7 +483,16 @@ describe('the work screen', () => {
     const block = recent();
     await block.getByRole('cell', { name: 'SQ0PA' }).waitFor();
     assert.deepEqual(await block.getByRole('columnheader').allInnerTexts(), [
-      'UTC time', 'Call', 'Band', 'Mode', 'Frequency', 'RST', 'Name · QTH', 'References · new one', 'Locator', 'QSL',
+      'UTC time',
+      'Call',
+      'Band',
+      'Mode',
+      'Frequency',
+      'RST',
+      'Name · QTH',
+      'References · new one',
+      'Locator',
+      'QSL',
     ]);
     const first = block.getByRole('row').filter({ hasText: 'SQ0PA' });
     assert.match(await first.innerText(), /POTA DL-0002/);
@@ -474,9 +517,10 @@ describe('the work screen', () => {
     for (const height of [720, 1000, 620]) {
       await page.setViewportSize({ width: 1280, height });
       // The rows follow a resize once it has been laid out: wait for that.
-      const { shown, fits } = await page
-        .waitForFunction(fitted, true, { timeout: 10_000 })
-        .then((h) => h.jsonValue(), () => page.evaluate(fitted, false));
+      const { shown, fits } = await page.waitForFunction(fitted, true, { timeout: 10_000 }).then(
+        (h) => h.jsonValue(),
+        () => page.evaluate(fitted, false),
+      );
       assert.equal(shown, fits, `at ${height} px`);
       counts.push(shown);
     }

@@ -33,8 +33,7 @@ const TRACE = process.env.KORVALE_PERF_TRACE;
 function installProbe() {
   const probe = { input: 0, requests: [], longTasks: [], resources: [] };
   window.__probe = probe;
-  for (const type of ['keydown', 'pointerdown', 'change'])
-    document.addEventListener(type, (e) => (probe.input = e.timeStamp), true);
+  for (const type of ['keydown', 'pointerdown', 'change']) document.addEventListener(type, (e) => (probe.input = e.timeStamp), true);
   try {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) probe.longTasks.push({ start: e.startTime, duration: e.duration });
@@ -237,21 +236,19 @@ async function workScreen(page, log) {
   await page.locator('form.entry-line button.save:not([disabled])').waitFor({ timeout: 600_000 });
   // The recent contacts' first page is the first request that reads every
   // contact of the log (the back end loads its contact cache for it).
-  const first = await page.waitForFunction(
-    () => window.__probe.requests.find((r) => r.kind === 'rows' && r.replied !== undefined),
-    null,
-    { timeout: 600_000, polling: 100 },
-  );
+  const first = await page.waitForFunction(() => window.__probe.requests.find((r) => r.kind === 'rows' && r.replied !== undefined), null, {
+    timeout: 600_000,
+    polling: 100,
+  });
   const recent = await first.jsonValue();
   if (process.env.KORVALE_PERF_REQUESTS) {
     // Every request the page sent until then, to see what the first rows
     // waited behind.
     const sent = await page.evaluate(() => window.__probe.requests.map((r) => ({ kind: r.kind, sent: r.sent, replied: r.replied })));
-    for (const r of sent) console.log(`${r.kind.padEnd(20)} sent ${Math.round(r.sent)} ms, replied ${r.replied === undefined ? '-' : Math.round(r.replied)} ms`);
+    for (const r of sent)
+      console.log(`${r.kind.padEnd(20)} sent ${Math.round(r.sent)} ms, replied ${r.replied === undefined ? '-' : Math.round(r.replied)} ms`);
   }
-  record('work: recent contacts after opening, from the page start (once)', [
-    { total: recent.replied, request: recent.replied - recent.sent },
-  ]);
+  record('work: recent contacts after opening, from the page start (once)', [{ total: recent.replied, request: recent.replied - recent.sent }]);
   const calls = [
     { label: `work: call with history (${log.busiest.call}, ${log.busiest.count} QSOs)`, call: log.busiest.call, known: true },
     { label: `work: call with a little history (${log.few.call}, ${log.few.count} QSOs)`, call: log.few.call, known: true },
@@ -263,9 +260,7 @@ async function workScreen(page, log) {
     for (const c of round < 0 ? calls.slice(0, 1) : calls) {
       await field.click();
       await measure(page, 'noContext', {}, () => field.fill(''));
-      const m = await measure(page, 'context', { call: c.call, known: c.known }, () =>
-        field.pressSequentially(c.call, { delay: TYPING_MS }),
-      );
+      const m = await measure(page, 'context', { call: c.call, known: c.known }, () => field.pressSequentially(c.call, { delay: TYPING_MS }));
       if (round < 0) record('work: first call after opening (once)', [split(m, 'contact_history')]);
       else samples.get(c.label).push(split(m, 'contact_history'));
     }
@@ -367,7 +362,24 @@ const fmt = (n) => (n === undefined || Number.isNaN(n) ? '' : Math.round(n).toSt
 
 function printTable(log, loads) {
   const cols = ['total', 'wait', 'request', 'answer', 'write', 'transfer', 'parse', 'draw', 'blocking', 'longest', 'kb', 'sentKb'];
-  const head = ['measurement', 'runs', 'median ms', 'min', 'max', 'wait', 'request', 'answer', 'write', 'transfer', 'parse', 'draw', 'blocking', 'longest task', 'reply KB', 'sent KB'];
+  const head = [
+    'measurement',
+    'runs',
+    'median ms',
+    'min',
+    'max',
+    'wait',
+    'request',
+    'answer',
+    'write',
+    'transfer',
+    'parse',
+    'draw',
+    'blocking',
+    'longest task',
+    'reply KB',
+    'sent KB',
+  ];
   const lines = rows.map(({ what, samples }) => {
     const med = Object.fromEntries(cols.map((c) => [c, median(samples.map((s) => s[c]).filter((v) => v !== undefined))]));
     const totals = samples.map((s) => s.total);
@@ -376,9 +388,13 @@ function printTable(log, loads) {
   const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => String(l[i]).length)));
   const line = (cells) => cells.map((c, i) => (i === 0 ? String(c).padEnd(widths[i]) : String(c).padStart(widths[i]))).join('  ');
   console.log(`\n${log.contacts} contacts, ${log.stations} stations (made in ${log.seconds.toFixed(1)} s)`);
-  console.log(`load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`);
-  console.log('wait: from the input to the request (the screen\'s own pause before asking); request: to its reply; draw: from the reply to the drawn frame;');
-  console.log('the request splits into answer (the back end, from the host\'s Server-Timing: the floor), write (its JSON text), transfer (queues,');
+  console.log(
+    `load average ${loads.before.map((x) => x.toFixed(2)).join(' ')} before, ${loads.after.map((x) => x.toFixed(2)).join(' ')} after, ${cpus().length} CPUs`,
+  );
+  console.log(
+    "wait: from the input to the request (the screen's own pause before asking); request: to its reply; draw: from the reply to the drawn frame;",
+  );
+  console.log("the request splits into answer (the back end, from the host's Server-Timing: the floor), write (its JSON text), transfer (queues,");
   console.log('compression and the way there and back) and parse (the page reading the reply); reply KB as written, sent KB on the wire;');
   console.log('blocking: long tasks beyond 50 ms each, summed; columns are medians over the runs\n');
   console.log(line(head));
@@ -391,7 +407,9 @@ async function traced(page, work) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Tracing.start', {
     transferMode: 'ReturnAsStream',
-    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'v8.execute', 'toplevel'] },
+    traceConfig: {
+      includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'v8.execute', 'toplevel'],
+    },
   });
   try {
     return await work();

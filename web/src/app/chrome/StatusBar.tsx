@@ -2,25 +2,17 @@
 // state and the confirmation services' queues.
 import { useEffect, useRef, useState } from 'react';
 
-import { desktopRequest, type Run } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import type { Snapshot, UpdateStatus } from '../../bridge/snapshot';
-import {
-  deviceStanding,
-  isUpToDate,
-  lastSyncText,
-  peersOf,
-  replacedDevices,
-  syncFailed,
-  syncPreferencesOf,
-} from '../../views/devices/standing';
+import { deviceStanding, isUpToDate, lastSyncText, peersOf, replacedDevices, syncFailed, syncPreferencesOf } from '../../views/devices/standing';
 import { Icon } from '../../components/Icon';
 import { KeyHint } from '../../components/KeyHint';
 import type { Screen } from '../screens';
 import { SHORTCUTS } from '../../components/shortcuts';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
+import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
 import { numberLocale, translate } from '../../i18n';
-
 
 export function UtcClock() {
   const [now, setNow] = useState(() => new Date());
@@ -57,10 +49,10 @@ function SyncIndicator(props: {
   syncing: boolean;
   revoked: boolean;
   canSync: boolean;
-  run: Run;
   onSync: () => void;
   onNavigate: (s: Screen) => void;
 }) {
+  const run = useRun();
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const { label, tone } = syncLabel(props.snapshot, props.syncing, props.revoked);
@@ -135,23 +127,13 @@ function SyncIndicator(props: {
             translate('Zmiany wysyłane same, gdy urządzenie jest osiągalne'),
             prefs.enabled,
             routesOff || props.revoked,
-            (enabled) => props.run({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } }).catch(ignore),
+            (enabled) => run({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } }).catch(ignore),
           )}
-          {toggle(
-            'lan',
-            translate('Sieć lokalna'),
-            translate('Wi-Fi lub kabel, w tej samej sieci'),
-            prefs.lan,
-            props.revoked,
-            (lan) => props.run({ command: 'network', lan, internet: prefs.internet }).catch(ignore),
+          {toggle('lan', translate('Sieć lokalna'), translate('Wi-Fi lub kabel, w tej samej sieci'), prefs.lan, props.revoked, (lan) =>
+            run({ command: 'network', lan, internet: prefs.internet }).catch(ignore),
           )}
-          {toggle(
-            'internet',
-            translate('Internet'),
-            translate('Z dowolnego miejsca, szyfrowane'),
-            prefs.internet,
-            props.revoked,
-            (internet) => props.run({ command: 'network', lan: prefs.lan, internet }).catch(ignore),
+          {toggle('internet', translate('Internet'), translate('Z dowolnego miejsca, szyfrowane'), prefs.internet, props.revoked, (internet) =>
+            run({ command: 'network', lan: prefs.lan, internet }).catch(ignore),
           )}
           <p className="sync-links">
             <button type="button" className="link" onClick={() => go('devices')}>
@@ -224,7 +206,6 @@ export function StatusBar(props: {
   onOpen: (screen: Screen, element: string) => void;
   onNavigate: (screen: Screen) => void;
   onSync: () => void;
-  run: Run;
   onConfirmations: () => void;
 }) {
   const warning = props.snapshot?.backup_warning;
@@ -249,12 +230,7 @@ export function StatusBar(props: {
           </button>
         )}
         {props.updateStatus?.newer && (
-          <button
-            type="button"
-            className="status-chip"
-            title={translate('Nowe wersje')}
-            onClick={() => props.onOpen('settings', 'settings-updates')}
-          >
+          <button type="button" className="status-chip" title={translate('Nowe wersje')} onClick={() => props.onOpen('settings', 'settings-updates')}>
             {translate('Nowa wersja {0}', { 0: props.updateStatus.latest ?? '' })}
           </button>
         )}
@@ -263,7 +239,6 @@ export function StatusBar(props: {
           syncing={props.syncing}
           revoked={props.revoked}
           canSync={!!props.snapshot?.collection && !props.busy}
-          run={props.run}
           onSync={props.onSync}
           onNavigate={props.onNavigate}
         />

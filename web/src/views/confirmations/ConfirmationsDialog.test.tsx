@@ -5,6 +5,7 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish, viewOf } from '../shared/fixtures';
 import { ConfirmationsDialog, type ConfirmationsDialogProps } from './ConfirmationsDialog';
+import { shellWrapper } from '../../hooks/shell';
 
 inPolish();
 
@@ -33,7 +34,9 @@ afterEach(() => {
 
 const rows = [viewOf('a'), viewOf('b', {}, { call: 'OK1XY', station_callsign: 'SP5ME/P' })];
 const open = (over: Partial<ConfirmationsDialogProps> = {}) =>
-  render(<ConfirmationsDialog rows={[]} run={run} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />);
+  render(<ConfirmationsDialog rows={[]} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />, {
+    wrapper: shellWrapper(run),
+  });
 
 describe('the dialog', () => {
   it('heads the ticked rows and opens at the by-hand tab', () => {
@@ -119,7 +122,8 @@ describe('QRZ logbook tab', () => {
     const card = await screen.findByRole('region', { name: 'QRZ.com' });
     await within(card).findByText('SP5ME/P');
     expect(card.querySelector('.service-account span')?.textContent).toBe('Brak klucza QRZ Logbook dla SP5ME/P.');
-    for (const name of [/^Wyślij zaznaczone/, /^Pobierz potwierdzenia/]) expect((within(card).getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
+    for (const name of [/^Wyślij zaznaczone/, /^Pobierz potwierdzenia/])
+      expect((within(card).getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
     expect(requestsSent(shell, 'qrz_waiting').at(-1)).toMatchObject({ selection: { ids: ['a', 'b'] } });
   });
 
@@ -172,13 +176,25 @@ describe('QRZ logbook tab', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Przenieś nowsze kopie do kosza (3)' }));
     await screen.findByText(line);
     expect(requestsSent(shell, 'qrz_trash_spares')).toEqual([
-      { command: 'qrz_trash_spares', groups: [['d1', 'd2', 'd3'], ['g1', 'g2']] },
+      {
+        command: 'qrz_trash_spares',
+        groups: [
+          ['d1', 'd2', 'd3'],
+          ['g1', 'g2'],
+        ],
+      },
     ]);
     const duplicates = screen.getByRole('region', { name: /^Duplikaty/ });
-    expect(within(duplicates).getAllByRole('listitem').map((li) => li.textContent!.split(' ')[0])).toEqual(left);
-    expect(within(duplicates).queryAllByRole('button').map((b) => b.textContent)).toEqual(
-      moved ? [] : ['Przenieś nowsze kopie do kosza (3)'],
-    );
+    expect(
+      within(duplicates)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent!.split(' ')[0]),
+    ).toEqual(left);
+    expect(
+      within(duplicates)
+        .queryAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(moved ? [] : ['Przenieś nowsze kopie do kosza (3)']);
   });
 });
 
@@ -274,11 +290,16 @@ describe('eQSL tab', () => {
   it('without an account offers neither action, says why nothing is sent and shows the stored download', async () => {
     kinds.eqsl_accounts = () => [];
     kinds.eqsl_waiting = () => ({ waiting: 0, other_station: 9 });
-    kinds.review = () => ({ answer: { cards: 1, unpaired: [{ card_call: 'W1AW', start_utc: '2026-10-04T18:05:30Z', band: '20M', mode: 'CW' }] }, count: 1, at: Date.UTC(2026, 9, 4, 18, 5) / 1000 });
+    kinds.review = () => ({
+      answer: { cards: 1, unpaired: [{ card_call: 'W1AW', start_utc: '2026-10-04T18:05:30Z', band: '20M', mode: 'CW' }] },
+      count: 1,
+      at: Date.UTC(2026, 9, 4, 18, 5) / 1000,
+    });
     open({ start: 'eqsl' });
     await screen.findByText('Nie ma jeszcze konta eQSL na tym komputerze.');
     await screen.findByText('Czeka na wysłanie: 9 łączności, ale bez konta eQSL nic nie zostanie wysłane. Dodaj konto w Ustawieniach.');
-    for (const name of ['Wyślij nowe (0)', 'Pobierz potwierdzenia']) expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
+    for (const name of ['Wyślij nowe (0)', 'Pobierz potwierdzenia'])
+      expect((screen.getByRole('button', { name }) as HTMLButtonElement).disabled).toBe(true);
     await screen.findByText('Z ostatniego pobrania, 2026-10-04 18:05 UTC.');
     expect(document.querySelector('.service-reviews summary')?.textContent).toBe('Do sprawdzenia (1)');
   });

@@ -3,7 +3,8 @@
 // and what it shows is forgotten when it closes.
 import { useState } from 'react';
 
-import type { QsoView, Run } from '../../bridge';
+import type { QsoView } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { ContactSelection } from '../../generated/records';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, translate } from '../../i18n';
@@ -24,7 +25,6 @@ export interface ConfirmationsRequest {
 }
 
 export interface ConfirmationsDialogProps extends ConfirmationsRequest {
-  run: Run;
   busy: boolean;
   listener: boolean;
   onSettings: () => void;
@@ -37,7 +37,8 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
   const [tab, setTab] = useState<ConfirmationsTab>(() => firstTab(scoped, props.listener, props.start, storedTab()));
   const [notice, setNotice] = useState('');
   const [error, setError] = useState('');
-  const file = useQslFile(props.run, (e, n) => {
+  const run = useRun();
+  const file = useQslFile(run, (e, n) => {
     setError(e);
     setNotice(n);
   });
@@ -51,14 +52,10 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
     setError('');
     storeTab(next);
   };
-  const tabProps = { scope, run: props.run, onSettings: props.onSettings };
+  const tabProps = { scope, onSettings: props.onSettings };
 
   return (
-    <ModalDialog
-      title={dialogTitle(props.rows.length > 0, scoped)}
-      className="confirmation-modal"
-      onClose={() => !props.busy && props.onClose()}
-    >
+    <ModalDialog title={dialogTitle(props.rows.length > 0, scoped)} className="confirmation-modal" onClose={() => !props.busy && props.onClose()}>
       <Heading rows={props.rows} scope={scope} />
       <div className="view-tabs" role="tablist" aria-label={translate('Potwierdzenia')}>
         {tabs.map((t) => (
@@ -77,9 +74,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
       </div>
       {props.listener && (
         <p className="hint">
-          {translate(
-            'Nasłuch potwierdza karta QSL albo eQSL. LoTW, Logbook QRZ i plik QSL z korvalea potwierdzają tylko łączności dwustronne.',
-          )}
+          {translate('Nasłuch potwierdza karta QSL albo eQSL. LoTW, Logbook QRZ i plik QSL z korvalea potwierdzają tylko łączności dwustronne.')}
         </p>
       )}
       {file.busy && <p role="status">{translate('Przetwarzanie pliku…')}</p>}
@@ -90,7 +85,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
         </p>
       )}
       <div role="tabpanel" aria-label={tabLabel(tab)}>
-        {tab === 'manual' && scope && <ManualMarkCard scope={scope} run={props.run} onNotice={setNotice} />}
+        {tab === 'manual' && scope && <ManualMarkCard scope={scope} onNotice={setNotice} />}
         {tab === 'lotw' && <LotwCard {...tabProps} />}
         {tab === 'eqsl' && <EqslCard {...tabProps} />}
         {tab === 'qrz' && <QrzCard {...tabProps} ownCalls={ownCallsigns(props.rows)} />}
@@ -102,9 +97,7 @@ export function ConfirmationsDialog(props: ConfirmationsDialogProps) {
 
 function Heading(props: { rows: readonly QsoView[]; scope?: ConfirmationScope }) {
   if (props.scope && 'filter' in props.scope.selection) {
-    return (
-      <p className="confirmation-scope">{translate('Wybrane QSO: {0} — wszystkie w filtrze', { 0: formatNumber(props.scope.count) })}</p>
-    );
+    return <p className="confirmation-scope">{translate('Wybrane QSO: {0} — wszystkie w filtrze', { 0: formatNumber(props.scope.count) })}</p>;
   }
   if (props.rows.length === 0) return null;
   return (

@@ -5,14 +5,8 @@ import { useState } from 'react';
 import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { formatNumber, plural, translate } from '../../i18n';
-import {
-  accountLine,
-  eqslReviewLines,
-  otherStation,
-  type EqslAccount,
-  type EqslReceiveResult,
-  type EqslUploadResult,
-} from './eqsl';
+import { useRun } from '../../hooks/shell';
+import { accountLine, eqslReviewLines, otherStation, type EqslAccount, type EqslReceiveResult, type EqslUploadResult } from './eqsl';
 import { linesTotal } from './forms';
 import type { ServiceTabProps } from './props';
 import { DownloadLine, MatchProblemLists, ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview } from './ServiceCard';
@@ -43,7 +37,7 @@ export function EqslCard(props: ServiceTabProps) {
   const count = data?.waiting ?? 0;
   const left = data?.other ?? 0;
   const busy = working !== null;
-  const run = props.run;
+  const run = useRun();
 
   const send = () =>
     act('send', async () => {

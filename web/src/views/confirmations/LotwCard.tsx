@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
+import { useRun } from '../../hooks/shell';
 import { linesTotal } from './forms';
 import {
   callsToChoose,
@@ -54,7 +55,7 @@ export function LotwCard(props: ServiceTabProps) {
   const tqsl = hasTqsl(view);
   const count = waitingToSend(view, choices);
   const busy = working !== null;
-  const run = props.run;
+  const run = useRun();
 
   const send = () =>
     act('send', async () => {
@@ -92,11 +93,7 @@ export function LotwCard(props: ServiceTabProps) {
           <label key={c.call} className="lotw-location">
             <strong className="mono">{c.call}</strong>
             <span>{translate('Lokalizacja w TQSL')}</span>
-            <select
-              value={choices[c.call] ?? ''}
-              disabled={busy}
-              onChange={(e) => choose(c.call, e.target.value)}
-            >
+            <select value={choices[c.call] ?? ''} disabled={busy} onChange={(e) => choose(c.call, e.target.value)}>
               <option value="">{translate('— nie wysyłaj teraz —')}</option>
               {(view?.locations ?? []).map((l, i) => (
                 <option key={`${i}:${l.name}`} value={l.name}>
@@ -130,9 +127,7 @@ export function LotwCard(props: ServiceTabProps) {
               type="button"
               className="quiet"
               disabled={busy || !hasAccount}
-              title={translate(
-                'Jeszcze raz wszystkie potwierdzenia z LoTW — gdy coś mogło umknąć, np. po pobraniu w innym programie.',
-              )}
+              title={translate('Jeszcze raz wszystkie potwierdzenia z LoTW — gdy coś mogło umknąć, np. po pobraniu w innym programie.')}
               onClick={() => void fetch(true)}
             >
               {translate('od początku')}

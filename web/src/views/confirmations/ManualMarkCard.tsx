@@ -3,19 +3,21 @@
 // change before anything is written.
 import { useEffect, useId, useState } from 'react';
 
-import { desktopRequest, errorText, type Run } from '../../bridge';
+import { desktopRequest, errorText } from '../../bridge';
+import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import type { MarkChannel, QslRoute } from '../../generated/records';
 import { translate } from '../../i18n';
 import { CHANNELS, channelLabel, choiceLabel, contacts, hasCard, markHint, markRequest, storeVia, storedVia, todayDate, viaLabel } from './manual';
 import type { ConfirmationScope } from './props';
 
-export function ManualMarkCard(props: { scope: ConfirmationScope; run: Run; onNotice: (text: string) => void }) {
+export function ManualMarkCard(props: { scope: ConfirmationScope; onNotice: (text: string) => void }) {
+  const run = useRun();
   const [ticked, setTicked] = useState<MarkChannel[]>([]);
   const [date, setDate] = useState(todayDate);
   const [via, setVia] = useState<QslRoute>(storedVia);
   const [answer, setAnswer] = useState<{ key: string; count?: { changed: number; unchanged: number }; error?: string } | null>(null);
-  const [markError, setMarkError] = useState('');
-  const [working, setWorking] = useState(false);
+  const { busy: working, error: markError, setError: setMarkError, perform } = useOperation();
   const [version, setVersion] = useState(0);
   const dateId = useId();
   const card = hasCard(ticked);
@@ -47,20 +49,16 @@ export function ManualMarkCard(props: { scope: ConfirmationScope; run: Run; onNo
     setTicked((list) => (on ? [...list, channel] : list.filter((c) => c !== channel)));
   };
 
-  const mark = async () => {
-    setWorking(true);
-    setMarkError('');
-    try {
-      const reply = await props.run(markRequest(props.scope.selection, ticked, date, via, false), false);
-      if (card) storeVia(via);
-      props.onNotice(translate('Oznaczono {0}: {1}.', { 0: choiceLabel(ticked, via), 1: contacts(reply.changed) }));
-    } catch (e) {
-      setMarkError(errorText(e));
-    } finally {
-      setWorking(false);
-      setVersion((v) => v + 1);
-    }
-  };
+  const mark = () =>
+    perform(async () => {
+      try {
+        const reply = await run(markRequest(props.scope.selection, ticked, date, via, false), false);
+        if (card) storeVia(via);
+        props.onNotice(translate('Oznaczono {0}: {1}.', { 0: choiceLabel(ticked, via), 1: contacts(reply.changed) }));
+      } finally {
+        setVersion((v) => v + 1);
+      }
+    });
 
   return (
     <section className="panel manual-mark">

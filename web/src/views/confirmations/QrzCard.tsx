@@ -4,6 +4,7 @@ import { useState, type ReactNode } from 'react';
 
 import { desktopRequest } from '../../bridge';
 import { formatNumber, translate } from '../../i18n';
+import { useRun } from '../../hooks/shell';
 import { contactLine, storedTime } from './forms';
 import type { QrzTabProps } from './props';
 import {
@@ -57,7 +58,7 @@ export function QrzCard(props: QrzTabProps) {
   const noKey = missingKeys(props.ownCalls, accounts, selected);
   const canAct = !loading && accounts.length > 0 && noKey.length === 0;
   const count = toSend(ids, report, waiting);
-  const run = props.run;
+  const run = useRun();
 
   const compare = async () => {
     const fresh = (await run({ command: 'qrz_compare' }, false)) as QrzReport;
@@ -95,9 +96,7 @@ export function QrzCard(props: QrzTabProps) {
       const reply = (await run({ command: 'qrz_import_missing', activity: null, ...(kind ? { close_kinds: [kind] } : {}) }, false)) as {
         added: number;
       };
-      setReport((r) =>
-        r && (kind ? { ...r, close: r.close.filter((row) => row.kind !== kind) } : { ...r, not_in_log: [], not_in_log_count: 0 }),
-      );
+      setReport((r) => r && (kind ? { ...r, close: r.close.filter((row) => row.kind !== kind) } : { ...r, not_in_log: [], not_in_log_count: 0 }));
       setResult({ line: addedLine(reply.added) });
     });
 
@@ -131,28 +130,7 @@ export function QrzCard(props: QrzTabProps) {
       translate('Dziennik QRZ: {0}', { 0: accounts.join(', ') })
     );
 
-  const lines: ReactNode[] = [];
-  if (report && !selected) lines.push(<ReportLine key="report" report={report} />);
-  if (result && 'outcomes' in result) lines.push(<p key="outcomes">{outcomeLine(result.outcomes)}</p>);
-  if (result && 'line' in result) lines.push(<p key="line">{result.line}</p>);
-  if (!report && stored && stored.count > 0) {
-    lines.push(
-      <p key="stored" className="hint">
-        {translate('Ostatnie porównanie, {0}: {1} do sprawdzenia. „Pobierz potwierdzenia” porówna ponownie i pokaże listy.', {
-          0: storedTime(stored.at),
-          1: formatNumber(stored.count),
-        })}
-      </p>,
-    );
-  }
-  const warning = report && shortfall(report);
-  if (warning) {
-    lines.push(
-      <p key="short" className="warning">
-        {warning}
-      </p>,
-    );
-  }
+  const lines = resultLines(report, result, stored, selected);
 
   return (
     <ServiceCard
@@ -164,8 +142,7 @@ export function QrzCard(props: QrzTabProps) {
       note={
         props.scope && !selected ? (
           <p className="hint">
-            {QRZ_NAME}{' '}
-            {translate('sprawdza zaznaczone łączności ze strony, najwyżej 250 naraz — dla całego filtru działa na całym dzienniku.')}
+            {QRZ_NAME} {translate('sprawdza zaznaczone łączności ze strony, najwyżej 250 naraz — dla całego filtru działa na całym dzienniku.')}
           </p>
         ) : undefined
       }
@@ -289,4 +266,32 @@ function QrzReviews(props: { report: QrzReport; busy: boolean; onImport: (kind?:
       />
     </>
   );
+}
+
+// What the card says under its actions: the comparison, the last action's
+// outcome, the last stored review and a shortfall.
+function resultLines(report: QrzReport | null, result: Result | null, stored: ReturnType<typeof useStoredReview>, selected: boolean): ReactNode[] {
+  const lines: ReactNode[] = [];
+  if (report && !selected) lines.push(<ReportLine key="report" report={report} />);
+  if (result && 'outcomes' in result) lines.push(<p key="outcomes">{outcomeLine(result.outcomes)}</p>);
+  if (result && 'line' in result) lines.push(<p key="line">{result.line}</p>);
+  if (!report && stored && stored.count > 0) {
+    lines.push(
+      <p key="stored" className="hint">
+        {translate('Ostatnie porównanie, {0}: {1} do sprawdzenia. „Pobierz potwierdzenia” porówna ponownie i pokaże listy.', {
+          0: storedTime(stored.at),
+          1: formatNumber(stored.count),
+        })}
+      </p>,
+    );
+  }
+  const warning = report && shortfall(report);
+  if (warning) {
+    lines.push(
+      <p key="short" className="warning">
+        {warning}
+      </p>,
+    );
+  }
+  return lines;
 }

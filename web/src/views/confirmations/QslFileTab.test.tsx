@@ -5,6 +5,7 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish, viewOf } from '../shared/fixtures';
 import { ConfirmationsDialog, type ConfirmationsDialogProps } from './ConfirmationsDialog';
+import { shellWrapper } from '../../hooks/shell';
 
 inPolish();
 
@@ -35,7 +36,9 @@ const dl = viewOf('a');
 const dl2 = viewOf('b', {}, { start_utc: '2026-03-02T11:00:00Z' });
 const ok = viewOf('c', {}, { call: 'OK1XY', band: '40m', mode: 'SSB' });
 const open = (over: Partial<ConfirmationsDialogProps> = {}) => {
-  render(<ConfirmationsDialog rows={[]} run={run} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />);
+  render(<ConfirmationsDialog rows={[]} busy={false} listener={false} onSettings={() => {}} onClose={() => {}} {...over} />, {
+    wrapper: shellWrapper(run),
+  });
   fireEvent.click(screen.getByRole('tab', { name: 'Plik QSL' }));
 };
 const ticked = (...rows: ReturnType<typeof viewOf>[]) => ({ rows, scope: { selection: { ids: rows.map((r) => r.id) }, count: rows.length } });

@@ -131,11 +131,7 @@ export function useQslFile(run: Run, report: (error: string, notice: string) => 
 export function QslFileTab(props: { rows: readonly QsoView[]; scope?: ConfirmationScope; state: QslFileState }) {
   const { rows, scope, state } = props;
   if (scope && 'filter' in scope.selection) {
-    return (
-      <p className="hint">
-        {translate('Plik QSL działa na łącznościach zaznaczonych na stronie, najwyżej 250 naraz — nie na całym filtrze.')}
-      </p>
-    );
+    return <p className="hint">{translate('Plik QSL działa na łącznościach zaznaczonych na stronie, najwyżej 250 naraz — nie na całym filtrze.')}</p>;
   }
   const open = !!state.preview;
   const pending = state.replies.length > 0;
@@ -143,9 +139,7 @@ export function QslFileTab(props: { rows: readonly QsoView[]; scope?: Confirmati
     <div className="qsl-file-tab">
       {rows.length > 0 && !open && !pending && <SendCard rows={rows} state={state} />}
       {rows.length === 0 && !scope && !open && !pending && (
-        <p className="hint">
-          {translate('Żeby zapisać plik QSL dla korespondenta, zaznacz jego łączności w Dzienniku i kliknij Potwierdzenia.')}
-        </p>
+        <p className="hint">{translate('Żeby zapisać plik QSL dla korespondenta, zaznacz jego łączności w Dzienniku i kliknij Potwierdzenia.')}</p>
       )}
       {pending && <Replies state={state} />}
       <ReceiveCard state={state} />

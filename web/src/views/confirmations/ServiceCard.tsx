@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 
 import { desktopRequest, errorText } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, translate } from '../../i18n';
 import { longContactLine, storedTime, type MatchItem } from './forms';
 
@@ -15,21 +16,20 @@ const SHOWN_ITEMS = 100;
 // `act` clears the error, marks the card, awaits the action, shows its
 // failure, and bumps the version, which reloads what the card shows.
 export function useCardAction() {
-  const [working, setWorking] = useState<Working | null>(null);
-  const [error, setError] = useState('');
+  const { working, error, setError, perform } = useOperation<Working>();
   const [version, setVersion] = useState(0);
-  const act = useCallback(async (kind: Working, action: () => Promise<void>) => {
-    setError('');
-    setWorking(kind);
-    try {
-      await action();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setWorking(null);
-      setVersion((v) => v + 1);
-    }
-  }, []);
+  const act = useCallback(
+    async (kind: Working, action: () => Promise<void>) => {
+      await perform(async () => {
+        try {
+          await action();
+        } finally {
+          setVersion((v) => v + 1);
+        }
+      }, kind);
+    },
+    [perform],
+  );
   return { working, error, setError, version, act };
 }
 
@@ -75,11 +75,7 @@ export function ServiceCard(props: {
     <section className="panel service-card" aria-label={props.service}>
       <p className="service-account">
         <span>
-          {props.loading
-            ? '…'
-            : props.hasAccount
-              ? props.account
-              : translate('Nie ma jeszcze konta {0} na tym komputerze.', { 0: props.service })}
+          {props.loading ? '…' : props.hasAccount ? props.account : translate('Nie ma jeszcze konta {0} na tym komputerze.', { 0: props.service })}
         </span>{' '}
         <button type="button" className="link" onClick={props.onSettings}>
           {translate('Ustawienia')}

@@ -63,5 +63,4 @@ export function rowCallsigns(rows: readonly QsoView[]): string[] {
 export const list = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
 // The total of review lists, each item one line.
-export const linesTotal = (lines: Readonly<Record<string, readonly string[]>>): number =>
-  Object.values(lines).reduce((n, l) => n + l.length, 0);
+export const linesTotal = (lines: Readonly<Record<string, readonly string[]>>): number => Object.values(lines).reduce((n, l) => n + l.length, 0);

@@ -1,6 +1,5 @@
 // What the confirmations dialog gives its service tabs.
 import type { ContactSelection } from '../../generated/records';
-import type { Run } from '../../bridge';
 
 // The contacts a tab works on: `ids` are the selection's contact ids, empty
 // for a filter.
@@ -12,8 +11,6 @@ export interface ConfirmationScope {
 
 export interface ServiceTabProps {
   scope?: ConfirmationScope;
-  // The shell's operation runner, called with showError false.
-  run: Run;
   // Closes the dialog and shows the settings screen.
   onSettings: () => void;
 }

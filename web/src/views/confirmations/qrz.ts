@@ -163,4 +163,3 @@ export function reviewTotal(report: QrzReport): number {
     report.unreadable_list.length
   );
 }
-

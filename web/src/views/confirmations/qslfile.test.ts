@@ -20,7 +20,7 @@ describe('pairing the entries of a received file', () => {
     expect(preChoices([entry('1', 'a'), entry('2', 'a', 'b')])).toEqual({ 1: 'a' });
   });
 
-  it('accepts only choices among the entry\'s candidates, with the heads as seen, and finds a contact chosen twice', () => {
+  it("accepts only choices among the entry's candidates, with the heads as seen, and finds a contact chosen twice", () => {
     const entries = [entry('1', 'a', 'b'), entry('2', 'b'), entry('3', 'c')];
     const pairs = selectedPairs(entries, { 1: 'b', 2: '', 3: 'zzz' });
     expect(pairs).toEqual([{ digest: '1', qso: 'b', expected_heads: ['head-b'] }]);

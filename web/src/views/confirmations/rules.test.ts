@@ -4,7 +4,18 @@ import { inPolish, viewOf } from '../shared/fixtures';
 import { ambiguousLine, shownItems } from './ServiceCard';
 import { contactLine, longContactLine, minuteTime, ownCallsigns, rowLine, storedTime } from './forms';
 import { choiceLabel, markHint, markRequest } from './manual';
-import { comparisonLine, missingKeys, outcomeLine, reviewTotal, shortfall, spareCount, toSend, type QrzGroup, type QrzReport, type QrzRow } from './qrz';
+import {
+  comparisonLine,
+  missingKeys,
+  outcomeLine,
+  reviewTotal,
+  shortfall,
+  spareCount,
+  toSend,
+  type QrzGroup,
+  type QrzReport,
+  type QrzRow,
+} from './qrz';
 import { dialogTitle, firstTab, offeredTabs, storeTab, storedTab } from './tabs';
 
 inPolish();
@@ -62,11 +73,19 @@ describe('display forms', () => {
       () => ambiguousLine({ ...item, candidates: [item, { ...item, call: 'DL1AB/P' }], candidates_total: 5 }),
       'DL1AB · 2026-10-04 18:05:30 UTC · 20m CW → DL1AB · 2026-10-04 18:05:30 UTC · 20m CW / DL1AB/P · 2026-10-04 18:05:30 UTC · 20m CW · i jeszcze 3',
     ],
-    [() => ambiguousLine({ ...item, candidates: [item], candidates_total: 1 }), 'DL1AB · 2026-10-04 18:05:30 UTC · 20m CW → DL1AB · 2026-10-04 18:05:30 UTC · 20m CW'],
+    [
+      () => ambiguousLine({ ...item, candidates: [item], candidates_total: 1 }),
+      'DL1AB · 2026-10-04 18:05:30 UTC · 20m CW → DL1AB · 2026-10-04 18:05:30 UTC · 20m CW',
+    ],
   ] as const)('form %#', (shown, expected) => expect(shown()).toBe(expected));
 
   it('own callsigns of the ticked rows: upper case, distinct, none empty', () => {
-    const rows = [viewOf('a', {}, { station_callsign: 'sp5me' }), viewOf('b', {}, { station_callsign: 'SP5ME' }), viewOf('c', {}, { station_callsign: '' }), viewOf('d', {}, { station_callsign: 'SP5ME/P' })];
+    const rows = [
+      viewOf('a', {}, { station_callsign: 'sp5me' }),
+      viewOf('b', {}, { station_callsign: 'SP5ME' }),
+      viewOf('c', {}, { station_callsign: '' }),
+      viewOf('d', {}, { station_callsign: 'SP5ME/P' }),
+    ];
     expect(ownCallsigns(rows)).toEqual(['SP5ME', 'SP5ME/P']);
   });
 
@@ -75,7 +94,10 @@ describe('display forms', () => {
     [100, 100, 100, 0],
     [3, 40, 3, 37],
   ])('%d items of %d show %d and %d more', (n, total, shown, more) => {
-    const r = shownItems(Array.from({ length: n }, (_, i) => String(i)), total);
+    const r = shownItems(
+      Array.from({ length: n }, (_, i) => String(i)),
+      total,
+    );
     expect([r.shown.length, r.more]).toEqual([shown, more]);
   });
 });
@@ -111,7 +133,8 @@ describe('marking by hand', () => {
     ],
   ] as const)('%j via %s with %j', (ticked, via, count, hint) => expect(markHint(ticked, via, count)).toBe(hint));
 
-  it('labels the channels in their own order', () => expect(choiceLabel(['eqsl', 'lotw'], 'direct')).toBe('„LoTW — potwierdzone”, „eQSL — potwierdzone”'));
+  it('labels the channels in their own order', () =>
+    expect(choiceLabel(['eqsl', 'lotw'], 'direct')).toBe('„LoTW — potwierdzone”, „eQSL — potwierdzone”'));
 });
 
 const row = (over: Partial<QrzRow> = {}): QrzRow => ({
@@ -126,7 +149,15 @@ const row = (over: Partial<QrzRow> = {}): QrzRow => ({
   minutes: 4,
   ...over,
 });
-const group = (here: number, there: number): QrzGroup => ({ call: 'DL1AB', band: '20m', start_utc: '2026-10-04T18:05:30Z', mode: 'CW', here, there, ids: [] });
+const group = (here: number, there: number): QrzGroup => ({
+  call: 'DL1AB',
+  band: '20m',
+  start_utc: '2026-10-04T18:05:30Z',
+  mode: 'CW',
+  here,
+  there,
+  ids: [],
+});
 const report = (over: Partial<QrzReport> = {}): QrzReport => ({
   remote: 10,
   confirmed: 4,
@@ -174,10 +205,7 @@ describe('QRZ logbook tab', () => {
       'potwierdzone: 2 · brak w QRZ: 1',
     ],
     [
-      [
-        { status: 'waiting', call: 'A' },
-        ...['B', 'C', 'D', 'E'].map((call) => ({ status: 'error', call, error: `bad ${call}` })),
-      ],
+      [{ status: 'waiting', call: 'A' }, ...['B', 'C', 'D', 'E'].map((call) => ({ status: 'error', call, error: `bad ${call}` }))],
       'w QRZ, czeka na potwierdzenie: 1 · nie udało się: 4 — B: bad B; C: bad C; D: bad D',
     ],
   ])('outcomes %j', (list, line) => expect(outcomeLine(list)).toBe(line));
@@ -194,7 +222,13 @@ describe('QRZ logbook tab', () => {
   });
 
   it('totals the review and warns of a short answer', () => {
-    const r = report({ not_in_log_count: 30, near: [row()], close: [row(), row()], ambiguous_list: [group(2, 1)], unreadable_list: [{ call: '', reason: 'x' }] });
+    const r = report({
+      not_in_log_count: 30,
+      near: [row()],
+      close: [row(), row()],
+      ambiguous_list: [group(2, 1)],
+      unreadable_list: [{ call: '', reason: 'x' }],
+    });
     expect(reviewTotal(r)).toBe(35);
     expect(shortfall(report({ expected: 12, remote: 10, unreadable: 2 }))).toBeNull();
     expect(shortfall(report({ expected: 13, remote: 10, unreadable: 2 }))).toBe(

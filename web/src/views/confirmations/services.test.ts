@@ -22,7 +22,12 @@ const contact = { start_utc: '2026-10-04T18:05:30Z', band: '20M', mode: 'FT8' };
 describe('LoTW tab', () => {
   it('offers a choice only where TQSL proposes no location, or to all with several locations', () => {
     expect(callsToChoose(view()).map((c) => c.call)).toEqual(['SP5ME/P']);
-    const two = view({ locations: [{ name: 'Dom', call: 'SP5ME' }, { name: 'Park', call: 'SP5ME/P' }] });
+    const two = view({
+      locations: [
+        { name: 'Dom', call: 'SP5ME' },
+        { name: 'Park', call: 'SP5ME/P' },
+      ],
+    });
     expect(callsToChoose(two).map((c) => c.call)).toEqual(['SP5ME', 'SP5ME/P']);
   });
 

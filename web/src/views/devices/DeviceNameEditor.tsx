@@ -2,10 +2,12 @@
 // drops it, and a failure keeps the field open with its reason.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 
-export function DeviceNameEditor(props: { name: string; busy: boolean; run: Run }) {
+export function DeviceNameEditor(props: { name: string; busy: boolean }) {
+  const run = useRun();
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState('');
   const [error, setError] = useState('');
@@ -26,7 +28,7 @@ export function DeviceNameEditor(props: { name: string; busy: boolean; run: Run 
     if (abandoned.current) return;
     const name = text.trim();
     if (!name || name === props.name.trim()) return close();
-    props.run({ command: 'rename_device', name }).then(close, (e) => setError(errorText(e)));
+    run({ command: 'rename_device', name }).then(close, (e) => setError(errorText(e)));
   };
 
   if (!editing) {

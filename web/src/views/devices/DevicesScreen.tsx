@@ -1,34 +1,26 @@
 // The devices screen: the computers that keep this logbook, how far each has
 // synced, their addresses and their revocation; beside them, pairing.
-import { useState } from 'react';
+import { useState, type Dispatch, type SetStateAction } from 'react';
 
 import './devices.css';
 
 import { errorText, isDeviceRevoked, type Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { DeviceEntry, Snapshot } from '../../bridge/snapshot';
 import { formatNumber, plural, translate } from '../../i18n';
 import { DeviceNameEditor } from './DeviceNameEditor';
 import { PairingPanel } from './PairingPanel';
-import {
-  deviceStanding,
-  lastSyncText,
-  needsSync,
-  peersOf,
-  replacedDevices,
-  revokeWarningText,
-  syncFailed,
-  syncPreferencesOf,
-} from './standing';
+import { deviceStanding, lastSyncText, needsSync, peersOf, replacedDevices, revokeWarningText, syncFailed, syncPreferencesOf } from './standing';
 
 export interface DevicesScreenProps {
   data: Snapshot;
   busy: boolean;
-  run: Run;
   sync: () => void;
   onSettings: () => void;
 }
 
-export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScreenProps) {
+export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenProps) {
+  const run = useRun();
   const [addresses, setAddresses] = useState<Record<string, string>>({});
   const [confirming, setConfirming] = useState<string | null>(null);
   const [unfolded, setUnfolded] = useState<ReadonlySet<string>>(new Set());
@@ -41,10 +33,11 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
   const overInternet = data.p2p_address != null;
   const receiving = overInternet || data.lan_address != null;
   const automatic = syncPreferencesOf(data).enabled !== false;
-  const send = (request: Parameters<Run>[0]) => run(request).then(
-    () => true,
-    () => false,
-  );
+  const send = (request: Parameters<Run>[0]) =>
+    run(request).then(
+      () => true,
+      () => false,
+    );
   const unfold = (id: string, open: boolean) =>
     setUnfolded((set) => {
       if (set.has(id) === open) return set;
@@ -59,159 +52,14 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
     return (
       <div className="devices-layout devices-joining">
         <div className="devices-main">
-          <PairingPanel data={data} busy={busy} run={run} />
+          <PairingPanel data={data} busy={busy} />
           <p className="hint">{translate('To urządzenie czeka na dołączenie do logu.')}</p>
         </div>
       </div>
     );
   }
 
-  const card = (row: DeviceEntry) => {
-    const id = row.device.id;
-    const self = id === own;
-    const replacement = row.revoked ? undefined : replaced.get(id);
-    // A disconnected computer exchanges nothing: no peer of it is waiting or has entries to send.
-    const badge = replacement
-      ? { text: translate('Zastąpione'), tone: 'quiet' }
-      : revoked && !self && !row.revoked
-        ? { text: translate('Bez wymiany'), tone: 'quiet' }
-        : deviceStanding(row.sync, self, row.revoked);
-    const name = row.device.name ?? '';
-    const stored = row.address ?? '';
-    const edited = addresses[id];
-    // A disconnected computer retries nothing: its own callout says why.
-    const failed = !revoked && !self && !row.revoked && !replacement && syncFailed(row.sync);
-    const retries = automatic && needsSync(row.sync) && (!!row.address || row.internet_route);
-    return (
-      <li key={id} className={`device-card${row.revoked ? ' revoked' : ''}`} aria-label={name}>
-        <span className={`device-badge ${badge.tone}`}>{badge.text}</span>
-        <span className="device-avatar" aria-hidden="true">
-          {name.charAt(0).toUpperCase()}
-        </span>
-        <div className="device-body">
-          {self && !row.revoked && !revoked ? <DeviceNameEditor name={name} busy={busy} run={run} /> : <strong className="device-title">{name}</strong>}
-          <p className="hint">
-            {row.revoked ? translate('Odłączone · synchronizacja wyłączona') : self ? translate('To urządzenie') : lastSyncText(row.sync)}
-          </p>
-          {replacement && (
-            <p className="warning">
-              {translate(
-                'Pod adresem tego urządzenia odpowiada teraz „{0}” — zwykle to ten sam komputer z korvalem zainstalowanym od nowa. Tej pozycji nie da się już zsynchronizować i nie jest liczona w statusie.',
-                { 0: replacement.device.name },
-              )}{' '}
-              <button
-                type="button"
-                className="link"
-                onClick={() => {
-                  setConfirming(id);
-                  unfold(id, true);
-                }}
-              >
-                {translate('Odłącz starą pozycję')}
-              </button>
-            </p>
-          )}
-          {failed && (
-            <p className="warning">
-              {translate('Ostatnia próba połączenia nie powiodła się')}{' '}
-              {retries ? translate('· ponowimy automatycznie') : translate('· użyj „Synchronizuj”')}
-              {row.sync?.error && <span className="device-error">{errorText(row.sync.error)}</span>}
-            </p>
-          )}
-          <details open={unfolded.has(id)} onToggle={(e) => unfold(id, e.currentTarget.open)}>
-            <summary>{translate('Szczegóły połączenia')}</summary>
-            <p>
-              <code>{id}</code>
-            </p>
-            {!self && !row.revoked && (
-              <>
-                <p className="hint">
-                  {row.internet_route
-                    ? translate('Przez Internet: znana trasa tego urządzenia.')
-                    : translate('Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.')}
-                </p>
-                <form
-                  className="device-address"
-                  onSubmit={(e) => {
-                    e.preventDefault();
-                    void send({ command: 'remember', device: id, address: edited ?? stored });
-                  }}
-                >
-                  <label className="field">
-                    <span>{translate('Adres urządzenia')}</span>
-                    <input
-                      className="mono"
-                      required
-                      aria-label={translate('Adres {0}', { 0: name })}
-                      placeholder="192.168.1.20:7355"
-                      value={edited ?? stored}
-                      onChange={(e) => setAddresses((a) => ({ ...a, [id]: e.target.value }))}
-                    />
-                  </label>
-                  <button type="submit" disabled={busy}>
-                    {translate('Zapisz adres')}
-                  </button>
-                </form>
-                {data.discovery && (
-                  <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>
-                )}
-              </>
-            )}
-            {data.can_invite && !self && !row.revoked && (
-              <div className="device-revoke">
-                {confirming === id ? (
-                  <div className="revoke-confirm" role="group" aria-label={translate('Odłącz urządzenie')}>
-                    <p>
-                      {translate(
-                        'Urządzenie przestanie synchronizować się z tym logiem. Pozostałe repliki dowiedzą się o tym przy najbliższej synchronizacji. Kopia logu, którą to urządzenie już ma, zostaje na nim — odwołanie jej nie usuwa. Nie da się tego cofnąć: powrót wymaga sparowania od nowa, z nowymi kluczami.',
-                      )}
-                    </p>
-                    <p className="warning">{revokeWarningText(row.sync)}</p>
-                    <p className="hint">
-                      {translate('Najpierw połącz się z nim jeszcze raz — wtedy jego łączności trafią tutaj i nic nie przepadnie.')}
-                    </p>
-                    <p>
-                      {translate('Czy odłączyć komputer')} <strong>{name}</strong>?
-                    </p>
-                    <div className="pairing-actions">
-                      <button type="button" disabled={busy} onClick={sync}>
-                        {translate('Synchronizuj najpierw')}
-                      </button>
-                      <button
-                        type="button"
-                        className="danger"
-                        disabled={busy}
-                        onClick={() => void send({ command: 'revoke', device: id, name }).then((ok) => ok && setConfirming(null))}
-                      >
-                        {translate('Tak, odłącz')}
-                      </button>
-                      <button type="button" onClick={() => setConfirming(null)}>
-                        {translate('Anuluj')}
-                      </button>
-                    </div>
-                  </div>
-                ) : (
-                  <button type="button" disabled={busy} onClick={() => setConfirming(id)}>
-                    {translate('Odłącz urządzenie')}
-                  </button>
-                )}
-              </div>
-            )}
-          </details>
-          {row.revoked && (
-            <div className="device-hide">
-              <button type="button" disabled={busy} onClick={() => void send({ command: 'hide_device', device: id })}>
-                {translate('Ukryj z listy')}
-              </button>
-              <p className="hint">
-                {translate('Odłączone urządzenie zostaje w historii logu; ukrycie tylko usuwa je z tego widoku i można to cofnąć.')}
-              </p>
-            </div>
-          )}
-        </div>
-      </li>
-    );
-  };
+  const cards = { own, revoked, replaced, automatic, busy, data, addresses, setAddresses, confirming, setConfirming, unfolded, unfold, send, sync };
 
   return (
     <div className="devices-layout">
@@ -265,7 +113,13 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
             </div>
           )}
           {data.network_error && <p className="warning">{data.network_error}</p>}
-          <ul className="device-cards">{rows.filter((r) => !r.hidden).map(card)}</ul>
+          <ul className="device-cards">
+            {rows
+              .filter((r) => !r.hidden)
+              .map((row) => (
+                <DeviceCard key={row.device.id} row={row} {...cards} />
+              ))}
+          </ul>
           {hidden.length > 0 && (
             <details className="devices-hidden">
               <summary>
@@ -299,7 +153,7 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
             <p className="hint">{translate('Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
           </section>
         ) : (
-          <PairingPanel data={data} busy={busy} run={run} />
+          <PairingPanel data={data} busy={busy} />
         )}
       </aside>
     </div>
@@ -308,14 +162,195 @@ export function DevicesScreen({ data, busy, run, sync, onSettings }: DevicesScre
 
 // What a disconnected computer keeps to itself: the contacts whose latest
 // changes no other computer confirmed having. Nothing will send them now.
+// One device of the logbook: its standing, its name, its address and its
+// disconnection.
+function DeviceCard(props: {
+  row: DeviceEntry;
+  own: string | undefined;
+  revoked: boolean;
+  replaced: ReturnType<typeof replacedDevices>;
+  automatic: boolean;
+  busy: boolean;
+  data: Snapshot;
+  addresses: Record<string, string>;
+  setAddresses: Dispatch<SetStateAction<Record<string, string>>>;
+  confirming: string | null;
+  setConfirming: (id: string | null) => void;
+  unfolded: ReadonlySet<string>;
+  unfold: (id: string, open: boolean) => void;
+  send: (request: Parameters<Run>[0]) => Promise<boolean>;
+  sync: () => void;
+}) {
+  const { row, own, revoked, replaced, automatic, busy, data, addresses, setAddresses, confirming, setConfirming, unfolded, unfold, send, sync } =
+    props;
+  const id = row.device.id;
+  const self = id === own;
+  const replacement = row.revoked ? undefined : replaced.get(id);
+  // A disconnected computer exchanges nothing: no peer of it is waiting or has entries to send.
+  const badge = replacement
+    ? { text: translate('Zastąpione'), tone: 'quiet' }
+    : revoked && !self && !row.revoked
+      ? { text: translate('Bez wymiany'), tone: 'quiet' }
+      : deviceStanding(row.sync, self, row.revoked);
+  const name = row.device.name ?? '';
+  const stored = row.address ?? '';
+  const edited = addresses[id];
+  // A disconnected computer retries nothing: its own callout says why.
+  const failed = !revoked && !self && !row.revoked && !replacement && syncFailed(row.sync);
+  const retries = automatic && needsSync(row.sync) && (!!row.address || row.internet_route);
+  return (
+    <li className={`device-card${row.revoked ? ' revoked' : ''}`} aria-label={name}>
+      <span className={`device-badge ${badge.tone}`}>{badge.text}</span>
+      <span className="device-avatar" aria-hidden="true">
+        {name.charAt(0).toUpperCase()}
+      </span>
+      <div className="device-body">
+        {self && !row.revoked && !revoked ? <DeviceNameEditor name={name} busy={busy} /> : <strong className="device-title">{name}</strong>}
+        <p className="hint">
+          {row.revoked ? translate('Odłączone · synchronizacja wyłączona') : self ? translate('To urządzenie') : lastSyncText(row.sync)}
+        </p>
+        {replacement && (
+          <p className="warning">
+            {translate(
+              'Pod adresem tego urządzenia odpowiada teraz „{0}” — zwykle to ten sam komputer z korvalem zainstalowanym od nowa. Tej pozycji nie da się już zsynchronizować i nie jest liczona w statusie.',
+              { 0: replacement.device.name },
+            )}{' '}
+            <button
+              type="button"
+              className="link"
+              onClick={() => {
+                setConfirming(id);
+                unfold(id, true);
+              }}
+            >
+              {translate('Odłącz starą pozycję')}
+            </button>
+          </p>
+        )}
+        {failed && (
+          <p className="warning">
+            {translate('Ostatnia próba połączenia nie powiodła się')}{' '}
+            {retries ? translate('· ponowimy automatycznie') : translate('· użyj „Synchronizuj”')}
+            {row.sync?.error && <span className="device-error">{errorText(row.sync.error)}</span>}
+          </p>
+        )}
+        <details open={unfolded.has(id)} onToggle={(e) => unfold(id, e.currentTarget.open)}>
+          <summary>{translate('Szczegóły połączenia')}</summary>
+          <p>
+            <code>{id}</code>
+          </p>
+          {!self && !row.revoked && (
+            <>
+              <p className="hint">
+                {row.internet_route
+                  ? translate('Przez Internet: znana trasa tego urządzenia.')
+                  : translate(
+                      'Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.',
+                    )}
+              </p>
+              <form
+                className="device-address"
+                onSubmit={(e) => {
+                  e.preventDefault();
+                  void send({ command: 'remember', device: id, address: edited ?? stored });
+                }}
+              >
+                <label className="field">
+                  <span>{translate('Adres urządzenia')}</span>
+                  <input
+                    className="mono"
+                    required
+                    aria-label={translate('Adres {0}', { 0: name })}
+                    placeholder="192.168.1.20:7355"
+                    value={edited ?? stored}
+                    onChange={(e) => setAddresses((a) => ({ ...a, [id]: e.target.value }))}
+                  />
+                </label>
+                <button type="submit" disabled={busy}>
+                  {translate('Zapisz adres')}
+                </button>
+              </form>
+              {data.discovery && (
+                <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>
+              )}
+            </>
+          )}
+          {data.can_invite && !self && !row.revoked && (
+            <div className="device-revoke">
+              {confirming === id ? (
+                <RevokeConfirm
+                  name={name}
+                  sync={row.sync}
+                  busy={busy}
+                  onSync={sync}
+                  onRevoke={() => void send({ command: 'revoke', device: id, name }).then((ok) => ok && setConfirming(null))}
+                  onCancel={() => setConfirming(null)}
+                />
+              ) : (
+                <button type="button" disabled={busy} onClick={() => setConfirming(id)}>
+                  {translate('Odłącz urządzenie')}
+                </button>
+              )}
+            </div>
+          )}
+        </details>
+        {row.revoked && (
+          <div className="device-hide">
+            <button type="button" disabled={busy} onClick={() => void send({ command: 'hide_device', device: id })}>
+              {translate('Ukryj z listy')}
+            </button>
+            <p className="hint">
+              {translate('Odłączone urządzenie zostaje w historii logu; ukrycie tylko usuwa je z tego widoku i można to cofnąć.')}
+            </p>
+          </div>
+        )}
+      </div>
+    </li>
+  );
+}
+
+// What disconnecting a device means, asked before it is done.
+function RevokeConfirm(props: {
+  name: string;
+  sync: DeviceEntry['sync'];
+  busy: boolean;
+  onSync: () => void;
+  onRevoke: () => void;
+  onCancel: () => void;
+}) {
+  return (
+    <div className="revoke-confirm" role="group" aria-label={translate('Odłącz urządzenie')}>
+      <p>
+        {translate(
+          'Urządzenie przestanie synchronizować się z tym logiem. Pozostałe repliki dowiedzą się o tym przy najbliższej synchronizacji. Kopia logu, którą to urządzenie już ma, zostaje na nim — odwołanie jej nie usuwa. Nie da się tego cofnąć: powrót wymaga sparowania od nowa, z nowymi kluczami.',
+        )}
+      </p>
+      <p className="warning">{revokeWarningText(props.sync)}</p>
+      <p className="hint">{translate('Najpierw połącz się z nim jeszcze raz — wtedy jego łączności trafią tutaj i nic nie przepadnie.')}</p>
+      <p>
+        {translate('Czy odłączyć komputer')} <strong>{props.name}</strong>?
+      </p>
+      <div className="pairing-actions">
+        <button type="button" disabled={props.busy} onClick={props.onSync}>
+          {translate('Synchronizuj najpierw')}
+        </button>
+        <button type="button" className="danger" disabled={props.busy} onClick={props.onRevoke}>
+          {translate('Tak, odłącz')}
+        </button>
+        <button type="button" onClick={props.onCancel}>
+          {translate('Anuluj')}
+        </button>
+      </div>
+    </div>
+  );
+}
+
 function RevokedCallout({ unsent }: { unsent: Snapshot['unsent'] }) {
   const count = unsent?.count ?? 0;
   const shown = unsent?.contacts ?? [];
   return (
     <div className="warning revoked-callout" role="status">
-      <p>
-        {translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}
-      </p>
+      <p>{translate('Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.')}</p>
       {count === 0 ? (
         <p>{translate('Wszystko, co zapisano na tym komputerze, dotarło do innych komputerów.')}</p>
       ) : (

@@ -5,6 +5,7 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { QRCodeSVG } from 'qrcode.react';
 
 import { errorText, openInviteMail, type Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { Snapshot } from '../../bridge/snapshot';
 import { translate } from '../../i18n';
 import { CopyButton } from './CopyButton';
@@ -15,7 +16,6 @@ import { usePairingSearch } from './usePairingSearch';
 export interface PairingPanelProps {
   data: Snapshot;
   busy: boolean;
-  run: Run;
 }
 
 export function PairingPanel(props: PairingPanelProps) {
@@ -36,7 +36,8 @@ function useCountdown(key: object | null, seconds: number | null): number | null
   return left?.key === key ? left.seconds : seconds;
 }
 
-function HostSide({ data, busy, run }: PairingPanelProps) {
+function HostSide({ data, busy }: PairingPanelProps) {
+  const run = useRun();
   const pairing = data.pairing;
   const pending = pairing?.pending ?? null;
   const open = pairing?.open_seconds != null;
@@ -68,9 +69,7 @@ function HostSide({ data, busy, run }: PairingPanelProps) {
     body = (
       <>
         <p className="warning">
-          {remaining === 0
-            ? translate('Kod wygasł. Pokaż nowy, aby dokończyć parowanie.')
-            : translate('Wykorzystano limit prób. Pokaż nowy kod.')}
+          {remaining === 0 ? translate('Kod wygasł. Pokaż nowy, aby dokończyć parowanie.') : translate('Wykorzystano limit prób. Pokaż nowy kod.')}
         </p>
         <div className="pairing-actions">
           <button type="button" className="primary" disabled={busy} onClick={() => send({ command: 'open_pairing' })}>
@@ -164,7 +163,7 @@ function HostSide({ data, busy, run }: PairingPanelProps) {
     <section className="panel pairing-panel" aria-labelledby="pairing-heading">
       <h2 id="pairing-heading">{translate('Dodaj urządzenie')}</h2>
       {body}
-      {data.can_invite && !pending && <TicketInvitation busy={busy} run={run} />}
+      {data.can_invite && !pending && <TicketInvitation busy={busy} />}
       <Failure text={pairing?.failed ?? null} />
     </section>
   );
@@ -197,7 +196,8 @@ function CodeField(props: { label: string; value: string; onChange: (v: string) 
   );
 }
 
-function JoinerSide({ data, busy, run }: PairingPanelProps) {
+function JoinerSide({ data, busy }: PairingPanelProps) {
+  const run = useRun();
   const asking = data.pairing?.asking ?? null;
   const search = usePairingSearch(!data.collection && asking == null, run);
   const [chosen, setChosen] = useState('');
@@ -279,7 +279,7 @@ function JoinerSide({ data, busy, run }: PairingPanelProps) {
               </button>
             </form>
           </details>
-          <TicketJoin busy={busy} run={run} />
+          <TicketJoin busy={busy} />
         </>
       )}
       {search.error ? (

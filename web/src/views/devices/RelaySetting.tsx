@@ -2,14 +2,15 @@
 // through. It can change only while that route is not running.
 import { useState, type FormEvent } from 'react';
 
-import type { Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import type { Snapshot } from '../../bridge/snapshot';
 import { translate } from '../../i18n';
 
 export const RELAY_EXAMPLE = 'https://relay.example.org:22067/';
 
-export function RelaySetting(props: { data: Snapshot; busy: boolean; run: Run }) {
-  const { data, busy, run } = props;
+export function RelaySetting(props: { data: Snapshot; busy: boolean }) {
+  const { data, busy } = props;
+  const run = useRun();
   const [text, setText] = useState('');
   // Without a relay of its own the route tries direct connections only.
   const relayName = data.relay ?? translate('brak — tylko połączenia bezpośrednie');

@@ -3,7 +3,7 @@
 // travels another way so that a copied ticket alone admits no one.
 import { useState, type FormEvent } from 'react';
 
-import type { Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { CopyButton } from './CopyButton';
 import { localDateTime } from './standing';
@@ -14,10 +14,11 @@ export interface IssuedInvitation {
   expires: number;
 }
 
-export function TicketInvitation(props: { busy: boolean; run: Run }) {
+export function TicketInvitation(props: { busy: boolean }) {
+  const run = useRun();
   const [issued, setIssued] = useState<IssuedInvitation | null>(null);
   const issue = () =>
-    props.run({ command: 'invite' }).then(
+    run({ command: 'invite' }).then(
       (reply) => setIssued(reply as IssuedInvitation),
       () => {},
     );
@@ -45,14 +46,15 @@ export function TicketInvitation(props: { busy: boolean; run: Run }) {
   );
 }
 
-export function TicketJoin(props: { busy: boolean; run: Run }) {
+export function TicketJoin(props: { busy: boolean }) {
+  const run = useRun();
   const [ticket, setTicket] = useState('');
   const [fingerprint, setFingerprint] = useState('');
   const ready = !props.busy && ticket.trim() !== '' && fingerprint.trim() !== '';
   const submit = (e: FormEvent) => {
     e.preventDefault();
     if (!ready) return;
-    props.run({ command: 'join', ticket, fingerprint: fingerprint.trim() }).then(
+    run({ command: 'join', ticket, fingerprint: fingerprint.trim() }).then(
       () => {
         setTicket('');
         setFingerprint('');

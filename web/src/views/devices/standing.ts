@@ -47,9 +47,7 @@ export function revokeWarningText(sync: SyncCheck | null | undefined): string {
         'Ostatnio potwierdzono, że ten komputer miał ten sam dziennik: {0}. Co zapisał po tym czasie, jest wyłącznie na nim i po odłączeniu zniknie z dziennika.',
         { 0: localDateTime(sync.confirmed_at) },
       )
-    : translate(
-        'Nigdy nie potwierdzono wymiany z tym komputerem. Jeśli zapisano na nim jakiekolwiek łączności, odłączenie schowa je w dzienniku.',
-      );
+    : translate('Nigdy nie potwierdzono wymiany z tym komputerem. Jeśli zapisano na nim jakiekolwiek łączności, odłączenie schowa je w dzienniku.');
 }
 
 // What the phone's scanner reads: the code, this computer's name and where

@@ -6,9 +6,10 @@ import { useMemo, useState } from 'react';
 
 import './export.css';
 
-import { errorText, savePackage, type Run } from '../../bridge';
+import { errorText, savePackage } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
 import type { Manifest } from '../../generated/records';
+import { useRun } from '../../hooks/shell';
 import { plural, translate } from '../../i18n';
 import { upperCaseInput } from '../shared/upperCase';
 import {
@@ -28,12 +29,12 @@ export interface ExportPackagesScreenProps {
   programs: readonly ExportProgram[];
   profiles: readonly PresetView[];
   busy: boolean;
-  run: Run;
 }
 
 const EMPTY_FORM: ExportForm = { choice: 'station', rulesText: '', recipeId: '', publisher: '', station: '', activity: '', from: '', to: '' };
 
-export function ExportPackagesScreen({ programs, profiles, busy, run }: ExportPackagesScreenProps) {
+export function ExportPackagesScreen({ programs, profiles, busy }: ExportPackagesScreenProps) {
+  const run = useRun();
   const [form, setForm] = useState<ExportForm>(EMPTY_FORM);
   const [preview, setPreview] = useState<Manifest | null>(null);
   const [saved, setSaved] = useState<string | null>(null);
@@ -101,7 +102,13 @@ export function ExportPackagesScreen({ programs, profiles, busy, run }: ExportPa
           <>
             <label className="wide">
               {form.choice === 'custom' ? translate('Definicja YAML') : translate('Podpisana koperta JSON')}
-              <textarea rows={12} maxLength={65536} spellCheck={false} value={form.rulesText} onChange={(e) => set({ rulesText: e.currentTarget.value })} />
+              <textarea
+                rows={12}
+                maxLength={65536}
+                spellCheck={false}
+                value={form.rulesText}
+                onChange={(e) => set({ rulesText: e.currentTarget.value })}
+              />
             </label>
             <label>
               {translate('Id przepisu eksportu')}
@@ -157,48 +164,55 @@ export function ExportPackagesScreen({ programs, profiles, busy, run }: ExportPa
           {error}
         </p>
       )}
-      {preview && (
-        <div className="export-preview">
-          <h3>{`${preview.sources.length} QSO · ${plural(preview.files.length, 'plik ADIF', 'pliki ADIF', 'plików ADIF')}`}</h3>
-          <p>
-            {`${translate('Poza paczką:')} ${preview.excluded}. `}
-            {preview.ready ? translate('Gotowe do zapisania.') : translate('Popraw wskazane wpisy lub wybierz inny zakres.')}
-          </p>
-          {preview.issues.length > 0 && (
-            <>
-              <h4>{`${translate('Do poprawienia:')} ${preview.issues.length}`}</h4>
-              <ul className="export-issues">
-                {preview.issues.slice(0, SHOWN_ISSUES).map((issue, i) => (
-                  <li key={`${issue.id}-${i}`}>{issueLine(issue)}</li>
-                ))}
-              </ul>
-            </>
-          )}
-          {preview.files.length > 0 && (
-            <ul className="export-files">
-              {preview.files.map((f) => (
-                <li key={f.name}>{`${f.group.join(' · ')} — ${f.records} QSO`}</li>
-              ))}
-            </ul>
-          )}
-          <details>
-            <summary>{translate('Wersja i źródło reguł')}</summary>
-            <p>{form.choice === 'signed' ? translate('Podpis wydawcy zweryfikowany.') : translate('Lokalnie wybrana definicja reguł.')}</p>
-            <p className="digest">{preview.rule_digest}</p>
-            <p>{`${translate('Podgląd:')} ${preview.created_at}`}</p>
-          </details>
-          <div className="actions">
-            <button type="button" className="primary" disabled={busy || !preview.ready || saved !== null} onClick={() => void save()}>
-              {translate('Zapisz paczkę…')}
-            </button>
-          </div>
-          {saved !== null && (
-            <p className="success" role="status">
-              {`${translate('Zapisano paczkę w')} ${saved}${translate('. Pliki są gotowe do przekazania.')}`}
-            </p>
-          )}
-        </div>
-      )}
+      {preview && <ExportPreview preview={preview} signed={form.choice === 'signed'} busy={busy} saved={saved} onSave={() => void save()} />}
     </section>
+  );
+}
+
+// What the package would hold: its contacts and files, what keeps it from
+// being written, and where the rules came from.
+function ExportPreview(props: { preview: Manifest; signed: boolean; busy: boolean; saved: string | null; onSave: () => void }) {
+  const { preview, signed, busy, saved, onSave } = props;
+  return (
+    <div className="export-preview">
+      <h3>{`${preview.sources.length} QSO · ${plural(preview.files.length, 'plik ADIF', 'pliki ADIF', 'plików ADIF')}`}</h3>
+      <p>
+        {`${translate('Poza paczką:')} ${preview.excluded}. `}
+        {preview.ready ? translate('Gotowe do zapisania.') : translate('Popraw wskazane wpisy lub wybierz inny zakres.')}
+      </p>
+      {preview.issues.length > 0 && (
+        <>
+          <h4>{`${translate('Do poprawienia:')} ${preview.issues.length}`}</h4>
+          <ul className="export-issues">
+            {preview.issues.slice(0, SHOWN_ISSUES).map((issue, i) => (
+              <li key={`${issue.id}-${i}`}>{issueLine(issue)}</li>
+            ))}
+          </ul>
+        </>
+      )}
+      {preview.files.length > 0 && (
+        <ul className="export-files">
+          {preview.files.map((f) => (
+            <li key={f.name}>{`${f.group.join(' · ')} — ${f.records} QSO`}</li>
+          ))}
+        </ul>
+      )}
+      <details>
+        <summary>{translate('Wersja i źródło reguł')}</summary>
+        <p>{signed ? translate('Podpis wydawcy zweryfikowany.') : translate('Lokalnie wybrana definicja reguł.')}</p>
+        <p className="digest">{preview.rule_digest}</p>
+        <p>{`${translate('Podgląd:')} ${preview.created_at}`}</p>
+      </details>
+      <div className="actions">
+        <button type="button" className="primary" disabled={busy || !preview.ready || saved !== null} onClick={onSave}>
+          {translate('Zapisz paczkę…')}
+        </button>
+      </div>
+      {saved !== null && (
+        <p className="success" role="status">
+          {`${translate('Zapisano paczkę w')} ${saved}${translate('. Pliki są gotowe do przekazania.')}`}
+        </p>
+      )}
+    </div>
   );
 }

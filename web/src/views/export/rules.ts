@@ -109,7 +109,13 @@ export function parseUtcInput(text: string): string | null | undefined {
   const [year, month, day, hour = 0, minute = 0] = m.slice(1).map((part) => (part === undefined ? undefined : Number(part))) as number[];
   const at = new Date(Date.UTC(year, month - 1, day, hour, minute));
   // Date.UTC rolls a month 13 or an hour 25 over; a real moment reads back.
-  if (at.getUTCFullYear() !== year || at.getUTCMonth() !== month - 1 || at.getUTCDate() !== day || at.getUTCHours() !== hour || at.getUTCMinutes() !== minute)
+  if (
+    at.getUTCFullYear() !== year ||
+    at.getUTCMonth() !== month - 1 ||
+    at.getUTCDate() !== day ||
+    at.getUTCHours() !== hour ||
+    at.getUTCMinutes() !== minute
+  )
     return undefined;
   return at.toISOString();
 }

@@ -27,7 +27,10 @@ beforeEach(() => {
       if (r.command === 'contest_sessions') return [SESSION, { ...SESSION, contest: 'SPDX-2', count: 3 }];
       if (r.command === 'cabrillo') {
         const o = r.options as { category_operator: string };
-        return { text: `START-OF-LOG: 3.0\r\nCATEGORY-OPERATOR: ${o.category_operator}\r\nQSO: 1\r\nQSO: 2\r\nQSO: 3\r\nEND-OF-LOG:\r\n`, unanswered: 2 };
+        return {
+          text: `START-OF-LOG: 3.0\r\nCATEGORY-OPERATOR: ${o.category_operator}\r\nQSO: 1\r\nQSO: 2\r\nQSO: 3\r\nEND-OF-LOG:\r\n`,
+          unanswered: 2,
+        };
       }
       throw 'unexpected';
     },

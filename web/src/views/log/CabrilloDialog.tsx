@@ -57,13 +57,40 @@ const CATEGORIES: ReadonlyArray<readonly [CategoryField, string, readonly string
   [
     'category_band',
     'Pasmo',
-    ['ALL', '160M', '80M', '40M', '20M', '15M', '10M', '6M', '4M', '2M', '222', '432', '902', '1.2G', '2.3G', '3.4G', '5.7G', '10G', '24G', '47G', '75G', '122G', '134G', '241G', 'LIGHT', 'VHF-3-BAND', 'VHF-FM-ONLY'],
+    [
+      'ALL',
+      '160M',
+      '80M',
+      '40M',
+      '20M',
+      '15M',
+      '10M',
+      '6M',
+      '4M',
+      '2M',
+      '222',
+      '432',
+      '902',
+      '1.2G',
+      '2.3G',
+      '3.4G',
+      '5.7G',
+      '10G',
+      '24G',
+      '47G',
+      '75G',
+      '122G',
+      '134G',
+      '241G',
+      'LIGHT',
+      'VHF-3-BAND',
+      'VHF-FM-ONLY',
+    ],
   ],
   ['category_mode', 'Emisja', ['CW', 'SSB', 'FM', 'RTTY', 'DIGI', 'MIXED']],
   ['category_power', 'Moc', ['HIGH', 'LOW', 'QRP']],
   ['category_transmitter', 'Nadajniki', ['ONE', 'TWO', 'LIMITED', 'UNLIMITED', 'SWL']],
 ];
-
 
 const ENTRANT_KEY = 'korvale.cabrillo.entrant';
 const ENTRANT = ['name', 'email', 'club', 'location'] as const;
@@ -219,51 +246,23 @@ export function CabrilloDialog(props: { onClose: () => void }) {
           </label>
           <fieldset>
             <legend>{translate('Kategoria')}</legend>
-            {CATEGORIES.filter(([field]) => field !== 'category_transmitter' || options.category_operator === 'MULTI-OP').map(([field, label, values]) => (
-              <label className="field" key={field}>
-                <span>{translate(label)}</span>
-                <select value={options[field]} onChange={(e) => change({ [field]: e.currentTarget.value })}>
-                  <option value="">—</option>
-                  {values.map((v) => (
-                    <option key={v}>{v}</option>
-                  ))}
-                </select>
-              </label>
-            ))}
+            {CATEGORIES.filter(([field]) => field !== 'category_transmitter' || options.category_operator === 'MULTI-OP').map(
+              ([field, label, values]) => (
+                <label className="field" key={field}>
+                  <span>{translate(label)}</span>
+                  <select value={options[field]} onChange={(e) => change({ [field]: e.currentTarget.value })}>
+                    <option value="">—</option>
+                    {values.map((v) => (
+                      <option key={v}>{v}</option>
+                    ))}
+                  </select>
+                </label>
+              ),
+            )}
             {text(translate('Inna'), 'category', { placeholder: translate('wg regulaminu, np. A') })}
             <p className="hint">{translate('Podpowiedź z łączności — sprawdź z regulaminem zawodów.')}</p>
           </fieldset>
-          <fieldset>
-            <legend>{translate('Wymiana nadana')}</legend>
-            {(
-              [
-                ['number', 'numer'],
-                ['cq_zone', 'strefa CQ'],
-                ['itu_zone', 'strefa ITU'],
-                ['locator', 'lokator'],
-              ] as const
-            ).map(([key, label]) => (
-              <label key={key} className="tick">
-                <input type="checkbox" checked={options[key]} onChange={(e) => change({ [key]: e.currentTarget.checked })} />
-                {translate(label)}
-              </label>
-            ))}
-            <label className="field">
-              <span>{translate('Cyfry numeru')}</span>
-              <select value={options.pad} disabled={!options.number} onChange={(e) => change({ pad: Number(e.currentTarget.value) })}>
-                <option value={0}>1, 2…</option>
-                <option value={2}>01, 02…</option>
-                <option value={3}>001, 002…</option>
-              </select>
-            </label>
-            <label className="field">
-              <span>{translate('Odstęp')}</span>
-              <select value={options.spaced ? 'yes' : 'no'} onChange={(e) => change({ spaced: e.currentTarget.value === 'yes' })}>
-                <option value="no">{translate('razem')}</option>
-                <option value="yes">{translate('ze spacją')}</option>
-              </select>
-            </label>
-          </fieldset>
+          <ExchangeFields options={options} change={change} />
           <fieldset>
             <legend>{translate('Zgłaszający')}</legend>
             {text(translate('Imię i nazwisko'), 'name')}
@@ -292,5 +291,42 @@ export function CabrilloDialog(props: { onClose: () => void }) {
         </>
       )}
     </ModalDialog>
+  );
+}
+
+// How the sent exchange is written: its parts, the serial's digits and the spacing.
+function ExchangeFields({ options, change }: { options: CabrilloOptions; change: (patch: Partial<CabrilloOptions>) => void }) {
+  return (
+    <fieldset>
+      <legend>{translate('Wymiana nadana')}</legend>
+      {(
+        [
+          ['number', 'numer'],
+          ['cq_zone', 'strefa CQ'],
+          ['itu_zone', 'strefa ITU'],
+          ['locator', 'lokator'],
+        ] as const
+      ).map(([key, label]) => (
+        <label key={key} className="tick">
+          <input type="checkbox" checked={options[key]} onChange={(e) => change({ [key]: e.currentTarget.checked })} />
+          {translate(label)}
+        </label>
+      ))}
+      <label className="field">
+        <span>{translate('Cyfry numeru')}</span>
+        <select value={options.pad} disabled={!options.number} onChange={(e) => change({ pad: Number(e.currentTarget.value) })}>
+          <option value={0}>1, 2…</option>
+          <option value={2}>01, 02…</option>
+          <option value={3}>001, 002…</option>
+        </select>
+      </label>
+      <label className="field">
+        <span>{translate('Odstęp')}</span>
+        <select value={options.spaced ? 'yes' : 'no'} onChange={(e) => change({ spaced: e.currentTarget.value === 'yes' })}>
+          <option value="no">{translate('razem')}</option>
+          <option value="yes">{translate('ze spacją')}</option>
+        </select>
+      </label>
+    </fieldset>
   );
 }

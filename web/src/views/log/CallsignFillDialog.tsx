@@ -2,16 +2,16 @@
 // callsigns, with the back end's progress while it signs and stores them.
 import { useState } from 'react';
 
-import { desktopRequest, errorText } from '../../bridge';
+import { desktopRequest } from '../../bridge';
 import { ModalDialog } from '../../components/ModalDialog';
 import type { CallsignSurvey } from '../../generated/records';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, plural, translate } from '../../i18n';
 import { ChangeProgressBar, useChangeProgress } from './progress';
 
 export function CallsignFillDialog(props: { survey: CallsignSurvey; onClose: (changed: boolean) => void }) {
   const { survey } = props;
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const { busy, error, perform } = useOperation();
   const [corrected, setCorrected] = useState<number | null>(null);
   const { progress, bar, reset } = useChangeProgress();
   const zones = Math.max(survey.fields?.CQZ ?? 0, survey.fields?.ITUZ ?? 0);
@@ -21,17 +21,11 @@ export function CallsignFillDialog(props: { survey: CallsignSurvey; onClose: (ch
   };
 
   const fill = async () => {
-    setBusy(true);
-    setError('');
     reset();
-    try {
+    await perform(async () => {
       const reply = await desktopRequest({ command: 'fill_from_callsigns' });
       setCorrected((reply as { corrected?: number }).corrected ?? 0);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (

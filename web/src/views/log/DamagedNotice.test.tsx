@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Run } from '../../bridge';
 import type { RowsReply } from '../../bridge/log';
 import { DamagedNotice } from './DamagedNotice';
+import { shellWrapper } from '../../hooks/shell';
 
 afterEach(cleanup);
 
@@ -16,7 +17,7 @@ describe('DamagedNotice', () => {
   it('names each damaged contact and rebuilds the log on request', async () => {
     const run = vi.fn(() => Promise.resolve({}));
     const onRebuilt = vi.fn();
-    render(<DamagedNotice damaged={damaged} run={run as unknown as Run} onRebuilt={onRebuilt} />);
+    render(<DamagedNotice damaged={damaged} onRebuilt={onRebuilt} />, { wrapper: shellWrapper(run as unknown as Run) });
     const notice = screen.getByRole('alert');
     expect(notice.textContent).toContain("The logbook's store is damaged");
     // Named by call and start where its events tell them, else by its id.
@@ -30,7 +31,7 @@ describe('DamagedNotice', () => {
   it('keeps the notice and says why when the events do not verify', async () => {
     const run = vi.fn(() => Promise.reject(new Error('Podpisane zdarzenia dziennika nie przechodzą weryfikacji')));
     const onRebuilt = vi.fn();
-    render(<DamagedNotice damaged={damaged} run={run as unknown as Run} onRebuilt={onRebuilt} />);
+    render(<DamagedNotice damaged={damaged} onRebuilt={onRebuilt} />, { wrapper: shellWrapper(run as unknown as Run) });
     fireEvent.click(screen.getByRole('button', { name: 'Rebuild the log' }));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toContain('nie przechodzą weryfikacji'));
     expect(onRebuilt).not.toHaveBeenCalled();

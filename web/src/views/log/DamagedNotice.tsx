@@ -1,10 +1,9 @@
 // The store holds contacts whose stored record no longer matches its
 // digest: the list shows the rest, this notice names the damaged ones and
 // offers to derive the log again from its signed events.
-import { useState } from 'react';
-import type { Run } from '../../bridge';
-import { errorText } from '../../bridge/errors';
 import type { RowsReply } from '../../bridge/log';
+import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 
 type Damaged = NonNullable<RowsReply['damaged']>;
@@ -14,23 +13,14 @@ function named(contact: Damaged[number]): string {
   return contact.start_utc ? `${contact.call} (${contact.start_utc.replace('T', ' ').replace(/:\d\dZ$/, 'Z')})` : contact.call;
 }
 
-export function DamagedNotice({ damaged, run, onRebuilt }: { damaged: Damaged; run: Run; onRebuilt: () => void }) {
-  const [rebuilding, setRebuilding] = useState(false);
-  const [failure, setFailure] = useState<string | null>(null);
-  const rebuild = () => {
-    setRebuilding(true);
-    setFailure(null);
-    run({ command: 'rebuild_log' }, false).then(
-      () => {
-        setRebuilding(false);
-        onRebuilt();
-      },
-      (e: unknown) => {
-        setRebuilding(false);
-        setFailure(errorText(e));
-      },
-    );
-  };
+export function DamagedNotice({ damaged, onRebuilt }: { damaged: Damaged; onRebuilt: () => void }) {
+  const run = useRun();
+  const { busy: rebuilding, error: failure, perform } = useOperation();
+  const rebuild = () =>
+    void perform(async () => {
+      await run({ command: 'rebuild_log' }, false);
+      onRebuilt();
+    });
   return (
     <div className="page-message error log-damaged" role="alert">
       <span>

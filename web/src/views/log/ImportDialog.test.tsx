@@ -14,13 +14,13 @@ let reply: (request: Record<string, unknown>) => Fixture<ImportReport>;
 
 const report = (over: Fixture<ImportReport> = {}): ImportReport =>
   fixture<ImportReport>({
-  added: 3,
-  duplicates: 1,
-  unowned: 0,
-  skipped: [],
-  stations: [['SP5ME', 3]],
-  completed: 0,
-  ...over,
+    added: 3,
+    duplicates: 1,
+    unowned: 0,
+    skipped: [],
+    stations: [['SP5ME', 3]],
+    completed: 0,
+    ...over,
   });
 
 const sent = () =>
@@ -59,7 +59,10 @@ afterEach(() => {
 
 describe('the import dialog', () => {
   it('a file that is not UTF-8 is read again as Windows-1250 with samples; the owner and the encoding are kept together', async () => {
-    reply = (r) => (r.encoding ? { samples: ['Łódź', 'Kraków'], unowned: r.station_callsign ? 0 : 2, skipped: r.station_callsign ? [] : [{ record: 1 }, { record: 2 }] } : { needs_encoding: true, added: 0 });
+    reply = (r) =>
+      r.encoding
+        ? { samples: ['Łódź', 'Kraków'], unowned: r.station_callsign ? 0 : 2, skipped: r.station_callsign ? [] : [{ record: 1 }, { record: 2 }] }
+        : { needs_encoding: true, added: 0 };
     render(<ImportDialog path="/home/op/mixw.adi" presets={[]} onDone={() => {}} onClose={() => {}} />);
     await screen.findByText('Łódź');
     expect(sent().map((r) => [r.encoding, r.dry_run, r.path])).toEqual([
@@ -75,7 +78,11 @@ describe('the import dialog', () => {
     await waitFor(() => expect(sent()).toHaveLength(3));
     fireEvent.change(screen.getByRole('combobox', { name: 'Kodowanie pliku' }), { target: { value: 'iso-8859-2' } });
     await waitFor(() => expect(sent()).toHaveLength(4));
-    expect(sent().slice(2).map((r) => [r.station_callsign, r.encoding])).toEqual([
+    expect(
+      sent()
+        .slice(2)
+        .map((r) => [r.station_callsign, r.encoding]),
+    ).toEqual([
       ['SP5ME', 'windows-1250'],
       ['SP5ME', 'iso-8859-2'],
     ]);
@@ -102,7 +109,7 @@ describe('the import dialog', () => {
       { stage: 'save', done: 3, total: 3 },
     ]) {
       await act(async () => shell.emit(progressHandler!, { event: 'korvale-progress', id: 1, payload: p }));
-      values.push(Math.round(Number(bar.getAttribute("value")) * 1000) / 1000);
+      values.push(Math.round(Number(bar.getAttribute('value')) * 1000) / 1000);
     }
     expect(values).toEqual([0.275, 0.55, 0.6, 0.6, 0.6, 1]);
     expect(screen.getByText('Zapisywanie 3 / 3')).toBeTruthy();

@@ -58,6 +58,7 @@ function Mended({ report }: { report: ImportReport }) {
 
 const contacts = (n: number) => plural(n, 'łączność', 'łączności', 'łączności');
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ImportDialog(props: {
   path: string;
   suggested?: string;
@@ -302,10 +303,10 @@ export function ImportDialog(props: {
               )}
               {tooBig && (
                 <p className="error" role="alert">
-                  {translate(
-                    'Dziennik pomieści jeszcze {0}, a plik ma {1} nowych, więc tego pliku nie da się zaimportować w całości.',
-                    { 0: contacts(report.room ?? 0), 1: formatNumber(report.added) },
-                  )}
+                  {translate('Dziennik pomieści jeszcze {0}, a plik ma {1} nowych, więc tego pliku nie da się zaimportować w całości.', {
+                    0: contacts(report.room ?? 0),
+                    1: formatNumber(report.added),
+                  })}
                 </p>
               )}
               {props.presets.length > 0 && (
@@ -358,9 +359,7 @@ export function ImportDialog(props: {
               {/* A file that could not be read has nothing to import, not "nothing new". */}
               {!unreadable && (
                 <button type="button" className="primary" disabled={busy || !report || report.added === 0 || tooBig} onClick={() => void runImport()}>
-                  {!report || report.added === 0
-                    ? translate('Nic nowego do importu')
-                    : translate('Importuj {0}', { 0: contacts(report.added) })}
+                  {!report || report.added === 0 ? translate('Nic nowego do importu') : translate('Importuj {0}', { 0: contacts(report.added) })}
                 </button>
               )}
             </div>

@@ -37,8 +37,20 @@ export function LogFilters({ list, props }: { list: LogList; props: LogScreenPro
       >
         {translate('Dziś')}
       </button>
-      <FacetMenu label={translate('Pasmo')} clearLabel={translate('Wszystkie pasma')} facets={reply?.bands ?? []} chosen={bands} onChange={(bands) => narrow({ bands })} />
-      <FacetMenu label={translate('Emisja')} clearLabel={translate('Wszystkie emisje')} facets={reply?.modes ?? []} chosen={modes} onChange={(modes) => narrow({ modes })} />
+      <FacetMenu
+        label={translate('Pasmo')}
+        clearLabel={translate('Wszystkie pasma')}
+        facets={reply?.bands ?? []}
+        chosen={bands}
+        onChange={(bands) => narrow({ bands })}
+      />
+      <FacetMenu
+        label={translate('Emisja')}
+        clearLabel={translate('Wszystkie emisje')}
+        facets={reply?.modes ?? []}
+        chosen={modes}
+        onChange={(modes) => narrow({ modes })}
+      />
       <FacetMenu
         label={translate('Profil')}
         clearLabel={translate('Wszystkie profile')}
@@ -50,9 +62,7 @@ export function LogFilters({ list, props }: { list: LogList; props: LogScreenPro
         <DropMenu
           label={translate('Potwierdzenie')}
           button={
-            confirmation
-              ? `QSL: ${(confirmation === 'confirmed' ? translate('Potwierdzone') : translate('Bez potwierdzenia')).toLowerCase()}`
-              : 'QSL'
+            confirmation ? `QSL: ${(confirmation === 'confirmed' ? translate('Potwierdzone') : translate('Bez potwierdzenia')).toLowerCase()}` : 'QSL'
           }
           titled
           pressed={confirmation !== ''}

@@ -15,13 +15,12 @@ export function LogPaging({ list }: { list: LogList }) {
   const [choosing, setChoosing] = useState(false);
   return (
     <nav className="paging" aria-label={translate('Strony łączności')}>
-      <span className="range">{loading ? translate('Wczytywanie…') : error ? translate('Nie odświeżono') : shownRange(offset, rows.length, total)}</span>
+      <span className="range">
+        {loading ? translate('Wczytywanie…') : error ? translate('Nie odświeżono') : shownRange(offset, rows.length, total)}
+      </span>
       <label>
         {translate('Na stronie')}{' '}
-        <select
-          value={pageSize}
-          onChange={(e) => dispatch({ type: 'page-size', size: Number(e.currentTarget.value) })}
-        >
+        <select value={pageSize} onChange={(e) => dispatch({ type: 'page-size', size: Number(e.currentTarget.value) })}>
           {PAGE_SIZES.map((n) => (
             <option key={n} value={n}>
               {n}

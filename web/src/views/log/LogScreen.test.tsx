@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
+import { shellWrapper } from '../../hooks/shell';
 import { reloadLanguageForTest } from '../../i18n';
 import { byRequestKind, installFakeShell, type FakeShell } from '../../test-host';
 import { viewOf } from '../shared/fixtures';
@@ -35,10 +36,7 @@ const requests = (kind: string) =>
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'pl');
   // The minimal layout keeps the document small.
-  localStorage.setItem(
-    'korvale.table.v2:default',
-    JSON.stringify({ version: 3, density: 'compact', columns: presetColumns('minimal', false) }),
-  );
+  localStorage.setItem('korvale.table.v2:default', JSON.stringify({ version: 3, density: 'compact', columns: presetColumns('minimal', false) }));
   reloadLanguageForTest();
   resetBridgeForTest();
   serve(60);
@@ -74,8 +72,8 @@ afterEach(() => {
 const run: Run = (request) => desktopRequest(request);
 
 function show(over: Partial<LogScreenProps> = {}) {
-  const props: LogScreenProps = { page: 'active', version: 0, run, busy: false, ...over };
-  const view = render(<LogScreen {...props} />);
+  const props: LogScreenProps = { page: 'active', version: 0, busy: false, ...over };
+  const view = render(<LogScreen {...props} />, { wrapper: shellWrapper(run) });
   return { ...view, again: (more: Partial<LogScreenProps>) => view.rerender(<LogScreen {...props} {...more} />) };
 }
 

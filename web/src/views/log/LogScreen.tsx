@@ -3,9 +3,10 @@
 // facets, paging, a selection and the actions on it. The screen keeps only
 // its view state and the table layout (local storage); the state lives in
 // useLogList, the parts of the page beside it.
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
 
 import { currentContact, type QsoView } from '../../bridge';
+import type { RowsReply } from '../../bridge/log';
 import { qsoCount, translate } from '../../i18n';
 import { shownColumns } from './layout';
 import { LogTable } from './LogTable';
@@ -21,7 +22,7 @@ import { narrowed, toggleRow, type Selection } from './rules';
 import { SelectionActions } from './SelectionActions';
 import { StatisticsPanel } from './StatisticsPanel';
 import { TableSettingsDialog } from './TableSettingsDialog';
-import { useLogList } from './useLogList';
+import { useLogList, type LogList } from './useLogList';
 import './log.css';
 
 export type { LogScreenProps } from './props';
@@ -31,7 +32,7 @@ const LogMap = lazy(() => import('../shared/map/LogMap'));
 export function LogScreen(props: LogScreenProps) {
   const { page } = props;
   const list = useLogList(props);
-  const { state, dispatch, active, listener, programs, preferenceKey, filterState, layout } = list;
+  const { state, dispatch, active, listener, programs, filterState, layout } = list;
   const { query, sort, offset, pageSize, selection, reply, total, loaded, loading, error, feedback, opened } = state;
 
   // Another row chosen while the correction panel is open waits until the
@@ -61,14 +62,6 @@ export function LogScreen(props: LogScreenProps) {
 
   const listName = active ? translate('Łączności') : page === 'trash' ? translate('Kosz') : translate('Konflikty');
   const searching = query.trim() !== '';
-
-  const emptyHeading = searching
-    ? translate('Brak wyników')
-    : active
-      ? translate('Miejsce na Twoją pierwszą łączność')
-      : page === 'trash'
-        ? translate('Kosz jest pusty')
-        : translate('Nie ma konfliktów');
 
   const table = () => (
     <LogTable
@@ -117,35 +110,11 @@ export function LogScreen(props: LogScreenProps) {
 
       {view === 'table' && <SelectionActions list={list} props={props} />}
 
-      {feedback && (
-        <p className="log-feedback" role="status">
-          {feedback}
-        </p>
-      )}
-
-      {error && (
-        <div className="page-message error" role="alert">
-          <span>{error}</span>
-          <button type="button" onClick={reload}>
-            {translate('Spróbuj ponownie')}
-          </button>
-        </div>
-      )}
-
-      {reply?.damaged && reply.damaged.length > 0 && <DamagedNotice damaged={reply.damaged} run={props.run} onRebuilt={reload} />}
+      <LogMessages feedback={feedback} error={error} damaged={reply?.damaged} reload={reload} />
 
       {view === 'stats' && <StatisticsPanel filter={list.filter} version={props.version} />}
 
-      {mapView && (
-        <div className="map-layer-group" role="radiogroup" aria-label={translate('Na mapie')}>
-          <span className="caption">{translate('Na mapie')}</span>
-          {(['grids', 'stations'] as const).map((l) => (
-            <button key={l} type="button" role="radio" aria-checked={list.mapLayer === l} className="filter-pill toggle" onClick={() => list.setMapLayer(l)}>
-              {l === 'grids' ? translate('Kwadraty') : translate('Stacje')}
-            </button>
-          ))}
-        </div>
-      )}
+      {mapView && <MapLayerChoice list={list} />}
 
       <div className="log-body" hidden={view === 'stats'}>
         {mapView ? (
@@ -159,43 +128,27 @@ export function LogScreen(props: LogScreenProps) {
                 place={list.mapPlace}
                 onPlace={list.setMapPlace}
               >
-                {list.mapPlace && (
-                  <section className="map-place" aria-label={translate('Łączności z {0}', { 0: list.mapPlace })}>
-                    <div className="map-place-head">
-                      <h3>{list.mapPlace}</h3>
-                      <span className="hint">{qsoCount(total)}</span>
-                      <button type="button" className="quiet" aria-label={translate('Zamknij łączności z {0}', { 0: list.mapPlace })} onClick={() => list.setMapPlace('')}>
-                        ×
-                      </button>
-                    </div>
-                    {rows.length > 0 && table()}
-                    <LogPaging list={list} />
-                  </section>
-                )}
+                {list.mapPlace && <MapPlace list={list} table={rows.length > 0 && table()} />}
               </LogMap>
             </Suspense>
           </div>
         ) : (
-        <div className="log-list">
-          {!loaded && loading ? (
-            <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
-          ) : rows.length === 0 && !error ? (
-            <div className="log-empty">
-              <h2>{emptyHeading}</h2>
-              <p className="hint">{searching ? translate('Zmień wyszukiwanie.') : translate('Tutaj pojawią się łączności z tego dziennika.')}</p>
-            </div>
-          ) : (
-            table()
-          )}
-          <LogPaging list={list} />
-        </div>
+          <div className="log-list">
+            {!loaded && loading ? (
+              <p className="hint log-empty">{translate('Wczytywanie łączności…')}</p>
+            ) : rows.length === 0 && !error ? (
+              <LogEmpty page={page} searching={searching} />
+            ) : (
+              table()
+            )}
+            <LogPaging list={list} />
+          </div>
         )}
         {opened && (
           <ContactPanels
             page={page}
             row={opened}
             reply={reply}
-            run={props.run}
             busy={props.busy}
             devices={props.devices ?? {}}
             onClose={closePanel}
@@ -215,16 +168,100 @@ export function LogScreen(props: LogScreenProps) {
         )}
       </div>
 
+      <LogDialogs list={list} presets={props.presets} reload={reload} />
+    </section>
+  );
+}
+
+function LogMessages(props: { feedback: string; error: string; damaged: RowsReply['damaged']; reload: () => void }) {
+  const { feedback, error, damaged, reload } = props;
+  return (
+    <>
+      {feedback && (
+        <p className="log-feedback" role="status">
+          {feedback}
+        </p>
+      )}
+
+      {error && (
+        <div className="page-message error" role="alert">
+          <span>{error}</span>
+          <button type="button" onClick={reload}>
+            {translate('Spróbuj ponownie')}
+          </button>
+        </div>
+      )}
+
+      {damaged && damaged.length > 0 && <DamagedNotice damaged={damaged} onRebuilt={reload} />}
+    </>
+  );
+}
+
+function MapLayerChoice({ list }: { list: LogList }) {
+  return (
+    <div className="map-layer-group" role="radiogroup" aria-label={translate('Na mapie')}>
+      <span className="caption">{translate('Na mapie')}</span>
+      {(['grids', 'stations'] as const).map((l) => (
+        <button
+          key={l}
+          type="button"
+          role="radio"
+          aria-checked={list.mapLayer === l}
+          className="filter-pill toggle"
+          onClick={() => list.setMapLayer(l)}
+        >
+          {l === 'grids' ? translate('Kwadraty') : translate('Stacje')}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+// The contacts of the place chosen on the map, under it.
+function MapPlace({ list, table }: { list: LogList; table: ReactNode }) {
+  return (
+    <section className="map-place" aria-label={translate('Łączności z {0}', { 0: list.mapPlace })}>
+      <div className="map-place-head">
+        <h3>{list.mapPlace}</h3>
+        <span className="hint">{qsoCount(list.state.total)}</span>
+        <button
+          type="button"
+          className="quiet"
+          aria-label={translate('Zamknij łączności z {0}', { 0: list.mapPlace })}
+          onClick={() => list.setMapPlace('')}
+        >
+          ×
+        </button>
+      </div>
+      {table}
+      <LogPaging list={list} />
+    </section>
+  );
+}
+
+function LogEmpty({ page, searching }: { page: LogScreenProps['page']; searching: boolean }) {
+  const heading = searching
+    ? translate('Brak wyników')
+    : page === 'active'
+      ? translate('Miejsce na Twoją pierwszą łączność')
+      : page === 'trash'
+        ? translate('Kosz jest pusty')
+        : translate('Nie ma konfliktów');
+  return (
+    <div className="log-empty">
+      <h2>{heading}</h2>
+      <p className="hint">{searching ? translate('Zmień wyszukiwanie.') : translate('Tutaj pojawią się łączności z tego dziennika.')}</p>
+    </div>
+  );
+}
+
+function LogDialogs({ list, presets, reload }: { list: LogList; presets: LogScreenProps['presets']; reload: () => void }) {
+  const { layout, listener, programs, preferenceKey, dispatch } = list;
+  return (
+    <>
       {list.cabrilloOpen && <CabrilloDialog onClose={() => list.setCabrilloOpen(false)} />}
 
-      {list.importPath && (
-        <ImportDialog
-          path={list.importPath}
-          presets={props.presets ?? []}
-          onDone={reload}
-          onClose={() => list.setImportPath(null)}
-        />
-      )}
+      {list.importPath && <ImportDialog path={list.importPath} presets={presets ?? []} onDone={reload} onClose={() => list.setImportPath(null)} />}
 
       {list.settingsOpen && (
         <TableSettingsDialog
@@ -240,6 +277,6 @@ export function LogScreen(props: LogScreenProps) {
           }}
         />
       )}
-    </section>
+    </>
   );
 }

@@ -81,8 +81,7 @@ export function LogTable(props: TableProps) {
   const withChecks = props.selection !== null && props.page !== 'conflicts';
   const actionColumn = props.page === 'trash' || props.page === 'conflicts';
   const pageIds = rows.map((r) => r.id);
-  const pageTicked =
-    !!props.selection && (props.selection.all || (rows.length > 0 && pageIds.every((id) => props.selection!.ids.includes(id))));
+  const pageTicked = !!props.selection && (props.selection.all || (rows.length > 0 && pageIds.every((id) => props.selection!.ids.includes(id))));
   const span = cells.length + (withChecks ? 1 : 0) + (actionColumn ? 1 : 0);
 
   const rowClick = (e: MouseEvent, row: QsoView) => {
@@ -115,36 +114,7 @@ export function LogTable(props: TableProps) {
         </colgroup>
         <thead>
           <tr>
-            {withChecks && (
-              <th className="check pinned" style={{ position: 'sticky', left: 0 }}>
-                <span className="check-head">
-                  <input
-                    type="checkbox"
-                    aria-label={translate('Zaznacz QSO na tej stronie')}
-                    checked={pageTicked}
-                    disabled={props.inert}
-                    onChange={(e) => props.onSelectPage?.(e.currentTarget.checked)}
-                  />
-                  {props.page === 'active' && (
-                    <DropMenu label={translate('Co zaznaczyć')} button="▾" titled disabled={props.inert}>
-                      {(close) => (
-                        <>
-                          <button type="button" role="menuitem" onClick={() => (props.onSelectPage?.(true), close())}>
-                            {translate('Tę stronę')} <span className="count">{rows.length}</span>
-                          </button>
-                          <button type="button" role="menuitem" onClick={() => (props.onSelectAll?.(), close())}>
-                            {translate('Wszystkie w filtrze')} <span className="count">{props.total}</span>
-                          </button>
-                          <button type="button" role="menuitem" onClick={() => (props.onSelection?.({ ids: [], all: false }), close())}>
-                            {translate('Nic')}
-                          </button>
-                        </>
-                      )}
-                    </DropMenu>
-                  )}
-                </span>
-              </th>
-            )}
+            {withChecks && <PageCheck {...props} rows={rows.length} ticked={pageTicked} />}
             {cells.map((c) => {
               const id = c.column.id;
               const sortable = SORTABLE.has(id);
@@ -196,7 +166,11 @@ export function LogTable(props: TableProps) {
                   </td>
                 )}
                 {cells.map((c) => (
-                  <td key={c.column.id} className={`c-${c.column.id.replace(/[^a-z]/g, '-')}${c.left !== undefined ? ' pinned' : ''}`} style={sticky(c.left)}>
+                  <td
+                    key={c.column.id}
+                    className={`c-${c.column.id.replace(/[^a-z]/g, '-')}${c.left !== undefined ? ' pinned' : ''}`}
+                    style={sticky(c.left)}
+                  >
                     <Cell {...props} row={row} column={c.column} />
                   </td>
                 ))}
@@ -218,6 +192,40 @@ export function LogTable(props: TableProps) {
         </tbody>
       </table>
     </div>
+  );
+}
+
+// The head of the tick column: this page, and for the log a menu of what to tick.
+function PageCheck(props: TableProps & { rows: number; ticked: boolean }) {
+  return (
+    <th className="check pinned" style={{ position: 'sticky', left: 0 }}>
+      <span className="check-head">
+        <input
+          type="checkbox"
+          aria-label={translate('Zaznacz QSO na tej stronie')}
+          checked={props.ticked}
+          disabled={props.inert}
+          onChange={(e) => props.onSelectPage?.(e.currentTarget.checked)}
+        />
+        {props.page === 'active' && (
+          <DropMenu label={translate('Co zaznaczyć')} button="▾" titled disabled={props.inert}>
+            {(close) => (
+              <>
+                <button type="button" role="menuitem" onClick={() => (props.onSelectPage?.(true), close())}>
+                  {translate('Tę stronę')} <span className="count">{props.rows}</span>
+                </button>
+                <button type="button" role="menuitem" onClick={() => (props.onSelectAll?.(), close())}>
+                  {translate('Wszystkie w filtrze')} <span className="count">{props.total}</span>
+                </button>
+                <button type="button" role="menuitem" onClick={() => (props.onSelection?.({ ids: [], all: false }), close())}>
+                  {translate('Nic')}
+                </button>
+              </>
+            )}
+          </DropMenu>
+        )}
+      </span>
+    </th>
   );
 }
 
@@ -331,4 +339,3 @@ function Marks(props: TableProps & { row: QsoView; contact: ReturnType<typeof ro
     </span>
   );
 }
-

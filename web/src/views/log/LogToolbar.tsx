@@ -9,17 +9,7 @@ import { DropMenu } from './menus';
 import { fileName, selectedCount, selectionToSend } from './rules';
 import type { LogList } from './useLogList';
 
-export function LogToolbar({
-  list,
-  props,
-  listName,
-  narrowedNow,
-}: {
-  list: LogList;
-  props: LogScreenProps;
-  listName: string;
-  narrowedNow: boolean;
-}) {
+export function LogToolbar({ list, props, listName, narrowedNow }: { list: LogList; props: LogScreenProps; listName: string; narrowedNow: boolean }) {
   const { state, dispatch, active, listener, filter } = list;
   const { typed, total, selection, pending, acting } = state;
   const page = props.page;
@@ -52,21 +42,7 @@ export function LogToolbar({
 
   return (
     <div className="log-toolbar">
-      <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
-        <button type="button" role="tab" aria-selected={list.view === 'table'} className={`tab${list.view === 'table' ? ' active' : ''}`} onClick={() => list.setView('table')}>
-          {listName} <span className="badge count">{formatNumber(list.view === 'map' ? (list.mapData?.total ?? total) : total)}</span>
-        </button>
-        {active && (
-          <button type="button" role="tab" aria-selected={list.view === 'map'} className={`tab${list.view === 'map' ? ' active' : ''}`} onClick={() => list.setView('map')}>
-            {translate('Mapa')}
-          </button>
-        )}
-        {active && (
-          <button type="button" role="tab" aria-selected={list.view === 'stats'} className={`tab${list.view === 'stats' ? ' active' : ''}`} onClick={() => list.setView('stats')}>
-            {translate('Statystyki')}
-          </button>
-        )}
-      </div>
+      <ViewTabs list={list} listName={listName} />
       <input
         type="search"
         className="log-search"
@@ -149,14 +125,66 @@ export function LogToolbar({
           </>
         )}
         {page === 'trash' && total > 0 && !pending && (
-          <button type="button" className="danger subtle" disabled={acting || props.busy} onClick={() => dispatch({ type: 'ask', pending: { kind: 'empty' } })}>
+          <button
+            type="button"
+            className="danger subtle"
+            disabled={acting || props.busy}
+            onClick={() => dispatch({ type: 'ask', pending: { kind: 'empty' } })}
+          >
             {translate('Opróżnij kosz…')}
           </button>
         )}
-        <button type="button" className="quiet gear" aria-label={translate('Ustawienia tabeli')} title={translate('Ustawienia tabeli')} onClick={() => list.setSettingsOpen(true)}>
+        <button
+          type="button"
+          className="quiet gear"
+          aria-label={translate('Ustawienia tabeli')}
+          title={translate('Ustawienia tabeli')}
+          onClick={() => list.setSettingsOpen(true)}
+        >
           ⚙
         </button>
       </div>
+    </div>
+  );
+}
+
+// The table, and for the log the map and the statistics.
+function ViewTabs({ list, listName }: { list: LogList; listName: string }) {
+  const { active } = list;
+  const total = list.state.total;
+  return (
+    <div className="view-tabs" role="tablist" aria-label={translate('Widok')}>
+      <button
+        type="button"
+        role="tab"
+        aria-selected={list.view === 'table'}
+        className={`tab${list.view === 'table' ? ' active' : ''}`}
+        onClick={() => list.setView('table')}
+      >
+        {listName} <span className="badge count">{formatNumber(list.view === 'map' ? (list.mapData?.total ?? total) : total)}</span>
+      </button>
+      {active && (
+        <button
+          type="button"
+          role="tab"
+          aria-selected={list.view === 'map'}
+          className={`tab${list.view === 'map' ? ' active' : ''}`}
+          onClick={() => list.setView('map')}
+        >
+          {translate('Mapa')}
+        </button>
+      )}
+      {active && (
+        <button
+          type="button"
+          role="tab"
+          aria-selected={list.view === 'stats'}
+          className={`tab${list.view === 'stats' ? ' active' : ''}`}
+          onClick={() => list.setView('stats')}
+        >
+          {translate('Statystyki')}
+        </button>
+      )}
     </div>
   );
 }

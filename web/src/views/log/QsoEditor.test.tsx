@@ -91,7 +91,11 @@ describe('the working copy against its base', () => {
 
   it('a band or mode outside the vocabulary stays offered; a mode without submodes disables the submode', async () => {
     const { form } = await open({ band: '23cm', mode: 'MFSK', frequency_hz: null });
-    expect(within(select(form, 'Pasmo')).getAllByRole('option').map((o) => o.textContent)).toEqual(['—', '23cm', '40m', '20m']);
+    expect(
+      within(select(form, 'Pasmo'))
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['—', '23cm', '40m', '20m']);
     expect(select(form, 'Emisja').value).toBe('MFSK');
     expect(select(form, 'Podemisja').disabled).toBe(true);
   });

@@ -20,9 +20,23 @@ export function QsoEditor(props: QsoEditorProps) {
   const lists = useId();
   const kit = fieldKit(editor, compact);
   const { textField, collapsible, referenceSlot } = kit;
-  const { callInput, reports, modeSelect, timeField, bandSelect, frequencyInput, submodeSelect, propagation, remoteDetails, notes, confirmations, station, keptSection, gridInput } =
-    editorInputs(editor, kit, props, lists);
-  const { form, invalidSections, discarding, allowed, changes, error, leave, keepEditing, submit } = editor;
+  const {
+    callInput,
+    reports,
+    modeSelect,
+    timeField,
+    bandSelect,
+    frequencyInput,
+    submodeSelect,
+    propagation,
+    remoteDetails,
+    notes,
+    confirmations,
+    station,
+    keptSection,
+    gridInput,
+  } = editorInputs(editor, kit, props, lists);
+  const { form, invalidSections, discarding, allowed, error, leave, keepEditing, submit } = editor;
 
   return (
     <form
@@ -125,36 +139,43 @@ export function QsoEditor(props: QsoEditorProps) {
           </p>
         )}
         {props.beforeFooter}
-        <footer className="editor-footer">
-          {discarding ? (
-            <>
-              <span className="discard-question">{translate('Odrzucić zmiany?')}</span>
-              <button type="button" autoFocus onClick={keepEditing}>
-                {translate('Wróć do wpisu')}
-              </button>
-              <button type="button" className="danger" onClick={props.onCancel}>
-                {translate('Odrzuć zmiany')}
-              </button>
-            </>
-          ) : (
-            <>
-              {props.footerStart}
-              {props.base && (
-                <span className="change-status" role="status">
-                  {changes.length ? `Zmiany: ${changeSummary(changes)}` : translate('Brak zmian')}
-                </span>
-              )}
-              <button type="button" onClick={leave}>
-                {props.cancelLabel ?? translate('Anuluj')}
-              </button>
-              <button type="submit" className="primary" title="Ctrl+Enter" disabled={!allowed}>
-                {props.busy ? translate('Zapisywanie…') : (props.saveLabel ?? translate('Zapisz zmiany'))}
-              </button>
-            </>
-          )}
-        </footer>
+        <EditorFooter editor={editor} props={props} />
       </fieldset>
     </form>
   );
 }
 
+// Save and cancel, the summary of the changes, or the question whether to let them go.
+function EditorFooter({ editor, props }: { editor: ReturnType<typeof useQsoEditor>; props: QsoEditorProps }) {
+  const { discarding, allowed, changes, leave, keepEditing } = editor;
+  return (
+    <footer className="editor-footer">
+      {discarding ? (
+        <>
+          <span className="discard-question">{translate('Odrzucić zmiany?')}</span>
+          <button type="button" autoFocus onClick={keepEditing}>
+            {translate('Wróć do wpisu')}
+          </button>
+          <button type="button" className="danger" onClick={props.onCancel}>
+            {translate('Odrzuć zmiany')}
+          </button>
+        </>
+      ) : (
+        <>
+          {props.footerStart}
+          {props.base && (
+            <span className="change-status" role="status">
+              {changes.length ? `Zmiany: ${changeSummary(changes)}` : translate('Brak zmian')}
+            </span>
+          )}
+          <button type="button" onClick={leave}>
+            {props.cancelLabel ?? translate('Anuluj')}
+          </button>
+          <button type="submit" className="primary" title="Ctrl+Enter" disabled={!allowed}>
+            {props.busy ? translate('Zapisywanie…') : (props.saveLabel ?? translate('Zapisz zmiany'))}
+          </button>
+        </>
+      )}
+    </footer>
+  );
+}

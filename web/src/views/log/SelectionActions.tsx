@@ -1,6 +1,13 @@
 // What the log screen does with a selection: the strip of actions on it,
 // and the question that an action waits on before it is sent.
-import { actionCount, assignActivityRequest, emptyTrashRequest, purgeContactsRequest, restoreContactsRequest, trashContactsRequest } from '../../bridge/log';
+import {
+  actionCount,
+  assignActivityRequest,
+  emptyTrashRequest,
+  purgeContactsRequest,
+  restoreContactsRequest,
+  trashContactsRequest,
+} from '../../bridge/log';
 import { formatNumber, plural, translate } from '../../i18n';
 import type { Pending } from './listState';
 import type { LogScreenProps } from './props';
@@ -81,9 +88,14 @@ export function SelectionActions({ list, props }: { list: LogList; props: LogScr
 
   return (
     <>
-    {count > 0 && page !== 'conflicts' && (
+      {count > 0 && page !== 'conflicts' && (
         <div className="selection-strip" role="region" aria-label={translate('Zaznaczone: {0}', { 0: formatNumber(count) })}>
-          <button type="button" className="quiet" aria-label={translate('Wyczyść zaznaczenie')} onClick={() => dispatch({ type: 'select', selection: { ids: [], all: false } })}>
+          <button
+            type="button"
+            className="quiet"
+            aria-label={translate('Wyczyść zaznaczenie')}
+            onClick={() => dispatch({ type: 'select', selection: { ids: [], all: false } })}
+          >
             ×
           </button>
           <span>

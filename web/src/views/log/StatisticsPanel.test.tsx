@@ -70,7 +70,11 @@ describe('statistics rules', () => {
     expect(counts).toMatchObject({ held: 2, confirmed: 1 });
     expect(counts.held + counts.missing).toBe(counts.all);
     expect(dxccRows(dxcc, 'all', ' 230 ', 'pl-PL').map((e) => e.code)).toEqual(['230']);
-    expect(dxccRows(dxcc, 'held', '', 'pl-PL').map((e) => e.code).sort()).toEqual(['230', '269']);
+    expect(
+      dxccRows(dxcc, 'held', '', 'pl-PL')
+        .map((e) => e.code)
+        .sort(),
+    ).toEqual(['230', '269']);
     expect(dxccRows(dxcc, 'missing', '', 'pl-PL')).toHaveLength(counts.missing);
   });
 });

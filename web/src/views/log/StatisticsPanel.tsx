@@ -9,17 +9,7 @@ import type { CallsignSurvey, LogStatistics, StatisticsBand, StatisticsMode } fr
 import { formatLocator } from '../../geo/locator';
 import { formatNumber, numberLocale, plural, qsoCount, translate } from '../../i18n';
 import { CallsignFillDialog } from './CallsignFillDialog';
-import {
-  ALL_SQUARES,
-  cardBands,
-  DXCC_BANDS,
-  dxccCounts,
-  dxccRows,
-  heatShare,
-  percent,
-  spacedBand,
-  type DxccSegment,
-} from './statistics';
+import { ALL_SQUARES, cardBands, DXCC_BANDS, dxccCounts, dxccRows, heatShare, percent, spacedBand, type DxccSegment } from './statistics';
 
 export function StatisticsPanel(props: { filter: LogFilter; version: number }) {
   const [stats, setStats] = useState<LogStatistics | null>(null);
@@ -84,7 +74,11 @@ function StatisticsCards(props: { stats: LogStatistics; survey: CallsignSurvey |
       <section className="stats-keys" aria-label={translate('Liczby')}>
         <KeyNumber value={formatNumber(stats.qsos)} caption="QSO" />
         <KeyNumber value={formatNumber(stats.calls)} caption={translate('znaków')} />
-        <button type="button" className="stats-key" onClick={() => document.getElementById(DXCC_CARD)?.scrollIntoView({ behavior: 'smooth', block: 'start' })}>
+        <button
+          type="button"
+          className="stats-key"
+          onClick={() => document.getElementById(DXCC_CARD)?.scrollIntoView({ behavior: 'smooth', block: 'start' })}
+        >
           <strong>
             {formatNumber(counts.held)}/{formatNumber(counts.all)}
           </strong>
@@ -335,7 +329,13 @@ function DxccCard(props: { stats: LogStatistics; survey: CallsignSurvey | null; 
         </h2>
         <div className="segment" role="group" aria-label={translate('Które podmioty')}>
           {segments.map(([id, label, n]) => (
-            <button key={id} type="button" aria-pressed={segment === id} className={segment === id ? 'primary' : undefined} onClick={() => setSegment(id)}>
+            <button
+              key={id}
+              type="button"
+              aria-pressed={segment === id}
+              className={segment === id ? 'primary' : undefined}
+              onClick={() => setSegment(id)}
+            >
               {label} <span className="count">{formatNumber(n)}</span>
             </button>
           ))}

@@ -46,9 +46,7 @@ export function TableSettingsDialog(props: {
     const written = writeTableLayout(props.preferenceKey, layout);
     props.onSaved(
       layout,
-      written
-        ? translate('Zapisano ustawienia tabeli.')
-        : translate('Układ zmieniony na tę sesję. Nie udało się zapisać ustawień przeglądarki.'),
+      written ? translate('Zapisano ustawienia tabeli.') : translate('Układ zmieniony na tę sesję. Nie udało się zapisać ustawień przeglądarki.'),
     );
   };
 
@@ -107,7 +105,13 @@ export function TableSettingsDialog(props: {
               />
               <span aria-hidden="true">{translate('Przypnij')}</span>
             </label>
-            <button type="button" className="quiet" aria-label={translate('Przesuń w górę: {0}', { 0: c.label })} disabled={i === 0} onClick={() => move(i, -1)}>
+            <button
+              type="button"
+              className="quiet"
+              aria-label={translate('Przesuń w górę: {0}', { 0: c.label })}
+              disabled={i === 0}
+              onClick={() => move(i, -1)}
+            >
               ↑
             </button>
             <button

@@ -69,10 +69,16 @@ describe('facts', () => {
 describe('the catalog', () => {
   it('lists every catalog field in its section under its label, the sections in order', () => {
     const fields = Object.fromEntries(FIELD_CATALOG.map(([name]) => [name, `v-${name}`]));
-    const facts = contactFacts(contact({ call: '', band: '', mode: '', start_utc: '', frequency_hz: null, station_callsign: '', operator: '', fields }));
-    expect(facts.map((f) => [f.value.slice(2), f.section, f.label])).toEqual(FIELD_CATALOG.map(([n, s, l]) => [n, s, l]).sort(
-      (a, b) => ['remote', 'contact', 'note', 'confirmations', 'station'].indexOf(a[1]) - ['remote', 'contact', 'note', 'confirmations', 'station'].indexOf(b[1]),
-    ));
+    const facts = contactFacts(
+      contact({ call: '', band: '', mode: '', start_utc: '', frequency_hz: null, station_callsign: '', operator: '', fields }),
+    );
+    expect(facts.map((f) => [f.value.slice(2), f.section, f.label])).toEqual(
+      FIELD_CATALOG.map(([n, s, l]) => [n, s, l]).sort(
+        (a, b) =>
+          ['remote', 'contact', 'note', 'confirmations', 'station'].indexOf(a[1]) -
+          ['remote', 'contact', 'note', 'confirmations', 'station'].indexOf(b[1]),
+      ),
+    );
   });
 
   it.each([
@@ -92,7 +98,13 @@ describe('the catalog', () => {
     const c = contact({
       rst_sent: '57',
       rst_rcvd: '55',
-      fields: { SWL: 'Y', APP_KORVALE_SWL_WITH: 'DL2XX', APP_KORVALE_ACTIVITY_ID: 'a', APP_KORVALE_QRZ_QSL_RCVD: 'Y', APP_KORVALE_QRZ_QSLRDATE: '20260101' },
+      fields: {
+        SWL: 'Y',
+        APP_KORVALE_SWL_WITH: 'DL2XX',
+        APP_KORVALE_ACTIVITY_ID: 'a',
+        APP_KORVALE_QRZ_QSL_RCVD: 'Y',
+        APP_KORVALE_QRZ_QSLRDATE: '20260101',
+      },
     });
     const facts = contactFacts(c);
     expect(facts.filter((f) => f.label.startsWith('Raport')).map((f) => [f.label, f.value])).toEqual([['Raport', '57']]);

@@ -67,11 +67,28 @@ export const CONFIRMATION_FIELDS: ReadonlyArray<readonly [string, string]> = [
 // carry them: the back end keeps them as the contact's confirmation records
 // and lays them over its current versions only.
 export const CHANNEL_FIELDS: readonly string[] = [
-  'QSL_RCVD', 'QSLRDATE', 'QSL_RCVD_VIA', 'QSL_SENT', 'QSLSDATE', 'QSL_SENT_VIA',
-  'LOTW_QSL_RCVD', 'LOTW_QSLRDATE', 'LOTW_QSL_SENT', 'LOTW_QSLSDATE',
-  'EQSL_QSL_RCVD', 'EQSL_QSLRDATE', 'EQSL_QSL_SENT', 'EQSL_QSLSDATE',
-  'APP_KORVALE_QRZ_QSL_RCVD', 'APP_KORVALE_QRZ_QSLRDATE', 'QRZCOM_QSO_UPLOAD_STATUS', 'QRZCOM_QSO_UPLOAD_DATE',
-  'DCL_QSL_RCVD', 'DCL_QSLRDATE', 'DCL_QSL_SENT', 'DCL_QSLSDATE',
+  'QSL_RCVD',
+  'QSLRDATE',
+  'QSL_RCVD_VIA',
+  'QSL_SENT',
+  'QSLSDATE',
+  'QSL_SENT_VIA',
+  'LOTW_QSL_RCVD',
+  'LOTW_QSLRDATE',
+  'LOTW_QSL_SENT',
+  'LOTW_QSLSDATE',
+  'EQSL_QSL_RCVD',
+  'EQSL_QSLRDATE',
+  'EQSL_QSL_SENT',
+  'EQSL_QSLSDATE',
+  'APP_KORVALE_QRZ_QSL_RCVD',
+  'APP_KORVALE_QRZ_QSLRDATE',
+  'QRZCOM_QSO_UPLOAD_STATUS',
+  'QRZCOM_QSO_UPLOAD_DATE',
+  'DCL_QSL_RCVD',
+  'DCL_QSLRDATE',
+  'DCL_QSL_SENT',
+  'DCL_QSLSDATE',
 ];
 
 // A version read from the history with the confirmations the contact holds
@@ -94,9 +111,35 @@ const ROUTE_FIELDS = new Set(['QSL_RCVD_VIA', 'QSL_SENT_VIA']);
 // The fields the editor has inputs for; every other field but the hidden
 // ones is kept: shown, not editable, saved unchanged.
 export const EDITABLE_FIELDS: ReadonlySet<string> = new Set([
-  'NAME', 'QTH', 'COUNTRY', 'DXCC', 'CQZ', 'ITUZ', 'IOTA', 'STATE', 'CNTY', 'EMAIL', 'PROP_MODE', 'SAT_NAME', 'SAT_MODE',
-  'TX_PWR', 'MY_RIG', 'MY_ANTENNA', 'MY_CITY', 'MY_NAME', 'MY_COUNTRY', 'MY_DXCC', 'NOTES', 'QSL_VIA', 'QSL_SENT_VIA',
-  'QSL_RCVD_VIA', 'APP_KORVALE_SWL_WITH', 'QSL_RCVD', 'LOTW_QSL_RCVD', 'EQSL_QSL_RCVD', 'QSL_SENT',
+  'NAME',
+  'QTH',
+  'COUNTRY',
+  'DXCC',
+  'CQZ',
+  'ITUZ',
+  'IOTA',
+  'STATE',
+  'CNTY',
+  'EMAIL',
+  'PROP_MODE',
+  'SAT_NAME',
+  'SAT_MODE',
+  'TX_PWR',
+  'MY_RIG',
+  'MY_ANTENNA',
+  'MY_CITY',
+  'MY_NAME',
+  'MY_COUNTRY',
+  'MY_DXCC',
+  'NOTES',
+  'QSL_VIA',
+  'QSL_SENT_VIA',
+  'QSL_RCVD_VIA',
+  'APP_KORVALE_SWL_WITH',
+  'QSL_RCVD',
+  'LOTW_QSL_RCVD',
+  'EQSL_QSL_RCVD',
+  'QSL_SENT',
 ]);
 
 const CATALOG_LABELS = new Map(FIELD_CATALOG.map(([name, , label]) => [name, label]));

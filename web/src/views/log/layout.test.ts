@@ -92,7 +92,14 @@ describe('program columns', () => {
   const counted: ProgramInfo = { id: 'd', active: true, signed: true, counted_field: { name: 'CNTY', label: 'County' } };
 
   it('one column per reference program and side, the later program in the earlier place; only active signed programs', () => {
-    const columns = programColumns([pota, sota, pota2, counted, { ...counted, counted_field: { name: 'CNTY', label: 'Later' } }, { id: 'x', active: false, signed: true, reference_program: 'WWFF' }]);
+    const columns = programColumns([
+      pota,
+      sota,
+      pota2,
+      counted,
+      { ...counted, counted_field: { name: 'CNTY', label: 'Later' } },
+      { id: 'x', active: false, signed: true, reference_program: 'WWFF' },
+    ]);
     expect(ids(columns)).toEqual(['program:reference:remote:POTA', 'program:reference:local:SOTA', 'program:field:CNTY']);
     expect(columns[2].label).toBe('County');
     expect(ids(defaultLayout(false, [pota]).columns).indexOf('program:reference:remote:POTA')).toBe(DEFAULT_IDS.indexOf('references'));
@@ -122,7 +129,11 @@ describe('program columns', () => {
 
 describe('geometry', () => {
   it('pinned columns stick after the pinned ones before them; a last note column fills and shrinks to 110', () => {
-    const columns = defaultLayout(false).columns.map((c) => ({ ...c, pinned: c.id === 'time' || c.id === 'country', width: c.id === 'note' ? 300 : c.width }));
+    const columns = defaultLayout(false).columns.map((c) => ({
+      ...c,
+      pinned: c.id === 'time' || c.id === 'country',
+      width: c.id === 'note' ? 300 : c.width,
+    }));
     const { cells, total } = columnGeometry(columns);
     expect(cells.find((c) => c.column.id === 'time')!.left).toBe(0);
     expect(cells.find((c) => c.column.id === 'country')!.left).toBe(140);

@@ -28,8 +28,7 @@ export const layoutKey = (preferenceKey: string) => `${LAYOUT_KEY}:${preferenceK
 
 export const MAX_WIDTH = 800;
 export const leastWidth = (id: string) => (id === 'confirmations' ? 110 : 64);
-export const clampWidth = (id: string, width: number) =>
-  Math.min(MAX_WIDTH, Math.max(leastWidth(id), width === 0 ? 64 : width));
+export const clampWidth = (id: string, width: number) => Math.min(MAX_WIDTH, Math.max(leastWidth(id), width === 0 ? 64 : width));
 
 export const ALWAYS_VISIBLE = new Set(['time', 'call']);
 export const SORTABLE = new Set(['time', 'call', 'band', 'mode']);

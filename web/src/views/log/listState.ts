@@ -9,11 +9,7 @@ import type { PresetView } from '../../bridge/snapshot';
 import { keptSelection, nextSort, utcDay, type FilterState, type Selection, type SortState } from './rules';
 
 // An action waiting for the operator's yes.
-export type Pending =
-  | { kind: 'trash' }
-  | { kind: 'assign'; preset: PresetView | null }
-  | { kind: 'erase' }
-  | { kind: 'empty' };
+export type Pending = { kind: 'trash' } | { kind: 'assign'; preset: PresetView | null } | { kind: 'erase' } | { kind: 'empty' };
 
 // The narrowing choices that start again at the first page when changed.
 export type Narrowing = Pick<FilterState, 'bands' | 'modes' | 'activities' | 'confirmation' | 'onlyNew'>;

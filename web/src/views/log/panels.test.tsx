@@ -5,6 +5,7 @@ import { desktopRequest, resetBridgeForTest, type QsoView, type Run } from '../.
 import { installFakeShell, type FakeShell } from '../../test-host';
 import { inPolish, qsoRecord, viewOf } from '../shared/fixtures';
 import { ContactPanels } from './panels';
+import { shellWrapper } from '../../hooks/shell';
 
 inPolish();
 
@@ -29,8 +30,7 @@ afterEach(() => {
   shell.remove();
 });
 
-const saves = () =>
-  shell.calls.map((c) => c.args.request as Record<string, unknown> | undefined).filter((r) => r?.command === 'save');
+const saves = () => shell.calls.map((c) => c.args.request as Record<string, unknown> | undefined).filter((r) => r?.command === 'save');
 
 function conflict(second: QsoView['variants'][number]['change']): QsoView {
   return {
@@ -45,9 +45,9 @@ function conflict(second: QsoView['variants'][number]['change']): QsoView {
 }
 
 function show(row: QsoView) {
-  render(
-    <ContactPanels page="conflicts" row={row} reply={null} run={run} busy={false} devices={{}} onClose={() => {}} onChanged={() => {}} />,
-  );
+  render(<ContactPanels page="conflicts" row={row} reply={null} busy={false} devices={{}} onClose={() => {}} onChanged={() => {}} />, {
+    wrapper: shellWrapper(run),
+  });
   return screen.getByRole('dialog');
 }
 
@@ -55,7 +55,9 @@ describe('the record panel of a conflict', () => {
   it('compares the versions on the facts that differ, headline ones included, and resolves with both heads', async () => {
     const dialog = show(conflict({ kind: 'put', qso: qsoRecord({ call: 'DL9ZZ', comment: 'theirs' }) as never }));
     const table = within(dialog).getByRole('table');
-    const rows = within(table).getAllByRole('row').map((r) => r.textContent);
+    const rows = within(table)
+      .getAllByRole('row')
+      .map((r) => r.textContent);
     expect(rows).toContain('ZnakDL1ABDL9ZZ');
     expect(rows).toContain('Notatkaminetheirs');
     expect(rows.some((r) => r?.startsWith('Pasmo'))).toBe(false);
@@ -86,7 +88,6 @@ describe('the correction panel', () => {
         page="active"
         row={row}
         reply={null}
-        run={run}
         busy={false}
         devices={{}}
         onClose={() => {}}
@@ -94,6 +95,7 @@ describe('the correction panel', () => {
         equipment={{ rigs: ['IC-7300', 'FT-817'], antennas: ['Dipol 40'] }}
         onConfirm={onConfirm}
       />,
+      { wrapper: shellWrapper(run) },
     );
     const panel = screen.getByRole('region', { name: 'Szczegóły QSO DL1AB' });
     const listOf = (name: string) => {
@@ -130,12 +132,12 @@ describe('the record panel of a contact in the trash', () => {
         page="trash"
         row={row}
         reply={{ rows: [row], total: 1, remembered } as never}
-        run={run}
         busy={false}
         devices={{}}
         onClose={() => {}}
         onChanged={() => {}}
       />,
+      { wrapper: shellWrapper(run) },
     );
     const dialog = screen.getByRole('dialog');
     await within(dialog).findByText('Historia zmian (3)');

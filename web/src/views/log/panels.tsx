@@ -4,9 +4,10 @@
 // shell's runner with the heads the panel saw.
 import { useEffect, useMemo, useState } from 'react';
 
-import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView, type Run } from '../../bridge';
+import { currentContact, errorText, variantHeads, withContactDefaults, type AnyRequest, type Contact, type QsoView } from '../../bridge';
 import { deleteRequest, loadHistory, purgeRequest, saveRequest, type LogPage, type RowsReply } from '../../bridge/log';
 import { ModalDialog } from '../../components/ModalDialog';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import {
   changeHistory,
@@ -26,7 +27,6 @@ interface PanelProps {
   page: LogPage;
   row: QsoView;
   reply: RowsReply | null;
-  run: Run;
   busy: boolean;
   devices: Record<string, string>;
   onClose: () => void;
@@ -75,15 +75,16 @@ function CorrectionPanel(props: PanelProps) {
   const [heads] = useState(() => variantHeads(props.row));
   const { entries } = useHistory(props.row.id, '');
   const [asking, setAsking] = useState(false);
+  const run = useRun();
   const start = when(contact.start_utc ?? '');
 
   const save = async (qso: Contact) => {
-    await props.run(saveRequest(props.row.id, qso as never, heads, false), false);
+    await run(saveRequest(props.row.id, qso as never, heads, false), false);
     props.onChanged();
     props.onClose();
   };
   const remove = async () => {
-    await props.run(deleteRequest(props.row.id, heads), false).then(
+    await run(deleteRequest(props.row.id, heads), false).then(
       () => {
         props.onTrashed?.([props.row.id]);
         props.onChanged();
@@ -137,7 +138,8 @@ function CorrectionPanel(props: PanelProps) {
               <ul>
                 {entries.map((e) => (
                   <li key={e.event.event_id}>
-                    <span className="mono">{when(e.event.timestamp)}</span> {e.what} · {props.devices[e.event.device_id] ?? e.event.device_id.slice(0, 8)}
+                    <span className="mono">{when(e.event.timestamp)}</span> {e.what} ·{' '}
+                    {props.devices[e.event.device_id] ?? e.event.device_id.slice(0, 8)}
                   </li>
                 ))}
               </ul>
@@ -170,6 +172,7 @@ type Pending = 'erase' | 'remove' | null;
 
 function RecordPanel(props: PanelProps) {
   const { row } = props;
+  const run = useRun();
   const heads = variantHeads(row);
   const { entries: read, error } = useHistory(row.id, heads.join(','));
   const [pending, setPending] = useState<Pending>(null);
@@ -208,7 +211,7 @@ function RecordPanel(props: PanelProps) {
   const act = async (request: AnyRequest, after: () => void) => {
     setFailure('');
     try {
-      await props.run(request, false);
+      await run(request, false);
       after();
     } catch (e) {
       setFailure(errorText(e));
@@ -216,9 +219,7 @@ function RecordPanel(props: PanelProps) {
     }
   };
 
-  const title = editing
-    ? `${editing.title} · ${editing.initial.call}`
-    : (shown?.call ?? translate('Usunięta łączność'));
+  const title = editing ? `${editing.title} · ${editing.initial.call}` : (shown?.call ?? translate('Usunięta łączność'));
 
   const versions = row.variants.map((v) => {
     const qso = v.change.kind === 'put' || v.change.kind === 'restore' ? currentContact({ ...row, variants: [v] }) : undefined;
@@ -237,7 +238,7 @@ function RecordPanel(props: PanelProps) {
           busy={props.busy}
           title={editing.title}
           onSave={async (qso) => {
-            await props.run(saveRequest(row.id, qso as never, editing.heads, deleted), false);
+            await run(saveRequest(row.id, qso as never, editing.heads, deleted), false);
             setEditing(null);
             setSaved(true);
             props.onEditorClosed?.(true);
@@ -271,145 +272,210 @@ function RecordPanel(props: PanelProps) {
           {row.conflict && (
             <>
               <p>{translate('Urządzenia zmieniły ten wpis niezależnie. Wybierz wersję do zachowania — żadna nie zostanie wybrana automatycznie.')}</p>
-              <table className="conflict-table">
-                <thead>
-                  <tr>
-                    <th />
-                    {versions.map((v, i) => (
-                      <th key={v.head} scope="col">
-                        {translate('Wersja')} {i + 1}
-                        <br />
-                        <span className="hint">
-                          {translate('urządzenie')} {v.author.slice(0, 8)}
-                        </span>
-                      </th>
-                    ))}
-                  </tr>
-                </thead>
-                <tbody>
-                  {differing.length === 0 ? (
-                    <tr>
-                      <td colSpan={versions.length + 1}>{translate('Wersje mają tę samą treść.')}</td>
-                    </tr>
-                  ) : (
-                    differing.map((k) => (
-                      <tr key={k}>
-                        <th scope="row">{versions.find((v) => v.facts.has(k))?.facts.get(k)?.label}</th>
-                        {versions.map((v) => (
-                          <td key={v.head}>{v.facts.get(k)?.value ?? '—'}</td>
-                        ))}
-                      </tr>
-                    ))
-                  )}
-                  <tr>
-                    <td />
-                    {versions.map((v) => (
-                      <td key={v.head}>
-                        {v.contact ? (
-                          <button type="button" disabled={props.busy} onClick={() => edit(v.contact!)}>
-                            {translate('Wybierz tę wersję')}
-                          </button>
-                        ) : (
-                          translate('Usunięto wpis')
-                        )}
-                      </td>
-                    ))}
-                  </tr>
-                </tbody>
-              </table>
+              <ConflictTable versions={versions} differing={differing} busy={props.busy} onEdit={edit} />
             </>
           )}
           {deleted && !row.conflict && <p>{translate('Wpis jest w koszu. Przywróć ostatnią wersję albo wybierz starszą z historii.')}</p>}
-          {shown ? <RecordFacts facts={contactFacts(shown).filter((f) => !differing.includes(factKey(f)))} /> : <p className="hint">{translate('Wczytywanie…')}</p>}
-          <details className="history" open={deleted}>
-            <summary>
-              {translate('Historia zmian')} ({entries?.length ?? 0})
-            </summary>
-            {error && <p className="error">{error}</p>}
-            {!entries && !error && <p className="hint">{translate('Wczytywanie historii…')}</p>}
-            <ul>
-              {(entries ?? []).map((e) => {
-                const offer = e.qso && (deleted || row.conflict || !current || contactChanges(current, e.qso).length > 0);
-                return (
-                  <li key={e.event.event_id}>
-                    <span className="mono">{when(e.event.timestamp)} UTC</span> {e.what} · {translate('urządzenie')} {e.event.device_id.slice(0, 8)}
-                    {offer && (
-                      <button type="button" disabled={props.busy} onClick={() => edit(e.qso!)}>
-                        {deleted ? translate('Przywróć tę wersję') : translate('Użyj tej wersji')}
-                      </button>
-                    )}
-                  </li>
-                );
-              })}
-            </ul>
-            <p className="hint">
-              {translate('Identyfikator wpisu')} <span className="mono">{row.id}</span>
-            </p>
-          </details>
+          {shown ? (
+            <RecordFacts facts={contactFacts(shown).filter((f) => !differing.includes(factKey(f)))} />
+          ) : (
+            <p className="hint">{translate('Wczytywanie…')}</p>
+          )}
+          <RecordHistory
+            entries={entries}
+            error={error}
+            id={row.id}
+            offers={(qso) => deleted || row.conflict || !current || contactChanges(current, qso).length > 0}
+            restoring={deleted}
+            busy={props.busy}
+            onEdit={edit}
+          />
           {failure && (
             <p className="error" role="alert">
               {failure}
             </p>
           )}
-          <footer className="modal-actions">
-            {pending ? (
-              <>
-                <span>
-                  {pending === 'erase'
-                    ? translate('Usunąć na zawsze? Łączność zniknie z kosza na wszystkich urządzeniach i nie da się jej przywrócić.')
-                    : deleted
-                      ? translate('Pozostawić wpis w koszu?')
-                      : translate('Przenieść do kosza? Zmiana trafi też na inne urządzenia.')}
-                </span>
-                <button type="button" disabled={props.busy} onClick={() => setPending(null)}>
-                  {translate('Anuluj')}
-                </button>
-                <button
-                  type="button"
-                  className="danger"
-                  disabled={props.busy}
-                  onClick={() =>
-                    void (pending === 'erase'
-                      ? act(purgeRequest(row.id, heads), () => (props.onChanged(), props.onClose()))
-                      : act(deleteRequest(row.id, heads), () => (props.onTrashed?.([row.id]), props.onChanged(), props.onClose())))
-                  }
-                >
-                  {pending === 'erase'
-                    ? translate('Tak, usuń na zawsze')
-                    : deleted
-                      ? translate('Tak, pozostaw w koszu')
-                      : translate('Tak, przenieś do kosza')}
-                </button>
-              </>
-            ) : (
-              <>
-                {(!deleted || row.conflict) && (
-                  <button type="button" className="danger subtle" disabled={props.busy} onClick={() => setPending('remove')}>
-                    {deleted ? translate('Rozwiąż: pozostaw w koszu') : translate('Przenieś do kosza')}
-                  </button>
-                )}
-                {deleted && !row.conflict && (
-                  <button type="button" className="danger subtle" disabled={props.busy} onClick={() => setPending('erase')}>
-                    {translate('Usuń na zawsze')}
-                  </button>
-                )}
-                {saved && <span role="status">{translate('✓ Zapisano zmiany')}</span>}
-                {!row.conflict && current && (
-                  <button type="button" disabled={props.busy} onClick={() => edit(current)}>
-                    {translate('Edytuj wpis')}
-                  </button>
-                )}
-                {deleted && !row.conflict && (entries?.find((e) => e.qso) || shown) && (
-                  <button type="button" className="primary" disabled={props.busy} onClick={() => edit((entries?.find((e) => e.qso)?.qso ?? shown)!)}>
-                    {translate('Przywróć łączność')}
-                  </button>
-                )}
-              </>
-            )}
-          </footer>
+          <RecordActions
+            pending={pending}
+            onPending={setPending}
+            deleted={deleted}
+            conflict={row.conflict}
+            busy={props.busy}
+            saved={saved}
+            onConfirm={() =>
+              void (pending === 'erase'
+                ? act(purgeRequest(row.id, heads), () => (props.onChanged(), props.onClose()))
+                : act(deleteRequest(row.id, heads), () => (props.onTrashed?.([row.id]), props.onChanged(), props.onClose())))
+            }
+            onEdit={!row.conflict && current ? () => edit(current) : undefined}
+            onRestore={
+              deleted && !row.conflict && (entries?.find((e) => e.qso) || shown)
+                ? () => edit((entries?.find((e) => e.qso)?.qso ?? shown)!)
+                : undefined
+            }
+          />
         </>
       )}
     </ModalDialog>
+  );
+}
+
+// The record's actions, or the question before trashing or erasing it.
+function RecordActions(props: {
+  pending: Pending;
+  onPending: (pending: Pending) => void;
+  deleted: boolean;
+  conflict: boolean;
+  busy: boolean;
+  saved: boolean;
+  onConfirm: () => void;
+  onEdit?: () => void;
+  onRestore?: () => void;
+}) {
+  const { pending, deleted } = props;
+  return (
+    <footer className="modal-actions">
+      {pending ? (
+        <>
+          <span>
+            {pending === 'erase'
+              ? translate('Usunąć na zawsze? Łączność zniknie z kosza na wszystkich urządzeniach i nie da się jej przywrócić.')
+              : deleted
+                ? translate('Pozostawić wpis w koszu?')
+                : translate('Przenieść do kosza? Zmiana trafi też na inne urządzenia.')}
+          </span>
+          <button type="button" disabled={props.busy} onClick={() => props.onPending(null)}>
+            {translate('Anuluj')}
+          </button>
+          <button type="button" className="danger" disabled={props.busy} onClick={props.onConfirm}>
+            {pending === 'erase'
+              ? translate('Tak, usuń na zawsze')
+              : deleted
+                ? translate('Tak, pozostaw w koszu')
+                : translate('Tak, przenieś do kosza')}
+          </button>
+        </>
+      ) : (
+        <>
+          {(!deleted || props.conflict) && (
+            <button type="button" className="danger subtle" disabled={props.busy} onClick={() => props.onPending('remove')}>
+              {deleted ? translate('Rozwiąż: pozostaw w koszu') : translate('Przenieś do kosza')}
+            </button>
+          )}
+          {deleted && !props.conflict && (
+            <button type="button" className="danger subtle" disabled={props.busy} onClick={() => props.onPending('erase')}>
+              {translate('Usuń na zawsze')}
+            </button>
+          )}
+          {props.saved && <span role="status">{translate('✓ Zapisano zmiany')}</span>}
+          {props.onEdit && (
+            <button type="button" disabled={props.busy} onClick={props.onEdit}>
+              {translate('Edytuj wpis')}
+            </button>
+          )}
+          {props.onRestore && (
+            <button type="button" className="primary" disabled={props.busy} onClick={props.onRestore}>
+              {translate('Przywróć łączność')}
+            </button>
+          )}
+        </>
+      )}
+    </footer>
+  );
+}
+
+type Version = { head: string; author: string; contact: Contact | null | undefined; facts: Map<string, Fact> };
+
+// The versions of a contact in conflict side by side, on the facts where they differ.
+function ConflictTable(props: { versions: Version[]; differing: string[]; busy: boolean; onEdit: (contact: Contact) => void }) {
+  const { versions, differing } = props;
+  return (
+    <table className="conflict-table">
+      <thead>
+        <tr>
+          <th />
+          {versions.map((v, i) => (
+            <th key={v.head} scope="col">
+              {translate('Wersja')} {i + 1}
+              <br />
+              <span className="hint">
+                {translate('urządzenie')} {v.author.slice(0, 8)}
+              </span>
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {differing.length === 0 ? (
+          <tr>
+            <td colSpan={versions.length + 1}>{translate('Wersje mają tę samą treść.')}</td>
+          </tr>
+        ) : (
+          differing.map((k) => (
+            <tr key={k}>
+              <th scope="row">{versions.find((v) => v.facts.has(k))?.facts.get(k)?.label}</th>
+              {versions.map((v) => (
+                <td key={v.head}>{v.facts.get(k)?.value ?? '—'}</td>
+              ))}
+            </tr>
+          ))
+        )}
+        <tr>
+          <td />
+          {versions.map((v) => (
+            <td key={v.head}>
+              {v.contact ? (
+                <button type="button" disabled={props.busy} onClick={() => props.onEdit(v.contact!)}>
+                  {translate('Wybierz tę wersję')}
+                </button>
+              ) : (
+                translate('Usunięto wpis')
+              )}
+            </td>
+          ))}
+        </tr>
+      </tbody>
+    </table>
+  );
+}
+
+// The signed changes of a contact, each version offered to edit or restore.
+function RecordHistory(props: {
+  entries: HistoryEntry[] | null;
+  error: string;
+  id: string;
+  offers: (qso: Contact) => boolean;
+  restoring: boolean;
+  busy: boolean;
+  onEdit: (contact: Contact) => void;
+}) {
+  const { entries, error, restoring } = props;
+  return (
+    <details className="history" open={restoring}>
+      <summary>
+        {translate('Historia zmian')} ({entries?.length ?? 0})
+      </summary>
+      {error && <p className="error">{error}</p>}
+      {!entries && !error && <p className="hint">{translate('Wczytywanie historii…')}</p>}
+      <ul>
+        {(entries ?? []).map((e) => {
+          const offer = e.qso && props.offers(e.qso);
+          return (
+            <li key={e.event.event_id}>
+              <span className="mono">{when(e.event.timestamp)} UTC</span> {e.what} · {translate('urządzenie')} {e.event.device_id.slice(0, 8)}
+              {offer && (
+                <button type="button" disabled={props.busy} onClick={() => props.onEdit(e.qso!)}>
+                  {restoring ? translate('Przywróć tę wersję') : translate('Użyj tej wersji')}
+                </button>
+              )}
+            </li>
+          );
+        })}
+      </ul>
+      <p className="hint">
+        {translate('Identyfikator wpisu')} <span className="mono">{props.id}</span>
+      </p>
+    </details>
   );
 }
 

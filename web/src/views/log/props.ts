@@ -1,5 +1,5 @@
 // What the shell gives the log screen.
-import type { QsoView, Run } from '../../bridge';
+import type { QsoView } from '../../bridge';
 import type { LogPage } from '../../bridge/log';
 import type { PresetView } from '../../bridge/snapshot';
 import type { ContactSelection } from '../../generated/records';
@@ -8,7 +8,6 @@ import type { ProgramInfo } from './layout';
 export interface LogScreenProps {
   page: LogPage;
   version: number;
-  run: Run;
   busy: boolean;
   preferenceKey?: string;
   listener?: boolean;

@@ -114,12 +114,16 @@ describe('cells', () => {
 
   it('references name the own side', () => {
     const c = rowContact(
-      view('a', {}, {
-        references: [
-          { program: 'POTA', code: 'SP-0001', side: 'local' },
-          { program: 'SOTA', code: 'SP/BZ-001', side: 'remote' },
-        ],
-      }),
+      view(
+        'a',
+        {},
+        {
+          references: [
+            { program: 'POTA', code: 'SP-0001', side: 'local' },
+            { program: 'SOTA', code: 'SP/BZ-001', side: 'remote' },
+          ],
+        },
+      ),
     )!;
     expect(referencesText(c)).toBe('Moja POTA: SP-0001 · SOTA: SP/BZ-001');
   });

@@ -75,8 +75,7 @@ export interface Selection {
 
 export const selectedCount = (s: Selection, total: number) => (s.all ? total : s.ids.length);
 
-export const selectionToSend = (s: Selection, filter: LogFilter): ContactSelection =>
-  s.all ? { filter } : { ids: s.ids };
+export const selectionToSend = (s: Selection, filter: LogFilter): ContactSelection => (s.all ? { filter } : { ids: s.ids });
 
 // Unticking one row of the all-in-filter mode leaves the page's other rows.
 export function toggleRow(s: Selection, id: string, pageIds: readonly string[]): Selection {
@@ -130,9 +129,7 @@ export function reportsText(c: Contact): string {
 }
 
 export function referencesText(c: Contact): string {
-  const parts = c.references.map((r) =>
-    r.side === 'local' ? translate('Moja {0}: {1}', { 0: r.program, 1: r.code }) : `${r.program}: ${r.code}`,
-  );
+  const parts = c.references.map((r) => (r.side === 'local' ? translate('Moja {0}: {1}', { 0: r.program, 1: r.code }) : `${r.program}: ${r.code}`));
   return parts.length ? parts.join(' · ') : '—';
 }
 
@@ -185,11 +182,9 @@ export function markStateText(s: MarkState): string {
   }
 }
 
-export const markLines = (marks: readonly Mark[]) =>
-  marks.map((m) => `${m.letter} · ${m.longName}: ${markStateText(m.state)}`).join('\n');
+export const markLines = (marks: readonly Mark[]) => marks.map((m) => `${m.letter} · ${m.longName}: ${markStateText(m.state)}`).join('\n');
 
-export const confirmedNames = (marks: readonly Mark[]) =>
-  marks.filter((m) => m.state === 'confirmed' || m.state === 'stale').map((m) => m.name);
+export const confirmedNames = (marks: readonly Mark[]) => marks.filter((m) => m.state === 'confirmed' || m.state === 'stale').map((m) => m.name);
 
 // The file name of a saved path: after its last slash or backslash.
 export const fileName = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);

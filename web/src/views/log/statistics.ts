@@ -29,7 +29,8 @@ export function heatShare(count: number, largest: number): number {
 export const percent = (part: number, whole: number) => (whole > 0 ? Math.round((part / whole) * 100) : 0);
 
 // Lower case with a capital at the start and after a space, "(", "/", "&" or "-".
-export const titleCase = (name: string) => name.toLowerCase().replace(/(^|[\s(/&-])(\p{L})/gu, (_, before: string, letter: string) => before + letter.toUpperCase());
+export const titleCase = (name: string) =>
+  name.toLowerCase().replace(/(^|[\s(/&-])(\p{L})/gu, (_, before: string, letter: string) => before + letter.toUpperCase());
 
 export const DXCC_LIST = DXCC_ENTITIES.filter((e) => !e.deleted && e.code !== '0').map((e) => ({ code: e.code, name: titleCase(e.name) }));
 

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { errorText, type AnyRequest } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { loadContestSessions, loadMapRows, loadRows, NEUTRAL_FILTER, type MapRowsReply, type RowsReply } from '../../bridge/log';
 import type { MapLayerKind } from '../shared/map/groups';
 import { loadTableLayout, type TableLayout } from './layout';
@@ -27,6 +28,7 @@ const DAY_CHECK_MS = 60_000;
 
 export function useLogList(props: LogScreenProps) {
   const { page, version } = props;
+  const run = useRun();
   const preferenceKey = props.preferenceKey || 'default';
   const listener = !!props.listener;
   const programs = useMemo(() => props.programs ?? [], [props.programs]);
@@ -165,13 +167,13 @@ export function useLogList(props: LogScreenProps) {
     async (request: AnyRequest, say: (reply: unknown) => string) => {
       dispatch({ type: 'act' });
       try {
-        const answer = await props.run(request, false);
+        const answer = await run(request, false);
         dispatch({ type: 'acted', feedback: say(answer) });
       } catch (e) {
         dispatch({ type: 'act-failed', feedback: errorText(e) });
       }
     },
-    [props],
+    [run],
   );
 
   return {

@@ -13,24 +13,21 @@ import {
   switchLogbook,
   type LogbookEntry,
   type LogbookSummary,
-  type Run,
 } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { useLatest } from '../../hooks/latest';
+import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { useDismiss } from '../../hooks/useDismiss';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 
-
 type Mode =
-  | { kind: 'list' }
-  | { kind: 'rename'; value: string }
-  | { kind: 'remove'; logbook: LogbookEntry; cost: LogbookSummary | null; typed: string };
+  { kind: 'list' } | { kind: 'rename'; value: string } | { kind: 'remove'; logbook: LogbookEntry; cost: LogbookSummary | null; typed: string };
 
 export interface LogbookMenuProps {
   name: string;
   listener: boolean;
   busy: boolean;
-  run: Run;
   unsaved: boolean;
   list?: () => Promise<LogbookEntry[]>;
   choose?: (id: string) => Promise<void>;
@@ -40,6 +37,7 @@ export interface LogbookMenuProps {
 }
 
 export function LogbookMenu(props: LogbookMenuProps) {
+  const run = useRun();
   const list = props.list ?? listLogbooks;
   const choose = props.choose ?? switchLogbook;
   const add = props.add ?? addLogbook;
@@ -49,8 +47,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const [open, setOpen] = useState(false);
   const [mode, setMode] = useState<Mode>({ kind: 'list' });
   const [logbooks, setLogbooks] = useState<LogbookEntry[]>([]);
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: working, error, setError, perform: runWorking } = useOperation();
   const box = useRef<HTMLDivElement>(null);
   const tile = useRef<HTMLButtonElement>(null);
   const modeRef = useLatest(mode);
@@ -79,18 +76,6 @@ export function LogbookMenu(props: LogbookMenuProps) {
     void readList();
   };
 
-  const runWorking = async (action: () => Promise<unknown>) => {
-    setWorking(true);
-    setError('');
-    try {
-      await action();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setWorking(false);
-    }
-  };
-
   const startRemove = (logbook: LogbookEntry) => {
     setError('');
     setMode({ kind: 'remove', logbook, cost: null, typed: '' });
@@ -109,7 +94,7 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const rename = (e: FormEvent) => {
     e.preventDefault();
     if (mode.kind !== 'rename' || !mode.value.trim()) return;
-    props.run({ command: 'rename_logbook', name: mode.value.trim() }).catch(() => {});
+    run({ command: 'rename_logbook', name: mode.value.trim() }).catch(() => {});
     close();
   };
 
@@ -128,9 +113,13 @@ export function LogbookMenu(props: LogbookMenuProps) {
   const others = logbooks.filter((l) => !l.active);
 
   return (
-    <div className="logbook-menu" ref={box} onBlur={(e) => {
-      if (open && e.relatedTarget && box.current && !box.current.contains(e.relatedTarget as Node)) close();
-    }}>
+    <div
+      className="logbook-menu"
+      ref={box}
+      onBlur={(e) => {
+        if (open && e.relatedTarget && box.current && !box.current.contains(e.relatedTarget as Node)) close();
+      }}
+    >
       <button
         ref={tile}
         type="button"
@@ -154,39 +143,18 @@ export function LogbookMenu(props: LogbookMenuProps) {
                 <li className="current">
                   <Icon name="check" /> <span>{props.name}</span> <span className="hint">{translate('otwarty')}</span>
                 </li>
-                {others.map((l) => {
-                  const nameless = !l.name;
-                  return (
-                    <li key={l.id}>
-                      <button
-                        type="button"
-                        className="quiet choose"
-                        disabled={props.busy || working || props.unsaved || nameless || !!l.unreadable}
-                        onClick={() => void runWorking(() => choose(l.id))}
-                      >
-                        <span>{l.name ?? translate('Dziennik nieczytelny')}</span> <span className="hint">{translate('Otwórz')}</span>
-                      </button>
-                      <button
-                        type="button"
-                        className="quiet remove"
-                        aria-label={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
-                        title={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
-                        disabled={props.busy || working || nameless}
-                        onClick={() => startRemove(l)}
-                      >
-                        <Icon name="trash" />
-                      </button>
-                    </li>
-                  );
-                })}
+                {others.map((l) => (
+                  <OtherLogbook
+                    key={l.id}
+                    logbook={l}
+                    busy={props.busy || working}
+                    unsaved={props.unsaved}
+                    onChoose={() => void runWorking(() => choose(l.id))}
+                    onRemove={() => startRemove(l)}
+                  />
+                ))}
               </ul>
-              {props.unsaved && (
-                <p className="hint warning">
-                  {translate(
-                    'Najpierw zapisz albo wyczyść wpis na ekranie Praca i zamknij edycję łączności lub profilu — przejście do innego dziennika by je porzuciło.',
-                  )}
-                </p>
-              )}
+              {props.unsaved && <UnsavedHint />}
               <div className="modal-actions">
                 <button type="button" disabled={props.busy || working} onClick={() => setMode({ kind: 'rename', value: props.name })}>
                   {translate('Zmień nazwę')}
@@ -198,66 +166,13 @@ export function LogbookMenu(props: LogbookMenuProps) {
               <p className="hint">
                 {others.length > 0
                   ? translate('Każdy dziennik ma własne urządzenia i synchronizację. Nic nie przechodzi między nimi.')
-                  : translate(
-                      'Masz jeden dziennik. Kolejny zakłada się wtedy, gdy dane należą do kogoś innego — na przykład dla stacji klubowej.',
-                    )}
+                  : translate('Masz jeden dziennik. Kolejny zakłada się wtedy, gdy dane należą do kogoś innego — na przykład dla stacji klubowej.')}
               </p>
             </>
           )}
-          {mode.kind === 'rename' && (
-            <form onSubmit={rename}>
-              <label className="field">
-                <span>{translate('Nazwa dziennika')}</span>
-                <input
-                  autoFocus
-                  type="text"
-                  maxLength={64}
-                  value={mode.value}
-                  onChange={(e) => setMode({ kind: 'rename', value: e.target.value })}
-                />
-              </label>
-              <p className="hint">{translate('Zmieni się na wszystkich urządzeniach tego dziennika.')}</p>
-              <div className="modal-actions">
-                <button type="button" onClick={() => setMode({ kind: 'list' })}>
-                  {translate('Anuluj')}
-                </button>
-                <button type="submit" className="primary" disabled={props.busy || !mode.value.trim()}>
-                  {translate('Zapisz')}
-                </button>
-              </div>
-            </form>
-          )}
+          {mode.kind === 'rename' && <RenameForm mode={mode} busy={props.busy} onMode={setMode} onSubmit={rename} />}
           {mode.kind === 'remove' && (
-            <form className="logbook-removal" onSubmit={confirmRemove}>
-              <h2>{translate('Usunięcie z tego komputera')}</h2>
-              <p>
-                <strong>{mode.logbook.name}</strong>
-              </p>
-              {!mode.cost && !error && <p className="hint">{translate('Sprawdzanie…')}</p>}
-              {mode.cost && <RemovalCost cost={mode.cost} />}
-              <label className="field">
-                <span>{translate('Wpisz nazwę dziennika, aby potwierdzić')}</span>
-                <input
-                  autoFocus
-                  type="text"
-                  maxLength={64}
-                  value={mode.typed}
-                  onChange={(e) => setMode({ ...mode, typed: e.target.value })}
-                />
-              </label>
-              <div className="modal-actions">
-                <button type="button" onClick={() => setMode({ kind: 'list' })}>
-                  {translate('Anuluj')}
-                </button>
-                <button
-                  type="submit"
-                  className="danger"
-                  disabled={props.busy || working || !mode.cost || mode.typed.trim() !== (mode.logbook.name ?? '')}
-                >
-                  {translate('Usuń z tego komputera')}
-                </button>
-              </div>
-            </form>
+            <RemoveForm mode={mode} busy={props.busy || working} checking={!mode.cost && !error} onMode={setMode} onSubmit={confirmRemove} />
           )}
           <p className="logbook-error" role="alert">
             {error}
@@ -268,13 +183,104 @@ export function LogbookMenu(props: LogbookMenuProps) {
   );
 }
 
+// Why another logbook cannot be opened or added now.
+function UnsavedHint() {
+  return (
+    <p className="hint warning">
+      {translate(
+        'Najpierw zapisz albo wyczyść wpis na ekranie Praca i zamknij edycję łączności lub profilu — przejście do innego dziennika by je porzuciło.',
+      )}
+    </p>
+  );
+}
+
+// Another logbook of this computer: opening it, or removing it.
+function OtherLogbook(props: { logbook: LogbookEntry; busy: boolean; unsaved: boolean; onChoose: () => void; onRemove: () => void }) {
+  const { logbook: l, busy } = props;
+  const nameless = !l.name;
+  return (
+    <li>
+      <button type="button" className="quiet choose" disabled={busy || props.unsaved || nameless || !!l.unreadable} onClick={props.onChoose}>
+        <span>{l.name ?? translate('Dziennik nieczytelny')}</span> <span className="hint">{translate('Otwórz')}</span>
+      </button>
+      <button
+        type="button"
+        className="quiet remove"
+        aria-label={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
+        title={translate('Usuń dziennik {0}…', { 0: l.name ?? '' })}
+        disabled={busy || nameless}
+        onClick={props.onRemove}
+      >
+        <Icon name="trash" />
+      </button>
+    </li>
+  );
+}
+
+function RenameForm(props: {
+  mode: Extract<Mode, { kind: 'rename' }>;
+  busy: boolean;
+  onMode: (mode: Mode) => void;
+  onSubmit: (e: FormEvent) => void;
+}) {
+  const { mode, busy, onMode, onSubmit } = props;
+  return (
+    <form onSubmit={onSubmit}>
+      <label className="field">
+        <span>{translate('Nazwa dziennika')}</span>
+        <input autoFocus type="text" maxLength={64} value={mode.value} onChange={(e) => onMode({ kind: 'rename', value: e.target.value })} />
+      </label>
+      <p className="hint">{translate('Zmieni się na wszystkich urządzeniach tego dziennika.')}</p>
+      <div className="modal-actions">
+        <button type="button" onClick={() => onMode({ kind: 'list' })}>
+          {translate('Anuluj')}
+        </button>
+        <button type="submit" className="primary" disabled={busy || !mode.value.trim()}>
+          {translate('Zapisz')}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+// Removing a logbook from this computer: what it costs, and its name typed to confirm.
+function RemoveForm(props: {
+  mode: Extract<Mode, { kind: 'remove' }>;
+  busy: boolean;
+  checking: boolean;
+  onMode: (mode: Mode) => void;
+  onSubmit: (e: FormEvent) => void;
+}) {
+  const { mode, busy, checking, onMode, onSubmit } = props;
+  return (
+    <form className="logbook-removal" onSubmit={onSubmit}>
+      <h2>{translate('Usunięcie z tego komputera')}</h2>
+      <p>
+        <strong>{mode.logbook.name}</strong>
+      </p>
+      {checking && <p className="hint">{translate('Sprawdzanie…')}</p>}
+      {mode.cost && <RemovalCost cost={mode.cost} />}
+      <label className="field">
+        <span>{translate('Wpisz nazwę dziennika, aby potwierdzić')}</span>
+        <input autoFocus type="text" maxLength={64} value={mode.typed} onChange={(e) => onMode({ ...mode, typed: e.target.value })} />
+      </label>
+      <div className="modal-actions">
+        <button type="button" onClick={() => onMode({ kind: 'list' })}>
+          {translate('Anuluj')}
+        </button>
+        <button type="submit" className="danger" disabled={busy || !mode.cost || mode.typed.trim() !== (mode.logbook.name ?? '')}>
+          {translate('Usuń z tego komputera')}
+        </button>
+      </div>
+    </form>
+  );
+}
+
 function RemovalCost(props: { cost: LogbookSummary }) {
   const { cost } = props;
   return (
     <ul className="removal-cost">
-      <li>
-        {translate('{0}, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: qsoCount(cost.contacts) })}
-      </li>
+      <li>{translate('{0}, klucze i ustawienia tego dziennika znikną z tego komputera.', { 0: qsoCount(cost.contacts) })}</li>
       {cost.devices === 0 ? (
         <li className="warning">
           {translate(

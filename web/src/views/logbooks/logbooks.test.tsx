@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { LogbookEntry, LogbookSummary } from '../../bridge';
+import { shellWrapper } from '../../hooks/shell';
 import { reloadLanguageForTest } from '../../i18n';
 import { LogbookMenu, type LogbookMenuProps } from './LogbookMenu';
 import { LogbookReturnPanel } from './LogbookReturnPanel';
@@ -24,12 +25,12 @@ afterEach(() => {
 });
 
 async function openMenu(over: Partial<LogbookMenuProps> = {}) {
+  const run = vi.fn().mockResolvedValue(null);
   const props: LogbookMenuProps = {
     name: 'Home',
     listener: false,
     busy: false,
     unsaved: false,
-    run: vi.fn().mockResolvedValue(null),
     list: vi.fn().mockResolvedValue(LIST),
     choose: vi.fn().mockResolvedValue(undefined),
     add: vi.fn().mockResolvedValue(undefined),
@@ -37,11 +38,11 @@ async function openMenu(over: Partial<LogbookMenuProps> = {}) {
     remove: vi.fn().mockResolvedValue(null),
     ...over,
   };
-  render(<LogbookMenu {...props} />);
+  render(<LogbookMenu {...props} />, { wrapper: shellWrapper(run) });
   await act(async () => {
     fireEvent.click(screen.getByRole('button', { name: 'Log: Home' }));
   });
-  return props;
+  return { ...props, run };
 }
 const button = (name: string | RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
 

@@ -48,9 +48,7 @@ export function ReviewsList(props: { version: number; onOpen: (service: string) 
           return (
             <li key={key}>
               <strong>{label}</strong> {translate('{0} do sprawdzenia', { 0: formatNumber(item.count) })}{' '}
-              <span className="hint">
-                {key === 'qrz' ? translate('z porównania {0}', { 0: stamp }) : translate('z pobrania {0}', { 0: stamp })}
-              </span>{' '}
+              <span className="hint">{key === 'qrz' ? translate('z porównania {0}', { 0: stamp }) : translate('z pobrania {0}', { 0: stamp })}</span>{' '}
               <button type="button" className="link" onClick={() => props.onOpen(key)}>
                 {translate('Otwórz {0} →', { 0: label })}
               </button>

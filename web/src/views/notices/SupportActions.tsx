@@ -8,8 +8,7 @@ import { translate } from '../../i18n';
 
 export const productAddress = 'https://korvale.org';
 
-export const recommendationText = () =>
-  `${translate('Sprawdź korvale — bezpłatny dziennik krótkofalarski.')} ${productAddress}`;
+export const recommendationText = () => `${translate('Sprawdź korvale — bezpłatny dziennik krótkofalarski.')} ${productAddress}`;
 
 export function SupportActions(props: { onSupport?: () => void }) {
   const [copied, setCopied] = useState(false);

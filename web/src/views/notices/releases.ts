@@ -45,21 +45,17 @@ export const releaseNotes: readonly Release[] = [
 // Compares the first three dot-separated numbers; a missing or non-numeric
 // part counts as 0.
 export function isNewerVersion(a: string, b: string): boolean {
-  const parts = (v: string) => [0, 1, 2].map((i) => {
-    const n = Number.parseInt(v.split('.')[i] ?? '', 10);
-    return Number.isFinite(n) ? n : 0;
-  });
+  const parts = (v: string) =>
+    [0, 1, 2].map((i) => {
+      const n = Number.parseInt(v.split('.')[i] ?? '', 10);
+      return Number.isFinite(n) ? n : 0;
+    });
   const [x, y] = [parts(a), parts(b)];
   for (let i = 0; i < 3; i++) if (x[i] !== y[i]) return x[i] > y[i];
   return false;
 }
 
-export function pendingReleases(
-  all: readonly Release[],
-  current: string,
-  seen: string | null,
-  hasContacts: boolean,
-): Release[] {
+export function pendingReleases(all: readonly Release[], current: string, seen: string | null, hasContacts: boolean): Release[] {
   if (seen) return all.filter((r) => isNewerVersion(r.version, seen) && !isNewerVersion(r.version, current));
   return hasContacts ? all.filter((r) => r.version === current) : [];
 }

@@ -2,8 +2,9 @@
 // here when it is an unsigned template, checked against the log and added.
 import { useId, useRef, useState } from 'react';
 
-import { errorText, saveProgramFile, type Run } from '../../bridge';
+import { errorText, saveProgramFile } from '../../bridge';
 import { ModalDialog } from '../../components/ModalDialog';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, translate } from '../../i18n';
 import { ProgramAuthorFacts } from './ProgramAuthorFacts';
 import { ProgramResultView } from './ProgramResult';
@@ -21,7 +22,6 @@ import {
 } from './programs';
 
 export interface AddProgramDialogProps {
-  run: Run;
   busy: boolean;
   programs: readonly InstalledProgram[];
   published: PublishedList;
@@ -34,8 +34,10 @@ export interface AddProgramDialogProps {
   onClose: () => void;
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function AddProgramDialog(props: AddProgramDialogProps) {
-  const { run, busy, published } = props;
+  const { busy, published } = props;
+  const run = useRun();
   const inputId = useId();
   const [text, setText] = useState('');
   const [name, setName] = useState('');
@@ -138,9 +140,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
       if (path) setNotice(translate('Zapisano: {0}', { 0: path }));
       else if (signedHere)
         setNotice(
-          translate(
-            'Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.',
-          ),
+          translate('Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.'),
         );
     } catch (e) {
       fail(e);

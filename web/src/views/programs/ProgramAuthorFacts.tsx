@@ -5,11 +5,7 @@ import type { InstalledProgram } from './programs';
 export function ProgramAuthorFacts(props: { program: Pick<InstalledProgram, 'rules' | 'signed'> }) {
   const { signed, rules } = props.program;
   if (!signed) {
-    return (
-      <p className="hint">
-        {translate('Definicja bez podpisu — pola można włączyć dopiero po wgraniu podpisanej wersji autora.')}
-      </p>
-    );
+    return <p className="hint">{translate('Definicja bez podpisu — pola można włączyć dopiero po wgraniu podpisanej wersji autora.')}</p>;
   }
   return (
     <>

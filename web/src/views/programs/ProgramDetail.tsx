@@ -3,6 +3,7 @@
 import { useState, type Dispatch, type ReactNode, type SetStateAction } from 'react';
 
 import { desktopRequest, errorText, type Run } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 import { CatalogFacts, CatalogPicker, type CatalogStatus } from './catalogs';
 import { ProgramAuthorFacts } from './ProgramAuthorFacts';
@@ -26,7 +27,6 @@ import {
 
 export interface ProgramDetailProps {
   program: InstalledProgram;
-  run: Run;
   busy: boolean;
   tab: DetailTab;
   onTab: (tab: DetailTab) => void;
@@ -53,7 +53,8 @@ const tabLabel = (tab: DetailTab) =>
   tab === 'result' ? translate('Wynik') : tab === 'fields' ? translate('Pola i katalog') : translate('Zasady i autor');
 
 export function ProgramDetail(props: ProgramDetailProps) {
-  const { program, run, busy, published } = props;
+  const { program, busy, published } = props;
+  const run = useRun();
   const { rules } = program;
   const result = program.last_result ?? null;
   const catalogOf = catalogProgram(program);
@@ -101,16 +102,13 @@ export function ProgramDetail(props: ProgramDetailProps) {
       {offered ? (
         <>
           <p className="hint">
-            {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Katalog „{0}” jest na', { 0: offered.name })}{' '}
-            {DOWNLOAD_SITE}.
+            {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Katalog „{0}” jest na', { 0: offered.name })} {DOWNLOAD_SITE}.
           </p>
           {catalogButton((size) => translate('Pobierz katalog · {0}', { 0: size }))}
         </>
       ) : (
         <p className="hint">
-          {translate(
-            'Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Wgraj go ikoną katalogu w prawym górnym rogu.',
-          )}
+          {translate('Bez katalogu widać wynik, ale nie to, czego jeszcze brakuje. Wgraj go ikoną katalogu w prawym górnym rogu.')}
         </p>
       )}
     </div>
@@ -118,44 +116,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
 
   return (
     <section className="panel program-detail" aria-labelledby="program-detail-heading">
-      <header className="detail-head">
-        <ProgramIcon icon={rules.presentation?.icon} />
-        <div>
-          <h2 id="program-detail-heading">{rules.name}</h2>
-          <p className="hint">
-            {roleLabel(rules.role)} {translate('· wersja')} {rules.version} · {program.station_callsign || translate('cały dziennik')} · {when}
-          </p>
-        </div>
-        <div className="detail-actions">
-          {catalogOf && (
-            <CatalogPicker
-              run={run}
-              busy={busy}
-              icon
-              label={result?.completion ? translate('Wgraj katalog ponownie') : translate('Wgraj katalog')}
-              onStatus={props.onCatalogStatus}
-              onInstalled={catalogInstalled}
-            />
-          )}
-          <button type="button" disabled={busy} onClick={props.onNewVersion}>
-            {translate('Wgraj nową wersję programu')}
-          </button>
-          <button type="button" disabled={busy} onClick={() => props.onRemoving(true)}>
-            {translate('Usuń program')}
-          </button>
-          <label className="switch detail-switch">
-            <input
-              type="checkbox"
-              role="switch"
-              aria-label={translate('W Dzienniku: {0}', { 0: rules.name })}
-              checked={!!program.active}
-              disabled={busy || !program.signed}
-              onChange={props.onToggle}
-            />
-            <span>{translate('W Dzienniku')}</span>
-          </label>
-        </div>
-      </header>
+      <DetailHead {...props} when={when} onCatalogInstalled={catalogInstalled} />
       {props.catalogStatus && (
         <p className={props.catalogStatus.bad ? 'catalog-status bad' : 'catalog-status'} role={props.catalogStatus.bad ? 'alert' : 'status'}>
           {props.catalogStatus.text}
@@ -228,14 +189,59 @@ export function ProgramDetail(props: ProgramDetailProps) {
               />
             </>
           ) : (
-            <p className="hint">
-              {props.evaluating ? translate('Przeliczanie wyniku…') : translate('Wynik pojawi się po przeliczeniu.')}
-            </p>
+            <p className="hint">{props.evaluating ? translate('Przeliczanie wyniku…') : translate('Wynik pojawi się po przeliczeniu.')}</p>
           ))}
-        {props.tab === 'fields' && <FieldsTab program={program} run={run} catalogRevision={catalogRevision} onExport={props.onExport} />}
+        {props.tab === 'fields' && <FieldsTab program={program} catalogRevision={catalogRevision} onExport={props.onExport} />}
         {props.tab === 'rules' && <RulesTab program={program} />}
       </div>
     </section>
+  );
+}
+
+// The program's name, version and station, and what can be done with it.
+function DetailHead(props: ProgramDetailProps & { when: string; onCatalogInstalled: () => void }) {
+  const { program, busy, when } = props;
+  const { rules } = program;
+  const result = program.last_result ?? null;
+  const catalogOf = catalogProgram(program);
+  return (
+    <header className="detail-head">
+      <ProgramIcon icon={rules.presentation?.icon} />
+      <div>
+        <h2 id="program-detail-heading">{rules.name}</h2>
+        <p className="hint">
+          {roleLabel(rules.role)} {translate('· wersja')} {rules.version} · {program.station_callsign || translate('cały dziennik')} · {when}
+        </p>
+      </div>
+      <div className="detail-actions">
+        {catalogOf && (
+          <CatalogPicker
+            busy={busy}
+            icon
+            label={result?.completion ? translate('Wgraj katalog ponownie') : translate('Wgraj katalog')}
+            onStatus={props.onCatalogStatus}
+            onInstalled={props.onCatalogInstalled}
+          />
+        )}
+        <button type="button" disabled={busy} onClick={props.onNewVersion}>
+          {translate('Wgraj nową wersję programu')}
+        </button>
+        <button type="button" disabled={busy} onClick={() => props.onRemoving(true)}>
+          {translate('Usuń program')}
+        </button>
+        <label className="switch detail-switch">
+          <input
+            type="checkbox"
+            role="switch"
+            aria-label={translate('W Dzienniku: {0}', { 0: rules.name })}
+            checked={!!program.active}
+            disabled={busy || !program.signed}
+            onChange={props.onToggle}
+          />
+          <span>{translate('W Dzienniku')}</span>
+        </label>
+      </div>
+    </header>
   );
 }
 
@@ -248,7 +254,7 @@ function Fact(props: { term: string; children: ReactNode }) {
   );
 }
 
-function FieldsTab(props: { program: InstalledProgram; run: Run; catalogRevision: number; onExport: () => void }) {
+function FieldsTab(props: { program: InstalledProgram; catalogRevision: number; onExport: () => void }) {
   const { program } = props;
   const { rules } = program;
   const catalogOf = catalogProgram(program);
@@ -291,7 +297,7 @@ function FieldsTab(props: { program: InstalledProgram; run: Run; catalogRevision
           <p className="hint">{translate('Pola pojawią się w Dzienniku po włączeniu programu na liście.')}</p>
         )}
       </section>
-      {catalogOf && <CatalogFacts program={catalogOf} run={props.run} revision={props.catalogRevision} />}
+      {catalogOf && <CatalogFacts program={catalogOf} revision={props.catalogRevision} />}
       <section>
         <h3>{translate('Eksport')}</h3>
         <button type="button" onClick={props.onExport}>

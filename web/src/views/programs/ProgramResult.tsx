@@ -307,13 +307,7 @@ interface Lists {
 
 // `stamp` names the evaluation: the lists reset for a new one, not for the
 // same one read again.
-export function CatalogCompletion(props: {
-  completion: Completion;
-  program: InstalledProgram;
-  page?: Run;
-  update?: ReactNode;
-  stamp?: string;
-}) {
+export function CatalogCompletion(props: { completion: Completion; program: InstalledProgram; page?: Run; update?: ReactNode; stamp?: string }) {
   const { completion, program, page } = props;
   const numbers = completionNumbers(completion);
   const [search, setSearch] = useState('');
@@ -424,11 +418,7 @@ export function CatalogCompletion(props: {
         />
       </label>
       <div className="completion-columns">
-        {column(
-          translate('Brakuje'),
-          lists.missing,
-          searching ? translate('Nic nie brakuje wśród pasujących.') : translate('Nic nie brakuje.'),
-        )}
+        {column(translate('Brakuje'), lists.missing, searching ? translate('Nic nie brakuje wśród pasujących.') : translate('Nic nie brakuje.'))}
         {column(translate('Zdobyte'), lists.held, searching ? translate('Nic zdobytego wśród pasujących.') : translate('Jeszcze nic.'))}
       </div>
       {groups.length > 0 && (

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
+import { ShellProvider } from '../../hooks/shell';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish } from '../shared/fixtures';
 import { program, result } from './fixtures';
@@ -48,7 +49,9 @@ afterEach(() => {
 });
 
 const show = (version = 0) => (
-  <ProgramsScreen run={run} busy={false} version={version} onExport={() => {}} onShowContacts={() => {}} />
+  <ShellProvider run={run}>
+    <ProgramsScreen busy={false} version={version} onExport={() => {}} onShowContacts={() => {}} />
+  </ShellProvider>
 );
 
 describe('programs library', () => {
@@ -207,7 +210,12 @@ describe('programs library', () => {
       catalogs: [],
     };
     kinds.published_programs = () => index;
-    kinds.add_published_program = (r) => program(r.file === 'dxcc-mixed.json' ? 'dxcc-mixed' : 'pota-hunter', { digest: `d-${String(r.file)}` }, { name: r.file === 'dxcc-mixed.json' ? 'DXCC Mixed' : 'POTA hunter', version: r.file === 'dxcc-mixed.json' ? 3 : 1 });
+    kinds.add_published_program = (r) =>
+      program(
+        r.file === 'dxcc-mixed.json' ? 'dxcc-mixed' : 'pota-hunter',
+        { digest: `d-${String(r.file)}` },
+        { name: r.file === 'dxcc-mixed.json' ? 'DXCC Mixed' : 'POTA hunter', version: r.file === 'dxcc-mixed.json' ? 3 : 1 },
+      );
     kinds.evaluate_program = () => result(1);
     render(show());
     const add = await screen.findByRole('button', { name: 'Dodaj program' });
@@ -226,7 +234,11 @@ describe('programs library', () => {
 });
 
 describe('program results', () => {
-  const dxcc = program('dxcc', {}, { name: 'DXCC Mixed · all bands', filter: { confirmed_only: true, credit: ['lotw'] }, scoring: { unique_by: ['dxcc'] } });
+  const dxcc = program(
+    'dxcc',
+    {},
+    { name: 'DXCC Mixed · all bands', filter: { confirmed_only: true, credit: ['lotw'] }, scoring: { unique_by: ['dxcc'] } },
+  );
 
   it('draws the grid: rows with nothing worked are missing, cells with contacts open the log', () => {
     const onLog = vi.fn();
@@ -255,7 +267,12 @@ describe('program results', () => {
     expect(screen.getByText('3 aktywacji')).toBeTruthy();
     expect(screen.queryByRole('progressbar', { name: 'Postęp programu' })).toBeNull();
     cleanup();
-    render(<ProgramResultView result={result(3, { target: 10, evaluation: { score: 3, complete: true, achieved: false, missing_score: 7 } })} program={program('h')} />);
+    render(
+      <ProgramResultView
+        result={result(3, { target: 10, evaluation: { score: 3, complete: true, achieved: false, missing_score: 7 } })}
+        program={program('h')}
+      />,
+    );
     expect(screen.getByRole('progressbar', { name: 'Postęp programu' })).toBeTruthy();
     expect(screen.getByText('Do progu brakuje: 7.')).toBeTruthy();
   });
@@ -274,8 +291,18 @@ describe('program results', () => {
 
   it('pages the completion: 200 of 1500 shown, more reads both lists again with a larger limit', async () => {
     const codes = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => ({ code: `${prefix}-${i}` }));
-    const completion: Completion = { total: 1510, held: codes(10, 'H'), held_total: 10, missing: codes(200, 'M'), missing_total: 1500, catalog_name: 'Parks' };
-    kinds.completion_entries = (r) => ({ total: r.missing ? 1500 : 10, entries: codes(Math.min(Number(r.limit), r.missing ? 1500 : 10), r.missing ? 'M' : 'H') });
+    const completion: Completion = {
+      total: 1510,
+      held: codes(10, 'H'),
+      held_total: 10,
+      missing: codes(200, 'M'),
+      missing_total: 1500,
+      catalog_name: 'Parks',
+    };
+    kinds.completion_entries = (r) => ({
+      total: r.missing ? 1500 : 10,
+      entries: codes(Math.min(Number(r.limit), r.missing ? 1500 : 10), r.missing ? 'M' : 'H'),
+    });
     const owner: InstalledProgram = program('pota');
     render(<CatalogCompletion completion={completion} program={owner} page={run} />);
     expect(screen.getByText('Zdobyte 10 z 1510 (1%) · brakuje 1500')).toBeTruthy();

@@ -3,7 +3,8 @@
 // rules on the right, and the dialog that adds programs.
 import { useCallback, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, plural, translate } from '../../i18n';
 import { AddProgramDialog } from './AddProgramDialog';
 import { ProgramDetail } from './ProgramDetail';
@@ -30,7 +31,6 @@ import type { LogLink } from './ProgramResult';
 import './programs.css';
 
 export interface ProgramsScreenProps {
-  run: Run;
   busy: boolean;
   version: number;
   initialKey?: string | null;
@@ -39,7 +39,8 @@ export interface ProgramsScreenProps {
 }
 
 export function ProgramsScreen(props: ProgramsScreenProps) {
-  const { run, busy } = props;
+  const { busy } = props;
+  const run = useRun();
   const [chosenKey, setChosenKey] = useState<string | null>(props.initialKey ?? null);
   const [search, setSearch] = useState('');
   const [filter, setFilter] = useState<LibraryFilter>('all');
@@ -77,6 +78,104 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
     [setList, setPublished],
   );
 
+  const { setActive, remove } = programActions(run, setList, setNotice, () => setRemoving(false), fail);
+
+  const addPublished = async (file: string): Promise<InstalledProgram> => {
+    const before = programs.find((p) => published.programs.some((e) => e.file === file && e.id === p.rules.id));
+    const installed = (await run({ command: 'add_published_program', file }, false)) as InstalledProgram;
+    merge(installed);
+    setNotice(
+      before
+        ? translate('„{0}” zaktualizowany do wersji {1}.', { 0: installed.rules.name, 1: installed.rules.version })
+        : translate('Dodano „{0}”. Włącz go, aby pokazać jego pola w Dzienniku.', { 0: installed.rules.name }),
+    );
+    return installed;
+  };
+
+  const groups = KINDS.map((kind) => ({ kind, rows: shown.filter((p) => programKind(p) === kind) })).filter((g) => g.rows.length > 0);
+
+  return (
+    <div className="programs-screen">
+      <section className="panel programs-library" aria-labelledby="programs-heading">
+        <LibraryHead
+          programs={programs.length}
+          shown={shown.length}
+          error={library.error && !dialogOpen ? library.error : ''}
+          notice={notice}
+          updates={updates}
+          busy={busy}
+          onAdd={() => {
+            setDialogOpen(true);
+            void library.readPublished(false);
+          }}
+        />
+        <LibraryFilters search={search} onSearch={setSearch} filter={filter} onFilter={setFilter} />
+        <LibraryEmpty none={!!list && programs.length === 0} noMatch={programs.length > 0 && shown.length === 0} />
+        <LibraryGroups
+          groups={groups}
+          selected={selected}
+          evaluating={evaluating}
+          busy={busy}
+          onChoose={choose}
+          onToggle={(p) => void setActive(p)}
+        />
+      </section>
+      {selected && (
+        <ProgramDetail
+          key={programKey(selected)}
+          program={selected}
+          busy={busy}
+          tab={tab}
+          onTab={setTab}
+          evaluating={evaluating === programKey(selected)}
+          evaluationError={library.evaluationError?.key === programKey(selected) ? library.evaluationError.text : ''}
+          published={published}
+          setPublished={setPublished}
+          removing={removing}
+          onRemoving={setRemoving}
+          onRemove={() => void remove(selected)}
+          onToggle={() => void setActive(selected)}
+          onNewVersion={() => setDialogOpen(true)}
+          onUpdate={(file) => addPublished(file).catch(fail)}
+          catalogStatus={catalogStatus}
+          onCatalogStatus={setCatalogStatus}
+          onStale={() => library.markStale(programKey(selected))}
+          onExport={props.onExport}
+          onShowContacts={props.onShowContacts}
+        />
+      )}
+      {dialogOpen && (
+        <AddProgramDialog
+          busy={busy}
+          programs={programs}
+          published={published}
+          publishedError={library.publishedError}
+          error={library.error}
+          onAddPublished={addPublished}
+          onError={library.setError}
+          onInstalled={(installed) => {
+            merge(installed);
+            setChosenKey(programKey(installed));
+            setTab('result');
+            setDialogOpen(false);
+            setNotice(translate('Program dodany do tego dziennika. Włącz go, aby pokazać jego pola w Dzienniku.'));
+          }}
+          onClose={() => setDialogOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
+
+// Switching a program on or off in the log, and removing it; each says
+// what it did, or gives its failure to `fail`.
+function programActions(
+  run: ReturnType<typeof useRun>,
+  setList: ReturnType<typeof usePrograms>['setList'],
+  setNotice: (text: string) => void,
+  removed: () => void,
+  fail: (e: unknown) => void,
+) {
   const setActive = async (p: InstalledProgram) => {
     setNotice('');
     try {
@@ -101,170 +200,151 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
     try {
       await run({ command: 'remove_program', digest: p.digest, station_callsign: p.station_callsign }, false);
       setList((l) => (l ?? []).filter((e) => programKey(e) !== programKey(p)));
-      setRemoving(false);
+      removed();
       setNotice(translate('Usunięto program i zapisany wynik. Łączności oraz ich referencje pozostały.'));
     } catch (e) {
       fail(e);
     }
   };
+  return { setActive, remove };
+}
 
-  const addPublished = async (file: string): Promise<InstalledProgram> => {
-    const before = programs.find((p) => published.programs.some((e) => e.file === file && e.id === p.rules.id));
-    const installed = (await run({ command: 'add_published_program', file }, false)) as InstalledProgram;
-    merge(installed);
-    setNotice(
-      before
-        ? translate('„{0}” zaktualizowany do wersji {1}.', { 0: installed.rules.name, 1: installed.rules.version })
-        : translate('Dodano „{0}”. Włącz go, aby pokazać jego pola w Dzienniku.', { 0: installed.rules.name }),
-    );
-    return installed;
-  };
-
-  const groups = KINDS.map((kind) => ({ kind, rows: shown.filter((p) => programKind(p) === kind) })).filter((g) => g.rows.length > 0);
-
+function LibraryHead(props: {
+  programs: number;
+  shown: number;
+  error: string;
+  notice: string;
+  updates: readonly { name: string }[];
+  busy: boolean;
+  onAdd: () => void;
+}) {
+  const { updates } = props;
   return (
-    <div className="programs-screen">
-      <section className="panel programs-library" aria-labelledby="programs-heading">
-        <header className="programs-head">
-          <h2 id="programs-heading">
-            {translate('Programy')} <span className="badge count">{plural(programs.length, 'program', 'programy', 'programów')}</span>
-          </h2>
-          <p className="hint">{translate('Dyplomy, aktywacje i zawody, z wynikiem liczonym z Dziennika.')}</p>
-          {library.error && !dialogOpen && (
-            <p className="callout bad" role="alert">
-              {library.error}
-            </p>
-          )}
-          {notice && (
-            <p className="callout ok" role="status">
-              {notice}
-            </p>
-          )}
-        </header>
-        <div className="library-bar">
-          <h3>
-            {translate('Biblioteka')}{' '}
-            <span className="hint">
-              {formatNumber(shown.length)} {translate('z')} {formatNumber(programs.length)}
-            </span>
-          </h3>
-          <button
-            type="button"
-            className="add-program"
-            aria-label={translate('Dodaj program')}
-            disabled={busy}
-            title={updates.length > 0 ? `${translate('Nowe wersje na')} ${DOWNLOAD_SITE}: ${updates.map((u) => u.name).join(', ')}` : undefined}
-            onClick={() => {
-              setDialogOpen(true);
-              void library.readPublished(false);
-            }}
-          >
-            {translate('+ Dodaj')}
-            {updates.length > 0 && <span className="badge amber">{formatNumber(updates.length)}</span>}
-          </button>
-        </div>
-        <div className="library-filters">
-          <input
-            type="search"
-            aria-label={translate('Szukaj…')}
-            placeholder={translate('Szukaj…')}
-            value={search}
-            onChange={(e) => setSearch(e.currentTarget.value)}
-          />
-          <select aria-label={translate('Filtr')} value={filter} onChange={(e) => setFilter(e.currentTarget.value as LibraryFilter)}>
-            <option value="all">{translate('Wszystkie')}</option>
-            <option value="active">{translate('Włączone w Dzienniku')}</option>
-            <option value="attention">{translate('Wymagają uwagi')}</option>
-            {KINDS.map((k) => (
-              <option key={k} value={k}>
-                {kindLabel(k)}
-              </option>
-            ))}
-          </select>
-        </div>
-        {list && programs.length === 0 && (
-          <div className="library-empty">
-            <p>
-              <strong>{translate('Dodaj pierwszy program')}</strong>
-            </p>
-            <p className="hint">{translate('Wskaż podpisany plik YAML lub JSON autora programu.')}</p>
-          </div>
+    <>
+      <header className="programs-head">
+        <h2 id="programs-heading">
+          {translate('Programy')} <span className="badge count">{plural(props.programs, 'program', 'programy', 'programów')}</span>
+        </h2>
+        <p className="hint">{translate('Dyplomy, aktywacje i zawody, z wynikiem liczonym z Dziennika.')}</p>
+        {props.error && (
+          <p className="callout bad" role="alert">
+            {props.error}
+          </p>
         )}
-        {programs.length > 0 && shown.length === 0 && (
-          <div className="library-empty">
-            <p>
-              <strong>{translate('Brak pasujących programów')}</strong>
-            </p>
-            <p className="hint">{translate('Zmień wyszukiwanie lub filtr.')}</p>
-          </div>
+        {props.notice && (
+          <p className="callout ok" role="status">
+            {props.notice}
+          </p>
         )}
-        {groups.map((group) => (
-          <section key={group.kind} className="library-group" aria-label={kindLabel(group.kind)}>
-            <h4>
-              {kindLabel(group.kind)} <span className="hint">{formatNumber(group.rows.length)}</span>
-            </h4>
-            <ul>
-              {group.rows.map((p) => (
-                <LibraryRow
-                  key={programKey(p)}
-                  program={p}
-                  selected={selected === p}
-                  evaluating={evaluating === programKey(p)}
-                  busy={busy}
-                  onChoose={() => choose(p)}
-                  onToggle={() => void setActive(p)}
-                />
-              ))}
-            </ul>
-          </section>
+      </header>
+      <div className="library-bar">
+        <h3>
+          {translate('Biblioteka')}{' '}
+          <span className="hint">
+            {formatNumber(props.shown)} {translate('z')} {formatNumber(props.programs)}
+          </span>
+        </h3>
+        <button
+          type="button"
+          className="add-program"
+          aria-label={translate('Dodaj program')}
+          disabled={props.busy}
+          title={updates.length > 0 ? `${translate('Nowe wersje na')} ${DOWNLOAD_SITE}: ${updates.map((u) => u.name).join(', ')}` : undefined}
+          onClick={props.onAdd}
+        >
+          {translate('+ Dodaj')}
+          {updates.length > 0 && <span className="badge amber">{formatNumber(updates.length)}</span>}
+        </button>
+      </div>
+    </>
+  );
+}
+
+function LibraryFilters(props: {
+  search: string;
+  onSearch: (text: string) => void;
+  filter: LibraryFilter;
+  onFilter: (filter: LibraryFilter) => void;
+}) {
+  return (
+    <div className="library-filters">
+      <input
+        type="search"
+        aria-label={translate('Szukaj…')}
+        placeholder={translate('Szukaj…')}
+        value={props.search}
+        onChange={(e) => props.onSearch(e.currentTarget.value)}
+      />
+      <select aria-label={translate('Filtr')} value={props.filter} onChange={(e) => props.onFilter(e.currentTarget.value as LibraryFilter)}>
+        <option value="all">{translate('Wszystkie')}</option>
+        <option value="active">{translate('Włączone w Dzienniku')}</option>
+        <option value="attention">{translate('Wymagają uwagi')}</option>
+        {KINDS.map((k) => (
+          <option key={k} value={k}>
+            {kindLabel(k)}
+          </option>
         ))}
-      </section>
-      {selected && (
-        <ProgramDetail
-          key={programKey(selected)}
-          program={selected}
-          run={run}
-          busy={busy}
-          tab={tab}
-          onTab={setTab}
-          evaluating={evaluating === programKey(selected)}
-          evaluationError={library.evaluationError?.key === programKey(selected) ? library.evaluationError.text : ''}
-          published={published}
-          setPublished={setPublished}
-          removing={removing}
-          onRemoving={setRemoving}
-          onRemove={() => void remove(selected)}
-          onToggle={() => void setActive(selected)}
-          onNewVersion={() => setDialogOpen(true)}
-          onUpdate={(file) => addPublished(file).catch(fail)}
-          catalogStatus={catalogStatus}
-          onCatalogStatus={setCatalogStatus}
-          onStale={() => library.markStale(programKey(selected))}
-          onExport={props.onExport}
-          onShowContacts={props.onShowContacts}
-        />
-      )}
-      {dialogOpen && (
-        <AddProgramDialog
-          run={run}
-          busy={busy}
-          programs={programs}
-          published={published}
-          publishedError={library.publishedError}
-          error={library.error}
-          onAddPublished={addPublished}
-          onError={library.setError}
-          onInstalled={(installed) => {
-            merge(installed);
-            setChosenKey(programKey(installed));
-            setTab('result');
-            setDialogOpen(false);
-            setNotice(translate('Program dodany do tego dziennika. Włącz go, aby pokazać jego pola w Dzienniku.'));
-          }}
-          onClose={() => setDialogOpen(false)}
-        />
-      )}
+      </select>
     </div>
+  );
+}
+
+// An empty library, or one that shows nothing for the search and filter.
+function LibraryEmpty(props: { none: boolean; noMatch: boolean }) {
+  return (
+    <>
+      {props.none && (
+        <div className="library-empty">
+          <p>
+            <strong>{translate('Dodaj pierwszy program')}</strong>
+          </p>
+          <p className="hint">{translate('Wskaż podpisany plik YAML lub JSON autora programu.')}</p>
+        </div>
+      )}
+      {props.noMatch && (
+        <div className="library-empty">
+          <p>
+            <strong>{translate('Brak pasujących programów')}</strong>
+          </p>
+          <p className="hint">{translate('Zmień wyszukiwanie lub filtr.')}</p>
+        </div>
+      )}
+    </>
+  );
+}
+
+// The library's programs by kind.
+function LibraryGroups(props: {
+  groups: { kind: (typeof KINDS)[number]; rows: InstalledProgram[] }[];
+  selected: InstalledProgram | undefined;
+  evaluating: string | null;
+  busy: boolean;
+  onChoose: (program: InstalledProgram) => void;
+  onToggle: (program: InstalledProgram) => void;
+}) {
+  return (
+    <>
+      {props.groups.map((group) => (
+        <section key={group.kind} className="library-group" aria-label={kindLabel(group.kind)}>
+          <h4>
+            {kindLabel(group.kind)} <span className="hint">{formatNumber(group.rows.length)}</span>
+          </h4>
+          <ul>
+            {group.rows.map((p) => (
+              <LibraryRow
+                key={programKey(p)}
+                program={p}
+                selected={props.selected === p}
+                evaluating={props.evaluating === programKey(p)}
+                busy={props.busy}
+                onChoose={() => props.onChoose(p)}
+                onToggle={() => props.onToggle(p)}
+              />
+            ))}
+          </ul>
+        </section>
+      ))}
+    </>
   );
 }
 

@@ -2,7 +2,8 @@
 // program.
 import { useEffect, useId, useRef, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, plural, translate } from '../../i18n';
 import { resetCatalogCodeLengths } from '../shared/catalogs';
 import { CATALOG_FILE_LIMIT, type InstalledCatalog } from './programs';
@@ -13,13 +14,13 @@ export interface CatalogStatus {
 }
 
 export function CatalogPicker(props: {
-  run: Run;
   busy: boolean;
   label: string;
   icon?: boolean;
   onStatus?: (status: CatalogStatus) => void;
   onInstalled?: () => void;
 }) {
+  const run = useRun();
   const input = useRef<HTMLInputElement>(null);
   const inputId = useId();
   const [loading, setLoading] = useState(false);
@@ -42,7 +43,7 @@ export function CatalogPicker(props: {
     }
     setLoading(true);
     try {
-      const reply = (await props.run({ command: 'install_catalog', text }, false)) as { name: string; entries: number };
+      const reply = (await run({ command: 'install_catalog', text }, false)) as { name: string; entries: number };
       report({
         text: translate('Wgrano „{0}”: {1}.', { 0: reply.name, 1: plural(reply.entries, 'pozycja', 'pozycje', 'pozycji') }),
         bad: false,
@@ -103,9 +104,10 @@ function CatalogIcon() {
   );
 }
 
-export function CatalogFacts(props: { program: string; run: Run; revision: number }) {
+export function CatalogFacts(props: { program: string; revision: number }) {
   const [catalog, setCatalog] = useState<InstalledCatalog | null | undefined>(undefined);
-  const { program, run, revision } = props;
+  const { program, revision } = props;
+  const run = useRun();
   useEffect(() => {
     let gone = false;
     run({ command: 'catalogs' }).then(

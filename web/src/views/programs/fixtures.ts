@@ -20,4 +20,3 @@ export const result = (score: number, over: Partial<Evaluation> = {}): Evaluatio
   calculated_at: '2026-05-01T10:15:09Z',
   ...over,
 });
-

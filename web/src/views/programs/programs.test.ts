@@ -58,7 +58,14 @@ describe('program rules', () => {
 
   it('counts credit: other channel and waiting from the three scores, never below the credited score', () => {
     const p = program('a', {}, { filter: { confirmed_only: true, credit: ['lotw'] } });
-    expect(creditCounts(result(5, { confirmed_score: 8, worked_score: 12 }), p)).toMatchObject({ credited: 5, confirmed: 8, worked: 12, other: 3, waiting: 4, channels: ['lotw'] });
+    expect(creditCounts(result(5, { confirmed_score: 8, worked_score: 12 }), p)).toMatchObject({
+      credited: 5,
+      confirmed: 8,
+      worked: 12,
+      other: 3,
+      waiting: 4,
+      channels: ['lotw'],
+    });
     expect(creditCounts(result(5, { worked_score: 2 }), p)).toMatchObject({ confirmed: 5, worked: 5, other: 0, waiting: 0 });
   });
 
@@ -66,7 +73,10 @@ describe('program rules', () => {
     const old = program('a', { last_result: result(3), stale: false });
     const other = program('b');
     const sameDigest = mergeInstalled([old, other], { ...old, last_result: undefined });
-    expect(sameDigest.map((p) => [p.rules.id, p.stale])).toEqual([['b', undefined], ['a', false]]);
+    expect(sameDigest.map((p) => [p.rules.id, p.stale])).toEqual([
+      ['b', undefined],
+      ['a', false],
+    ]);
     expect(sameDigest[1].last_result?.evaluation.score).toBe(3);
     const newer = mergeInstalled([old, other], program('a', { digest: 'digest-a2' }, { version: 2 }));
     expect(newer[1]).toMatchObject({ digest: 'digest-a2', stale: true });
@@ -86,7 +96,11 @@ describe('program rules', () => {
   });
 
   it('filters the library and names a row state', () => {
-    const pota = program('p', { active: true, last_result: result(2, { evaluation: { score: 2, complete: false, achieved: false, missing_score: 8 } }) }, { name: 'Parks', reference_program: 'POTA' });
+    const pota = program(
+      'p',
+      { active: true, last_result: result(2, { evaluation: { score: 2, complete: false, achieved: false, missing_score: 8 } }) },
+      { name: 'Parks', reference_program: 'POTA' },
+    );
     expect(programShown(pota, 'pota', 'all')).toBe(true);
     expect(programShown(pota, 'parks po', 'active')).toBe(true);
     expect(programShown(pota, '', 'attention')).toBe(true);
@@ -105,7 +119,13 @@ describe('the library read again', () => {
   it.each([
     ['a newer held result stays with its staleness', at('2026-05-01T10:00:10Z', true), at('2026-05-01T10:00:00Z'), '2026-05-01T10:00:10Z', true],
     ['a newer read result replaces it', at('2026-05-01T10:00:00Z', true), at('2026-05-01T10:00:10Z'), '2026-05-01T10:00:10Z', false],
-    ['the same result keeps the staleness of either side', at('2026-05-01T10:00:00Z'), at('2026-05-01T10:00:00Z', true), '2026-05-01T10:00:00Z', true],
+    [
+      'the same result keeps the staleness of either side',
+      at('2026-05-01T10:00:00Z'),
+      at('2026-05-01T10:00:00Z', true),
+      '2026-05-01T10:00:00Z',
+      true,
+    ],
     ['a held program without a result takes the read one', program('p'), at('2026-05-01T10:00:00Z'), '2026-05-01T10:00:00Z', false],
   ])('%s', (_, held, read, time, stale) => {
     const [out] = withHeldResults([held], [read]);

@@ -138,8 +138,7 @@ export const KINDS: readonly ProgramKind[] = ['award', 'activation', 'contest'];
 export const programKind = (p: InstalledProgram): ProgramKind =>
   p.rules.logging ? 'contest' : p.rules.role === 'activator' ? 'activation' : 'award';
 
-export const publishedKind = (p: PublishedProgram): ProgramKind =>
-  p.contest ? 'contest' : p.role === 'activator' ? 'activation' : 'award';
+export const publishedKind = (p: PublishedProgram): ProgramKind => (p.contest ? 'contest' : p.role === 'activator' ? 'activation' : 'award');
 
 export function kindLabel(kind: ProgramKind): string {
   if (kind === 'contest') return translate('Zawody');

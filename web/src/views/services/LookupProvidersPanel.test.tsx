@@ -5,6 +5,7 @@ import type { Snapshot } from '../../bridge/snapshot';
 import { onLookupAnswersForgotten } from '../../bridge/work';
 import { reloadLanguageForTest } from '../../i18n';
 import { LookupProvidersPanel } from './LookupProvidersPanel';
+import { shellWrapper } from '../../hooks/shell';
 
 beforeEach(() => {
   localStorage.setItem('korvale.language', 'en');
@@ -19,8 +20,8 @@ afterEach(() => {
 const snapshot = (lookups: { provider: string; username: string }[]) => ({ lookups }) as unknown as Snapshot;
 
 function setUp(lookups: { provider: string; username: string }[], run = vi.fn().mockResolvedValue(null)) {
-  const view = render(<LookupProvidersPanel data={snapshot(lookups)} busy={false} run={run} />);
-  return { run, rerender: (next: typeof lookups) => view.rerender(<LookupProvidersPanel data={snapshot(next)} busy={false} run={run} />) };
+  const view = render(<LookupProvidersPanel data={snapshot(lookups)} busy={false} />, { wrapper: shellWrapper(run) });
+  return { run, rerender: (next: typeof lookups) => view.rerender(<LookupProvidersPanel data={snapshot(next)} busy={false} />) };
 }
 
 const field = (name: string) => screen.getByLabelText(name) as HTMLInputElement;

@@ -4,6 +4,7 @@ import { useState } from 'react';
 
 import { errorText } from '../../bridge';
 import { SwitchRow } from '../../components/SwitchRow';
+import { useOperation } from '../../hooks/useOperation';
 import { interfaceLanguage, setLanguage, translate, type Language } from '../../i18n';
 import { applyTheme, storedTheme, type ThemeChoice } from '../../theme';
 import { readMapOnline, storeMapOnline } from '../shared/mapOnline';
@@ -34,7 +35,13 @@ export function AppearanceSettings() {
       <h3>{translate('Motyw')}</h3>
       <div className="choices" role="group" aria-label={translate('Motyw')}>
         {THEMES.map(([value, label]) => (
-          <button key={value} type="button" aria-pressed={theme === value} className={theme === value ? 'primary' : undefined} onClick={() => choose(value)}>
+          <button
+            key={value}
+            type="button"
+            aria-pressed={theme === value}
+            className={theme === value ? 'primary' : undefined}
+            onClick={() => choose(value)}
+          >
             {translate(label)}
           </button>
         ))}
@@ -109,21 +116,14 @@ export function UpdateSettings(props: {
   setUpdateCheck: (enabled: boolean) => Promise<unknown>;
   checkNow: () => Promise<unknown>;
 }) {
-  const [checking, setChecking] = useState(false);
-  const [failure, setFailure] = useState('');
+  const { busy: checking, error: failure, setError: setFailure, perform } = useOperation();
   const [checkedHere, setCheckedHere] = useState(false);
   const enabled = props.update?.enabled ?? true;
-  const check = () => {
-    setChecking(true);
-    setFailure('');
-    props
-      .checkNow()
-      .then(
-        () => setCheckedHere(true),
-        (e) => setFailure(errorText(e)),
-      )
-      .finally(() => setChecking(false));
-  };
+  const check = () =>
+    void perform(async () => {
+      await props.checkNow();
+      setCheckedHere(true);
+    });
   const line = updateLine(props.update, failure, checkedHere);
   return (
     <div className="settings-body">

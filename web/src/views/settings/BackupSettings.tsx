@@ -3,7 +3,9 @@
 // failures; the shell's message line stays out of it.
 import { useEffect, useState } from 'react';
 
-import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf, type Run } from '../../bridge';
+import { errorText, pickBackupFolder, showBackupFolder, type ReplyOf } from '../../bridge';
+import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { backupRowText, checkText } from './rules';
 
@@ -13,12 +15,12 @@ type Checked = Record<string, { text: string; warning: boolean }>;
 
 // `kitsSaved` counts the recovery kits saved on this screen: each one is
 // read again, so a row no longer asks for a kit that now exists.
-export function BackupSettings(props: { collection: string; busy: boolean; run: Run; kitsSaved?: number }) {
-  const { run, kitsSaved } = props;
+export function BackupSettings(props: { collection: string; busy: boolean; kitsSaved?: number }) {
+  const { kitsSaved } = props;
+  const run = useRun();
   const [state, setState] = useState<BackupState | null>(null);
-  const [error, setError] = useState('');
   const [checked, setChecked] = useState<Checked>({});
-  const [working, setWorking] = useState<'change' | 'now' | null>(null);
+  const { working, error, setError, perform } = useOperation<'change' | 'now'>();
 
   useEffect(() => {
     let gone = false;
@@ -32,15 +34,8 @@ export function BackupSettings(props: { collection: string; busy: boolean; run: 
   }, [run, kitsSaved]);
 
   const change = (request: { command: 'set_backup_folder'; folder: string | null } | { command: 'back_up_now' }, kind: 'change' | 'now') => {
-    setError('');
     setChecked({});
-    setWorking(kind);
-    return run(request, false)
-      .then(
-        (s) => setState(s as BackupState),
-        (e) => setError(errorText(e)),
-      )
-      .finally(() => setWorking(null));
+    return perform(async () => setState((await run(request, false)) as BackupState), kind);
   };
   const setFolder = (folder: string | null) => change({ command: 'set_backup_folder', folder }, 'change');
   const choose = () =>

@@ -6,6 +6,7 @@ import type { Snapshot } from '../../bridge/snapshot';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish } from '../shared/fixtures';
 import { EqslSettings, LotwSettings, QrzLogbookSettings } from './ConfirmationSettings';
+import { shellWrapper } from '../../hooks/shell';
 
 inPolish();
 
@@ -40,7 +41,7 @@ const button = (name: string | RegExp) => screen.getByRole('button', { name }) a
 
 describe('QRZ logbook keys', () => {
   it('a new key form leaves out a callsign that has a key, and a saved key leaves no trace in the page', async () => {
-    render(<QrzLogbookSettings data={data} busy={false} run={run} />);
+    render(<QrzLogbookSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     await screen.findByText('Połączony');
     fireEvent.click(button(/^\+ Dodaj konto/));
     expect(field('Znak dziennika QRZ').value).toBe('');
@@ -62,7 +63,7 @@ describe('QRZ logbook keys', () => {
     kinds.set_qrz = () => {
       throw 'QRZ odrzucił klucz.';
     };
-    render(<QrzLogbookSettings data={data} busy={false} run={run} />);
+    render(<QrzLogbookSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     fireEvent.click(await screen.findByRole('button', { name: 'Zmień' }));
     expect(field('Znak dziennika QRZ').disabled).toBe(true);
     expect(document.activeElement).toBe(field('Klucz Logbook API'));
@@ -74,7 +75,7 @@ describe('QRZ logbook keys', () => {
 
   it('disconnecting the key whose form is open closes the form', async () => {
     kinds.clear_qrz = () => null;
-    render(<QrzLogbookSettings data={data} busy={false} run={run} />);
+    render(<QrzLogbookSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     fireEvent.click(await screen.findByRole('button', { name: 'Zmień' }));
     kinds.qrz_accounts = () => [];
     await act(async () => fireEvent.click(button('Odłącz SP5ME')));
@@ -87,7 +88,7 @@ describe('QRZ logbook keys', () => {
 describe('eQSL accounts', () => {
   it('changes an account with its nickname filled and names it in the notice', async () => {
     kinds.set_eqsl = () => null;
-    render(<EqslSettings data={data} busy={false} run={run} />);
+    render(<EqslSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     const list = await screen.findByRole('list', { name: 'Konta eQSL' });
     await within(list).findByText('QTH: Dom');
     fireEvent.click(within(list).getByRole('button', { name: 'Zmień' }));
@@ -102,7 +103,7 @@ describe('eQSL accounts', () => {
     kinds.eqsl_accounts = () => {
       throw 'Magazyn kluczy jest zablokowany.';
     };
-    render(<EqslSettings data={data} busy={false} run={run} />);
+    render(<EqslSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     expect((await screen.findByRole('alert')).textContent).toBe('Magazyn kluczy jest zablokowany.');
   });
 });
@@ -110,7 +111,7 @@ describe('eQSL accounts', () => {
 describe('LoTW accounts and the TQSL program', () => {
   it('a new account starts with the station callsign, upper case', async () => {
     kinds.set_lotw = () => null;
-    render(<LotwSettings data={data} busy={false} run={run} />);
+    render(<LotwSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     fireEvent.click(await screen.findByRole('button', { name: 'Połącz' }));
     expect(field('Login LoTW').value).toBe('SP5ME');
     expect(document.activeElement).toBe(field('Hasło'));
@@ -121,7 +122,7 @@ describe('LoTW accounts and the TQSL program', () => {
 
   it('saves a picked program at once and reports whether TQSL is there', async () => {
     kinds.set_tqsl = () => null;
-    render(<LotwSettings data={data} busy={false} run={run} />);
+    render(<LotwSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     await screen.findByText(/^Nie znaleziono TQSL/);
     const path = field('Program TQSL (puste — szukaj samemu)');
     expect(button('Zapisz').disabled).toBe(true);
@@ -140,7 +141,7 @@ describe('LoTW accounts and the TQSL program', () => {
     kinds.lotw_sending = () => {
       throw 'x';
     };
-    render(<LotwSettings data={data} busy={false} run={run} />);
+    render(<LotwSettings data={data} busy={false} />, { wrapper: shellWrapper(run) });
     await waitFor(() => expect(requestsSent(shell, 'lotw_sending')).toHaveLength(1));
     expect(screen.queryByLabelText('Program TQSL (puste — szukaj samemu)')).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();

@@ -4,28 +4,26 @@
 // never keeps them and empties their fields after every attempt.
 import { useEffect, useId, useState, type ReactNode, type RefObject } from 'react';
 
-import { desktopRequest, errorText, pickTqsl, type Run } from '../../bridge';
+import { desktopRequest, errorText, pickTqsl } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { QRZ_LOGBOOK_SITE, QRZ_NAME } from '../shared/services';
 import { upperCaseInput } from '../shared/upperCase';
+import { canSaveTqsl, eqslState, isKnown, lotwState, tqslLine, tqslNotice, type TqslState } from './serviceAccounts';
 import {
-  canSaveTqsl,
-  eqslState,
-  isKnown,
-  lotwState,
-  tqslLine,
-  tqslNotice,
-  type TqslState,
-} from './serviceAccounts';
-import { SectionMessages, ServiceAccountList, useAccountSection, useSecretSubmit, type AccountSection, type SecretSubmit } from './ServiceAccountList';
+  SectionMessages,
+  ServiceAccountList,
+  useAccountSection,
+  useSecretSubmit,
+  type AccountSection,
+  type SecretSubmit,
+} from './ServiceAccountList';
 
 export interface ServiceSectionProps {
   data: Snapshot;
   // The screen's busy flag, or a disconnected device.
   busy: boolean;
-  // Leaves failures to the section.
-  run: Run;
 }
 
 interface EqslAccount {
@@ -50,10 +48,11 @@ const userKey = (a: { user: string }) => a.user;
 const stationCall = (data: Snapshot) => data.operating?.station_callsign;
 
 export function QrzLogbookSettings(props: ServiceSectionProps) {
+  const run = useRun();
   const s = useAccountSection({ load: loadQrz, keyOf: sameKey, stationCall: stationCall(props.data), busy: props.busy });
   const key = useSecretSubmit(
     s,
-    (call, secret) => props.run({ command: 'set_qrz', call, key: secret }, false),
+    (call, secret) => run({ command: 'set_qrz', call, key: secret }, false),
     (call) => translate('Połączono dziennik QRZ {0}.', { 0: call }),
   );
 
@@ -72,7 +71,6 @@ export function QrzLogbookSettings(props: ServiceSectionProps) {
     />
   );
 
-
   return (
     <div className="service-settings">
       <p className="hint">
@@ -84,7 +82,7 @@ export function QrzLogbookSettings(props: ServiceSectionProps) {
         editing={s.editing}
         locked={s.locked}
         onOpen={key.open}
-        onDisconnect={(call) => s.disconnect(call, () => props.run({ command: 'clear_qrz', call }, false))}
+        onDisconnect={(call) => s.disconnect(call, () => run({ command: 'clear_qrz', call }, false))}
         form={form}
       />
       <SectionMessages error={s.error} notice={s.notice} working={s.working ? translate('Łączenie z QRZ…') : ''} />
@@ -93,11 +91,12 @@ export function QrzLogbookSettings(props: ServiceSectionProps) {
 }
 
 export function EqslSettings(props: ServiceSectionProps) {
+  const run = useRun();
   const s = useAccountSection({ load: loadEqsl, keyOf: userKey, stationCall: stationCall(props.data), busy: props.busy });
   const [nickname, setNickname] = useState('');
   const password = useSecretSubmit(
     s,
-    (user, secret) => props.run({ command: 'set_eqsl', user, password: secret, nickname }, false),
+    (user, secret) => run({ command: 'set_eqsl', user, password: secret, nickname }, false),
     (user) => translate('Zapisano konto eQSL {0}. Hasło sprawdzi pierwsze wysłanie albo pobranie.', { 0: user }),
   );
   const open = (user: string) => {
@@ -125,7 +124,6 @@ export function EqslSettings(props: ServiceSectionProps) {
     </SecretForm>
   );
 
-
   return (
     <div className="service-settings">
       <p className="hint">{translate('Wysyłanie łączności i pobieranie potwierdzeń: Dziennik → Potwierdzenia → eQSL.')}</p>
@@ -135,7 +133,7 @@ export function EqslSettings(props: ServiceSectionProps) {
         editing={s.editing}
         locked={s.locked}
         onOpen={open}
-        onDisconnect={(user) => s.disconnect(user, () => props.run({ command: 'clear_eqsl', user }, false))}
+        onDisconnect={(user) => s.disconnect(user, () => run({ command: 'clear_eqsl', user }, false))}
         form={form}
       />
       <SectionMessages error={s.error} notice={s.notice} />
@@ -144,10 +142,11 @@ export function EqslSettings(props: ServiceSectionProps) {
 }
 
 export function LotwSettings(props: ServiceSectionProps) {
+  const run = useRun();
   const s = useAccountSection({ load: loadLotw, keyOf: userKey, stationCall: stationCall(props.data), busy: props.busy });
   const password = useSecretSubmit(
     s,
-    (user, secret) => props.run({ command: 'set_lotw', user, password: secret }, false),
+    (user, secret) => run({ command: 'set_lotw', user, password: secret }, false),
     (user) => translate('Zapisano konto LoTW {0}. Hasło sprawdzi pierwsze pobranie.', { 0: user }),
   );
   const [tqsl, setTqsl] = useState<TqslState | null>(null);
@@ -173,7 +172,7 @@ export function LotwSettings(props: ServiceSectionProps) {
     let found: string | null = null;
     setPath(chosen);
     const ok = await s.act(async () => {
-      await props.run({ command: 'set_tqsl', path: chosen }, false);
+      await run({ command: 'set_tqsl', path: chosen }, false);
       const view = (await desktopRequest({ command: 'lotw_sending' })) as unknown as LotwSending;
       found = view.tqsl || null;
       setTqsl({ found, chosen: view.chosen ?? chosen });
@@ -204,13 +203,10 @@ export function LotwSettings(props: ServiceSectionProps) {
     />
   );
 
-
   return (
     <div className="service-settings">
       <p className="hint">
-        {translate(
-          'Pobieranie potwierdzeń i wysyłanie łączności: Dziennik → Potwierdzenia → LoTW. Wysyła je program TQSL od ARRL.',
-        )}
+        {translate('Pobieranie potwierdzeń i wysyłanie łączności: Dziennik → Potwierdzenia → LoTW. Wysyła je program TQSL od ARRL.')}
       </p>
       <ServiceAccountList
         label={translate('Konta LoTW')}
@@ -218,7 +214,7 @@ export function LotwSettings(props: ServiceSectionProps) {
         editing={s.editing}
         locked={s.locked}
         onOpen={password.open}
-        onDisconnect={(user) => s.disconnect(user, () => props.run({ command: 'clear_lotw', user }, false))}
+        onDisconnect={(user) => s.disconnect(user, () => run({ command: 'clear_lotw', user }, false))}
         form={form}
       />
       {tqsl && (
@@ -304,7 +300,10 @@ function Tip({ id, text }: { id: string; text?: string }) {
 
 // A callsign or user field: upper-cased as typed, fixed while its account
 // is being changed.
-function UserField({ inputRef, ...props }: {
+function UserField({
+  inputRef,
+  ...props
+}: {
   label: string;
   tip?: string;
   value: string;
@@ -335,7 +334,10 @@ function UserField({ inputRef, ...props }: {
   );
 }
 
-function SecretField({ inputRef, ...props }: {
+function SecretField({
+  inputRef,
+  ...props
+}: {
   label: string;
   tip?: string;
   value: string;

@@ -6,6 +6,7 @@ import { useState, type ReactNode } from 'react';
 import { defaultSyncPreferences, type Run } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { SwitchRow } from '../../components/SwitchRow';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { localDateTime } from '../shared/dates';
 
@@ -16,8 +17,9 @@ const RETRY_CHOICES: ReadonlyArray<readonly [number, string]> = [
   [3600, '1 godzinie'],
 ];
 
-export function NetworkSettings(props: { data: Snapshot; busy: boolean; run: Run; relay: ReactNode }) {
-  const { data, busy, run } = props;
+export function NetworkSettings(props: { data: Snapshot; busy: boolean; relay: ReactNode }) {
+  const { data, busy } = props;
+  const run = useRun();
   const prefs = data.sync_preferences ?? defaultSyncPreferences;
   const off = !prefs.lan && !prefs.internet;
   // Failures show in the shell's message line.
@@ -51,11 +53,7 @@ export function NetworkSettings(props: { data: Snapshot; busy: boolean; run: Run
         disabled={busy || off}
         onChange={(enabled) => send({ command: 'set_sync_preferences', preferences: { ...prefs, enabled } })}
       />
-      {off && (
-        <p className="callout">
-          {translate('Sieć wyłączona. Ten komputer nie łączy się z innymi; dziennik działa normalnie.')}
-        </p>
-      )}
+      {off && <p className="callout">{translate('Sieć wyłączona. Ten komputer nie łączy się z innymi; dziennik działa normalnie.')}</p>}
       {data.network_error && <p className="warning">{data.network_error}</p>}
       <details className="settings-advanced">
         <summary>{translate('Zaawansowane')}</summary>
@@ -64,9 +62,7 @@ export function NetworkSettings(props: { data: Snapshot; busy: boolean; run: Run
           <select
             value={prefs.retry_seconds}
             disabled={busy || !prefs.enabled}
-            onChange={(e) =>
-              send({ command: 'set_sync_preferences', preferences: { ...prefs, retry_seconds: Number(e.currentTarget.value) } })
-            }
+            onChange={(e) => send({ command: 'set_sync_preferences', preferences: { ...prefs, retry_seconds: Number(e.currentTarget.value) } })}
           >
             {RETRY_CHOICES.map(([seconds, label]) => (
               <option key={seconds} value={seconds}>
@@ -93,9 +89,7 @@ function Diagnostics(props: { data: Snapshot }) {
         {discovery && (
           <>
             {' · wykrywanie '}
-            {discovery.last_seen != null
-              ? translate('(ostatnie ogłoszenie {0})', { 0: localDateTime(discovery.last_seen) })
-              : translate('włączone')}
+            {discovery.last_seen != null ? translate('(ostatnie ogłoszenie {0})', { 0: localDateTime(discovery.last_seen) }) : translate('włączone')}
           </>
         )}
       </dd>
@@ -118,9 +112,9 @@ function CopyAddress(props: { address: string }) {
     Promise.resolve()
       .then(() => navigator.clipboard.writeText(props.address))
       .then(
-      () => setCopied(true),
-      () => setCopied(false),
-    );
+        () => setCopied(true),
+        () => setCopied(false),
+      );
   };
   return (
     <button type="button" onClick={copy}>

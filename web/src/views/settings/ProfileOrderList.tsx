@@ -37,19 +37,12 @@ export function ProfileOrderList(props: { data: Snapshot }) {
                 </span>
                 {place && (
                   <span className="hint">
-                    {place === self
-                      ? translate('Profil tylko na tym komputerze')
-                      : translate('Profil tylko na: {0}', { 0: deviceName(place) })}
+                    {place === self ? translate('Profil tylko na tym komputerze') : translate('Profil tylko na: {0}', { 0: deviceName(place) })}
                   </span>
                 )}
               </span>
               <span className="profile-order-actions">
-                <button
-                  type="button"
-                  aria-label={translate('Przesuń w górę: {0}', { 0: p.name })}
-                  disabled={i === 0}
-                  onClick={() => move(p.id, -1)}
-                >
+                <button type="button" aria-label={translate('Przesuń w górę: {0}', { 0: p.name })} disabled={i === 0} onClick={() => move(p.id, -1)}>
                   {translate('Wyżej')}
                 </button>
                 <button
@@ -60,11 +53,7 @@ export function ProfileOrderList(props: { data: Snapshot }) {
                 >
                   {translate('Niżej')}
                 </button>
-                <button
-                  type="button"
-                  aria-label={translate('Edytuj ustawienia {0}', { 0: p.name })}
-                  onClick={() => requestProfileEdit(p.id)}
-                >
+                <button type="button" aria-label={translate('Edytuj ustawienia {0}', { 0: p.name })} onClick={() => requestProfileEdit(p.id)}>
                   {translate('Edytuj ustawienia')}
                 </button>
               </span>

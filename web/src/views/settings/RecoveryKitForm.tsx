@@ -36,8 +36,7 @@ export function RecoveryKitForm(props: { busy: boolean; onSaved?: () => void }) 
         {translate(
           'Jedyny klucz, którego nie da się wytworzyć ponownie. Bez niego dziennik działa dalej na wszystkich komputerach, ale nikt już nie doda kolejnego ani nie odłączy skradzionego. Pakiet',
         )}{' '}
-        <strong>{translate('nie zawiera łączności')}</strong>{' '}
-        {translate('— te chroni drugi komputer, kopia zapasowa albo eksport ADIF.')}
+        <strong>{translate('nie zawiera łączności')}</strong> {translate('— te chroni drugi komputer, kopia zapasowa albo eksport ADIF.')}
       </p>
       <div className="recovery-fields">
         <label className="field">

@@ -6,7 +6,6 @@ import { useState, type ReactNode } from 'react';
 
 import './settings.css';
 
-import type { Run } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { isApplePlatform } from '../../components/shortcuts';
 import { translate } from '../../i18n';
@@ -28,8 +27,6 @@ export interface SettingsScreenProps {
   disconnected: boolean;
   busy: boolean;
   syncing: boolean;
-  run: Run;
-  quiet: Run;
   update: UpdateState | null;
   setUpdateCheck: (enabled: boolean) => Promise<unknown>;
   checkNow: () => Promise<unknown>;
@@ -42,7 +39,7 @@ export interface SettingsScreenProps {
 }
 
 export function SettingsScreen(props: SettingsScreenProps) {
-  const { data, busy, run } = props;
+  const { data, busy } = props;
   const collection = data.collection?.collection ?? null;
   const ready = !!collection && !props.disconnected;
   const groups = settingsPlan({
@@ -56,7 +53,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
 
   // A kit saved here changes what the backup rows say about it.
   const [kitsSaved, setKitsSaved] = useState(0);
-  const service = { data, busy: busy || props.disconnected, run };
+  const service = { data, busy: busy || props.disconnected };
   const body = (id: string): ReactNode => {
     switch (id) {
       case 'settings-lookup':
@@ -68,14 +65,12 @@ export function SettingsScreen(props: SettingsScreenProps) {
       case 'settings-lotw':
         return <LotwSettings {...service} />;
       case 'settings-network':
-        return <NetworkSettings data={data} busy={busy || props.syncing} run={run} relay={props.relay} />;
+        return <NetworkSettings data={data} busy={busy || props.syncing} relay={props.relay} />;
       case 'settings-recovery':
         return data.can_invite ? (
           <RecoveryKitForm busy={busy} onSaved={() => setKitsSaved((n) => n + 1)} />
         ) : (
-          <p className="hint">
-            {translate('Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.')}
-          </p>
+          <p className="hint">{translate('Pakiet tworzy komputer, który założył dziennik — tylko on ma klucz do zabezpieczenia.')}</p>
         );
       case 'settings-profiles':
         return <ProfileOrderList data={data} />;
@@ -86,7 +81,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
       case 'settings-updates':
         return <UpdateSettings update={props.update} setUpdateCheck={props.setUpdateCheck} checkNow={props.checkNow} />;
       case 'settings-backup':
-        return collection && <BackupSettings collection={collection} busy={busy} run={run} kitsSaved={kitsSaved} />;
+        return collection && <BackupSettings collection={collection} busy={busy} kitsSaved={kitsSaved} />;
       case 'settings-data':
         return (
           <>

@@ -51,7 +51,12 @@ describe('the settings page plan', () => {
     [
       'a disconnected device',
       { ready: false },
-      ['Callsign directories: lookup', 'Confirmations: qrz-logbook eqsl lotw', 'Work profiles: profiles', 'Application: appearance map updates backup data about'],
+      [
+        'Callsign directories: lookup',
+        'Confirmations: qrz-logbook eqsl lotw',
+        'Work profiles: profiles',
+        'Application: appearance map updates backup data about',
+      ],
     ],
     [
       'an Apple platform',
@@ -184,9 +189,7 @@ describe('the confirmation service accounts', () => {
     ['SP5ME', ['SP5ME'], ''],
     ['SP5ME', ['SP5ME/P'], 'SP5ME'],
     [undefined, [], ''],
-  ])('a new account for station %j with accounts %j starts as %j', (call, keys, user) =>
-    expect(newAccountUser(call, keys)).toBe(user),
-  );
+  ])('a new account for station %j with accounts %j starts as %j', (call, keys, user) => expect(newAccountUser(call, keys)).toBe(user));
 
   it('knows a typed user by its stored key', () => {
     expect(isKnown(' sp5me', ['SP5ME'])).toBe(true);

@@ -130,11 +130,7 @@ export interface UpdateState {
 
 // The status line of the update section: a failure first; the latest
 // version only while checking is on or a check was asked for here.
-export function updateLine(
-  state: UpdateState | null,
-  failure: string,
-  checkedHere: boolean,
-): { text: string; warning: boolean } | null {
+export function updateLine(state: UpdateState | null, failure: string, checkedHere: boolean): { text: string; warning: boolean } | null {
   if (failure) return { text: translate('Nie udało się sprawdzić: {0}', { 0: failure }), warning: true };
   if (!state?.latest || !((state.enabled ?? true) || checkedHere)) return null;
   if (state.newer) {

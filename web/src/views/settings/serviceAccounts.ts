@@ -20,8 +20,7 @@ export const canSave = (user: string, secret: string): boolean => user.trim() !=
 
 export const eqslState = (nickname: string): string => (nickname ? `QTH: ${nickname}` : translate('Zapisane'));
 
-export const lotwState = (since: string): string =>
-  since ? translate('potwierdzenia do {0}', { 0: since.slice(0, 10) }) : translate('Zapisane');
+export const lotwState = (since: string): string => (since ? translate('potwierdzenia do {0}', { 0: since.slice(0, 10) }) : translate('Zapisane'));
 
 export interface TqslState {
   found: string | null;
@@ -39,5 +38,4 @@ export function tqslLine(found: string | null): string {
 // An empty path means automatic search; the saved one is not sent again.
 export const canSaveTqsl = (text: string, chosen: string): boolean => text.trim() !== chosen;
 
-export const tqslNotice = (found: string | null): string =>
-  found ? translate('TQSL: {0}', { 0: found }) : translate('Nie ma TQSL pod tą ścieżką.');
+export const tqslNotice = (found: string | null): string => (found ? translate('TQSL: {0}', { 0: found }) : translate('Nie ma TQSL pod tą ścieżką.'));

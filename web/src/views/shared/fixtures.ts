@@ -17,7 +17,6 @@ export const VOCABULARY: Vocabulary = {
   lower_sideband_bands: ['40m'],
 };
 
-
 export const qsoRecord = (over: Record<string, unknown> = {}) => ({
   station_callsign: 'SP5ME',
   call: 'DL1AB',

@@ -19,7 +19,10 @@ export function sortByOrder<T extends { id: string }>(items: readonly T[], order
     const i = order.indexOf(id);
     return i < 0 ? order.length : i;
   };
-  return items.map((item, i) => ({ item, i })).sort((a, b) => place(a.item.id) - place(b.item.id) || a.i - b.i).map((x) => x.item);
+  return items
+    .map((item, i) => ({ item, i }))
+    .sort((a, b) => place(a.item.id) - place(b.item.id) || a.i - b.i)
+    .map((x) => x.item);
 }
 
 const ORDER_EVENT = 'korvale-preset-order';

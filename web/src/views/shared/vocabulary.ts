@@ -34,7 +34,9 @@ export function parseMhz(text: string): number | null {
 
 export function formatMhz(hz: number): string {
   const whole = Math.floor(hz / 1_000_000);
-  let decimals = String(hz % 1_000_000).padStart(6, '0').replace(/0+$/, '');
+  let decimals = String(hz % 1_000_000)
+    .padStart(6, '0')
+    .replace(/0+$/, '');
   decimals = decimals.padEnd(3, '0');
   return `${whole}.${decimals}`;
 }

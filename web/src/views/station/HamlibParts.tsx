@@ -2,8 +2,9 @@
 // the launch editor (model, port, speed) and the daemon address form.
 import { useEffect, useState } from 'react';
 
-import { desktopRequest, errorText, pickHamlibFolder, type Run } from '../../bridge';
+import { desktopRequest, errorText, pickHamlibFolder } from '../../bridge';
 import type { Launch } from '../../generated/records';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import {
   SERIAL_SPEEDS,
@@ -22,8 +23,9 @@ export interface SerialPort {
   label: string;
 }
 
-export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void; run: Run }) {
-  const { models, failure, reload, run } = props;
+export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void }) {
+  const { models, failure, reload } = props;
+  const run = useRun();
   const [pickFailure, setPickFailure] = useState('');
   if (!models) return failure ? <p className="warning">{failure}</p> : null;
   if (models.program)
@@ -93,19 +95,15 @@ export function LaunchEditor(props: {
   refreshPorts: () => void;
   daemon?: DaemonStatus;
   port?: number;
-  run: Run;
   onCollect?: (launch: Launch) => void;
 }) {
-  const { tool, models, ports, run } = props;
+  const { tool, models, ports } = props;
+  const run = useRun();
   const launch = props.launch ?? emptyLaunch();
-  const [search, setSearch] = useState('');
-  const [changing, setChanging] = useState(false);
   const [typed, setTyped] = useState<string | null>(null);
   const [failure, setFailure] = useState('');
   const listed = ports?.some((p) => p.device === launch.device) ?? false;
   const freeText = typed !== null || (launch.device !== '' && ports !== null && !listed);
-  const chosen = models.models.find((m) => m.id === launch.model);
-  const matches = searchModels(models.models, search);
 
   const apply = (next: Launch) => {
     const out = { ...next, enabled: props.enabled };
@@ -128,46 +126,7 @@ export function LaunchEditor(props: {
 
   return (
     <div className="launch-editor">
-      {chosen && !changing ? (
-        <p className="launch-model" title={`${chosen.maker} ${chosen.name} · Hamlib #${chosen.id}`}>
-          {chosen.maker} <strong>{chosen.name}</strong>{' '}
-          <button type="button" onClick={() => setChanging(true)}>
-            {translate('Zmień')}
-          </button>
-        </p>
-      ) : (
-        <div className="launch-search">
-          <label className="field">
-            <span>{translate('Model')}</span>
-            <input
-              type="search"
-              value={search}
-              placeholder={tool === 'rig' ? translate('Szukaj, np. IC-7300') : translate('Szukaj, np. GS-232')}
-              onChange={(e) => setSearch(e.currentTarget.value)}
-              onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()}
-            />
-          </label>
-          {matches.length > 0 && (
-            <ul className="launch-models" aria-label={translate('Modele Hamlib')}>
-              {matches.map((m) => (
-                <li key={m.id}>
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setSearch('');
-                      setChanging(false);
-                      apply({ ...launch, model: m.id });
-                    }}
-                  >
-                    {m.maker} {m.name} #{m.id}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          )}
-          {search.trim() !== '' && matches.length === 0 && <p className="hint">{translate('Hamlib nie zna takiego modelu.')}</p>}
-        </div>
-      )}
+      <ModelChoice tool={tool} models={models} model={launch.model} onModel={(model) => apply({ ...launch, model })} />
       <div className="station-fields">
         <label className="field">
           <span>{portLabel}</span>
@@ -239,6 +198,58 @@ export function LaunchEditor(props: {
   );
 }
 
+// The model the daemon drives, and the search that changes it.
+function ModelChoice({ tool, models, model, onModel }: { tool: Tool; models: HamlibModels; model: number; onModel: (model: number) => void }) {
+  const [search, setSearch] = useState('');
+  const [changing, setChanging] = useState(false);
+  const chosen = models.models.find((m) => m.id === model);
+  const matches = searchModels(models.models, search);
+  return (
+    <>
+      {chosen && !changing ? (
+        <p className="launch-model" title={`${chosen.maker} ${chosen.name} · Hamlib #${chosen.id}`}>
+          {chosen.maker} <strong>{chosen.name}</strong>{' '}
+          <button type="button" onClick={() => setChanging(true)}>
+            {translate('Zmień')}
+          </button>
+        </p>
+      ) : (
+        <div className="launch-search">
+          <label className="field">
+            <span>{translate('Model')}</span>
+            <input
+              type="search"
+              value={search}
+              placeholder={tool === 'rig' ? translate('Szukaj, np. IC-7300') : translate('Szukaj, np. GS-232')}
+              onChange={(e) => setSearch(e.currentTarget.value)}
+              onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()}
+            />
+          </label>
+          {matches.length > 0 && (
+            <ul className="launch-models" aria-label={translate('Modele Hamlib')}>
+              {matches.map((m) => (
+                <li key={m.id}>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      setSearch('');
+                      setChanging(false);
+                      onModel(m.id);
+                    }}
+                  >
+                    {m.maker} {m.name} #{m.id}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+          {search.trim() !== '' && matches.length === 0 && <p className="hint">{translate('Hamlib nie zna takiego modelu.')}</p>}
+        </div>
+      )}
+    </>
+  );
+}
+
 // An address and a TCP port, saved on Enter or when a field is left once
 // both are valid and changed.
 export function DaemonAddressForm(props: {
@@ -299,9 +310,7 @@ export function DaemonAddressForm(props: {
           />
         </label>
       </div>
-      {!valid && typed && (
-        <p className="warning">{host.trim() !== '' ? translate('Port: liczba od 1 do 65535.') : translate('Podaj adres.')}</p>
-      )}
+      {!valid && typed && <p className="warning">{host.trim() !== '' ? translate('Port: liczba od 1 do 65535.') : translate('Podaj adres.')}</p>}
     </div>
   );
 }

@@ -3,9 +3,10 @@
 // set-up; the tune switch; and the shared rigctld address.
 import { useState } from 'react';
 
-import { desktopRequest, errorText, type Request, type Run } from '../../bridge';
+import { desktopRequest, errorText, type Request } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import type { RigView } from '../../generated/records';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { DaemonAddressForm, HamlibStatus, LaunchEditor, useSerialPorts } from './HamlibParts';
 import { useHamlibModels, type HamlibModels } from './hamlib';
@@ -29,8 +30,9 @@ import { SwitchRow, useSwitchState } from '../../components/SwitchRow';
 
 const same = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
 
-export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean; run: Run }) {
-  const { rig, busy, run } = props;
+export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean }) {
+  const { rig, busy } = props;
+  const run = useRun();
   const { models, failure, reload } = useHamlibModels('rig');
   const { ports, refresh } = useSerialPorts(!!models?.program);
   const [awaiting, setAwaiting] = useState<string[]>([]);
@@ -79,7 +81,7 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
   const rows: (string | null)[] = names.length > 0 ? names : [null];
   return (
     <div className="station-settings rig-settings">
-      <HamlibStatus models={models} failure={failure} reload={reload} run={run} />
+      <HamlibStatus models={models} failure={failure} reload={reload} />
       {models?.program && (
         <>
           <ul className="radio-rows" aria-label={translate('Radia')}>
@@ -94,7 +96,6 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
                 open={open === (name ?? '')}
                 onOpen={(o) => setOpen(o ? (name ?? '') : null)}
                 busy={busy}
-                run={run}
                 testing={testing !== null && name !== null && same(testing, name)}
                 test={name === null ? null : (tests[name] ?? null)}
                 onToggle={(on) => toggle(name, on)}
@@ -146,14 +147,14 @@ function RadioRow(props: {
   open: boolean;
   onOpen: (open: boolean) => void;
   busy: boolean;
-  run: Run;
   testing: boolean;
   test: TestResult | null;
   onToggle: (on: boolean) => Promise<unknown>;
   onForget: () => void;
   onTest: () => void;
 }) {
-  const { name, facts, models, run } = props;
+  const { name, facts, models } = props;
+  const run = useRun();
   const { rig } = facts;
   const label = name ?? translate('Radio');
   const on = radioOn(facts, name);
@@ -215,7 +216,13 @@ function RadioRow(props: {
                   checked={!viaNetwork}
                   onChange={() => {
                     setViaNetwork(false);
-                    if (network) void run(withRadios(rig, (rig.preferences.radios ?? []).filter((r) => !same(r.name, name)))).catch(() => {});
+                    if (network)
+                      void run(
+                        withRadios(
+                          rig,
+                          (rig.preferences.radios ?? []).filter((r) => !same(r.name, name)),
+                        ),
+                      ).catch(() => {});
                   }}
                 />
                 {translate('Ten komputer')}
@@ -257,7 +264,6 @@ function RadioRow(props: {
               refreshPorts={props.refreshPorts}
               daemon={inUse || name === null ? rig.daemon : undefined}
               port={rig.preferences.port}
-              run={run}
             />
           )}
         </div>

@@ -2,17 +2,19 @@
 // connection form applied as a whole, and the parking position.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import type { Launch, RotorView } from '../../generated/records';
+import { useQuietRun, useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { DaemonAddressForm, HamlibStatus, LaunchEditor, useSerialPorts } from './HamlibParts';
 import { daemonProblem, emptyLaunch, isLocalHost, launchReady, useHamlibModels, type HamlibModels } from './hamlib';
 import { externalConnection, limitsValid, parkingValid, portNumber, type RotorConfiguration } from './rotor';
 import { SwitchRow } from '../../components/SwitchRow';
 
-export function RotorSettings(props: { data: Snapshot; rotor: RotorView; busy: boolean; run: Run; quiet: Run }) {
-  const { rotor, busy, run, quiet } = props;
+export function RotorSettings(props: { data: Snapshot; rotor: RotorView; busy: boolean }) {
+  const { rotor, busy } = props;
+  const run = useRun();
   const { models, failure, reload } = useHamlibModels('rotor');
   const [unapplied, setUnapplied] = useState(false);
   const p = rotor.preferences;
@@ -35,7 +37,7 @@ export function RotorSettings(props: { data: Snapshot; rotor: RotorView; busy: b
 
   return (
     <div className="station-settings rotor-settings">
-      <HamlibStatus models={models} failure={failure} reload={reload} run={run} />
+      <HamlibStatus models={models} failure={failure} reload={reload} />
       <SwitchRow
         label={translate('Steruj rotorem')}
         title={translate('Rotor w belce stacji: krótka i długa droga do korespondenta albo wpisany azymut.')}
@@ -52,16 +54,17 @@ export function RotorSettings(props: { data: Snapshot; rotor: RotorView; busy: b
           {configured && status.min_az !== null && status.max_az !== null && (
             <p className="hint">{translate('Zakres obrotu odczytany z Hamlib: {0}° do {1}°.', { 0: status.min_az, 1: status.max_az })}</p>
           )}
-          <RotorAntennas data={props.data} saved={p.antennas ?? []} busy={busy} run={run} />
-          <RotorConnectionForm key={formKey} rotor={rotor} models={models} external={external} busy={busy} run={run} onUnapplied={setUnapplied} />
-          <RotorParking rotor={rotor} busy={busy} run={run} quiet={quiet} unapplied={unapplied} />
+          <RotorAntennas data={props.data} saved={p.antennas ?? []} busy={busy} />
+          <RotorConnectionForm key={formKey} rotor={rotor} models={models} external={external} busy={busy} onUnapplied={setUnapplied} />
+          <RotorParking rotor={rotor} busy={busy} unapplied={unapplied} />
         </>
       )}
     </div>
   );
 }
 
-function RotorAntennas(props: { data: Snapshot; saved: string[]; busy: boolean; run: Run }) {
+function RotorAntennas(props: { data: Snapshot; saved: string[]; busy: boolean }) {
+  const run = useRun();
   const names = new Set<string>();
   for (const op of [props.data.operating, ...(props.data.presets ?? []).map((pr) => pr.operating)])
     for (const r of op?.equipment ?? []) for (const a of r.antennas ?? []) if (a.name.trim()) names.add(a.name.trim());
@@ -70,7 +73,7 @@ function RotorAntennas(props: { data: Snapshot; saved: string[]; busy: boolean; 
   if (list.length === 0) return null;
   const change = (name: string, on: boolean) => {
     const next = on ? [...props.saved, name] : props.saved.filter((a) => a !== name);
-    void props.run({ command: 'rotor_options', antennas: next }).catch(() => {});
+    void run({ command: 'rotor_options', antennas: next }).catch(() => {});
   };
   return (
     <fieldset className="rotor-antennas">
@@ -97,10 +100,10 @@ function RotorConnectionForm(props: {
   models: HamlibModels | null;
   external: boolean;
   busy: boolean;
-  run: Run;
   onUnapplied: (unapplied: boolean) => void;
 }) {
-  const { rotor, models, run } = props;
+  const { rotor, models } = props;
+  const run = useRun();
   const p = rotor.preferences;
   const { ports, refresh } = useSerialPorts(!!models?.program);
   const [connection, setConnection] = useState<'local' | 'external'>(props.external ? 'external' : 'local');
@@ -144,7 +147,11 @@ function RotorConnectionForm(props: {
     >
       <label className="field">
         <span>{translate('Połączenie')}</span>
-        <select aria-label={translate('Połączenie rotora')} value={connection} onChange={(e) => setConnection(e.currentTarget.value as 'local' | 'external')}>
+        <select
+          aria-label={translate('Połączenie rotora')}
+          value={connection}
+          onChange={(e) => setConnection(e.currentTarget.value as 'local' | 'external')}
+        >
           <option value="local">{translate('Ten komputer')}</option>
           <option value="external">{translate('Zewnętrzny rotctld')}</option>
         </select>
@@ -155,17 +162,35 @@ function RotorConnectionForm(props: {
       {local ? (
         <>
           {models?.program && (
-            <LaunchEditor tool="rotor" launch={launch} enabled models={models} ports={ports} refreshPorts={refresh} run={run} onCollect={setLaunch} />
+            <LaunchEditor tool="rotor" launch={launch} enabled models={models} ports={ports} refreshPorts={refresh} onCollect={setLaunch} />
           )}
           <fieldset className="station-fields">
             <legend>{translate('Zakres obrotu')}</legend>
             <label className="field">
               <span>{translate('Minimalny azymut')}</span>
-              <input type="number" min={-360} max={719} step={1} value={min} aria-invalid={!limits} onChange={(e) => setMin(e.currentTarget.value)} /> °
+              <input
+                type="number"
+                min={-360}
+                max={719}
+                step={1}
+                value={min}
+                aria-invalid={!limits}
+                onChange={(e) => setMin(e.currentTarget.value)}
+              />{' '}
+              °
             </label>
             <label className="field">
               <span>{translate('Maksymalny azymut')}</span>
-              <input type="number" min={-359} max={720} step={1} value={max} aria-invalid={!limits} onChange={(e) => setMax(e.currentTarget.value)} /> °
+              <input
+                type="number"
+                min={-359}
+                max={720}
+                step={1}
+                value={max}
+                aria-invalid={!limits}
+                onChange={(e) => setMax(e.currentTarget.value)}
+              />{' '}
+              °
             </label>
           </fieldset>
           {!limits && <p className="warning">{translate('Podaj oba ograniczenia w kolejności od minimum do maksimum lub pozostaw oba puste.')}</p>}
@@ -174,7 +199,12 @@ function RotorConnectionForm(props: {
             <summary>{translate('Zaawansowane')}</summary>
             <label className="field">
               <span>{translate('Port TCP')}</span>
-              <input className="mono" inputMode="numeric" value={localPort} onChange={(e) => setLocalPort(e.currentTarget.value.replace(/\D/g, ''))} />
+              <input
+                className="mono"
+                inputMode="numeric"
+                value={localPort}
+                onChange={(e) => setLocalPort(e.currentTarget.value.replace(/\D/g, ''))}
+              />
             </label>
             <p className="hint">rotctld · 127.0.0.1:{localPort}</p>
           </details>
@@ -205,8 +235,10 @@ function RotorConnectionForm(props: {
   );
 }
 
-function RotorParking(props: { rotor: RotorView; busy: boolean; run: Run; quiet: Run; unapplied: boolean }) {
-  const { rotor, run, quiet } = props;
+function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boolean }) {
+  const { rotor } = props;
+  const run = useRun();
+  const quiet = useQuietRun();
   const p = rotor.preferences;
   const [position, setPosition] = useState(p.park_azimuth === null ? '' : String(p.park_azimuth));
   const [onExit, setOnExit] = useState(p.park_on_exit);

@@ -3,7 +3,6 @@
 // while the snapshot carries its data.
 import type { ReactNode } from 'react';
 
-import type { Run } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { translate } from '../../i18n';
 import { RigSettings } from './RigSettings';
@@ -17,22 +16,22 @@ interface StationSection {
   body: ReactNode;
 }
 
-export function stationSections(data: Snapshot, busy: boolean, run: Run, quiet: Run): StationSection[] {
+export function stationSections(data: Snapshot, busy: boolean): StationSection[] {
   const sections: StationSection[] = [];
   if (data.rig) {
-    sections.push({ id: 'settings-rig', title: 'Radio · CAT', body: <RigSettings data={data} rig={data.rig} busy={busy} run={run} /> });
+    sections.push({ id: 'settings-rig', title: 'Radio · CAT', body: <RigSettings data={data} rig={data.rig} busy={busy} /> });
   }
   if (data.rotor) {
     sections.push({
       id: 'settings-rotor',
       title: translate('Rotor anteny'),
-      body: <RotorSettings data={data} rotor={data.rotor} busy={busy} run={run} quiet={quiet} />,
+      body: <RotorSettings data={data} rotor={data.rotor} busy={busy} />,
     });
   }
   sections.push({
     id: 'settings-wsjtx',
     title: 'WSJT-X · JTDX · MSHV',
-    body: <WsjtxSettings wsjtx={data.wsjtx} busy={busy} run={run} />,
+    body: <WsjtxSettings wsjtx={data.wsjtx} busy={busy} />,
   });
   return sections;
 }

@@ -3,13 +3,14 @@
 // group, sent when a field is left or Enter is pressed.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 
-import type { Run } from '../../bridge';
 import { translate } from '../../i18n';
 import { SwitchRow } from '../../components/SwitchRow';
+import { useRun } from '../../hooks/shell';
 import { preferencesOf, statusLine, validPort, type WsjtxView } from './wsjtx';
 
-export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy: boolean; run: Run }) {
-  const { busy, run } = props;
+export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy: boolean }) {
+  const { busy } = props;
+  const run = useRun();
   const preferences = preferencesOf(props.wsjtx);
   const saved = preferences.multicast ?? '';
   const [port, setPort] = useState(String(preferences.port));

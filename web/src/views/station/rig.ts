@@ -44,10 +44,8 @@ export interface RigFacts {
   awaiting: string[];
 }
 
-export const launchOf = (rig: RigView, name: string): Launch | null =>
-  rig.launches.find((l) => same(l.radio, name))?.launch ?? null;
-export const networkOf = (rig: RigView, name: string): NetworkRadio | null =>
-  (rig.preferences.radios ?? []).find((r) => same(r.name, name)) ?? null;
+export const launchOf = (rig: RigView, name: string): Launch | null => rig.launches.find((l) => same(l.radio, name))?.launch ?? null;
+export const networkOf = (rig: RigView, name: string): NetworkRadio | null => (rig.preferences.radios ?? []).find((r) => same(r.name, name)) ?? null;
 
 export const legacyMode = ({ rig, names }: RigFacts) =>
   rig.preferences.enabled && names.length > 0 && rig.launches.length === 0 && (rig.preferences.radios ?? []).length === 0;
@@ -62,8 +60,7 @@ export function radioOn(facts: RigFacts, name: string | null): boolean {
 }
 
 const rigRequest = (preferences: RigPreferences): Request<'rig'> => ({ command: 'rig', preferences });
-export const withRadios = (rig: RigView, radios: NetworkRadio[]): Request<'rig'> =>
-  rigRequest({ ...rig.preferences, radios });
+export const withRadios = (rig: RigView, radios: NetworkRadio[]): Request<'rig'> => rigRequest({ ...rig.preferences, radios });
 const otherRadios = (rig: RigView, name: string) => (rig.preferences.radios ?? []).filter((r) => !same(r.name, name));
 
 // What switching a row sends, in order; `await` says the radio waits for its

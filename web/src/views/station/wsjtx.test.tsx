@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { reloadLanguageForTest } from '../../i18n';
 import { WsjtxSettings } from './WsjtxSettings';
 import { statusLine, type WsjtxView } from './wsjtx';
+import { shellWrapper } from '../../hooks/shell';
 
 afterEach(() => {
   cleanup();
@@ -22,8 +23,8 @@ const view = (preferences: Partial<WsjtxView['preferences']> = {}, status: Parti
 });
 
 function setUp(wsjtx: WsjtxView, run = vi.fn().mockResolvedValue(null)) {
-  const result = render(<WsjtxSettings wsjtx={wsjtx} busy={false} run={run} />);
-  return { run, rerender: (next: WsjtxView) => result.rerender(<WsjtxSettings wsjtx={next} busy={false} run={run} />) };
+  const result = render(<WsjtxSettings wsjtx={wsjtx} busy={false} />, { wrapper: shellWrapper(run) });
+  return { run, rerender: (next: WsjtxView) => result.rerender(<WsjtxSettings wsjtx={next} busy={false} />) };
 }
 
 const portField = () => screen.getByRole('textbox', { name: 'UDP port' });

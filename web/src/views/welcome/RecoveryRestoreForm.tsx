@@ -2,7 +2,8 @@
 // found, from a backup of the same logbook.
 import { useState, type FormEvent } from 'react';
 
-import { pickBackupFolder, pickRecoveryKit, type ReplyOf, type Run } from '../../bridge';
+import { pickBackupFolder, pickRecoveryKit, type ReplyOf } from '../../bridge';
+import { useRun } from '../../hooks/shell';
 import { formatNumber, translate } from '../../i18n';
 import { fileNameOf, kitDate, matchingBackup } from '../shared/recovery';
 import { localDateTime } from '../shared/dates';
@@ -10,8 +11,9 @@ import { localDateTime } from '../shared/dates';
 type KitHeader = ReplyOf<'inspect_recovery'>;
 type BackupRow = ReplyOf<'find_backups'>[number];
 
-export function RecoveryRestoreForm(props: { busy: boolean; run: Run; onRestored: () => void; computer?: string }) {
-  const { busy, run } = props;
+export function RecoveryRestoreForm(props: { busy: boolean; onRestored: () => void; computer?: string }) {
+  const { busy } = props;
+  const run = useRun();
   const [path, setPath] = useState('');
   const [passphrase, setPassphrase] = useState('');
   const [computer, setComputer] = useState(props.computer ?? translate('Ten komputer'));

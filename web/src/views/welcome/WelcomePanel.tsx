@@ -4,8 +4,8 @@ import { useState, type FormEvent } from 'react';
 
 import './welcome.css';
 
-import type { Run } from '../../bridge';
 import { BrandSymbol } from '../../components/Brand';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { readStorage, writeStorage } from '../../storage';
 import { RecoveryRestoreForm } from './RecoveryRestoreForm';
@@ -32,13 +32,8 @@ export function offeredComputerName(): string {
   return readStorage('local', COMPUTER_NAME_KEY)?.trim() || defaultComputerName();
 }
 
-export function WelcomePanel(props: {
-  busy: boolean;
-  run: Run;
-  onJoinedSetup: () => void;
-  onRestored: () => void;
-  another?: boolean;
-}) {
+export function WelcomePanel(props: { busy: boolean; onJoinedSetup: () => void; onRestored: () => void; another?: boolean }) {
+  const run = useRun();
   const another = props.another ?? false;
   const [choice, setChoice] = useState<Choice>('new');
   const [logbook, setLogbook] = useState('');
@@ -46,17 +41,11 @@ export function WelcomePanel(props: {
   const [computer, setComputer] = useState(offeredComputerName);
 
   const tiles: ReadonlyArray<readonly [Choice, string, string]> = [
-    [
-      'new',
-      translate('Zakładam dziennik'),
-      another ? translate('Ten komputer będzie jego pierwszym.') : translate('Pierwszy komputer z korvalem.'),
-    ],
+    ['new', translate('Zakładam dziennik'), another ? translate('Ten komputer będzie jego pierwszym.') : translate('Pierwszy komputer z korvalem.')],
     [
       'join',
       translate('Dołączam ten komputer'),
-      another
-        ? translate('Dziennik jest już prowadzony na innym komputerze, np. klubowym.')
-        : translate('Dziennik mam już na innym komputerze.'),
+      another ? translate('Dziennik jest już prowadzony na innym komputerze, np. klubowym.') : translate('Dziennik mam już na innym komputerze.'),
     ],
     ['recover', translate('Odzyskuję dziennik'), translate('Mam pakiet odzyskiwania i jego hasło.')],
   ];
@@ -68,12 +57,10 @@ export function WelcomePanel(props: {
     const join = choice === 'join';
     const typed = logbook.trim();
     const logbookName = join ? null : typed || (another ? null : translate('Osobisty'));
-    props
-      .run({ command: 'init', name, join_device: join, logbook: logbookName, listener: !join && listener })
-      .then(
-        () => join && props.onJoinedSetup(),
-        () => {},
-      );
+    run({ command: 'init', name, join_device: join, logbook: logbookName, listener: !join && listener }).then(
+      () => join && props.onJoinedSetup(),
+      () => {},
+    );
   };
 
   const group = translate('Od czego zaczynasz');
@@ -105,7 +92,7 @@ export function WelcomePanel(props: {
         ))}
       </div>
       {choice === 'recover' ? (
-        <RecoveryRestoreForm busy={props.busy} run={props.run} onRestored={props.onRestored} computer={computer} />
+        <RecoveryRestoreForm busy={props.busy} onRestored={props.onRestored} computer={computer} />
       ) : (
         <form className="welcome-form" onSubmit={submit}>
           <fieldset disabled={props.busy}>
@@ -166,16 +153,11 @@ export function WelcomePanel(props: {
                 </li>
               )}
               <li>
-                <strong>{translate('Klucz tego komputera.')}</strong>{' '}
-                {translate('Zostaje tylko na nim, w systemowym magazynie kluczy.')}
+                <strong>{translate('Klucz tego komputera.')}</strong> {translate('Zostaje tylko na nim, w systemowym magazynie kluczy.')}
               </li>
             </ul>
             <button type="submit" className="primary" disabled={!computer.trim()}>
-              {props.busy
-                ? translate('Tworzenie kluczy…')
-                : choice === 'join'
-                  ? translate('Przygotuj do parowania')
-                  : translate('Załóż dziennik')}
+              {props.busy ? translate('Tworzenie kluczy…') : choice === 'join' ? translate('Przygotuj do parowania') : translate('Załóż dziennik')}
             </button>
           </fieldset>
         </form>

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
 import { defaultComputerName, WelcomePanel } from './WelcomePanel';
+import { shellWrapper } from '../../hooks/shell';
 
 afterEach(() => {
   cleanup();
@@ -31,7 +32,7 @@ describe('welcome', () => {
   const setUp = (another = false) => {
     const run = vi.fn().mockResolvedValue(null);
     const onJoinedSetup = vi.fn();
-    render(<WelcomePanel busy={false} run={run} another={another} onJoinedSetup={onJoinedSetup} onRestored={vi.fn()} />);
+    render(<WelcomePanel busy={false} another={another} onJoinedSetup={onJoinedSetup} onRestored={vi.fn()} />, { wrapper: shellWrapper(run) });
     return { run, onJoinedSetup };
   };
   const submit = async (name: RegExp | string) => {
@@ -83,7 +84,7 @@ describe('welcome', () => {
 
   it('says it is creating keys while busy', () => {
     pickLanguage('en');
-    render(<WelcomePanel busy run={vi.fn()} onJoinedSetup={vi.fn()} onRestored={vi.fn()} />);
+    render(<WelcomePanel busy onJoinedSetup={vi.fn()} onRestored={vi.fn()} />, { wrapper: shellWrapper(vi.fn()) });
     expect(screen.getByRole('button', { name: 'Creating keys…' })).toBeTruthy();
     expect((screen.getByRole('radio', { name: /I am recovering a log/ }) as HTMLInputElement).disabled).toBe(true);
   });

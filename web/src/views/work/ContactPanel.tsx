@@ -64,7 +64,11 @@ function SlotGrid(props: {
   const country = (band: string, group: string) =>
     props.history.country?.find((c) => c.band.toLowerCase() === band.toLowerCase() && c.group === group);
   return (
-    <table className="slot-grid" aria-label={translate('Pasma i emisje z tą stacją')} style={{ gridTemplateColumns: `auto repeat(${columns.length}, minmax(18px, 1fr))` }}>
+    <table
+      className="slot-grid"
+      aria-label={translate('Pasma i emisje z tą stacją')}
+      style={{ gridTemplateColumns: `auto repeat(${columns.length}, minmax(18px, 1fr))` }}
+    >
       <thead>
         <tr>
           <td />
@@ -106,7 +110,12 @@ function SlotGrid(props: {
                   : where;
                 return <td key={band} className={classes || undefined} title={title} />;
               }
-              const text = translate('{0}: {1} z {2}, potwierdzone {3}', { 0: where, 1: qsoCount(slot.ids.length), 2: props.call, 3: slot.confirmed });
+              const text = translate('{0}: {1} z {2}, potwierdzone {3}', {
+                0: where,
+                1: qsoCount(slot.ids.length),
+                2: props.call,
+                3: slot.confirmed,
+              });
               return (
                 <td key={band} className={classes}>
                   <button type="button" title={text} aria-label={text} aria-pressed={picked} onClick={() => props.onPick(picked ? null : slot)}>
@@ -230,7 +239,11 @@ export function ContactPanel(props: {
     <section key="location" className="context-location" aria-label={call ? translate('Położenie') : undefined} hidden={!call}>
       {call && <h3 className="caption">{translate('Położenie')}</h3>}
       <Suspense fallback={<div className="path-map" />}>
-        <PathMap myGrid={props.myGrid ?? ''} grid={call ? value('GRIDSQUARE') : ''} place={call && history?.call === call ? (data?.place ?? null) : null} />
+        <PathMap
+          myGrid={props.myGrid ?? ''}
+          grid={call ? value('GRIDSQUARE') : ''}
+          place={call && history?.call === call ? (data?.place ?? null) : null}
+        />
       </Suspense>
     </section>
   );
@@ -250,11 +263,15 @@ export function ContactPanel(props: {
   // Each history contact with its id; a picked slot keeps only its own.
   const contacts = (data?.contacts ?? [])
     .map((c, i) => ({ c, id: data?.ids?.[i] ?? '' }))
-    .filter(({ id }) => !picked || (!!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id))));
+    .filter(
+      ({ id }) => !picked || (!!id && (data?.slots ?? []).some((s) => s.band === picked.band && s.group === picked.group && s.ids.includes(id))),
+    );
   const pickedGroup = picked ? translate(GROUPS.find(([g]) => g === picked.group)?.[1] ?? picked.group) : '';
   const contestRepeats =
     props.contest && data
-      ? (data.contacts ?? []).filter((c) => ((c as { fields?: Record<string, string> }).fields?.CONTEST_ID ?? '').toUpperCase() === props.contest.toUpperCase())
+      ? (data.contacts ?? []).filter(
+          (c) => ((c as { fields?: Record<string, string> }).fields?.CONTEST_ID ?? '').toUpperCase() === props.contest.toUpperCase(),
+        )
       : [];
   const alternatives = CONTEXT_FIELDS.flatMap((f) =>
     (candidates[f] ?? []).filter((c) => c.value.trim().toUpperCase() !== entryValue(entry, f).trim().toUpperCase()).map((c) => ({ f, c })),
@@ -275,16 +292,13 @@ export function ContactPanel(props: {
         {shownName?.text || name || call}
       </h2>
       <p className="context-place">
-        {place.some(Boolean) ? (
-          place.filter(Boolean).join(' · ')
-        ) : (
-          <span className="hint">{translate('QTH nieznane')}</span>
-        )}
+        {place.some(Boolean) ? place.filter(Boolean).join(' · ') : <span className="hint">{translate('QTH nieznane')}</span>}
         {entry.fields.CQZ ? ` · CQ ${entry.fields.CQZ}` : ''}
         {entry.fields.ITUZ ? ` · ITU ${entry.fields.ITUZ}` : ''}
       </p>
       <p className="context-status" aria-live="polite">
-        {props.contest && data &&
+        {props.contest &&
+          data &&
           (contestRepeats.length ? (
             <span className="repeat">
               {translate('Już w zawodach: {0}× · {1}', {
@@ -303,90 +317,150 @@ export function ContactPanel(props: {
         {props.online?.error && <p>{props.online.error}</p>}
       </div>
       {isSlashedCall(call) && callWellFormed(call) && <p className="hint">{translate('Znak łamany — lokalizację wpisz ręcznie, nie z katalogu.')}</p>}
-      {alternatives.length > 0 && (
-        <ul className="alternatives">
-          {alternatives.map(({ f, c }) => (
-            <li key={`${f}:${c.value}`}>
-              <span className="caption">{contextFieldLabel(f)}</span> <span className="value">{c.value}</span>{' '}
-              <span className="hint">{c.sources.join(' + ')}</span>{' '}
-              <button
-                type="button"
-                className="quiet"
-                disabled={props.disabled}
-                aria-label={translate('Użyj {0}: {1}', { 0: contextFieldLabel(f), 1: c.value })}
-                onClick={() => props.onUse(f, c.value)}
-              >
-                {entryValue(entry, f).trim() ? translate('Zmień') : translate('Uzupełnij')}
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
+      {alternatives.length > 0 && <Alternatives alternatives={alternatives} entry={entry} disabled={props.disabled} onUse={props.onUse} />}
       <OtherFields call={call} entry={entry} candidates={candidates} answer={answer} sourceOf={sourceOf} />
       {call.length >= MIN_CALL && (
-        <section className="station-contacts" aria-label={translate('Łączności z tą stacją')}>
-          <h3>
-            {translate('Z {0}', { 0: call })}{' '}
-            <span className="hint">
-              {history?.pending && !data
-                ? translate('Historia…')
-                : data
-                  ? data.count === 0
-                    ? translate('jeszcze nie było łączności')
-                    : data.last && (data.last as { start_utc?: string }).start_utc
-                      ? translate('{0} · ostatnie {1}', { 0: qsoCount(data.count), 1: relativeAge((data.last as { start_utc: string }).start_utc) })
-                      : qsoCount(data.count)
-                  : ''}
-            </span>
-          </h3>
-          {picked && (
-            <span className="pill">
-              {picked.band} · {pickedGroup}{' '}
-              <button type="button" className="quiet" aria-label={translate('Wszystkie łączności z {0}', { 0: call })} onClick={() => setPicked(null)}>
-                ×
-              </button>
-            </span>
-          )}
-          {contacts.length > 0 && props.onShow && (
-            <button
-              type="button"
-              className="quiet link"
-              onClick={() =>
-                props.onShow?.(
-                  contacts.map((r) => r.id).filter(Boolean),
-                  picked ? `${call} · ${picked.band} · ${pickedGroup}` : call,
-                  call,
-                )
-              }
-            >
-              {translate('Wszystkie z tym znakiem →')}
-            </button>
-          )}
-          {contacts.length > 0 && (
-            <ul className="history-rows">
-              {contacts.slice(0, 3).map(({ c, id }, i) => {
-                const q = c as { call?: string; start_utc?: string; band?: string; mode?: string; rst_sent?: string; rst_rcvd?: string; comment?: string };
-                const text = `${(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · ${q.band} ${q.mode} · ${q.rst_sent || '—'}/${q.rst_rcvd || '—'}${q.comment ? ` — ${q.comment}` : ''}`;
-                return (
-                  <li key={id || i} className="mono">
-                    {props.onOpen && id ? (
-                      <button type="button" className="quiet link" title={translate('Otwórz w Dzienniku')} onClick={() => props.onOpen?.(id, q.call ?? call, call)}>
-                        {text}
-                      </button>
-                    ) : (
-                      text
-                    )}
-                  </li>
-                );
-              })}
-            </ul>
-          )}
-        </section>
+        <StationContacts
+          call={call}
+          history={history}
+          contacts={contacts}
+          picked={picked && { ...picked, label: pickedGroup }}
+          onUnpick={() => setPicked(null)}
+          onShow={props.onShow}
+          onOpen={props.onOpen}
+        />
       )}
       {props.marks && props.facts && <WorkFacts facts={props.facts} marks={props.marks} />}
       {props.marks && <ProgramGains answer={props.marks} call={call} references={props.references ?? []} onProgram={props.onProgram} />}
       {location}
-      {data && <SlotGrid call={call} history={data} band={props.band} picked={picked} onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)} />}
+      {data && (
+        <SlotGrid
+          call={call}
+          history={data}
+          band={props.band}
+          picked={picked}
+          onPick={(s) => setPicked(s ? { band: s.band, group: s.group } : null)}
+        />
+      )}
     </section>
+  );
+}
+
+// The contacts with this call: how many and when the last, the slot picked
+// in the grid, and the newest rows.
+function StationContacts(props: {
+  call: string;
+  history: HistoryState | null;
+  contacts: { c: unknown; id: string }[];
+  picked: { band: string; group: string; label: string } | null;
+  onUnpick: () => void;
+  onShow?: (ids: string[], label: string, call: string) => void;
+  onOpen?: (id: string, call: string, search: string) => void;
+}) {
+  const { call, history, contacts, picked } = props;
+  const data = history?.data;
+  return (
+    <section className="station-contacts" aria-label={translate('Łączności z tą stacją')}>
+      <h3>
+        {translate('Z {0}', { 0: call })}{' '}
+        <span className="hint">
+          {history?.pending && !data
+            ? translate('Historia…')
+            : data
+              ? data.count === 0
+                ? translate('jeszcze nie było łączności')
+                : data.last && (data.last as { start_utc?: string }).start_utc
+                  ? translate('{0} · ostatnie {1}', { 0: qsoCount(data.count), 1: relativeAge((data.last as { start_utc: string }).start_utc) })
+                  : qsoCount(data.count)
+              : ''}
+        </span>
+      </h3>
+      {picked && (
+        <span className="pill">
+          {picked.band} · {picked.label}{' '}
+          <button type="button" className="quiet" aria-label={translate('Wszystkie łączności z {0}', { 0: call })} onClick={props.onUnpick}>
+            ×
+          </button>
+        </span>
+      )}
+      {contacts.length > 0 && props.onShow && (
+        <button
+          type="button"
+          className="quiet link"
+          onClick={() =>
+            props.onShow?.(contacts.map((r) => r.id).filter(Boolean), picked ? `${call} · ${picked.band} · ${picked.label}` : call, call)
+          }
+        >
+          {translate('Wszystkie z tym znakiem →')}
+        </button>
+      )}
+      {contacts.length > 0 && <HistoryRows contacts={contacts} call={call} onOpen={props.onOpen} />}
+    </section>
+  );
+}
+
+// What the history and the callbooks offer beyond what the entry holds.
+function Alternatives(props: {
+  alternatives: { f: ContextField; c: Candidates[ContextField] extends (infer T)[] | undefined ? T : never }[];
+  entry: Entry;
+  disabled: boolean;
+  onUse: (field: ContextField, value: string) => void;
+}) {
+  const { alternatives, entry } = props;
+  return (
+    <ul className="alternatives">
+      {alternatives.map(({ f, c }) => (
+        <li key={`${f}:${c.value}`}>
+          <span className="caption">{contextFieldLabel(f)}</span> <span className="value">{c.value}</span>{' '}
+          <span className="hint">{c.sources.join(' + ')}</span>{' '}
+          <button
+            type="button"
+            className="quiet"
+            disabled={props.disabled}
+            aria-label={translate('Użyj {0}: {1}', { 0: contextFieldLabel(f), 1: c.value })}
+            onClick={() => props.onUse(f, c.value)}
+          >
+            {entryValue(entry, f).trim() ? translate('Zmień') : translate('Uzupełnij')}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+// The newest contacts with the call, each opening its contact in the log.
+function HistoryRows(props: { contacts: { c: unknown; id: string }[]; call: string; onOpen?: (id: string, call: string, search: string) => void }) {
+  const { contacts, call } = props;
+  return (
+    <ul className="history-rows">
+      {contacts.slice(0, 3).map(({ c, id }, i) => {
+        const q = c as {
+          call?: string;
+          start_utc?: string;
+          band?: string;
+          mode?: string;
+          rst_sent?: string;
+          rst_rcvd?: string;
+          comment?: string;
+        };
+        const text = `${(q.start_utc ?? '').slice(0, 16).replace('T', ' ')} · ${q.band} ${q.mode} · ${q.rst_sent || '—'}/${q.rst_rcvd || '—'}${q.comment ? ` — ${q.comment}` : ''}`;
+        return (
+          <li key={id || i} className="mono">
+            {props.onOpen && id ? (
+              <button
+                type="button"
+                className="quiet link"
+                title={translate('Otwórz w Dzienniku')}
+                onClick={() => props.onOpen?.(id, q.call ?? call, call)}
+              >
+                {text}
+              </button>
+            ) : (
+              text
+            )}
+          </li>
+        );
+      })}
+    </ul>
   );
 }

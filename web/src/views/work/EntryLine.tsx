@@ -6,15 +6,7 @@ import type { Reference } from '../../generated/records';
 import { translate } from '../../i18n';
 import { CountedFields } from './fields/CountedFields';
 import { DetailsPanel } from './fields/DetailsPanel';
-import {
-  contestLogging,
-  countedFields,
-  receivedZoneField,
-  referencePrograms,
-  sentPartName,
-  sentParts,
-  type Program,
-} from './fields/fields';
+import { contestLogging, countedFields, receivedZoneField, referencePrograms, sentPartName, sentParts, type Program } from './fields/fields';
 import type { ReferenceMark } from './fields/marks';
 import { ReferenceFields } from './fields/ReferenceFields';
 import { BearingField, TimeField } from './fields/TimeField';
@@ -74,6 +66,7 @@ export interface EntryLineProps {
   };
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function EntryLine({ line, call, station, time, controls }: EntryLineProps) {
   const { entry, locked, callRef, referencesRef } = line;
   const set = (patch: Partial<Entry>, field: string) => line.onChange({ ...entry, ...patch }, field);
@@ -133,28 +126,25 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
           }
         >
           <label className="entry-field">
-          <span className="caption">{callLabel}</span>
-          <input
-            ref={callRef}
-            className={`mono call-input${call.mark?.b4 ? ' call-b4' : ''}`}
-            required
-            maxLength={32}
-            pattern={CALL_PATTERN}
-            aria-invalid={callFault || undefined}
-            aria-describedby={callFault ? 'entry-call-fault' : undefined}
-            placeholder="SP5ABC"
-            autoComplete="off"
-            spellCheck={false}
-            value={entry.call}
-            disabled={locked}
-            onChange={(e) => set({ call: upperCaseInput(e) }, 'call')}
-          />
+            <span className="caption">{callLabel}</span>
+            <input
+              ref={callRef}
+              className={`mono call-input${call.mark?.b4 ? ' call-b4' : ''}`}
+              required
+              maxLength={32}
+              pattern={CALL_PATTERN}
+              aria-invalid={callFault || undefined}
+              aria-describedby={callFault ? 'entry-call-fault' : undefined}
+              placeholder="SP5ABC"
+              autoComplete="off"
+              spellCheck={false}
+              value={entry.call}
+              disabled={locked}
+              onChange={(e) => set({ call: upperCaseInput(e) }, 'call')}
+            />
           </label>
           {call.mark && (
-            <span
-              className={`call-mark ${call.mark.today ? 'b4 today' : call.mark.b4 ? 'b4' : 'known'}`}
-              title={call.mark.title}
-            >
+            <span className={`call-mark ${call.mark.today ? 'b4 today' : call.mark.b4 ? 'b4' : 'known'}`} title={call.mark.title}>
               {call.mark.text}
             </span>
           )}
@@ -274,23 +264,12 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
             disabled={locked}
             onChange={(references: Reference[]) => line.onChange({ ...entry, remote_references: references }, 'references')}
           >
-            <CountedFields
-              fields={entry.fields}
-              counted={counted}
-              disabled={locked}
-              onChange={(adif, value) => setField(adif, value)}
-            />
+            <CountedFields fields={entry.fields} counted={counted} disabled={locked} onChange={(adif, value) => setField(adif, value)} />
           </ReferenceFields>
         </div>
       )}
       <div className="entry-bottom">
-        <TimeField
-          time={time.value}
-          error={time.error}
-          disabled={locked}
-          onType={time.onType}
-          onLive={time.onLive}
-        />
+        <TimeField time={time.value} error={time.error} disabled={locked} onType={time.onType} onLive={time.onLive} />
         <span className="saved" role="status">
           {controls.saved}
         </span>

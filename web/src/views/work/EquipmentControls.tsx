@@ -75,6 +75,7 @@ export function EquipmentCombo(props: {
 
 const bandsText = (bands: string[]) => (bands.length ? bands.join(' · ') : translate('Wszystkie pasma'));
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ProfileEquipment(props: {
   value: Operating;
   onChange: (operating: Operating) => void;
@@ -96,9 +97,7 @@ export function ProfileEquipment(props: {
     editRadio(i, (r) => ({ ...r, antennas: edit(r.antennas) }));
   const toggleBand = (radio: number, antenna: number, band: string) =>
     editAntennas(radio, (list) =>
-      list.map((a, k) =>
-        k !== antenna ? a : { ...a, bands: a.bands.includes(band) ? a.bands.filter((b) => b !== band) : [...a.bands, band] },
-      ),
+      list.map((a, k) => (k !== antenna ? a : { ...a, bands: a.bands.includes(band) ? a.bands.filter((b) => b !== band) : [...a.bands, band] })),
     );
 
   return (
@@ -218,12 +217,7 @@ export function ProfileEquipment(props: {
                       {picker?.radio === i && picker.antenna === k && (
                         <div className="band-picker" role="group" aria-label={translate('Pasma anteny {0}', { 0: antenna.name })}>
                           {vocabulary.bands.map((b) => (
-                            <button
-                              type="button"
-                              key={b.name}
-                              aria-pressed={antenna.bands.includes(b.name)}
-                              onClick={() => toggleBand(i, k, b.name)}
-                            >
+                            <button type="button" key={b.name} aria-pressed={antenna.bands.includes(b.name)} onClick={() => toggleBand(i, k, b.name)}>
                               {b.name}
                             </button>
                           ))}

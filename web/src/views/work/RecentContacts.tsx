@@ -143,8 +143,7 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
   return { rows, today };
 }
 
-export const recentStarts = (rows: RowsAnswer | null) =>
-  (rows?.rows ?? []).map((view) => currentContact(view)?.start_utc ?? '').filter(Boolean);
+export const recentStarts = (rows: RowsAnswer | null) => (rows?.rows ?? []).map((view) => currentContact(view)?.start_utc ?? '').filter(Boolean);
 
 export function RecentContacts(props: {
   recent: RecentRows;

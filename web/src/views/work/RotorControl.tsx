@@ -6,15 +6,7 @@ import { useState } from 'react';
 import type { RotorView } from '../../generated/records';
 import { shortcutLabel, SHORTCUTS } from '../../components/shortcuts';
 import { translate } from '../../i18n';
-import {
-  angleBetween,
-  longPath,
-  rotorLinkTitle,
-  rotorUsable,
-  THERE_DEGREES,
-  typedHeading,
-  wholeHeading,
-} from './rotorTile';
+import { angleBetween, longPath, rotorLinkTitle, rotorUsable, THERE_DEGREES, typedHeading, wholeHeading } from './rotorTile';
 
 const CENTRE = 22;
 
@@ -89,11 +81,7 @@ export function RotorControl(props: {
       className={`belt-tile belt-rotor${elsewhere !== null ? ' elsewhere' : ''}`}
       role="group"
       aria-label={translate('Rotor')}
-      title={
-        elsewhere !== null
-          ? translate('{0} nie jest na rotorze · Ustawienia → Rotor anteny', { 0: elsewhere })
-          : undefined
-      }
+      title={elsewhere !== null ? translate('{0} nie jest na rotorze · Ustawienia → Rotor anteny', { 0: elsewhere }) : undefined}
     >
       <div className="belt-tile-head">
         <span className="caption">{translate('Rotor')}</span>

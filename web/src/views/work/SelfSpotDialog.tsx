@@ -8,6 +8,7 @@ import { KeyHint } from '../../components/KeyHint';
 import { ModalDialog } from '../../components/ModalDialog';
 import { shortcutLabel, SHORTCUTS } from '../../components/shortcuts';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { formatAge } from './equipment';
 import { formatMhz, parseMhz } from './rules';
@@ -73,9 +74,8 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
   const [comment, setComment] = useState('');
   const [check, setCheck] = useState<SpotAnswer | null>(null);
   const [checkError, setCheckError] = useState('');
-  const [sending, setSending] = useState(false);
+  const { busy: sending, error: sendError, perform } = useOperation();
   const [sent, setSent] = useState<{ key: string; outcome: SpotOutcome | null } | null>(null);
-  const [sendError, setSendError] = useState('');
 
   const spot: SpotForm = useMemo(
     () => ({ activator, spotter, frequency_hz: parseMhz(mhz) ?? 0, mode, reference: park, comment }),
@@ -101,18 +101,12 @@ export function SelfSpotDialog(props: { start: SelfSpotStart; onClose: () => voi
   const canSend = check !== null && check.problems.length === 0 && !sending && !checkError;
   const send = async () => {
     if (!canSend) return;
-    setSending(true);
-    setSendError('');
-    try {
+    await perform(async () => {
       const answer = (await sendSpot(spot, true)) as SpotAnswer;
       setCheck(answer);
       setSent({ key, outcome: answer.outcome });
       if (answer.outcome?.status === 'accepted') recordSelfSpot(answer.body.activator, answer.body.reference);
-    } catch (e) {
-      setSendError(errorText(e));
-    } finally {
-      setSending(false);
-    }
+    });
   };
 
   const close = () => !sending && props.onClose();

@@ -63,6 +63,7 @@ function RigLink({ view }: { view: RigView }) {
   );
 }
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function StationBelt(props: {
   belt: Belt;
   onBelt: (belt: Belt) => void;
@@ -287,9 +288,12 @@ export function StationBelt(props: {
               className={`badge${stale ? ' stale' : ''}`}
               title={
                 stale
-                  ? translate('Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.', {
-                      0: formatAge(age),
-                    })
+                  ? translate(
+                      'Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.',
+                      {
+                        0: formatAge(age),
+                      },
+                    )
                   : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
               }
             >
@@ -331,9 +335,7 @@ export function StationBelt(props: {
             {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
           </span>
           {resolution && !antenna && !resolution.manual && (
-            <span className="belt-note">
-              {resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}
-            </span>
+            <span className="belt-note">{resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}</span>
           )}
         </div>
         <div className="belt-controls">

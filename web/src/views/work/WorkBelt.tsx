@@ -23,52 +23,47 @@ export function WorkBelt(p: {
   const operating = props.operating;
   const stationCall = operating?.station_callsign ?? '';
   return (
-  <StationBelt
-    belt={belt.belt}
-    onBelt={belt.setBelt}
-    vocabulary={vocabulary}
-    disabled={props.busy || !stationCall}
-    hasStation={!!stationCall}
-    operating={operating}
-    rig={props.rig}
-    onTune={belt.tune}
-    activity={props.activity}
-    presets={props.presets}
-    activation={activation}
-    outside={p.outside}
-    menuOpen={menuOpen}
-    onMenu={() => !props.busy && !dialog && setMenuOpen((o) => !o)}
-    busy={props.busy || dialog !== null}
-    menu={
-      menuOpen && (
-        <ProfileMenu
-          presets={props.presets}
-          places={props.places}
-          device={props.device}
-          deviceNames={props.deviceNames}
-          activity={props.activity}
-          onClose={() => setMenuOpen(false)}
-          onChoose={(p) => {
-            setMenuOpen(false);
-            void chooseProfile(p);
-          }}
-          onEdit={(id) => {
-            setMenuOpen(false);
-            setDialog({ id });
-          }}
-        />
-      )
-    }
-    confirm={
-      switchTo && (
-        <SwitchConfirm
-          preset={switchTo}
-          busy={props.busy}
-          onSwitch={() => void chooseProfile(switchTo, true)}
-          onCancel={() => setSwitchTo(null)}
-        />
-      )
-    }
-  />
+    <StationBelt
+      belt={belt.belt}
+      onBelt={belt.setBelt}
+      vocabulary={vocabulary}
+      disabled={props.busy || !stationCall}
+      hasStation={!!stationCall}
+      operating={operating}
+      rig={props.rig}
+      onTune={belt.tune}
+      activity={props.activity}
+      presets={props.presets}
+      activation={activation}
+      outside={p.outside}
+      menuOpen={menuOpen}
+      onMenu={() => !props.busy && !dialog && setMenuOpen((o) => !o)}
+      busy={props.busy || dialog !== null}
+      menu={
+        menuOpen && (
+          <ProfileMenu
+            presets={props.presets}
+            places={props.places}
+            device={props.device}
+            deviceNames={props.deviceNames}
+            activity={props.activity}
+            onClose={() => setMenuOpen(false)}
+            onChoose={(p) => {
+              setMenuOpen(false);
+              void chooseProfile(p);
+            }}
+            onEdit={(id) => {
+              setMenuOpen(false);
+              setDialog({ id });
+            }}
+          />
+        )
+      }
+      confirm={
+        switchTo && (
+          <SwitchConfirm preset={switchTo} busy={props.busy} onSwitch={() => void chooseProfile(switchTo, true)} onCancel={() => setSwitchTo(null)} />
+        )
+      }
+    />
   );
 }

@@ -13,6 +13,7 @@ import { withEquipment, type EquipmentSource, type Hardware } from './equipment'
 import { ProfileDialog } from './profiles';
 import { EMPTY_OPERATING, type Operating } from './rules';
 import { WorkScreen } from './WorkScreen';
+import { shellWrapper } from '../../hooks/shell';
 
 const BANDS = [
   { name: '80m', low_hz: 3_500_000, high_hz: 3_800_000 },
@@ -20,7 +21,14 @@ const BANDS = [
   { name: '20m', low_hz: 14_000_000, high_hz: 14_350_000 },
 ];
 const RADIOS = [
-  { name: 'IC-7610', power: '100', antennas: [{ name: 'A', bands: ['20m', '40m'] }, { name: 'B', bands: [] }] },
+  {
+    name: 'IC-7610',
+    power: '100',
+    antennas: [
+      { name: 'A', bands: ['20m', '40m'] },
+      { name: 'B', bands: [] },
+    ],
+  },
   { name: 'FT-817', power: '5', antennas: [{ name: 'Whip', bands: ['20m'] }] },
 ];
 const STATION = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '20m', mode: 'USB', frequency_hz: 14_074_000 };
@@ -35,7 +43,6 @@ let requests: Record<string, Handler>;
 let sources: unknown;
 const sent = (kind: string) => requestsSent(shell, kind);
 const run: Run = (request) => desktopRequest(request);
-
 
 beforeAll(async () => {
   await import('../../bridge/event');
@@ -82,8 +89,6 @@ async function showBelt(operating: Operating, rig?: RigView) {
     deviceNames: {},
     listener: false,
     busy: false,
-    run,
-    quiet: run,
     version: 0,
     onDirty: () => {},
   };
@@ -92,6 +97,7 @@ async function showBelt(operating: Operating, rig?: RigView) {
       <header className="station-belt" id="station-belt" />
       <WorkScreen {...props} operating={operating} rig={rig} />
     </>,
+    { wrapper: shellWrapper(run) },
   );
   await settle(50);
   return {
@@ -279,9 +285,9 @@ describe('the profile equipment editor', () => {
         deviceNames={{}}
         listener={false}
         busy={false}
-        run={run}
         onClose={onClose}
       />,
+      { wrapper: shellWrapper(run) },
     );
     await settle(0);
     const dialog = within(screen.getByRole('region', { name: 'Profile equipment' }));
@@ -321,7 +327,14 @@ describe('the profile equipment editor', () => {
     const [request] = sent('update_preset');
     expect(request.operating).toMatchObject({
       equipment: [
-        { name: 'IC-7610', power: '100', antennas: [{ name: 'A', bands: ['20m'] }, { name: 'B', bands: [] }] },
+        {
+          name: 'IC-7610',
+          power: '100',
+          antennas: [
+            { name: 'A', bands: ['20m'] },
+            { name: 'B', bands: [] },
+          ],
+        },
         { name: 'FT-817', power: '5.5', antennas: [] },
       ],
       rig_choices: ['IC-7610', 'FT-817'],
@@ -427,10 +440,18 @@ describe('the activation counters', () => {
     const own = (program: string, code: string) => ({ program, code, side: 'local' as const });
     const view = await showBelt({
       ...STATION,
-      references: [own('POTA', 'SP-0001'), own('SOTA', 'SOTA-SP/BZ-001'), own('WWFF', 'SPFF-0002'), own('WCA', 'SP-00123'), { program: 'POTA', code: 'DL-0002', side: 'remote' }],
+      references: [
+        own('POTA', 'SP-0001'),
+        own('SOTA', 'SOTA-SP/BZ-001'),
+        own('WWFF', 'SPFF-0002'),
+        own('WCA', 'SP-00123'),
+        { program: 'POTA', code: 'DL-0002', side: 'remote' },
+      ],
     });
     await settle(300);
-    expect(sent('reference_marks').at(-1)).toMatchObject({ own: [own('POTA', 'SP-0001'), own('SOTA', 'SOTA-SP/BZ-001'), own('WWFF', 'SPFF-0002'), own('WCA', 'SP-00123')] });
+    expect(sent('reference_marks').at(-1)).toMatchObject({
+      own: [own('POTA', 'SP-0001'), own('SOTA', 'SOTA-SP/BZ-001'), own('WWFF', 'SPFF-0002'), own('WCA', 'SP-00123')],
+    });
     const group = byName('group', 'Activation counters');
     const entries = [...group.querySelectorAll<HTMLElement>('.activation')];
     expect(entries.map((e) => e.textContent)).toEqual([

@@ -144,8 +144,7 @@ describe('candidates of the callbook and the history', () => {
     const values = contextCandidates(history({}, '', '230'), {
       data: answer({ name: 'Jan', qth: 'Warsaw', gridsquare: 'KO02mb', dxcc: '269', cq_zone: '15' }),
     });
-    const filled = (call: string) =>
-      (['NAME', 'QTH', 'GRIDSQUARE', 'DXCC', 'COUNTRY', 'CQZ'] as const).map((f) => fillValue(values, f, call));
+    const filled = (call: string) => (['NAME', 'QTH', 'GRIDSQUARE', 'DXCC', 'COUNTRY', 'CQZ'] as const).map((f) => fillValue(values, f, call));
     expect(filled('SP1ABC/P')).toEqual(['Jan', '', '', '230', 'FEDERAL REPUBLIC OF GERMANY', '']);
     expect(filled('SP1ABC')).toEqual(['Jan', 'Warsaw', 'KO02mb', '269', 'POLAND', '15']);
   });

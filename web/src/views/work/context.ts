@@ -198,7 +198,8 @@ export function contextCandidates(history: History | undefined, callbook: { pend
       const given = fromCallbook.get(field);
       return !given?.length || (typeof value === 'string' && given.some((v) => same(v, value)));
     };
-    for (const [name, value] of Object.entries(last.fields ?? {})) if (name !== 'COUNTRY' && agrees(name, value)) add(candidates, name, value, source);
+    for (const [name, value] of Object.entries(last.fields ?? {}))
+      if (name !== 'COUNTRY' && agrees(name, value)) add(candidates, name, value, source);
     if (agrees('GRIDSQUARE', last.gridsquare)) add(candidates, 'GRIDSQUARE', last.gridsquare, source);
   }
   if (history?.dxcc) add(candidates, 'DXCC', String(history.dxcc), PREFIX_SOURCE());

@@ -50,7 +50,13 @@ beforeEach(() => {
 
 describe('lists and the equipment record', () => {
   it('the editor suggests the choice lists, the equipment names and the typed names of the station and every profile, each once', () => {
-    const station = { ...EMPTY_OPERATING, rig_choices: ['IC-7300 '], my_rig: 'ic-7300, Yaesu FT-991', antenna_choices: ['Dipol'], my_antenna: 'GP; dipol' };
+    const station = {
+      ...EMPTY_OPERATING,
+      rig_choices: ['IC-7300 '],
+      my_rig: 'ic-7300, Yaesu FT-991',
+      antenna_choices: ['Dipol'],
+      my_antenna: 'GP; dipol',
+    };
     const profile = { ...EQUIPPED, my_rig: 'IC-7610', my_antenna: 'Loop' };
     expect(equipmentSuggestions([station, undefined, profile])).toEqual({
       rigs: ['IC-7300', 'IC-7610', 'FT-817', 'Yaesu FT-991'],
@@ -69,8 +75,22 @@ describe('lists and the equipment record', () => {
   it('without equipment each listed rig becomes a radio with the listed antennas on every band', () => {
     const o = { ...EMPTY_OPERATING, my_rig: 'IC-7300, FT-817', my_antenna: 'Dipole; GP', tx_pwr: '50' };
     expect(equipmentOf(o)).toEqual([
-      { name: 'IC-7300', power: '50', antennas: [{ name: 'Dipole', bands: [] }, { name: 'GP', bands: [] }] },
-      { name: 'FT-817', power: '50', antennas: [{ name: 'Dipole', bands: [] }, { name: 'GP', bands: [] }] },
+      {
+        name: 'IC-7300',
+        power: '50',
+        antennas: [
+          { name: 'Dipole', bands: [] },
+          { name: 'GP', bands: [] },
+        ],
+      },
+      {
+        name: 'FT-817',
+        power: '50',
+        antennas: [
+          { name: 'Dipole', bands: [] },
+          { name: 'GP', bands: [] },
+        ],
+      },
     ]);
     // the stored lists win over the texts
     expect(equipmentOf({ ...o, rig_choices: ['X'], antenna_choices: [] }).map((r) => r.name)).toEqual(['X']);
@@ -89,7 +109,12 @@ describe('lists and the equipment record', () => {
       antenna_manual: false,
       rig_custom: false,
     });
-    expect(withEquipment(o, [], '25', 'Dipole, GP')).toMatchObject({ my_rig: '', tx_pwr: '25', my_antenna: 'Dipole, GP', antenna_choices: ['Dipole', 'GP'] });
+    expect(withEquipment(o, [], '25', 'Dipole, GP')).toMatchObject({
+      my_rig: '',
+      tx_pwr: '25',
+      my_antenna: 'Dipole, GP',
+      antenna_choices: ['Dipole', 'GP'],
+    });
   });
 
   it('the dialog starts from the first radio, or from the lists as texts, and saves trimmed names', () => {
@@ -341,7 +366,12 @@ describe('copying from another profile', () => {
       'Parking position: 0° · Park on exit',
       'Rotator · Hamlib 202 · /dev/ttyACM0',
     ]);
-    const bare: Hardware = { rig: { enabled: false, host: 'h', port: 1 }, rig_launch: [], rotor: { enabled: true, host: 'r', port: 2, min_az: 0 }, rotor_launch: null };
+    const bare: Hardware = {
+      rig: { enabled: false, host: 'h', port: 1 },
+      rig_launch: [],
+      rotor: { enabled: true, host: 'r', port: 2, min_az: 0 },
+      rotor_launch: null,
+    };
     expect(connectionsPreview(bare)).toEqual(['CAT: off · h:1', 'Rotator: on · r:2']);
   });
 });

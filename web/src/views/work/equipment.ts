@@ -103,9 +103,7 @@ export function resolveAntenna(
   remembered: string | null,
 ): AntennaResolution {
   const radio = equipment.find((r) => lower(r.name) === lower(rig));
-  const matches = (radio?.antennas ?? [])
-    .filter((a) => a.bands.length === 0 || a.bands.some((b) => lower(b) === lower(band)))
-    .map((a) => a.name);
+  const matches = (radio?.antennas ?? []).filter((a) => a.bands.length === 0 || a.bands.some((b) => lower(b) === lower(band))).map((a) => a.name);
   const manual = !!chosen && (custom || matches.includes(chosen));
   let value = '';
   if (manual) value = chosen!;
@@ -154,8 +152,7 @@ export interface BeltEquipment {
 export function beltEquipmentOf(o: Operating | undefined): Omit<BeltEquipment, 'band' | 'power'> {
   const rig = o?.rig_custom ? o.my_rig : (splitChoices(o?.my_rig ?? '')[0] ?? '');
   const antenna = o?.antenna_custom ? o.my_antenna : (splitChoices(o?.my_antenna ?? '')[0] ?? '');
-  const remembered =
-    hasEquipment(o) && !!o!.antenna_manual && !o!.antenna_custom && antenna !== '' && antenna === rememberedAntenna(rig, o!.band);
+  const remembered = hasEquipment(o) && !!o!.antenna_manual && !o!.antenna_custom && antenna !== '' && antenna === rememberedAntenna(rig, o!.band);
   return { rig, antenna, antennaManual: !!o?.antenna_manual && !remembered, antennaCustom: !!o?.antenna_custom, rigCustom: !!o?.rig_custom };
 }
 
@@ -261,8 +258,7 @@ export function rigState(view: RigView | undefined): RigState {
   return { inUse, canTune: inUse && !!view?.preferences?.tune };
 }
 
-export const rigAddress = (view: RigView) =>
-  view.status?.address || `${view.preferences?.host ?? ''}:${view.preferences?.port ?? ''}`;
+export const rigAddress = (view: RigView) => view.status?.address || `${view.preferences?.host ?? ''}:${view.preferences?.port ?? ''}`;
 
 // Minutes since the band or frequency was typed.
 export const formatAge = (minutes: number) =>

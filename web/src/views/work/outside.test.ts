@@ -3,16 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { reloadLanguageForTest } from '../../i18n';
 import type { RotorView } from '../../generated/records';
 import { angleBetween, longPath, namesAntennas, rotorElsewhere, typedHeading, wholeHeading } from './rotorTile';
-import {
-  LAST_SPOT_KEY,
-  lastSelfSpot,
-  outcomeText,
-  ownParks,
-  recordSelfSpot,
-  selfSpotStart,
-  SPOT_EVENT,
-  submitLabel,
-} from './selfSpot';
+import { LAST_SPOT_KEY, lastSelfSpot, outcomeText, ownParks, recordSelfSpot, selfSpotStart, SPOT_EVENT, submitLabel } from './selfSpot';
 import type { Operating } from './rules';
 
 afterEach(() => {
@@ -50,7 +41,15 @@ describe('rotator tile', () => {
   });
 
   it('reads a typed heading as 0…360 with 360 as north, and measures paths around the circle', () => {
-    const typed: [string, number | null][] = [['0', 0], ['90', 90], ['360', 0], ['361', null], ['9a', null], ['', null], ['-5', null]];
+    const typed: [string, number | null][] = [
+      ['0', 0],
+      ['90', 90],
+      ['360', 0],
+      ['361', null],
+      ['9a', null],
+      ['', null],
+      ['-5', null],
+    ];
     for (const [text, bearing] of typed) expect(typedHeading(text)).toBe(bearing);
     expect(longPath(270)).toBe(90);
     expect(angleBetween(359, 2)).toBe(3);

@@ -1,19 +1,14 @@
 // Work profiles: the menu under the profile card, the confirmation before
 // switching away from an unsaved entry, and the settings dialog.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import { errorText } from '../../bridge';
 import type { PresetView } from '../../bridge/snapshot';
-import {
-  activatePresetRequest,
-  deletePresetRequest,
-  saveEquipmentPresetRequest,
-  savePresetRequest,
-  updatePresetRequest,
-} from '../../bridge/work';
+import { activatePresetRequest, deletePresetRequest, saveEquipmentPresetRequest, savePresetRequest, updatePresetRequest } from '../../bridge/work';
 import { PlusLabel } from '../../components/Icon';
 import { ModalDialog } from '../../components/ModalDialog';
 import { formatLocator } from '../../geo/locator';
+import { useRun } from '../../hooks/shell';
 import { useDismiss } from '../../hooks/useDismiss';
 import { translate } from '../../i18n';
 import { settingsForDialog, settingsForSave, type Hardware } from './equipment.ts';
@@ -150,9 +145,9 @@ export function ProfileDialog(props: {
   deviceNames: Record<string, string>;
   listener: boolean;
   busy: boolean;
-  run: Run;
   onClose: () => void;
 }) {
+  const run = useRun();
   const preset = props.presets.find((p) => p.id === props.id) ?? null;
   const [start] = useState(() => {
     const base = (!preset || props.activity?.id === preset.id ? props.operating : preset.operating) ?? preset?.operating;
@@ -193,10 +188,10 @@ export function ProfileDialog(props: {
         ? updatePresetRequest(preset.id, name.trim(), cleaned, here)
         : savePresetRequest(name.trim(), cleaned, here);
     try {
-      const answer = await props.run(request, false);
+      const answer = await run(request, false);
       // The first profile of a logbook is the one to log with.
       const made = preset ? undefined : answer?.presets?.find((p) => !known.has(p.id));
-      if (made && !props.operating?.station_callsign) await props.run(activatePresetRequest(made.id), false);
+      if (made && !props.operating?.station_callsign) await run(activatePresetRequest(made.id), false);
       props.onClose();
     } catch (e) {
       setError(errorText(e));
@@ -206,7 +201,7 @@ export function ProfileDialog(props: {
   const remove = async () => {
     if (!preset) return;
     try {
-      await props.run(deletePresetRequest(preset.id), false);
+      await run(deletePresetRequest(preset.id), false);
       props.onClose();
     } catch (e) {
       setError(errorText(e));
@@ -249,54 +244,20 @@ export function ProfileDialog(props: {
                 ref={preset ? firstRef : undefined}
                 placeholder={props.listener ? 'SP-0001-WA' : 'SP5ABC/P'}
                 value={settings.station_callsign}
-                onChange={(e) => set({ station_callsign: e.currentTarget.value.toUpperCase().replace(props.listener ? LISTENER_CHARS : CALL_CHARS, '') })}
+                onChange={(e) =>
+                  set({ station_callsign: e.currentTarget.value.toUpperCase().replace(props.listener ? LISTENER_CHARS : CALL_CHARS, '') })
+                }
               />
             </label>
-            <label>
-              <span className="caption">{translate('Znak operatora')}</span>
-              <input
-                className="mono"
-                maxLength={32}
-                placeholder={translate('puste — ten sam co mój znak')}
-                value={settings.operator}
-                onChange={(e) => set({ operator: e.currentTarget.value.toUpperCase().replace(CALL_CHARS, '') })}
-              />
-            </label>
-            <label>
-              <span className="caption">{translate('Moje imię')}</span>
-              <input
-                maxLength={128}
-                placeholder={translate('Imię operatora przy radiu')}
-                value={settings.my_name ?? ''}
-                onChange={(e) => set({ my_name: e.currentTarget.value })}
-              />
-            </label>
-            <label>
-              <span className="caption">{translate('Lokator stacji')}</span>
-              <input
-                className="mono"
-                maxLength={8}
-                placeholder="KO02mb"
-                value={settings.my_gridsquare}
-                onChange={(e) => set({ my_gridsquare: formatLocator(e.currentTarget.value) })}
-              />
-            </label>
-            <label title={translate('QTH — miejscowość stacji')}>
-              <span className="caption">{translate('QTH stacji')}</span>
-              <input maxLength={128} placeholder={translate('Warszawa')} value={settings.my_city} onChange={(e) => set({ my_city: e.currentTarget.value })} />
-            </label>
-            <ProfileEquipment value={settings} onChange={setSettings} hardware={hardware} onHardware={setHardware} currentProfile={preset?.id ?? null} />
-            <label>
-              <span className="caption">{translate('Zawody')}</span>
-              <select value={settings.contest_id} onChange={(e) => set({ contest_id: e.currentTarget.value })}>
-                <option value="">{translate('Bez zawodów')}</option>
-                {settings.contest_id && (
-                  <option value={settings.contest_id}>
-                    {settings.contest_id} {translate('· zapisane ustawienia')}
-                  </option>
-                )}
-              </select>
-            </label>
+            <StationFields settings={settings} set={set} />
+            <ProfileEquipment
+              value={settings}
+              onChange={setSettings}
+              hardware={hardware}
+              onHardware={setHardware}
+              currentProfile={preset?.id ?? null}
+            />
+            <ContestChoice settings={settings} set={set} />
             <p className="hint">{translate('Zawody nie wymagają osobnego dziennika: wgraj definicję zawodów w Programach i włącz ją.')}</p>
           </div>
           {error && (
@@ -305,57 +266,166 @@ export function ProfileDialog(props: {
             </p>
           )}
           {discarding ? (
-            <div className="modal-actions discard" role="group" aria-label={translate('Odrzucić zmiany?')}>
-              <span>{translate('Odrzucić zmiany?')}</span>
-              <button type="button" className="danger" disabled={props.busy} onClick={props.onClose}>
-                {translate('Odrzuć zmiany')}
-              </button>
-              <button type="button" ref={backRef} onClick={() => setDiscarding(false)}>
-                {translate('Wróć do wpisu')}
-              </button>
-            </div>
+            <DiscardQuestion busy={props.busy} backRef={backRef} onDiscard={props.onClose} onBack={() => setDiscarding(false)} />
           ) : deleting && preset ? (
-            <div className="modal-actions discard" role="group" aria-label={translate('Usuń profil')}>
-              <span>
-                {translate('Usunąć „')}
-                {preset.name}
-                {translate('”?')} {translate('Zniknie ze wszystkich sparowanych urządzeń. Zapisane łączności zostaną bez zmian.')}
-              </span>
-              <button type="button" className="danger" disabled={props.busy} onClick={() => void remove()}>
-                {translate('Usuń wszędzie')}
-              </button>
-              <button type="button" onClick={() => setDeleting(false)}>
-                {translate('Zachowaj')}
-              </button>
-            </div>
+            <DeleteQuestion name={preset.name} busy={props.busy} onDelete={() => void remove()} onKeep={() => setDeleting(false)} />
           ) : (
-            <div className="modal-actions">
-              {preset && (
-                <button type="button" className="danger subtle" onClick={() => setDeleting(true)}>
-                  {translate('Usuń profil')}
-                </button>
-              )}
-              {props.device && (
-                <label
-                  className="pin"
-                  title={translate(
-                    'Profil dalej synchronizuje się ze wszystkimi urządzeniami dziennika i jest w ich kopiach; zmienia się tylko to, gdzie widać jego kafelek.',
-                  )}
-                >
-                  <input type="checkbox" role="switch" checked={pinned} onChange={(e) => setPinned(e.currentTarget.checked)} />
-                  {pinLabel}
-                </label>
-              )}
-              <button type="button" onClick={close}>
-                {translate('Anuluj')} <kbd aria-hidden="true">Esc</kbd>
-              </button>
-              <button type="submit" className="primary">
-                {preset ? translate('Zapisz zmiany') : translate('Zapisz profil')} <kbd aria-hidden="true">↵</kbd>
-              </button>
-            </div>
+            <ProfileActions
+              saved={!!preset}
+              pinnable={!!props.device}
+              pinned={pinned}
+              pinLabel={pinLabel}
+              onPinned={setPinned}
+              onDelete={() => setDeleting(true)}
+              onCancel={close}
+            />
           )}
         </fieldset>
       </form>
     </ModalDialog>
+  );
+}
+
+// Deleting, pinning to this computer, cancelling and saving a profile.
+function ProfileActions(props: {
+  saved: boolean;
+  pinnable: boolean;
+  pinned: boolean;
+  pinLabel: string;
+  onPinned: (pinned: boolean) => void;
+  onDelete: () => void;
+  onCancel: () => void;
+}) {
+  return (
+    <div className="modal-actions">
+      {props.saved && (
+        <button type="button" className="danger subtle" onClick={props.onDelete}>
+          {translate('Usuń profil')}
+        </button>
+      )}
+      {props.pinnable && (
+        <label
+          className="pin"
+          title={translate(
+            'Profil dalej synchronizuje się ze wszystkimi urządzeniami dziennika i jest w ich kopiach; zmienia się tylko to, gdzie widać jego kafelek.',
+          )}
+        >
+          <input type="checkbox" role="switch" checked={props.pinned} onChange={(e) => props.onPinned(e.currentTarget.checked)} />
+          {props.pinLabel}
+        </label>
+      )}
+      <button type="button" onClick={props.onCancel}>
+        {translate('Anuluj')} <kbd aria-hidden="true">Esc</kbd>
+      </button>
+      <button type="submit" className="primary">
+        {props.saved ? translate('Zapisz zmiany') : translate('Zapisz profil')} <kbd aria-hidden="true">↵</kbd>
+      </button>
+    </div>
+  );
+}
+
+type SetSettings = (patch: Partial<Operating>) => void;
+
+// Who operates and where the station is.
+function StationFields({ settings, set }: { settings: Operating; set: SetSettings }) {
+  return (
+    <>
+      <label>
+        <span className="caption">{translate('Znak operatora')}</span>
+        <input
+          className="mono"
+          maxLength={32}
+          placeholder={translate('puste — ten sam co mój znak')}
+          value={settings.operator}
+          onChange={(e) => set({ operator: e.currentTarget.value.toUpperCase().replace(CALL_CHARS, '') })}
+        />
+      </label>
+      <label>
+        <span className="caption">{translate('Moje imię')}</span>
+        <input
+          maxLength={128}
+          placeholder={translate('Imię operatora przy radiu')}
+          value={settings.my_name ?? ''}
+          onChange={(e) => set({ my_name: e.currentTarget.value })}
+        />
+      </label>
+      <label>
+        <span className="caption">{translate('Lokator stacji')}</span>
+        <input
+          className="mono"
+          maxLength={8}
+          placeholder="KO02mb"
+          value={settings.my_gridsquare}
+          onChange={(e) => set({ my_gridsquare: formatLocator(e.currentTarget.value) })}
+        />
+      </label>
+      <label title={translate('QTH — miejscowość stacji')}>
+        <span className="caption">{translate('QTH stacji')}</span>
+        <input
+          maxLength={128}
+          placeholder={translate('Warszawa')}
+          value={settings.my_city}
+          onChange={(e) => set({ my_city: e.currentTarget.value })}
+        />
+      </label>
+    </>
+  );
+}
+
+function ContestChoice({ settings, set }: { settings: Operating; set: SetSettings }) {
+  return (
+    <label>
+      <span className="caption">{translate('Zawody')}</span>
+      <select value={settings.contest_id} onChange={(e) => set({ contest_id: e.currentTarget.value })}>
+        <option value="">{translate('Bez zawodów')}</option>
+        {settings.contest_id && (
+          <option value={settings.contest_id}>
+            {settings.contest_id} {translate('· zapisane ustawienia')}
+          </option>
+        )}
+      </select>
+    </label>
+  );
+}
+
+function DiscardQuestion({
+  busy,
+  backRef,
+  onDiscard,
+  onBack,
+}: {
+  busy: boolean;
+  backRef: RefObject<HTMLButtonElement | null>;
+  onDiscard: () => void;
+  onBack: () => void;
+}) {
+  return (
+    <div className="modal-actions discard" role="group" aria-label={translate('Odrzucić zmiany?')}>
+      <span>{translate('Odrzucić zmiany?')}</span>
+      <button type="button" className="danger" disabled={busy} onClick={onDiscard}>
+        {translate('Odrzuć zmiany')}
+      </button>
+      <button type="button" ref={backRef} onClick={onBack}>
+        {translate('Wróć do wpisu')}
+      </button>
+    </div>
+  );
+}
+
+function DeleteQuestion(props: { name: string; busy: boolean; onDelete: () => void; onKeep: () => void }) {
+  return (
+    <div className="modal-actions discard" role="group" aria-label={translate('Usuń profil')}>
+      <span>
+        {translate('Usunąć „')}
+        {props.name}
+        {translate('”?')} {translate('Zniknie ze wszystkich sparowanych urządzeń. Zapisane łączności zostaną bez zmian.')}
+      </span>
+      <button type="button" className="danger" disabled={props.busy} onClick={props.onDelete}>
+        {translate('Usuń wszędzie')}
+      </button>
+      <button type="button" onClick={props.onKeep}>
+        {translate('Zachowaj')}
+      </button>
+    </div>
   );
 }

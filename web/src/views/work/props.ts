@@ -1,7 +1,6 @@
 // What the shell gives the work screen.
 import type { PresetView } from '../../bridge/snapshot';
 import type { RotorView } from '../../generated/records';
-import type { Run } from '../../bridge';
 import type { LookupAccount } from './context';
 import type { RigView } from './equipment';
 import type { Program } from './fields/fields';
@@ -26,8 +25,6 @@ export interface WorkScreenProps {
   // The callbook accounts in the order they are asked.
   lookups?: readonly LookupAccount[];
   busy: boolean;
-  run: Run;
-  quiet: Run;
   version: number;
   onDirty: (dirty: boolean) => void;
   onLogged?: (call: string) => void;

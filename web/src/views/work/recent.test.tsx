@@ -28,9 +28,7 @@ describe('the recent rows', () => {
     [{}, [], []],
     [{ QSL_RCVD: 'v', LOTW_QSL_RCVD: 'Y', EQSL_QSL_RCVD: 'N' }, [], ['card', 'lotw']],
     [{ QSL_RCVD: 'R', EQSL_QSL_RCVD: 'Y' }, ['Plik', 'QRZ'], ['eqsl', 'qrz', 'qsl_file']],
-  ])('confirmationChannels(%j, %j)', (fields, learned, channels) =>
-    expect(confirmationChannels(contact(fields), learned)).toEqual(channels),
-  );
+  ])('confirmationChannels(%j, %j)', (fields, learned, channels) => expect(confirmationChannels(contact(fields), learned)).toEqual(channels));
 
   it('the references cell gives the new-one tags, then the other station’s references', () => {
     const refs = [
@@ -79,7 +77,9 @@ describe('the recent rows', () => {
     const body = () => within(block).getAllByRole('row').slice(1);
     // (400 − 50 − 30) / 40
     expect(body()).toHaveLength(8);
-    const heads = within(block).getAllByRole('columnheader').map((h) => h.textContent);
+    const heads = within(block)
+      .getAllByRole('columnheader')
+      .map((h) => h.textContent);
     expect(heads).toEqual(['Czas UTC', 'Znak', 'Pasmo', 'Emisja', 'Częstotliwość', 'RST', 'Imię · QTH', 'Referencje · new one', 'Lokator', 'QSL']);
     expect(within(block).getByRole('columnheader', { name: 'QSL' }).title).toBe(
       'Q · karta QSL\nL · LoTW\ne · eQSL\nR · QRZ\nP · plik QSL z korvalea',
@@ -129,7 +129,14 @@ describe('the recent rows', () => {
   it('keeps an answer of an earlier request until a later one comes, and never shows an earlier one over a later one', async () => {
     resetBridgeForTest();
     const answers: Array<(reply: unknown) => void> = [];
-    const page = (call: string) => ({ total: 1, rows: [view(call, '2025-05-04T10:00:00Z')], confirmations: {}, bands: [], modes: [], activities: [] });
+    const page = (call: string) => ({
+      total: 1,
+      rows: [view(call, '2025-05-04T10:00:00Z')],
+      confirmations: {},
+      bands: [],
+      modes: [],
+      activities: [],
+    });
     const shell = installFakeShell({
       logbooks: () => [{ id: 'main', name: 'Home', active: true }],
       desktop_request: byRequestKind(() => ({

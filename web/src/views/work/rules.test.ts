@@ -101,7 +101,17 @@ describe('typed time', () => {
 
 describe('readiness and the belt', () => {
   const operating = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000, tx_pwr: '100' };
-  const belt = { band: '40m', mode: 'CW', frequency: '7.030', power: '100', rig: '', antenna: '', antennaManual: false, antennaCustom: false, rigCustom: false };
+  const belt = {
+    band: '40m',
+    mode: 'CW',
+    frequency: '7.030',
+    power: '100',
+    rig: '',
+    antenna: '',
+    antennaManual: false,
+    antennaCustom: false,
+    rigCustom: false,
+  };
 
   it('asks in order: profile, frequency, band and mode', () => {
     expect(readinessHint({ ...operating, station_callsign: '' }, belt, BANDS)).toBe('Add a work profile to start logging.');

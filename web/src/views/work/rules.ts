@@ -3,31 +3,14 @@
 // contact rates. Pinned by rules.test.ts.
 import type { Entry, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
-import {
-  antennaInEffect,
-  antennaList,
-  beltEquipmentOf,
-  beltResolution,
-  resolveBelt,
-  rigList,
-  settingsManual,
-  type BeltEquipment,
-} from './equipment';
+import { antennaInEffect, antennaList, beltEquipmentOf, beltResolution, resolveBelt, rigList, settingsManual, type BeltEquipment } from './equipment';
 import { defaultReport } from '../shared/entry';
 import { withFieldValue } from '../shared/fieldValues';
 import { bandOfFrequency, formatMhz, parseMhz, type VocabularyBand } from '../shared/vocabulary';
 
 // The MHz and band functions live with the vocabulary; the work screen
 // reaches them here as before.
-export {
-  automaticSideband,
-  bandOfFrequency,
-  formatMhz,
-  formatMhzDotted,
-  frequencyInBand,
-  parseMhz,
-  submodeAfter,
-} from '../shared/vocabulary';
+export { automaticSideband, bandOfFrequency, formatMhz, formatMhzDotted, frequencyInBand, parseMhz, submodeAfter } from '../shared/vocabulary';
 export type { Vocabulary, VocabularyBand } from '../shared/vocabulary';
 
 // Reports by mode and typed times are shared with the contact editor.
@@ -209,10 +192,10 @@ export function callMark(history: History, band: string): CallMark | null {
   if (today > 0)
     return {
       text: `B4 ×${b4}`,
-      title: translate(
-        'Powtórka z dzisiaj: ta stacja jest już dziś w dzienniku na {0} w tej grupie emisji, z tego profilu pracy: {1}×',
-        { 0: band, 1: today },
-      ),
+      title: translate('Powtórka z dzisiaj: ta stacja jest już dziś w dzienniku na {0} w tej grupie emisji, z tego profilu pracy: {1}×', {
+        0: band,
+        1: today,
+      }),
       b4: true,
       today: true,
     };
@@ -255,7 +238,6 @@ export function contactRates(starts: readonly string[], now: number): { rate10: 
 }
 
 // ---- input -----------------------------------------------------------------
-
 
 export function randomId(): string {
   return crypto.randomUUID();

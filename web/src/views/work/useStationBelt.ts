@@ -30,7 +30,12 @@ const operatingKey = (o: Operating | undefined) =>
     o?.equipment ?? [],
   ]);
 
-export function useStationBelt(operating: Operating | undefined, quiet: Run, areaRef: RefObject<HTMLElement | null>, setError: (text: string) => void) {
+export function useStationBelt(
+  operating: Operating | undefined,
+  quiet: Run,
+  areaRef: RefObject<HTMLElement | null>,
+  setError: (text: string) => void,
+) {
   const [belt, setBelt] = useState<Belt>(() => beltFromOperating(operating));
   const [beltHost, setBeltHost] = useState<HTMLElement | null>(null);
   const beltRef = useLatest(belt);
@@ -85,28 +90,31 @@ export function useStationBelt(operating: Operating | undefined, quiet: Run, are
 
   // The belt against the operating settings: sends set_operating when they
   // differ and gives the operating settings to expect.
-  const applyStation = useCallback(async (send: Run): Promise<Operating> => {
-    const current = operatingRef.current;
-    if (!current) throw new Error(translate('Dodaj profil pracy, żeby zacząć logować.'));
-    const next = operatingFromBelt(current, beltRef.current);
-    if (!next) return current;
-    const key = equipmentKey(next);
-    const wholeKey = operatingKey(next);
-    stationEchoes.current.push(key);
-    wholeEchoes.current.push(wholeKey);
-    try {
-      await send(setOperatingRequest(next), false);
-    } catch (e) {
-      const at = stationEchoes.current.lastIndexOf(key);
-      if (at >= 0) stationEchoes.current.splice(at, 1);
-      const wholeAt = wholeEchoes.current.lastIndexOf(wholeKey);
-      if (wholeAt >= 0) wholeEchoes.current.splice(wholeAt, 1);
-      throw e;
-    }
-    stationEchoes.current.splice(0, Math.max(0, stationEchoes.current.length - ECHOES_KEPT));
-    wholeEchoes.current.splice(0, Math.max(0, wholeEchoes.current.length - ECHOES_KEPT));
-    return next;
-  }, [beltRef, operatingRef]);
+  const applyStation = useCallback(
+    async (send: Run): Promise<Operating> => {
+      const current = operatingRef.current;
+      if (!current) throw new Error(translate('Dodaj profil pracy, żeby zacząć logować.'));
+      const next = operatingFromBelt(current, beltRef.current);
+      if (!next) return current;
+      const key = equipmentKey(next);
+      const wholeKey = operatingKey(next);
+      stationEchoes.current.push(key);
+      wholeEchoes.current.push(wholeKey);
+      try {
+        await send(setOperatingRequest(next), false);
+      } catch (e) {
+        const at = stationEchoes.current.lastIndexOf(key);
+        if (at >= 0) stationEchoes.current.splice(at, 1);
+        const wholeAt = wholeEchoes.current.lastIndexOf(wholeKey);
+        if (wholeAt >= 0) wholeEchoes.current.splice(wholeAt, 1);
+        throw e;
+      }
+      stationEchoes.current.splice(0, Math.max(0, stationEchoes.current.length - ECHOES_KEPT));
+      wholeEchoes.current.splice(0, Math.max(0, wholeEchoes.current.length - ECHOES_KEPT));
+      return next;
+    },
+    [beltRef, operatingRef],
+  );
 
   // The radio's refusal shows here; the belt stays as it is.
   const tune = useCallback(

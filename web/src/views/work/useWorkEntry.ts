@@ -7,9 +7,22 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 
 import { errorText, RequestError, type Run } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
+import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
-import { callWellFormed, entryChanged, freshEntry, newEntry, parseTypedTime, randomId, reportsForMode, type Belt, type Entry, type Operating, type TypedTime } from './rules';
+import {
+  callWellFormed,
+  entryChanged,
+  freshEntry,
+  newEntry,
+  parseTypedTime,
+  randomId,
+  reportsForMode,
+  type Belt,
+  type Entry,
+  type Operating,
+  type TypedTime,
+} from './rules';
 import { removeDraft, removePending, storeDraft, storePending } from './storage';
 import type { WorkScreenProps } from './props';
 
@@ -113,9 +126,25 @@ interface EntryNeeds {
 // What the entry does: reports that follow the mode, the dirty flag, the
 // draft, the armed clear, the submission and the typed time.
 export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: EntryNeeds) {
-  const { entry, entryRef, setEntryState, time, details, pending, setPending, setSubmitting, setError, setSaved, clearArmed, setClearArmed, setDraftError, fillMemory } = s;
+  const {
+    entry,
+    entryRef,
+    setEntryState,
+    time,
+    details,
+    pending,
+    setPending,
+    setSubmitting,
+    setError,
+    setSaved,
+    clearArmed,
+    setClearArmed,
+    setDraftError,
+    fillMemory,
+  } = s;
   const { mode, beltRef, applyStation, focusCall, ready } = needs;
   const inFlight = useRef(false);
+  const run = useRun();
 
   // Reports still at the old mode's default follow a new mode.
   const lastMode = useRef(mode);
@@ -157,7 +186,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     let record = pending;
     try {
       if (!record) {
-        const expected = await applyStation(props.run);
+        const expected = await applyStation(run);
         record = { id: randomId(), entry: entryRef.current, expected_operating: expected };
         storePending(props.collection, props.device, record);
         setPending(record);
@@ -169,7 +198,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       return;
     }
     try {
-      await props.run(logEntryRequest(record), false);
+      await run(logEntryRequest(record), false);
       removeDraft(props.collection, props.device);
       removePending(props.collection, props.device);
       setPending(null);
@@ -189,7 +218,23 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       inFlight.current = false;
       setSubmitting(false);
     }
-  }, [pending, ready, applyStation, props, time, focusCall, beltRef, entryRef, setClearArmed, setEntryState, setError, setPending, setSaved, setSubmitting]);
+  }, [
+    pending,
+    ready,
+    applyStation,
+    props,
+    run,
+    time,
+    focusCall,
+    beltRef,
+    entryRef,
+    setClearArmed,
+    setEntryState,
+    setError,
+    setPending,
+    setSaved,
+    setSubmitting,
+  ]);
 
   const clearEntry = useCallback(() => {
     setEntryState((e) => freshEntry(e, beltRef.current.mode, time !== null));

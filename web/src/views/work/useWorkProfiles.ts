@@ -8,6 +8,7 @@ import type { PresetView } from '../../bridge/snapshot';
 import { activatePresetRequest } from '../../bridge/work';
 import { matchesShortcut, SHORTCUTS } from '../../components/shortcuts';
 import { useLatest } from '../../hooks/latest';
+import { useRun } from '../../hooks/shell';
 import { entryChanged, type Belt, type Entry, type Operating } from './rules';
 import type { WorkScreenProps } from './props';
 
@@ -34,6 +35,7 @@ interface ProfileNeeds {
 export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, needs: ProfileNeeds) {
   const { dialog, setMenuOpen, setDialog, setSwitchTo } = profiles;
   const { entryRef, beltRef, referencesRef, applyStation, forgetEchoes, focusCall, setError } = needs;
+  const run = useRun();
 
   const chooseProfile = useCallback(
     async (preset: PresetView, confirmed = false) => {
@@ -45,9 +47,9 @@ export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, 
       }
       setError('');
       try {
-        await applyStation(props.run);
+        await applyStation(run);
         forgetEchoes();
-        await props.run(activatePresetRequest(preset.id), false);
+        await run(activatePresetRequest(preset.id), false);
         setSwitchTo(null);
         focusCall();
       } catch (e) {
@@ -55,7 +57,7 @@ export function useWorkProfiles(props: WorkScreenProps, profiles: ProfileState, 
       }
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps -- forgetting the echoes is the same act on every render
-    [props, dialog, applyStation, focusCall],
+    [props, run, dialog, applyStation, focusCall],
   );
 
   // Shortcuts and page events that work on every screen.

@@ -73,9 +73,7 @@ export function Confirmations(props: {
                       checked={on}
                       aria-label={`${name}: ${caption}`}
                       onChange={(e) =>
-                        props.onFields(
-                          e.currentTarget.checked ? { [field]: 'Y' } : card ? { [field]: 'N', QSL_RCVD_VIA: '' } : { [field]: 'N' },
-                        )
+                        props.onFields(e.currentTarget.checked ? { [field]: 'Y' } : card ? { [field]: 'N', QSL_RCVD_VIA: '' } : { [field]: 'N' })
                       }
                     />
                     {caption}

@@ -14,6 +14,7 @@ import type { QsoEditorState } from './useQsoEditor';
 
 const upper = (v: string) => v.toUpperCase();
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEditorProps, lists: string) {
   const { compact = false } = props;
   const { copy, setCopy, set, setFields, vocabulary, timeText, setTimeText, freqText, setFreqText, freqFocused, setFreqFocused, timeInput } = editor;
@@ -50,10 +51,15 @@ export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEd
   const modeSelect = edit(
     translate(compact ? 'Em.' : 'Emisja'),
     [key('contact', 'Emisja')],
-    <select name="mode" required value={copy.mode} onChange={(e) => {
+    <select
+      name="mode"
+      required
+      value={copy.mode}
+      onChange={(e) => {
         const mode = e.currentTarget.value;
         setCopy((c) => withMode(c, mode, vocabulary));
-      }}>
+      }}
+    >
       <option value="">—</option>
       {choicesWith(copy.mode, vocabulary.modes).map((m) => (
         <option key={m} value={m}>

@@ -40,7 +40,18 @@ function sectionsReducer(state: Sections, action: SectionAction): Sections {
 }
 
 // Changes under these labels sit in the compact form's "more fields".
-const MORE_LABELS = ['Kraj', 'DXCC', 'Strefa CQ', 'Strefa ITU', 'IOTA', 'Stan / prowincja', 'Powiat / hrabstwo', 'Podemisja', 'Propagacja', 'Satelita'];
+const MORE_LABELS = [
+  'Kraj',
+  'DXCC',
+  'Strefa CQ',
+  'Strefa ITU',
+  'IOTA',
+  'Stan / prowincja',
+  'Powiat / hrabstwo',
+  'Podemisja',
+  'Propagacja',
+  'Satelita',
+];
 const NO_PROGRAMS: readonly ProgramInfo[] = [];
 
 export function useQsoEditor(props: QsoEditorProps) {

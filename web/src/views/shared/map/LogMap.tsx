@@ -32,8 +32,7 @@ export interface LogMapProps {
 }
 
 const FIT = { padding: 40, maxZoom: 7, duration: 300 } as const;
-const NO_WEBGL =
-  'To okno nie udostępnia grafiki WebGL, więc mapy nie da się narysować. Kwadraty i stacje są dostępne na liście poniżej.';
+const NO_WEBGL = 'To okno nie udostępnia grafiki WebGL, więc mapy nie da się narysować. Kwadraty i stacje są dostępne na liście poniżej.';
 
 // Creates the map once per mount; null when the window has no WebGL.
 function createMap(container: HTMLElement, dark: boolean, online: boolean): MapLibreMap | null {
@@ -63,6 +62,7 @@ const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection |
   (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
 const NOTHING: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: [] };
 
+// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export default function LogMap(props: LogMapProps) {
   const { data, layer, place, myGrid, selected } = props;
   const confirmations = props.confirmations ?? true;
@@ -131,7 +131,9 @@ export default function LogMap(props: LogMapProps) {
         const el = document.createElement('span');
         el.className = 'map-cell-label';
         el.textContent = formatLocator(key);
-        cellLabel = new maplibregl.Marker({ element: el, anchor: 'bottom-right' }).setLngLat([rect.lon + rect.width, rect.lat + rect.height]).addTo(map);
+        cellLabel = new maplibregl.Marker({ element: el, anchor: 'bottom-right' })
+          .setLngLat([rect.lon + rect.width, rect.lat + rect.height])
+          .addTo(map);
       }
     };
     map.on('mousemove', (e: MapMouseEvent) => {
@@ -287,13 +289,14 @@ export default function LogMap(props: LogMapProps) {
         </span>
         {confirmations && groups.length > 0 && (
           <>
-            <span className="legend-mark confirmed">{translate('potwierdzone: {0} z {1}', { 0: formatNumber(confirmedGroups), 1: formatNumber(groups.length) })}</span>
+            <span className="legend-mark confirmed">
+              {translate('potwierdzone: {0} z {1}', { 0: formatNumber(confirmedGroups), 1: formatNumber(groups.length) })}
+            </span>
             <span className="legend-mark worked">{translate('tylko pracowane')}</span>
           </>
         )}
         <span className="hint">
-          {translate('Wybierz kwadrat lub stację, aby zobaczyć łączności.')}
-          {' '}
+          {translate('Wybierz kwadrat lub stację, aby zobaczyć łączności.')}{' '}
           <span className="info" title={note} aria-label={note} role="img">
             i
           </span>
@@ -306,7 +309,9 @@ export default function LogMap(props: LogMapProps) {
           </span>
         )}
         <span className="hint">
-          {detailShown ? translate('Podkład: Natural Earth, szczegóły z internetu: © współtwórcy OpenStreetMap.') : translate('Podkład: Natural Earth.')}
+          {detailShown
+            ? translate('Podkład: Natural Earth, szczegóły z internetu: © współtwórcy OpenStreetMap.')
+            : translate('Podkład: Natural Earth.')}
         </span>
         {detailFailed && (
           <span className="hint map-detail-failed" role="status">

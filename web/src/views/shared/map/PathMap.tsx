@@ -167,7 +167,12 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
         aria-label={rough ? translate('Ścieżka do środka kraju korespondenta') : translate('Ścieżka do korespondenta')}
       />
       {detailShown && (
-        <button type="button" className="map-attribution" aria-label={translate('© współtwórcy OpenStreetMap')} onClick={() => void openMapCopyright().catch(() => {})}>
+        <button
+          type="button"
+          className="map-attribution"
+          aria-label={translate('© współtwórcy OpenStreetMap')}
+          onClick={() => void openMapCopyright().catch(() => {})}
+        >
           © OpenStreetMap
         </button>
       )}

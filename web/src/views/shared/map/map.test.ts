@@ -5,7 +5,13 @@ import { groupFeatures, groupStations, type MapStation } from './groups';
 import { readMapOnline, storeMapOnline } from '../mapOnline';
 import { glyphPart } from './pieces';
 
-const station = (grid: string, call: string, count: number, channels: string[] = []): MapStation => ({ grid, call, count, channels, id: `${call}-id` });
+const station = (grid: string, call: string, count: number, channels: string[] = []): MapStation => ({
+  grid,
+  call,
+  count,
+  channels,
+  id: `${call}-id`,
+});
 
 describe('map groups', () => {
   afterEach(() => {
@@ -13,7 +19,13 @@ describe('map groups', () => {
     reloadLanguageForTest();
   });
 
-  const log = [station('JO91qs', 'SP9ABC', 3), station('jo91AB', 'SP9XYZ', 2, ['LoTW']), station('XX', 'BAD1', 4), station('KO02me', 'SP5A', 1), station('', 'NONE', 2)];
+  const log = [
+    station('JO91qs', 'SP9ABC', 3),
+    station('jo91AB', 'SP9XYZ', 2, ['LoTW']),
+    station('XX', 'BAD1', 4),
+    station('KO02me', 'SP5A', 1),
+    station('', 'NONE', 2),
+  ];
 
   it('makes one square per 4-character locator and counts the rest as without a position', () => {
     localStorage.setItem('korvale.language', 'pl');
@@ -51,15 +63,25 @@ describe('map groups', () => {
     expect(groups.map((g) => g.key)).toEqual(['JO91qs', 'JO91ab', 'KO02me']);
     const [first] = groupFeatures(groups, 'stations', '', false).features;
     expect(first.properties).toMatchObject({ tone: 'plain', label: 'JO91qs: 4 QSO · 2 stations' });
-    expect(first.geometry).toEqual({ type: 'Point', coordinates: [expect.closeTo(18 + 16 / 12 + 1 / 24, 9), expect.closeTo(51 + 18 / 24 + 1 / 48, 9)] });
+    expect(first.geometry).toEqual({
+      type: 'Point',
+      coordinates: [expect.closeTo(18 + 16 / 12 + 1 / 24, 9), expect.closeTo(51 + 18 / 24 + 1 / 48, 9)],
+    });
   });
 });
 
 describe('base-map pieces', () => {
   it('reads the glyph URLs the style names and refuses any other form', () => {
     expect(glyphPart('korvale-glyphs://Noto%20Sans%20Regular/0-255')).toEqual({ kind: 'glyphs', font: 'Noto Sans Regular', range: '0-255' });
-    expect(glyphPart('korvale-glyphs://Noto%20Sans%20Medium,Noto%20Sans%20Regular/256-511')).toMatchObject({ font: 'Noto Sans Medium,Noto Sans Regular' });
-    for (const url of ['korvale-glyphs://Noto%20Sans%20Regular/0', 'https://x/Noto/0-255', 'korvale-glyphs://a/b/0-255', 'korvale-glyphs://%E0%A4%A/0-255']) {
+    expect(glyphPart('korvale-glyphs://Noto%20Sans%20Medium,Noto%20Sans%20Regular/256-511')).toMatchObject({
+      font: 'Noto Sans Medium,Noto Sans Regular',
+    });
+    for (const url of [
+      'korvale-glyphs://Noto%20Sans%20Regular/0',
+      'https://x/Noto/0-255',
+      'korvale-glyphs://a/b/0-255',
+      'korvale-glyphs://%E0%A4%A/0-255',
+    ]) {
       expect(() => glyphPart(url), url).toThrow('glyphs');
     }
   });

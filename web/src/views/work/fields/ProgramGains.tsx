@@ -30,12 +30,7 @@ function rowTitle(program: MarksProgram, gain: Gain | null): string {
   return lines.join('\n');
 }
 
-export function ProgramGains(props: {
-  answer: MarksAnswer;
-  call: string;
-  references: readonly Reference[];
-  onProgram?: (key: string) => void;
-}) {
+export function ProgramGains(props: { answer: MarksAnswer; call: string; references: readonly Reference[]; onProgram?: (key: string) => void }) {
   const { listed, unrelated, fresh } = gainRows(props.answer, props.call);
   if (!listed.length && !unrelated.length) return null;
   const withCall = props.call.trim().length >= 3;

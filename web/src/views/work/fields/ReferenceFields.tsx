@@ -163,14 +163,10 @@ export function ReferenceFields(props: ReferenceFieldsProps) {
         )}
         {!offered.includes(program) && <p className="hint ref-hint">{translate('Referencja zachowana w tym wpisie; program nieaktywny.')}</p>}
         {unusual.length > 0 && (
-          <p className="hint ref-hint unusual">
-            {translate('Nietypowy kod {0} · wzór {1}', { 0: unusual.join(', '), 1: format?.example ?? '' })}
-          </p>
+          <p className="hint ref-hint unusual">{translate('Nietypowy kod {0} · wzór {1}', { 0: unusual.join(', '), 1: format?.example ?? '' })}</p>
         )}
         {unjudged.length > 0 && (
-          <p className="hint ref-hint unusual">
-            {translate('Wzorzec programu jest zbyt złożony, by sprawdzić kod {0}', { 0: unjudged.join(', ') })}
-          </p>
+          <p className="hint ref-hint unusual">{translate('Wzorzec programu jest zbyt złożony, by sprawdzić kod {0}', { 0: unjudged.join(', ') })}</p>
         )}
       </div>
     );

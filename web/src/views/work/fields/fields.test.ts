@@ -97,7 +97,13 @@ describe('referencePrograms', () => {
   it.each([
     ['active programs for the station, without repeats', [], 'remote', 'SP5ABC', ['POTA', 'IOTA']],
     ['another station misses its own program', [], 'remote', 'SP1AAA', ['POTA']],
-    ['then the programs of that side of the references', [ref('SOTA', 'SP/BZ-001'), ref('POTA', 'PL-0001'), ref('GMA', 'X', 'local')], 'remote', 'SP1AAA', ['POTA', 'SOTA']],
+    [
+      'then the programs of that side of the references',
+      [ref('SOTA', 'SP/BZ-001'), ref('POTA', 'PL-0001'), ref('GMA', 'X', 'local')],
+      'remote',
+      'SP1AAA',
+      ['POTA', 'SOTA'],
+    ],
     ['local side', [ref('GMA', 'X', 'local')], 'local', 'SP1AAA', ['POTA', 'GMA']],
   ] as const)('%s', (_name, references, side, call, expected) => {
     expect(referencePrograms(programs, references, side, call)).toEqual(expected);
@@ -139,7 +145,12 @@ describe('reference texts', () => {
 
 describe('propagation', () => {
   it.each([
-    ['SAT keeps the satellite', { SAT_NAME: 'QO-100', SAT_MODE: 'S/X', CQZ: '15' }, 'SAT', { PROP_MODE: 'SAT', SAT_NAME: 'QO-100', SAT_MODE: 'S/X', CQZ: '15' }],
+    [
+      'SAT keeps the satellite',
+      { SAT_NAME: 'QO-100', SAT_MODE: 'S/X', CQZ: '15' },
+      'SAT',
+      { PROP_MODE: 'SAT', SAT_NAME: 'QO-100', SAT_MODE: 'S/X', CQZ: '15' },
+    ],
     ['TR clears it', { PROP_MODE: 'SAT', SAT_NAME: 'QO-100', SAT_MODE: 'S/X', CQZ: '15' }, 'TR', { PROP_MODE: 'TR', CQZ: '15' }],
     ['no mode removes the field', { PROP_MODE: 'ES' }, '', {}],
   ])('%s', (_name, fields, mode, expected) => {
@@ -156,7 +167,11 @@ describe('contest exchange', () => {
     sentParts(contestLogging(programs, id), op, z).map((p) => `${p.part}=${p.value}`);
 
   it.each([
-    ['the fixed order, zones padded', [contest({ contest_id: 'SPDX', sent: ['locator', 'itu_zone', 'cq_zone', 'serial'] })], ['serial=7', 'cq_zone=05', 'itu_zone=28', 'locator=KO02mb']],
+    [
+      'the fixed order, zones padded',
+      [contest({ contest_id: 'SPDX', sent: ['locator', 'itu_zone', 'cq_zone', 'serial'] })],
+      ['serial=7', 'cq_zone=05', 'itu_zone=28', 'locator=KO02mb'],
+    ],
     ['without a list: serial and locator', [contest()], ['serial=7', 'locator=KO02mb']],
     ['without a program: serial and locator', [], ['serial=7', 'locator=KO02mb']],
     ['an inactive program does not count', [contest({ contest_id: 'SPDX', sent: ['cq_zone'] }, { active: false })], ['serial=7', 'locator=KO02mb']],

@@ -59,7 +59,11 @@ describe('the details panel', () => {
 
   it.each([
     ['all inputs', {}, ['CQ zone', 'ITU zone', 'Country / DXCC entity', 'DXCC code', 'IOTA']],
-    ['a received and a counted field have their inputs elsewhere', { elsewhere: ['CQZ', 'IOTA'] }, ['ITU zone', 'Country / DXCC entity', 'DXCC code']],
+    [
+      'a received and a counted field have their inputs elsewhere',
+      { elsewhere: ['CQZ', 'IOTA'] },
+      ['ITU zone', 'Country / DXCC entity', 'DXCC code'],
+    ],
     ['IOTA as a reference program', { remotePrograms: ['iota'] }, ['CQ zone', 'ITU zone', 'Country / DXCC entity', 'DXCC code']],
   ])('%s', (_name, more, inputs) => {
     render(<Details start={{}} seen={[]} {...more} />);
@@ -139,10 +143,15 @@ describe('reference fields', () => {
 
   it('rebuilds its texts from a list given from outside', () => {
     const seen: Reference[][] = [];
-    const { rerender } = render(
-      <ReferenceFields programs={[POTA]} references={[]} side="remote" onChange={(r) => seen.push(r)} />,
+    const { rerender } = render(<ReferenceFields programs={[POTA]} references={[]} side="remote" onChange={(r) => seen.push(r)} />);
+    rerender(
+      <ReferenceFields
+        programs={[POTA]}
+        references={[{ program: 'POTA', code: 'K-0001', side: 'remote' }]}
+        side="remote"
+        onChange={(r) => seen.push(r)}
+      />,
     );
-    rerender(<ReferenceFields programs={[POTA]} references={[{ program: 'POTA', code: 'K-0001', side: 'remote' }]} side="remote" onChange={(r) => seen.push(r)} />);
     expect(screen.getByRole('textbox', { name: 'POTA korespondenta' })).toHaveProperty('value', 'K-0001');
     expect(seen).toEqual([]);
   });
@@ -182,9 +191,17 @@ describe('work facts', () => {
   };
   it.each([
     ['nothing to say', base, []],
-    ['a contest: next serial and rates', { ...base, contest: true, serial: 42, starts: minutesAgo(1, 5, 30, 90) }, ['Next no. 42', 'Rate 10 min 12/h', 'Rate 60 min 3/h']],
+    [
+      'a contest: next serial and rates',
+      { ...base, contest: true, serial: 42, starts: minutesAgo(1, 5, 30, 90) },
+      ['Next no. 42', 'Rate 10 min 12/h', 'Rate 60 min 3/h'],
+    ],
     ['a contest that sends no serial', { ...base, contest: true, sendsSerial: false }, ['Rate 10 min 0/h', 'Rate 60 min 0/h']],
-    ['an activation: counts with this contact, and the park-to-park references', { ...base, activation: true }, ['POTA PL-0100 10/10', 'SOTA SP/BZ-001 3', '2 park-to-park references']],
+    [
+      'an activation: counts with this contact, and the park-to-park references',
+      { ...base, activation: true },
+      ['POTA PL-0100 10/10', 'SOTA SP/BZ-001 3', '2 park-to-park references'],
+    ],
   ])('%s', (_name, facts, expected) => {
     const { container } = render(<WorkFacts facts={facts} marks={marks} now={NOW} />);
     expect([...container.querySelectorAll('.work-facts > div')].map((d) => [...d.children].map((c) => c.textContent).join(' '))).toEqual(expected);

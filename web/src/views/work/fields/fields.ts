@@ -120,12 +120,7 @@ export function countedLabels(
 
 type Side = Reference['side'];
 
-export function referencePrograms(
-  programs: readonly Program[],
-  references: readonly Reference[],
-  side: Side,
-  stationCall: string,
-): string[] {
+export function referencePrograms(programs: readonly Program[], references: readonly Reference[], side: Side, stationCall: string): string[] {
   const out: string[] = [];
   const add = (name: string | null | undefined) => {
     if (name && !out.includes(name)) out.push(name);
@@ -184,7 +179,7 @@ export function referenceFormat(programs: readonly Program[], program: string): 
     pattern = compileReferencePattern(format.pattern);
     if (pattern?.run(format.example) !== 'match') pattern = null;
   }
-  return { example: format.example, pattern, source: pattern ? format.pattern ?? '' : '' };
+  return { example: format.example, pattern, source: pattern ? (format.pattern ?? '') : '' };
 }
 
 // Codes that do not look like the program's codes; the one being typed is

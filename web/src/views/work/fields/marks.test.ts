@@ -37,8 +37,22 @@ beforeEach(() => {
 
 describe('a reference mark', () => {
   it.each([
-    ['not in the catalog wins over new', mark('PL-9999', { catalog: { ...listed, listed: false } }), 'unlisted', 'not in catalog', 'mark unlisted', 'PL-9999: not in the catalog (POTA 2026-01). Check the code — or the catalog does not know this reference yet.'],
-    ['retired', mark('PL-0002', { catalog: { ...listed, retired: true } }), 'retired', 'retired', 'mark retired', 'PL-0002: retired, as the catalog says (POTA 2026-01).'],
+    [
+      'not in the catalog wins over new',
+      mark('PL-9999', { catalog: { ...listed, listed: false } }),
+      'unlisted',
+      'not in catalog',
+      'mark unlisted',
+      'PL-9999: not in the catalog (POTA 2026-01). Check the code — or the catalog does not know this reference yet.',
+    ],
+    [
+      'retired',
+      mark('PL-0002', { catalog: { ...listed, retired: true } }),
+      'retired',
+      'retired',
+      'mark retired',
+      'PL-0002: retired, as the catalog says (POTA 2026-01).',
+    ],
     ['new', mark('PL-0001', { catalog: listed }), 'new', '★ NEW', 'mark new', 'PL-0001: first contact with this reference'],
     ['a repeat counts this contact', mark('PL-0003', { new: false, count: 4 }), 'repeat', '#5', 'mark', 'PL-0003: contact no. 5 with this reference'],
   ])('%s', (_name, m, kind, text, className, title) => {
@@ -51,9 +65,19 @@ describe('the mark summary', () => {
   it.each([
     ['one new code alone', [mark('PL-0001')], false, ['★ NEW']],
     ['one new code among several', [mark('PL-0001'), mark('PL-0002', { new: false, count: 1 })], true, ['★ PL-0001']],
-    ['several new, then unlisted', [mark('A'), mark('B'), mark('C', { catalog: { ...listed, listed: false } })], true, ['★ 2 new', 'C not in catalog']],
+    [
+      'several new, then unlisted',
+      [mark('A'), mark('B'), mark('C', { catalog: { ...listed, listed: false } })],
+      true,
+      ['★ 2 new', 'C not in catalog'],
+    ],
     ['P2P first', [mark('A', { p2p: true }), mark('B', { p2p: true, new: false, count: 2 })], true, ['P2P', '★ A']],
-    ['two retired', [mark('A', { catalog: { ...listed, retired: true } }), mark('B', { catalog: { ...listed, retired: true } })], true, ['2 retired']],
+    [
+      'two retired',
+      [mark('A', { catalog: { ...listed, retired: true } }), mark('B', { catalog: { ...listed, retired: true } })],
+      true,
+      ['2 retired'],
+    ],
     ['repeats alone say nothing', [mark('A', { new: false, count: 1 })], false, []],
   ])('%s', (_name, marks, several, expected) => {
     expect(texts(marks, several)).toEqual(expected);
@@ -107,8 +131,19 @@ describe('program gains', () => {
 
   it.each([
     ['credits any contact: only counted and this', {}, 'new' as const, { counted: 40, other: 0, waiting: 0, self: 1 }],
-    ['credits confirmations only: other channel and waiting', { filter: { confirmed_only: true } }, null, { counted: 40, other: 10, waiting: 15, self: 0 }],
-    ['without a target the parts fill the bar', { filter: { confirmed_only: true } }, 'new' as const, { counted: 40, other: 10, waiting: 15, self: 1 }, null],
+    [
+      'credits confirmations only: other channel and waiting',
+      { filter: { confirmed_only: true } },
+      null,
+      { counted: 40, other: 10, waiting: 15, self: 0 },
+    ],
+    [
+      'without a target the parts fill the bar',
+      { filter: { confirmed_only: true } },
+      'new' as const,
+      { counted: 40, other: 10, waiting: 15, self: 1 },
+      null,
+    ],
   ])('bar: %s', (_name, rules, gain, parts, target: number | null = 100) => {
     const p = prog('x', rules, { evaluation: { score: 40 }, target, confirmed_score: 50, worked_score: 65 });
     const whole = target ?? 40 + (p.rules.filter?.confirmed_only ? 25 : 0) + (gain === 'new' ? 1 : 0);

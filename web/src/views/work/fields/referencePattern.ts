@@ -42,8 +42,7 @@ export const PATTERN_SIZE_BUDGET = 20_000;
 
 class Unsupported extends Error {}
 
-const isWord = (cp: number) =>
-  (cp >= 0x30 && cp <= 0x39) || (cp >= 0x41 && cp <= 0x5a) || (cp >= 0x61 && cp <= 0x7a) || cp === 0x5f;
+const isWord = (cp: number) => (cp >= 0x30 && cp <= 0x39) || (cp >= 0x41 && cp <= 0x5a) || (cp >= 0x61 && cp <= 0x7a) || cp === 0x5f;
 const isDigit = (cp: number) => cp >= 0x30 && cp <= 0x39;
 // White space as the browser's \s has it.
 const isSpace = (cp: number) => /\s/u.test(String.fromCodePoint(cp));

@@ -25,8 +25,7 @@ export function SpotFilterMenu({ name, label, summary, tooltip, firsts, values }
   // or the window's right edge.
   useLayoutEffect(() => {
     if (!open || !group.current || !box.current) return;
-    const edge =
-      box.current.closest('.spots-panel, main')?.getBoundingClientRect().right ?? window.innerWidth;
+    const edge = box.current.closest('.spots-panel, main')?.getBoundingClientRect().right ?? window.innerWidth;
     const rect = group.current.getBoundingClientRect();
     setLeft(rect.left + rect.width > Math.min(edge, window.innerWidth));
   }, [open]);
@@ -90,7 +89,11 @@ export function SpotFilters(props: {
         summary={bandSummary}
         tooltip={bandTip}
         firsts={[
-          { label: translate('Za VFO'), pressed: !filter.allBands && filter.bands.length === 0, pick: () => onFilter({ ...filter, bands: [], allBands: false }) },
+          {
+            label: translate('Za VFO'),
+            pressed: !filter.allBands && filter.bands.length === 0,
+            pick: () => onFilter({ ...filter, bands: [], allBands: false }),
+          },
           { label: translate('Wszystkie'), pressed: filter.allBands, pick: () => onFilter({ ...filter, allBands: true }) },
         ]}
         values={arranged.bands.map(({ band, count }) => ({

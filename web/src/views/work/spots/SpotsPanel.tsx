@@ -83,7 +83,19 @@ export function SpotsPanel(props: SpotsPanelProps) {
   );
 }
 
-function SpotButton({ spot, v, entryCall, style, children }: { spot: Spot; v: View; entryCall: string; style?: CSSProperties; children?: ReactNode }) {
+function SpotButton({
+  spot,
+  v,
+  entryCall,
+  style,
+  children,
+}: {
+  spot: Spot;
+  v: View;
+  entryCall: string;
+  style?: CSSProperties;
+  children?: ReactNode;
+}) {
   const kind = v.kinds.get(spotKey(spot))!;
   return (
     <button type="button" className={spotClass(spot, kind, entryCall)} title={spotTooltip(spot, kind)} style={style} onClick={() => v.pick(spot)}>
@@ -182,9 +194,15 @@ function SpotLegend({ radioMode }: { radioMode: RadioMode }) {
         : translate('Klik: stacja, referencje, częstotliwość i emisja do wpisu');
   return (
     <div className="spot-legend" role="tooltip">
-      <p className="spot hot"><strong>SP9XYZ</strong> <span className="tag">NEW</span> {translate('daje postęp albo nową referencję')}</p>
-      <p className="spot dupe"><strong>SP9XYZ</strong> <span className="tag">B4</span> {translate('już na tym paśmie i emisji')}</p>
-      <p className="spot old"><strong>SP9XYZ</strong> <span className="tag">POTA</span> {translate('starszy niż 15 minut')}</p>
+      <p className="spot hot">
+        <strong>SP9XYZ</strong> <span className="tag">NEW</span> {translate('daje postęp albo nową referencję')}
+      </p>
+      <p className="spot dupe">
+        <strong>SP9XYZ</strong> <span className="tag">B4</span> {translate('już na tym paśmie i emisji')}
+      </p>
+      <p className="spot old">
+        <strong>SP9XYZ</strong> <span className="tag">POTA</span> {translate('starszy niż 15 minut')}
+      </p>
       <p className="hint">{hint}</p>
     </div>
   );

@@ -26,7 +26,10 @@ function spot(call: string, hz: number, band: string, mode = 'CW', refs: [string
 describe('sources and program names', () => {
   it.each([
     [['POTA'], ['pota']],
-    [['pota', 'SPFF'], ['pota', 'wwff']],
+    [
+      ['pota', 'SPFF'],
+      ['pota', 'wwff'],
+    ],
     [['wwff'], ['wwff']],
     [['DLFF', 'SOTA'], ['wwff']],
     [['ABCDEFF'], []], // five characters before FF
@@ -48,7 +51,10 @@ describe('sources and program names', () => {
   });
 
   it('keeps only spots with a reference the logbook holds, with those alone', () => {
-    const both = spot('SP9XYZ', 14_062_000, '20m', 'CW', [['POTA', 'SP-0123'], ['WWFF', 'SPFF-0001']]);
+    const both = spot('SP9XYZ', 14_062_000, '20m', 'CW', [
+      ['POTA', 'SP-0123'],
+      ['WWFF', 'SPFF-0001'],
+    ]);
     const foreign = spot('DL1ABC', 14_070_000, '20m', 'CW', [['WWFF', 'DLFF-0002']]);
     expect(keptSpots([both, foreign], ['SPFF']).map((s) => [s.call, s.references.map((r) => r.code)])).toEqual([['SP9XYZ', ['SPFF-0001']]]);
     expect(keptSpots([both, foreign], ['POTA', 'WWFF'])).toEqual([both, foreign]);
@@ -56,12 +62,44 @@ describe('sources and program names', () => {
 });
 
 describe('spotKind', () => {
-  const s = spot('A1B', 14_000_000, '20m', 'CW', [['POTA', 'SP-0001'], ['POTA', 'SP-0002']], NOW - 16 * 60 - 20);
+  const s = spot(
+    'A1B',
+    14_000_000,
+    '20m',
+    'CW',
+    [
+      ['POTA', 'SP-0001'],
+      ['POTA', 'SP-0002'],
+    ],
+    NOW - 16 * 60 - 20,
+  );
   it.each([
     ['no mark yet', undefined, { fresh: [], news: [], hot: false, dupe: false }, 1],
-    ['a new reference', { marks: [{ program: 'POTA', code: 'SP-0001', count: 0 }, { program: 'POTA', code: 'SP-0002', count: 3 }], new_in: [], b4: true }, { fresh: ['SP-0001'], news: [], hot: true, dupe: false }, 2.1],
-    ['progress in two programs', { marks: [], new_in: ['POTA', 'SPFF'], b4: false }, { fresh: [], news: ['POTA', 'SPFF'], hot: true, dupe: false }, 4],
-    ['worked before on this band and mode', { marks: [{ program: 'POTA', code: 'SP-0001', count: 1 }], new_in: [], b4: true }, { fresh: [], news: [], hot: false, dupe: true }, 0],
+    [
+      'a new reference',
+      {
+        marks: [
+          { program: 'POTA', code: 'SP-0001', count: 0 },
+          { program: 'POTA', code: 'SP-0002', count: 3 },
+        ],
+        new_in: [],
+        b4: true,
+      },
+      { fresh: ['SP-0001'], news: [], hot: true, dupe: false },
+      2.1,
+    ],
+    [
+      'progress in two programs',
+      { marks: [], new_in: ['POTA', 'SPFF'], b4: false },
+      { fresh: [], news: ['POTA', 'SPFF'], hot: true, dupe: false },
+      4,
+    ],
+    [
+      'worked before on this band and mode',
+      { marks: [{ program: 'POTA', code: 'SP-0001', count: 1 }], new_in: [], b4: true },
+      { fresh: [], news: [], hot: false, dupe: true },
+      0,
+    ],
   ])('%s', (_, mark, kind, score) => {
     const k = spotKind(s, mark, NOW);
     expect(k).toMatchObject({ ...kind, minutes: 16, old: true });
@@ -82,7 +120,11 @@ describe('the stored filter', () => {
     ['the older single band', '{"band":"40m"}', { bands: ['40m'] }],
     ['the older show: new', '{"show":"new"}', { gain: true }],
     ['a stored gain wins over show', '{"show":"new","gain":false}', { gain: false }],
-    ['lists lose what is no text, modes lose empties', '{"bands":["20m",7],"modes":["CW","",null],"off":["wwff","sota",1]}', { bands: ['20m'], modes: ['CW'], off: ['wwff'] }],
+    [
+      'lists lose what is no text, modes lose empties',
+      '{"bands":["20m",7],"modes":["CW","",null],"off":["wwff","sota",1]}',
+      { bands: ['20m'], modes: ['CW'], off: ['wwff'] },
+    ],
     ['view and sort only as stored', '{"view":"map","sort":"frequency","allBands":true}', { view: 'map', sort: 'frequency', allBands: true }],
     ['other values fall back', '{"view":"grid","sort":"call","allBands":"yes"}', {}],
   ])('%s', (_, text, expected) => {
@@ -93,7 +135,17 @@ describe('the stored filter', () => {
 describe('arrangeSpots', () => {
   const a = spot('A1A', 14_062_000, '20m', 'CW', [['POTA', 'SP-0001']], NOW - 300);
   const b = spot('B1B', 14_250_000, '20m', 'USB', [['WWFF', 'SPFF-0001']], NOW - 100);
-  const c = spot('C1C', 7_030_000, '40m', 'CW', [['POTA', 'SP-0002'], ['WWFF', 'SPFF-0002']], NOW - 200);
+  const c = spot(
+    'C1C',
+    7_030_000,
+    '40m',
+    'CW',
+    [
+      ['POTA', 'SP-0002'],
+      ['WWFF', 'SPFF-0002'],
+    ],
+    NOW - 200,
+  );
   const d = spot('D1D', 144_300_000, '2m', 'FT8', [['POTA', 'SP-0003']], NOW - 50);
   const spots = [a, b, c, d];
   const hot: SpotKind = { fresh: ['SP-0001'], news: [], hot: true, dupe: false, minutes: 5, old: false };
@@ -118,12 +170,24 @@ describe('arrangeSpots', () => {
   it('counts the choices of the filter bar', () => {
     const r = arrangeSpots(spots, kinds, filter({ bands: ['20m', '6m'], modes: ['AM'], off: ['pota'] }), '');
     // bands: candidates passing the mode test plus the bands in force
-    expect(r.bands).toEqual([{ band: '20m', count: 0 }, { band: '6m', count: 0 }]);
+    expect(r.bands).toEqual([
+      { band: '20m', count: 0 },
+      { band: '6m', count: 0 },
+    ]);
     // modes: candidates passing the band test plus the chosen modes, CW SSB AM FM first
-    expect(r.modes).toEqual([{ mode: 'SSB', count: 1 }, { mode: 'AM', count: 0 }]);
+    expect(r.modes).toEqual([
+      { mode: 'SSB', count: 1 },
+      { mode: 'AM', count: 0 },
+    ]);
     const all = arrangeSpots(spots, kinds, filter({ off: ['pota'] }), '');
-    expect(all.bands).toEqual([{ band: '40m', count: 1 }, { band: '20m', count: 1 }]);
-    expect(all.modes).toEqual([{ mode: 'CW', count: 1 }, { mode: 'SSB', count: 1 }]);
+    expect(all.bands).toEqual([
+      { band: '40m', count: 1 },
+      { band: '20m', count: 1 },
+    ]);
+    expect(all.modes).toEqual([
+      { mode: 'CW', count: 1 },
+      { mode: 'SSB', count: 1 },
+    ]);
     // source counts are taken before the source test
     expect(all.sources).toEqual({ pota: 3, wwff: 2 });
   });

@@ -159,12 +159,7 @@ export function bandsInForce(filter: SpotFilter, radioBand: string): string[] {
   return radioBand ? [radioBand] : [];
 }
 
-export function arrangeSpots(
-  spots: readonly Spot[],
-  kinds: ReadonlyMap<string, SpotKind>,
-  filter: SpotFilter,
-  radioBand: string,
-): Arranged {
+export function arrangeSpots(spots: readonly Spot[], kinds: ReadonlyMap<string, SpotKind>, filter: SpotFilter, radioBand: string): Arranged {
   const inForce = bandsInForce(filter, radioBand);
   const kindOf = (s: Spot) => kinds.get(spotKey(s));
   const bandOk = (s: Spot) => inForce.length === 0 || inForce.includes(s.band);

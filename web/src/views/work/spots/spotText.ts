@@ -16,8 +16,7 @@ export function spotTooltip(spot: Spot, kind: SpotKind): string {
   return lines.join('\n');
 }
 
-export const spotTag = (spot: Spot, kind: SpotKind) =>
-  kind.hot ? 'NEW' : kind.dupe ? 'B4' : (spot.references[0]?.program ?? '');
+export const spotTag = (spot: Spot, kind: SpotKind) => (kind.hot ? 'NEW' : kind.dupe ? 'B4' : (spot.references[0]?.program ?? ''));
 
 export function spotClass(spot: Spot, kind: SpotKind, entryCall: string): string {
   const c = ['spot'];

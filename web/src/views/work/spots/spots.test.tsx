@@ -22,7 +22,13 @@ const spot = (call: string, hz: number, refs: [string, string][]): Spot => ({
   place: '',
   comment: 'tnx',
 });
-const SPOTS = [spot('SP9XYZ', 14_062_000, [['POTA', 'SP-0123'], ['WWFF', 'SPFF-0001']]), spot('DL1FF', 14_070_000, [['WWFF', 'DLFF-0002']])];
+const SPOTS = [
+  spot('SP9XYZ', 14_062_000, [
+    ['POTA', 'SP-0123'],
+    ['WWFF', 'SPFF-0001'],
+  ]),
+  spot('DL1FF', 14_070_000, [['WWFF', 'DLFF-0002']]),
+];
 
 let shell: FakeShell;
 let visibility: DocumentVisibilityState;
@@ -65,7 +71,10 @@ describe('SpotsScreen', () => {
     expect(heardCalls().map((c) => c.args)).toEqual([{ sources: ['wwff'] }]);
     expect(screen.getAllByRole('button', { name: /SP9XYZ|DL1FF/ }).map((b) => b.textContent)).toEqual(['SP9XYZ']);
     expect(requestsSent(shell, 'spot_marks')).toEqual([
-      { command: 'spot_marks', spots: [{ call: 'SP9XYZ', band: '20m', mode: 'CW', frequency_hz: 14_062_000, references: [{ program: 'SPFF', code: 'SPFF-0001' }] }] },
+      {
+        command: 'spot_marks',
+        spots: [{ call: 'SP9XYZ', band: '20m', mode: 'CW', frequency_hz: 14_062_000, references: [{ program: 'SPFF', code: 'SPFF-0001' }] }],
+      },
     ]);
     expect(screen.getByText('NEW')).toBeTruthy();
   });

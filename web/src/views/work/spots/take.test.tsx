@@ -13,11 +13,21 @@ import type { Program } from '../fields/fields';
 import { EMPTY_OPERATING } from '../rules';
 import { APPLY_WAIT_MS, WorkScreen } from '../WorkScreen';
 import { resetHeardCacheForTest } from './useSpots';
+import { shellWrapper } from '../../../hooks/shell';
 
 const NOW = 1_777_636_800;
 const STATION = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000 };
 const PROGRAMS = [{ active: true, signed: { signer: 's' }, rules: { name: 'POTA', reference_program: 'POTA' } }] as Program[];
-const SPOT = { call: 'SP3AAA', frequency_hz: 14_285_000, band: '20m', mode: 'USB', at: NOW - 60, references: [{ program: 'POTA', code: 'SP-0456', name: 'Wolin' }], place: '', comment: '' };
+const SPOT = {
+  call: 'SP3AAA',
+  frequency_hz: 14_285_000,
+  band: '20m',
+  mode: 'USB',
+  at: NOW - 60,
+  references: [{ program: 'POTA', code: 'SP-0456', name: 'Wolin' }],
+  place: '',
+  comment: '',
+};
 const TUNING = fixture<RigView>({
   preferences: { enabled: true, tune: true, host: '127.0.0.1', port: 4532 },
   status: { polling: true, connected: true, frequency_hz: 7_030_000, rig_mode: 'CW' },
@@ -45,7 +55,13 @@ beforeEach(() => {
     logbooks: () => [{ id: 'main', name: 'Home', active: true }],
     heard: () => ({ spots: [SPOT], failed: [], at: NOW }),
     desktop_request: byRequestKind(() => ({
-      vocabulary: () => ({ bands: [{ name: '40m', low_hz: 7_000_000, high_hz: 7_300_000 }, { name: '20m', low_hz: 14_000_000, high_hz: 14_350_000 }], modes: ['CW', 'SSB'] }),
+      vocabulary: () => ({
+        bands: [
+          { name: '40m', low_hz: 7_000_000, high_hz: 7_300_000 },
+          { name: '20m', low_hz: 14_000_000, high_hz: 14_350_000 },
+        ],
+        modes: ['CW', 'SSB'],
+      }),
       rows: () => ({ total: 0, rows: [] }),
       contact_history: () => ({ count: 0, slots: [] }),
       reference_marks: () => ({ marks: [], programs: [] }),
@@ -79,12 +95,11 @@ async function showWork(rig?: RigView) {
         programs={PROGRAMS}
         rig={rig}
         busy={false}
-        run={run}
-        quiet={run}
         version={0}
         onDirty={() => {}}
       />
     </>,
+    { wrapper: shellWrapper(run) },
   );
   await settle(50);
 }

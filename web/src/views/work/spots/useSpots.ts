@@ -105,5 +105,4 @@ export function useSpotMarks(spots: readonly Spot[], programs: readonly string[]
 }
 
 // The spots of the answer that the logbook's programs show.
-export const shownSpots = (answer: HeardAnswer | null, programs: readonly string[]) =>
-  answer ? keptSpots(answer.spots, programs) : [];
+export const shownSpots = (answer: HeardAnswer | null, programs: readonly string[]) => (answer ? keptSpots(answer.spots, programs) : []);

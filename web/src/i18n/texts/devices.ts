@@ -1,0 +1,143 @@
+// English texts of the devices screen and pairing; see ../texts.ts.
+export const devicesTexts: Readonly<Record<string, string>> = {
+  // devices and pairing
+  'To urządzenie czeka na dołączenie do logu.': 'This device is waiting to join the log.',
+  'Odłączone · synchronizacja wyłączona': 'Disconnected · sync off',
+  'Pod adresem tego urządzenia odpowiada teraz „{0}” — zwykle to ten sam komputer z korvalem zainstalowanym od nowa. Tej pozycji nie da się już zsynchronizować i nie jest liczona w statusie.':
+    "This device's address now answers as “{0}” — usually the same computer with korvale installed again. This entry can no longer be synchronised and is not counted in the status.",
+  'Odłącz starą pozycję': 'Disconnect the old entry',
+  'Ostatnia próba połączenia nie powiodła się': 'The last connection attempt failed',
+  '· ponowimy automatycznie': '· will retry automatically',
+  '· użyj „Synchronizuj”': '· use “Synchronise”',
+  'Szczegóły połączenia': 'Connection details',
+  'Przez Internet: znana trasa tego urządzenia.': "Over the Internet: this device's route is known.",
+  'Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.':
+    'Over the Internet: route not known yet. The device will share it on its first sync with the Internet on.',
+  'Adres urządzenia': 'Device address',
+  'Adres {0}': 'Address of {0}',
+  'Zapisz adres': 'Save address',
+  'Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.':
+    'With discovery on, this address updates itself when the device announces a new one.',
+  'Odłącz urządzenie': 'Disconnect device',
+  'Urządzenie przestanie synchronizować się z tym logiem. Pozostałe repliki dowiedzą się o tym przy najbliższej synchronizacji. Kopia logu, którą to urządzenie już ma, zostaje na nim — odwołanie jej nie usuwa. Nie da się tego cofnąć: powrót wymaga sparowania od nowa, z nowymi kluczami.':
+    'The device will stop synchronising with this log. The other replicas learn about it at their next sync. The copy of the log the device already has stays on it — revoking does not delete it. This cannot be undone: coming back requires pairing again, with new keys.',
+  'Najpierw połącz się z nim jeszcze raz — wtedy jego łączności trafią tutaj i nic nie przepadnie.':
+    'Connect to it once more first — its contacts will then arrive here and nothing will be lost.',
+  'Czy odłączyć komputer': 'Disconnect the computer',
+  'Synchronizuj najpierw': 'Synchronise first',
+  'Tak, odłącz': 'Yes, disconnect',
+  'Ukryj z listy': 'Hide from the list',
+  'Odłączone urządzenie zostaje w historii logu; ukrycie tylko usuwa je z tego widoku i można to cofnąć.':
+    "A disconnected device stays in the log's history; hiding only removes it from this view and can be undone.",
+  'Odbieranie przez Internet': 'Receiving over the Internet',
+  'Odbieranie w sieci lokalnej': 'Receiving on the local network',
+  'Odbieranie wyłączone': 'Receiving off',
+  'Moje urządzenia': 'My devices',
+  'Urządzenia:': 'Devices:',
+  'Wszystko, co zapisano na tym komputerze, dotarło do innych komputerów.': 'Everything saved on this computer reached the other computers.',
+  'Nie dotarło do innych komputerów i nie zostanie już wysłane: {0}.': 'Never reached the other computers and will not be sent: {0}.',
+  'Dziennik tego komputera już ich nie pokazuje: żeby je zachować, wpisz je ponownie na komputerze z dziennikiem.':
+    'The log on this computer no longer shows them: to keep them, log them again on a computer that has the log.',
+  'Bez wymiany': 'No exchange',
+  'Łączności niewysłane': 'Unsent contacts',
+  'i {0} więcej': 'and {0} more',
+  'Bez konta eQSL dla swojego znaku nadawanego nie zostanie wysłane: {0}.': 'Not sent, as no eQSL account matches their station callsign: {0}.',
+  'Czeka na wysłanie: {0}, ale bez konta eQSL nic nie zostanie wysłane. Dodaj konto w Ustawieniach.':
+    'Waiting to be sent: {0}, but without an eQSL account nothing can be sent. Add the account in Settings.',
+  'Szczegółowa mapa z internetu nie odpowiada. Widać wbudowany podkład; łączności, kwadraty i wybór działają dalej.':
+    'The detailed map from the internet could not be reached. The built-in map is shown; contacts, squares and selection still work.',
+  'Biblioteka programów na {0} nie odpowiada ({1}). Program dodasz z pliku poniżej, a zainstalowane działają dalej.':
+    'The program library at {0} could not be reached ({1}). You can still add a program from a file below, and the installed ones keep working.',
+  'Ten komputer jest odłączony od dziennika. Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.':
+    'This computer is disconnected from the log. The saved history remains available. Rejoining needs a new profile.',
+  'Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.':
+    'Automatic sending is off. Use “Synchronise” to send and fetch changes.',
+  'Dziennik gotowy do wymiany': 'Log ready to exchange',
+  'Połącz swoje urządzenia': 'Connect your devices',
+  'Otwórz korvalea na drugim komputerze.': 'Open korvale on the other computer.',
+  'Włącz odbieranie na tym komputerze, aby wymieniać wpisy.': 'Turn on receiving on this computer to exchange entries.',
+  'Synchronizuj urządzenia': 'Synchronise devices',
+  'Połącz w sieci lokalnej': 'Connect on the local network',
+  'Ukryte urządzenia (': 'Hidden devices (',
+  'Pokaż ponownie': 'Show again',
+  'Nie dodano jeszcze innych urządzeń': 'No other devices added yet',
+  'Dodaj drugi komputer, aby mieć na nim ten sam dziennik.': 'Add a second computer to have the same log on it.',
+  'Dodaj urządzenie': 'Add device',
+  'Zapisana historia pozostaje dostępna. Ponowne dołączenie wymaga nowego profilu.':
+    'The saved history remains available. Rejoining needs a new profile.',
+  'Zmień nazwę tego urządzenia': 'Rename this device',
+  'Nazwa tego urządzenia': "This device's name",
+  'Zaproszenie jednorazowe': 'One-time invitation',
+  'Zaproszenie wpuszcza jedno urządzenie przez 5 minut. Odcisk dziennika podaj drugiej osobie inną drogą.':
+    'The invitation admits one device for 5 minutes. Give the log fingerprint to the other person another way.',
+  'Wystaw zaproszenie': 'Issue an invitation',
+  'Treść zaproszenia': 'Invitation text',
+  'Odcisk dziennika:': 'Log fingerprint:',
+  'Ważne do {0}.': 'Valid until {0}.',
+  'Kopiuj zaproszenie jednorazowe': 'Copy the one-time invitation',
+  Skopiowano: 'Copied',
+  'Odcisk dziennika': 'Log fingerprint',
+  'Dołącz z zaproszeniem': 'Join with the invitation',
+  'Dodawanie urządzeń rozpocznij na komputerze, na którym utworzono dziennik.': 'Start adding devices on the computer where the log was created.',
+  'podało poprawny kod i prosi o dostęp do dziennika.': 'entered the correct code and asks for access to the log.',
+  'Dodanie da mu dostęp do dziennika i możliwość edycji wpisów.': 'Adding it gives it access to the log and lets it edit entries.',
+  Odrzuć: 'Reject',
+  'Dodaj to urządzenie': 'Add this device',
+  'Kod wygasł. Pokaż nowy, aby dokończyć parowanie.': 'The code has expired. Show a new one to finish pairing.',
+  'Wykorzystano limit prób. Pokaż nowy kod.': 'Too many attempts. Show a new code.',
+  'Pokaż nowy kod': 'Show a new code',
+  'Anuluj parowanie': 'Cancel pairing',
+  'Na drugim urządzeniu wybierz': 'On the other device choose',
+  'i wpisz ten kod:': 'and enter this code:',
+  'Etapy parowania': 'Pairing steps',
+  'Wpisz kod': 'Enter the code',
+  'Zatwierdź tutaj': 'Approve here',
+  'Kod parowania': 'Pairing code',
+  'Kod QR dla telefonu': 'QR code for the phone',
+  'Kod parowania w formie QR': 'Pairing code as a QR code',
+  'Zeskanuj w korvalecie na telefonie: kod i adres tego komputera naraz.':
+    "Scan it in korvale on the phone: this computer's code and address at once.",
+  'Ważny jeszcze {0} min {1} s. Potem zatwierdzisz urządzenie tutaj.': 'Valid for {0} min {1} s more. Then confirm the device here.',
+  'Kod wygasł.': 'The code has expired.',
+  'Przez Internet': 'Over the internet',
+  'Wyślij zaproszenie e-mailem, a kod podaj inną drogą — np. przez telefon.':
+    'Send the invitation by e-mail and give the code another way — by phone, say.',
+  'Kopiuj zaproszenie': 'Copy invitation',
+  'E-mail': 'E-mail',
+  'Żeby zaprosić komputer spoza tej sieci, włącz Internet w synchronizacji.':
+    'To invite a computer outside this network, turn on the internet in sync.',
+  'Otwórz korvale na drugim urządzeniu — w tej samej sieci albo przez Internet.':
+    'Open korvale on the other device — on the same network or over the internet.',
+  'Pokaż kod parowania': 'Show pairing code',
+  'Sprawdzam kod i łączę z drugim urządzeniem…': 'Checking the code and connecting to the other device…',
+  'Kod poprawny. Zatwierdź dodanie tego urządzenia na komputerze z dziennikiem.':
+    'Code accepted. Approve adding this device on the computer that has the log.',
+  'Dołącz do dziennika': 'Join a log',
+  'To urządzenie:': 'This device:',
+  'Na komputerze z dziennikiem otwórz Urządzenia i wybierz': 'On the computer with the log, open Devices and choose',
+  'Urządzenia w tej samej sieci pojawią się poniżej.': 'Devices on the same network will appear below.',
+  'Szukam urządzeń…': 'Looking for devices…',
+  'Nie znaleziono urządzeń. Sprawdź, czy kod jest widoczny na drugim komputerze i czy oba są w tej samej sieci.':
+    'No devices found. Check that the code is showing on the other computer and that both are on the same network.',
+  'Komputer z dziennikiem': 'Computer with the log',
+  'Wybierz urządzenie': 'Choose a device',
+  'Kod z drugiego urządzenia': 'Code from the other device',
+  'Połącz urządzenia': 'Connect devices',
+  Zaproszenie: 'Invitation',
+  'Połącz przez Internet': 'Connect over the internet',
+  'Nie udało się wyszukać urządzeń. Sprawdź połączenie z siecią i zaporę.':
+    'Could not search for devices. Check the network connection and the firewall.',
+  'Ostatnio potwierdzono, że ten komputer miał ten sam dziennik: {0}. Co zapisał po tym czasie, jest wyłącznie na nim i po odłączeniu zniknie z dziennika.':
+    'This computer was last confirmed to have the same log on {0}. Anything it saved after that exists only on it and will disappear from the log once it is disconnected.',
+  'Nigdy nie potwierdzono wymiany z tym komputerem. Jeśli zapisano na nim jakiekolwiek łączności, odłączenie schowa je w dzienniku.':
+    'No exchange with this computer was ever confirmed. If any contacts were saved on it, disconnecting will hide them in the log.',
+  'brak — tylko połączenia bezpośrednie': 'none — direct connections only',
+  'Serwer pośredniczący:': 'Relay server:',
+  '. Aby go zmienić, wyłącz Internet.': '. To change it, turn off the Internet.',
+  'Serwer pośredniczący': 'Relay server',
+  'Adres przekaźnika': 'Relay address',
+  'Przywróć domyślny': 'Restore default',
+  'Teraz:': 'Now:',
+  '. Przenosi zaszyfrowane dane, ale widzi adresy IP.': '. It carries encrypted data but sees IP addresses.',
+  'Sieć i synchronizacja': 'Network and sync',
+};
