@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <exception>
 #include <set>
 #include <unordered_map>
 
@@ -519,31 +520,11 @@ public:
     Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
             std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
-              const auto at = [&](std::size_t i) -> ViewWork& {
-                  return work[static_cast<std::size_t>(order[i] - views.data())];
-              };
-              records_.reserve(static_cast<std::size_t>(std::count_if(
-                  work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
-              Sha256 hash;
-              std::string text = "[";
-              for (std::size_t i = 0; i < order.size(); ++i) {
-                  if (i % 4096 == 0 && stop_) return;
-                  if (i + kAhead < order.size()) prefetch(&at(i + kAhead).record);
-                  if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record.heads.data());
-                  ViewWork& w = at(i);
-                  if (w.kind != ViewWork::Kind::exported) continue;
-                  if (!records_.empty()) text += ',';
-                  json::write_canonical(text, w.record);
-                  records_.push_back(std::move(w.record));
-                  if (text.size() >= 65536) {
-                      hash.update(text);
-                      text.clear();
-                  }
+              try {
+                  digest(order, views, work);
+              } catch (...) {
+                  failure_ = store::job_failure();
               }
-              text += ']';
-              hash.update(text);
-              const Digest d = hash.finish();
-              digest_ = hex_encode(ByteView(d.data(), d.size()));
           })) {}
     Sources(const Sources&) = delete;
     Sources& operator=(const Sources&) = delete;
@@ -552,16 +533,47 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    // The records, and the digest as the manifest's input digest.
+    // The records, and the digest as the manifest's input digest; the
+    // thread's failure, if it had one.
     std::vector<model::SourceRecord> take(std::string& digest) {
         thread_.join();
-        if (digest_.empty()) throw Error("export sources digest failed");
+        if (failure_) std::rethrow_exception(failure_);
         digest = std::move(digest_);
         return std::move(records_);
     }
 
 private:
+    void digest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
+                std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> ViewWork& {
+            return work[static_cast<std::size_t>(order[i] - views.data())];
+        };
+        records_.reserve(static_cast<std::size_t>(std::count_if(
+            work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
+        Sha256 hash;
+        std::string text = "[";
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i % 4096 == 0 && stop_) return;
+            if (i + kAhead < order.size()) prefetch(&at(i + kAhead).record);
+            if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record.heads.data());
+            ViewWork& w = at(i);
+            if (w.kind != ViewWork::Kind::exported) continue;
+            if (!records_.empty()) text += ',';
+            json::write_canonical(text, w.record);
+            records_.push_back(std::move(w.record));
+            if (text.size() >= 65536) {
+                hash.update(text);
+                text.clear();
+            }
+        }
+        text += ']';
+        hash.update(text);
+        const Digest d = hash.finish();
+        digest_ = hex_encode(ByteView(d.data(), d.size()));
+    }
+
     std::atomic<bool> stop_{false};
+    std::exception_ptr failure_;
     std::vector<model::SourceRecord> records_;
     std::string digest_;
     std::thread thread_;  // last: starts once the members above are made

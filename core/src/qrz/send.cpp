@@ -113,7 +113,7 @@ struct WindowRun {
     std::string_view key;
     const QrzDeadline& deadline;
     bool upload;
-    const LiveKeys& snapshot;
+    const std::map<ContactKey, std::size_t>& snapshot;  // the chosen contacts' keys at the start
     LiveKeys& live;
     const CheckClocks& clocks;
     Outcomes& outcomes;
@@ -175,7 +175,7 @@ struct WindowRun {
                 fail(outcomes, c.id, tr(messages::kSeveralInQrz));
                 continue;
             }
-            if (snapshot.count(qrz_contact_key(c.qso)) != 1) {
+            if (snapshot.at(qrz_contact_key(c.qso)) != 1) {
                 fail(outcomes, c.id, tr(messages::kSeveralInLog));
                 continue;
             }
@@ -233,8 +233,7 @@ std::vector<QrzContactOutcome> qrz_upload_contacts(store::Store& store, const Qr
     if (ids.empty() || ids.size() > kMaxChosen) throw Error(std::string(messages::kChooseCount));
     const QrzAccountMap accounts = load_qrz_accounts(store.connection);
     const QrzDeadline deadline = QrzDeadline::in(std::chrono::seconds(kUploadDeadlineSeconds), *clocks.monotonic);
-    const LiveKeys snapshot(store.connection);
-    LiveKeys live = snapshot;
+    LiveKeys live(store.connection);
 
     std::vector<Chosen> selection;
     for (const Uuid& id : std::set<Uuid>(ids.begin(), ids.end())) {
@@ -243,6 +242,12 @@ std::vector<QrzContactOutcome> qrz_upload_contacts(store::Store& store, const Qr
         const model::Qso* qso = model::current_qso(view);
         if (!qso) throw Error(std::string(messages::kNoQso));
         selection.push_back(Chosen{id, *qso});
+    }
+    std::map<ContactKey, std::size_t> snapshot;
+    for (const Chosen& c : selection) {
+        ContactKey key = qrz_contact_key(c.qso);
+        const std::size_t count = live.count(key);
+        snapshot.emplace(std::move(key), count);
     }
 
     std::map<std::string, std::vector<Chosen>> groups;

@@ -92,7 +92,8 @@ void* Session::slot_of(const void* key, detail::SlotEntry (*make)()) {
     std::lock_guard lock(slots_mutex_);
     for (const auto& entry : slots_)
         if (entry.key == key) return entry.object.get();
-    // Made before it is listed, so a slot its making asks for comes first.
+    // Made under the lock: a slot is default-constructed and asks the
+    // session for nothing, so two threads asking at once get one.
     detail::SlotEntry made = make();
     slots_.push_back(std::move(made));
     return slots_.back().object.get();
