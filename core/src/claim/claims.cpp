@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -152,6 +154,23 @@ std::vector<LocalClaim> load_claims(store::Store& store) {
 
 std::vector<ClaimEnvelope> load_peer_claims(store::Store& store) {
     return store::load_table_json(store.connection, Table::peer_claims, read_claim_envelope);
+}
+
+std::optional<LocalClaim> load_claim(store::Store& store, const Uuid& id) {
+    // SQLite picks the rows out by the id inside their text, so no other
+    // claim is decoded; the decoded id is compared again all the same.
+    const auto texts = store::collect_rows(
+        store.connection,
+        fmt::format("SELECT json FROM {} WHERE json_extract(json,'$.envelope.claim.body.claim_id') = ? ORDER BY id",
+                    store::table_name(Table::claims)),
+        {id.to_string()}, [](const store::Statement& s) { return s.text(0); });
+    if (texts.empty()) return std::nullopt;
+    const std::set<std::string> authorized = authorized_signing_keys(store);
+    for (const std::string& text : texts) {
+        LocalClaim claim = read_local_claim(text);
+        if (claim.envelope.claim.body.claim_id == id && authorized.contains(claim.envelope.claim.signer)) return claim;
+    }
+    return std::nullopt;
 }
 
 const LocalClaim* find_claim_by_id(std::span<const LocalClaim> claims, const Uuid& id) {

@@ -50,8 +50,7 @@ std::optional<std::string> proof_reason(store::Store& store, const claim::PeerMa
 SignedMatchProof confirm_match(store::Store& store, const Uuid& claim_id, std::string_view peer_claim_digest,
                                const claim::Divergence& accepted, const Clock& clock) {
     const MatchProfile profile = builtin_match_profile();
-    const std::vector<LocalClaim> local_claims = claim::load_claims(store);
-    const LocalClaim* local = claim::find_claim_by_id(local_claims, claim_id);
+    const std::optional<LocalClaim> local = claim::load_claim(store, claim_id);
     if (!local) throw Error("local claim not found");
     const std::vector<ClaimEnvelope> peer_claims = claim::load_peer_claims(store);
     const ClaimEnvelope* peer = find_claim_by_digest(peer_claims, peer_claim_digest);

@@ -156,9 +156,15 @@ TEST_F(Claims, ARevokedDevicesClaimsDropOutWhileTheirRowsStay) {
     store::write_section_record(alpha.store().connection, store::Table::claims, local_claim_digest(theirs), theirs);
     EXPECT_EQ(load_claims(alpha.store()).size(), 2u);
     EXPECT_EQ(authorized_signing_keys(alpha.store()).size(), 2u);
+    // One claim read by its id answers what the whole list would.
+    EXPECT_EQ(load_claim(alpha.store(), body.claim_id), theirs);
+    EXPECT_EQ(load_claim(alpha.store(), mine.envelope.claim.body.claim_id), mine);
+    EXPECT_EQ(load_claim(alpha.store(), new_uuid_v4()), std::nullopt);
 
     logbooks::revoke_device(alpha.store(), second.id);
     EXPECT_EQ(load_claims(alpha.store()), std::vector<LocalClaim>{mine});
+    EXPECT_EQ(load_claim(alpha.store(), body.claim_id), std::nullopt);
+    EXPECT_EQ(load_claim(alpha.store(), mine.envelope.claim.body.claim_id), mine);
     EXPECT_EQ(authorized_signing_keys(alpha.store()), std::set<std::string>{mine.envelope.claim.signer});
     EXPECT_EQ(alpha.rows("claims"), 2);
 }

@@ -28,8 +28,7 @@ void handle_issue_claim(session::Session& session, const requests::IssueClaim& r
 
 std::string handle_export_claim(session::Session& session, const requests::ExportClaim& request) {
     store::Store store = session::open_joined_store(session);
-    const auto claims = claim::load_claims(store);
-    const claim::LocalClaim* found = claim::find_claim_by_id(claims, request.claim);
+    const std::optional<claim::LocalClaim> found = claim::load_claim(store, request.claim);
     if (!found) throw Error(messages::no_such_claim());
     return claim::claim_to_pretty_json(found->envelope);
 }
