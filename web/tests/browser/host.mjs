@@ -1,5 +1,7 @@
 // Starts the loopback host of the desktop application and Debian's Chromium
-// for the browser suite. The host prints its page URL on the first line and
+// headless shell for the browser suite: the browser's engine without its
+// windowing, which starts in a quarter of the time and draws a page with
+// less processor time. The host prints its page URL on the first line and
 // takes "emit <event> <json>" lines on standard input.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -40,6 +42,64 @@ const FLAGS = [
 ];
 const WEBGL_FLAGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
 
+// Under a moved clock (faketime), Chromium runs on the real one, as the
+// preloaded clock library slows it forty-fold; its pages take this
+// process's time instead, and keep it across reloads.
+const movedClock = Boolean(process.env.FAKETIME);
+
+// One Chromium per kind of WebGL for a test file, each host in a context of
+// its own (its own storage, cookies and permissions): starting Chromium costs
+// about two seconds of processor time, a context a fraction of that. A
+// browser closes once no host uses it and the file's tests are over; outside
+// the test runner (a measurement), where nothing says so, with its last host.
+const browsers = new Map();
+let testsOver = !process.env.NODE_TEST_CONTEXT;
+if (!testsOver) {
+  const { after } = await import('node:test');
+  // The file's own last hooks come after this one, made as the file imports
+  // this module: the hosts that they stop then close the browsers.
+  after(async () => {
+    testsOver = true;
+    await Promise.all([...browsers.entries()].filter(([, entry]) => entry.hosts === 0).map(([key, entry]) => closeBrowser(key, entry)));
+  });
+}
+
+function launchBrowser(webgl) {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium-headless-shell',
+    headless: true,
+    args: webgl ? [...FLAGS.filter((f) => f !== '--disable-gpu'), ...WEBGL_FLAGS] : webgl === false ? [...FLAGS, '--disable-webgl'] : FLAGS,
+    ...(movedClock ? { env: { ...process.env, LD_PRELOAD: '', FAKETIME: '' } } : {}),
+  });
+}
+
+function takeBrowser(webgl) {
+  const key = String(webgl);
+  let entry = browsers.get(key);
+  if (!entry) {
+    entry = { launched: launchBrowser(webgl), hosts: 0 };
+    browsers.set(key, entry);
+    // A browser that crashed or never started is started again for the next host.
+    const forget = () => browsers.get(key) === entry && browsers.delete(key);
+    entry.launched.then((browser) => browser.on('disconnected', forget), forget);
+  }
+  entry.hosts += 1;
+  return { key, entry };
+}
+
+async function closeBrowser(key, entry) {
+  if (browsers.get(key) === entry) browsers.delete(key);
+  await entry.launched.then(
+    (browser) => browser.close(),
+    () => {},
+  );
+}
+
+async function giveBackBrowser({ key, entry }) {
+  entry.hosts -= 1;
+  if (entry.hosts === 0 && testsOver) await closeBrowser(key, entry);
+}
+
 // `prepare(dataFolder)`, when given, runs before the host starts, on the data
 // folder the host will use (the measurements put a logbook there). `folder`,
 // when given, is that data folder, and it outlives the host, so that a later
@@ -63,6 +123,8 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     rmSync(data, { recursive: true, force: true });
     throw e;
   }
+  // Chromium starts while the host does.
+  const lease = takeBrowser(webgl);
   const child = spawn(binary, ['--browser-host', '--test-events'], {
     stdio: ['pipe', 'pipe', 'pipe'],
     env: {
@@ -83,23 +145,24 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     process.stderr.write(chunk);
     diagnostics.push(chunk);
   });
-  const url = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`host ended with ${code}`)));
-  });
-  const browserData = join(data, 'chromium');
-  // Under a moved clock (faketime), Chromium runs on the real one, as the
-  // preloaded clock library slows it forty-fold; its pages take this
-  // process's time instead, and keep it across reloads.
-  const movedClock = Boolean(process.env.FAKETIME);
-  const context = await chromium.launchPersistentContext(browserData, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: webgl ? [...FLAGS.filter((f) => f !== '--disable-gpu'), ...WEBGL_FLAGS] : webgl === false ? [...FLAGS, '--disable-webgl'] : FLAGS,
-    locale: 'en-US',
-    ...(movedClock ? { env: { ...process.env, LD_PRELOAD: '', FAKETIME: '' } } : {}),
-  });
+  let url;
+  try {
+    url = await new Promise((resolve, reject) => {
+      const lines = createInterface({ input: child.stdout });
+      lines.once('line', resolve);
+      child.once('exit', (code) => reject(new Error(`host ended with ${code}`)));
+    });
+  } catch (e) {
+    await giveBackBrowser(lease);
+    throw e;
+  }
+  let context;
+  try {
+    context = await (await lease.entry.launched).newContext({ locale: 'en-US' });
+  } catch (e) {
+    await giveBackBrowser(lease);
+    throw e;
+  }
   if (movedClock) await context.clock.setSystemTime(Date.now());
   return {
     url,
@@ -128,6 +191,7 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
         await new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
       }
       rmSync(data, { recursive: true, force: true });
+      await giveBackBrowser(lease);
       if (!ended) throw new Error('the host did not end within 60 s of its input closing');
     },
   };

@@ -320,14 +320,12 @@ describe('the maps with WebGL', () => {
     await page.locator('.path-map-canvas[aria-busy="false"]').waitFor();
     const box = await page.locator('.path-map').boundingBox();
     assert.ok(box.height > 0 && box.height <= 260, `height ${box.height}`);
-    await page.waitForTimeout(500);
     await shoot(page, 'path-map');
     // Without the locator the path runs, dashed, to the middle of the country.
     await page.getByRole('textbox', { name: 'Locator', exact: true }).fill('');
     await call.fill('VK2XYZ');
     await page.getByRole('img', { name: 'Path to the middle of the other station’s country' }).waitFor();
     await page.locator('.path-map-canvas[aria-busy="false"]').waitFor();
-    await page.waitForTimeout(500);
     await shoot(page, 'path-map-rough');
     await axeInBothThemes(page, 'the path map');
   });
