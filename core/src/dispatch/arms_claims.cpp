@@ -1,36 +1,32 @@
 // Peer confirmation between operators: links, claims and match proofs.
 // Every change answers the snapshot taken after it.
-#include "dispatch/arms.hpp"
-#include "handlers/services/claims.hpp"
+#include "dispatch/arms_claims.hpp"
 
 namespace korvale::dispatch {
-namespace {
 
-json::Value link_peer(Session& session, requests::LinkPeer&& request) {
+handlers::Snapshot arm(Session& session, requests::LinkPeer&& request) {
     return then_snapshot(session, [&] { handlers::handle_link_peer(session, request); });
 }
-json::Value issue_claim(Session& session, requests::IssueClaim&& request) {
+handlers::Snapshot arm(Session& session, requests::IssueClaim&& request) {
     return then_snapshot(session, [&] { handlers::handle_issue_claim(session, request); });
 }
-json::Value export_claim(Session& session, requests::ExportClaim&& request) {
-    return json::Value(handlers::handle_export_claim(session, request));
+std::string arm(Session& session, requests::ExportClaim&& request) {
+    return handlers::handle_export_claim(session, request);
 }
-json::Value import_claim(Session& session, requests::ImportClaim&& request) {
+handlers::Snapshot arm(Session& session, requests::ImportClaim&& request) {
     return then_snapshot(session, [&] { handlers::handle_import_claim(session, request); });
 }
-json::Value confirm_match(Session& session, requests::ConfirmMatch&& request) {
+handlers::Snapshot arm(Session& session, requests::ConfirmMatch&& request) {
     return then_snapshot(session, [&] { handlers::handle_confirm_match(session, request); });
 }
 
-}  // namespace
-
 void add_claims_arms(ArmTable& table) {
     using namespace requests;
-    table.set<LinkPeer, &link_peer>();
-    table.set<IssueClaim, &issue_claim>();
-    table.set<ExportClaim, &export_claim>();
-    table.set<ImportClaim, &import_claim>();
-    table.set<ConfirmMatch, &confirm_match>();
+    table.set<requests::LinkPeer>(arm);
+    table.set<requests::IssueClaim>(arm);
+    table.set<requests::ExportClaim>(arm);
+    table.set<requests::ImportClaim>(arm);
+    table.set<requests::ConfirmMatch>(arm);
 }
 
 }  // namespace korvale::dispatch

@@ -1,41 +1,37 @@
 // The LoTW sending side: accounts, the TQSL program, the sending view and
 // the upload through TQSL.
-#include "dispatch/arms.hpp"
-#include "handlers/services/lotw_send.hpp"
+#include "dispatch/arms_lotw.hpp"
 #include "lotw/tqsl.hpp"
 
 namespace korvale::dispatch {
-namespace {
 
-json::Value lotw_accounts(Session& session, requests::LotwAccounts&&) {
-    return json::to_value(handlers::handle_lotw_accounts(session));
+std::vector<lotw::AccountView> arm(Session& session, requests::LotwAccounts&&) {
+    return handlers::handle_lotw_accounts(session);
 }
-json::Value set_lotw(Session& session, requests::SetLotw&& request) {
+handlers::Snapshot arm(Session& session, requests::SetLotw&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_lotw(session, request); });
 }
-json::Value clear_lotw(Session& session, requests::ClearLotw&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearLotw&& request) {
     return then_snapshot(session, [&] { handlers::handle_clear_lotw(session, request); });
 }
-json::Value set_tqsl(Session& session, requests::SetTqsl&& request) {
+handlers::Snapshot arm(Session& session, requests::SetTqsl&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_tqsl(session, request); });
 }
-json::Value lotw_sending(Session& session, requests::LotwSending&& request) {
-    return json::to_value(handlers::handle_lotw_sending(session, request));
+lotw::LotwSendingView arm(Session& session, requests::LotwSending&& request) {
+    return handlers::handle_lotw_sending(session, request);
 }
-json::Value lotw_send(Session& session, requests::LotwSend&& request) {
-    return json::to_value(handlers::handle_lotw_send(session, request, lotw::production_tqsl_service()));
+std::vector<lotw::LotwSendRow> arm(Session& session, requests::LotwSend&& request) {
+    return handlers::handle_lotw_send(session, request, lotw::production_tqsl_service());
 }
-
-}  // namespace
 
 void add_lotw_arms(ArmTable& table) {
     using namespace requests;
-    table.set<LotwAccounts, &lotw_accounts>();
-    table.set<SetLotw, &set_lotw>();
-    table.set<ClearLotw, &clear_lotw>();
-    table.set<SetTqsl, &set_tqsl>();
-    table.set<LotwSending, &lotw_sending>();
-    table.set<LotwSend, &lotw_send>();
+    table.set<requests::LotwAccounts>(arm);
+    table.set<requests::SetLotw>(arm);
+    table.set<requests::ClearLotw>(arm);
+    table.set<requests::SetTqsl>(arm);
+    table.set<requests::LotwSending>(arm);
+    table.set<requests::LotwSend>(arm);
 }
 
 }  // namespace korvale::dispatch

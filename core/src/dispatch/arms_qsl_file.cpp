@@ -1,40 +1,35 @@
 // QSL files between operators: the proposed name, the two exports that the
 // shell's save dialogs run, previewing and accepting a received file, and
 // the view of peer confirmation they feed.
-#include "dispatch/arms.hpp"
-#include "handlers/services/peers_view.hpp"
-#include "handlers/services/qsl_files.hpp"
+#include "dispatch/arms_qsl_file.hpp"
 
 namespace korvale::dispatch {
-namespace {
 
-json::Value qsl_file_name(Session& session, requests::QslFileName&& request) {
-    return json::Value(handlers::handle_qsl_file_name(session, request));
+std::string arm(Session& session, requests::QslFileName&& request) {
+    return handlers::handle_qsl_file_name(session, request);
 }
-json::Value export_qsl(Session& session, requests::ExportQsl&& request) {
-    return json::Value(handlers::handle_export_qsl(session, request));
+std::string arm(Session& session, requests::ExportQsl&& request) {
+    return handlers::handle_export_qsl(session, request);
 }
-json::Value export_qsl_folder(Session& session, requests::ExportQslFolder&& request) {
-    return json::to_value(handlers::handle_export_qsl_folder(session, request));
+handlers::QslFolderReply arm(Session& session, requests::ExportQslFolder&& request) {
+    return handlers::handle_export_qsl_folder(session, request);
 }
-json::Value preview_qsl(Session& session, requests::PreviewQsl&& request) {
-    return json::to_value(handlers::handle_preview_qsl(session, request));
+claim::QslPreview arm(Session& session, requests::PreviewQsl&& request) {
+    return handlers::handle_preview_qsl(session, request);
 }
-json::Value accept_qsl(Session& session, requests::AcceptQsl&& request) {
-    return json::to_value(handlers::handle_accept_qsl(session, request));
+std::vector<Uuid> arm(Session& session, requests::AcceptQsl&& request) {
+    return handlers::handle_accept_qsl(session, request);
 }
-json::Value peers(Session& session, requests::Peers&&) { return json::to_value(handlers::handle_peers(session)); }
-
-}  // namespace
+handlers::PeersView arm(Session& session, requests::Peers&&) { return handlers::handle_peers(session); }
 
 void add_qsl_file_arms(ArmTable& table) {
     using namespace requests;
-    table.set<QslFileName, &qsl_file_name>();
-    table.set<ExportQsl, &export_qsl>();
-    table.set<ExportQslFolder, &export_qsl_folder>();
-    table.set<PreviewQsl, &preview_qsl>();
-    table.set<AcceptQsl, &accept_qsl>();
-    table.set<Peers, &peers>();
+    table.set<requests::QslFileName>(arm);
+    table.set<requests::ExportQsl>(arm);
+    table.set<requests::ExportQslFolder>(arm);
+    table.set<requests::PreviewQsl>(arm);
+    table.set<requests::AcceptQsl>(arm);
+    table.set<requests::Peers>(arm);
 }
 
 }  // namespace korvale::dispatch

@@ -1,98 +1,93 @@
 // The outside services: callbook lookups and their accounts, and the
 // confirmation services' requests as they are built.
-#include "dispatch/arms.hpp"
-#include "handlers/services/lookup.hpp"
-#include "handlers/services/qrz_accounts.hpp"
-#include "handlers/services/qrz_check.hpp"
-#include "handlers/services/reviews.hpp"
+#include "dispatch/arms_services.hpp"
 #include "qrz/service.hpp"
 
 namespace korvale::dispatch {
-namespace {
 
 // ---- callsign lookups ----------------------------------------------------
-json::Value lookup(Session& session, requests::Lookup&& request) {
-    return json::to_value(handlers::handle_lookup(session, request));
+handlers::LookupReply arm(Session& session, requests::Lookup&& request) {
+    return handlers::handle_lookup(session, request);
 }
-json::Value set_lookup(Session& session, requests::SetLookup&& request) {
+handlers::Snapshot arm(Session& session, requests::SetLookup&& request) {
     return then_snapshot(session, [&] { handlers::set_lookup(session, request); });
 }
-json::Value clear_lookup(Session& session, requests::ClearLookup&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearLookup&& request) {
     return then_snapshot(session, [&] { handlers::clear_lookup(session, request); });
 }
-json::Value move_lookup(Session& session, requests::MoveLookup&& request) {
+handlers::Snapshot arm(Session& session, requests::MoveLookup&& request) {
     return then_snapshot(session, [&] { handlers::move_lookup(session, request); });
 }
-json::Value clear_lookup_answers(Session& session, requests::ClearLookupAnswers&&) {
-    return json::to_value(handlers::clear_lookup_answers(session));
+handlers::LookupAnswersCleared arm(Session& session, requests::ClearLookupAnswers&&) {
+    return handlers::clear_lookup_answers(session);
 }
 // ---- end of callsign lookups ---------------------------------------------
 
 // ---- QRZ comparison ------------------------------------------------------
-json::Value qrz_compare(Session& session, requests::QrzCompare&&) {
+qrz::QrzCheckReport arm(Session& session, requests::QrzCompare&&) {
     return handlers::handle_qrz_compare(session, qrz::production_qrz_service());
 }
-json::Value qrz_confirm(Session& session, requests::QrzConfirm&& request) {
-    return json::to_value(handlers::handle_qrz_confirm(session, request, qrz::production_qrz_service()));
+std::vector<qrz::QrzContactOutcome> arm(Session& session, requests::QrzConfirm&& request) {
+    return handlers::handle_qrz_confirm(session, request, qrz::production_qrz_service());
 }
-json::Value qrz_send_missing(Session& session, requests::QrzSendMissing&& request) {
-    return json::to_value(handlers::handle_qrz_send_missing(session, request, qrz::production_qrz_service()));
+std::vector<qrz::QrzContactOutcome> arm(Session& session, requests::QrzSendMissing&& request) {
+    return handlers::handle_qrz_send_missing(session, request, qrz::production_qrz_service());
 }
-json::Value qrz_import_missing(Session& session, requests::QrzImportMissing&& request) {
-    return json::to_value(handlers::handle_qrz_import_missing(session, request));
+handlers::QrzImportReply arm(Session& session, requests::QrzImportMissing&& request) {
+    return handlers::handle_qrz_import_missing(session, request);
 }
-json::Value qrz_trash_spares(Session& session, requests::QrzTrashSpares&& request) {
-    return json::to_value(handlers::handle_qrz_trash_spares(session, request));
+handlers::QrzTrashReply arm(Session& session, requests::QrzTrashSpares&& request) {
+    return handlers::handle_qrz_trash_spares(session, request);
 }
 // ---- end of QRZ comparison -----------------------------------------------
 
 // ---- review reports ------------------------------------------------------
-json::Value reviews(Session& session, requests::Reviews&&) { return handlers::handle_reviews(session); }
-json::Value review(Session& session, requests::Review&& request) { return handlers::handle_review(session, request); }
+handlers::ReviewBriefs arm(Session& session, requests::Reviews&&) { return handlers::handle_reviews(session); }
+std::optional<handlers::ReviewSummary> arm(Session& session, requests::Review&& request) {
+    return handlers::handle_review(session, request);
+}
 // ---- end of review reports -----------------------------------------------
 
 // ---- QRZ logbook accounts and marks --------------------------------------
-json::Value qrz_accounts(Session& session, requests::QrzAccounts&&) {
-    return json::to_value(handlers::handle_qrz_accounts(session));
+std::vector<std::string> arm(Session& session, requests::QrzAccounts&&) {
+    return handlers::handle_qrz_accounts(session);
 }
-json::Value set_qrz(Session& session, requests::SetQrz&& request) {
+handlers::Snapshot arm(Session& session, requests::SetQrz&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_qrz(session, request, qrz::production_qrz_service()); });
 }
-json::Value clear_qrz(Session& session, requests::ClearQrz&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearQrz&& request) {
     return then_snapshot(session, [&] { handlers::handle_clear_qrz(session, request); });
 }
-json::Value qrz_waiting(Session& session, requests::QrzWaiting&& request) {
-    return json::to_value(handlers::handle_qrz_waiting(session, request));
+handlers::QrzWaitingReply arm(Session& session, requests::QrzWaiting&& request) {
+    return handlers::handle_qrz_waiting(session, request);
 }
 // ---- end of QRZ logbook accounts and marks -------------------------------
-
-}  // namespace
 
 void add_services_arms(ArmTable& table) {
     using namespace requests;
     // ---- callsign lookups ----
-    table.set<Lookup, &lookup>();
-    table.set<SetLookup, &set_lookup>();
-    table.set<ClearLookup, &clear_lookup>();
-    table.set<MoveLookup, &move_lookup>();
-    table.set<ClearLookupAnswers, &clear_lookup_answers>();
+    table.set<requests::Lookup>(arm);
+    table.set<requests::SetLookup>(arm);
+    table.set<requests::ClearLookup>(arm);
+    table.set<requests::MoveLookup>(arm);
+    table.set<requests::ClearLookupAnswers>(arm);
     // ---- end of callsign lookups ----
     // ---- QRZ comparison ----
-    table.set<QrzCompare, &qrz_compare>();
-    table.set<QrzConfirm, &qrz_confirm>();
-    table.set<QrzSendMissing, &qrz_send_missing>();
-    table.set<QrzImportMissing, &qrz_import_missing>();
-    table.set<QrzTrashSpares, &qrz_trash_spares>();
+    table.set<requests::QrzCompare>(arm);
+    table.set<requests::QrzConfirm>(arm);
+    table.set<requests::QrzSendMissing>(arm);
+    table.set<requests::QrzImportMissing>(arm);
+    table.set<requests::QrzTrashSpares>(arm);
     // ---- end of QRZ comparison ----
     // ---- review reports ----
-    table.set<Reviews, &reviews>();
-    table.set<Review, &review>();
+    table.set<requests::Reviews>(arm);
+    table.set<requests::Review>(arm);
     // ---- end of review reports ----
     // ---- QRZ logbook accounts and marks ----
-    table.set<QrzAccounts, &qrz_accounts>();
-    table.set<SetQrz, &set_qrz>();
-    table.set<ClearQrz, &clear_qrz>();
-    table.set<QrzWaiting, &qrz_waiting>();
+    table.set<requests::QrzAccounts>(arm);
+    table.set<requests::SetQrz>(arm);
+    table.set<requests::ClearQrz>(arm);
+    table.set<requests::QrzWaiting>(arm);
     // ---- end of QRZ logbook accounts and marks ----
 }
 

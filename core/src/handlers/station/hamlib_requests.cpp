@@ -10,7 +10,6 @@
 #include "hamlib/serial_ports.hpp"
 #include "hamlib_io/rig_client.hpp"
 #include "hamlib_io/rotor_client.hpp"
-#include "handlers/reply_object.hpp"
 #include "handlers/station/hamlib_workers.hpp"
 #include "store/meta_keys.hpp"
 #include "store/presets.hpp"
@@ -122,20 +121,19 @@ void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch
     session.station_workers()->apply_rig_settings(session, store, load_rig(store));
 }
 
-json::Value hamlib_models(session::Session& session, const requests::HamlibModels& request) {
+HamlibModelsReply hamlib_models(session::Session& session, const requests::HamlibModels& request) {
     std::optional<std::string> folder;
     {
         store::Store store = open_joined_store(session);
         folder = load_hamlib_folder(store);
     }
-    const json::Value shown_folder = folder ? json::Value(*folder) : json::Value();
     const auto program = hamlib::locate_hamlib_program(request.tool, folder);
-    if (!program)
-        return reply_object({{"program", json::Value()},
-                             {"version", json::Value()},
-                             {"models", json::Value::array()},
-                             {"hint", json::Value(hamlib::hamlib_missing_hint(request.tool))},
-                             {"folder", shown_folder}});
+    if (!program) {
+        HamlibModelsReply reply;
+        reply.hint = hamlib::hamlib_missing_hint(request.tool);
+        reply.folder = folder;
+        return reply;
+    }
     const std::string path = program->string();
     const auto workers = hamlib_workers(session);
     std::optional<hamlib::ModelList> list = workers ? workers->cached_models(path) : std::nullopt;
@@ -143,11 +141,12 @@ json::Value hamlib_models(session::Session& session, const requests::HamlibModel
         list = hamlib::list_hamlib_models(*program);
         if (workers) workers->cache_models(path, *list);
     }
-    return reply_object({{"program", json::Value(path)},
-                         {"version", json::Value(list->version)},
-                         {"models", json::to_value(list->models)},
-                         {"hint", json::Value()},
-                         {"folder", shown_folder}});
+    HamlibModelsReply reply;
+    reply.program = path;
+    reply.version = list->version;
+    reply.models = std::move(list->models);
+    reply.folder = folder;
+    return reply;
 }
 
 void choose_hamlib_folder(session::Session& session, const requests::HamlibFolder& request) {
@@ -172,9 +171,9 @@ void choose_hamlib_folder(session::Session& session, const requests::HamlibFolde
     if (rotor.enabled) session.station_workers()->apply_rotor_settings(session, rotor);
 }
 
-json::Value serial_ports(session::Session&) { return json::to_value(hamlib::list_serial_ports()); }
+std::vector<hamlib::SerialPort> serial_ports(session::Session&) { return hamlib::list_serial_ports(); }
 
-json::Value rig_test(session::Session& session, const requests::RigTest& request) {
+RigTestReply rig_test(session::Session& session, const requests::RigTest& request) {
     model::Launch launch = trimmed(request.launch);
     launch.enabled = true;
     check(model::validate_radio_launch(launch));
@@ -184,14 +183,13 @@ json::Value rig_test(session::Session& session, const requests::RigTest& request
         folder = load_hamlib_folder(store);
     }
     const auto reading = hamlib::test_radio_connection(launch, folder);
-    return reply_object({{"frequency_hz", json::Value(static_cast<unsigned long long>(reading.frequency_hz))},
-                         {"rig_mode", json::Value(reading.mode)}});
+    return {reading.frequency_hz, reading.mode};
 }
 
-json::Value rig_identify(const requests::RigIdentify& request) {
+IdentifyReply rig_identify(const requests::RigIdentify& request) {
     const std::string host(text::trim(request.host));
     if (host.empty() || request.port == 0) throw Error(tr(kRigAddress));
-    return reply_object({{"model", json::Value(hamlib_io::identify_rig(host, request.port))}});
+    return {hamlib_io::identify_rig(host, request.port)};
 }
 
 void rig_tune(session::Session& session, const requests::RigTune& request) {
@@ -291,10 +289,10 @@ void rotor_options(session::Session& session, const requests::RotorOptions& requ
     if (enabled_changed) session.station_workers()->apply_rotor_settings(session, settings);
 }
 
-json::Value rotor_identify(const requests::RotorIdentify& request) {
+IdentifyReply rotor_identify(const requests::RotorIdentify& request) {
     const std::string host(text::trim(request.host));
     if (host.empty() || request.port == 0) throw Error(tr(kRotorAddress));
-    return reply_object({{"model", json::Value(hamlib_io::read_rotor_limits(host, request.port).name)}});
+    return {hamlib_io::read_rotor_limits(host, request.port).name};
 }
 
 void rotor_turn(session::Session& session, const requests::RotorTurn& request) {

@@ -9,7 +9,6 @@ import {
   accountLine,
   eqslReviewLines,
   otherStation,
-  type EqslAccount,
   type EqslReceiveResult,
   type EqslUploadResult,
 } from './eqsl';
@@ -23,9 +22,9 @@ const load = (key: string) =>
     desktopRequest({ command: 'eqsl_accounts' }),
     desktopRequest({ command: 'eqsl_waiting', ...(key ? { selection: JSON.parse(key) as ContactSelection } : {}) }),
   ]).then(([list, count]) => ({
-    accounts: Array.isArray(list) ? (list as unknown as EqslAccount[]) : [],
-    waiting: (count as { waiting?: number } | null)?.waiting ?? 0,
-    other: (count as { other_station?: number } | null)?.other_station ?? 0,
+    accounts: Array.isArray(list) ? list : [],
+    waiting: count?.waiting ?? 0,
+    other: count?.other_station ?? 0,
   }));
 
 export function EqslCard(props: ServiceTabProps) {
@@ -48,13 +47,13 @@ export function EqslCard(props: ServiceTabProps) {
   const send = () =>
     act('send', async () => {
       const reply = await run({ command: 'eqsl_send', ...(selection ? { selection } : {}) }, false);
-      setSent(reply as unknown as EqslUploadResult);
+      setSent(reply);
     });
 
   const fetch = () =>
     act('receive', async () => {
       const reply = await run({ command: 'eqsl_receive' }, false);
-      setReceived(reply as unknown as EqslReceiveResult);
+      setReceived(reply);
     });
 
   const sendLabel = props.scope

@@ -16,11 +16,9 @@ import {
   type HamlibModels,
   type Tool,
 } from './hamlib';
+import type { SerialPort } from '../../generated/records';
 
-export interface SerialPort {
-  device: string;
-  label: string;
-}
+export type { SerialPort };
 
 export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void; run: Run }) {
   const { models, failure, reload, run } = props;
@@ -67,7 +65,7 @@ export function useSerialPorts(enabled: boolean) {
   useEffect(() => {
     if (!enabled) return;
     let gone = false;
-    (desktopRequest({ command: 'serial_ports' }) as Promise<SerialPort[]>).then(
+    desktopRequest({ command: 'serial_ports' }).then(
       (list) => !gone && setPorts(list),
       () => !gone && setPorts([]),
     );
