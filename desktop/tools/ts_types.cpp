@@ -118,6 +118,7 @@ std::string declarations() {
     d.rename<claim::SignedGrant>("SignedGrant");
     d.rename<claim::SignedMatchProof>("SignedMatchProof");
     d.rename<claim::SignedPeerLink>("SignedPeerLink");
+    d.rename<catalog::Entry>("CatalogEntry");
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
     // A selection reads either of its two forms.
     d.spell<requests::ContactSelection>(

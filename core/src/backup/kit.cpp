@@ -232,4 +232,4 @@ void write_recovery_kit(const fs::path& path, const Kit& kit) {
 
 }  // namespace korvale::backup
 
-KORVALE_JSON_INSTANTIATE(korvale::backup::KitHeader)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::backup::KitHeader)

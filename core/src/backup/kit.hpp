@@ -97,4 +97,4 @@ void write_recovery_kit(const std::filesystem::path& path, const Kit& kit);
 
 }  // namespace korvale::backup
 
-KORVALE_JSON_EXTERN(korvale::backup::KitHeader)
+KORVALE_JSON_EXTERN_VALUE(korvale::backup::KitHeader)

@@ -26,5 +26,5 @@ LotwLooseRow lotw_loose_row(const model::Qso& record, const model::Qso& logged) 
 
 }  // namespace korvale::confirmations
 
-KORVALE_JSON_INSTANTIATE(korvale::confirmations::EqslReceiveResult)
-KORVALE_JSON_INSTANTIATE(korvale::confirmations::LotwReceiveResult)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::confirmations::EqslReceiveResult)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::confirmations::LotwReceiveResult)

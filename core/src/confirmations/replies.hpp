@@ -170,5 +170,5 @@ constexpr auto json_record(json::type_t<LotwReceiveResult>) {
 }
 }  // namespace korvale::confirmations
 
-KORVALE_JSON_EXTERN(korvale::confirmations::EqslReceiveResult)
-KORVALE_JSON_EXTERN(korvale::confirmations::LotwReceiveResult)
+KORVALE_JSON_EXTERN_VALUE(korvale::confirmations::EqslReceiveResult)
+KORVALE_JSON_EXTERN_VALUE(korvale::confirmations::LotwReceiveResult)

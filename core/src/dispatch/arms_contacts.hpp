@@ -1,8 +1,8 @@
 #pragma once
 // The arms of contacts, one overload of arm per kind: what each
 // kind answers is its arm's return type.
-#include "dispatch/arms.hpp"
 #include "cty/survey_json.hpp"
+#include "dispatch/arms.hpp"
 #include "handlers/contacts/contacts.hpp"
 #include "handlers/contacts/history.hpp"
 #include "handlers/contacts/log_entry.hpp"

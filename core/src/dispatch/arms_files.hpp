@@ -1,8 +1,8 @@
 #pragma once
 // The arms of files, one overload of arm per kind: what each
 // kind answers is its arm's return type.
-#include "dispatch/arms.hpp"
 #include "cabrillo/json.hpp"
+#include "dispatch/arms.hpp"
 #include "handlers/files/export_packages.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"

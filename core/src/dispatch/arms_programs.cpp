@@ -6,22 +6,22 @@ namespace korvale::dispatch {
 
 using session::open_joined_store;
 
-UntypedReply arm(Session& session, requests::EvaluateProgram&& request) {
-    return UntypedReply{handlers::evaluate_program(session, request)};
+programs::Report arm(Session& session, requests::EvaluateProgram&& request) {
+    return handlers::evaluate_program(session, request);
 }
 
 UntypedReply arm(Session& session, requests::CompletionEntries&& request) {
     return UntypedReply{handlers::completion_entries(session, request)};
 }
 
-UntypedReply arm(Session& session, requests::ScanNotes&& request) {
+programs::NotesScan arm(Session& session, requests::ScanNotes&& request) {
     store::Store store = open_joined_store(session);
-    return UntypedReply{handlers::scan_notes(store, request)};
+    return handlers::scan_notes(store, request);
 }
 
-UntypedReply arm(Session& session, requests::ApplyNotes&& request) {
+handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request) {
     store::Store store = open_joined_store(session);
-    return UntypedReply{handlers::apply_notes(store, request)};
+    return handlers::apply_notes(store, request);
 }
 
 UntypedReply arm(Session& session, requests::Programs&&) {
@@ -29,13 +29,13 @@ UntypedReply arm(Session& session, requests::Programs&&) {
     return UntypedReply{handlers::programs_list(store)};
 }
 
-UntypedReply arm(Session& session, requests::SignProgram&& request) {
+handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request) {
     store::Store store = open_joined_store(session);
-    return UntypedReply{handlers::sign_program(store, request)};
+    return handlers::sign_program(store, request);
 }
 
-UntypedReply arm(Session& session, requests::PreviewProgram&& request) {
-    return UntypedReply{handlers::preview_program(session, request)};
+programs::Report arm(Session& session, requests::PreviewProgram&& request) {
+    return handlers::preview_program(session, request);
 }
 
 programs::Program arm(Session& session, requests::InstallProgram&& request) {
@@ -55,14 +55,14 @@ programs::Program arm(Session& session, requests::SetProgramActive&& request) {
     return handlers::set_program_active(store, request);
 }
 
-UntypedReply arm(Session& session, requests::Catalogs&&) {
+std::vector<catalog::Summary> arm(Session& session, requests::Catalogs&&) {
     store::Store store = open_joined_store(session);
-    return UntypedReply{handlers::catalogs(store)};
+    return handlers::catalogs(store);
 }
 
-UntypedReply arm(Session& session, requests::InstallCatalog&& request) {
+handlers::InstalledCatalog arm(Session& session, requests::InstallCatalog&& request) {
     store::Store store = open_joined_store(session);
-    return UntypedReply{handlers::install_catalog(store, request)};
+    return handlers::install_catalog(store, request);
 }
 
 handlers::Snapshot arm(Session& session, requests::RemoveCatalog&& request) {
@@ -72,16 +72,16 @@ handlers::Snapshot arm(Session& session, requests::RemoveCatalog&& request) {
     });
 }
 
-UntypedReply arm(Session& session, requests::PublishedPrograms&& request) {
-    return UntypedReply{handlers::published_programs(session, request)};
+handlers::PublishedIndexReply arm(Session& session, requests::PublishedPrograms&& request) {
+    return handlers::published_programs(session, request);
 }
 
-UntypedReply arm(Session& session, requests::AddPublishedProgram&& request) {
-    return UntypedReply{handlers::add_published_program(session, request)};
+programs::Program arm(Session& session, requests::AddPublishedProgram&& request) {
+    return handlers::add_published_program(session, request);
 }
 
-UntypedReply arm(Session& session, requests::AddPublishedCatalog&& request) {
-    return UntypedReply{handlers::add_published_catalog(session, request)};
+handlers::InstalledCatalog arm(Session& session, requests::AddPublishedCatalog&& request) {
+    return handlers::add_published_catalog(session, request);
 }
 
 void add_programs_arms(ArmTable& table) {

@@ -8,21 +8,21 @@
 
 namespace korvale::dispatch {
 
-UntypedReply arm(Session& session, requests::EvaluateProgram&& request);
+programs::Report arm(Session& session, requests::EvaluateProgram&& request);
 UntypedReply arm(Session& session, requests::CompletionEntries&& request);
-UntypedReply arm(Session& session, requests::ScanNotes&& request);
-UntypedReply arm(Session& session, requests::ApplyNotes&& request);
+programs::NotesScan arm(Session& session, requests::ScanNotes&& request);
+handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request);
 UntypedReply arm(Session& session, requests::Programs&&);
-UntypedReply arm(Session& session, requests::SignProgram&& request);
-UntypedReply arm(Session& session, requests::PreviewProgram&& request);
+handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request);
+programs::Report arm(Session& session, requests::PreviewProgram&& request);
 programs::Program arm(Session& session, requests::InstallProgram&& request);
 handlers::Snapshot arm(Session& session, requests::RemoveProgram&& request);
 programs::Program arm(Session& session, requests::SetProgramActive&& request);
-UntypedReply arm(Session& session, requests::Catalogs&&);
-UntypedReply arm(Session& session, requests::InstallCatalog&& request);
+std::vector<catalog::Summary> arm(Session& session, requests::Catalogs&&);
+handlers::InstalledCatalog arm(Session& session, requests::InstallCatalog&& request);
 handlers::Snapshot arm(Session& session, requests::RemoveCatalog&& request);
-UntypedReply arm(Session& session, requests::PublishedPrograms&& request);
-UntypedReply arm(Session& session, requests::AddPublishedProgram&& request);
-UntypedReply arm(Session& session, requests::AddPublishedCatalog&& request);
+handlers::PublishedIndexReply arm(Session& session, requests::PublishedPrograms&& request);
+programs::Program arm(Session& session, requests::AddPublishedProgram&& request);
+handlers::InstalledCatalog arm(Session& session, requests::AddPublishedCatalog&& request);
 
 }  // namespace korvale::dispatch

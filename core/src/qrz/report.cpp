@@ -33,4 +33,4 @@ QrzOnlyRow qrz_compare_row(const QrzEntry& entry) {
 
 }  // namespace korvale::qrz
 
-KORVALE_JSON_INSTANTIATE(korvale::qrz::QrzCheckReport)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::qrz::QrzCheckReport)

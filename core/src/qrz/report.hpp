@@ -131,4 +131,4 @@ QrzOnlyRow qrz_compare_row(const QrzEntry& entry);
 
 }  // namespace korvale::qrz
 
-KORVALE_JSON_EXTERN(korvale::qrz::QrzCheckReport)
+KORVALE_JSON_EXTERN_VALUE(korvale::qrz::QrzCheckReport)

@@ -348,3 +348,6 @@ cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottl
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::VocabularyReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::LogStatsReply)

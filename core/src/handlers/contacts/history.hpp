@@ -83,3 +83,6 @@ cty::CallsignSurvey handle_callsign_survey(store::Store& store);
 cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottle& progress);
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::VocabularyReply)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::LogStatsReply)

@@ -373,4 +373,4 @@ json::Value snapshot_to_value(const Snapshot& snapshot) { return json::to_value(
 
 }  // namespace korvale::handlers
 
-KORVALE_JSON_INSTANTIATE(korvale::handlers::Snapshot)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::Snapshot)

@@ -267,4 +267,4 @@ constexpr auto json_record(json::type_t<Snapshot>) {
 
 }  // namespace korvale::handlers
 
-KORVALE_JSON_EXTERN(korvale::handlers::Snapshot)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::Snapshot)

@@ -81,3 +81,6 @@ std::optional<ReviewSummary> handle_review(session::Session& session, const requ
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::ReviewBriefs)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::ReviewSummary)

@@ -78,3 +78,6 @@ constexpr auto json_record(json::type_t<ReviewBriefs>) {
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::ReviewBriefs)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::ReviewSummary)

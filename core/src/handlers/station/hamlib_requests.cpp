@@ -308,3 +308,7 @@ void rotor_park(session::Session& session) {
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::HamlibModelsReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::RigTestReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::IdentifyReply)

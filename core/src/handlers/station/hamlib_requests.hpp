@@ -68,3 +68,7 @@ void rotor_stop(session::Session& session);
 void rotor_park(session::Session& session);
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::HamlibModelsReply)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::RigTestReply)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::IdentifyReply)
