@@ -1,6 +1,7 @@
 #pragma once
 // The dispatch table: one arm per request kind, in kind order. An arm takes
-// the request's record and answers its JSON value; each area of handlers
+// the request's record and answers the kind's reply record, which the table
+// turns into the JSON value sent; each area of handlers
 // fills its kinds from a file of its own (arms_<area>.cpp) through an
 // add_<area>_arms function listed in dispatch.cpp. Every kind has an arm
 // (kinds_without_arm is empty).
