@@ -100,9 +100,9 @@ UntypedReply arm(Session& session, requests::ReferenceMarks&& request) {
     return UntypedReply{handlers::reference_marks(session, store, request)};
 }
 
-UntypedReply arm(Session& session, requests::SpotMarks&& request) {
+std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& request) {
     store::Store store = session::open_joined_store(session);
-    return UntypedReply{handlers::spot_marks(session, store, request)};
+    return handlers::spot_marks(session, store, request);
 }
 
 cty::CallsignSurvey arm(Session& session, requests::CallsignSurvey&&) {

@@ -29,7 +29,7 @@ handlers::VocabularyReply arm(Session&, requests::Vocabulary&&);
 UntypedReply arm(Session& session, requests::ContactHistory&& request);
 handlers::LogStatsReply arm(Session& session, requests::LogStats&&);
 UntypedReply arm(Session& session, requests::ReferenceMarks&& request);
-UntypedReply arm(Session& session, requests::SpotMarks&& request);
+std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& request);
 cty::CallsignSurvey arm(Session& session, requests::CallsignSurvey&&);
 cty::FillReply arm(Session& session, requests::FillFromCallsigns&&);
 handlers::RowsReply arm(Session& session, requests::Rows&& request);

@@ -13,8 +13,8 @@ handlers::Written<programs::Report> arm(Session& session, requests::EvaluateProg
     return handlers::evaluate_program(session, request);
 }
 
-UntypedReply arm(Session& session, requests::CompletionEntries&& request) {
-    return UntypedReply{handlers::completion_entries(session, request)};
+programs::CompletionPage arm(Session& session, requests::CompletionEntries&& request) {
+    return handlers::completion_entries(session, request);
 }
 
 programs::NotesScan arm(Session& session, requests::ScanNotes&& request) {
@@ -27,9 +27,9 @@ handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request) {
     return handlers::apply_notes(store, request);
 }
 
-UntypedReply arm(Session& session, requests::Programs&&) {
+std::vector<programs::ProgramWithResult> arm(Session& session, requests::Programs&&) {
     store::Store store = open_joined_store(session);
-    return UntypedReply{handlers::programs_list(store)};
+    return handlers::programs_list(store);
 }
 
 handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request) {

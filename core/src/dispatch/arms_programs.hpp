@@ -9,10 +9,10 @@
 namespace korvale::dispatch {
 
 handlers::Written<programs::Report> arm(Session& session, requests::EvaluateProgram&& request);
-UntypedReply arm(Session& session, requests::CompletionEntries&& request);
+programs::CompletionPage arm(Session& session, requests::CompletionEntries&& request);
 programs::NotesScan arm(Session& session, requests::ScanNotes&& request);
 handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request);
-UntypedReply arm(Session& session, requests::Programs&&);
+std::vector<programs::ProgramWithResult> arm(Session& session, requests::Programs&&);
 handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request);
 handlers::Written<programs::Report> arm(Session& session, requests::PreviewProgram&& request);
 programs::Program arm(Session& session, requests::InstallProgram&& request);

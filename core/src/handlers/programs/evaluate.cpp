@@ -109,7 +109,7 @@ Written<programs::Report> evaluate_program(session::Session& session, const requ
     return written_reply(programs::keep_report(store, evaluated(session, store, program, held)));
 }
 
-json::Value completion_entries(session::Session& session, const requests::CompletionEntries& request) {
+programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request) {
     store::Store store = session::open_joined_store(session);
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);

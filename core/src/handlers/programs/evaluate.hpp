@@ -10,6 +10,7 @@
 #include "programs/notes.hpp"
 #include "programs/program.hpp"
 #include "programs/report.hpp"
+#include "programs/results.hpp"
 #include "requests/programs.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
@@ -31,7 +32,7 @@ programs::CatalogLookup logbook_catalogs(store::Store& store);
 // Over the contacts of the session's cache; the completion of the
 // evaluation is kept there for the completion pages of the same contacts.
 Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request);
-json::Value completion_entries(session::Session& session, const requests::CompletionEntries& request);
+programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request);
 // The full report of any program over the same contacts; nothing kept.
 programs::Report award_report(session::Session& session, store::Store& store, const programs::Program& program);
 programs::NotesScan scan_notes(store::Store& store, const requests::ScanNotes& request);

@@ -24,7 +24,9 @@ programs::Program install_program(store::Store& store, const requests::InstallPr
     return programs::install_program(store, request.text, request.station_callsign);
 }
 
-json::Value programs_list(store::Store& store) { return programs::programs_with_results(store); }
+std::vector<programs::ProgramWithResult> programs_list(store::Store& store) {
+    return programs::programs_with_results(store);
+}
 
 void remove_program(store::Store& store, const requests::RemoveProgram& request) {
     programs::remove_program(store, request.digest, request.station_callsign);

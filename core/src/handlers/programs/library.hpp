@@ -8,6 +8,7 @@
 #include "handlers/reply_object.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"
+#include "programs/program_list.hpp"
 #include "programs/report.hpp"
 #include "programs/signing.hpp"
 #include "requests/programs.hpp"
@@ -33,7 +34,7 @@ SignedProgramReply sign_program(store::Store& store, const requests::SignProgram
 // The file is read before the store is opened; nothing is written.
 Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request);
 programs::Program install_program(store::Store& store, const requests::InstallProgram& request);
-json::Value programs_list(store::Store& store);
+std::vector<programs::ProgramWithResult> programs_list(store::Store& store);
 void remove_program(store::Store& store, const requests::RemoveProgram& request);
 programs::Program set_program_active(store::Store& store, const requests::SetProgramActive& request);
 
