@@ -206,6 +206,11 @@ std::string Declarations::type_of() {
         }
         (std::make_index_sequence<std::tuple_size_v<X>>{});
         return out + "]";
+    } else if constexpr (jd::is_std_array<X>::value) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < std::tuple_size_v<X>; ++i)
+            out += (i == 0 ? "" : ", ") + type_of<typename X::value_type>();
+        return out + "]";
     } else if constexpr (jd::DescribedTransparent<X>) {
         using M = std::remove_cvref_t<decltype(std::declval<const X&>().*(json_transparent(json::type<X>).member))>;
         return type_of<M>();

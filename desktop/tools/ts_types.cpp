@@ -16,22 +16,15 @@
 #include "base/files.hpp"
 #include "crypto/records.hpp"
 #include "cty/survey_json.hpp"
-#include "handlers/contacts/contacts.hpp"
-#include "handlers/contacts/history.hpp"
-#include "handlers/contacts/log_entry.hpp"
-#include "handlers/contacts/rows.hpp"
-#include "handlers/contacts/selections.hpp"
-#include "handlers/contacts/statistics.hpp"
-#include "handlers/files/export_packages.hpp"
-#include "handlers/files/exports.hpp"
-#include "handlers/files/import.hpp"
+#include "dispatch/arms_contacts.hpp"
+#include "dispatch/arms_files.hpp"
+#include "dispatch/arms_logbooks.hpp"
+#include "dispatch/arms_programs.hpp"
+#include "dispatch/arms_services.hpp"
+#include "dispatch/arms_station.hpp"
+#include "dispatch/arms_sync.hpp"
 #include "handlers/files/path_grants.hpp"
-#include "handlers/logbooks/backup.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/logbooks/update_check.hpp"
-#include "handlers/services/lookup.hpp"
-#include "handlers/sync/devices/invitation.hpp"
-#include "handlers/sync/sync.hpp"
 #include "logbooks/registry.hpp"
 #include "model/change_json.hpp"
 #include "model/confirmation_json.hpp"
@@ -58,57 +51,9 @@ using Roots = std::tuple<model::QsoView, model::Variant, model::Change, model::Q
                          handlers::PathChoice,      // the pick commands
                          spotting::SpotList>;       // heard
 
-// The return type of a handler: the record its kind's arm answers.
-template <auto F>
-struct returned;
-template <class R, class... A, R (*F)(A...)>
-struct returned<F> {
-    using type = R;
-};
-
-// What a request kind answers: the record T.
-template <class K, class T>
-struct Answer {};
-using handlers::Snapshot;
-using namespace requests;
-// The kinds whose arm answers a record, and that record; a kind that changes
-// something and answers nothing of its own answers the snapshot after it.
-using Answers =
-    std::tuple<Answer<requests::Snapshot, Snapshot>, Answer<Init, Snapshot>, Answer<RenameLogbook, Snapshot>,
-               Answer<RenameDevice, Snapshot>, Answer<Save, Snapshot>, Answer<Delete, Snapshot>,
-               Answer<Purge, Snapshot>, Answer<SavePreset, Snapshot>, Answer<SaveEquipmentPreset, Snapshot>,
-               Answer<ActivatePreset, Snapshot>, Answer<DeletePreset, Snapshot>, Answer<UpdatePreset, Snapshot>,
-               Answer<SetOperating, Snapshot>, Answer<RestoreRecovery, Snapshot>, Answer<Rows, handlers::RowsReply>,
-               Answer<EmptyTrash, returned<&handlers::empty_trash>::type>,
-               Answer<History, returned<&handlers::load_qso_history>::type>,
-               Answer<RestoreContacts, returned<&handlers::restore_contacts>::type>,
-               Answer<PurgeContacts, returned<&handlers::purge_contacts>::type>,
-               Answer<LogEntry, returned<&handlers::log_entry>::type>,
-               Answer<MarkConfirmation, returned<&handlers::handle_mark_confirmation>::type>,
-               Answer<AssignActivity, returned<&handlers::handle_assign_activity>::type>,
-               Answer<TrashContacts, returned<&handlers::handle_trash_contacts>::type>,
-               Answer<CallsignSurvey, returned<&handlers::handle_callsign_survey>::type>,
-               Answer<FillFromCallsigns, returned<&handlers::fill_from_callsigns>::type>,
-               Answer<ImportAdif, returned<&handlers::import_adif>::type>,
-               Answer<ExportAdif, returned<&handlers::export_adif>::type>,
-               Answer<AdifFileName, returned<&handlers::adif_file_name>::type>,
-               Answer<ContestSessions, returned<&handlers::contest_sessions>::type>,
-               Answer<Cabrillo, returned<&handlers::cabrillo_log>::type>,
-               Answer<PrepareExport, returned<&handlers::prepare_export>::type>,
-               Answer<PublishExport, returned<&handlers::publish_export>::type>,
-               Answer<Statistics, returned<&handlers::handle_statistics>::type>,
-               Answer<Backup, returned<&handlers::backup_status>::type>,
-               Answer<SetBackupFolder, returned<&handlers::set_backup_folder>::type>,
-               Answer<BackUpNow, returned<&handlers::back_up_now>::type>,
-               Answer<CheckBackup, returned<&handlers::check_backup>::type>,
-               Answer<FindBackups, returned<&handlers::find_backups>::type>, Answer<ExportRecovery, backup::KitHeader>,
-               Answer<InspectRecovery, backup::KitHeader>, Answer<Invite, handlers::InviteAnswer>,
-               Answer<Relay, Snapshot>, Answer<Revoke, Snapshot>, Answer<HideDevice, Snapshot>,
-               Answer<UnhideDevice, Snapshot>, Answer<Remember, Snapshot>, Answer<Lookup, handlers::LookupReply>,
-               Answer<SetLookup, Snapshot>, Answer<ClearLookup, Snapshot>, Answer<MoveLookup, Snapshot>,
-               Answer<ClearLookupAnswers, handlers::LookupAnswersCleared>,
-               Answer<CheckUpdate, returned<&handlers::handle_check_update>::type>,
-               Answer<requests::Sync, returned<&handlers::handle_sync>::type>>;
+// What kind K answers: the return type of its arm.
+template <class K>
+using ReplyOf = decltype(dispatch::arm(std::declval<session::Session&>(), std::declval<K&&>()));
 
 // The answers the page reads that are built member by member instead of
 // from a table, declared here by hand: keep each in step with its handler.
@@ -119,14 +64,6 @@ struct HandBuilt {
     std::string_view reply = {};  // in terms of name; name itself when empty
 };
 constexpr HandBuilt kHandBuilt[] = {
-    // handlers::vocabulary
-    {"vocabulary", "VocabularyReply",
-     "{\n"
-     "  bands: { name: string; low_hz: number; high_hz: number }[];\n"
-     "  modes: string[];\n"
-     "  submodes: Record<string, string[]>;\n"
-     "  lower_sideband_bands: string[];\n"
-     "}"},
     // handlers::contact_history; `last` is the first of `contacts`
     {"contact_history", "ContactHistoryReply",
      "{\n"
@@ -169,19 +106,37 @@ std::string declarations() {
     d.rename<wsjtx::Status>("WsjtxStatus");
     d.rename<requests::Provider>("LookupProvider");
     d.rename<handlers::SyncOutcome>("SyncResult");
+    d.rename<lotw::AccountView>("LotwAccount");
+    d.rename<confirmations::EqslAccountView>("EqslAccount");
+    d.rename<store::SignedEvent>("SignedEvent");
+    d.rename<claim::SignedQsoClaim>("SignedQsoClaim");
+    d.rename<claim::SignedGrant>("SignedGrant");
+    d.rename<claim::SignedMatchProof>("SignedMatchProof");
+    d.rename<claim::SignedPeerLink>("SignedPeerLink");
+    d.rename<catalog::Entry>("CatalogEntry");
     [&]<class... T>(std::type_identity<std::tuple<T...>>) { (d.add<T>(), ...); }(std::type_identity<Roots>{});
     // A selection reads either of its two forms.
     d.spell<requests::ContactSelection>(
         "ContactSelection", "{ ids: readonly string[] } | { filter: " + d.form_of<model::LogFilter>() + " }");
     d.add_forms<requests::RequestForm>("RequestForms");
     std::vector<std::pair<std::string, std::string>> replies;
-    [&]<class... K, class... T>(std::type_identity<std::tuple<Answer<K, T>...>>) {
-        (replies.emplace_back(K::facts.name, d.type_of<T>()), ...);
-    }(std::type_identity<Answers>{});
     for (const HandBuilt& h : kHandBuilt) {
         d.add_type(h.name, h.type);
         replies.emplace_back(h.kind, h.reply.empty() ? h.name : h.reply);
     }
+    [&]<class... K>(std::type_identity<requests::KindList<K...>>) {
+        const auto add = [&]<class R>(std::string_view kind, std::type_identity<R>) {
+            for (const HandBuilt& h : kHandBuilt)
+                if (h.kind == kind) return;
+            if constexpr (std::is_same_v<R, dispatch::UntypedReply>)
+                replies.emplace_back(kind, "unknown");
+            else if constexpr (handlers::is_written_v<R>)
+                replies.emplace_back(kind, d.type_of<typename R::record_type>());
+            else
+                replies.emplace_back(kind, d.type_of<R>());
+        };
+        (add(K::facts.name, std::type_identity<ReplyOf<K>>{}), ...);
+    }(std::type_identity<requests::Kinds>{});
     d.add_interface("Replies", replies);
     d.add_literals("CommandName", shell::granted_commands());
     std::vector<std::pair<std::string, std::string>> arguments;

@@ -231,3 +231,5 @@ void write_recovery_kit(const fs::path& path, const Kit& kit) {
 }
 
 }  // namespace korvale::backup
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::backup::KitHeader)

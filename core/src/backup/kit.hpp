@@ -96,3 +96,5 @@ Kit read_recovery_kit(const std::filesystem::path& path);
 void write_recovery_kit(const std::filesystem::path& path, const Kit& kit);
 
 }  // namespace korvale::backup
+
+KORVALE_JSON_EXTERN_VALUE(korvale::backup::KitHeader)

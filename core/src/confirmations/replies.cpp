@@ -25,3 +25,6 @@ LotwLooseRow lotw_loose_row(const model::Qso& record, const model::Qso& logged) 
 }
 
 }  // namespace korvale::confirmations
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::confirmations::EqslReceiveResult)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::confirmations::LotwReceiveResult)

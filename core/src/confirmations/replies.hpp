@@ -169,3 +169,6 @@ constexpr auto json_record(json::type_t<LotwReceiveResult>) {
                            json::field("loose", &R::loose), json::field("ambiguous", &R::ambiguous));
 }
 }  // namespace korvale::confirmations
+
+KORVALE_JSON_EXTERN_VALUE(korvale::confirmations::EqslReceiveResult)
+KORVALE_JSON_EXTERN_VALUE(korvale::confirmations::LotwReceiveResult)

@@ -1,9 +1,9 @@
 // The contacts: edits, the trash, a contact's history, logging from the entry
 // form, the batch changes of a selection, the entry form's summaries and
 // marks, the contact list with its map, and the statistics.
+#include "dispatch/arms_contacts.hpp"
 #include "contact_cache/contact_cache.hpp"
 #include "cty/survey_json.hpp"
-#include "dispatch/arms.hpp"
 #include "handlers/contacts/contacts.hpp"
 #include "handlers/contacts/history.hpp"
 #include "handlers/contacts/log_entry.hpp"
@@ -15,11 +15,9 @@
 
 namespace korvale::dispatch {
 
-namespace {
-
 using session::open_joined_store;
 
-json::Value save(Session& session, requests::Save&& request) {
+handlers::Snapshot arm(Session& session, requests::Save&& request) {
     handlers::check_save_request(request);
     return then_snapshot(session, [&] {
         store::Store store = open_joined_store(session);
@@ -27,138 +25,138 @@ json::Value save(Session& session, requests::Save&& request) {
     });
 }
 
-json::Value delete_(Session& session, requests::Delete&& request) {
+handlers::Snapshot arm(Session& session, requests::Delete&& request) {
     return then_snapshot(session, [&] {
         store::Store store = open_joined_store(session);
         handlers::delete_qso(store, request.id, std::move(request.expected_heads));
     });
 }
 
-json::Value purge(Session& session, requests::Purge&& request) {
+handlers::Snapshot arm(Session& session, requests::Purge&& request) {
     return then_snapshot(session, [&] {
         store::Store store = open_joined_store(session);
         handlers::purge_qso(store, request.id, std::move(request.expected_heads));
     });
 }
 
-json::Value empty_trash(Session& session, requests::EmptyTrash&&) {
+handlers::ErasedReply arm(Session& session, requests::EmptyTrash&&) {
     store::Store store = open_joined_store(session);
     const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
-    return json::to_value(handlers::empty_trash(store, *cache->contacts));
+    return handlers::empty_trash(store, *cache->contacts);
 }
 
-json::Value history(Session& session, requests::History&& request) {
+std::vector<store::SignedEvent> arm(Session& session, requests::History&& request) {
     store::Store store = open_joined_store(session);
-    return json::to_value(handlers::load_qso_history(store, request.id));
+    return handlers::load_qso_history(store, request.id);
 }
 
-json::Value restore_contacts(Session& session, requests::RestoreContacts&& request) {
+handlers::RestoredReply arm(Session& session, requests::RestoreContacts&& request) {
     store::Store store = open_joined_store(session);
-    return json::to_value(handlers::restore_contacts(store, request.ids));
+    return handlers::restore_contacts(store, request.ids);
 }
 
-json::Value purge_contacts(Session& session, requests::PurgeContacts&& request) {
+handlers::ErasedReply arm(Session& session, requests::PurgeContacts&& request) {
     store::Store store = open_joined_store(session);
-    return json::to_value(handlers::purge_contacts(store, request.ids));
+    return handlers::purge_contacts(store, request.ids);
 }
 
-json::Value log_entry(Session& session, requests::LogEntry&& request) {
-    return json::to_value(handlers::log_entry(session, std::move(request)));
+handlers::SavedReply arm(Session& session, requests::LogEntry&& request) {
+    return handlers::log_entry(session, std::move(request));
 }
 
-json::Value mark_confirmation(Session& session, requests::MarkConfirmation&& request) {
+handlers::SelectionOutcome arm(Session& session, requests::MarkConfirmation&& request) {
     const handlers::ConfirmationMark mark =
         handlers::read_confirmation_mark(std::move(request.channels), request.date, request.via);
-    return json::to_value(handlers::handle_mark_confirmation(session, request.selection, request.dry_run, mark));
+    return handlers::handle_mark_confirmation(session, request.selection, request.dry_run, mark);
 }
 
-json::Value assign_activity(Session& session, requests::AssignActivity&& request) {
+handlers::SelectionOutcome arm(Session& session, requests::AssignActivity&& request) {
     std::optional<model::Preset> profile;
     if (request.activity) {
         store::Store store = open_joined_store(session);
         profile = handlers::find_work_profile(store, *request.activity);
     }
-    return json::to_value(handlers::handle_assign_activity(session, request.selection, request.dry_run, profile));
+    return handlers::handle_assign_activity(session, request.selection, request.dry_run, profile);
 }
 
-json::Value trash_contacts(Session& session, requests::TrashContacts&& request) {
-    return json::to_value(handlers::handle_trash_contacts(session, request.selection));
+handlers::SelectionOutcome arm(Session& session, requests::TrashContacts&& request) {
+    return handlers::handle_trash_contacts(session, request.selection);
 }
 
-using namespace requests;
+handlers::VocabularyReply arm(Session&, requests::Vocabulary&&) { return handlers::vocabulary(); }
 
-json::Value vocabulary_arm(Session&, Vocabulary&&) { return handlers::vocabulary(); }
-
-json::Value contact_history_arm(Session& session, ContactHistory&& request) {
+UntypedReply arm(Session& session, requests::ContactHistory&& request) {
     store::Store store = session::open_joined_store(session);
-    return handlers::contact_history(session, store, request);
+    return UntypedReply{handlers::contact_history(session, store, request)};
 }
 
-json::Value log_stats_arm(Session& session, LogStats&&) {
+handlers::LogStatsReply arm(Session& session, requests::LogStats&&) {
     store::Store store = session::open_joined_store(session);
     return handlers::log_stats(session, store);
 }
 
-json::Value reference_marks_arm(Session& session, ReferenceMarks&& request) {
+UntypedReply arm(Session& session, requests::ReferenceMarks&& request) {
     store::Store store = session::open_joined_store(session);
-    return handlers::reference_marks(session, store, request);
+    return UntypedReply{handlers::reference_marks(session, store, request)};
 }
 
-json::Value spot_marks_arm(Session& session, SpotMarks&& request) {
+std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& request) {
     store::Store store = session::open_joined_store(session);
     return handlers::spot_marks(session, store, request);
 }
 
-json::Value callsign_survey_arm(Session& session, CallsignSurvey&&) {
+cty::CallsignSurvey arm(Session& session, requests::CallsignSurvey&&) {
     store::Store store = session::open_joined_store(session);
-    return json::to_value(handlers::handle_callsign_survey(store));
+    return handlers::handle_callsign_survey(store);
 }
 
-json::Value fill_from_callsigns_arm(Session& session, FillFromCallsigns&&) {
+cty::FillReply arm(Session& session, requests::FillFromCallsigns&&) {
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle progress = session.progress_reporter();
-    return json::to_value(handlers::fill_from_callsigns(store, progress));
+    return handlers::fill_from_callsigns(store, progress);
 }
 
-json::Value rows_arm(Session& session, requests::Rows&& request) {
+handlers::RowsReply arm(Session& session, requests::Rows&& request) {
     store::Store store = session::open_joined_store(session);
-    return json::to_value(handlers::handle_rows(session, store, request));
+    return handlers::handle_rows(session, store, request);
 }
 
-json::Value map_rows_arm(Session& session, requests::MapRows&& request) {
+UntypedReply arm(Session& session, requests::MapRows&& request) {
     store::Store store = session::open_joined_store(session);
-    return handlers::handle_map_rows(session, store, request.filter);
+    return UntypedReply{handlers::handle_map_rows(session, store, request.filter)};
 }
 
-json::Value statistics_arm(Session& session, requests::Statistics&& request) {
+statistics::LogStatistics arm(Session& session, requests::Statistics&& request) {
     store::Store store = session::open_joined_store(session);
-    return json::to_value(handlers::handle_statistics(session, store, request.filter));
+    return handlers::handle_statistics(session, store, request.filter);
 }
+
+namespace {
 
 constexpr ArmTable contacts_arms() {
     ArmTable table;
     using namespace requests;
-    table.set<Save, &save>();
-    table.set<Delete, &delete_>();
-    table.set<Purge, &purge>();
-    table.set<EmptyTrash, &empty_trash>();
-    table.set<History, &history>();
-    table.set<RestoreContacts, &restore_contacts>();
-    table.set<PurgeContacts, &purge_contacts>();
-    table.set<LogEntry, &log_entry>();
-    table.set<MarkConfirmation, &mark_confirmation>();
-    table.set<AssignActivity, &assign_activity>();
-    table.set<TrashContacts, &trash_contacts>();
-    table.set<Vocabulary, &vocabulary_arm>();
-    table.set<ContactHistory, &contact_history_arm>();
-    table.set<LogStats, &log_stats_arm>();
-    table.set<ReferenceMarks, &reference_marks_arm>();
-    table.set<SpotMarks, &spot_marks_arm>();
-    table.set<CallsignSurvey, &callsign_survey_arm>();
-    table.set<FillFromCallsigns, &fill_from_callsigns_arm>();
-    table.set<requests::Rows, &rows_arm>();
-    table.set<requests::MapRows, &map_rows_arm>();
-    table.set<requests::Statistics, &statistics_arm>();
+    table.set<Save, arm_of<Save>(arm)>();
+    table.set<Delete, arm_of<Delete>(arm)>();
+    table.set<Purge, arm_of<Purge>(arm)>();
+    table.set<EmptyTrash, arm_of<EmptyTrash>(arm)>();
+    table.set<History, arm_of<History>(arm)>();
+    table.set<RestoreContacts, arm_of<RestoreContacts>(arm)>();
+    table.set<PurgeContacts, arm_of<PurgeContacts>(arm)>();
+    table.set<LogEntry, arm_of<LogEntry>(arm)>();
+    table.set<MarkConfirmation, arm_of<MarkConfirmation>(arm)>();
+    table.set<AssignActivity, arm_of<AssignActivity>(arm)>();
+    table.set<TrashContacts, arm_of<TrashContacts>(arm)>();
+    table.set<Vocabulary, arm_of<Vocabulary>(arm)>();
+    table.set<ContactHistory, arm_of<ContactHistory>(arm)>();
+    table.set<LogStats, arm_of<LogStats>(arm)>();
+    table.set<ReferenceMarks, arm_of<ReferenceMarks>(arm)>();
+    table.set<SpotMarks, arm_of<SpotMarks>(arm)>();
+    table.set<CallsignSurvey, arm_of<CallsignSurvey>(arm)>();
+    table.set<FillFromCallsigns, arm_of<FillFromCallsigns>(arm)>();
+    table.set<requests::Rows, arm_of<requests::Rows>(arm)>();
+    table.set<requests::MapRows, arm_of<requests::MapRows>(arm)>();
+    table.set<requests::Statistics, arm_of<requests::Statistics>(arm)>();
     return table;
 }
 

@@ -1,52 +1,53 @@
 // The arms that read log files in and write them out: ADIF import and
 // export, the export's file name, contest sessions, Cabrillo logs and export
 // packages.
+#include "dispatch/arms_files.hpp"
 #include "cabrillo/json.hpp"
-#include "dispatch/arms.hpp"
 #include "handlers/files/export_packages.hpp"
 #include "handlers/files/exports.hpp"
 #include "handlers/files/import.hpp"
 
 namespace korvale::dispatch {
+
+handlers::ImportReport arm(Session& session, requests::ImportAdif&& request) {
+    return handlers::import_adif(session, request);
+}
+
+handlers::ImportReport arm(Session& session, requests::ExportAdif&& request) {
+    return handlers::export_adif(session, request);
+}
+
+std::string arm(Session& session, requests::AdifFileName&& request) {
+    return handlers::adif_file_name(session, request);
+}
+
+std::vector<cabrillo::ContestSession> arm(Session& session, requests::ContestSessions&&) {
+    return handlers::contest_sessions(session);
+}
+
+cabrillo::CabrilloReply arm(Session& session, requests::Cabrillo&& request) {
+    return handlers::cabrillo_log(session, request);
+}
+
+model::Manifest arm(Session& session, requests::PrepareExport&& request) {
+    return handlers::prepare_export(session, request);
+}
+
+model::Manifest arm(Session& session, requests::PublishExport&& request) {
+    return handlers::publish_export(session, request);
+}
+
 namespace {
-
-json::Value import_adif(Session& session, requests::ImportAdif&& request) {
-    return json::to_value(handlers::import_adif(session, request));
-}
-
-json::Value export_adif(Session& session, requests::ExportAdif&& request) {
-    return json::to_value(handlers::export_adif(session, request));
-}
-
-json::Value adif_file_name(Session& session, requests::AdifFileName&& request) {
-    return json::Value(handlers::adif_file_name(session, request));
-}
-
-json::Value contest_sessions(Session& session, requests::ContestSessions&&) {
-    return json::to_value(handlers::contest_sessions(session));
-}
-
-json::Value cabrillo(Session& session, requests::Cabrillo&& request) {
-    return json::to_value(handlers::cabrillo_log(session, request));
-}
-
-json::Value prepare_export(Session& session, requests::PrepareExport&& request) {
-    return json::to_value(handlers::prepare_export(session, request));
-}
-
-json::Value publish_export(Session& session, requests::PublishExport&& request) {
-    return json::to_value(handlers::publish_export(session, request));
-}
 
 constexpr ArmTable files_arms() {
     ArmTable table;
-    table.set<requests::ImportAdif, &import_adif>();
-    table.set<requests::ExportAdif, &export_adif>();
-    table.set<requests::AdifFileName, &adif_file_name>();
-    table.set<requests::ContestSessions, &contest_sessions>();
-    table.set<requests::Cabrillo, &cabrillo>();
-    table.set<requests::PrepareExport, &prepare_export>();
-    table.set<requests::PublishExport, &publish_export>();
+    table.set<requests::ImportAdif, arm_of<requests::ImportAdif>(arm)>();
+    table.set<requests::ExportAdif, arm_of<requests::ExportAdif>(arm)>();
+    table.set<requests::AdifFileName, arm_of<requests::AdifFileName>(arm)>();
+    table.set<requests::ContestSessions, arm_of<requests::ContestSessions>(arm)>();
+    table.set<requests::Cabrillo, arm_of<requests::Cabrillo>(arm)>();
+    table.set<requests::PrepareExport, arm_of<requests::PrepareExport>(arm)>();
+    table.set<requests::PublishExport, arm_of<requests::PublishExport>(arm)>();
     return table;
 }
 

@@ -2,7 +2,7 @@
 // LoTW (sending through TQSL, receiving through the one production report
 // service); QSL files between operators, the claims and match proofs of
 // peer confirmation, and the view of it they feed.
-#include "dispatch/arms.hpp"
+#include "dispatch/arms_services.hpp"
 #include "eqsl/service.hpp"
 #include "handlers/services/claims.hpp"
 #include "handlers/services/eqsl.hpp"
@@ -19,199 +19,202 @@
 #include "qrz/service.hpp"
 
 namespace korvale::dispatch {
-namespace {
 
 // ---- callsign lookups ----------------------------------------------------
-json::Value lookup(Session& session, requests::Lookup&& request) {
-    return json::to_value(handlers::handle_lookup(session, request));
+handlers::LookupReply arm(Session& session, requests::Lookup&& request) {
+    return handlers::handle_lookup(session, request);
 }
-json::Value set_lookup(Session& session, requests::SetLookup&& request) {
+handlers::Snapshot arm(Session& session, requests::SetLookup&& request) {
     return then_snapshot(session, [&] { handlers::set_lookup(session, request); });
 }
-json::Value clear_lookup(Session& session, requests::ClearLookup&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearLookup&& request) {
     return then_snapshot(session, [&] { handlers::clear_lookup(session, request); });
 }
-json::Value move_lookup(Session& session, requests::MoveLookup&& request) {
+handlers::Snapshot arm(Session& session, requests::MoveLookup&& request) {
     return then_snapshot(session, [&] { handlers::move_lookup(session, request); });
 }
-json::Value clear_lookup_answers(Session& session, requests::ClearLookupAnswers&&) {
-    return json::to_value(handlers::clear_lookup_answers(session));
+handlers::LookupAnswersCleared arm(Session& session, requests::ClearLookupAnswers&&) {
+    return handlers::clear_lookup_answers(session);
 }
 // ---- end of callsign lookups ---------------------------------------------
 
 // ---- QRZ comparison ------------------------------------------------------
-json::Value qrz_compare(Session& session, requests::QrzCompare&&) {
+qrz::QrzCheckReport arm(Session& session, requests::QrzCompare&&) {
     return handlers::handle_qrz_compare(session, qrz::production_qrz_service());
 }
-json::Value qrz_confirm(Session& session, requests::QrzConfirm&& request) {
-    return json::to_value(handlers::handle_qrz_confirm(session, request, qrz::production_qrz_service()));
+std::vector<qrz::QrzContactOutcome> arm(Session& session, requests::QrzConfirm&& request) {
+    return handlers::handle_qrz_confirm(session, request, qrz::production_qrz_service());
 }
-json::Value qrz_send_missing(Session& session, requests::QrzSendMissing&& request) {
-    return json::to_value(handlers::handle_qrz_send_missing(session, request, qrz::production_qrz_service()));
+std::vector<qrz::QrzContactOutcome> arm(Session& session, requests::QrzSendMissing&& request) {
+    return handlers::handle_qrz_send_missing(session, request, qrz::production_qrz_service());
 }
-json::Value qrz_import_missing(Session& session, requests::QrzImportMissing&& request) {
-    return json::to_value(handlers::handle_qrz_import_missing(session, request));
+handlers::QrzImportReply arm(Session& session, requests::QrzImportMissing&& request) {
+    return handlers::handle_qrz_import_missing(session, request);
 }
-json::Value qrz_trash_spares(Session& session, requests::QrzTrashSpares&& request) {
-    return json::to_value(handlers::handle_qrz_trash_spares(session, request));
+handlers::QrzTrashReply arm(Session& session, requests::QrzTrashSpares&& request) {
+    return handlers::handle_qrz_trash_spares(session, request);
 }
 // ---- end of QRZ comparison -----------------------------------------------
 
 // ---- review reports ------------------------------------------------------
-json::Value reviews(Session& session, requests::Reviews&&) { return handlers::handle_reviews(session); }
-json::Value review(Session& session, requests::Review&& request) { return handlers::handle_review(session, request); }
+handlers::ReviewBriefs arm(Session& session, requests::Reviews&&) { return handlers::handle_reviews(session); }
+std::optional<handlers::ReviewSummary> arm(Session& session, requests::Review&& request) {
+    return handlers::handle_review(session, request);
+}
 // ---- end of review reports -----------------------------------------------
 
 // ---- QRZ logbook accounts and marks --------------------------------------
-json::Value qrz_accounts(Session& session, requests::QrzAccounts&&) {
-    return json::to_value(handlers::handle_qrz_accounts(session));
+std::vector<std::string> arm(Session& session, requests::QrzAccounts&&) {
+    return handlers::handle_qrz_accounts(session);
 }
-json::Value set_qrz(Session& session, requests::SetQrz&& request) {
+handlers::Snapshot arm(Session& session, requests::SetQrz&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_qrz(session, request, qrz::production_qrz_service()); });
 }
-json::Value clear_qrz(Session& session, requests::ClearQrz&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearQrz&& request) {
     return then_snapshot(session, [&] { handlers::handle_clear_qrz(session, request); });
 }
-json::Value qrz_waiting(Session& session, requests::QrzWaiting&& request) {
-    return json::to_value(handlers::handle_qrz_waiting(session, request));
+handlers::QrzWaitingReply arm(Session& session, requests::QrzWaiting&& request) {
+    return handlers::handle_qrz_waiting(session, request);
 }
 // ---- end of QRZ logbook accounts and marks -------------------------------
 
 // ---- eQSL ----------------------------------------------------------------
-json::Value eqsl_accounts(Session& session, requests::EqslAccounts&&) {
-    return json::to_value(handlers::handle_eqsl_accounts(session));
+std::vector<confirmations::EqslAccountView> arm(Session& session, requests::EqslAccounts&&) {
+    return handlers::handle_eqsl_accounts(session);
 }
-json::Value set_eqsl(Session& session, requests::SetEqsl&& request) {
+handlers::Snapshot arm(Session& session, requests::SetEqsl&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_eqsl(session, request); });
 }
-json::Value clear_eqsl(Session& session, requests::ClearEqsl&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearEqsl&& request) {
     return then_snapshot(session, [&] { handlers::handle_clear_eqsl(session, request); });
 }
-json::Value eqsl_waiting(Session& session, requests::EqslWaiting&& request) {
-    return json::to_value(handlers::handle_eqsl_waiting(session, request));
+eqsl::EqslWaiting arm(Session& session, requests::EqslWaiting&& request) {
+    return handlers::handle_eqsl_waiting(session, request);
 }
-json::Value eqsl_send(Session& session, requests::EqslSend&& request) {
-    return json::to_value(handlers::handle_eqsl_send(session, request, eqsl::production_eqsl_service()));
+confirmations::EqslUploadResult arm(Session& session, requests::EqslSend&& request) {
+    return handlers::handle_eqsl_send(session, request, eqsl::production_eqsl_service());
 }
-json::Value eqsl_receive(Session& session, requests::EqslReceive&&) {
+confirmations::EqslReceiveResult arm(Session& session, requests::EqslReceive&&) {
     return handlers::handle_eqsl_receive(session, eqsl::production_eqsl_service());
 }
 
 // ---- LoTW sending --------------------------------------------------------
-json::Value lotw_accounts(Session& session, requests::LotwAccounts&&) {
-    return json::to_value(handlers::handle_lotw_accounts(session));
+std::vector<lotw::AccountView> arm(Session& session, requests::LotwAccounts&&) {
+    return handlers::handle_lotw_accounts(session);
 }
-json::Value set_lotw(Session& session, requests::SetLotw&& request) {
+handlers::Snapshot arm(Session& session, requests::SetLotw&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_lotw(session, request); });
 }
-json::Value clear_lotw(Session& session, requests::ClearLotw&& request) {
+handlers::Snapshot arm(Session& session, requests::ClearLotw&& request) {
     return then_snapshot(session, [&] { handlers::handle_clear_lotw(session, request); });
 }
-json::Value set_tqsl(Session& session, requests::SetTqsl&& request) {
+handlers::Snapshot arm(Session& session, requests::SetTqsl&& request) {
     return then_snapshot(session, [&] { handlers::handle_set_tqsl(session, request); });
 }
-json::Value lotw_sending(Session& session, requests::LotwSending&& request) {
-    return json::to_value(handlers::handle_lotw_sending(session, request));
+lotw::LotwSendingView arm(Session& session, requests::LotwSending&& request) {
+    return handlers::handle_lotw_sending(session, request);
 }
-json::Value lotw_send(Session& session, requests::LotwSend&& request) {
-    return json::to_value(handlers::handle_lotw_send(session, request, lotw::production_tqsl_service()));
+std::vector<lotw::LotwSendRow> arm(Session& session, requests::LotwSend&& request) {
+    return handlers::handle_lotw_send(session, request, lotw::production_tqsl_service());
 }
 
 // ---- LoTW receiving ------------------------------------------------------
-json::Value lotw_receive(Session& session, requests::LotwReceive&& request) {
+confirmations::LotwReceiveResult arm(Session& session, requests::LotwReceive&& request) {
     return handlers::handle_lotw_receive(session, request, lotw::production_lotw_report_service());
 }
 
 // ---- peer confirmation: links, claims, match proofs ----------------------
-json::Value link_peer(Session& session, requests::LinkPeer&& request) {
+handlers::Snapshot arm(Session& session, requests::LinkPeer&& request) {
     return then_snapshot(session, [&] { handlers::handle_link_peer(session, request); });
 }
-json::Value issue_claim(Session& session, requests::IssueClaim&& request) {
+handlers::Snapshot arm(Session& session, requests::IssueClaim&& request) {
     return then_snapshot(session, [&] { handlers::handle_issue_claim(session, request); });
 }
-json::Value export_claim(Session& session, requests::ExportClaim&& request) {
-    return json::Value(handlers::handle_export_claim(session, request));
+std::string arm(Session& session, requests::ExportClaim&& request) {
+    return handlers::handle_export_claim(session, request);
 }
-json::Value import_claim(Session& session, requests::ImportClaim&& request) {
+handlers::Snapshot arm(Session& session, requests::ImportClaim&& request) {
     return then_snapshot(session, [&] { handlers::handle_import_claim(session, request); });
 }
-json::Value confirm_match(Session& session, requests::ConfirmMatch&& request) {
+handlers::Snapshot arm(Session& session, requests::ConfirmMatch&& request) {
     return then_snapshot(session, [&] { handlers::handle_confirm_match(session, request); });
 }
 
 // ---- QSL files -----------------------------------------------------------
-json::Value qsl_file_name(Session& session, requests::QslFileName&& request) {
-    return json::Value(handlers::handle_qsl_file_name(session, request));
+std::string arm(Session& session, requests::QslFileName&& request) {
+    return handlers::handle_qsl_file_name(session, request);
 }
-json::Value export_qsl(Session& session, requests::ExportQsl&& request) {
-    return json::Value(handlers::handle_export_qsl(session, request));
+std::string arm(Session& session, requests::ExportQsl&& request) {
+    return handlers::handle_export_qsl(session, request);
 }
-json::Value export_qsl_folder(Session& session, requests::ExportQslFolder&& request) {
-    return json::to_value(handlers::handle_export_qsl_folder(session, request));
+handlers::QslFolderReply arm(Session& session, requests::ExportQslFolder&& request) {
+    return handlers::handle_export_qsl_folder(session, request);
 }
-json::Value preview_qsl(Session& session, requests::PreviewQsl&& request) {
-    return json::to_value(handlers::handle_preview_qsl(session, request));
+claim::QslPreview arm(Session& session, requests::PreviewQsl&& request) {
+    return handlers::handle_preview_qsl(session, request);
 }
-json::Value accept_qsl(Session& session, requests::AcceptQsl&& request) {
-    return json::to_value(handlers::handle_accept_qsl(session, request));
+std::vector<Uuid> arm(Session& session, requests::AcceptQsl&& request) {
+    return handlers::handle_accept_qsl(session, request);
 }
-json::Value peers(Session& session, requests::Peers&&) { return json::to_value(handlers::handle_peers(session)); }
+handlers::PeersView arm(Session& session, requests::Peers&&) { return handlers::handle_peers(session); }
+
+namespace {
 
 constexpr ArmTable services_arms() {
     ArmTable table;
     using namespace requests;
     // ---- callsign lookups ----
-    table.set<Lookup, &lookup>();
-    table.set<SetLookup, &set_lookup>();
-    table.set<ClearLookup, &clear_lookup>();
-    table.set<MoveLookup, &move_lookup>();
-    table.set<ClearLookupAnswers, &clear_lookup_answers>();
+    table.set<Lookup, arm_of<Lookup>(arm)>();
+    table.set<SetLookup, arm_of<SetLookup>(arm)>();
+    table.set<ClearLookup, arm_of<ClearLookup>(arm)>();
+    table.set<MoveLookup, arm_of<MoveLookup>(arm)>();
+    table.set<ClearLookupAnswers, arm_of<ClearLookupAnswers>(arm)>();
     // ---- end of callsign lookups ----
     // ---- QRZ comparison ----
-    table.set<QrzCompare, &qrz_compare>();
-    table.set<QrzConfirm, &qrz_confirm>();
-    table.set<QrzSendMissing, &qrz_send_missing>();
-    table.set<QrzImportMissing, &qrz_import_missing>();
-    table.set<QrzTrashSpares, &qrz_trash_spares>();
+    table.set<QrzCompare, arm_of<QrzCompare>(arm)>();
+    table.set<QrzConfirm, arm_of<QrzConfirm>(arm)>();
+    table.set<QrzSendMissing, arm_of<QrzSendMissing>(arm)>();
+    table.set<QrzImportMissing, arm_of<QrzImportMissing>(arm)>();
+    table.set<QrzTrashSpares, arm_of<QrzTrashSpares>(arm)>();
     // ---- end of QRZ comparison ----
     // ---- review reports ----
-    table.set<Reviews, &reviews>();
-    table.set<Review, &review>();
+    table.set<Reviews, arm_of<Reviews>(arm)>();
+    table.set<Review, arm_of<Review>(arm)>();
     // ---- end of review reports ----
     // ---- QRZ logbook accounts and marks ----
-    table.set<QrzAccounts, &qrz_accounts>();
-    table.set<SetQrz, &set_qrz>();
-    table.set<ClearQrz, &clear_qrz>();
-    table.set<QrzWaiting, &qrz_waiting>();
+    table.set<QrzAccounts, arm_of<QrzAccounts>(arm)>();
+    table.set<SetQrz, arm_of<SetQrz>(arm)>();
+    table.set<ClearQrz, arm_of<ClearQrz>(arm)>();
+    table.set<QrzWaiting, arm_of<QrzWaiting>(arm)>();
     // ---- end of QRZ logbook accounts and marks ----
     // ---- eQSL ----
-    table.set<EqslAccounts, &eqsl_accounts>();
-    table.set<SetEqsl, &set_eqsl>();
-    table.set<ClearEqsl, &clear_eqsl>();
-    table.set<EqslWaiting, &eqsl_waiting>();
-    table.set<EqslSend, &eqsl_send>();
-    table.set<EqslReceive, &eqsl_receive>();
+    table.set<EqslAccounts, arm_of<EqslAccounts>(arm)>();
+    table.set<SetEqsl, arm_of<SetEqsl>(arm)>();
+    table.set<ClearEqsl, arm_of<ClearEqsl>(arm)>();
+    table.set<EqslWaiting, arm_of<EqslWaiting>(arm)>();
+    table.set<EqslSend, arm_of<EqslSend>(arm)>();
+    table.set<EqslReceive, arm_of<EqslReceive>(arm)>();
     // ---- LoTW ----
-    table.set<LotwAccounts, &lotw_accounts>();
-    table.set<SetLotw, &set_lotw>();
-    table.set<ClearLotw, &clear_lotw>();
-    table.set<SetTqsl, &set_tqsl>();
-    table.set<LotwSending, &lotw_sending>();
-    table.set<LotwSend, &lotw_send>();
-    table.set<LotwReceive, &lotw_receive>();
+    table.set<LotwAccounts, arm_of<LotwAccounts>(arm)>();
+    table.set<SetLotw, arm_of<SetLotw>(arm)>();
+    table.set<ClearLotw, arm_of<ClearLotw>(arm)>();
+    table.set<SetTqsl, arm_of<SetTqsl>(arm)>();
+    table.set<LotwSending, arm_of<LotwSending>(arm)>();
+    table.set<LotwSend, arm_of<LotwSend>(arm)>();
+    table.set<LotwReceive, arm_of<LotwReceive>(arm)>();
     // ---- peer confirmation ----
-    table.set<LinkPeer, &link_peer>();
-    table.set<IssueClaim, &issue_claim>();
-    table.set<ExportClaim, &export_claim>();
-    table.set<ImportClaim, &import_claim>();
-    table.set<ConfirmMatch, &confirm_match>();
+    table.set<LinkPeer, arm_of<LinkPeer>(arm)>();
+    table.set<IssueClaim, arm_of<IssueClaim>(arm)>();
+    table.set<ExportClaim, arm_of<ExportClaim>(arm)>();
+    table.set<ImportClaim, arm_of<ImportClaim>(arm)>();
+    table.set<ConfirmMatch, arm_of<ConfirmMatch>(arm)>();
     // ---- QSL files ----
-    table.set<QslFileName, &qsl_file_name>();
-    table.set<ExportQsl, &export_qsl>();
-    table.set<ExportQslFolder, &export_qsl_folder>();
-    table.set<PreviewQsl, &preview_qsl>();
-    table.set<AcceptQsl, &accept_qsl>();
-    table.set<Peers, &peers>();
+    table.set<QslFileName, arm_of<QslFileName>(arm)>();
+    table.set<ExportQsl, arm_of<ExportQsl>(arm)>();
+    table.set<ExportQslFolder, arm_of<ExportQslFolder>(arm)>();
+    table.set<PreviewQsl, arm_of<PreviewQsl>(arm)>();
+    table.set<AcceptQsl, arm_of<AcceptQsl>(arm)>();
+    table.set<Peers, arm_of<Peers>(arm)>();
     return table;
 }
 

@@ -1,8 +1,8 @@
 // Devices and their syncing: the preference, route, pairing and
 // device-list requests answer the snapshot; invite answers its ticket, the
 // sync request one outcome per device.
+#include "dispatch/arms_sync.hpp"
 #include "base/secret.hpp"
-#include "dispatch/arms.hpp"
 #include "handlers/sync/devices/devices.hpp"
 #include "handlers/sync/devices/invitation.hpp"
 #include "handlers/sync/discovery/discovery.hpp"
@@ -13,60 +13,59 @@
 #include "session_network/lan.hpp"
 
 namespace korvale::dispatch {
-namespace {
 
-json::Value set_sync_preferences(Session& session, requests::SetSyncPreferences&& request) {
+handlers::Snapshot arm(Session& session, requests::SetSyncPreferences&& request) {
     return then_snapshot(session, [&] { handlers::set_sync_preferences(session, request.preferences); });
 }
 
-json::Value connect(Session& session, requests::Connect&&) {
+handlers::Snapshot arm(Session& session, requests::Connect&&) {
     return then_snapshot(session, [&] {
         handlers::enable_sync_preferences(session);
         handlers::connect_peers(session);
     });
 }
 
-json::Value network(Session& session, requests::Network&& request) {
+handlers::Snapshot arm(Session& session, requests::Network&& request) {
     return then_snapshot(session, [&] { handlers::switch_network(session, request.lan, request.internet); });
 }
 
-json::Value listen(Session& session, requests::Listen&& request) {
+handlers::Snapshot arm(Session& session, requests::Listen&& request) {
     return then_snapshot(session, [&] {
         handlers::enable_sync_preferences(session);
         session_network::start_lan_listener(session.shared(), request.port);
     });
 }
 
-json::Value listen_p2p(Session& session, requests::ListenP2p&&) {
+handlers::Snapshot arm(Session& session, requests::ListenP2p&&) {
     return then_snapshot(session, [&] {
         handlers::enable_internet_preferences(session);
         handlers::start_internet_listener(session);
     });
 }
 
-json::Value discovery(Session& session, requests::Discovery&& request) {
+handlers::Snapshot arm(Session& session, requests::Discovery&& request) {
     return then_snapshot(session, [&] { handlers::switch_discovery(session, request.enabled); });
 }
 
-json::Value find_pairing(Session& session, requests::FindPairing&&) {
-    return json::to_value(handlers::find_pairing(session));
+std::vector<discovery::PairingHost> arm(Session& session, requests::FindPairing&&) {
+    return handlers::find_pairing(session);
 }
 
-json::Value sync(Session& session, requests::Sync&&) { return json::to_value(handlers::handle_sync(session)); }
+std::vector<handlers::SyncOutcome> arm(Session& session, requests::Sync&&) { return handlers::handle_sync(session); }
 
-json::Value open_pairing(Session& session, requests::OpenPairing&&) {
+handlers::Snapshot arm(Session& session, requests::OpenPairing&&) {
     return then_snapshot(session, [&] { handlers::open_pairing(session); });
 }
 
-json::Value close_pairing(Session& session, requests::ClosePairing&&) {
+handlers::Snapshot arm(Session& session, requests::ClosePairing&&) {
     return then_snapshot(session, [&] { handlers::close_pairing(session); });
 }
 
-json::Value answer_pairing(Session& session, requests::AnswerPairing&& request) {
+handlers::Snapshot arm(Session& session, requests::AnswerPairing&& request) {
     return then_snapshot(session, [&] { handlers::answer_pairing(session, request.accept); });
 }
 
-json::Value request_pairing(Session& session, requests::RequestPairing&& request) {
+handlers::Snapshot arm(Session& session, requests::RequestPairing&& request) {
     // The code lives on only in the joining thread's own copy.
     struct Wipe {
         std::string& code;
@@ -75,56 +74,58 @@ json::Value request_pairing(Session& session, requests::RequestPairing&& request
     return then_snapshot(session, [&] { handlers::request_code_pairing(session, request.address, request.code); });
 }
 
-json::Value join(Session& session, requests::Join&& request) {
+handlers::Snapshot arm(Session& session, requests::Join&& request) {
     return then_snapshot(session, [&] { handlers::join_with_ticket(session, request.ticket, request.fingerprint); });
 }
 
-json::Value invite(Session& session, requests::Invite&& request) {
-    return json::to_value(handlers::handle_invite(session, request.address));
+handlers::InviteAnswer arm(Session& session, requests::Invite&& request) {
+    return handlers::handle_invite(session, request.address);
 }
 
-json::Value relay(Session& session, requests::Relay&& request) {
+handlers::Snapshot arm(Session& session, requests::Relay&& request) {
     return then_snapshot(session, [&] { handlers::set_relay(session, request.url); });
 }
 
-json::Value revoke(Session& session, requests::Revoke&& request) {
+handlers::Snapshot arm(Session& session, requests::Revoke&& request) {
     return then_snapshot(session, [&] { handlers::revoke_named_device(session, request.device, request.name); });
 }
 
-json::Value hide_device(Session& session, requests::HideDevice&& request) {
+handlers::Snapshot arm(Session& session, requests::HideDevice&& request) {
     return then_snapshot(session, [&] { handlers::set_device_hidden(session, request.device, true); });
 }
 
-json::Value unhide_device(Session& session, requests::UnhideDevice&& request) {
+handlers::Snapshot arm(Session& session, requests::UnhideDevice&& request) {
     return then_snapshot(session, [&] { handlers::set_device_hidden(session, request.device, false); });
 }
 
-json::Value remember(Session& session, requests::Remember&& request) {
+handlers::Snapshot arm(Session& session, requests::Remember&& request) {
     return then_snapshot(session, [&] { handlers::remember_device_address(session, request.device, request.address); });
 }
+
+namespace {
 
 constexpr ArmTable sync_arms() {
     ArmTable table;
     using namespace requests;
-    table.set<SetSyncPreferences, &set_sync_preferences>();
-    table.set<Connect, &connect>();
-    table.set<Network, &network>();
-    table.set<Listen, &listen>();
-    table.set<ListenP2p, &listen_p2p>();
-    table.set<Invite, &invite>();
-    table.set<Relay, &relay>();
-    table.set<Revoke, &revoke>();
-    table.set<HideDevice, &hide_device>();
-    table.set<UnhideDevice, &unhide_device>();
-    table.set<Remember, &remember>();
-    table.set<Discovery, &discovery>();
-    table.set<FindPairing, &find_pairing>();
-    table.set<Sync, &sync>();
-    table.set<OpenPairing, &open_pairing>();
-    table.set<ClosePairing, &close_pairing>();
-    table.set<AnswerPairing, &answer_pairing>();
-    table.set<RequestPairing, &request_pairing>();
-    table.set<Join, &join>();
+    table.set<SetSyncPreferences, arm_of<SetSyncPreferences>(arm)>();
+    table.set<Connect, arm_of<Connect>(arm)>();
+    table.set<Network, arm_of<Network>(arm)>();
+    table.set<Listen, arm_of<Listen>(arm)>();
+    table.set<ListenP2p, arm_of<ListenP2p>(arm)>();
+    table.set<Invite, arm_of<Invite>(arm)>();
+    table.set<Relay, arm_of<Relay>(arm)>();
+    table.set<Revoke, arm_of<Revoke>(arm)>();
+    table.set<HideDevice, arm_of<HideDevice>(arm)>();
+    table.set<UnhideDevice, arm_of<UnhideDevice>(arm)>();
+    table.set<Remember, arm_of<Remember>(arm)>();
+    table.set<Discovery, arm_of<Discovery>(arm)>();
+    table.set<FindPairing, arm_of<FindPairing>(arm)>();
+    table.set<Sync, arm_of<Sync>(arm)>();
+    table.set<OpenPairing, arm_of<OpenPairing>(arm)>();
+    table.set<ClosePairing, arm_of<ClosePairing>(arm)>();
+    table.set<AnswerPairing, arm_of<AnswerPairing>(arm)>();
+    table.set<RequestPairing, arm_of<RequestPairing>(arm)>();
+    table.set<Join, arm_of<Join>(arm)>();
     return table;
 }
 

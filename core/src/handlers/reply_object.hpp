@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "json/json.hpp"
@@ -26,12 +27,33 @@ json::Value text_array(const Range& texts) {
 
 // A large record's reply as the sorted text the page receives, with no
 // value tree beside it: one block, which the heap gives back whole once
-// the reply is sent, where a tree's many small ones stay behind.
+// the reply is sent, where a tree's many small ones stay behind. The page
+// reads it as a T.
 template <class T>
-json::Value written_reply(const T& record) {
-    std::string text;
-    json::write_sorted(text, record);
-    return json::Value::written(std::move(text));
+class Written {
+public:
+    using record_type = T;
+    explicit Written(const T& record) {
+        std::string text;
+        json::write_sorted(text, record);
+        value_ = json::Value::written(std::move(text));
+    }
+    json::Value value() && { return std::move(value_); }
+
+private:
+    json::Value value_;
+};
+
+template <class T>
+struct is_written : std::false_type {};
+template <class T>
+struct is_written<Written<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_written_v = is_written<T>::value;
+
+template <class T>
+Written<T> written_reply(const T& record) {
+    return Written<T>(record);
 }
 
 }  // namespace korvale::handlers

@@ -26,3 +26,14 @@
 
 #define KORVALE_JSON_EXTERN(T) KORVALE_JSON_INSTANCES_(extern, T)
 #define KORVALE_JSON_INSTANTIATE(T) KORVALE_JSON_INSTANCES_(, T)
+
+// Only the JSON-value writer, for a record that is only ever answered as a
+// value (a request's reply): its readers and text writers are not compiled
+// at all unless a unit asks for them.
+#define KORVALE_JSON_VALUE_WRITER_(which, T)                                    \
+    namespace korvale::json::detail {                                           \
+    which template void write_record<ValueEmitter, T>(ValueEmitter&, const T&); \
+    }
+
+#define KORVALE_JSON_EXTERN_VALUE(T) KORVALE_JSON_VALUE_WRITER_(extern, T)
+#define KORVALE_JSON_INSTANTIATE_VALUE(T) KORVALE_JSON_VALUE_WRITER_(, T)

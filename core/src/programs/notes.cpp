@@ -135,3 +135,5 @@ std::uint64_t apply_notes(store::Store& store, std::string_view program,
 }
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::programs::NotesScan)

@@ -64,3 +64,5 @@ std::uint64_t apply_notes(store::Store& store, std::string_view program,
                           std::span<const std::pair<Uuid, std::string>> picks);
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_EXTERN_VALUE(korvale::programs::NotesScan)

@@ -25,17 +25,16 @@ auto named(std::string_view digest, std::string_view station) {
 
 }  // namespace
 
-json::Value programs_with_results(store::Store& store) {
+std::vector<ProgramWithResult> programs_with_results(store::Store& store) {
     const CreditInput credit = credit_input_digest(store);
-    const std::vector<Program> programs = load_logbook_programs(store);
-    json::Value out = json::Value::array();
-    for (const Program& program : programs) {
-        const std::optional<Report> report = stored_report(store.connection, program);
-        json::Value entry = json::to_value(program);
-        entry.set("last_result", report ? json::to_value(*report) : json::Value());
-        entry.set("stale", report.has_value() &&
-                               !(report->log_digest == credit.digest && report->program.digest == program.digest));
-        out.push_back(std::move(entry));
+    std::vector<Program> programs = load_logbook_programs(store);
+    std::vector<ProgramWithResult> out;
+    out.reserve(programs.size());
+    for (Program& program : programs) {
+        std::optional<Report> report = stored_report(store.connection, program);
+        const bool stale =
+            report.has_value() && !(report->log_digest == credit.digest && report->program.digest == program.digest);
+        out.push_back({std::move(program), std::move(report), stale});
     }
     return out;
 }
@@ -93,3 +92,5 @@ Program set_program_active(store::Store& store, std::string_view digest, std::st
 }
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::programs::ProgramWithResult)

@@ -3,19 +3,33 @@
 // programs on and off or taking them out of the logbook. Programs are named
 // by (digest, station callsign), matched byte for byte. Pinned by
 // core/tests/programs/program_list_test.cpp.
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
+#include "json/instances.hpp"
+#include "json/json.hpp"
 #include "programs/program.hpp"
+#include "programs/report.hpp"
 #include "store/store.hpp"
 
 namespace korvale::programs {
 
-// Each program's JSON object with `last_result` (its kept report, shortened,
-// or null) and `stale` (a kept report made for another definition or
-// another state of the log).
-json::Value programs_with_results(store::Store& store);
+// A program with its kept report, shortened (null when none), and whether
+// that report was made for another definition or another state of the log.
+struct ProgramWithResult {
+    Program program;
+    std::optional<Report> last_result;
+    bool stale = false;
+};
+
+constexpr auto json_record(json::type_t<ProgramWithResult>) {
+    using R = ProgramWithResult;
+    return json::record<R>("ProgramWithResult", json::flattened(&R::program),
+                           json::field("last_result", &R::last_result), json::field("stale", &R::stale));
+}
+
+std::vector<ProgramWithResult> programs_with_results(store::Store& store);
 
 // A signed program's setting becomes "removed" (its envelope stays); a
 // program of the device-only list leaves that list. Every kept report of
@@ -28,3 +42,5 @@ Program set_program_active(store::Store& store, std::string_view digest, std::st
                            bool active);
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_EXTERN_VALUE(korvale::programs::ProgramWithResult)

@@ -327,3 +327,5 @@ Report evaluate_award(store::Store& store, const Program& program, const AwardIn
 }
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::programs::Report)

@@ -119,3 +119,5 @@ Report evaluate_award(store::Store& store, const Program& program, const AwardIn
                       const Clock& clock = system_clock());
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_EXTERN_VALUE(korvale::programs::Report)

@@ -71,32 +71,31 @@ std::optional<Report> stored_report(store::Connection& connection, const Program
     return compact_report(std::move(*report));
 }
 
-json::Value completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
-                            std::uint64_t limit) {
+CompletionPage completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
+                               std::uint64_t limit) {
     return completion_page(report.completion, missing, query, offset, limit);
 }
 
-json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing, std::string_view query,
-                            std::uint64_t offset, std::uint64_t limit) {
+CompletionPage completion_page(const std::optional<catalog::Completion>& completion, bool missing,
+                               std::string_view query, std::uint64_t offset, std::uint64_t limit) {
     std::vector<const catalog::Entry*> kept;
     if (completion) {
         const std::string needle = text::to_upper(text::trim(query));
         for (const catalog::Entry& e : missing ? completion->missing : completion->held)
             if (needle.empty() || contains_upper(e.code, needle) || contains_upper(e.name, needle)) kept.push_back(&e);
     }
-    json::Value entries = json::Value::array();
+    CompletionPage out;
     const std::uint64_t take = std::min(limit, kCompletionPageCap);
-    for (std::uint64_t i = offset; i < kept.size() && i - offset < take; ++i)
-        entries.push_back(json::to_value(*kept[i]));
-    json::Value out = json::Value::object();
-    out.set("entries", std::move(entries));
-    out.set("total", json::Value(static_cast<std::uint64_t>(kept.size())));
+    for (std::uint64_t i = offset; i < kept.size() && i - offset < take; ++i) out.entries.push_back(*kept[i]);
+    out.total = kept.size();
     return out;
 }
 
-json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,
-                               std::string_view query, std::uint64_t offset, std::uint64_t limit) {
+CompletionPage completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs,
+                                  bool missing, std::string_view query, std::uint64_t offset, std::uint64_t limit) {
     return completion_page(evaluate_award(store, program, catalogs), missing, query, offset, limit);
 }
 
 }  // namespace korvale::programs
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::programs::CompletionPage)

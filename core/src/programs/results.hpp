@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/time.hpp"
-#include "json/value.hpp"
+#include "json/instances.hpp"
+#include "json/json.hpp"
 #include "programs/catalog_lookup.hpp"
 #include "programs/program.hpp"
 #include "programs/report.hpp"
@@ -48,16 +50,29 @@ std::optional<Report> stored_report(store::Connection& connection, const Program
 // Longest page of completion_entries.
 inline constexpr std::uint64_t kCompletionPageCap = 1000;
 
-// {total, entries}: the held or missing entries of the report's completion
-// whose code or name contains the query (trimmed, upper-cased), paged.
-json::Value completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
-                            std::uint64_t limit);
-// The same of a report's completion, whole.
-json::Value completion_page(const std::optional<catalog::Completion>& completion, bool missing, std::string_view query,
-                            std::uint64_t offset, std::uint64_t limit);
+// One page of a completion list, and how many entries the query keeps.
+struct CompletionPage {
+    std::vector<catalog::Entry> entries;
+    std::uint64_t total = 0;
+};
 
-// The same after evaluating the program afresh.
-json::Value completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs, bool missing,
+constexpr auto json_record(json::type_t<CompletionPage>) {
+    return json::record<CompletionPage>("CompletionPage", json::field("entries", &CompletionPage::entries),
+                                        json::field("total", &CompletionPage::total));
+}
+
+// The held or missing entries of the report's completion whose code or
+// name contains the query (trimmed, upper-cased), paged.
+CompletionPage completion_page(const Report& report, bool missing, std::string_view query, std::uint64_t offset,
+                               std::uint64_t limit);
+// The same of a report's completion, whole.
+CompletionPage completion_page(const std::optional<catalog::Completion>& completion, bool missing,
                                std::string_view query, std::uint64_t offset, std::uint64_t limit);
 
+// The same after evaluating the program afresh.
+CompletionPage completion_entries(store::Store& store, const Program& program, const CatalogLookup& catalogs,
+                                  bool missing, std::string_view query, std::uint64_t offset, std::uint64_t limit);
+
 }  // namespace korvale::programs
+
+KORVALE_JSON_EXTERN_VALUE(korvale::programs::CompletionPage)

@@ -32,3 +32,5 @@ QrzOnlyRow qrz_compare_row(const QrzEntry& entry) {
 }
 
 }  // namespace korvale::qrz
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::qrz::QrzCheckReport)

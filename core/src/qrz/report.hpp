@@ -130,3 +130,5 @@ ReviewRow qrz_review_row(const Uuid& id, const model::Qso& here, const QrzEntry&
 QrzOnlyRow qrz_compare_row(const QrzEntry& entry);
 
 }  // namespace korvale::qrz
+
+KORVALE_JSON_EXTERN_VALUE(korvale::qrz::QrzCheckReport)

@@ -27,10 +27,10 @@ TEST_F(ViewArms, SnapshotAnswersEveryMemberAndNotifiesNoOne) {
 }
 
 TEST_F(ViewArms, AChangeAnsweredWithTheSnapshotShowsItsEffect) {
-    const json::Value v = then_snapshot(session(), [&] {
+    const json::Value v = json::to_value(then_snapshot(session(), [&] {
         store::Store s = open();
         store::rename_logbook(s, "Klub");
-    });
+    }));
     EXPECT_EQ(v.find("logbook")->as_string(), "Klub");
 }
 

@@ -32,7 +32,8 @@ protected:
         q.fields["DXCC"] = "230";
         logbooks::write_qso_change(store_, new_uuid_v4(), model::put_change(std::move(q)), {});
     }
-    json::Value entry(std::size_t i) { return programs_with_results(store_).items().at(i); }
+    // An entry as the page reads it.
+    json::Value entry(std::size_t i) { return json::to_value(programs_with_results(store_)).items().at(i); }
 };
 
 TEST_F(ProgramList, LastResultsAndStaleness) {
@@ -48,6 +49,13 @@ TEST_F(ProgramList, LastResultsAndStaleness) {
     EXPECT_FALSE(entry(0).find("active")->as_bool());
     EXPECT_FALSE(entry(0).find("last_result")->is_null());
     EXPECT_FALSE(entry(0).find("stale")->as_bool());
+
+    // the program's own members with its report and staleness among them
+    const Program now = load_logbook_programs(store_).at(0);
+    json::Value whole = json::to_value(now);
+    whole.set("last_result", json::to_value(*stored_report(store_.connection, now)));
+    whole.set("stale", false);
+    EXPECT_EQ(json::write_compact(entry(0)), json::write_compact(whole));
 
     log_contact();
     EXPECT_TRUE(entry(0).find("stale")->as_bool());

@@ -259,22 +259,24 @@ TEST(CompletionPage, QueryAndPaging) {
               {"DL-0003", "Strasse", "Kampinos", false}};
     for (int i = 0; i < 1500; ++i) c.missing.push_back({"M-" + std::to_string(i), "", "", false});
     r.completion = c;
-    const auto codes = [](const json::Value& page) {
+    const auto codes = [](const CompletionPage& page) {
         std::vector<std::string> out;
-        for (const json::Value& e : page.find("entries")->items()) out.push_back(e.find("code")->as_string());
+        for (const catalog::Entry& e : page.entries) out.push_back(e.code);
         return out;
     };
     EXPECT_EQ(codes(completion_page(r, false, "  sp ", 0, 10)), (std::vector<std::string>{"sp-0001", "SP-0002"}));
     EXPECT_EQ(codes(completion_page(r, false, "kampinos", 0, 10)), std::vector<std::string>{"sp-0001"});
     EXPECT_EQ(codes(completion_page(r, false, "straße", 0, 10)), (std::vector<std::string>{"SP-0002", "DL-0003"}));
-    const json::Value capped = completion_page(r, true, "", 0, 5000);
-    EXPECT_EQ(capped.find("entries")->items().size(), 1000u);
-    EXPECT_EQ(capped.find("total")->as_u64(), 1500u);
-    const json::Value past = completion_page(r, true, "", 1500, 10);
-    EXPECT_TRUE(past.find("entries")->items().empty());
+    const CompletionPage capped = completion_page(r, true, "", 0, 5000);
+    EXPECT_EQ(capped.entries.size(), 1000u);
+    EXPECT_EQ(capped.total, 1500u);
+    EXPECT_TRUE(completion_page(r, true, "", 1500, 10).entries.empty());
     EXPECT_EQ(codes(completion_page(r, true, "", 1498, 10)), (std::vector<std::string>{"M-1498", "M-1499"}));
+    // The reply as the page has always read it.
+    EXPECT_EQ(json::write_compact(json::to_value(completion_page(r, false, "kampinos", 0, 1))),
+              R"({"entries":[{"code":"sp-0001","group":"SP","name":"Kampinos"}],"total":1})");
     r.completion.reset();
-    EXPECT_EQ(json::to_compact(completion_page(r, true, "x", 3, 3)), R"({"entries":[],"total":0})");
+    EXPECT_EQ(json::write_compact(json::to_value(completion_page(r, true, "x", 3, 3))), R"({"entries":[],"total":0})");
 }
 
 }  // namespace

@@ -120,10 +120,7 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   }, [haveLogbook]);
 
   // The settings' switch and button: both answer the new state.
-  const setUpdateCheck = useCallback(
-    (enabled: boolean) => desktopRequest({ command: 'set_update_check', enabled }).then((s) => setUpdateStatus(s as UpdateStatus)),
-    [],
-  );
+  const setUpdateCheck = useCallback((enabled: boolean) => desktopRequest({ command: 'set_update_check', enabled }).then(setUpdateStatus), []);
   const checkUpdateNow = useCallback(() => desktopRequest({ command: 'check_update', now: true }).then((s) => setUpdateStatus(s)), []);
 
   // Other logbooks matter only while this one is not set up.

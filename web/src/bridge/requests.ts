@@ -1,12 +1,11 @@
 // The request kinds, typed from the back end's tables: the form each kind
-// takes and the reply it answers, both written by the build into
-// generated/records.ts. A kind whose reply the back end has not declared
-// answers unknown.
+// takes and the reply it answers (its arm's return type), both written by
+// the build into generated/records.ts for every kind.
 import type { Replies, RequestForms } from '../generated/records';
 
 export type RequestKind = keyof RequestForms;
 export type RequestForm<K extends RequestKind> = RequestForms[K];
-export type ReplyOf<K extends RequestKind> = K extends keyof Replies ? Replies[K] : unknown;
+export type ReplyOf<K extends RequestKind> = Replies[K];
 
 // A request as it is sent: the kind in `command`, its form's members beside it.
 export type Request<K extends RequestKind = RequestKind> = { command: K } & RequestForms[K];

@@ -165,39 +165,29 @@ json::Value position(const cty::CountryEntry& entity) {
     return reply_object({{"latitude", entity.latitude / 100.0}, {"longitude", entity.longitude / 100.0}});
 }
 
-struct Counter {
-    std::uint64_t total = 0;
-    std::uint64_t today = 0;
-};
-
-json::Value counter_rows(const std::map<std::string, Counter>& rows, std::string_view key) {
-    json::Value out = json::Value::array();
-    for (const auto& [name, counter] : rows)
-        out.push_back(reply_object({{key, name}, {"total", counter.total}, {"today", counter.today}}));
+template <class Row>
+std::vector<Row> counter_rows(const std::map<std::string, DayCount>& rows) {
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (const auto& [name, counter] : rows) out.push_back({name, counter.total, counter.today});
     return out;
 }
 
 }  // namespace
 
-json::Value vocabulary() {
-    json::Value bands = json::Value::array();
-    json::Value lower = json::Value::array();
+VocabularyReply vocabulary() {
+    VocabularyReply out;
     for (const model::Band& band : model::BandTable) {
-        bands.push_back(reply_object({{"name", band.name}, {"low_hz", band.low_hz}, {"high_hz", band.high_hz}}));
-        if (model::default_sideband("SSB", band.name) == "LSB") lower.push_back(band.name);
+        out.bands.push_back(band);
+        if (model::default_sideband("SSB", band.name) == "LSB") out.lower_sideband_bands.emplace_back(band.name);
     }
-    json::Value modes = json::Value::array();
-    json::Value submodes = json::Value::object();
     for (std::string_view mode : kModes) {
-        modes.push_back(mode);
+        out.modes.emplace_back(mode);
         const auto list = model::submodes_of(mode);
         if (list.empty()) continue;
-        submodes.set(std::string(mode), text_array(list));
+        out.submodes.emplace(std::string(mode), std::vector<std::string>(list.begin(), list.end()));
     }
-    return reply_object({{"bands", std::move(bands)},
-                         {"modes", std::move(modes)},
-                         {"submodes", std::move(submodes)},
-                         {"lower_sideband_bands", std::move(lower)}});
+    return out;
 }
 
 json::Value contact_history(session::Session& session, store::Store& store, const requests::ContactHistory& request,
@@ -323,24 +313,21 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
     return reply;
 }
 
-json::Value log_stats(session::Session& session, store::Store& store, const Clock& clock) {
+LogStatsReply log_stats(session::Session& session, store::Store& store, const Clock& clock) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const std::string today = format_date(clock.now());
-    Counter all;
-    std::map<std::string, Counter> bands, modes;
+    DayCount all;
+    std::map<std::string, DayCount> bands, modes;
     for (const contact_cache::SharedView& view : *cache->contacts) {
         const model::Qso* qso = model::current_qso(*view);
         if (!qso) continue;
         const bool on_today = std::string_view(qso->start_utc).starts_with(today);
-        for (Counter* c : {&all, &bands[text::ascii_lower(qso->band)], &modes[text::to_upper(qso->mode)]}) {
+        for (DayCount* c : {&all, &bands[text::ascii_lower(qso->band)], &modes[text::to_upper(qso->mode)]}) {
             ++c->total;
             if (on_today) ++c->today;
         }
     }
-    return reply_object({{"total", all.total},
-                         {"today", all.today},
-                         {"bands", counter_rows(bands, "band")},
-                         {"modes", counter_rows(modes, "mode")}});
+    return {all.total, all.today, counter_rows<BandCount>(bands), counter_rows<statistics::StatisticsMode>(modes)};
 }
 
 cty::CallsignSurvey handle_callsign_survey(store::Store& store) {
@@ -361,3 +348,6 @@ cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottl
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::VocabularyReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::LogStatsReply)

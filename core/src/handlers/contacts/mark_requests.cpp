@@ -67,8 +67,9 @@ model::Qso draft_candidate(const requests::MarkDraft& draft, const model::Operat
 
 // The names of the programs giving the status, repeats next to each other
 // dropped.
-json::Value programs_with_status(std::span<const ProgramVerdict> verdicts,
-                                 const std::map<std::string, std::string>& names, std::string_view status) {
+std::vector<std::string> programs_with_status(std::span<const ProgramVerdict> verdicts,
+                                              const std::map<std::string, std::string>& names,
+                                              std::string_view status) {
     std::vector<std::string> out;
     for (const ProgramVerdict& v : verdicts) {
         if (v.status != status) continue;
@@ -76,7 +77,7 @@ json::Value programs_with_status(std::span<const ProgramVerdict> verdicts,
         if (name == names.end()) continue;
         if (out.empty() || out.back() != name->second) out.push_back(name->second);
     }
-    return text_array(out);
+    return out;
 }
 
 json::Value catalog_mark(std::string_view code, const catalog::CatalogNames* catalog) {
@@ -195,14 +196,15 @@ model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Oper
     return qso;
 }
 
-json::Value spot_reference_count(const requests::SpotProbeReference& reference, const SpotReferenceIndex& index) {
+SpotReferenceCount spot_reference_count(const requests::SpotProbeReference& reference,
+                                        const SpotReferenceIndex& index) {
     std::uint64_t count = 0;
     if (const auto it = index.find(text::ascii_upper(text::trim(reference.code))); it != index.end())
         count =
             static_cast<std::uint64_t>(std::count_if(it->second.begin(), it->second.end(), [&](const std::string& p) {
                 return contact_cache::same_reference_program(p, reference.program);
             }));
-    return reply_object({{"program", reference.program}, {"code", reference.code}, {"count", count}});
+    return {reference.program, reference.code, count};
 }
 
 WorkedMap spot_worked_map(std::span<const contact_cache::SharedView> contacts, std::string_view today) {
@@ -217,22 +219,22 @@ WorkedMap spot_worked_map(std::span<const contact_cache::SharedView> contacts, s
     return worked;
 }
 
-json::Value spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVerdict> verdicts,
-                         const WorkedMap& worked, const std::map<std::string, std::string>& names,
-                         const SpotReferenceIndex& index) {
-    json::Value marks = json::Value::array();
-    for (const requests::SpotProbeReference& r : spot.references) marks.push_back(spot_reference_count(r, index));
+SpotMark spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVerdict> verdicts,
+                      const WorkedMap& worked, const std::map<std::string, std::string>& names,
+                      const SpotReferenceIndex& index) {
+    SpotMark out;
+    for (const requests::SpotProbeReference& r : spot.references) out.marks.push_back(spot_reference_count(r, index));
     const auto it = worked.find({text::ascii_upper(text::trim(spot.call)), text::ascii_lower(text::trim(spot.band)),
                                  std::string(model::mode_group_of(spot.mode))});
-    return reply_object({{"marks", std::move(marks)},
-                         {"b4", it != worked.end()},
-                         {"today", it != worked.end() && it->second},
-                         {"new_in", programs_with_status(verdicts, names, "new")},
-                         {"wait_in", programs_with_status(verdicts, names, "wait")}});
+    out.b4 = it != worked.end();
+    out.today = it != worked.end() && it->second;
+    out.new_in = programs_with_status(verdicts, names, "new");
+    out.wait_in = programs_with_status(verdicts, names, "wait");
+    return out;
 }
 
-json::Value spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
-                       const Clock& clock) {
+std::vector<SpotMark> spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
+                                 const Clock& clock) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const std::span<const contact_cache::SharedView> contacts(*cache->contacts);
     const WorkedMap worked = spot_worked_map(contacts, format_date(clock.now()));
@@ -253,10 +255,13 @@ json::Value spot_marks(session::Session& session, store::Store& store, const req
         for (const programs::GainItem& item : items) row.push_back({item.digest + ":" + item.station, item.gain});
     }
 
-    json::Value out = json::Value::array();
+    std::vector<SpotMark> out;
+    out.reserve(std::min(request.spots.size(), verdicts.size()));
     for (std::size_t i = 0; i < std::min(request.spots.size(), verdicts.size()); ++i)
         out.push_back(spot_mark_of(request.spots[i], verdicts[i], worked, names, index));
     return out;
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::SpotMark)

@@ -4,6 +4,7 @@
 // the logbook's active award programs and installed reference catalogs make
 // of them. A logbook without any gives `programs`, `gain`, `new_in` and
 // `wait_in` empty, every `catalog` null and every activation `target` null.
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/time.hpp"
 #include "catalog/checks.hpp"
 #include "contact_cache/contact_cache.hpp"
+#include "json/instances.hpp"
 #include "json/json.hpp"
 #include "model/operating.hpp"
 #include "requests/request.hpp"
@@ -26,9 +28,40 @@ namespace korvale::handlers {
 json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
                             const Clock& clock = system_clock());
 
-// One {marks, b4, today, new_in, wait_in} per spot, in spot order.
-json::Value spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
-                       const Clock& clock = system_clock());
+// A remote reference of a spot: the index entries of its code that match
+// its program.
+struct SpotReferenceCount {
+    std::string program;
+    std::string code;  // as asked
+    std::uint64_t count = 0;
+};
+
+// A spot's marks: its references counted, whether its call was worked on
+// the band and mode group (today), and the active programs to which the
+// contact would be new or would wait for a confirmation.
+struct SpotMark {
+    std::vector<SpotReferenceCount> marks;
+    bool b4 = false;
+    bool today = false;
+    std::vector<std::string> new_in;
+    std::vector<std::string> wait_in;
+};
+
+constexpr auto json_record(json::type_t<SpotReferenceCount>) {
+    using R = SpotReferenceCount;
+    return json::record<R>("SpotReferenceCount", json::field("program", &R::program), json::field("code", &R::code),
+                           json::field("count", &R::count));
+}
+constexpr auto json_record(json::type_t<SpotMark>) {
+    using R = SpotMark;
+    return json::record<R>("SpotMark", json::field("marks", &R::marks), json::field("b4", &R::b4),
+                           json::field("today", &R::today), json::field("new_in", &R::new_in),
+                           json::field("wait_in", &R::wait_in));
+}
+
+// One mark per spot, in spot order.
+std::vector<SpotMark> spot_marks(session::Session& session, store::Store& store, const requests::SpotMarks& request,
+                                 const Clock& clock = system_clock());
 
 // The pieces, pinned by mark_requests_test.cpp.
 
@@ -50,9 +83,7 @@ model::Qso spot_probe_contact(const requests::SpotProbe& spot, const model::Oper
                               const std::string& now);
 model::Reference spot_probe_reference(const requests::SpotProbeReference& reference);
 
-// {program, code, count}: the index entries of the code that match the
-// program.
-json::Value spot_reference_count(const requests::SpotProbeReference& reference, const SpotReferenceIndex& index);
+SpotReferenceCount spot_reference_count(const requests::SpotProbeReference& reference, const SpotReferenceIndex& index);
 
 // (call upper-cased, band lower-cased, both trimmed; mode group) of the
 // current contacts with a band and a mode group -> worked today.
@@ -66,8 +97,10 @@ struct ProgramVerdict {
     std::string status;
 };
 
-json::Value spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVerdict> verdicts,
-                         const WorkedMap& worked, const std::map<std::string, std::string>& names,
-                         const SpotReferenceIndex& index);
+SpotMark spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVerdict> verdicts,
+                      const WorkedMap& worked, const std::map<std::string, std::string>& names,
+                      const SpotReferenceIndex& index);
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::SpotMark)

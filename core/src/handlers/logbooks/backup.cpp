@@ -161,8 +161,8 @@ std::shared_ptr<session::Session> check_backup_logbook(const std::vector<std::sh
     return nullptr;
 }
 
-json::Value export_recovery(session::Session& session, const std::string& path, const SecretBytes& passphrase,
-                            const Clock& clock) {
+backup::KitHeader export_recovery(session::Session& session, const std::string& path, const SecretBytes& passphrase,
+                                  const Clock& clock) {
     const UtcTime now{clock.now().seconds, 0};
     store::Store store = open_joined_store(session);
     const store::Context context = store::require_context(store);
@@ -174,12 +174,10 @@ json::Value export_recovery(session::Session& session, const std::string& path, 
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     store::put_meta(store.connection, store::meta_key::recovery_kit_at, now.seconds);
     tx.commit();
-    return backup::kit_header_to_value(kit.header);
+    return kit.header;
 }
 
-json::Value inspect_recovery(const std::string& path) {
-    return backup::kit_header_to_value(backup::read_recovery_kit(path).header);
-}
+backup::KitHeader inspect_recovery(const std::string& path) { return backup::read_recovery_kit(path).header; }
 
 void restore_recovery(session::Session& session, const std::string& path, const SecretBytes& passphrase,
                       std::string_view name, const std::optional<std::string>& backup) {

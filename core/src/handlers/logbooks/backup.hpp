@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backup/check.hpp"
+#include "backup/kit.hpp"
 #include "backup/records.hpp"
 #include "base/secret.hpp"
 #include "base/time.hpp"
@@ -80,9 +81,9 @@ std::shared_ptr<session::Session> check_backup_logbook(const std::vector<std::sh
 // The requests. export_recovery seals the authority secret this device
 // holds into a new kit file and records the time in meta recovery_kit_at;
 // both it and inspect_recovery answer the kit's header.
-json::Value export_recovery(session::Session& session, const std::string& path, const SecretBytes& passphrase,
-                            const Clock& clock = system_clock());
-json::Value inspect_recovery(const std::string& path);
+backup::KitHeader export_recovery(session::Session& session, const std::string& path, const SecretBytes& passphrase,
+                                  const Clock& clock = system_clock());
+backup::KitHeader inspect_recovery(const std::string& path);
 // Makes this session's logbook again from a recovery kit: the kit is read
 // and opened with the passphrase first, so nothing is written for a wrong
 // passphrase or an altered kit. Without a backup the logbook starts empty;

@@ -374,3 +374,5 @@ std::string DataPathCodec::encode(const fs::path& path) {
 json::Value snapshot_to_value(const Snapshot& snapshot) { return json::to_value(snapshot); }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::Snapshot)

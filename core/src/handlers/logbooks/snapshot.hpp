@@ -266,3 +266,5 @@ constexpr auto json_record(json::type_t<Snapshot>) {
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::Snapshot)

@@ -2,23 +2,57 @@
 // The requests of a logbook's reference catalogs and of the published
 // folder: list, install and remove catalogs; the published index with what
 // is installed beside it; published programs and catalogs installed by name.
-#include "json/value.hpp"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.hpp"
+#include "json/json.hpp"
+#include "programs/program.hpp"
 #include "requests/programs.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
 
-json::Value catalogs(store::Store& store);
+// A catalog just installed.
+struct InstalledCatalog {
+    std::string program;
+    std::string name;
+    std::uint64_t entries = 0;
+};
+
+// The published folder's programs and catalogs, each with what is
+// installed beside it.
+struct PublishedIndexReply {
+    std::vector<json::Value> programs;
+    std::vector<json::Value> catalogs;
+};
+
+constexpr auto json_record(json::type_t<InstalledCatalog>) {
+    using R = InstalledCatalog;
+    return json::record<R>("InstalledCatalog", json::field("program", &R::program), json::field("name", &R::name),
+                           json::field("entries", &R::entries));
+}
+constexpr auto json_record(json::type_t<PublishedIndexReply>) {
+    using R = PublishedIndexReply;
+    return json::record<R>("PublishedIndexReply", json::field("programs", &R::programs),
+                           json::field("catalogs", &R::catalogs));
+}
+
+std::vector<catalog::Summary> catalogs(store::Store& store);
 // {program, name, entries} of the installed catalog.
-json::Value install_catalog(store::Store& store, const requests::InstallCatalog& request);
+InstalledCatalog install_catalog(store::Store& store, const requests::InstallCatalog& request);
 void remove_catalog(store::Store& store, const requests::RemoveCatalog& request);
 
 // A background request while the update check is off answers empty lists
 // without reaching the site.
-json::Value published_programs(session::Session& session, const requests::PublishedPrograms& request);
+PublishedIndexReply published_programs(session::Session& session, const requests::PublishedPrograms& request);
 // Each downloads first and opens the store only afterwards.
-json::Value add_published_program(session::Session& session, const requests::AddPublishedProgram& request);
-json::Value add_published_catalog(session::Session& session, const requests::AddPublishedCatalog& request);
+programs::Program add_published_program(session::Session& session, const requests::AddPublishedProgram& request);
+InstalledCatalog add_published_catalog(session::Session& session, const requests::AddPublishedCatalog& request);
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::InstalledCatalog)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::PublishedIndexReply)

@@ -101,7 +101,7 @@ programs::Report award_report(session::Session& session, store::Store& store, co
     return report_over(store, program, held_contacts(session, store));
 }
 
-json::Value evaluate_program(session::Session& session, const requests::EvaluateProgram& request) {
+Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request) {
     store::Store store = session::open_joined_store(session);
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
@@ -109,7 +109,7 @@ json::Value evaluate_program(session::Session& session, const requests::Evaluate
     return written_reply(programs::keep_report(store, evaluated(session, store, program, held)));
 }
 
-json::Value completion_entries(session::Session& session, const requests::CompletionEntries& request) {
+programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request) {
     store::Store store = session::open_joined_store(session);
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
@@ -125,13 +125,15 @@ json::Value completion_entries(session::Session& session, const requests::Comple
     return programs::completion_page(*completion, request.missing, request.query, request.offset, request.limit);
 }
 
-json::Value scan_notes(store::Store& store, const requests::ScanNotes& request) {
-    return json::to_value(programs::scan_notes(store, request.program, logbook_catalogs(store)));
+programs::NotesScan scan_notes(store::Store& store, const requests::ScanNotes& request) {
+    return programs::scan_notes(store, request.program, logbook_catalogs(store));
 }
 
-json::Value apply_notes(store::Store& store, const requests::ApplyNotes& request) {
+NotesWritten apply_notes(store::Store& store, const requests::ApplyNotes& request) {
     const std::uint64_t written = programs::apply_notes(store, request.program, request.picks);
-    return reply_object({{"written", written}});
+    return {written};
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::NotesWritten)

@@ -1,7 +1,6 @@
 #include "handlers/programs/library.hpp"
 
 #include "handlers/programs/evaluate.hpp"
-#include "handlers/reply_object.hpp"
 #include "programs/install.hpp"
 #include "programs/program_list.hpp"
 #include "programs/report.hpp"
@@ -10,14 +9,12 @@
 
 namespace korvale::handlers {
 
-json::Value sign_program(store::Store& store, const requests::SignProgram& request) {
+SignedProgramReply sign_program(store::Store& store, const requests::SignProgram& request) {
     std::string text = programs::sign_program(store, request.text);
-    const auto publisher = programs::load_author_key(store.connection);
-    return reply_object(
-        {{"text", std::move(text)}, {"publisher", publisher ? json::to_value(*publisher) : json::Value()}});
+    return {std::move(text), programs::load_author_key(store.connection)};
 }
 
-json::Value preview_program(session::Session& session, const requests::PreviewProgram& request) {
+Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request) {
     const programs::Program program = programs::parse_program_file(request.text, request.station_callsign);
     store::Store store = session::open_joined_store(session);
     return written_reply(programs::compact_report(award_report(session, store, program)));
@@ -27,7 +24,9 @@ programs::Program install_program(store::Store& store, const requests::InstallPr
     return programs::install_program(store, request.text, request.station_callsign);
 }
 
-json::Value programs_list(store::Store& store) { return programs::programs_with_results(store); }
+std::vector<programs::ProgramWithResult> programs_list(store::Store& store) {
+    return programs::programs_with_results(store);
+}
 
 void remove_program(store::Store& store, const requests::RemoveProgram& request) {
     programs::remove_program(store, request.digest, request.station_callsign);
@@ -38,3 +37,5 @@ programs::Program set_program_active(store::Store& store, const requests::SetPro
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::SignedProgramReply)

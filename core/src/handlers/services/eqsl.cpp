@@ -55,13 +55,13 @@ confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, cons
     return eqsl::eqsl_send(store, service, ids, day, session::progress_fn(reporter));
 }
 
-json::Value handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service) {
+confirmations::EqslReceiveResult handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service) {
     const std::string day = today();
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle reporter = session.progress_reporter();
-    json::Value answer = json::to_value(eqsl::eqsl_receive(store, service, day, session::progress_fn(reporter)));
-    store_review_report(store.connection, "eqsl", answer);
-    return answer;
+    confirmations::EqslReceiveResult result = eqsl::eqsl_receive(store, service, day, session::progress_fn(reporter));
+    store_review_report(store.connection, "eqsl", json::to_value(result));
+    return result;
 }
 
 }  // namespace korvale::handlers

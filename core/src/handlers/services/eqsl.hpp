@@ -23,6 +23,6 @@ eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session, const requests:
 confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, const requests::EqslSend& request,
                                                  const eqsl::EqslService& service);
 // The answer, kept as the review report "eqsl" as well.
-json::Value handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service);
+confirmations::EqslReceiveResult handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service);
 
 }  // namespace korvale::handlers

@@ -5,17 +5,16 @@
 
 namespace korvale::handlers {
 
-json::Value handle_lotw_receive(session::Session& session, const requests::LotwReceive& request,
-                                const lotw::LotwReportService& service, const Clock& clock) {
+confirmations::LotwReceiveResult handle_lotw_receive(session::Session& session, const requests::LotwReceive& request,
+                                                     const lotw::LotwReportService& service, const Clock& clock) {
     const std::string today = format_date(clock.now());
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle reporter = session.progress_reporter();
     const auto result = lotw::lotw_receive(store, service, today, request.everything, session::progress_fn(reporter));
     // The confirmations are written by now; a failure to keep the review
     // still fails the request.
-    json::Value answer = json::to_value(result);
-    store_review_report(store.connection, "lotw", answer, clock);
-    return answer;
+    store_review_report(store.connection, "lotw", json::to_value(result), clock);
+    return result;
 }
 
 }  // namespace korvale::handlers

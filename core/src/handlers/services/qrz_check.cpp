@@ -57,8 +57,8 @@ void refuse_in_listener_logbook(session::Session& session) {
     if (store::is_listener_logbook(store.connection)) throw Error(messages::not_in_listener_logbook());
 }
 
-json::Value handle_qrz_compare(session::Session& session, const qrz::QrzLogbookService& service,
-                               const qrz::CheckClocks& clocks) {
+qrz::QrzCheckReport handle_qrz_compare(session::Session& session, const qrz::QrzLogbookService& service,
+                                       const qrz::CheckClocks& clocks) {
     store::Store store = session::open_joined_store(session);
     auto [report, state] = qrz::qrz_compare(store, service, clocks);
     try {
@@ -66,9 +66,8 @@ json::Value handle_qrz_compare(session::Session& session, const qrz::QrzLogbookS
     } catch (const Error&) {
         // a poisoned slot keeps what it had; the import then says so
     }
-    json::Value answer = json::to_value(report);
-    store_review_report(store.connection, kService, answer, *clocks.clock);
-    return answer;
+    store_review_report(store.connection, kService, json::to_value(report), *clocks.clock);
+    return report;
 }
 
 std::vector<qrz::QrzContactOutcome> handle_qrz_confirm(session::Session& session, const requests::QrzConfirm& request,

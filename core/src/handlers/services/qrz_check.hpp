@@ -34,10 +34,10 @@ constexpr auto json_record(json::type_t<QrzTrashReply>) {
 // Fails with "Not in a listener's logbook: ..." in a listener's logbook.
 void refuse_in_listener_logbook(session::Session& session);
 
-// The report's JSON, also kept as the stored review "qrz"; the check state
-// goes to the session's slot (dropped when the slot is poisoned).
-json::Value handle_qrz_compare(session::Session& session, const qrz::QrzLogbookService& service,
-                               const qrz::CheckClocks& clocks = {});
+// The report, also kept as the stored review "qrz"; the check state goes
+// to the session's slot (dropped when the slot is poisoned).
+qrz::QrzCheckReport handle_qrz_compare(session::Session& session, const qrz::QrzLogbookService& service,
+                                       const qrz::CheckClocks& clocks = {});
 std::vector<qrz::QrzContactOutcome> handle_qrz_confirm(session::Session& session, const requests::QrzConfirm& request,
                                                        const qrz::QrzLogbookService& service,
                                                        const qrz::CheckClocks& clocks = {});

@@ -1,6 +1,7 @@
 #include "handlers/services/reviews.hpp"
 
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -58,31 +59,28 @@ std::optional<ReviewSummary> read_review_summary(store::Connection& connection, 
     return summary;
 }
 
-json::Value handle_reviews(session::Session& session) {
+ReviewBriefs handle_reviews(session::Session& session) {
     store::Store store = session::open_joined_store(session);
-    // read in the services' order (the first error wins), answered by name
-    std::map<std::string_view, ReviewSummary> found;
-    for (std::string_view service : kReviewServices)
-        if (auto summary = read_review_summary(store.connection, service)) found.emplace(service, std::move(*summary));
-    json::Value out = json::Value::object();
-    for (const auto& [service, summary] : found) {
-        json::Value brief = json::Value::object();
-        brief.push_back("at", json::Value(static_cast<long long>(summary.at)));
-        brief.push_back("count", json::Value(static_cast<unsigned long long>(summary.count)));
-        out.push_back(std::string(service), std::move(brief));
-    }
+    // read in the services' order: the first error wins
+    ReviewBriefs out;
+    const auto brief = [&](std::string_view service) -> std::optional<ReviewBrief> {
+        std::optional<ReviewSummary> summary = read_review_summary(store.connection, service);
+        if (!summary) return std::nullopt;
+        return ReviewBrief{summary->at, summary->count};
+    };
+    static_assert(std::size(kReviewServices) == 3);
+    out.lotw = brief(kReviewServices[0]);
+    out.eqsl = brief(kReviewServices[1]);
+    out.qrz = brief(kReviewServices[2]);
     return out;
 }
 
-json::Value handle_review(session::Session& session, const requests::Review& request) {
+std::optional<ReviewSummary> handle_review(session::Session& session, const requests::Review& request) {
     store::Store store = session::open_joined_store(session);
-    std::optional<ReviewSummary> summary = read_review_summary(store.connection, request.service);
-    if (!summary) return json::Value(nullptr);
-    json::Value out = json::Value::object();
-    out.push_back("answer", std::move(summary->answer));
-    out.push_back("at", json::Value(static_cast<long long>(summary->at)));
-    out.push_back("count", json::Value(static_cast<unsigned long long>(summary->count)));
-    return out;
+    return read_review_summary(store.connection, request.service);
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::ReviewBriefs)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::ReviewSummary)

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/time.hpp"
-#include "json/value.hpp"
+#include "json/json.hpp"
 #include "requests/services.hpp"
 #include "session/session.hpp"
 #include "store/sqlite.hpp"
@@ -19,6 +19,19 @@ struct ReviewSummary {
     std::int64_t at = 0;  // the stored at when it is an integer, else 0
     std::uint64_t count = 0;
     json::Value answer;  // null when the report has none
+};
+
+// When a service's report was kept and the decisions it waits for.
+struct ReviewBrief {
+    std::int64_t at = 0;
+    std::uint64_t count = 0;
+};
+
+// The services with a stored report.
+struct ReviewBriefs {
+    std::optional<ReviewBrief> eqsl;
+    std::optional<ReviewBrief> lotw;
+    std::optional<ReviewBrief> qrz;
 };
 
 // The open decisions of a service's answer: for qrz not_in_log_count (when
@@ -44,8 +57,27 @@ std::optional<ReviewSummary> read_review_summary(store::Connection& connection, 
 
 // The request reviews: {"eqsl"|"lotw"|"qrz": {at, count}} for the services
 // with a stored report; the first report that does not read fails it.
-json::Value handle_reviews(session::Session& session);
+ReviewBriefs handle_reviews(session::Session& session);
 // The request review: null without a report, else {at, answer, count}.
-json::Value handle_review(session::Session& session, const requests::Review& request);
+std::optional<ReviewSummary> handle_review(session::Session& session, const requests::Review& request);
+
+constexpr auto json_record(json::type_t<ReviewSummary>) {
+    using R = ReviewSummary;
+    return json::record<R>("ReviewReport", json::field("answer", &R::answer), json::field("at", &R::at),
+                           json::field("count", &R::count));
+}
+constexpr auto json_record(json::type_t<ReviewBrief>) {
+    using R = ReviewBrief;
+    return json::record<R>("ReviewBrief", json::field("at", &R::at), json::field("count", &R::count));
+}
+constexpr auto json_record(json::type_t<ReviewBriefs>) {
+    using R = ReviewBriefs;
+    return json::record<R>("ReviewBriefs", json::optional("eqsl", &R::eqsl).omit_if_none(),
+                           json::optional("lotw", &R::lotw).omit_if_none(),
+                           json::optional("qrz", &R::qrz).omit_if_none());
+}
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::ReviewBriefs)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::ReviewSummary)

@@ -10,7 +10,6 @@
 #include "hamlib_daemons/daemon_programs.hpp"
 #include "hamlib_daemons/model_list.hpp"
 #include "hamlib_daemons/serial_ports.hpp"
-#include "handlers/reply_object.hpp"
 #include "handlers/station/hamlib_workers.hpp"
 #include "handlers/station/station_status.hpp"
 #include "handlers/station/station_workers.hpp"
@@ -124,20 +123,19 @@ void store_hamlib_launch(session::Session& session, const requests::HamlibLaunch
     session.slot<StationWorkersSlot>().workers()->apply_rig_settings(session, store, load_rig(store));
 }
 
-json::Value hamlib_models(session::Session& session, const requests::HamlibModels& request) {
+HamlibModelsReply hamlib_models(session::Session& session, const requests::HamlibModels& request) {
     std::optional<std::string> folder;
     {
         store::Store store = open_joined_store(session);
         folder = load_hamlib_folder(store);
     }
-    const json::Value shown_folder = folder ? json::Value(*folder) : json::Value();
     const auto program = hamlib_daemons::locate_hamlib_program(request.tool, folder);
-    if (!program)
-        return reply_object({{"program", json::Value()},
-                             {"version", json::Value()},
-                             {"models", json::Value::array()},
-                             {"hint", json::Value(hamlib_daemons::hamlib_missing_hint(request.tool))},
-                             {"folder", shown_folder}});
+    if (!program) {
+        HamlibModelsReply reply;
+        reply.hint = hamlib_daemons::hamlib_missing_hint(request.tool);
+        reply.folder = folder;
+        return reply;
+    }
     const std::string path = program->string();
     const auto workers = hamlib_workers(session);
     std::optional<hamlib_daemons::ModelList> list = workers ? workers->cached_models(path) : std::nullopt;
@@ -145,11 +143,12 @@ json::Value hamlib_models(session::Session& session, const requests::HamlibModel
         list = hamlib_daemons::list_hamlib_models(*program);
         if (workers) workers->cache_models(path, *list);
     }
-    return reply_object({{"program", json::Value(path)},
-                         {"version", json::Value(list->version)},
-                         {"models", json::to_value(list->models)},
-                         {"hint", json::Value()},
-                         {"folder", shown_folder}});
+    HamlibModelsReply reply;
+    reply.program = path;
+    reply.version = list->version;
+    reply.models = std::move(list->models);
+    reply.folder = folder;
+    return reply;
 }
 
 void choose_hamlib_folder(session::Session& session, const requests::HamlibFolder& request) {
@@ -174,9 +173,9 @@ void choose_hamlib_folder(session::Session& session, const requests::HamlibFolde
     if (rotor.enabled) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, rotor);
 }
 
-json::Value serial_ports(session::Session&) { return json::to_value(hamlib_daemons::list_serial_ports()); }
+std::vector<hamlib_daemons::SerialPort> serial_ports(session::Session&) { return hamlib_daemons::list_serial_ports(); }
 
-json::Value rig_test(session::Session& session, const requests::RigTest& request) {
+RigTestReply rig_test(session::Session& session, const requests::RigTest& request) {
     model::Launch launch = trimmed(request.launch);
     launch.enabled = true;
     check(model::validate_radio_launch(launch));
@@ -186,14 +185,13 @@ json::Value rig_test(session::Session& session, const requests::RigTest& request
         folder = load_hamlib_folder(store);
     }
     const auto reading = hamlib_daemons::test_radio_connection(launch, folder);
-    return reply_object({{"frequency_hz", json::Value(static_cast<unsigned long long>(reading.frequency_hz))},
-                         {"rig_mode", json::Value(reading.mode)}});
+    return {reading.frequency_hz, reading.mode};
 }
 
-json::Value rig_identify(const requests::RigIdentify& request) {
+IdentifyReply rig_identify(const requests::RigIdentify& request) {
     const std::string host(text::trim(request.host));
     if (host.empty() || request.port == 0) throw Error(tr(kRigAddress));
-    return reply_object({{"model", json::Value(hamlib_client::identify_rig(host, request.port))}});
+    return {hamlib_client::identify_rig(host, request.port)};
 }
 
 void rig_tune(session::Session& session, const requests::RigTune& request) {
@@ -294,10 +292,10 @@ void rotor_options(session::Session& session, const requests::RotorOptions& requ
     if (enabled_changed) session.slot<StationWorkersSlot>().workers()->apply_rotor_settings(session, settings);
 }
 
-json::Value rotor_identify(const requests::RotorIdentify& request) {
+IdentifyReply rotor_identify(const requests::RotorIdentify& request) {
     const std::string host(text::trim(request.host));
     if (host.empty() || request.port == 0) throw Error(tr(kRotorAddress));
-    return reply_object({{"model", json::Value(hamlib_client::read_rotor_limits(host, request.port).name)}});
+    return {hamlib_client::read_rotor_limits(host, request.port).name};
 }
 
 void rotor_turn(session::Session& session, const requests::RotorTurn& request) {
@@ -313,3 +311,7 @@ void rotor_park(session::Session& session) {
 }
 
 }  // namespace korvale::handlers
+
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::HamlibModelsReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::RigTestReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::IdentifyReply)

@@ -255,7 +255,7 @@ TEST_F(History, LogStatsFoldsBandAndModeCase) {
     add({qso("SP9XYZ", "20M", "ssb", "2024-05-01T10:00:00Z"), qso("DL1AA", "20m", "SSB", "2024-04-30T10:00:00Z"),
          qso("OK1AA", "40m", "CW", "2024-05-01T11:00:00Z")});
     store::Store s = open();
-    const json::Value v = handlers::log_stats(session(), s, FixedClock(at("2024-05-01T20:00:00Z")));
+    const json::Value v = json::to_value(handlers::log_stats(session(), s, FixedClock(at("2024-05-01T20:00:00Z"))));
     EXPECT_EQ(json::write_compact(v),
               R"({"bands":[{"band":"20m","today":1,"total":2},{"band":"40m","today":1,"total":1}],)"
               R"("modes":[{"mode":"CW","today":1,"total":1},{"mode":"SSB","today":1,"total":2}],)"

@@ -30,8 +30,6 @@ model::Qso with_references(std::vector<model::Reference> references) {
     return q;
 }
 
-std::uint64_t count_of(const json::Value& v) { return v.find("count")->as_u64(); }
-
 TEST(SpotProbeContact, TakesTheSpotAndTheStationSettings) {
     model::Operating operating;
     operating.station_callsign = "SP5ABC";
@@ -79,13 +77,12 @@ TEST(SpotReferenceIndex, CountsContactsPerCodeAndProgramFamily) {
     const SpotReferenceIndex index = spot_reference_index(views);
     EXPECT_EQ(index.at("US-0001").size(), 2u);
 
-    const json::Value count = spot_reference_count({"pota", " us-0001 "}, index);
-    EXPECT_EQ(count.find("code")->as_string(), " us-0001 ");
-    EXPECT_EQ(count.find("program")->as_string(), "pota");
-    EXPECT_EQ(count_of(count), 2u);
-    EXPECT_EQ(count_of(spot_reference_count({"SPFF", "spff-0001"}, index)), 1u);
-    EXPECT_EQ(count_of(spot_reference_count({"SOTA", "US-0001"}, index)), 0u);
-    EXPECT_EQ(count_of(spot_reference_count({"POTA", "US-0002"}, index)), 0u);
+    // the reply's form as the page reads it: the code as asked
+    EXPECT_EQ(json::write_compact(json::to_value(spot_reference_count({"pota", " us-0001 "}, index))),
+              R"({"code":" us-0001 ","count":2,"program":"pota"})");
+    EXPECT_EQ(spot_reference_count({"SPFF", "spff-0001"}, index).count, 1u);
+    EXPECT_EQ(spot_reference_count({"SOTA", "US-0001"}, index).count, 0u);
+    EXPECT_EQ(spot_reference_count({"POTA", "US-0002"}, index).count, 0u);
 }
 
 model::Qso worked(std::string call, std::string band, std::string mode, std::string start) {
@@ -111,8 +108,8 @@ TEST(SpotMarkOf, WorkedBeforeAndTodayByCallBandAndModeGroup) {
     const std::map<std::string, std::string> names;
     const auto mark = [&](requests::SpotProbe spot) { return spot_mark_of(spot, {}, map, names, index); };
     const auto flags = [&](requests::SpotProbe spot) {
-        const json::Value v = mark(std::move(spot));
-        return std::pair{v.find("b4")->as_bool(), v.find("today")->as_bool()};
+        const SpotMark m = mark(std::move(spot));
+        return std::pair{m.b4, m.today};
     };
     EXPECT_EQ(flags({"sp9xyz", "20m", "CW", {}, {}}), std::pair(true, false));
     EXPECT_EQ(flags({"SP9XYZ", " 20M ", "CW", {}, {}}), std::pair(true, false));
@@ -121,9 +118,9 @@ TEST(SpotMarkOf, WorkedBeforeAndTodayByCallBandAndModeGroup) {
     EXPECT_EQ(flags({"OK1AA", "20m", "", {}, {}}), std::pair(false, false));
     EXPECT_EQ(flags({"OK2AA", "", "CW", {}, {}}), std::pair(false, false));
 
-    const json::Value v = mark({"DL1AA", "40m", "USB", {}, {{"POTA", "DE-0001"}}});
-    ASSERT_EQ(v.find("marks")->size(), 1u);
-    EXPECT_EQ(count_of(v.find("marks")->items()[0]), 0u);
+    const SpotMark m = mark({"DL1AA", "40m", "USB", {}, {{"POTA", "DE-0001"}}});
+    ASSERT_EQ(m.marks.size(), 1u);
+    EXPECT_EQ(m.marks[0].count, 0u);
 }
 
 TEST(SpotMarkOf, ProgramsGivingNewOrWaitAreNamedWithNeighbouringRepeatsDropped) {
@@ -131,14 +128,11 @@ TEST(SpotMarkOf, ProgramsGivingNewOrWaitAreNamedWithNeighbouringRepeatsDropped) 
                                                   {"e", "done"}, {"f", "new"}, {"x", "new"}};
     const std::map<std::string, std::string> names = {{"a", "WAE"},  {"b", "WAE"},  {"c", "POTA"},
                                                       {"d", "DXCC"}, {"e", "IOTA"}, {"f", "WAE"}};
-    const json::Value v = spot_mark_of({"DL1AA", "40m", "CW", {}, {}}, verdicts, {}, names, {});
-    const auto texts = [&](const char* key) {
-        std::vector<std::string> out;
-        for (const json::Value& item : v.find(key)->items()) out.push_back(item.as_string());
-        return out;
-    };
-    EXPECT_EQ(texts("new_in"), (std::vector<std::string>{"WAE", "DXCC", "WAE"}));
-    EXPECT_EQ(texts("wait_in"), std::vector<std::string>{"POTA"});
+    const SpotMark m = spot_mark_of({"DL1AA", "40m", "CW", {}, {}}, verdicts, {}, names, {});
+    EXPECT_EQ(m.new_in, (std::vector<std::string>{"WAE", "DXCC", "WAE"}));
+    EXPECT_EQ(m.wait_in, std::vector<std::string>{"POTA"});
+    EXPECT_EQ(json::write_compact(json::to_value(m)),
+              R"({"b4":false,"marks":[],"new_in":["WAE","DXCC","WAE"],"today":false,"wait_in":["POTA"]})");
 }
 
 TEST(ReferenceMarkOf, CountsRemoteHoldersAcrossTheWwffFamilyAndTellsParkToPark) {

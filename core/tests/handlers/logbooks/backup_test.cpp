@@ -183,7 +183,7 @@ TEST_F(BackupTest, StatusShowsTheFolderAndEachLogbook) {
     const auto header =
         handlers::export_recovery(session(), kit.string(), SecretBytes::from_text("a passphrase of length"));
     EXPECT_TRUE(handlers::backup_status(session()).logbooks[0].kit);
-    EXPECT_EQ(json::write_compact(handlers::inspect_recovery(kit.string())), json::write_compact(header));
+    EXPECT_EQ(json::to_compact(handlers::inspect_recovery(kit.string())), json::to_compact(header));
     EXPECT_TRUE(
         error_of([&] {
             handlers::export_recovery(session(), kit.string(), SecretBytes::from_text("a passphrase of length"));

@@ -64,7 +64,7 @@ public:
         SessionTest::TearDown();
     }
     json::Value index(bool background) {
-        return published_programs(session(), requests::PublishedPrograms{background});
+        return json::to_value(published_programs(session(), requests::PublishedPrograms{background}));
     }
 
 protected:
@@ -102,7 +102,7 @@ TEST_F(PublishedRequests, BackgroundListWaitsForTheUpdateCheck) {
 
 TEST_F(PublishedRequests, InstallsByNameGoThroughTheOrdinaryChecks) {
     server_.route("GET", "/programs/sota.yaml", Route{.body = catalog_file("SOTA", 13)});
-    EXPECT_EQ(json::to_compact(add_published_catalog(session(), {"sota.yaml"})),
+    EXPECT_EQ(json::write_compact(json::to_value(add_published_catalog(session(), {"sota.yaml"}))),
               R"({"entries":3,"name":"Summits","program":"SOTA"})");
 
     // a published program whose signature does not verify installs nothing

@@ -6,7 +6,7 @@ import { desktopRequest } from '../../bridge';
 import type { ContactSelection } from '../../generated/records';
 import { formatNumber, plural, translate } from '../../i18n';
 import { useRun } from '../../hooks/shell';
-import { accountLine, eqslReviewLines, otherStation, type EqslAccount, type EqslReceiveResult, type EqslUploadResult } from './eqsl';
+import { accountLine, eqslReviewLines, otherStation, type EqslReceiveResult, type EqslUploadResult } from './eqsl';
 import { linesTotal } from './forms';
 import type { ServiceTabProps } from './props';
 import { DownloadLine, MatchProblemLists, ReviewSection, ServiceCard, useCardAction, useCardData, useStoredReview } from './ServiceCard';
@@ -17,9 +17,9 @@ const load = (key: string) =>
     desktopRequest({ command: 'eqsl_accounts' }),
     desktopRequest({ command: 'eqsl_waiting', ...(key ? { selection: JSON.parse(key) as ContactSelection } : {}) }),
   ]).then(([list, count]) => ({
-    accounts: Array.isArray(list) ? (list as unknown as EqslAccount[]) : [],
-    waiting: (count as { waiting?: number } | null)?.waiting ?? 0,
-    other: (count as { other_station?: number } | null)?.other_station ?? 0,
+    accounts: Array.isArray(list) ? list : [],
+    waiting: count?.waiting ?? 0,
+    other: count?.other_station ?? 0,
   }));
 
 export function EqslCard(props: ServiceTabProps) {
@@ -42,13 +42,13 @@ export function EqslCard(props: ServiceTabProps) {
   const send = () =>
     act('send', async () => {
       const reply = await run({ command: 'eqsl_send', ...(selection ? { selection } : {}) }, false);
-      setSent(reply as unknown as EqslUploadResult);
+      setSent(reply);
     });
 
   const fetch = () =>
     act('receive', async () => {
       const reply = await run({ command: 'eqsl_receive' }, false);
-      setReceived(reply as unknown as EqslReceiveResult);
+      setReceived(reply);
     });
 
   const sendLabel = props.scope

@@ -16,7 +16,6 @@ import {
   lotwReviewLines,
   sendLine,
   waitingToSend,
-  type LotwAccount,
   type LotwReceiveResult,
   type LotwSendingView,
   type LotwSendRow,
@@ -32,8 +31,8 @@ const load = (key: string) =>
     desktopRequest({ command: 'lotw_accounts' }),
     desktopRequest({ command: 'lotw_sending', ...(key ? { selection: JSON.parse(key) as ContactSelection } : {}) }),
   ]).then(([list, sending]) => ({
-    accounts: Array.isArray(list) ? (list as unknown as LotwAccount[]) : [],
-    view: sending as unknown as LotwSendingView,
+    accounts: Array.isArray(list) ? list : [],
+    view: sending,
   }));
 
 export function LotwCard(props: ServiceTabProps) {
@@ -61,13 +60,13 @@ export function LotwCard(props: ServiceTabProps) {
     act('send', async () => {
       const locations = chosenLocations(choices);
       const rows = await run({ command: 'lotw_send', locations, ...(selection ? { selection } : {}) }, false);
-      setResult({ sent: rows as unknown as LotwSendRow[] });
+      setResult({ sent: rows });
     });
 
   const fetch = (everything: boolean) =>
     act('receive', async () => {
       const received = await run({ command: 'lotw_receive', everything }, false);
-      setResult({ received: received as unknown as LotwReceiveResult });
+      setResult({ received });
     });
 
   const sendLabel = props.scope

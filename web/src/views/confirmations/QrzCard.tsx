@@ -61,7 +61,7 @@ export function QrzCard(props: QrzTabProps) {
   const run = useRun();
 
   const compare = async () => {
-    const fresh = (await run({ command: 'qrz_compare' }, false)) as QrzReport;
+    const fresh = await run({ command: 'qrz_compare' }, false);
     setReport(fresh);
     return fresh;
   };
@@ -69,13 +69,13 @@ export function QrzCard(props: QrzTabProps) {
   const send = () =>
     act('send', async () => {
       if (selected) {
-        const outcomes = (await run({ command: 'qrz_send_missing', ids }, false)) as QrzOutcome[];
+        const outcomes = await run({ command: 'qrz_send_missing', ids }, false);
         setResult({ outcomes });
         return;
       }
       const fresh = await compare();
       const missing = fresh.not_in_qrz;
-      const outcomes = missing.length ? ((await run({ command: 'qrz_send_missing', ids: missing }, false)) as QrzOutcome[]) : [];
+      const outcomes = missing.length ? await run({ command: 'qrz_send_missing', ids: missing }, false) : [];
       setReport({ ...fresh, not_in_qrz: [] });
       setResult({ outcomes });
     });
@@ -83,7 +83,7 @@ export function QrzCard(props: QrzTabProps) {
   const fetch = () =>
     act('receive', async () => {
       if (selected) {
-        const outcomes = (await run({ command: 'qrz_confirm', ids, upload: false }, false)) as QrzOutcome[];
+        const outcomes = await run({ command: 'qrz_confirm', ids, upload: false }, false);
         setResult({ outcomes });
         return;
       }
@@ -93,9 +93,7 @@ export function QrzCard(props: QrzTabProps) {
 
   const importMissing = (kind?: CloseKind) =>
     act('import', async () => {
-      const reply = (await run({ command: 'qrz_import_missing', activity: null, ...(kind ? { close_kinds: [kind] } : {}) }, false)) as {
-        added: number;
-      };
+      const reply = await run({ command: 'qrz_import_missing', activity: null, ...(kind ? { close_kinds: [kind] } : {}) }, false);
       setReport((r) => r && (kind ? { ...r, close: r.close.filter((row) => row.kind !== kind) } : { ...r, not_in_log: [], not_in_log_count: 0 }));
       setResult({ line: addedLine(reply.added) });
     });
@@ -103,9 +101,7 @@ export function QrzCard(props: QrzTabProps) {
   const trashSpares = () =>
     act('trash', async () => {
       const offered = report?.ambiguous_list ?? [];
-      const reply = (await run({ command: 'qrz_trash_spares', groups: spareGroups(offered).map((g) => g.ids) }, false)) as {
-        trashed: number;
-      };
+      const reply = await run({ command: 'qrz_trash_spares', groups: spareGroups(offered).map((g) => g.ids) }, false);
       setReport((r) => r && { ...r, ambiguous_list: afterTrash(r.ambiguous_list, offered, reply.trashed) });
       setResult({ line: trashedLine(reply.trashed) });
     });

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 
 import { desktopRequest, errorText } from '../../bridge';
+import type { ReviewReport } from '../../generated/records';
 import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, translate } from '../../i18n';
 import { longContactLine, storedTime, type MatchItem } from './forms';
@@ -175,21 +176,17 @@ export function MatchProblemLists(props: { service: string; ambiguous: readonly 
   );
 }
 
-export interface StoredReview {
-  answer: unknown;
-  count: number;
-  at: number;
-}
+export type StoredReview = ReviewReport;
 
 // The stored result of the service's last download or comparison; a
 // failure leaves it null and is not reported.
-export function useStoredReview(service: 'lotw' | 'eqsl' | 'qrz', version: number): StoredReview | null {
-  const [review, setReview] = useState<StoredReview | null>(null);
+export function useStoredReview(service: 'lotw' | 'eqsl' | 'qrz', version: number): ReviewReport | null {
+  const [review, setReview] = useState<ReviewReport | null>(null);
   useEffect(() => {
     let gone = false;
     desktopRequest({ command: 'review', service }).then(
       (reply) => {
-        if (!gone) setReview(reply && typeof reply === 'object' ? (reply as StoredReview) : null);
+        if (!gone) setReview(reply && typeof reply === 'object' ? reply : null);
       },
       () => {
         if (!gone) setReview(null);

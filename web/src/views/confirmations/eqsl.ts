@@ -1,25 +1,9 @@
 // What the eQSL tab reads from its answers and how it words them.
+import type { EqslAccount, EqslReceiveResult, EqslUploadResult, RejectedRow } from '../../generated/records';
 import { contactLine, list, looseLine } from './forms';
 import { ambiguousLine, type AmbiguousItem } from './ServiceCard';
 
-export interface EqslAccount {
-  user: string;
-  nickname: string;
-}
-
-export interface RejectedRow {
-  id?: string;
-  call: string;
-  reason: string;
-}
-
-export interface EqslUploadResult {
-  added: number;
-  duplicates: number;
-  // A count; a list of the set-aside contacts is counted too.
-  other_station: number | unknown[];
-  rejected: RejectedRow[];
-}
+export type { EqslAccount, EqslReceiveResult, EqslUploadResult, RejectedRow } from '../../generated/records';
 
 export interface EqslCardRow {
   card_call?: string;
@@ -30,20 +14,12 @@ export interface EqslCardRow {
   mode: string;
 }
 
-export interface EqslReceiveResult {
-  cards: number;
-  confirmed: number;
-  already: number;
-  unpaired: EqslCardRow[];
-  loose: EqslCardRow[];
-  ambiguous: AmbiguousItem[];
-}
-
 export function accountLine(accounts: readonly EqslAccount[]): string {
   return accounts.map((a) => (a.nickname ? `${a.user} · QTH ${a.nickname}` : a.user)).join(', ');
 }
 
-export const otherStation = (result: EqslUploadResult): number =>
+// A count; a list of the set-aside contacts is counted too.
+export const otherStation = (result: Omit<EqslUploadResult, 'other_station'> & { other_station: number | unknown[] }): number =>
   Array.isArray(result.other_station) ? result.other_station.length : (result.other_station ?? 0);
 
 export type EqslReviewLines = {

@@ -1,60 +1,22 @@
 // What the LoTW tab reads from its answers and how it words them.
+import type {
+  LotwAccount,
+  LotwLooseRow as LotwLooseItem,
+  LotwReceiveResult,
+  LotwSendingView,
+  LotwSendRow,
+  WaitingCall,
+} from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
 import { contactLine, list, looseLine, type MatchItem } from './forms';
 import { ambiguousLine, type AmbiguousItem } from './ServiceCard';
 
-export interface LotwAccount {
-  user: string;
-  since: string;
-}
+export type { LotwAccount, LotwReceiveResult, LotwSendingView, LotwSendRow, StationLocation, WaitingCall } from '../../generated/records';
 
-export interface StationLocation {
-  name: string;
-  call: string;
-}
-
-export interface WaitingCall {
-  call: string;
-  waiting: number;
-  location: string | null;
-}
-
-export interface LotwSendingView {
-  // Null or empty when no TQSL program was found.
-  tqsl: string | null;
-  chosen?: string;
-  locations: StationLocation[];
-  calls: WaitingCall[];
-}
-
-export interface LotwSendRow {
-  call: string;
-  location?: string;
-  sent: number;
-  skipped: boolean;
-  error: string | null;
-}
+export type { LotwLooseItem };
 
 export interface UnpairedItem extends MatchItem {
   station?: string;
-}
-
-export interface LotwLooseItem {
-  logged_call: string;
-  lotw_call: string;
-  start_utc: string;
-  band: string;
-  mode: string;
-}
-
-export interface LotwReceiveResult {
-  confirmations: number;
-  confirmed: number;
-  already: number;
-  unreadable: string[];
-  unpaired: UnpairedItem[];
-  loose: LotwLooseItem[];
-  ambiguous: AmbiguousItem[];
 }
 
 // The review lists, each item already a line.
@@ -91,7 +53,8 @@ export function waitingToSend(view: LotwSendingView | null, choices: Readonly<Re
 
 export const hasSince = (accounts: readonly LotwAccount[]): boolean => accounts.some((a) => !!a.since);
 
-export function sendLine(rows: readonly LotwSendRow[]): string {
+// The line reads neither row's location.
+export function sendLine(rows: readonly Omit<LotwSendRow, 'location'>[]): string {
   if (rows.length === 0) return translate('Nic do wysłania.');
   return rows
     .map((r) => {

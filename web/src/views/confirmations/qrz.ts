@@ -1,55 +1,13 @@
 // What the QRZ logbook tab reads from its answers and how it words them.
 import { formatNumber, plural, translate } from '../../i18n';
-import { minuteTime, type MatchItem } from './forms';
+import type { AmbiguousGroup, QrzCheckReport, QrzContactOutcome, ReviewRow } from '../../generated/records';
+import { minuteTime } from './forms';
 
-export interface QrzRow {
-  call: string;
-  band: string;
-  here_utc: string;
-  here_mode: string;
-  there_call: string;
-  there_utc: string;
-  there_mode: string;
-  differs: string[];
-  minutes: number;
-  kind?: CloseKind;
-}
-
-export interface QrzGroup {
-  call: string;
-  band: string;
-  start_utc: string;
-  mode: string;
-  here: number;
-  there: number;
-  ids: string[];
-}
-
-export interface QrzReport {
-  remote: number;
-  confirmed: number;
-  newly_confirmed: number;
-  expected: number;
-  unreadable: number;
-  not_in_qrz: string[];
-  not_in_log: MatchItem[];
-  not_in_log_count: number;
-  near: QrzRow[];
-  near_only: number;
-  close: QrzRow[];
-  close_count: number;
-  ambiguous_list: QrzGroup[];
-  same_day: QrzRow[];
-  same_day_count: number;
-  missing_closest: QrzRow[];
-  unreadable_list: { call: string; reason: string }[];
-}
-
-export interface QrzOutcome {
-  status: string;
-  call: string;
-  error?: string;
-}
+// The comparison's rows and report as the back end writes them.
+export type QrzRow = ReviewRow;
+export type QrzGroup = AmbiguousGroup;
+export type QrzReport = QrzCheckReport;
+export type QrzOutcome = QrzContactOutcome;
 
 export const CLOSE_KINDS = ['near', 'bare', 'same_day'] as const;
 export type CloseKind = (typeof CLOSE_KINDS)[number];
@@ -84,7 +42,7 @@ const STATUS_LABELS: Record<string, () => string> = {
   missing: () => translate('brak w QRZ'),
 };
 
-export function outcomeLine(list: readonly QrzOutcome[]): string {
+export function outcomeLine(list: readonly (Pick<QrzOutcome, 'status' | 'call'> & { error?: string | null })[]): string {
   if (list.length === 0) return translate('Nic do wysłania — QRZ ma wszystkie.');
   const parts: string[] = [];
   for (const status of ['confirmed', 'waiting', 'missing']) {

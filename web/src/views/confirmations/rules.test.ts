@@ -138,6 +138,7 @@ describe('marking by hand', () => {
 });
 
 const row = (over: Partial<QrzRow> = {}): QrzRow => ({
+  id: '00000000-0000-4000-8000-000000000001',
   call: 'DL1AB',
   band: '20M',
   here_utc: '2026-10-04T18:05:30Z',
@@ -145,6 +146,7 @@ const row = (over: Partial<QrzRow> = {}): QrzRow => ({
   there_call: 'DL1AB/P',
   there_utc: '2026-10-04T18:09:00Z',
   there_mode: 'USB',
+  there_band: '20m',
   differs: ['call', 'mode'],
   minutes: 4,
   ...over,
@@ -159,7 +161,11 @@ const group = (here: number, there: number): QrzGroup => ({
   ids: [],
 });
 const report = (over: Partial<QrzReport> = {}): QrzReport => ({
+  books: [],
   remote: 10,
+  matched: 4,
+  ambiguous: 0,
+  other_station: 0,
   confirmed: 4,
   newly_confirmed: 0,
   expected: 10,

@@ -19,7 +19,6 @@ import {
   type Fact,
   type HistoryEntry,
   type Section,
-  type SignedEvent,
 } from './facts';
 import { QsoEditor } from './QsoEditor';
 
@@ -56,7 +55,7 @@ function useHistory(id: string, heads: string) {
     setEntries(null);
     setError('');
     loadHistory(id).then(
-      (events) => !gone && setEntries(Array.isArray(events) ? changeHistory(events as unknown as SignedEvent[]) : []),
+      (events) => !gone && setEntries(Array.isArray(events) ? changeHistory(events) : []),
       (e) => !gone && setError(errorText(e)),
     );
     return () => {

@@ -3,11 +3,10 @@
 import { useEffect, useState } from 'react';
 
 import { desktopRequest } from '../../bridge';
+import type { ReviewBriefs } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
 
-type Summary = Record<string, { count: number; at: number } | undefined>;
-
-export const reviewServices: ReadonlyArray<readonly [string, string]> = [
+export const reviewServices: ReadonlyArray<readonly [keyof ReviewBriefs, string]> = [
   ['lotw', 'LoTW'],
   ['eqsl', 'eQSL'],
   ['qrz', 'QRZ.com'],
@@ -21,12 +20,12 @@ export function reviewStamp(seconds: number): string {
 }
 
 export function ReviewsList(props: { version: number; onOpen: (service: string) => void }) {
-  const [summary, setSummary] = useState<Summary>({});
+  const [summary, setSummary] = useState<ReviewBriefs>({});
   useEffect(() => {
     let gone = false;
     desktopRequest({ command: 'reviews' }).then(
       (reply) => {
-        if (!gone && reply && typeof reply === 'object' && Object.keys(reply).length > 0) setSummary(reply as Summary);
+        if (!gone && reply && typeof reply === 'object' && Object.keys(reply).length > 0) setSummary(reply);
       },
       () => {},
     );

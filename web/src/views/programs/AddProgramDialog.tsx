@@ -104,7 +104,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
     setWorking('sign');
     props.onError('');
     try {
-      const reply = (await run({ command: 'sign_program', text }, false)) as { text: string };
+      const reply = await run({ command: 'sign_program', text }, false);
       if (!current(mine)) return;
       setText(reply.text);
       setSignedHere(true);

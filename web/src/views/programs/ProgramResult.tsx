@@ -337,7 +337,7 @@ export function CatalogCompletion(props: { completion: Completion; program: Inst
           query: search,
           offset: 0,
           limit,
-        }) as Promise<{ total: number; entries: CatalogEntry[] }>;
+        });
       Promise.all([ask(true), ask(false)]).then(
         ([missing, held]) => mine === sequence.current && setPaged({ missing, held }),
         () => {},

@@ -43,7 +43,7 @@ export function CatalogPicker(props: {
     }
     setLoading(true);
     try {
-      const reply = (await run({ command: 'install_catalog', text }, false)) as { name: string; entries: number };
+      const reply = await run({ command: 'install_catalog', text }, false);
       report({
         text: translate('Wgrano „{0}”: {1}.', { 0: reply.name, 1: plural(reply.entries, 'pozycja', 'pozycje', 'pozycji') }),
         bad: false,

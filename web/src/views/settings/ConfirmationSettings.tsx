@@ -26,22 +26,9 @@ export interface ServiceSectionProps {
   busy: boolean;
 }
 
-interface EqslAccount {
-  user: string;
-  nickname: string;
-}
-interface LotwAccount {
-  user: string;
-  since: string;
-}
-interface LotwSending {
-  tqsl: string | null;
-  chosen?: string | null;
-}
-
-const loadQrz = () => desktopRequest({ command: 'qrz_accounts' }) as Promise<string[]>;
-const loadEqsl = () => desktopRequest({ command: 'eqsl_accounts' }) as unknown as Promise<EqslAccount[]>;
-const loadLotw = () => desktopRequest({ command: 'lotw_accounts' }) as unknown as Promise<LotwAccount[]>;
+const loadQrz = () => desktopRequest({ command: 'qrz_accounts' });
+const loadEqsl = () => desktopRequest({ command: 'eqsl_accounts' });
+const loadLotw = () => desktopRequest({ command: 'lotw_accounts' });
 const sameKey = (call: string) => call;
 const userKey = (a: { user: string }) => a.user;
 
@@ -155,8 +142,7 @@ export function LotwSettings(props: ServiceSectionProps) {
   useEffect(() => {
     let gone = false;
     desktopRequest({ command: 'lotw_sending' }).then(
-      (reply) => {
-        const view = reply as unknown as LotwSending | null;
+      (view) => {
         if (gone || typeof view?.chosen !== 'string') return;
         setTqsl({ found: view.tqsl || null, chosen: view.chosen });
         setPath(view.chosen);
@@ -173,7 +159,7 @@ export function LotwSettings(props: ServiceSectionProps) {
     setPath(chosen);
     const ok = await s.act(async () => {
       await run({ command: 'set_tqsl', path: chosen }, false);
-      const view = (await desktopRequest({ command: 'lotw_sending' })) as unknown as LotwSending;
+      const view = await desktopRequest({ command: 'lotw_sending' });
       found = view.tqsl || null;
       setTqsl({ found, chosen: view.chosen ?? chosen });
     });

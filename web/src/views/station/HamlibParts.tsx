@@ -17,11 +17,9 @@ import {
   type HamlibModels,
   type Tool,
 } from './hamlib';
+import type { SerialPort } from '../../generated/records';
 
-export interface SerialPort {
-  device: string;
-  label: string;
-}
+export type { SerialPort };
 
 export function HamlibStatus(props: { models: HamlibModels | null; failure: string; reload: () => void }) {
   const { models, failure, reload } = props;
@@ -69,7 +67,7 @@ export function useSerialPorts(enabled: boolean) {
   useEffect(() => {
     if (!enabled) return;
     let gone = false;
-    (desktopRequest({ command: 'serial_ports' }) as Promise<SerialPort[]>).then(
+    desktopRequest({ command: 'serial_ports' }).then(
       (list) => !gone && setPorts(list),
       () => !gone && setPorts([]),
     );

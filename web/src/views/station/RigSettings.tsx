@@ -65,10 +65,7 @@ export function RigSettings(props: { data: Snapshot; rig: RigView; busy: boolean
     if (!launch) return;
     setTesting(name);
     try {
-      const answer = (await desktopRequest({ command: 'rig_test', launch: { ...launch, enabled: true } })) as {
-        frequency_hz: number | null;
-        rig_mode: string | null;
-      };
+      const answer = await desktopRequest({ command: 'rig_test', launch: { ...launch, enabled: true } });
       const parts = [answer.frequency_hz ? megahertz(answer.frequency_hz) : '', answer.rig_mode ?? ''].filter(Boolean);
       setTests((t) => ({ ...t, [name]: { setup: setupKey(launch), ok: true, text: parts.join(' · ') } }));
     } catch (e) {

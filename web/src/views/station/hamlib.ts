@@ -4,21 +4,12 @@
 import { useCallback, useEffect, useState } from 'react';
 
 import { desktopRequest, errorText } from '../../bridge';
-import type { Launch, RigView } from '../../generated/records';
+import type { HamlibModel, HamlibModelsReply, Launch, RigView } from '../../generated/records';
 import { translate } from '../../i18n';
 
 export type Tool = 'rig' | 'rotor';
-export interface HamlibModel {
-  id: number;
-  maker: string;
-  name: string;
-}
-export interface HamlibModels {
-  program: string | null;
-  version: string | null;
-  hint: string | null;
-  models: HamlibModel[];
-}
+export type { HamlibModel };
+export type HamlibModels = HamlibModelsReply;
 export type DaemonStatus = RigView['daemon'];
 
 export const SERIAL_SPEEDS = [0, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200] as const;
@@ -37,7 +28,7 @@ export function useHamlibModels(tool: Tool) {
     let gone = false;
     let asked = shared.get(tool);
     if (!asked) {
-      asked = desktopRequest({ command: 'hamlib_models', tool }) as Promise<HamlibModels>;
+      asked = desktopRequest({ command: 'hamlib_models', tool });
       shared.set(tool, asked);
       asked.catch(() => shared.delete(tool));
     }

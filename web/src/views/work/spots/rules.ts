@@ -1,7 +1,7 @@
 // The rules of the spot views: which spots a logbook shows, what working
 // each would bring, the stored filter, the order and choices of the filter
 // bar and the layout of the band map. Pinned by rules.test.ts.
-import type { SpotList, SpotProgram, SpotReference, SpotRow } from '../../../generated/records';
+import type { SpotMark as SpotMarkReply, SpotList, SpotProgram, SpotReference, SpotRow } from '../../../generated/records';
 import { readStorage, writeStorage } from '../../../storage';
 
 export type SpotSource = SpotProgram;
@@ -10,11 +10,8 @@ export const SPOT_SOURCES: readonly SpotSource[] = ['pota', 'wwff'];
 export type Spot = SpotRow;
 export type { SpotReference };
 export type HeardAnswer = SpotList;
-export interface SpotMark {
-  marks: { program: string; code: string; count: number }[];
-  new_in: string[];
-  b4: boolean;
-}
+// What the spot views read of a spot's marks.
+export type SpotMark = Pick<SpotMarkReply, 'marks' | 'new_in' | 'b4'>;
 
 export const spotKey = (s: Pick<Spot, 'call' | 'frequency_hz'>) => `${s.call} ${s.frequency_hz}`;
 

@@ -92,7 +92,7 @@ export function useSpotMarks(spots: readonly Spot[], programs: readonly string[]
         setMarks((old) => {
           const next = new Map(old);
           probes.forEach((p, i) => {
-            const mark = (reply as SpotMark[])[i];
+            const mark = reply[i];
             if (mark) next.set(spotKey(p), mark);
           });
           return next;
