@@ -251,9 +251,13 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
     out.preset_places = store::preset_places(c);
     if (out.collection)
         for (const programs::Program& p : programs::load_logbook_programs(store))
+            // The signed envelope goes along: the page takes counted fields,
+            // contests, references and export recipes from signed programs
+            // only, and hands the envelope to the export.
             out.programs.push_back(reply_object({{"active", p.active},
                                                  {"digest", p.digest},
                                                  {"rules", json::to_value(p.rules)},
+                                                 {"signed", p.signed_ ? json::to_value(*p.signed_) : json::Value()},
                                                  {"station_callsign", p.station_callsign}}));
     out.active_activity = store::load_meta<model::Activity>(c, meta_key::active_activity);
     out.logbook = store::logbook_display_name(c);

@@ -109,6 +109,14 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
     const json::Value snapshot = run_request(session(), Snapshot{});
     ASSERT_EQ(snapshot.find("programs")->size(), 2u);
     EXPECT_EQ(snapshot.find("programs")->items()[0].find("station_callsign")->as_string(), "SP5ABC");
+    // With the envelope the page needs to trust the program and export by it.
+    for (const json::Value& program : snapshot.find("programs")->items()) {
+        const json::Value* envelope = program.find("signed");
+        ASSERT_NE(envelope, nullptr);
+        ASSERT_TRUE(envelope->is_object());
+        EXPECT_EQ(envelope->find("signer")->as_string().size(), 64u);
+        EXPECT_EQ(json::to_compact(*envelope->find("body")), json::to_compact(*program.find("rules")));
+    }
 }
 
 // Each entity on 20m and 40m, confirmed by card, LoTW or QRZ.
