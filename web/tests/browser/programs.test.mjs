@@ -209,6 +209,21 @@ describe('programs', () => {
     );
   });
 
+  test('a program turned on in the list gives the work screen its reference field', async () => {
+    await row('Parks hunted').click();
+    await detail().getByRole('heading', { name: 'Parks hunted' }).waitFor();
+    const on = library().getByRole('switch', { name: 'Turn on program Parks hunted' });
+    if (!(await on.isChecked())) await on.click();
+    await library().getByText('Program on. Its fields are available in the Log.').waitFor();
+    // What the page takes from the back end's own snapshot, not from a
+    // stand-in: the installed program, signed, asks for the park worked.
+    const { operating } = await must(page, { command: 'snapshot' });
+    await must(page, { command: 'set_operating', operating: { ...operating, station_callsign: 'SP5ABC', band: '20m', mode: 'CW' } });
+    await showScreen(page, 'praca');
+    await page.getByRole('textbox', { name: 'Call', exact: true }).fill('K1ABC');
+    await page.getByRole('textbox', { name: 'POTA korespondenta' }).waitFor();
+  });
+
   test('removes a program after the question and keeps the contacts', async () => {
     await row('DXCC Mixed').click();
     await detail().getByRole('button', { name: 'Remove program' }).click();
