@@ -21,6 +21,12 @@ constexpr std::array<Changes, sizeof...(K)> changes_of(KindList<K...>) {
 }
 constexpr auto kChanges = changes_of(Kinds{});
 
+template <class... K>
+constexpr std::array<Heap, sizeof...(K)> heap_of(KindList<K...>) {
+    return {K::facts.heap...};
+}
+constexpr auto kHeap = heap_of(Kinds{});
+
 template <class K>
 using reads_on_dry_run = std::bool_constant<K::facts.changes == Changes::unless_dry_run>;
 
@@ -44,13 +50,11 @@ const ArmTable& arm_table() {
 // Rows pages from this size on count as large.
 constexpr std::uint64_t kLargePage = 500;
 
-// Kinds whose handling builds large passing structures (a whole file, every
-// contact of the log, a long page): the heap they leave free goes back.
+// Kinds whose facts say their handling builds large passing structures, and
+// a long page of rows: the heap they leave free goes back.
 bool leaves_large_heap(const Request& request) noexcept {
     if (const auto* rows = requests::get_if<Rows>(request)) return rows->limit >= kLargePage;
-    return holds<ImportAdif>(request) || holds<ExportAdif>(request) || holds<MapRows>(request) ||
-           holds<Statistics>(request) || holds<ContestSessions>(request) || holds<Cabrillo>(request) ||
-           holds<LotwSending>(request) || holds<PreviewProgram>(request) || holds<EvaluateProgram>(request);
+    return kHeap[number_of(request)] == Heap::large;
 }
 
 // Set by a large request: its reply was still alive when it gave the heap

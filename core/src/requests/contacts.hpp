@@ -136,7 +136,7 @@ constexpr auto json_record(json::type_t<SpotMarks>) {
 }
 
 struct MapRows {
-    static constexpr KindFacts facts{"map_rows", Area::contacts, Changes::nothing};
+    static constexpr KindFacts facts{"map_rows", Area::contacts, Changes::nothing, Field::refused, Heap::large};
     LogFilter filter;
     bool operator==(const MapRows&) const = default;
 };
@@ -237,7 +237,7 @@ constexpr auto json_record(json::type_t<Rows>) {
 }
 
 struct Statistics {
-    static constexpr KindFacts facts{"statistics", Area::contacts, Changes::nothing};
+    static constexpr KindFacts facts{"statistics", Area::contacts, Changes::nothing, Field::refused, Heap::large};
     LogFilter filter;
     bool operator==(const Statistics&) const = default;
 };

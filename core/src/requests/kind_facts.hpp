@@ -7,8 +7,8 @@
 //   };
 //
 // The name table, the area variants, the read-only set, the field device's
-// subset and the front end's declarations are folds over these facts
-// (requests/request.hpp, dispatch/).
+// subset, the kinds after which the free heap goes back and the front end's
+// declarations are folds over these facts (requests/request.hpp, dispatch/).
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
@@ -36,11 +36,17 @@ enum class Changes : unsigned char {
 // Whether a field (mobile) device may send the kind.
 enum class Field : unsigned char { refused, may_send };
 
+// Whether handling the kind builds large passing structures (a whole file,
+// every contact of the log), so that the heap it leaves free goes back to
+// the system after it.
+enum class Heap : unsigned char { small, large };
+
 struct KindFacts {
     std::string_view name;  // as `command` gives it
     Area area;
     Changes changes;
     Field field = Field::refused;
+    Heap heap = Heap::small;
 };
 
 template <class K>

@@ -142,7 +142,7 @@ constexpr auto json_record(json::type_t<QrzWaiting>) {
 }
 
 struct LotwSending {
-    static constexpr KindFacts facts{"lotw_sending", Area::services, Changes::nothing};
+    static constexpr KindFacts facts{"lotw_sending", Area::services, Changes::nothing, Field::refused, Heap::large};
     std::optional<ContactSelection> selection;
     bool operator==(const LotwSending&) const = default;
 };
