@@ -101,6 +101,25 @@ const snapshotOf = async (page) => {
   return value;
 };
 
+// Waits for `locator`; when it does not come, fails with the page's alerts
+// and the back end's view of the devices beside the timeout, so that a
+// failure on a loaded machine says what the screen was left showing.
+async function waitOrExplain(page, locator) {
+  try {
+    await locator.waitFor();
+  } catch (e) {
+    const alerts = await page
+      .getByRole('alert')
+      .allInnerTexts()
+      .catch((x) => [String(x)]);
+    const devices = await snapshotOf(page).then(
+      (s) => s.devices.map((d) => ({ name: d.device.name, revoked: d.revoked, sync: d.sync })),
+      (x) => String(x),
+    );
+    throw new Error(`${e.message}\nalerts: ${JSON.stringify(alerts)}\ndevices: ${JSON.stringify(devices)}`);
+  }
+}
+
 // Code pairing from both sides: the joiner finds the host, sends the code,
 // and the host's operator admits it.
 async function pairByCode(shack, laptop) {
@@ -272,7 +291,7 @@ describe('devices screen', () => {
     await axeBoth(page, 'revoke confirmation');
     await shoot(page, 'devices-revoke', { reopen: confirm });
     await question.getByRole('button', { name: 'Yes, disconnect' }).click();
-    await card.getByText('Disconnected · sync off').waitFor();
+    await waitOrExplain(page, card.getByText('Disconnected · sync off'));
     assert.equal(await question.count(), 0);
     assert.equal((await snapshotOf(page)).devices.find((d) => d.device.name === 'Field laptop').revoked, true);
     await axeBoth(page, 'revoked device');
