@@ -146,20 +146,19 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     diagnostics.push(chunk);
   });
   let url;
+  let context;
   try {
     url = await new Promise((resolve, reject) => {
       const lines = createInterface({ input: child.stdout });
       lines.once('line', resolve);
       child.once('exit', (code) => reject(new Error(`host ended with ${code}`)));
     });
-  } catch (e) {
-    await giveBackBrowser(lease);
-    throw e;
-  }
-  let context;
-  try {
     context = await (await lease.entry.launched).newContext({ locale: 'en-US' });
   } catch (e) {
+    // A host or a browser that did not start leaves nothing running that
+    // would hold the test file open.
+    child.kill('SIGKILL');
+    rmSync(data, { recursive: true, force: true });
     await giveBackBrowser(lease);
     throw e;
   }
