@@ -160,14 +160,13 @@ export function ShellScreens(props: ShellScreensProps) {
           />
         )}
         {snapshot.device && screen === 'devices' && (
-          <DevicesScreen data={snapshot} busy={busy || props.syncing} sync={props.syncNow} onSettings={() => navigate('settings')} />
+          <DevicesScreen data={snapshot} busy={busy} syncing={props.syncing} sync={props.syncNow} onSettings={() => navigate('settings')} />
         )}
         {screen === 'settings' && (
           <SettingsScreen
             data={snapshot}
             disconnected={revoked}
             busy={busy}
-            syncing={props.syncing}
             update={props.update}
             setUpdateCheck={props.setUpdateCheck}
             checkNow={props.checkUpdateNow}
@@ -178,7 +177,7 @@ export function ShellScreens(props: ShellScreensProps) {
               body: <LookupProvidersPanel data={snapshot} busy={busy || revoked} />,
             }}
             station={stationSections(snapshot, busy)}
-            relay={<RelaySetting data={snapshot} busy={busy || props.syncing} />}
+            relay={<RelaySetting data={snapshot} busy={busy} />}
           />
         )}
       </>

@@ -412,6 +412,36 @@ describe('devices list', () => {
     expect(screen.getByRole('listitem', { name: 'Laptop' })).toBeTruthy();
   });
 
+  it('takes a disconnection asked for while an automatic sync runs, and sends it once the round ends', async () => {
+    let endRound = () => {};
+    requests.sync = () =>
+      new Promise((resolve) => {
+        endRound = () => resolve([{ device: 'dev-2', ok: true }]);
+      });
+    requests.revoke = (request) => {
+      state = { ...state, devices: state.devices.map((d) => (d.device.id === request.device ? { ...d, revoked: true } : d)) };
+      return state;
+    };
+    const lan = { enabled: true, start_on_launch: false, lan: true, internet: false, retry_seconds: 300, version: 1 };
+    await show(snapshotWith({ sync_preferences: lan, devices: [row(SELF), row(LAPTOP, { address: '10.0.0.2:7355' })] }));
+    const laptop = () => screen.getByRole('listitem', { name: 'Laptop' });
+    fireEvent.click(within(laptop()).getByText('Connection details'));
+    await click('Disconnect device', laptop());
+    await settle(1_000);
+    expect(sent('sync')).toHaveLength(1);
+    // The round runs beneath the open question: only syncing again waits.
+    const question = within(laptop()).getByRole('group', { name: 'Disconnect device' });
+    expect(within(question).getByRole('button', { name: 'Synchronise first' })).toHaveProperty('disabled', true);
+    expect(within(question).getByRole('button', { name: 'Yes, disconnect' })).toHaveProperty('disabled', false);
+    await click('Yes, disconnect', laptop());
+    expect(sent('revoke')).toEqual([]);
+    expect(screen.queryByRole('alert')).toBeNull();
+    await act(async () => endRound());
+    await settle();
+    expect(sent('revoke')).toEqual([{ device: 'dev-2', name: 'Laptop' }]);
+    expect(within(laptop()).getByText('Disconnected · sync off')).toBeTruthy();
+  });
+
   it('offers revocation only where this computer holds the key, and never for itself', async () => {
     await show(snapshotWith({ can_invite: false, devices: [row(SELF), row(LAPTOP)] }));
     fireEvent.click(within(screen.getByRole('listitem', { name: 'Laptop' })).getByText('Connection details'));

@@ -15,14 +15,13 @@ const UPDATE_CHECK_MS = 3_600_000;
 const FIRST_AUTOMATIC_SYNC_MS = 750;
 
 export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
-  const { snapshot, snapshotRef, busy, running, refreshSnapshot, runOperation, setError, bumpVersion } = runner;
+  const { snapshot, snapshotRef, busy, runSyncRound, refreshSnapshot, runOperation, setError, bumpVersion } = runner;
   const [syncing, setSyncing] = useState(false);
   const [lastSyncFailure, setLastSyncFailure] = useState(0);
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
   const [otherLogbooks, setOtherLogbooks] = useState<LogbookEntry[]>([]);
   const [releases, setReleases] = useState<Release[]>([]);
   const [whatsNewOpen, setWhatsNewOpen] = useState(false);
-  const syncRunning = useRef(false);
   const stationStarted = useRef(false);
   const whatsNewDecided = useRef(false);
 
@@ -41,27 +40,25 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   }, []);
 
   const syncNow = useCallback(
-    async (silent = false) => {
-      if (syncRunning.current || running.current) return;
-      syncRunning.current = true;
-      setSyncing(true);
-      if (!silent) setError('');
-      try {
-        const reply = await desktopRequest({ command: 'sync' });
-        const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
-        const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
-        setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
-        bumpVersion();
-        await refreshSnapshot();
-      } catch (e) {
-        setLastSyncFailure(Date.now());
-        if (!silent) setError(errorText(e));
-      } finally {
-        syncRunning.current = false;
-        setSyncing(false);
-      }
-    },
-    [refreshSnapshot, bumpVersion, running, setError, snapshotRef],
+    (silent = false) =>
+      runSyncRound(async () => {
+        setSyncing(true);
+        if (!silent) setError('');
+        try {
+          const reply = await desktopRequest({ command: 'sync' });
+          const replaced = replacedDevices(snapshotRef.current?.devices ?? []);
+          const left = (Array.isArray(reply) ? reply : []).filter((e) => !replaced.has(e.device));
+          setLastSyncFailure(left.length === 0 || left.some((e) => !e.ok) ? Date.now() : 0);
+          bumpVersion();
+          await refreshSnapshot();
+        } catch (e) {
+          setLastSyncFailure(Date.now());
+          if (!silent) setError(errorText(e));
+        } finally {
+          setSyncing(false);
+        }
+      }),
+    [refreshSnapshot, bumpVersion, runSyncRound, setError, snapshotRef],
   );
 
   const revoked = isDeviceRevoked(snapshot);

@@ -20,6 +20,9 @@ export function useSnapshotRunner() {
   const [busy, setBusy] = useState(false);
   const [dataVersion, setDataVersion] = useState(0);
   const running = useRef(false);
+  // The sync round under way: a change asked for meanwhile waits for it, so
+  // that a click is neither refused nor lost when a round starts beneath it.
+  const syncRound = useRef<Promise<unknown> | null>(null);
   const sequence = useRef(0);
   const snapshotRef = useLatest<Snapshot | null>(snapshot);
 
@@ -81,6 +84,7 @@ export function useSnapshotRunner() {
       setError('');
       setSuccess('');
       try {
+        await syncRound.current?.catch(() => {});
         let reply: ReplyOf<K>;
         try {
           reply = await desktopRequest(request);
@@ -102,6 +106,18 @@ export function useSnapshotRunner() {
     },
     [refreshSnapshot],
   ) as Run;
+
+  // A sync round, unless one or a change is under way.
+  const runSyncRound = useCallback(async (round: () => Promise<void>) => {
+    if (syncRound.current || running.current) return;
+    const pending = round();
+    syncRound.current = pending;
+    try {
+      await pending;
+    } finally {
+      syncRound.current = null;
+    }
+  }, []);
 
   // Outside the one-at-a-time lock; refreshes after.
   const runQuiet: Run = useCallback(
@@ -125,6 +141,7 @@ export function useSnapshotRunner() {
     dataVersion,
     bumpVersion,
     running,
+    runSyncRound,
     refreshSnapshot,
     runOperation,
     runQuiet,

@@ -15,11 +15,14 @@ import { deviceStanding, lastSyncText, needsSync, peersOf, replacedDevices, revo
 export interface DevicesScreenProps {
   data: Snapshot;
   busy: boolean;
+  // A sync round under way disables only the sync buttons: a change asked
+  // for meanwhile waits for the round in the runner.
+  syncing: boolean;
   sync: () => void;
   onSettings: () => void;
 }
 
-export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenProps) {
+export function DevicesScreen({ data, busy, syncing, sync, onSettings }: DevicesScreenProps) {
   const run = useRun();
   const [addresses, setAddresses] = useState<Record<string, string>>({});
   const [confirming, setConfirming] = useState<string | null>(null);
@@ -59,7 +62,23 @@ export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenPro
     );
   }
 
-  const cards = { own, revoked, replaced, automatic, busy, data, addresses, setAddresses, confirming, setConfirming, unfolded, unfold, send, sync };
+  const cards = {
+    own,
+    revoked,
+    replaced,
+    automatic,
+    busy,
+    syncing,
+    data,
+    addresses,
+    setAddresses,
+    confirming,
+    setConfirming,
+    unfolded,
+    unfold,
+    send,
+    sync,
+  };
 
   return (
     <div className="devices-layout">
@@ -91,27 +110,7 @@ export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenPro
               <p className="warning">{translate('Automatyczne wysyłanie jest wyłączone. Użyj „Synchronizuj”, aby przesłać i pobrać zmiany.')}</p>
             )
           )}
-          {!revoked && peers.length > 0 && (
-            <div className="devices-sync">
-              <div>
-                <strong>{receiving ? translate('Dziennik gotowy do wymiany') : translate('Połącz swoje urządzenia')}</strong>
-                <p className="hint">
-                  {receiving
-                    ? translate('Otwórz korvalea na drugim komputerze.')
-                    : translate('Włącz odbieranie na tym komputerze, aby wymieniać wpisy.')}
-                </p>
-              </div>
-              {receiving ? (
-                <button type="button" className="primary" disabled={busy} onClick={sync}>
-                  {translate('Synchronizuj urządzenia')}
-                </button>
-              ) : (
-                <button type="button" className="primary" disabled={busy} onClick={() => void send({ command: 'connect' })}>
-                  {translate('Połącz w sieci lokalnej')}
-                </button>
-              )}
-            </div>
-          )}
+          {!revoked && peers.length > 0 && <SyncOffer receiving={receiving} busy={busy} syncing={syncing} sync={sync} send={send} />}
           {data.network_error && <p className="warning">{data.network_error}</p>}
           <ul className="device-cards">
             {rows
@@ -160,8 +159,83 @@ export function DevicesScreen({ data, busy, sync, onSettings }: DevicesScreenPro
   );
 }
 
-// What a disconnected computer keeps to itself: the contacts whose latest
-// changes no other computer confirmed having. Nothing will send them now.
+// Sync with the peers while this computer receives, or turning receiving on.
+function SyncOffer(props: {
+  receiving: boolean;
+  busy: boolean;
+  syncing: boolean;
+  sync: () => void;
+  send: (request: Parameters<Run>[0]) => Promise<boolean>;
+}) {
+  const { receiving, busy, syncing, sync, send } = props;
+  return (
+    <div className="devices-sync">
+      <div>
+        <strong>{receiving ? translate('Dziennik gotowy do wymiany') : translate('Połącz swoje urządzenia')}</strong>
+        <p className="hint">
+          {receiving ? translate('Otwórz korvalea na drugim komputerze.') : translate('Włącz odbieranie na tym komputerze, aby wymieniać wpisy.')}
+        </p>
+      </div>
+      {receiving ? (
+        <button type="button" className="primary" disabled={busy || syncing} onClick={sync}>
+          {translate('Synchronizuj urządzenia')}
+        </button>
+      ) : (
+        <button type="button" className="primary" disabled={busy} onClick={() => void send({ command: 'connect' })}>
+          {translate('Połącz w sieci lokalnej')}
+        </button>
+      )}
+    </div>
+  );
+}
+
+// How this computer reaches a peer: its Internet route and its address.
+function DeviceAddress(props: {
+  row: DeviceEntry;
+  busy: boolean;
+  discovery: boolean;
+  edited: string | undefined;
+  setAddresses: Dispatch<SetStateAction<Record<string, string>>>;
+  send: (request: Parameters<Run>[0]) => Promise<boolean>;
+}) {
+  const { row, busy, edited, setAddresses, send } = props;
+  const id = row.device.id;
+  const name = row.device.name ?? '';
+  const stored = row.address ?? '';
+  return (
+    <>
+      <p className="hint">
+        {row.internet_route
+          ? translate('Przez Internet: znana trasa tego urządzenia.')
+          : translate('Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.')}
+      </p>
+      <form
+        className="device-address"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void send({ command: 'remember', device: id, address: edited ?? stored });
+        }}
+      >
+        <label className="field">
+          <span>{translate('Adres urządzenia')}</span>
+          <input
+            className="mono"
+            required
+            aria-label={translate('Adres {0}', { 0: name })}
+            placeholder="192.168.1.20:7355"
+            value={edited ?? stored}
+            onChange={(e) => setAddresses((a) => ({ ...a, [id]: e.target.value }))}
+          />
+        </label>
+        <button type="submit" disabled={busy}>
+          {translate('Zapisz adres')}
+        </button>
+      </form>
+      {props.discovery && <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>}
+    </>
+  );
+}
+
 // One device of the logbook: its standing, its name, its address and its
 // disconnection.
 function DeviceCard(props: {
@@ -171,6 +245,7 @@ function DeviceCard(props: {
   replaced: ReturnType<typeof replacedDevices>;
   automatic: boolean;
   busy: boolean;
+  syncing: boolean;
   data: Snapshot;
   addresses: Record<string, string>;
   setAddresses: Dispatch<SetStateAction<Record<string, string>>>;
@@ -181,8 +256,24 @@ function DeviceCard(props: {
   send: (request: Parameters<Run>[0]) => Promise<boolean>;
   sync: () => void;
 }) {
-  const { row, own, revoked, replaced, automatic, busy, data, addresses, setAddresses, confirming, setConfirming, unfolded, unfold, send, sync } =
-    props;
+  const {
+    row,
+    own,
+    revoked,
+    replaced,
+    automatic,
+    busy,
+    syncing,
+    data,
+    addresses,
+    setAddresses,
+    confirming,
+    setConfirming,
+    unfolded,
+    unfold,
+    send,
+    sync,
+  } = props;
   const id = row.device.id;
   const self = id === own;
   const replacement = row.revoked ? undefined : replaced.get(id);
@@ -193,8 +284,6 @@ function DeviceCard(props: {
       ? { text: translate('Bez wymiany'), tone: 'quiet' }
       : deviceStanding(row.sync, self, row.revoked);
   const name = row.device.name ?? '';
-  const stored = row.address ?? '';
-  const edited = addresses[id];
   // A disconnected computer retries nothing: its own callout says why.
   const failed = !revoked && !self && !row.revoked && !replacement && syncFailed(row.sync);
   const retries = automatic && needsSync(row.sync) && (!!row.address || row.internet_route);
@@ -240,40 +329,7 @@ function DeviceCard(props: {
             <code>{id}</code>
           </p>
           {!self && !row.revoked && (
-            <>
-              <p className="hint">
-                {row.internet_route
-                  ? translate('Przez Internet: znana trasa tego urządzenia.')
-                  : translate(
-                      'Przez Internet: trasa jeszcze nieznana. Urządzenie poda ją samo przy pierwszej synchronizacji z włączonym Internetem.',
-                    )}
-              </p>
-              <form
-                className="device-address"
-                onSubmit={(e) => {
-                  e.preventDefault();
-                  void send({ command: 'remember', device: id, address: edited ?? stored });
-                }}
-              >
-                <label className="field">
-                  <span>{translate('Adres urządzenia')}</span>
-                  <input
-                    className="mono"
-                    required
-                    aria-label={translate('Adres {0}', { 0: name })}
-                    placeholder="192.168.1.20:7355"
-                    value={edited ?? stored}
-                    onChange={(e) => setAddresses((a) => ({ ...a, [id]: e.target.value }))}
-                  />
-                </label>
-                <button type="submit" disabled={busy}>
-                  {translate('Zapisz adres')}
-                </button>
-              </form>
-              {data.discovery && (
-                <p className="hint">{translate('Przy włączonym wykrywaniu ten adres aktualizuje się sam, gdy urządzenie ogłosi nowy.')}</p>
-              )}
-            </>
+            <DeviceAddress row={row} busy={busy} discovery={!!data.discovery} edited={addresses[id]} setAddresses={setAddresses} send={send} />
           )}
           {data.can_invite && !self && !row.revoked && (
             <div className="device-revoke">
@@ -282,6 +338,7 @@ function DeviceCard(props: {
                   name={name}
                   sync={row.sync}
                   busy={busy}
+                  syncing={syncing}
                   onSync={sync}
                   onRevoke={() => void send({ command: 'revoke', device: id, name }).then((ok) => ok && setConfirming(null))}
                   onCancel={() => setConfirming(null)}
@@ -314,6 +371,7 @@ function RevokeConfirm(props: {
   name: string;
   sync: DeviceEntry['sync'];
   busy: boolean;
+  syncing: boolean;
   onSync: () => void;
   onRevoke: () => void;
   onCancel: () => void;
@@ -331,7 +389,7 @@ function RevokeConfirm(props: {
         {translate('Czy odłączyć komputer')} <strong>{props.name}</strong>?
       </p>
       <div className="pairing-actions">
-        <button type="button" disabled={props.busy} onClick={props.onSync}>
+        <button type="button" disabled={props.busy || props.syncing} onClick={props.onSync}>
           {translate('Synchronizuj najpierw')}
         </button>
         <button type="button" className="danger" disabled={props.busy} onClick={props.onRevoke}>
@@ -345,6 +403,8 @@ function RevokeConfirm(props: {
   );
 }
 
+// What a disconnected computer keeps to itself: the contacts whose latest
+// changes no other computer confirmed having. Nothing will send them now.
 function RevokedCallout({ unsent }: { unsent: Snapshot['unsent'] }) {
   const count = unsent?.count ?? 0;
   const shown = unsent?.contacts ?? [];

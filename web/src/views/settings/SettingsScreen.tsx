@@ -26,7 +26,6 @@ export interface SettingsScreenProps {
   data: Snapshot;
   disconnected: boolean;
   busy: boolean;
-  syncing: boolean;
   update: UpdateState | null;
   setUpdateCheck: (enabled: boolean) => Promise<unknown>;
   checkNow: () => Promise<unknown>;
@@ -65,7 +64,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
       case 'settings-lotw':
         return <LotwSettings {...service} />;
       case 'settings-network':
-        return <NetworkSettings data={data} busy={busy || props.syncing} relay={props.relay} />;
+        return <NetworkSettings data={data} busy={busy} relay={props.relay} />;
       case 'settings-recovery':
         return data.can_invite ? (
           <RecoveryKitForm busy={busy} onSaved={() => setKitsSaved((n) => n + 1)} />
