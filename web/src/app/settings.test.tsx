@@ -111,7 +111,11 @@ describe('network and sync', () => {
     const network = section('settings-network');
     await act(async () => fireEvent.click(within(network).getByRole('switch', { name: /Internet/ })));
     await settle();
-    expect(sent('network')).toEqual([{ lan: true, internet: true }]);
+    // The first is the shell starting the routes of the preferences as the page opens.
+    expect(sent('network')).toEqual([
+      { lan: true, internet: false },
+      { lan: true, internet: true },
+    ]);
     fireEvent.change(within(network).getByLabelText('Retry a failed connection after'), { target: { value: '900' } });
     await settle();
     expect(sent('set_sync_preferences')).toEqual([

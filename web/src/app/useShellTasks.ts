@@ -15,7 +15,7 @@ const UPDATE_CHECK_MS = 3_600_000;
 const FIRST_AUTOMATIC_SYNC_MS = 750;
 
 export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
-  const { snapshot, snapshotRef, busy, runSyncRound, refreshSnapshot, runOperation, setError, bumpVersion } = runner;
+  const { snapshot, snapshotRef, busy, runInBackground, refreshSnapshot, setError, bumpVersion } = runner;
   const [syncing, setSyncing] = useState(false);
   const [lastSyncFailure, setLastSyncFailure] = useState(0);
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
@@ -40,8 +40,8 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
   }, []);
 
   const syncNow = useCallback(
-    (silent = false) =>
-      runSyncRound(async () => {
+    async (silent = false) => {
+      await runInBackground(async () => {
         setSyncing(true);
         if (!silent) setError('');
         try {
@@ -57,8 +57,9 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
         } finally {
           setSyncing(false);
         }
-      }),
-    [refreshSnapshot, bumpVersion, runSyncRound, setError, snapshotRef],
+      });
+    },
+    [refreshSnapshot, bumpVersion, runInBackground, setError, snapshotRef],
   );
 
   const revoked = isDeviceRevoked(snapshot);
@@ -96,10 +97,17 @@ export function useShellTasks(runner: SnapshotRunner, openAbout: () => void) {
     if (s.rig?.preferences?.enabled && !s.rig.status?.polling) steps.push({ command: 'rig', preferences: s.rig.preferences });
     if (s.rotor?.preferences?.enabled && !s.rotor.status?.polling) steps.push({ command: 'rotor', preferences: s.rotor.preferences });
     if (prefs.lan || prefs.internet) steps.push({ command: 'network', lan: prefs.lan, internet: prefs.internet });
-    void (async () => {
-      for (const step of steps) await runOperation(step, false).catch(() => {});
-    })();
-  }, [snapshot, busy, syncing, revoked, runOperation]);
+    void runInBackground(async () => {
+      for (const step of steps) {
+        await desktopRequest(step).catch(() => {});
+        bumpVersion();
+        await refreshSnapshot().catch(() => {});
+      }
+    }).then((started) => {
+      // Under way beside a change or a round: the next render tries again.
+      if (!started) stationStarted.current = false;
+    });
+  }, [snapshot, busy, syncing, revoked, runInBackground, bumpVersion, refreshSnapshot]);
 
   // Update check: once this computer has a logbook (before set-up the back
   // end has no store to keep the check's state in), then hourly.

@@ -20,9 +20,10 @@ export function useSnapshotRunner() {
   const [busy, setBusy] = useState(false);
   const [dataVersion, setDataVersion] = useState(0);
   const running = useRef(false);
-  // The sync round under way: a change asked for meanwhile waits for it, so
-  // that a click is neither refused nor lost when a round starts beneath it.
-  const syncRound = useRef<Promise<unknown> | null>(null);
+  // What the shell runs by itself (a sync round, the station services): a
+  // change asked for meanwhile waits for it, so that a click is neither
+  // refused nor lost when such a task starts beneath it.
+  const background = useRef<Promise<unknown> | null>(null);
   const sequence = useRef(0);
   const snapshotRef = useLatest<Snapshot | null>(snapshot);
 
@@ -84,7 +85,7 @@ export function useSnapshotRunner() {
       setError('');
       setSuccess('');
       try {
-        await syncRound.current?.catch(() => {});
+        await background.current?.catch(() => {});
         let reply: ReplyOf<K>;
         try {
           reply = await desktopRequest(request);
@@ -107,16 +108,18 @@ export function useSnapshotRunner() {
     [refreshSnapshot],
   ) as Run;
 
-  // A sync round, unless one or a change is under way.
-  const runSyncRound = useCallback(async (round: () => Promise<void>) => {
-    if (syncRound.current || running.current) return;
-    const pending = round();
-    syncRound.current = pending;
+  // One task of the shell's own, unless another or a change is under way;
+  // false when it did not start.
+  const runInBackground = useCallback(async (task: () => Promise<void>) => {
+    if (background.current || running.current) return false;
+    const pending = task();
+    background.current = pending;
     try {
       await pending;
     } finally {
-      syncRound.current = null;
+      background.current = null;
     }
+    return true;
   }, []);
 
   // Outside the one-at-a-time lock; refreshes after.
@@ -141,7 +144,7 @@ export function useSnapshotRunner() {
     dataVersion,
     bumpVersion,
     running,
-    runSyncRound,
+    runInBackground,
     refreshSnapshot,
     runOperation,
     runQuiet,
