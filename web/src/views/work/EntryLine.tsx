@@ -66,20 +66,16 @@ export interface EntryLineProps {
   };
 }
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function EntryLine({ line, call, station, time, controls }: EntryLineProps) {
-  const { entry, locked, callRef, referencesRef } = line;
-  const set = (patch: Partial<Entry>, field: string) => line.onChange({ ...entry, ...patch }, field);
-  const setField = (name: string, value: string) => line.onChange(withField(entry, name, value), name);
+  const { entry, locked, referencesRef } = line;
+  const { set, setField } = editsOf(line);
   const contest = station.contest.trim() !== '';
-  const callLabel = station.listener ? translate('Słyszana stacja') : station.ownReferences ? translate('Znak łowcy') : translate('Znak');
   const onFocusInput = (e: React.FocusEvent<HTMLFormElement>) => {
     if (!(e.target instanceof HTMLInputElement)) return;
     const inputs = [...e.currentTarget.querySelectorAll('input')];
     line.onInputFocus(inputs.indexOf(e.target));
   };
   const logging = contest ? contestLogging(station.programs, station.contest) : null;
-  const sent = contest ? sentParts(logging, { serial: station.serial, my_gridsquare: station.ownLocatorSent }, station.stationZones) : [];
   const receivedZone = receivedZoneField(logging);
   const counted = countedFields(station.programs, station.stationCall).filter((f) => f.adif !== receivedZone);
   const remotePrograms = referencePrograms(station.programs, entry.remote_references ?? [], 'remote', station.stationCall);
@@ -89,21 +85,6 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
     counted.length > 0;
   const elsewhere = [...counted.map((f) => f.adif), ...(receivedZone ? [receivedZone] : [])];
   const onDetailsFields = (fields: Record<string, string>, name: string) => line.onChange({ ...entry, fields }, name);
-  const field = (label: string, node: ReactNode, className = '') => (
-    <label className={`entry-field ${className}`}>
-      <span className="caption">{label}</span>
-      {node}
-    </label>
-  );
-  const saveLabel =
-    controls.busy && !controls.unsettled
-      ? translate('Zapisywanie…')
-      : station.band && station.mode
-        ? `${translate('Zapisz')} ${station.band} ${station.mode}`
-        : translate('Zapisz QSO');
-  // Said beside the field as it is typed; the entry is not sent with it.
-  const callFault = entry.call.trim() !== '' && !callWellFormed(entry.call);
-  const sentText = (p: (typeof sent)[number]) => (p.part === 'serial' ? translate('nr {0}', { 0: p.value }) : p.value);
 
   return (
     <form
@@ -115,130 +96,7 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
         controls.onSubmit();
       }}
     >
-      <div className={`contact-fields with-place${contest ? ' contest' : ''}${station.listener ? ' listener' : ''}`}>
-        <div
-          className={`entry-field call-field${call.mark ? ' marked' : ''}`}
-          style={
-            {
-              '--call-length': Math.max(entry.call.length, 6),
-              ...(call.mark ? { '--mark-room': `${call.mark.text.length * 7.3 + 26}px` } : {}),
-            } as React.CSSProperties
-          }
-        >
-          <label className="entry-field">
-            <span className="caption">{callLabel}</span>
-            <input
-              ref={callRef}
-              className={`mono call-input${call.mark?.b4 ? ' call-b4' : ''}`}
-              required
-              maxLength={32}
-              pattern={CALL_PATTERN}
-              aria-invalid={callFault || undefined}
-              aria-describedby={callFault ? 'entry-call-fault' : undefined}
-              placeholder="SP5ABC"
-              autoComplete="off"
-              spellCheck={false}
-              value={entry.call}
-              disabled={locked}
-              onChange={(e) => set({ call: upperCaseInput(e) }, 'call')}
-            />
-          </label>
-          {call.mark && (
-            <span className={`call-mark ${call.mark.today ? 'b4 today' : call.mark.b4 ? 'b4' : 'known'}`} title={call.mark.title}>
-              {call.mark.text}
-            </span>
-          )}
-        </div>
-        {contest &&
-          field(
-            logging?.exchange_label || translate('Odebrana wymiana'),
-            <input
-              className="mono"
-              maxLength={128}
-              value={entry.exchange_received}
-              disabled={locked}
-              onChange={(e) => set({ exchange_received: e.currentTarget.value }, 'exchange_received')}
-            />,
-          )}
-        {station.listener &&
-          field(
-            translate('QSO z'),
-            <input
-              className="mono"
-              maxLength={32}
-              pattern={CALL_PATTERN}
-              placeholder="SP5XYZ"
-              aria-label={translate('Korespondent słyszanej stacji')}
-              value={entry.fields.APP_KORVALE_SWL_WITH ?? ''}
-              disabled={locked}
-              onChange={(e) => setField('APP_KORVALE_SWL_WITH', upperCaseInput(e))}
-            />,
-          )}
-        <label className="entry-field report">
-          <span className="caption">{station.listener ? 'RST' : translate('RST w.')}</span>
-          <input
-            className="mono"
-            maxLength={32}
-            aria-label={station.listener ? translate('Raport') : translate('Raport wysłany')}
-            value={entry.rst_sent}
-            disabled={locked}
-            onChange={(e) => set({ rst_sent: e.currentTarget.value }, 'rst_sent')}
-          />
-        </label>
-        {contest && !station.listener && sent.length > 0 && (
-          <span
-            className="sent-facts"
-            title={translate('Nadajesz: {0} — według regulaminu zawodów.', { 0: sent.map((p) => sentPartName(p.part)).join(', ') })}
-          >
-            <strong>{sentText(sent[0])}</strong> {sent.slice(1).map(sentText).join(' ')}
-          </span>
-        )}
-        {!station.listener && (
-          <label className="entry-field report">
-            <span className="caption">{translate('RST o.')}</span>
-            <input
-              className="mono"
-              maxLength={32}
-              aria-label={translate('Raport odebrany')}
-              value={entry.rst_rcvd}
-              disabled={locked}
-              onChange={(e) => set({ rst_rcvd: e.currentTarget.value }, 'rst_rcvd')}
-            />
-          </label>
-        )}
-        {field(
-          translate('Imię'),
-          <input maxLength={128} value={entry.name} disabled={locked} onChange={(e) => set({ name: e.currentTarget.value }, 'NAME')} />,
-        )}
-        {field(
-          'QTH',
-          <input
-            maxLength={128}
-            placeholder={translate('Miejscowość')}
-            value={entry.qth}
-            disabled={locked}
-            onChange={(e) => set({ qth: e.currentTarget.value }, 'QTH')}
-          />,
-        )}
-        {field(
-          translate('Lokator'),
-          <input
-            className="mono"
-            maxLength={8}
-            placeholder="JO31"
-            value={entry.gridsquare}
-            disabled={locked}
-            onChange={(e) => set({ gridsquare: formatLocator(e.currentTarget.value) }, 'GRIDSQUARE')}
-          />,
-          'locator',
-        )}
-        <BearingField bearing={call.bearing} ownLocator={call.ownLocator} otherLocator={entry.gridsquare} />
-        {callFault && (
-          <p className="field-error" id="entry-call-fault" role="alert">
-            {translate('Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).')}
-          </p>
-        )}
-      </div>
+      <ContactFields line={line} call={call} station={station} logging={logging} />
       <div className="note-row">
         {field(
           translate('Notatka'),
@@ -268,6 +126,207 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
           </ReferenceFields>
         </div>
       )}
+      <SaveControls time={time} controls={controls} locked={locked} band={station.band} mode={station.mode} />
+      {controls.details && (
+        <DetailsPanel fields={entry.fields} onChange={onDetailsFields} elsewhere={elsewhere} remotePrograms={remotePrograms} disabled={locked} />
+      )}
+    </form>
+  );
+}
+
+// An entry field's change, as a patch of the entry or as one ADIF field.
+const editsOf = (line: EntryLineProps['line']) => ({
+  set: (patch: Partial<Entry>, field: string) => line.onChange({ ...line.entry, ...patch }, field),
+  setField: (name: string, value: string) => line.onChange(withField(line.entry, name, value), name),
+});
+
+const field = (label: string, node: ReactNode, className = '') => (
+  <label className={`entry-field ${className}`}>
+    <span className="caption">{label}</span>
+    {node}
+  </label>
+);
+
+interface ContactFieldsProps {
+  line: EntryLineProps['line'];
+  call: EntryLineProps['call'];
+  station: EntryLineProps['station'];
+  logging: ReturnType<typeof contestLogging> | null;
+}
+
+// The call and what is exchanged with it, on one row.
+function ContactFields({ line, call, station, logging }: ContactFieldsProps) {
+  const { entry, locked } = line;
+  const { set, setField } = editsOf(line);
+  const contest = station.contest.trim() !== '';
+  const sent = contest ? sentParts(logging, { serial: station.serial, my_gridsquare: station.ownLocatorSent }, station.stationZones) : [];
+  // Said beside the field as it is typed; the entry is not sent with it.
+  const callFault = entry.call.trim() !== '' && !callWellFormed(entry.call);
+  const sentText = (p: (typeof sent)[number]) => (p.part === 'serial' ? translate('nr {0}', { 0: p.value }) : p.value);
+
+  return (
+    <div className={`contact-fields with-place${contest ? ' contest' : ''}${station.listener ? ' listener' : ''}`}>
+      <CallField line={line} call={call} station={station} callFault={callFault} />
+      {contest &&
+        field(
+          logging?.exchange_label || translate('Odebrana wymiana'),
+          <input
+            className="mono"
+            maxLength={128}
+            value={entry.exchange_received}
+            disabled={locked}
+            onChange={(e) => set({ exchange_received: e.currentTarget.value }, 'exchange_received')}
+          />,
+        )}
+      {station.listener &&
+        field(
+          translate('QSO z'),
+          <input
+            className="mono"
+            maxLength={32}
+            pattern={CALL_PATTERN}
+            placeholder="SP5XYZ"
+            aria-label={translate('Korespondent słyszanej stacji')}
+            value={entry.fields.APP_KORVALE_SWL_WITH ?? ''}
+            disabled={locked}
+            onChange={(e) => setField('APP_KORVALE_SWL_WITH', upperCaseInput(e))}
+          />,
+        )}
+      <label className="entry-field report">
+        <span className="caption">{station.listener ? 'RST' : translate('RST w.')}</span>
+        <input
+          className="mono"
+          maxLength={32}
+          aria-label={station.listener ? translate('Raport') : translate('Raport wysłany')}
+          value={entry.rst_sent}
+          disabled={locked}
+          onChange={(e) => set({ rst_sent: e.currentTarget.value }, 'rst_sent')}
+        />
+      </label>
+      {contest && !station.listener && sent.length > 0 && (
+        <span
+          className="sent-facts"
+          title={translate('Nadajesz: {0} — według regulaminu zawodów.', { 0: sent.map((p) => sentPartName(p.part)).join(', ') })}
+        >
+          <strong>{sentText(sent[0])}</strong> {sent.slice(1).map(sentText).join(' ')}
+        </span>
+      )}
+      {!station.listener && (
+        <label className="entry-field report">
+          <span className="caption">{translate('RST o.')}</span>
+          <input
+            className="mono"
+            maxLength={32}
+            aria-label={translate('Raport odebrany')}
+            value={entry.rst_rcvd}
+            disabled={locked}
+            onChange={(e) => set({ rst_rcvd: e.currentTarget.value }, 'rst_rcvd')}
+          />
+        </label>
+      )}
+      {field(
+        translate('Imię'),
+        <input maxLength={128} value={entry.name} disabled={locked} onChange={(e) => set({ name: e.currentTarget.value }, 'NAME')} />,
+      )}
+      {field(
+        'QTH',
+        <input
+          maxLength={128}
+          placeholder={translate('Miejscowość')}
+          value={entry.qth}
+          disabled={locked}
+          onChange={(e) => set({ qth: e.currentTarget.value }, 'QTH')}
+        />,
+      )}
+      {field(
+        translate('Lokator'),
+        <input
+          className="mono"
+          maxLength={8}
+          placeholder="JO31"
+          value={entry.gridsquare}
+          disabled={locked}
+          onChange={(e) => set({ gridsquare: formatLocator(e.currentTarget.value) }, 'GRIDSQUARE')}
+        />,
+        'locator',
+      )}
+      <BearingField bearing={call.bearing} ownLocator={call.ownLocator} otherLocator={entry.gridsquare} />
+      {callFault && (
+        <p className="field-error" id="entry-call-fault" role="alert">
+          {translate('Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).')}
+        </p>
+      )}
+    </div>
+  );
+}
+
+interface CallFieldProps {
+  line: EntryLineProps['line'];
+  call: EntryLineProps['call'];
+  station: EntryLineProps['station'];
+  callFault: boolean;
+}
+
+// The call with its mark: worked before, today, or known.
+function CallField({ line, call, station, callFault }: CallFieldProps) {
+  const { entry, locked, callRef } = line;
+  const { set } = editsOf(line);
+  const callLabel = station.listener ? translate('Słyszana stacja') : station.ownReferences ? translate('Znak łowcy') : translate('Znak');
+  return (
+    <div
+      className={`entry-field call-field${call.mark ? ' marked' : ''}`}
+      style={
+        {
+          '--call-length': Math.max(entry.call.length, 6),
+          ...(call.mark ? { '--mark-room': `${call.mark.text.length * 7.3 + 26}px` } : {}),
+        } as React.CSSProperties
+      }
+    >
+      <label className="entry-field">
+        <span className="caption">{callLabel}</span>
+        <input
+          ref={callRef}
+          className={`mono call-input${call.mark?.b4 ? ' call-b4' : ''}`}
+          required
+          maxLength={32}
+          pattern={CALL_PATTERN}
+          aria-invalid={callFault || undefined}
+          aria-describedby={callFault ? 'entry-call-fault' : undefined}
+          placeholder="SP5ABC"
+          autoComplete="off"
+          spellCheck={false}
+          value={entry.call}
+          disabled={locked}
+          onChange={(e) => set({ call: upperCaseInput(e) }, 'call')}
+        />
+      </label>
+      {call.mark && (
+        <span className={`call-mark ${call.mark.today ? 'b4 today' : call.mark.b4 ? 'b4' : 'known'}`} title={call.mark.title}>
+          {call.mark.text}
+        </span>
+      )}
+    </div>
+  );
+}
+
+interface SaveControlsProps {
+  time: EntryLineProps['time'];
+  controls: EntryLineProps['controls'];
+  locked: boolean;
+  band: string;
+  mode: string;
+}
+
+// The time, the save and clear buttons, and what stands in the way of a save.
+function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps) {
+  const saveLabel =
+    controls.busy && !controls.unsettled
+      ? translate('Zapisywanie…')
+      : band && mode
+        ? `${translate('Zapisz')} ${band} ${mode}`
+        : translate('Zapisz QSO');
+  return (
+    <>
       <div className="entry-bottom">
         <TimeField time={time.value} error={time.error} disabled={locked} onType={time.onType} onLive={time.onLive} />
         <span className="saved" role="status">
@@ -313,9 +372,6 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
           </button>
         </div>
       )}
-      {controls.details && (
-        <DetailsPanel fields={entry.fields} onChange={onDetailsFields} elsewhere={elsewhere} remotePrograms={remotePrograms} disabled={locked} />
-      )}
-    </form>
+    </>
   );
 }

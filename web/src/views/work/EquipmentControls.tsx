@@ -75,7 +75,6 @@ export function EquipmentCombo(props: {
 
 const bandsText = (bands: string[]) => (bands.length ? bands.join(' · ') : translate('Wszystkie pasma'));
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function ProfileEquipment(props: {
   value: Operating;
   onChange: (operating: Operating) => void;
@@ -87,7 +86,7 @@ export function ProfileEquipment(props: {
   const radios = equipmentOf(value);
   const vocabulary = useVocabulary();
   const [open, setOpen] = useState<number | null>(null);
-  const [picker, setPicker] = useState<{ radio: number; antenna: number } | null>(null);
+  const [picker, setPicker] = useState<Picker | null>(null);
   const [copying, setCopying] = useState(false);
   const allAntennas = [...new Set(radios.flatMap((r) => r.antennas.map((a) => a.name)).filter(Boolean))];
 
@@ -95,10 +94,11 @@ export function ProfileEquipment(props: {
   const editRadio = (i: number, edit: (r: RadioEquipment) => RadioEquipment) => change(radios.map((r, j) => (j === i ? edit(r) : r)));
   const editAntennas = (i: number, edit: (a: RadioEquipment['antennas']) => RadioEquipment['antennas']) =>
     editRadio(i, (r) => ({ ...r, antennas: edit(r.antennas) }));
-  const toggleBand = (radio: number, antenna: number, band: string) =>
-    editAntennas(radio, (list) =>
-      list.map((a, k) => (k !== antenna ? a : { ...a, bands: a.bands.includes(band) ? a.bands.filter((b) => b !== band) : [...a.bands, band] })),
-    );
+  const remove = (i: number) => {
+    setOpen(null);
+    setPicker(null);
+    change(radios.filter((_, j) => j !== i));
+  };
 
   return (
     <section className="profile-equipment" aria-label={translate('Sprzęt profilu')}>
@@ -139,122 +139,22 @@ export function ProfileEquipment(props: {
             <span>{translate('Anteny')}</span>
           </div>
           {radios.map((radio, i) => (
-            <div className="equipment-radio" key={i}>
-              <div className="equipment-row">
-                <input
-                  required
-                  maxLength={128}
-                  aria-label={translate('Transceiver {0}', { 0: i + 1 })}
-                  placeholder="IC-7610"
-                  value={radio.name}
-                  onChange={(e) => {
-                    const name = e.currentTarget.value;
-                    editRadio(i, (r) => ({ ...r, name }));
-                  }}
-                />
-                <input
-                  className="mono"
-                  maxLength={16}
-                  inputMode="decimal"
-                  aria-label={translate('Moc transceivera {0}', { 0: i + 1 })}
-                  value={radio.power}
-                  onChange={(e) => {
-                    const power = typedPower(e.currentTarget.value);
-                    if (power !== null) editRadio(i, (r) => ({ ...r, power }));
-                  }}
-                />
-                <span className="equipment-antennas">{radio.antennas.map((a) => a.name).join(' · ') || '—'}</span>
-                <button
-                  type="button"
-                  className="quiet"
-                  aria-label={translate('Anteny transceivera {0}', { 0: i + 1 })}
-                  aria-expanded={open === i}
-                  onClick={() => {
-                    setOpen(open === i ? null : i);
-                    setPicker(null);
-                  }}
-                >
-                  {open === i ? '▴' : '▾'}
-                </button>
-              </div>
-              {open === i && (
-                <div className="equipment-open">
-                  {radio.antennas.map((antenna, k) => (
-                    <div className="equipment-antenna" key={k}>
-                      <div className="equipment-row">
-                        <input
-                          required
-                          maxLength={128}
-                          list="equipment-antenna-names"
-                          aria-label={translate('Antena {0} transceivera {1}', { 0: k + 1, 1: i + 1 })}
-                          value={antenna.name}
-                          onChange={(e) => {
-                            const name = e.currentTarget.value;
-                            editAntennas(i, (list) => list.map((a, j) => (j === k ? { ...a, name } : a)));
-                          }}
-                        />
-                        <span className="equipment-bands">{bandsText(antenna.bands)}</span>
-                        <button
-                          type="button"
-                          aria-label={translate('Pasma anteny {0}', { 0: antenna.name })}
-                          aria-expanded={picker?.radio === i && picker.antenna === k}
-                          onClick={() => setPicker(picker?.radio === i && picker.antenna === k ? null : { radio: i, antenna: k })}
-                        >
-                          {translate('Pasma')}
-                        </button>
-                        <button
-                          type="button"
-                          className="quiet"
-                          aria-label={translate('Usuń antenę {0} transceivera {1}', { 0: k + 1, 1: i + 1 })}
-                          onClick={() => {
-                            setPicker(null);
-                            editAntennas(i, (list) => list.filter((_, j) => j !== k));
-                          }}
-                        >
-                          ×
-                        </button>
-                      </div>
-                      {picker?.radio === i && picker.antenna === k && (
-                        <div className="band-picker" role="group" aria-label={translate('Pasma anteny {0}', { 0: antenna.name })}>
-                          {vocabulary.bands.map((b) => (
-                            <button type="button" key={b.name} aria-pressed={antenna.bands.includes(b.name)} onClick={() => toggleBand(i, k, b.name)}>
-                              {b.name}
-                            </button>
-                          ))}
-                          <button
-                            type="button"
-                            aria-pressed={antenna.bands.length === 0}
-                            onClick={() => editAntennas(i, (list) => list.map((a, j) => (j === k ? { ...a, bands: [] } : a)))}
-                          >
-                            {translate('Wszystkie pasma')}
-                          </button>
-                        </div>
-                      )}
-                    </div>
-                  ))}
-                  <div className="equipment-actions">
-                    <button
-                      type="button"
-                      disabled={radio.antennas.length >= MAX_ANTENNAS}
-                      onClick={() => editAntennas(i, (list) => [...list, { name: '', bands: [] }])}
-                    >
-                      {translate('+ Dodaj antenę')}
-                    </button>
-                    <button
-                      type="button"
-                      className="danger subtle"
-                      onClick={() => {
-                        setOpen(null);
-                        setPicker(null);
-                        change(radios.filter((_, j) => j !== i));
-                      }}
-                    >
-                      {translate('Usuń transceiver')}
-                    </button>
-                  </div>
-                </div>
-              )}
-            </div>
+            <EquipmentRadio
+              key={i}
+              radio={radio}
+              index={i}
+              bands={vocabulary.bands}
+              open={open === i}
+              onOpen={() => {
+                setOpen(open === i ? null : i);
+                setPicker(null);
+              }}
+              picker={picker}
+              onPicker={setPicker}
+              onEdit={(edit) => editRadio(i, edit)}
+              onAntennas={(edit) => editAntennas(i, edit)}
+              onRemove={() => remove(i)}
+            />
           ))}
           <datalist id="equipment-antenna-names">
             {allAntennas.map((a) => (
@@ -263,21 +163,7 @@ export function ProfileEquipment(props: {
           </datalist>
         </div>
       ) : (
-        <div className="equipment-plain">
-          <label>
-            <span className="caption">{translate('Moc [W]')}</span>
-            <input
-              className="mono"
-              inputMode="decimal"
-              value={value.tx_pwr}
-              onChange={(e) => props.onChange({ ...value, tx_pwr: e.currentTarget.value.replace(',', '.') })}
-            />
-          </label>
-          <label>
-            <span className="caption">{translate('Moja antena')}</span>
-            <input maxLength={128} value={value.my_antenna} onChange={(e) => props.onChange({ ...value, my_antenna: e.currentTarget.value })} />
-          </label>
-        </div>
+        <PlainEquipment value={value} onChange={props.onChange} />
       )}
       <button
         type="button"
@@ -292,6 +178,185 @@ export function ProfileEquipment(props: {
         {translate('+ Dodaj transceiver')}
       </button>
     </section>
+  );
+}
+
+// The antenna whose band picker is open.
+interface Picker {
+  radio: number;
+  antenna: number;
+}
+
+type Antennas = RadioEquipment['antennas'];
+
+type Bands = ReturnType<typeof useVocabulary>['bands'];
+
+interface EquipmentRadioProps {
+  radio: RadioEquipment;
+  index: number;
+  bands: Bands;
+  open: boolean;
+  onOpen: () => void;
+  picker: Picker | null;
+  onPicker: (picker: Picker | null) => void;
+  onEdit: (edit: (r: RadioEquipment) => RadioEquipment) => void;
+  onAntennas: (edit: (a: Antennas) => Antennas) => void;
+  onRemove: () => void;
+}
+
+// One transceiver: its name and power, and when open its antennas.
+function EquipmentRadio({ radio, index: i, bands, open, onOpen, picker, onPicker, onEdit, onAntennas, onRemove }: EquipmentRadioProps) {
+  return (
+    <div className="equipment-radio">
+      <div className="equipment-row">
+        <input
+          required
+          maxLength={128}
+          aria-label={translate('Transceiver {0}', { 0: i + 1 })}
+          placeholder="IC-7610"
+          value={radio.name}
+          onChange={(e) => {
+            const name = e.currentTarget.value;
+            onEdit((r) => ({ ...r, name }));
+          }}
+        />
+        <input
+          className="mono"
+          maxLength={16}
+          inputMode="decimal"
+          aria-label={translate('Moc transceivera {0}', { 0: i + 1 })}
+          value={radio.power}
+          onChange={(e) => {
+            const power = typedPower(e.currentTarget.value);
+            if (power !== null) onEdit((r) => ({ ...r, power }));
+          }}
+        />
+        <span className="equipment-antennas">{radio.antennas.map((a) => a.name).join(' · ') || '—'}</span>
+        <button type="button" className="quiet" aria-label={translate('Anteny transceivera {0}', { 0: i + 1 })} aria-expanded={open} onClick={onOpen}>
+          {open ? '▴' : '▾'}
+        </button>
+      </div>
+      {open && (
+        <div className="equipment-open">
+          {radio.antennas.map((antenna, k) => (
+            <EquipmentAntenna
+              key={k}
+              antenna={antenna}
+              radio={i}
+              index={k}
+              bands={bands}
+              picking={picker?.radio === i && picker.antenna === k}
+              onPicker={onPicker}
+              onAntennas={onAntennas}
+            />
+          ))}
+          <div className="equipment-actions">
+            <button
+              type="button"
+              disabled={radio.antennas.length >= MAX_ANTENNAS}
+              onClick={() => onAntennas((list) => [...list, { name: '', bands: [] }])}
+            >
+              {translate('+ Dodaj antenę')}
+            </button>
+            <button type="button" className="danger subtle" onClick={onRemove}>
+              {translate('Usuń transceiver')}
+            </button>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}
+
+interface EquipmentAntennaProps {
+  antenna: Antennas[number];
+  radio: number;
+  index: number;
+  bands: Bands;
+  picking: boolean;
+  onPicker: (picker: Picker | null) => void;
+  onAntennas: (edit: (a: Antennas) => Antennas) => void;
+}
+
+// One antenna of a transceiver, with the picker of its bands.
+function EquipmentAntenna({ antenna, radio: i, index: k, bands, picking, onPicker, onAntennas }: EquipmentAntennaProps) {
+  const toggleBand = (band: string) =>
+    onAntennas((list) =>
+      list.map((a, j) => (j !== k ? a : { ...a, bands: a.bands.includes(band) ? a.bands.filter((b) => b !== band) : [...a.bands, band] })),
+    );
+  return (
+    <div className="equipment-antenna">
+      <div className="equipment-row">
+        <input
+          required
+          maxLength={128}
+          list="equipment-antenna-names"
+          aria-label={translate('Antena {0} transceivera {1}', { 0: k + 1, 1: i + 1 })}
+          value={antenna.name}
+          onChange={(e) => {
+            const name = e.currentTarget.value;
+            onAntennas((list) => list.map((a, j) => (j === k ? { ...a, name } : a)));
+          }}
+        />
+        <span className="equipment-bands">{bandsText(antenna.bands)}</span>
+        <button
+          type="button"
+          aria-label={translate('Pasma anteny {0}', { 0: antenna.name })}
+          aria-expanded={picking}
+          onClick={() => onPicker(picking ? null : { radio: i, antenna: k })}
+        >
+          {translate('Pasma')}
+        </button>
+        <button
+          type="button"
+          className="quiet"
+          aria-label={translate('Usuń antenę {0} transceivera {1}', { 0: k + 1, 1: i + 1 })}
+          onClick={() => {
+            onPicker(null);
+            onAntennas((list) => list.filter((_, j) => j !== k));
+          }}
+        >
+          ×
+        </button>
+      </div>
+      {picking && (
+        <div className="band-picker" role="group" aria-label={translate('Pasma anteny {0}', { 0: antenna.name })}>
+          {bands.map((b) => (
+            <button type="button" key={b.name} aria-pressed={antenna.bands.includes(b.name)} onClick={() => toggleBand(b.name)}>
+              {b.name}
+            </button>
+          ))}
+          <button
+            type="button"
+            aria-pressed={antenna.bands.length === 0}
+            onClick={() => onAntennas((list) => list.map((a, j) => (j === k ? { ...a, bands: [] } : a)))}
+          >
+            {translate('Wszystkie pasma')}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+// A profile without transceivers: its power and antenna as plain text.
+function PlainEquipment({ value, onChange }: { value: Operating; onChange: (operating: Operating) => void }) {
+  return (
+    <div className="equipment-plain">
+      <label>
+        <span className="caption">{translate('Moc [W]')}</span>
+        <input
+          className="mono"
+          inputMode="decimal"
+          value={value.tx_pwr}
+          onChange={(e) => onChange({ ...value, tx_pwr: e.currentTarget.value.replace(',', '.') })}
+        />
+      </label>
+      <label>
+        <span className="caption">{translate('Moja antena')}</span>
+        <input maxLength={128} value={value.my_antenna} onChange={(e) => onChange({ ...value, my_antenna: e.currentTarget.value })} />
+      </label>
+    </div>
   );
 }
 

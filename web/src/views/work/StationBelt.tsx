@@ -63,8 +63,7 @@ function RigLink({ view }: { view: RigView }) {
   );
 }
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
-export function StationBelt(props: {
+export interface StationBeltProps {
   belt: Belt;
   onBelt: (belt: Belt) => void;
   vocabulary: VocabularyAnswer;
@@ -82,27 +81,42 @@ export function StationBelt(props: {
   confirm: ReactNode;
   activation?: readonly ActivationEntry[];
   outside?: ReturnType<typeof useRotorAndSelfSpot>;
-}) {
-  const { belt, vocabulary } = props;
-  const op = props.operating;
+}
+
+export function StationBelt(props: StationBeltProps) {
+  const { belt } = props;
   const [editing, setEditing] = useState(false);
-  const remembered = useRef({ band: belt.band, frequency: belt.frequency });
-  const escaped = useRef(false);
   const hz = belt.frequency.trim() ? parseMhz(belt.frequency) : null;
-  const outOfBand = vocabulary.bands.length > 0 && hz !== null && bandOfFrequency(hz, vocabulary.bands) === '';
-  const shownFrequency = editing || hz === null ? belt.frequency : formatMhzDotted(hz);
-  const activeName = props.activity?.name ?? '';
-  const needsBand = props.hasStation && !belt.band;
-  const needsMode = props.hasStation && !belt.mode;
   const radio = rigState(props.rig);
   const status: Partial<RigView['status']> = props.rig?.status ?? {};
-  const withEquipment = !!op?.equipment?.length;
-  const resolution = beltResolution(op, belt);
-  const antenna = antennaInEffect(belt, resolution);
-  const update = (next: Belt) => props.onBelt(resolveBelt(op, next));
+  const { age, touch } = useBeltAge(belt);
+  const byHand = !radio.inUse && props.hasStation;
+  const stale = byHand && age >= STALE_MINUTES;
+  const tile: BeltTile = { props, hz, radio, status, stale };
 
-  // By hand, the band and frequency age: the operator is reminded to check
-  // the radio still sits there.
+  return (
+    <div className={`belt${props.outside?.rotor ? ' with-rotor' : ''}`} role="group" aria-label={translate('Stacja')}>
+      <ProfileCard props={props} />
+      <VfoTile tile={tile} editing={editing} setEditing={setEditing} touch={touch} />
+      <RigTile tile={tile} editing={editing} byHand={byHand} age={age} />
+      <AntennaTile props={props} />
+      {props.outside?.rotor && <RotorControl {...props.outside.rotor} />}
+    </div>
+  );
+}
+
+// What the tiles read of the belt alike.
+interface BeltTile {
+  props: StationBeltProps;
+  hz: number | null;
+  radio: ReturnType<typeof rigState>;
+  status: Partial<RigView['status']>;
+  stale: boolean;
+}
+
+// By hand, the band and frequency age: the operator is reminded to check
+// the radio still sits there. `touch` starts the age again.
+function useBeltAge(belt: Belt) {
   const [touched, setTouched] = useState(() => Date.now());
   const [now, setNow] = useState(() => Date.now());
   const touch = () => {
@@ -116,245 +130,283 @@ export function StationBelt(props: {
     const timer = setInterval(() => setNow(Date.now()), MINUTE_MS);
     return () => clearInterval(timer);
   }, []);
-  const age = Math.max(0, Math.floor((now - touched) / MINUTE_MS));
-  const byHand = !radio.inUse && props.hasStation;
-  const stale = byHand && age >= STALE_MINUTES;
-  const differsFromRadio = radio.inUse && !editing && hz !== null && hz !== (status.frequency_hz ?? null);
+  return { age: Math.max(0, Math.floor((now - touched) / MINUTE_MS)), touch };
+}
+
+function ProfileCard({ props }: { props: StationBeltProps }) {
+  const op = props.operating;
+  const activeName = props.activity?.name ?? '';
+  return (
+    <div className="belt-profile">
+      <button
+        type="button"
+        className={`belt-card${!op?.station_callsign && props.presets.length === 0 ? ' needs' : ''}`}
+        aria-label={translate('Profil pracy: {0}', { 0: activeName || '—' })}
+        aria-expanded={props.menuOpen}
+        aria-haspopup="menu"
+        title={`${translate('Profil pracy')} · ${shortcutLabel(SHORTCUTS.station)}`}
+        disabled={props.busy}
+        onClick={props.onMenu}
+      >
+        <span className="belt-card-name">{activeName || translate('Wybierz profil')}</span>
+        <span className="belt-card-call mono">
+          {op?.station_callsign || '—'}
+          {op?.my_gridsquare ? ` · ${formatLocator(op.my_gridsquare)}` : ''}
+        </span>
+        {op?.contest_id && (
+          <span className="belt-card-contest">
+            {translate('Zawody')} · {op.contest_id} {translate('nr')} {op.serial}
+          </span>
+        )}
+      </button>
+      <ActivationBar entries={props.activation ?? []} />
+      {props.outside && props.outside.parks.length > 0 && (
+        <SelfSpotButton
+          activator={op?.station_callsign ?? ''}
+          parks={props.outside.parks}
+          disabled={props.busy || props.outside.spotStart !== null}
+          onOpen={props.outside.openSpot}
+        />
+      )}
+      {props.menu}
+      {props.confirm}
+    </div>
+  );
+}
+
+interface VfoTileProps {
+  tile: BeltTile;
+  editing: boolean;
+  setEditing: (editing: boolean) => void;
+  touch: () => void;
+}
+
+function VfoTile({ tile, editing, setEditing, touch }: VfoTileProps) {
+  const { props, hz, radio, status, stale } = tile;
+  const { belt, vocabulary } = props;
+  const op = props.operating;
+  const remembered = useRef({ band: belt.band, frequency: belt.frequency });
+  const escaped = useRef(false);
+  const outOfBand = vocabulary.bands.length > 0 && hz !== null && bandOfFrequency(hz, vocabulary.bands) === '';
+  const shownFrequency = editing || hz === null ? belt.frequency : formatMhzDotted(hz);
+  const needsBand = props.hasStation && !belt.band;
+  const needsMode = props.hasStation && !belt.mode;
   const split = radio.inUse && !!status.split;
   const splitTx = status.split_tx_hz ?? null;
-
+  const update = (next: Belt) => props.onBelt(resolveBelt(op, next));
   const setFrequency = (text: string) => {
     const read = text.trim() ? parseMhz(text) : null;
     update({ ...belt, frequency: text, band: read !== null ? bandOfFrequency(read, vocabulary.bands) : belt.band });
   };
-
   return (
-    <div className={`belt${props.outside?.rotor ? ' with-rotor' : ''}`} role="group" aria-label={translate('Stacja')}>
-      <div className="belt-profile">
-        <button
-          type="button"
-          className={`belt-card${!op?.station_callsign && props.presets.length === 0 ? ' needs' : ''}`}
-          aria-label={translate('Profil pracy: {0}', { 0: activeName || '—' })}
-          aria-expanded={props.menuOpen}
-          aria-haspopup="menu"
-          title={`${translate('Profil pracy')} · ${shortcutLabel(SHORTCUTS.station)}`}
-          disabled={props.busy}
-          onClick={props.onMenu}
-        >
-          <span className="belt-card-name">{activeName || translate('Wybierz profil')}</span>
-          <span className="belt-card-call mono">
-            {op?.station_callsign || '—'}
-            {op?.my_gridsquare ? ` · ${formatLocator(op.my_gridsquare)}` : ''}
+    <div
+      className={`belt-tile belt-vfo${split ? ' split-room' : ''}${stale ? ' stale' : ''}`}
+      role="group"
+      aria-label={translate('Pasmo i częstotliwość')}
+      onFocus={touch}
+    >
+      <div className="belt-tile-head">
+        <span className={`caption${needsBand ? ' needs' : ''}`} title={translate('QRG — częstotliwość pracy')}>
+          VFO A
+        </span>
+        {split && (
+          <span
+            className="split"
+            title={
+              splitTx !== null
+                ? translate('Split: odbiór na VFO A, nadawanie na VFO B. Łączność zapisze obie częstotliwości.')
+                : translate('Split: radio nadaje na innej częstotliwości.')
+            }
+          >
+            SPLIT{splitTx !== null ? ` · TX ${(splitTx / 1_000_000).toFixed(3)}` : ''}
           </span>
-          {op?.contest_id && (
-            <span className="belt-card-contest">
-              {translate('Zawody')} · {op.contest_id} {translate('nr')} {op.serial}
-            </span>
-          )}
-        </button>
-        <ActivationBar entries={props.activation ?? []} />
-        {props.outside && props.outside.parks.length > 0 && (
-          <SelfSpotButton
-            activator={op?.station_callsign ?? ''}
-            parks={props.outside.parks}
-            disabled={props.busy || props.outside.spotStart !== null}
-            onOpen={props.outside.openSpot}
-          />
         )}
-        {props.menu}
-        {props.confirm}
       </div>
-      <div
-        className={`belt-tile belt-vfo${split ? ' split-room' : ''}${stale ? ' stale' : ''}`}
-        role="group"
-        aria-label={translate('Pasmo i częstotliwość')}
-        onFocus={touch}
-      >
-        <div className="belt-tile-head">
-          <span className={`caption${needsBand ? ' needs' : ''}`} title={translate('QRG — częstotliwość pracy')}>
-            VFO A
-          </span>
-          {split && (
-            <span
-              className="split"
-              title={
-                splitTx !== null
-                  ? translate('Split: odbiór na VFO A, nadawanie na VFO B. Łączność zapisze obie częstotliwości.')
-                  : translate('Split: radio nadaje na innej częstotliwości.')
-              }
-            >
-              SPLIT{splitTx !== null ? ` · TX ${(splitTx / 1_000_000).toFixed(3)}` : ''}
-            </span>
-          )}
-        </div>
-        <div className="belt-controls">
-          <select
-            aria-label={translate('Pasmo')}
-            className={needsBand ? 'needs' : undefined}
-            aria-invalid={needsBand || undefined}
-            value={belt.band}
+      <div className="belt-controls">
+        <select
+          aria-label={translate('Pasmo')}
+          className={needsBand ? 'needs' : undefined}
+          aria-invalid={needsBand || undefined}
+          value={belt.band}
+          disabled={props.disabled}
+          onChange={(e) => {
+            const band = e.currentTarget.value;
+            const keep = hz !== null && frequencyInBand(hz, band, vocabulary.bands);
+            update({ ...belt, band, frequency: keep ? belt.frequency : '' });
+          }}
+        >
+          <option value="">—</option>
+          {belt.band && !vocabulary.bands.some((b) => b.name === belt.band) && <option value={belt.band}>{belt.band}</option>}
+          {vocabulary.bands.map((b) => (
+            <option key={b.name} value={b.name}>
+              {b.name}
+            </option>
+          ))}
+        </select>
+        <label className="belt-frequency">
+          <input
+            className={`mono${outOfBand ? ' needs' : ''}`}
+            aria-label={translate('Częstotliwość w MHz')}
+            aria-invalid={outOfBand || undefined}
+            inputMode="decimal"
+            value={shownFrequency}
             disabled={props.disabled}
-            onChange={(e) => {
-              const band = e.currentTarget.value;
-              const keep = hz !== null && frequencyInBand(hz, band, vocabulary.bands);
-              update({ ...belt, band, frequency: keep ? belt.frequency : '' });
+            onFocus={() => {
+              remembered.current = { band: belt.band, frequency: belt.frequency };
+              setEditing(true);
             }}
-          >
-            <option value="">—</option>
-            {belt.band && !vocabulary.bands.some((b) => b.name === belt.band) && <option value={belt.band}>{belt.band}</option>}
-            {vocabulary.bands.map((b) => (
-              <option key={b.name} value={b.name}>
-                {b.name}
-              </option>
-            ))}
-          </select>
-          <label className="belt-frequency">
-            <input
-              className={`mono${outOfBand ? ' needs' : ''}`}
-              aria-label={translate('Częstotliwość w MHz')}
-              aria-invalid={outOfBand || undefined}
-              inputMode="decimal"
-              value={shownFrequency}
-              disabled={props.disabled}
-              onFocus={() => {
-                remembered.current = { band: belt.band, frequency: belt.frequency };
-                setEditing(true);
-              }}
-              onChange={(e) => setFrequency(e.currentTarget.value)}
-              onKeyDown={(e) => {
-                if (e.key === 'Escape') {
-                  e.preventDefault();
-                  e.stopPropagation();
-                  update({ ...belt, ...remembered.current });
-                  escaped.current = true;
-                  setEditing(false);
-                  e.currentTarget.blur();
-                } else if (e.key === 'Enter' && radio.canTune && hz !== null) {
-                  e.preventDefault();
-                  props.onTune({ frequency_hz: hz });
-                  e.currentTarget.blur();
-                }
-              }}
-              onBlur={() => {
+            onChange={(e) => setFrequency(e.currentTarget.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Escape') {
+                e.preventDefault();
+                e.stopPropagation();
+                update({ ...belt, ...remembered.current });
+                escaped.current = true;
                 setEditing(false);
-                // Escape has put the remembered text back: nothing to rewrite.
-                if (escaped.current) {
-                  escaped.current = false;
-                  return;
-                }
-                if (hz !== null && belt.frequency !== formatMhz(hz)) props.onBelt({ ...belt, frequency: formatMhz(hz) });
-              }}
-            />
-            <span className="unit">MHz</span>
-          </label>
-          <select
-            aria-label={translate('Emisja')}
-            className={needsMode ? 'needs' : undefined}
-            aria-invalid={needsMode || undefined}
-            value={belt.mode}
-            disabled={props.disabled}
-            onChange={(e) => {
-              const mode = e.currentTarget.value;
-              props.onBelt({ ...belt, mode });
-              if (radio.canTune && mode) props.onTune({ mode });
-            }}
-          >
-            <option value="">—</option>
-            {belt.mode && !vocabulary.modes.includes(belt.mode) && <option value={belt.mode}>{belt.mode}</option>}
-            {vocabulary.modes.map((m) => (
-              <option key={m} value={m}>
-                {m}
-              </option>
-            ))}
-          </select>
-        </div>
-      </div>
-      <div className="belt-tile belt-rig" role="group" aria-label="TRX">
-        <div className="belt-tile-head">
-          <span className="caption">TRX</span>
-          {props.rig?.preferences?.enabled && status.polling && <RigLink view={props.rig} />}
-          {differsFromRadio && (
-            <span
-              className="badge"
-              title={translate('Wpisana częstotliwość różni się od radia ({0} MHz). Łączność zapisze się z wpisaną.', {
-                0: status.frequency_hz != null ? formatMhzDotted(status.frequency_hz) : '—',
-              })}
-            >
-              {translate('ręcznie')}
-            </span>
-          )}
-          {byHand && (
-            <span
-              className={`badge${stale ? ' stale' : ''}`}
-              title={
-                stale
-                  ? translate(
-                      'Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.',
-                      {
-                        0: formatAge(age),
-                      },
-                    )
-                  : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
+                e.currentTarget.blur();
+              } else if (e.key === 'Enter' && radio.canTune && hz !== null) {
+                e.preventDefault();
+                props.onTune({ frequency_hz: hz });
+                e.currentTarget.blur();
               }
-            >
-              {translate('ręcznie')}
-              {stale ? ` · ${formatAge(age)}` : ''}
-            </span>
-          )}
-        </div>
-        <div className="belt-controls">
-          <EquipmentCombo
-            label={translate('Transceiver')}
-            chooseLabel={translate('Wybierz transceiver')}
-            value={belt.rig}
-            choices={rigList(op)}
-            disabled={props.disabled}
-            field="rig"
-            onType={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
-            onChoose={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
+            }}
+            onBlur={() => {
+              setEditing(false);
+              // Escape has put the remembered text back: nothing to rewrite.
+              if (escaped.current) {
+                escaped.current = false;
+                return;
+              }
+              if (hz !== null && belt.frequency !== formatMhz(hz)) props.onBelt({ ...belt, frequency: formatMhz(hz) });
+            }}
           />
-          <label className="belt-power">
-            <input
-              className="mono"
-              aria-label={translate('Moc')}
-              maxLength={8}
-              inputMode="decimal"
-              value={belt.power}
-              disabled={props.disabled}
-              data-equipment-edit="power"
-              onChange={(e) => props.onBelt({ ...belt, power: e.currentTarget.value })}
-            />
-            <span className="unit">W</span>
-          </label>
-        </div>
+          <span className="unit">MHz</span>
+        </label>
+        <select
+          aria-label={translate('Emisja')}
+          className={needsMode ? 'needs' : undefined}
+          aria-invalid={needsMode || undefined}
+          value={belt.mode}
+          disabled={props.disabled}
+          onChange={(e) => {
+            const mode = e.currentTarget.value;
+            props.onBelt({ ...belt, mode });
+            if (radio.canTune && mode) props.onTune({ mode });
+          }}
+        >
+          <option value="">—</option>
+          {belt.mode && !vocabulary.modes.includes(belt.mode) && <option value={belt.mode}>{belt.mode}</option>}
+          {vocabulary.modes.map((m) => (
+            <option key={m} value={m}>
+              {m}
+            </option>
+          ))}
+        </select>
       </div>
-      <div className="belt-tile belt-antenna" role="group" aria-label={translate('Antena')}>
-        <div className="belt-tile-head">
-          <span className="caption">
-            {translate('Antena')}
-            {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
+    </div>
+  );
+}
+
+function RigTile({ tile, editing, byHand, age }: { tile: BeltTile; editing: boolean; byHand: boolean; age: number }) {
+  const { props, hz, radio, status, stale } = tile;
+  const { belt } = props;
+  const op = props.operating;
+  const differsFromRadio = radio.inUse && !editing && hz !== null && hz !== (status.frequency_hz ?? null);
+  return (
+    <div className="belt-tile belt-rig" role="group" aria-label="TRX">
+      <div className="belt-tile-head">
+        <span className="caption">TRX</span>
+        {props.rig?.preferences?.enabled && status.polling && <RigLink view={props.rig} />}
+        {differsFromRadio && (
+          <span
+            className="badge"
+            title={translate('Wpisana częstotliwość różni się od radia ({0} MHz). Łączność zapisze się z wpisaną.', {
+              0: status.frequency_hz != null ? formatMhzDotted(status.frequency_hz) : '—',
+            })}
+          >
+            {translate('ręcznie')}
           </span>
-          {resolution && !antenna && !resolution.manual && (
-            <span className="belt-note">{resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}</span>
-          )}
-        </div>
-        <div className="belt-controls">
-          <EquipmentCombo
-            label={translate('Antena')}
-            chooseLabel={translate('Wybierz antenę')}
-            title={resolution ? antennaTitle(resolution) : undefined}
-            value={antenna}
-            choices={antennaList(op, resolution)}
-            selection={resolution && !resolution.manual ? AUTO : antenna}
-            autoLabel={resolution ? autoLabel(resolution) : undefined}
-            disabled={props.disabled}
-            field="antenna"
-            onType={(text) => props.onBelt(beltWithTypedAntenna(op, belt, text))}
-            onChoose={(choice) => props.onBelt(beltWithChosenAntenna(op, belt, choice))}
-          />
-        </div>
+        )}
+        {byHand && (
+          <span
+            className={`badge${stale ? ' stale' : ''}`}
+            title={
+              stale
+                ? translate(
+                    'Pasmo i częstotliwość wpisane ręcznie {0} temu. Sprawdź, czy radio nadal na nich jest — kliknięcie w pole gasi przypomnienie.',
+                    {
+                      0: formatAge(age),
+                    },
+                  )
+                : translate('Pasmo i częstotliwość wpisujesz ręcznie: radio nie podaje ich przez CAT.')
+            }
+          >
+            {translate('ręcznie')}
+            {stale ? ` · ${formatAge(age)}` : ''}
+          </span>
+        )}
       </div>
-      {props.outside?.rotor && <RotorControl {...props.outside.rotor} />}
+      <div className="belt-controls">
+        <EquipmentCombo
+          label={translate('Transceiver')}
+          chooseLabel={translate('Wybierz transceiver')}
+          value={belt.rig}
+          choices={rigList(op)}
+          disabled={props.disabled}
+          field="rig"
+          onType={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
+          onChoose={(rig) => props.onBelt(beltWithRig(op, belt, rig))}
+        />
+        <label className="belt-power">
+          <input
+            className="mono"
+            aria-label={translate('Moc')}
+            maxLength={8}
+            inputMode="decimal"
+            value={belt.power}
+            disabled={props.disabled}
+            data-equipment-edit="power"
+            onChange={(e) => props.onBelt({ ...belt, power: e.currentTarget.value })}
+          />
+          <span className="unit">W</span>
+        </label>
+      </div>
+    </div>
+  );
+}
+
+function AntennaTile({ props }: { props: StationBeltProps }) {
+  const { belt } = props;
+  const op = props.operating;
+  const withEquipment = !!op?.equipment?.length;
+  const resolution = beltResolution(op, belt);
+  const antenna = antennaInEffect(belt, resolution);
+  return (
+    <div className="belt-tile belt-antenna" role="group" aria-label={translate('Antena')}>
+      <div className="belt-tile-head">
+        <span className="caption">
+          {translate('Antena')}
+          {withEquipment && belt.antennaManual ? ` · ${translate('ręcznie')}` : ''}
+        </span>
+        {resolution && !antenna && !resolution.manual && (
+          <span className="belt-note">{resolution.matches.length > 1 ? translate('Wybierz antenę') : translate('Brak przypisania')}</span>
+        )}
+      </div>
+      <div className="belt-controls">
+        <EquipmentCombo
+          label={translate('Antena')}
+          chooseLabel={translate('Wybierz antenę')}
+          title={resolution ? antennaTitle(resolution) : undefined}
+          value={antenna}
+          choices={antennaList(op, resolution)}
+          selection={resolution && !resolution.manual ? AUTO : antenna}
+          autoLabel={resolution ? autoLabel(resolution) : undefined}
+          disabled={props.disabled}
+          field="antenna"
+          onType={(text) => props.onBelt(beltWithTypedAntenna(op, belt, text))}
+          onChoose={(choice) => props.onBelt(beltWithChosenAntenna(op, belt, choice))}
+        />
+      </div>
     </div>
   );
 }

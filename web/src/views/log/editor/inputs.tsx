@@ -14,13 +14,21 @@ import type { QsoEditorState } from './useQsoEditor';
 
 const upper = (v: string) => v.toUpperCase();
 
-// eslint-disable-next-line max-lines-per-function -- not yet split into parts
 export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEditorProps, lists: string) {
   const { compact = false } = props;
-  const { copy, setCopy, set, setFields, vocabulary, timeText, setTimeText, freqText, setFreqText, freqFocused, setFreqFocused, timeInput } = editor;
-  const { marked, key, field, edit, textField, member, countryPair, referenceSlot, collapsible } = kit;
+  return {
+    ...contactInputs(editor, kit, compact),
+    ...frequencyInputs(editor, kit, compact),
+    ...detailInputs(editor, kit, props),
+    ...stationInputs(editor, kit, props, lists),
+  };
+}
+
+// Whom the contact was with, its reports, its mode and its time.
+function contactInputs(editor: QsoEditorState, kit: FieldKit, compact: boolean) {
+  const { copy, setCopy, set, setFields, vocabulary, timeText, setTimeText, timeInput } = editor;
+  const { key, field, edit, member } = kit;
   const listener = copy.fields?.SWL === 'Y';
-  const fields = copy.fields ?? {};
 
   const callInput = member('Znak', ['remote', 'Znak'], 'call', { maxLength: 32, required: true, pattern: CALL_PATTERN, transform: upper });
 
@@ -91,6 +99,15 @@ export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEd
     />,
   );
 
+  const gridInput = member('Lokator', ['remote', 'Lokator'], 'gridsquare', { maxLength: 8, transform: formatLocator });
+
+  return { callInput, reports, modeSelect, timeField, gridInput };
+}
+
+function frequencyInputs(editor: QsoEditorState, kit: FieldKit, compact: boolean) {
+  const { copy, setCopy, set, vocabulary, freqText, setFreqText, freqFocused, setFreqFocused } = editor;
+  const { key, edit } = kit;
+
   const bandSelect = edit(
     translate('Pasmo'),
     [key('contact', 'Pasmo')],
@@ -154,6 +171,15 @@ export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEd
     </select>,
   );
 
+  return { bandSelect, frequencyInput, submodeSelect };
+}
+
+// Propagation, the other station's details, the notes and the confirmations.
+function detailInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEditorProps) {
+  const { copy, set, setFields } = editor;
+  const { marked, key, field, edit, textField, countryPair } = kit;
+  const fields = copy.fields ?? {};
+
   // The shared field hands back the whole map; only what it changed is
   // merged, so that a cleared satellite is removed.
   const replaceFields = (next: Record<string, string>) => {
@@ -216,6 +242,15 @@ export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEd
     />
   );
 
+  return { propagation, remoteDetails, notes, confirmations };
+}
+
+// The own station, and the fields kept without an input.
+function stationInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEditorProps, lists: string) {
+  const { copy } = editor;
+  const { member, textField, countryPair, referenceSlot, collapsible } = kit;
+  const listener = copy.fields?.SWL === 'Y';
+
   const stationPattern = listener ? '[A-Z0-9\\/\\-]+' : '[A-Z0-9\\/]+';
   const myGrid = formatLocator(copy.my_gridsquare.trim());
   const kept = keptFields(copy);
@@ -275,22 +310,5 @@ export function editorInputs(editor: QsoEditorState, kit: FieldKit, props: QsoEd
       </>,
     );
 
-  const gridInput = member('Lokator', ['remote', 'Lokator'], 'gridsquare', { maxLength: 8, transform: formatLocator });
-
-  return {
-    callInput,
-    reports,
-    modeSelect,
-    timeField,
-    bandSelect,
-    frequencyInput,
-    submodeSelect,
-    propagation,
-    remoteDetails,
-    notes,
-    confirmations,
-    station,
-    keptSection,
-    gridInput,
-  };
+  return { station, keptSection };
 }

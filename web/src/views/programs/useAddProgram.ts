@@ -1,0 +1,166 @@
+// The add-program dialog's work on a file: reading it, signing a template,
+// checking it against the log and installing it, and adding from the list.
+import { useId, useRef, useState } from 'react';
+
+import { errorText, saveProgramFile } from '../../bridge';
+import { useRun } from '../../hooks/shell';
+import { translate } from '../../i18n';
+import { PROGRAM_FILE_LIMIT, type Evaluation, type InstalledProgram, type PublishedList } from './programs';
+
+export interface AddProgramDialogProps {
+  busy: boolean;
+  programs: readonly InstalledProgram[];
+  published: PublishedList;
+  // Why the published list could not be read, or empty.
+  publishedError?: string;
+  error: string;
+  onAddPublished: (file: string) => Promise<InstalledProgram>;
+  onError: (text: string) => void;
+  onInstalled: (program: InstalledProgram) => void;
+  onClose: () => void;
+}
+
+export function useAddProgram(props: AddProgramDialogProps) {
+  const { busy } = props;
+  const run = useRun();
+  const inputId = useId();
+  const [text, setText] = useState('');
+  const [name, setName] = useState('');
+  const [fileError, setFileError] = useState('');
+  const [notice, setNotice] = useState('');
+  const [signedHere, setSignedHere] = useState(false);
+  const [preview, setPreview] = useState<Evaluation | null>(null);
+  const [working, setWorking] = useState<'' | 'sign' | 'check' | 'add'>('');
+  const [adding, setAdding] = useState<string | null>(null);
+  // Every pick, signing and check takes a number; an answer for an older
+  // one, or after the dialog closed, is dropped.
+  const sequence = useRef(0);
+  const closed = useRef(false);
+  const locked = busy || working !== '' || adding !== null;
+  const current = (mine: number) => !closed.current && mine === sequence.current;
+
+  const close = () => {
+    if (locked) return;
+    closed.current = true;
+    sequence.current++;
+    props.onClose();
+  };
+
+  const fail = (e: unknown) => props.onError(errorText(e));
+
+  const pick = async (file: File | undefined) => {
+    const mine = ++sequence.current;
+    setPreview(null);
+    setText('');
+    setName('');
+    setFileError('');
+    setNotice('');
+    setSignedHere(false);
+    props.onError('');
+    if (!file) return;
+    if (file.size > PROGRAM_FILE_LIMIT) {
+      setFileError(translate('Plik jest za duży. Maksymalny rozmiar to 64 KiB.'));
+      return;
+    }
+    try {
+      const read = await file.text();
+      if (!current(mine)) return;
+      setText(read);
+      setName(file.name);
+    } catch {
+      if (current(mine)) setFileError(translate('Nie udało się odczytać pliku.'));
+    }
+  };
+
+  const check = async (source: string, mine: number) => {
+    setWorking('check');
+    try {
+      const reply = (await run({ command: 'preview_program', text: source, station_callsign: '' }, false)) as Evaluation;
+      if (current(mine)) setPreview(reply);
+    } catch (e) {
+      if (current(mine)) fail(e);
+    } finally {
+      if (current(mine)) setWorking('');
+    }
+  };
+
+  const sign = async () => {
+    const mine = ++sequence.current;
+    setWorking('sign');
+    props.onError('');
+    try {
+      const reply = await run({ command: 'sign_program', text }, false);
+      if (!current(mine)) return;
+      setText(reply.text);
+      setSignedHere(true);
+      await check(reply.text, mine);
+    } catch (e) {
+      if (current(mine)) {
+        fail(e);
+        setWorking('');
+      }
+    }
+  };
+
+  const install = async () => {
+    const mine = sequence.current;
+    setWorking('add');
+    try {
+      const installed = (await run({ command: 'install_program', text, station_callsign: '' }, false)) as InstalledProgram;
+      if (!current(mine)) return;
+      setWorking('');
+      closed.current = true;
+      props.onInstalled(installed);
+    } catch (e) {
+      if (current(mine)) {
+        fail(e);
+        setWorking('');
+      }
+    }
+  };
+
+  const save = async () => {
+    try {
+      const path = await saveProgramFile(text);
+      if (path) setNotice(translate('Zapisano: {0}', { 0: path }));
+      else if (signedHere)
+        setNotice(
+          translate('Podpisano kluczem autora tego komputera. Nowe wersje programu podpisuj na tym samym komputerze — wtedy zastąpią poprzednią.'),
+        );
+    } catch (e) {
+      fail(e);
+    }
+  };
+
+  const addPublished = async (file: string) => {
+    setAdding(file);
+    try {
+      await props.onAddPublished(file);
+    } catch (e) {
+      fail(e);
+    } finally {
+      setAdding(null);
+    }
+  };
+
+  return {
+    inputId,
+    text,
+    name,
+    fileError,
+    notice,
+    signedHere,
+    preview,
+    working,
+    adding,
+    sequence,
+    locked,
+    close,
+    pick,
+    check,
+    sign,
+    install,
+    save,
+    addPublished,
+  };
+}

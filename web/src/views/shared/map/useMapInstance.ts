@@ -1,0 +1,141 @@
+// The map of LogMap, made once per mount: its pointer handlers, the label of
+// the locator cell under the pointer and the grid that follows the zoom.
+import { useEffect, useRef, useState, type RefObject } from 'react';
+import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
+
+import { locatorBounds, formatLocator } from '../../../geo/locator';
+import { interfaceLanguage } from '../../../i18n';
+import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
+import { maplibregl, type MapLibreMap } from './engine';
+import { rectangleFeature } from './groups';
+
+// Creates the map once per mount; null when the window has no WebGL.
+function createMap(container: HTMLElement, dark: boolean, online: boolean): MapLibreMap | null {
+  try {
+    const map = new maplibregl.Map({
+      container,
+      style: style(dark ? PALETTES.dark : PALETTES.light, online, interfaceLanguage()),
+      bounds: WORLD_BOUNDS,
+      minZoom: 0,
+      maxZoom: 12,
+      maxPitch: 0,
+      dragRotate: false,
+      pitchWithRotate: false,
+      touchPitch: false,
+      renderWorldCopies: true,
+      attributionControl: false,
+    });
+    map.touchZoomRotate.disableRotation();
+    map.keyboard.disableRotation();
+    return map;
+  } catch {
+    return null;
+  }
+}
+
+export const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection | GeoJSON.Feature) =>
+  (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
+
+// A click on a square or a station chooses its place; hovering names it.
+function followFeatures(map: MapLibreMap, onPlace: RefObject<(key: string) => void>) {
+  let popup: Popup | null = null;
+  for (const id of ['squares', 'stations']) {
+    map.on('click', id, (e) => {
+      const grid = e.features?.[0]?.properties?.grid;
+      if (typeof grid === 'string') onPlace.current(grid);
+    });
+    map.on('mousemove', id, (e) => {
+      map.getCanvas().style.cursor = 'pointer';
+      const label = String(e.features?.[0]?.properties?.label ?? '');
+      const shown = (popup ??= new maplibregl.Popup({ closeButton: false, closeOnClick: false, offset: 8 }));
+      // Callsigns come from outside: text, never markup.
+      shown.setLngLat(e.lngLat).setText(label).addTo(map);
+    });
+    map.on('mouseleave', id, () => {
+      map.getCanvas().style.cursor = '';
+      popup?.remove();
+      popup = null;
+    });
+  }
+}
+
+// The locator cell under the pointer, at the precision the zoom shows; the
+// returned function shows a cell by its key, or none for ''.
+function followCell(map: MapLibreMap): (key: string) => void {
+  let hovered = '';
+  let cellLabel: Marker | null = null;
+  const showCell = (key: string) => {
+    if (key === hovered) return;
+    hovered = key;
+    const rect = key ? locatorBounds(key) : null;
+    setData(map, 'hover', rectangleFeature(rect));
+    cellLabel?.remove();
+    cellLabel = null;
+    if (rect) {
+      const el = document.createElement('span');
+      el.className = 'map-cell-label';
+      el.textContent = formatLocator(key);
+      cellLabel = new maplibregl.Marker({ element: el, anchor: 'bottom-right' })
+        .setLngLat([rect.lon + rect.width, rect.lat + rect.height])
+        .addTo(map);
+    }
+  };
+  map.on('mousemove', (e: MapMouseEvent) => {
+    const level = gridLevel(map.getZoom());
+    showCell(level ? locatorAt(e.lngLat.lng, e.lngLat.lat, level) : '');
+  });
+  map.getCanvas().addEventListener('mouseleave', () => showCell(''));
+  return showCell;
+}
+
+export function useMapInstance(
+  container: RefObject<HTMLDivElement | null>,
+  online: boolean,
+  onPlace: RefObject<(key: string) => void>,
+  darkNow: RefObject<boolean>,
+) {
+  const mapRef = useRef<MapLibreMap | null>(null);
+  const [detailShown, setDetailShown] = useState(online);
+  const [detailFailed, setDetailFailed] = useState(false);
+  const [noWebgl, setNoWebgl] = useState(false);
+  const [loaded, setLoaded] = useState(false);
+
+  useEffect(() => {
+    const el = container.current;
+    if (!el) return;
+    const map = createMap(el, darkNow.current, online);
+    if (!map) {
+      // eslint-disable-next-line react-hooks/set-state-in-effect -- whether there is WebGL shows only as the map is made
+      setNoWebgl(true);
+      return;
+    }
+    mapRef.current = map;
+    if (online)
+      keepBuiltIn(map, () => {
+        setDetailShown(false);
+        setDetailFailed(true);
+      });
+
+    followFeatures(map, onPlace);
+    const showCell = followCell(map);
+
+    const drawGrid = () => {
+      const level = gridLevel(map.getZoom());
+      if (!level) showCell('');
+      const b = map.getBounds();
+      const lines = level ? gridLines(level, { west: b.getWest(), south: b.getSouth(), east: b.getEast(), north: b.getNorth() }) : [];
+      setData(map, 'grid', { type: 'Feature', properties: {}, geometry: { type: 'MultiLineString', coordinates: lines } });
+    };
+    map.on('load', () => {
+      drawGrid();
+      setLoaded(true);
+    });
+    map.on('moveend', drawGrid);
+    return () => {
+      mapRef.current = null;
+      map.remove();
+    };
+  }, [container, online, onPlace, darkNow]);
+
+  return { mapRef, detailShown, detailFailed, noWebgl, loaded };
+}
