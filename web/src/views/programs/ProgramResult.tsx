@@ -169,7 +169,9 @@ export function ProgramResultView(props: ResultViewProps) {
           program={program}
           page={props.page}
           update={props.catalogUpdate}
-          stamp={[result.calculated_at, result.completion.catalog_name, result.completion.total, result.completion.held_total].join('|')}
+          // What the completion holds, not when it was worked out: the same
+          // evaluation again in the background keeps the operator's search.
+          stamp={[result.completion.catalog_name, result.completion.total, result.completion.held_total].join('|')}
         />
       ) : (
         props.side

@@ -8,7 +8,7 @@ import { inPolish } from '../shared/fixtures';
 import { program, result } from './fixtures';
 import { ProgramsScreen } from './ProgramsScreen';
 import { CatalogCompletion, ProgramResultView } from './ProgramResult';
-import { programKey, type Completion, type InstalledProgram } from './programs';
+import { programKey, type Completion, type Evaluation, type InstalledProgram } from './programs';
 import { usePrograms } from './usePrograms';
 
 inPolish();
@@ -286,6 +286,19 @@ describe('program results', () => {
     view.rerender(<CatalogCompletion completion={{ ...completion }} program={owner} stamp="a" />);
     expect(search().value).toBe('acadia');
     view.rerender(<CatalogCompletion completion={{ ...completion }} program={owner} stamp="b" />);
+    expect(search().value).toBe('');
+  });
+
+  it('keeps the directory search when the program is evaluated again to the same completion', () => {
+    const completion: Completion = { total: 2, held: [{ code: 'US-0001' }], missing: [{ code: 'US-0002' }], catalog_name: 'Parks' };
+    const owner = program('pota');
+    const shown = (over: Partial<Evaluation>) => <ProgramResultView result={result(1, { completion, ...over })} program={owner} />;
+    const view = render(shown({ calculated_at: '2026-05-01T10:15:09Z' }));
+    const search = () => screen.getByRole('searchbox', { name: 'Szukaj w katalogu' }) as HTMLInputElement;
+    fireEvent.change(search(), { target: { value: 'acadia' } });
+    view.rerender(shown({ calculated_at: '2026-05-01T10:15:20Z' }));
+    expect(search().value).toBe('acadia');
+    view.rerender(shown({ calculated_at: '2026-05-01T10:15:40Z', completion: { ...completion, held_total: 2, total: 3 } }));
     expect(search().value).toBe('');
   });
 
