@@ -16,21 +16,22 @@ import {
   kindLabel,
   PROGRAM_FILE_LIMIT,
   publishedKind,
-  type Evaluation,
-  type InstalledProgram,
+  type Report,
+  type Program,
+  type ProgramWithResult,
   type PublishedList,
 } from './programs';
 
 export interface AddProgramDialogProps {
   busy: boolean;
-  programs: readonly InstalledProgram[];
+  programs: readonly ProgramWithResult[];
   published: PublishedList;
   // Why the published list could not be read, or empty.
   publishedError?: string;
   error: string;
-  onAddPublished: (file: string) => Promise<InstalledProgram>;
+  onAddPublished: (file: string) => Promise<Program>;
   onError: (text: string) => void;
-  onInstalled: (program: InstalledProgram) => void;
+  onInstalled: (program: Program) => void;
   onClose: () => void;
 }
 
@@ -44,7 +45,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
   const [fileError, setFileError] = useState('');
   const [notice, setNotice] = useState('');
   const [signedHere, setSignedHere] = useState(false);
-  const [preview, setPreview] = useState<Evaluation | null>(null);
+  const [preview, setPreview] = useState<Report | null>(null);
   const [working, setWorking] = useState<'' | 'sign' | 'check' | 'add'>('');
   const [adding, setAdding] = useState<string | null>(null);
   // Every pick, signing and check takes a number; an answer for an older
@@ -90,7 +91,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
   const check = async (source: string, mine: number) => {
     setWorking('check');
     try {
-      const reply = (await run({ command: 'preview_program', text: source, station_callsign: '' }, false)) as Evaluation;
+      const reply = await run({ command: 'preview_program', text: source, station_callsign: '' }, false);
       if (current(mine)) setPreview(reply);
     } catch (e) {
       if (current(mine)) fail(e);
@@ -121,7 +122,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
     const mine = sequence.current;
     setWorking('add');
     try {
-      const installed = (await run({ command: 'install_program', text, station_callsign: '' }, false)) as InstalledProgram;
+      const installed = await run({ command: 'install_program', text, station_callsign: '' }, false);
       if (!current(mine)) return;
       setWorking('');
       closed.current = true;
