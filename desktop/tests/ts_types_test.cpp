@@ -104,13 +104,14 @@ struct Containers {
     std::pair<std::string, std::uint64_t> pair;
     std::tuple<bool, std::optional<std::string>, double> triple;
     std::optional<std::vector<std::string>> maybe_list;
+    std::optional<json::Written<std::vector<std::uint32_t>>> written;  // declared as what its text holds
 };
 constexpr auto json_record(json::type_t<Containers>) {
     return json::record<Containers>(
         "Containers", json::field("maybe_numbers", &Containers::maybe_numbers), json::field("rows", &Containers::rows),
         json::field("by_name", &Containers::by_name), json::field("by_id", &Containers::by_id),
         json::field("pair", &Containers::pair), json::field("triple", &Containers::triple),
-        json::field("maybe_list", &Containers::maybe_list));
+        json::field("maybe_list", &Containers::maybe_list), json::field("written", &Containers::written));
 }
 
 // Codecs, a transparent wrapper and keys that are no identifiers.
@@ -300,6 +301,7 @@ export type Colour =
   pair: [string, number];
   triple: [boolean, string | null, number];
   maybe_list: string[] | null;
+  written: number[] | null;
 }
 )"},
     {"codecs, transparent wrappers and quoted keys", &declared<Custom>, R"(export interface Custom {

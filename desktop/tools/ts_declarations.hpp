@@ -13,8 +13,9 @@
 // variant's name. Everything else is written in place: strings, paths and
 // UUIDs are string, integers and floats number, json::Value unknown, std::optional
 // `T | null`, vectors `T[]`, maps keyed by text or UUID `Record<string, T>`,
-// pairs and tuples `[A, B]`, a transparent wrapper its member's type, a type
-// with a Codec (or a field with its own codec) the type its encode gives, and
+// pairs and tuples `[A, B]`, a json::Written<T> T's type, a transparent
+// wrapper its member's type, a type with a Codec (or a field with its own
+// codec) the type its encode gives, and
 // a flattened record its fields. Readers accept more than writers give (absent
 // defaulted fields, positional arrays, null for a unit kind); the page reads
 // replies, so these are the written forms: a member is optional (`?`) only
@@ -180,7 +181,9 @@ std::string Declarations::type_of() {
     namespace jd = json::detail;
     if (const auto it = spelled_.find(&detail::identity<X>); it != spelled_.end()) return it->second;
     // The same order of kinds as the kit's writer.
-    if constexpr (jd::HasCodec<X>) {
+    if constexpr (json::is_written_v<X>) {
+        return type_of<typename X::type>();
+    } else if constexpr (jd::HasCodec<X>) {
         return codec_type<X>();
     } else if constexpr (std::is_same_v<X, std::string> || std::is_same_v<X, std::string_view> ||
                          std::is_same_v<X, std::filesystem::path>) {

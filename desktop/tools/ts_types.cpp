@@ -32,6 +32,8 @@
 #include "model/operating_json.hpp"
 #include "model/qso_json.hpp"
 #include "model/view_json.hpp"
+#include "programs/gains.hpp"
+#include "programs/program.hpp"
 #include "requests/request_form.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
@@ -54,46 +56,6 @@ using Roots = std::tuple<model::QsoView, model::Variant, model::Change, model::Q
 // What kind K answers: the return type of its arm.
 template <class K>
 using ReplyOf = decltype(dispatch::arm(std::declval<session::Session&>(), std::declval<K&&>()));
-
-// The answers the page reads that are built member by member instead of
-// from a table, declared here by hand: keep each in step with its handler.
-struct HandBuilt {
-    std::string_view kind;
-    std::string_view name;
-    std::string_view type;
-    std::string_view reply = {};  // in terms of name; name itself when empty
-};
-constexpr HandBuilt kHandBuilt[] = {
-    // handlers::contact_history; `last` is the first of `contacts`
-    {"contact_history", "ContactHistoryReply",
-     "{\n"
-     "  b4: number;\n"
-     "  today: number;\n"
-     "  dxcc: string | null;\n"
-     "  cq_zone: string | null;\n"
-     "  itu_zone: string | null;\n"
-     "  count: number;\n"
-     "  last: Qso | null;\n"
-     "  contacts: Qso[];\n"
-     "  ids: string[];\n"
-     "  channels: string[][];\n"
-     "  group: string;\n"
-     "  slots: { band: string; group: string; ids: string[]; confirmed: number; country: number; country_confirmed: number }[];\n"
-     "  country: { band: string; group: string; count: number; confirmed: number }[];\n"
-     "  place: { latitude: number; longitude: number } | null;\n"
-     "}"},
-    // handlers::reference_marks; the page reads the programs, the gains and
-    // the marks' catalogs through its own types (views/work/fields/marks.ts)
-    {"reference_marks", "ReferenceMarksReply",
-     "{\n"
-     "  marks: { program: string; code: string; count: number; new: boolean; p2p: boolean; catalog: null }[];\n"
-     "  programs: never[];\n"
-     "  gain: never[];\n"
-     "  new_ones: string[];\n"
-     "  activation: { program: string; code: string; count: number; target: null }[];\n"
-     "  in_activation: number;\n"
-     "}"},
-};
 
 std::string declarations() {
     ts_types::Declarations d;
@@ -120,18 +82,10 @@ std::string declarations() {
         "ContactSelection", "{ ids: readonly string[] } | { filter: " + d.form_of<model::LogFilter>() + " }");
     d.add_forms<requests::RequestForm>("RequestForms");
     std::vector<std::pair<std::string, std::string>> replies;
-    for (const HandBuilt& h : kHandBuilt) {
-        d.add_type(h.name, h.type);
-        replies.emplace_back(h.kind, h.reply.empty() ? h.name : h.reply);
-    }
     [&]<class... K>(std::type_identity<requests::KindList<K...>>) {
         const auto add = [&]<class R>(std::string_view kind, std::type_identity<R>) {
-            for (const HandBuilt& h : kHandBuilt)
-                if (h.kind == kind) return;
             if constexpr (std::is_same_v<R, dispatch::UntypedReply>)
                 replies.emplace_back(kind, "unknown");
-            else if constexpr (handlers::is_written_v<R>)
-                replies.emplace_back(kind, d.type_of<typename R::record_type>());
             else
                 replies.emplace_back(kind, d.type_of<R>());
         };

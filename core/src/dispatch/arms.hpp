@@ -14,7 +14,6 @@
 #include "base/error.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handlers/logbooks/snapshot.hpp"
-#include "handlers/reply_object.hpp"
 #include "json/json.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
@@ -43,8 +42,8 @@ json::Value reply_value(R&& reply) {
     using T = std::remove_cvref_t<R>;
     if constexpr (std::is_same_v<T, UntypedReply>)
         return std::move(reply.value);
-    else if constexpr (handlers::is_written_v<T>)
-        return std::move(reply).value();
+    else if constexpr (json::is_written_v<T>)
+        return json::Value::written(std::move(reply).take());
     else
         return json::to_value(reply);
 }

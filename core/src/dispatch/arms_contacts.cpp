@@ -85,9 +85,9 @@ handlers::SelectionOutcome arm(Session& session, requests::TrashContacts&& reque
 
 handlers::VocabularyReply arm(Session&, requests::Vocabulary&&) { return handlers::vocabulary(); }
 
-UntypedReply arm(Session& session, requests::ContactHistory&& request) {
+handlers::ContactHistoryReply arm(Session& session, requests::ContactHistory&& request) {
     store::Store store = session::open_joined_store(session);
-    return UntypedReply{handlers::contact_history(session, store, request)};
+    return handlers::contact_history(session, store, request);
 }
 
 handlers::LogStatsReply arm(Session& session, requests::LogStats&&) {
@@ -95,9 +95,9 @@ handlers::LogStatsReply arm(Session& session, requests::LogStats&&) {
     return handlers::log_stats(session, store);
 }
 
-UntypedReply arm(Session& session, requests::ReferenceMarks&& request) {
+handlers::ReferenceMarksReply arm(Session& session, requests::ReferenceMarks&& request) {
     store::Store store = session::open_joined_store(session);
-    return UntypedReply{handlers::reference_marks(session, store, request)};
+    return handlers::reference_marks(session, store, request);
 }
 
 std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& request) {

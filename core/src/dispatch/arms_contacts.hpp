@@ -26,9 +26,9 @@ handlers::SelectionOutcome arm(Session& session, requests::MarkConfirmation&& re
 handlers::SelectionOutcome arm(Session& session, requests::AssignActivity&& request);
 handlers::SelectionOutcome arm(Session& session, requests::TrashContacts&& request);
 handlers::VocabularyReply arm(Session&, requests::Vocabulary&&);
-UntypedReply arm(Session& session, requests::ContactHistory&& request);
+handlers::ContactHistoryReply arm(Session& session, requests::ContactHistory&& request);
 handlers::LogStatsReply arm(Session& session, requests::LogStats&&);
-UntypedReply arm(Session& session, requests::ReferenceMarks&& request);
+handlers::ReferenceMarksReply arm(Session& session, requests::ReferenceMarks&& request);
 std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& request);
 cty::CallsignSurvey arm(Session& session, requests::CallsignSurvey&&);
 cty::FillReply arm(Session& session, requests::FillFromCallsigns&&);

@@ -9,7 +9,7 @@ namespace korvale::dispatch {
 
 using session::open_joined_store;
 
-handlers::Written<programs::Report> arm(Session& session, requests::EvaluateProgram&& request) {
+json::Written<programs::Report> arm(Session& session, requests::EvaluateProgram&& request) {
     return handlers::evaluate_program(session, request);
 }
 
@@ -37,7 +37,7 @@ handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& reque
     return handlers::sign_program(store, request);
 }
 
-handlers::Written<programs::Report> arm(Session& session, requests::PreviewProgram&& request) {
+json::Written<programs::Report> arm(Session& session, requests::PreviewProgram&& request) {
     return handlers::preview_program(session, request);
 }
 

@@ -8,13 +8,13 @@
 
 namespace korvale::dispatch {
 
-handlers::Written<programs::Report> arm(Session& session, requests::EvaluateProgram&& request);
+json::Written<programs::Report> arm(Session& session, requests::EvaluateProgram&& request);
 programs::CompletionPage arm(Session& session, requests::CompletionEntries&& request);
 programs::NotesScan arm(Session& session, requests::ScanNotes&& request);
 handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request);
 std::vector<programs::ProgramWithResult> arm(Session& session, requests::Programs&&);
 handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request);
-handlers::Written<programs::Report> arm(Session& session, requests::PreviewProgram&& request);
+json::Written<programs::Report> arm(Session& session, requests::PreviewProgram&& request);
 programs::Program arm(Session& session, requests::InstallProgram&& request);
 handlers::Snapshot arm(Session& session, requests::RemoveProgram&& request);
 programs::Program arm(Session& session, requests::SetProgramActive&& request);

@@ -26,7 +26,8 @@
 // FlatMap<std::string, T> (both objects), Value (any JSON),
 // records (json_record), enumerations (json_enum), tagged variants
 // (json_variants, see json/variant.hpp), wrappers of one member
-// (json_transparent) and custom types (Codec<T>).
+// (json_transparent), custom types (Codec<T>) and texts written once
+// (Written<T>, below).
 //
 // Reading rules: a key that names no field is refused before its value is
 // read (unless the record skips unknown keys), a key met twice is refused,
@@ -279,6 +280,45 @@ std::string canonical_array_digest(const Range& items, Get&& get);
 // The compact size, or none as soon as it passes budget.
 template <class T>
 std::optional<std::size_t> compact_size(const T& v, std::size_t budget);
+
+// ---------------------------------------------------------------- written text
+
+// A T carried as the text write_sorted makes of it, written once where it
+// is made: a large member of a reply is then one block of text, not a
+// tree of small values. The compact and sorted writers and the JSON-value
+// writer (as a written Value) take the text as it stands; the others read
+// it back. Readers read a T and keep its text. The page's declarations
+// give it T's type; T need be complete only where a Written<T> is made or
+// read, so a header can hold one of a type it only names.
+template <class T>
+class Written {
+public:
+    using type = T;
+    Written() : Written(T{}) {}
+    explicit Written(const T& value) { write_sorted(text_, value); }
+    // A text made without a T: byte for byte what write_sorted would make
+    // of one.
+    static Written of_sorted(std::string text) noexcept {
+        Written w{Text{}};
+        w.text_ = std::move(text);
+        return w;
+    }
+    const std::string& text() const noexcept { return text_; }
+    std::string take() && noexcept { return std::move(text_); }
+    friend bool operator==(const Written&, const Written&) = default;
+
+private:
+    struct Text {};
+    explicit Written(Text) noexcept {}
+    std::string text_;
+};
+
+template <class T>
+struct is_written : std::false_type {};
+template <class T>
+struct is_written<Written<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_written_v = is_written<T>::value;
 
 // ---------------------------------------------------------------- messages
 

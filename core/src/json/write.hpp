@@ -429,6 +429,8 @@ public:
     void integer(std::int64_t v) { put(Value(static_cast<long long>(v))); }
     void floating(double d) { put(Value(d)); }
     void string(std::string_view s) { put(Value(std::string(s))); }
+    // A value already written by write_sorted, kept as its text.
+    void written(std::string_view text) { put(Value::written(std::string(text))); }
     void begin_object() { stack_.push_back({Value::object(), {}}); }
     void key(std::string_view k) { stack_.back().key.assign(k); }
     void end_object() { pop(); }

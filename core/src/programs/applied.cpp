@@ -89,9 +89,10 @@ const rules::Requirements* activator_requirements(std::span<const Program> progr
     return nullptr;
 }
 
-json::Value activation_progress(std::span<const Program> programs, std::span<const model::Reference> own,
-                                std::span<const model::Qso* const> contacts) {
-    json::Value out = json::Value::array();
+std::vector<ActivationProgress> activation_progress(std::span<const Program> programs,
+                                                    std::span<const model::Reference> own,
+                                                    std::span<const model::Qso* const> contacts) {
+    std::vector<ActivationProgress> out;
     for (const model::Reference& mine : own) {
         const rules::Requirements* requirements = activator_requirements(programs, mine.program);
         const std::span<const rules::Field> dimensions =
@@ -101,22 +102,19 @@ json::Value activation_progress(std::span<const Program> programs, std::span<con
         for (const model::Qso* q : contacts)
             if (qso_has_local_reference(*q, mine.program, mine.code))
                 keys.insert(contact_worked_key(*q, mine.program, dimensions));
-        json::Value row = json::Value::object();
-        row.set("program", json::Value(std::string_view(mine.program)));
-        row.set("code", json::Value(std::string_view(mine.code)));
-        row.set("count", json::Value(static_cast<std::uint64_t>(keys.size())));
-        row.set("target", requirements ? json::Value(requirements->minimum_score) : json::Value());
-        out.push_back(std::move(row));
+        out.push_back({mine.program, mine.code, keys.size(),
+                       requirements ? std::optional(requirements->minimum_score) : std::nullopt});
     }
     return out;
 }
 
-json::Value activation_progress_today(store::Store& store, std::span<const model::Reference> references,
-                                      std::string_view today) {
+std::vector<ActivationProgress> activation_progress_today(store::Store& store,
+                                                          std::span<const model::Reference> references,
+                                                          std::string_view today) {
     std::vector<model::Reference> own;
     for (const model::Reference& r : references)
         if (r.side == model::Side::local) own.push_back(r);
-    if (own.empty()) return json::Value::array();
+    if (own.empty()) return {};
     std::vector<model::QsoView> views;
     {
         store::Statement rows(store.connection,

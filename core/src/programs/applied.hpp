@@ -10,6 +10,7 @@
 
 #include "json/json.hpp"
 #include "model/qso.hpp"
+#include "programs/mark_records.hpp"
 #include "programs/program.hpp"
 #include "rules/rule_pack.hpp"
 #include "store/store.hpp"
@@ -43,16 +44,17 @@ WorkedKey contact_worked_key(const model::Qso& qso, std::string_view reference_p
 // reference_program equals the program ignoring ASCII case.
 const rules::Requirements* activator_requirements(std::span<const Program> programs, std::string_view program);
 
-// One row {program, code, count, target} per given own reference, in order:
-// the contacts carrying it, each activation key once, and the minimum score
-// of its activator program (null without one).
-json::Value activation_progress(std::span<const Program> programs, std::span<const model::Reference> own,
-                                std::span<const model::Qso* const> contacts);
+// One row per given own reference, in order: the contacts carrying it, each
+// activation key once, and the minimum score of its activator program.
+std::vector<ActivationProgress> activation_progress(std::span<const Program> programs,
+                                                    std::span<const model::Reference> own,
+                                                    std::span<const model::Qso* const> contacts);
 
 // The same for the local references among those given, over the live
 // contacts that started on the UTC day "YYYY-MM-DD"; nothing is read when
 // none of them is local.
-json::Value activation_progress_today(store::Store& store, std::span<const model::Reference> references,
-                                      std::string_view today);
+std::vector<ActivationProgress> activation_progress_today(store::Store& store,
+                                                          std::span<const model::Reference> references,
+                                                          std::string_view today);
 
 }  // namespace korvale::programs

@@ -112,14 +112,12 @@ KeySets program_key_sets(const Program& program, std::span<const model::SharedVi
     return key_sets(program, views, sources);
 }
 
-std::vector<json::Value> active_program_results(store::Store& store) {
-    std::vector<json::Value> out;
-    for (const Program& p : load_logbook_programs(store)) {
+std::vector<ActiveProgram> active_program_results(store::Store& store) {
+    std::vector<ActiveProgram> out;
+    for (Program& p : load_logbook_programs(store)) {
         if (!p.active) continue;
-        const auto report = stored_report(store.connection, p);
-        json::Value value = json::to_value(p);
-        value.set("last_result", report ? json::to_value(*report) : json::Value());
-        out.push_back(std::move(value));
+        std::optional<Report> report = stored_report(store.connection, p);
+        out.push_back({std::move(p), std::move(report)});
     }
     return out;
 }

@@ -4,30 +4,33 @@
 // worked but awaiting confirmation, or something new. The key sets of the
 // log are kept in one process-wide cache per state of the log.
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "json/value.hpp"
+#include "json/json.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
+#include "programs/mark_records.hpp"
 #include "programs/program.hpp"
+#include "programs/report.hpp"
 #include "programs/rule_inputs.hpp"
 #include "store/store.hpp"
 
 namespace korvale::programs {
 
-struct GainItem {
-    std::string digest;
-    std::string station;
-    std::string gain;  // "none", "done", "wait", "new"
-    bool operator==(const GainItem&) const = default;
+// An active program in its JSON form with last_result: its kept report,
+// shortened, or null.
+struct ActiveProgram {
+    Program program;
+    std::optional<Report> last_result;
 };
 
-constexpr auto json_record(json::type_t<GainItem>) {
-    return json::record<GainItem>("GainItem", json::field("digest", &GainItem::digest),
-                                  json::field("station", &GainItem::station), json::field("gain", &GainItem::gain));
+constexpr auto json_record(json::type_t<ActiveProgram>) {
+    using R = ActiveProgram;
+    return json::record<R>("ActiveProgram", json::flattened(&R::program), json::field("last_result", &R::last_result));
 }
 
 // The keys the log has worked (relaxed rules) and counted (own rules).
@@ -41,9 +44,8 @@ KeySets program_key_sets(const Program& program, std::span<const model::QsoView>
 KeySets program_key_sets(const Program& program, std::span<const model::SharedView> views,
                          const ConfirmationSources& sources);
 
-// The active programs, each in its JSON form with last_result: its kept
-// report, shortened, or null.
-std::vector<json::Value> active_program_results(store::Store& store);
+// The active programs, in display order.
+std::vector<ActiveProgram> active_program_results(store::Store& store);
 
 // The gain items of one candidate for the programs given (active, not
 // activator), in their order; empty when the candidate does not validate.

@@ -361,6 +361,54 @@ TEST(JsonWrite, WrittenValuesAreCopiedAndReadOnDemand) {
     EXPECT_EQ(write_compact(Value::written("[]")), "[]");
 }
 
+// The same members as values and as texts written once.
+struct Plain {
+    Deep deep;
+    std::optional<All> all;
+    std::vector<Inner> inners;
+};
+struct Carried {
+    Written<Deep> deep;
+    std::optional<Written<All>> all;
+    std::vector<Written<Inner>> inners;
+    friend bool operator==(const Carried&, const Carried&) = default;
+};
+template <class T>
+constexpr auto carried_record(std::string_view name) {
+    return record<T>(name, field("deep", &T::deep), field("all", &T::all), field("inners", &T::inners));
+}
+constexpr auto json_record(type_t<Plain>) { return carried_record<Plain>("Plain"); }
+constexpr auto json_record(type_t<Carried>) { return carried_record<Carried>("Carried"); }
+
+TEST(JsonWrite, WrittenMembersAreCopiedWhereTheirOrderHoldsAndReadElsewhere) {
+    // "a!" sorts after "a" by bytes and before it by token, as the
+    // canonical order has it.
+    Deep deep;
+    deep.v = parse_buffered(R"({"b":[1],"a!":{"d":1,"c":"\n"},"a":null})");
+    const Plain plain{deep, sample(), {{7, "x"}, {8, ""}}};
+    const Carried carried{Written<Deep>(deep),
+                          Written<All>(sample()),
+                          {Written<Inner>({7, "x"}), Written<Inner>::of_sorted(R"({"a":8,"b":""})")}};
+    std::string want;
+    write_sorted(want, plain);
+    std::string sorted;
+    write_sorted(sorted, carried);
+    EXPECT_EQ(sorted, want);
+    const Value value = to_value(carried);
+    EXPECT_NE(value.find("deep")->written_text(), nullptr);
+    EXPECT_EQ(write_compact(value), want);
+    EXPECT_EQ(value, to_value(plain));
+    EXPECT_EQ(to_compact(carried), R"({"deep":)" + carried.deep.text() + R"(,"all":)" + carried.all->text() +
+                                       R"(,"inners":[{"a":7,"b":"x"},{"a":8,"b":""}]})");
+    EXPECT_EQ(to_compact(Carried{Written<Deep>(), std::nullopt, {}}),
+              R"({"deep":{"d":null,"v":null},"all":null,"inners":[]})");
+    // The canonical and pretty writers read the text back.
+    EXPECT_EQ(to_canonical(carried.deep), to_canonical(deep));
+    EXPECT_EQ(to_pretty(carried.deep), write_pretty(to_value(deep)));
+    // A reader reads the T and keeps its sorted text.
+    EXPECT_EQ(from_text<Carried>(to_pretty(plain)), carried);
+}
+
 TEST(JsonWrite, CountingSinkStopsAtItsBudget) {
     const std::size_t size = to_compact(sample()).size();
     EXPECT_EQ(compact_size(sample(), size), size);

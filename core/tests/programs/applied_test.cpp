@@ -130,7 +130,7 @@ TEST(ActivationProgress, CountsEachActivationKeyOnceAgainstTheActivatorTarget) {
     const std::vector<model::Reference> own = {{"pota", "K-1", model::Side::local},
                                                {"WWFF", "K-1", model::Side::local}};
     // The same call twice on one band is one key; a program nobody runs has no target.
-    EXPECT_EQ(json::to_compact(activation_progress(list, own, today)),
+    EXPECT_EQ(json::write_compact(json::to_value(activation_progress(list, own, today))),
               R"([{"code":"K-1","count":2,"program":"pota","target":10},)"
               R"({"code":"K-1","count":0,"program":"WWFF","target":null}])");
 }

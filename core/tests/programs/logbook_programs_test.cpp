@@ -266,7 +266,7 @@ TEST_F(LogbookPrograms, GainsOfCandidates) {
 
     const auto results = active_program_results(s());
     ASSERT_EQ(results.size(), 3u);  // Calls, Every, Parks; Off is left out
-    EXPECT_TRUE(results[0].find("last_result")->is_null());
+    EXPECT_FALSE(results[0].last_result);
 }
 
 TEST_F(LogbookPrograms, NotesScannedAndApplied) {

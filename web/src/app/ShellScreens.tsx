@@ -9,7 +9,6 @@ import { plural, translate } from '../i18n';
 import { DevicesScreen } from '../views/devices/DevicesScreen';
 import { ExportPackagesScreen } from '../views/export/ExportPackagesScreen';
 import { ProgramsScreen } from '../views/programs/ProgramsScreen';
-import type { ExportProgram } from '../views/export/rules';
 import { RelaySetting } from '../views/devices/RelaySetting';
 import { LogScreen } from '../views/log/LogScreen';
 import { LogbookReturnPanel } from '../views/logbooks/LogbookReturnPanel';
@@ -24,7 +23,6 @@ import { stationSections } from '../views/station/StationControlSettings';
 import { LOOKUP_PROVIDERS } from '../views/services/lookupProviders';
 import { WelcomePanel } from '../views/welcome/WelcomePanel';
 import { WorkScreen } from '../views/work/WorkScreen';
-import type { Program } from '../views/work/fields/fields';
 import { logPageOf, type Screen } from './screens';
 import type { Navigation } from './useNavigation';
 import type { SnapshotRunner } from './useSnapshotRunner';
@@ -93,7 +91,7 @@ export function ShellScreens(props: ShellScreensProps) {
             rig={snapshot.rig}
             rotor={snapshot.rotor}
             listener={!!snapshot.listener}
-            programs={(snapshot.programs ?? []) as Program[]}
+            programs={snapshot.programs ?? []}
             stationZones={snapshot.station_zones ?? null}
             lookups={snapshot.lookups ?? []}
             busy={busy || revoked}
@@ -153,11 +151,7 @@ export function ShellScreens(props: ShellScreensProps) {
           />
         )}
         {snapshot.collection && screen === 'export' && (
-          <ExportPackagesScreen
-            programs={(snapshot.programs ?? []) as unknown as ExportProgram[]}
-            profiles={snapshot.presets ?? []}
-            busy={busy || revoked}
-          />
+          <ExportPackagesScreen programs={snapshot.programs ?? []} profiles={snapshot.presets ?? []} busy={busy || revoked} />
         )}
         {snapshot.device && screen === 'devices' && (
           <DevicesScreen data={snapshot} busy={busy} syncing={props.syncing} sync={props.syncNow} onSettings={() => navigate('settings')} />

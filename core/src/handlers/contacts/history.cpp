@@ -15,7 +15,6 @@
 #include "cty/callsign_country.hpp"
 #include "cty/survey_json.hpp"
 #include "handlers/contacts/labels.hpp"
-#include "handlers/reply_object.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/bands.hpp"
@@ -161,10 +160,6 @@ bool contest_duplicate(const model::Qso& qso, std::string_view call, std::string
            qso.start_utc < window.until;
 }
 
-json::Value position(const cty::CountryEntry& entity) {
-    return reply_object({{"latitude", entity.latitude / 100.0}, {"longitude", entity.longitude / 100.0}});
-}
-
 template <class Row>
 std::vector<Row> counter_rows(const std::map<std::string, DayCount>& rows) {
     std::vector<Row> out;
@@ -190,8 +185,8 @@ VocabularyReply vocabulary() {
     return out;
 }
 
-json::Value contact_history(session::Session& session, store::Store& store, const requests::ContactHistory& request,
-                            const Clock& clock) {
+ContactHistoryReply contact_history(session::Session& session, store::Store& store,
+                                    const requests::ContactHistory& request, const Clock& clock) {
     const std::string call = text::ascii_upper(text::trim(request.call));
     if (call.size() > kLongestCall) throw Error(tr(kInvalidCallsign));
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
@@ -274,43 +269,39 @@ json::Value contact_history(session::Session& session, store::Store& store, cons
         channels_text += ']';
     }
     ids_text += ']', channels_text += ']';
-    json::Value slot_rows = json::Value::array();
-    for (const auto& [key, slot] : slots) {
-        json::Value slot_ids = json::Value::array();
-        for (const Uuid& id : slot.ids) slot_ids.push_back(id.to_string());
+    std::vector<HistorySlot> slot_rows;
+    slot_rows.reserve(slots.size());
+    for (auto& [key, slot] : slots) {
         const auto same = country.find(key);
         const CountrySlot of_country = same == country.end() ? CountrySlot{} : same->second;
-        slot_rows.push_back(reply_object({{"band", key.first},
-                                          {"group", key.second},
-                                          {"ids", slot_ids},
-                                          {"confirmed", slot.confirmed},
-                                          {"country", of_country.count},
-                                          {"country_confirmed", of_country.confirmed}}));
+        slot_rows.push_back(
+            {key.first, key.second, std::move(slot.ids), slot.confirmed, of_country.count, of_country.confirmed});
     }
-    json::Value country_rows = json::Value::array();
-    for (const auto& [key, slot] : country)
-        country_rows.push_back(reply_object(
-            {{"band", key.first}, {"group", key.second}, {"count", slot.count}, {"confirmed", slot.confirmed}}));
+    std::vector<HistoryCountrySlot> country_rows;
+    country_rows.reserve(country.size());
+    for (const auto& [key, slot] : country) country_rows.push_back({key.first, key.second, slot.count, slot.confirmed});
 
-    json::Value last = station.empty() ? json::Value() : json::Value::written(std::move(last_text));
-    json::Value reply = json::Value::object();
-    reply.set("b4", b4);
-    reply.set("today", on_today);
-    reply.set("dxcc", entity ? json::Value(std::to_string(entity->dxcc)) : json::Value());
-    // The zones of the prefix's country, which a save fills into a contact
-    // that names none: the entry shows them before it is saved.
-    reply.set("cq_zone", entity ? json::Value(std::to_string(entity->cq_zone)) : json::Value());
-    reply.set("itu_zone", entity ? json::Value(std::to_string(entity->itu_zone)) : json::Value());
-    reply.set("count", station.size());
-    reply.set("last", std::move(last));
-    reply.set("contacts", json::Value::written(std::move(contacts_text)));
-    reply.set("ids", json::Value::written(std::move(ids_text)));
-    reply.set("channels", json::Value::written(std::move(channels_text)));
-    reply.set("group", group);
-    reply.set("slots", std::move(slot_rows));
-    reply.set("country", std::move(country_rows));
-    reply.set("place", entity ? position(*entity) : json::Value());
-    return reply;
+    const auto number = [](unsigned n) { return std::optional(std::to_string(n)); };
+    return {
+        .b4 = b4,
+        .today = on_today,
+        .dxcc = entity ? number(entity->dxcc) : std::nullopt,
+        // The zones of the prefix's country, which a save fills into a
+        // contact that names none: the entry shows them before it is saved.
+        .cq_zone = entity ? number(entity->cq_zone) : std::nullopt,
+        .itu_zone = entity ? number(entity->itu_zone) : std::nullopt,
+        .count = station.size(),
+        .last =
+            station.empty() ? std::nullopt : std::optional(json::Written<model::Qso>::of_sorted(std::move(last_text))),
+        .contacts = json::Written<std::vector<model::Qso>>::of_sorted(std::move(contacts_text)),
+        .ids = json::Written<std::vector<Uuid>>::of_sorted(std::move(ids_text)),
+        .channels = json::Written<std::vector<std::vector<std::string>>>::of_sorted(std::move(channels_text)),
+        .group = std::string(group),
+        .slots = std::move(slot_rows),
+        .country = std::move(country_rows),
+        .place =
+            entity ? std::optional(CountryPlace{entity->latitude / 100.0, entity->longitude / 100.0}) : std::nullopt,
+    };
 }
 
 LogStatsReply log_stats(session::Session& session, store::Store& store, const Clock& clock) {
@@ -351,3 +342,4 @@ cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottl
 
 KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::VocabularyReply)
 KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::LogStatsReply)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::ContactHistoryReply)

@@ -9,7 +9,6 @@
 #include "contact_cache/marks.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/programs/catalog_names.hpp"
-#include "handlers/reply_object.hpp"
 #include "model/bands.hpp"
 #include "model/view.hpp"
 #include "programs/applied.hpp"
@@ -80,18 +79,16 @@ std::vector<std::string> programs_with_status(std::span<const ProgramVerdict> ve
     return out;
 }
 
-json::Value catalog_mark(std::string_view code, const catalog::CatalogNames* catalog) {
-    if (catalog == nullptr) return json::Value();
+std::optional<CatalogMark> catalog_mark(std::string_view code, const catalog::CatalogNames* catalog) {
+    if (catalog == nullptr) return std::nullopt;
     const auto it = catalog->codes.find(text::ascii_upper(text::trim(code)));
-    return reply_object({{"listed", it != catalog->codes.end()},
-                         {"retired", it != catalog->codes.end() && it->second},
-                         {"source", catalog->source}});
+    return CatalogMark{it != catalog->codes.end(), it != catalog->codes.end() && it->second, catalog->source};
 }
 
 }  // namespace
 
-json::Value reference_mark_of(const model::Reference& asked, std::span<const contact_cache::SharedView> contacts,
-                              std::span<const model::Reference> own, const catalog::CatalogNames* catalog) {
+ReferenceMark reference_mark_of(const model::Reference& asked, std::span<const contact_cache::SharedView> contacts,
+                                std::span<const model::Reference> own, const catalog::CatalogNames* catalog) {
     std::uint64_t count = 0;
     for_current(contacts, [&](const model::Qso& q) {
         const bool holds = std::any_of(q.references.begin(), q.references.end(), [&](const model::Reference& r) {
@@ -103,20 +100,15 @@ json::Value reference_mark_of(const model::Reference& asked, std::span<const con
     const bool p2p = std::any_of(own.begin(), own.end(), [&](const model::Reference& r) {
         return r.side == model::Side::local && contact_cache::same_reference_program(r.program, asked.program);
     });
-    return reply_object({{"program", asked.program},
-                         {"code", asked.code},
-                         {"count", count},
-                         {"new", count == 0},
-                         {"p2p", p2p},
-                         {"catalog", catalog_mark(asked.code, catalog)}});
+    return {asked.program, asked.code, count, count == 0, p2p, catalog_mark(asked.code, catalog)};
 }
 
-json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
-                            const Clock& clock) {
+ReferenceMarksReply reference_marks(session::Session& session, store::Store& store,
+                                    const requests::ReferenceMarks& request, const Clock& clock) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const std::span<const contact_cache::SharedView> contacts(*cache->contacts);
 
-    json::Value marks = json::Value::array();
+    std::vector<ReferenceMark> marks;
     for (const model::Reference& r : request.references)
         if (r.side == model::Side::remote) {
             const auto names = reference_catalog_names(session, store, r.program);
@@ -125,15 +117,14 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
 
     const requests::MarkDraft draft = request.draft.value_or(requests::MarkDraft{});
     const auto index = mark_index_of(*cache);
-    const std::vector<std::string> new_ones = contact_cache::reference_band_marks(index->worked, draft_contact(draft));
+    std::vector<std::string> new_ones = contact_cache::reference_band_marks(index->worked, draft_contact(draft));
 
-    json::Value program_results = json::Value::array();
-    for (json::Value& p : programs::active_program_results(store)) program_results.push_back(std::move(p));
+    json::Written<std::vector<programs::ActiveProgram>> active(programs::active_program_results(store));
 
     const std::vector<const model::Qso*> today = started_on(contacts, format_date(clock.now()));
     const std::vector<programs::Program> list = programs::load_logbook_programs(store);
     std::uint64_t in_activation = 0;
-    json::Value gain = json::Value::array();
+    std::vector<programs::GainItem> gain;
     if (const std::string_view call = text::trim(draft.call); !call.empty()) {
         for (const model::Qso* q : today)
             if (text::ascii_iequals(q->call, call) &&
@@ -143,16 +134,15 @@ json::Value reference_marks(session::Session& session, store::Store& store, cons
                 ++in_activation;
         const model::Qso candidate = draft_candidate(draft, store::load_operating(store.connection),
                                                      format_rfc3339_seconds_z(clock.now()), request);
-        for (const programs::GainItem& item : programs::entry_gain(store, contacts, candidate))
-            gain.push_back(json::to_value(item));
+        gain = programs::entry_gain(store, contacts, candidate);
     }
 
-    return reply_object({{"marks", std::move(marks)},
-                         {"programs", std::move(program_results)},
-                         {"gain", std::move(gain)},
-                         {"new_ones", text_array(new_ones)},
-                         {"activation", programs::activation_progress(list, request.own, today)},
-                         {"in_activation", in_activation}});
+    return {.marks = std::move(marks),
+            .programs = std::move(active),
+            .gain = std::move(gain),
+            .new_ones = std::move(new_ones),
+            .activation = programs::activation_progress(list, request.own, today),
+            .in_activation = in_activation};
 }
 
 SpotReferenceIndex spot_reference_index(std::span<const contact_cache::SharedView> contacts) {
@@ -265,3 +255,4 @@ std::vector<SpotMark> spot_marks(session::Session& session, store::Store& store,
 }  // namespace korvale::handlers
 
 KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::SpotMark)
+KORVALE_JSON_INSTANTIATE_VALUE(korvale::handlers::ReferenceMarksReply)

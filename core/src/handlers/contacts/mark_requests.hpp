@@ -6,6 +6,7 @@
 // `wait_in` empty, every `catalog` null and every activation `target` null.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -18,15 +19,65 @@
 #include "json/instances.hpp"
 #include "json/json.hpp"
 #include "model/operating.hpp"
+#include "programs/mark_records.hpp"
 #include "requests/request.hpp"
 #include "session/session.hpp"
 #include "store/store.hpp"
 
 namespace korvale::handlers {
 
-// {marks, programs, gain, new_ones, activation, in_activation}.
-json::Value reference_marks(session::Session& session, store::Store& store, const requests::ReferenceMarks& request,
-                            const Clock& clock = system_clock());
+// How a code stands in its program's catalog.
+struct CatalogMark {
+    bool listed = false;
+    bool retired = false;
+    std::string source;
+};
+
+// A remote reference asked about: the current contacts holding it as a
+// remote reference, whether none does, whether an own reference of its
+// program makes it park to park, and its catalog's word (none without a
+// catalog).
+struct ReferenceMark {
+    std::string program;
+    std::string code;  // as asked
+    std::uint64_t count = 0;
+    bool new_ = false;  // "new" on the wire
+    bool p2p = false;
+    std::optional<CatalogMark> catalog;
+};
+
+// The active programs are carried as their written text, whose type this
+// header only names.
+struct ReferenceMarksReply {
+    std::vector<ReferenceMark> marks;
+    json::Written<std::vector<programs::ActiveProgram>> programs;
+    std::vector<programs::GainItem> gain;  // of the draft, when it names a call
+    std::vector<std::string> new_ones;
+    std::vector<programs::ActivationProgress> activation;
+    std::uint64_t in_activation = 0;  // today's contacts of the draft's call from an own reference
+};
+
+constexpr auto json_record(json::type_t<CatalogMark>) {
+    using R = CatalogMark;
+    return json::record<R>("CatalogMark", json::field("listed", &R::listed), json::field("retired", &R::retired),
+                           json::field("source", &R::source));
+}
+constexpr auto json_record(json::type_t<ReferenceMark>) {
+    using R = ReferenceMark;
+    return json::record<R>("ReferenceMark", json::field("program", &R::program), json::field("code", &R::code),
+                           json::field("count", &R::count), json::field("new", &R::new_), json::field("p2p", &R::p2p),
+                           json::field("catalog", &R::catalog));
+}
+constexpr auto json_record(json::type_t<ReferenceMarksReply>) {
+    using R = ReferenceMarksReply;
+    return json::record<R>("ReferenceMarksReply", json::field("marks", &R::marks),
+                           json::field("programs", &R::programs), json::field("gain", &R::gain),
+                           json::field("new_ones", &R::new_ones), json::field("activation", &R::activation),
+                           json::field("in_activation", &R::in_activation));
+}
+
+ReferenceMarksReply reference_marks(session::Session& session, store::Store& store,
+                                    const requests::ReferenceMarks& request, const Clock& clock = system_clock());
 
 // A remote reference of a spot: the index entries of its code that match
 // its program.
@@ -65,12 +116,8 @@ std::vector<SpotMark> spot_marks(session::Session& session, store::Store& store,
 
 // The pieces, pinned by mark_requests_test.cpp.
 
-// {program, code, count, new, p2p, catalog} of a remote reference asked
-// about: count is the current contacts holding it as a remote reference;
-// catalog {listed, retired, source} looks the code up in the program's
-// catalog, null without one.
-json::Value reference_mark_of(const model::Reference& asked, std::span<const contact_cache::SharedView> contacts,
-                              std::span<const model::Reference> own, const catalog::CatalogNames* catalog = nullptr);
+ReferenceMark reference_mark_of(const model::Reference& asked, std::span<const contact_cache::SharedView> contacts,
+                                std::span<const model::Reference> own, const catalog::CatalogNames* catalog = nullptr);
 
 // Trimmed, upper-cased code -> the program of each current contact holding
 // it as a remote reference, as stored (a contact once per upper-cased
@@ -104,3 +151,4 @@ SpotMark spot_mark_of(const requests::SpotProbe& spot, std::span<const ProgramVe
 }  // namespace korvale::handlers
 
 KORVALE_JSON_EXTERN_VALUE(korvale::handlers::SpotMark)
+KORVALE_JSON_EXTERN_VALUE(korvale::handlers::ReferenceMarksReply)

@@ -9,7 +9,8 @@ namespace korvale::handlers {
 // korvale::field in full: a batch's using-directives may bring requests::field into view.
 korvale::field::FieldState field_state(store::Store& store, const Clock& clock) {
     const auto progress = [&](store::Store& s, const model::Operating& operating) {
-        return programs::activation_progress_today(s, operating.references, korvale::field::field_today(clock));
+        return json::to_value(
+            programs::activation_progress_today(s, operating.references, korvale::field::field_today(clock)));
     };
     return korvale::field::build_field_state(store, clock, progress);
 }

@@ -12,7 +12,6 @@
 #include "crypto/keys.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/logbook_state.hpp"
-#include "handlers/reply_object.hpp"
 #include "handlers/services/reviews.hpp"
 #include "handlers/station/station_status.hpp"
 #include "handlers/sync/devices/devices.hpp"
@@ -254,11 +253,7 @@ void from_store(Snapshot& out, session::Session& session, const std::map<Uuid, s
             // The signed envelope goes along: the page takes counted fields,
             // contests, references and export recipes from signed programs
             // only, and hands the envelope to the export.
-            out.programs.push_back(reply_object({{"active", p.active},
-                                                 {"digest", p.digest},
-                                                 {"rules", json::to_value(p.rules)},
-                                                 {"signed", p.signed_ ? json::to_value(*p.signed_) : json::Value()},
-                                                 {"station_callsign", p.station_callsign}}));
+            out.programs.emplace_back(p);
     out.active_activity = store::load_meta<model::Activity>(c, meta_key::active_activity);
     out.logbook = store::logbook_display_name(c);
     out.listener = store::is_listener_logbook(c);

@@ -37,6 +37,9 @@
 namespace korvale::session {
 class Session;
 }  // namespace korvale::session
+namespace korvale::programs {
+struct Program;
+}  // namespace korvale::programs
 
 namespace korvale::handlers {
 
@@ -146,7 +149,9 @@ struct Snapshot {
     std::optional<StationZones> station_zones;
     std::vector<model::Preset> presets;
     std::map<Uuid, Uuid> preset_places;  // preset -> the device it is placed on
-    std::vector<json::Value> programs;   // {digest, rules, station_callsign, active}
+    // As their written text: the rules' records stay out of this header,
+    // which every request arm reads.
+    std::vector<json::Written<programs::Program>> programs;
     std::optional<model::Activity> active_activity;
     PairingStatus pairing;
     std::string logbook = "Osobisty";

@@ -9,7 +9,6 @@
 #include "catalog/completion.hpp"
 #include "catalog/installed.hpp"
 #include "contact_cache/contact_cache.hpp"
-#include "handlers/reply_object.hpp"
 #include "programs/notes.hpp"
 #include "programs/program.hpp"
 #include "programs/results.hpp"
@@ -101,12 +100,12 @@ programs::Report award_report(session::Session& session, store::Store& store, co
     return report_over(store, program, held_contacts(session, store));
 }
 
-Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request) {
+json::Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request) {
     store::Store store = session::open_joined_store(session);
     const auto list = programs::load_logbook_programs(store);
     const programs::Program& program = programs::installed_program(list, request.digest, request.station_callsign);
     const HeldContacts held = held_contacts(session, store);
-    return written_reply(programs::keep_report(store, evaluated(session, store, program, held)));
+    return json::Written<programs::Report>(programs::keep_report(store, evaluated(session, store, program, held)));
 }
 
 programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request) {

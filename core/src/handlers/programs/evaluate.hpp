@@ -4,7 +4,6 @@
 // contact notes.
 #include <cstdint>
 
-#include "handlers/reply_object.hpp"
 #include "json/json.hpp"
 #include "programs/catalog_lookup.hpp"
 #include "programs/notes.hpp"
@@ -31,7 +30,7 @@ programs::CatalogLookup logbook_catalogs(store::Store& store);
 
 // Over the contacts of the session's cache; the completion of the
 // evaluation is kept there for the completion pages of the same contacts.
-Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request);
+json::Written<programs::Report> evaluate_program(session::Session& session, const requests::EvaluateProgram& request);
 programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request);
 // The full report of any program over the same contacts; nothing kept.
 programs::Report award_report(session::Session& session, store::Store& store, const programs::Program& program);

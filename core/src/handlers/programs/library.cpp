@@ -14,10 +14,10 @@ SignedProgramReply sign_program(store::Store& store, const requests::SignProgram
     return {std::move(text), programs::load_author_key(store.connection)};
 }
 
-Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request) {
+json::Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request) {
     const programs::Program program = programs::parse_program_file(request.text, request.station_callsign);
     store::Store store = session::open_joined_store(session);
-    return written_reply(programs::compact_report(award_report(session, store, program)));
+    return json::Written<programs::Report>(programs::compact_report(award_report(session, store, program)));
 }
 
 programs::Program install_program(store::Store& store, const requests::InstallProgram& request) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "handlers/reply_object.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"
 #include "programs/program_list.hpp"
@@ -32,7 +31,7 @@ constexpr auto json_record(json::type_t<SignedProgramReply>) {
 // {text: the signed definition, publisher: the author key record or null}.
 SignedProgramReply sign_program(store::Store& store, const requests::SignProgram& request);
 // The file is read before the store is opened; nothing is written.
-Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request);
+json::Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request);
 programs::Program install_program(store::Store& store, const requests::InstallProgram& request);
 std::vector<programs::ProgramWithResult> programs_list(store::Store& store);
 void remove_program(store::Store& store, const requests::RemoveProgram& request);

@@ -84,7 +84,11 @@ void read_variants(S& s, T& out);  // json/variant.hpp
 
 template <class S, class X>
 void read_into(S& s, X& out, std::string_view expecting = {}) {
-    if constexpr (HasCodec<X>) {
+    if constexpr (is_written_v<X>) {
+        typename X::type value{};
+        read_into(s, value, expecting);
+        out = X(value);
+    } else if constexpr (HasCodec<X>) {
         typename Codec<X>::Wire w{};
         read_into(s, w);
         auto r = Codec<X>::decode(std::move(w));

@@ -98,9 +98,22 @@ bool write_map_in_order(E& e, const X& map) {
     }
 }
 
+// The text of a Written<T>: copied by the emitters that take written text
+// (compact, sorted, value); read back by the pretty and canonical ones,
+// whose layout or key order is not the text's.
+template <class E>
+void write_written(E& e, const std::string& text) {
+    if constexpr (emitter_key_order<E> != 1 && requires { e.written(std::string_view(text)); })
+        e.written(text);
+    else
+        emit(e, Value::written(text));
+}
+
 template <class E, class X>
 void write_from(E& e, const X& v) {
-    if constexpr (HasCodec<X>) {
+    if constexpr (is_written_v<X>) {
+        write_written(e, v.text());
+    } else if constexpr (HasCodec<X>) {
         // A codec may write its form straight to the emitter, sparing the
         // text encode would build.
         if constexpr (requires { Codec<X>::encode_to(e, v); })

@@ -83,7 +83,7 @@ public:
     }
     json::Value history(ContactHistory request, const Clock& clock = system_clock()) {
         store::Store s = open();
-        return handlers::contact_history(session(), s, request, clock);
+        return json::to_value(handlers::contact_history(session(), s, request, clock));
     }
 };
 
@@ -122,6 +122,10 @@ TEST_F(History, TheStationsContactsWithChannelsSlotsAndCountry) {
     confirm_on_qrz(ids[2]);
 
     const json::Value v = run_request(session(), ContactHistory{" sp9xyz ", "20m", "CW", ""});
+    std::vector<std::string> keys;
+    for (const json::Member& m : v.members()) keys.push_back(m.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b4", "channels", "contacts", "count", "country", "cq_zone", "dxcc",
+                                              "group", "ids", "itu_zone", "last", "place", "slots", "today"}));
     EXPECT_EQ(v.find("count")->as_u64(), 3u);
     EXPECT_EQ(texts(*v.find("ids")),
               (std::vector<std::string>{ids[2].to_string(), ids[1].to_string(), ids[0].to_string()}));
@@ -322,7 +326,8 @@ TEST_F(History, ActivationCountsTodaysDistinctContactsFromTheOwnReference) {
     request.own = {{"pota", "us-0002", Side::local}};
     request.draft = MarkDraft{" k1abc ", "20m", "SSB", "", "", "", "", {}};
     store::Store s = open();
-    const json::Value v = handlers::reference_marks(session(), s, request, FixedClock(at("2024-05-01T20:00:00Z")));
+    const json::Value v =
+        json::to_value(handlers::reference_marks(session(), s, request, FixedClock(at("2024-05-01T20:00:00Z"))));
     EXPECT_EQ(compact(v.find("activation")), R"([{"code":"us-0002","count":2,"program":"pota","target":null}])");
     EXPECT_EQ(v.find("in_activation")->as_u64(), 3u);
 }

@@ -117,6 +117,22 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
         EXPECT_EQ(envelope->find("signer")->as_string().size(), 64u);
         EXPECT_EQ(json::to_compact(*envelope->find("body")), json::to_compact(*program.find("rules")));
     }
+    // Both lists as the page has always read them: each program's JSON
+    // value, with its kept report in the marks.
+    {
+        store::Store s = open();
+        json::Value listed = json::Value::array(), marked = json::Value::array();
+        for (const programs::Program& p : programs::load_logbook_programs(s)) {
+            listed.push_back(json::to_value(p));
+            if (!p.active) continue;
+            json::Value value = json::to_value(p);
+            const auto report = programs::stored_report(s.connection, p);
+            value.set("last_result", report ? json::to_value(*report) : json::Value());
+            marked.push_back(std::move(value));
+        }
+        EXPECT_EQ(json::write_compact(*snapshot.find("programs")), json::write_compact(listed));
+        EXPECT_EQ(json::write_compact(*reply.find("programs")), json::write_compact(marked));
+    }
 }
 
 // Each entity on 20m and 40m, confirmed by card, LoTW or QRZ.

@@ -143,13 +143,13 @@ TEST(ReferenceMarkOf, CountsRemoteHoldersAcrossTheWwffFamilyAndTellsParkToPark) 
         view_of(with_references({{"POTA", "SPFF-0001", Side::remote}})),
     };
     const std::vector<model::Reference> own = {{"DLFF", "DLFF-0001", Side::local}, {"POTA", "X", Side::remote}};
-    const json::Value mark = reference_mark_of({"SPFF", "SPFF-0001", Side::remote}, views, own);
-    EXPECT_EQ(json::write_compact(mark),
+    const ReferenceMark mark = reference_mark_of({"SPFF", "SPFF-0001", Side::remote}, views, own);
+    EXPECT_EQ(json::write_compact(json::to_value(mark)),
               R"({"catalog":null,"code":"SPFF-0001","count":1,"new":false,"p2p":true,"program":"SPFF"})");
-    const json::Value fresh = reference_mark_of({"SOTA", "W7/AA-001", Side::remote}, views, own);
-    EXPECT_TRUE(fresh.find("new")->as_bool());
-    EXPECT_FALSE(fresh.find("p2p")->as_bool());
-    EXPECT_FALSE(reference_mark_of({"POTA", "SPFF-0001", Side::remote}, views, own).find("p2p")->as_bool());
+    const ReferenceMark fresh = reference_mark_of({"SOTA", "W7/AA-001", Side::remote}, views, own);
+    EXPECT_TRUE(fresh.new_);
+    EXPECT_FALSE(fresh.p2p);
+    EXPECT_FALSE(reference_mark_of({"POTA", "SPFF-0001", Side::remote}, views, own).p2p);
 }
 
 }  // namespace

@@ -37,13 +37,12 @@ TEST_F(CatalogNames, FamilyNamesShareOneCachedIndexUntilTheCatalogChanges) {
     EXPECT_EQ(fresh->source, "again");
 
     const auto mark = [&](const char* code) {
-        return json::to_compact(
-            *reference_mark_of({"SPFF", code, model::Side::remote}, {}, {}, fresh.get()).find("catalog"));
+        return json::to_compact(*reference_mark_of({"SPFF", code, model::Side::remote}, {}, {}, fresh.get()).catalog);
     };
     EXPECT_EQ(mark("spff-0001 "), R"({"listed":true,"retired":false,"source":"again"})");
     EXPECT_EQ(mark("SPFF-0002"), R"({"listed":true,"retired":true,"source":"again"})");
     EXPECT_EQ(mark("SPFF-9"), R"({"listed":false,"retired":false,"source":"again"})");
-    EXPECT_TRUE(reference_mark_of({"X", "1", model::Side::remote}, {}, {}).find("catalog")->is_null());
+    EXPECT_FALSE(reference_mark_of({"X", "1", model::Side::remote}, {}, {}).catalog);
 }
 
 }  // namespace

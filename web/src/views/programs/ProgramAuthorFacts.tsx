@@ -1,8 +1,8 @@
 // Who signed a program, or that nobody did.
 import { translate } from '../../i18n';
-import type { InstalledProgram } from './programs';
+import type { Program } from './programs';
 
-export function ProgramAuthorFacts(props: { program: Pick<InstalledProgram, 'rules' | 'signed'> }) {
+export function ProgramAuthorFacts(props: { program: Pick<Program, 'rules' | 'signed'> }) {
   const { signed, rules } = props.program;
   if (!signed) {
     return <p className="hint">{translate('Definicja bez podpisu — pola można włączyć dopiero po wgraniu podpisanej wersji autora.')}</p>;

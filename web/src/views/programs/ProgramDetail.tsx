@@ -21,12 +21,12 @@ import {
   periodText,
   roleLabel,
   type DetailTab,
-  type InstalledProgram,
+  type ProgramWithResult,
   type PublishedList,
 } from './programs';
 
 export interface ProgramDetailProps {
-  program: InstalledProgram;
+  program: ProgramWithResult;
   busy: boolean;
   tab: DetailTab;
   onTab: (tab: DetailTab) => void;
@@ -254,7 +254,7 @@ function Fact(props: { term: string; children: ReactNode }) {
   );
 }
 
-function FieldsTab(props: { program: InstalledProgram; catalogRevision: number; onExport: () => void }) {
+function FieldsTab(props: { program: ProgramWithResult; catalogRevision: number; onExport: () => void }) {
   const { program } = props;
   const { rules } = program;
   const catalogOf = catalogProgram(program);
@@ -324,7 +324,7 @@ function FieldsTab(props: { program: InstalledProgram; catalogRevision: number; 
   );
 }
 
-function RulesTab(props: { program: InstalledProgram }) {
+function RulesTab(props: { program: ProgramWithResult }) {
   const { program } = props;
   const { rules } = program;
   const requirements = rules.requirements;

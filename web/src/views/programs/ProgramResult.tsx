@@ -20,24 +20,24 @@ import {
   needsConfirmations,
   type CatalogEntry,
   type Completion,
-  type Evaluation,
+  type Report,
   type Grid,
-  type InstalledProgram,
+  type Program,
 } from './programs';
 
 // Shows the log narrowed to these contacts under a label.
 export type LogLink = (ids: string[], label: string) => void;
 
 export interface ResultViewProps {
-  result: Evaluation;
-  program: InstalledProgram;
+  result: Report;
+  program: Program;
   page?: Run;
   onLog?: LogLink;
   catalogUpdate?: ReactNode;
   side?: ReactNode;
 }
 
-const unitOf = (program: InstalledProgram) => program.rules.presentation?.unit || translate('punktów');
+const unitOf = (program: Program) => program.rules.presentation?.unit || translate('punktów');
 
 function Bar(props: { label: string; value: number; max: number }) {
   const max = Math.max(1, props.max);
@@ -183,9 +183,9 @@ export function ProgramResultView(props: ResultViewProps) {
 
 // The name a grid's log links carry: the reference program, else the
 // program name up to " · ".
-const gridName = (program: InstalledProgram) => program.rules.reference_program || program.rules.name.split(' · ')[0];
+const gridName = (program: Program) => program.rules.reference_program || program.rules.name.split(' · ')[0];
 
-export function ProgramGrid(props: { grid: Grid; program: InstalledProgram; onLog?: LogLink }) {
+export function ProgramGrid(props: { grid: Grid; program: Program; onLog?: LogLink }) {
   const { grid, program } = props;
   const channels = program.rules.filter?.credit ?? [];
   const credited = channels.length > 0;
@@ -309,7 +309,7 @@ interface Lists {
 
 // `stamp` names the evaluation: the lists reset for a new one, not for the
 // same one read again.
-export function CatalogCompletion(props: { completion: Completion; program: InstalledProgram; page?: Run; update?: ReactNode; stamp?: string }) {
+export function CatalogCompletion(props: { completion: Completion; program: Program; page?: Run; update?: ReactNode; stamp?: string }) {
   const { completion, program, page } = props;
   const numbers = completionNumbers(completion);
   const [search, setSearch] = useState('');
@@ -396,7 +396,7 @@ export function CatalogCompletion(props: { completion: Completion; program: Inst
       </p>
       {unknown.length > 0 && (
         <p className="hint">
-          {translate('Zalogowane, ale nieobecne w katalogu:')} {unknown.map((e) => e.code).join(', ')}
+          {translate('Zalogowane, ale nieobecne w katalogu:')} {unknown.join(', ')}
           {numbers.unknown > unknown.length && translate(' i {0} innych', { 0: formatNumber(numbers.unknown - unknown.length) })}
           {translate('. To zwykle literówka albo kod z innego programu — nie liczy się do kompletności.')}
         </p>

@@ -5,10 +5,10 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import { ShellProvider } from '../../hooks/shell';
 import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
 import { inPolish } from '../shared/fixtures';
-import { program, result } from './fixtures';
+import { completion as completionOf, program, result } from './fixtures';
 import { ProgramsScreen } from './ProgramsScreen';
 import { CatalogCompletion, ProgramResultView } from './ProgramResult';
-import { programKey, type Completion, type Evaluation, type InstalledProgram } from './programs';
+import { programKey, type ProgramWithResult } from './programs';
 import { usePrograms } from './usePrograms';
 
 inPolish();
@@ -278,9 +278,18 @@ describe('program results', () => {
   });
 
   it('keeps the directory search while the same evaluation is read again, and resets it for a new one', () => {
-    const completion: Completion = { total: 2, held: [{ code: 'US-0001' }], missing: [{ code: 'US-0002' }], catalog_name: 'Parks' };
+    const completion = completionOf({
+      total: 2,
+      held: [{ code: 'US-0001' }],
+      missing: [{ code: 'US-0002' }],
+      unknown: ['US-9999'],
+      unknown_total: 3,
+      catalog_name: 'Parks',
+    });
     const owner = program('pota');
     const view = render(<CatalogCompletion completion={completion} program={owner} stamp="a" />);
+    // The codes logged that the catalog does not list come as texts.
+    expect(screen.getByText(/nieobecne w katalogu: US-9999 i 2 innych/)).toBeTruthy();
     const search = () => screen.getByRole('searchbox', { name: 'Szukaj w katalogu' }) as HTMLInputElement;
     fireEvent.change(search(), { target: { value: 'acadia' } });
     view.rerender(<CatalogCompletion completion={{ ...completion }} program={owner} stamp="a" />);
@@ -290,9 +299,9 @@ describe('program results', () => {
   });
 
   it('keeps the directory search when the program is evaluated again to the same completion', () => {
-    const completion: Completion = { total: 2, held: [{ code: 'US-0001' }], missing: [{ code: 'US-0002' }], catalog_name: 'Parks' };
+    const completion = completionOf({ total: 2, held: [{ code: 'US-0001' }], missing: [{ code: 'US-0002' }], catalog_name: 'Parks' });
     const owner = program('pota');
-    const shown = (over: Partial<Evaluation>) => <ProgramResultView result={result(1, { completion, ...over })} program={owner} />;
+    const shown = (over: Parameters<typeof result>[1]) => <ProgramResultView result={result(1, { completion, ...over })} program={owner} />;
     const view = render(shown({ calculated_at: '2026-05-01T10:15:09Z' }));
     const search = () => screen.getByRole('searchbox', { name: 'Szukaj w katalogu' }) as HTMLInputElement;
     fireEvent.change(search(), { target: { value: 'acadia' } });
@@ -304,19 +313,19 @@ describe('program results', () => {
 
   it('pages the completion: 200 of 1500 shown, more reads both lists again with a larger limit', async () => {
     const codes = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => ({ code: `${prefix}-${i}` }));
-    const completion: Completion = {
+    const completion = completionOf({
       total: 1510,
       held: codes(10, 'H'),
       held_total: 10,
       missing: codes(200, 'M'),
       missing_total: 1500,
       catalog_name: 'Parks',
-    };
+    });
     kinds.completion_entries = (r) => ({
       total: r.missing ? 1500 : 10,
       entries: codes(Math.min(Number(r.limit), r.missing ? 1500 : 10), r.missing ? 'M' : 'H'),
     });
-    const owner: InstalledProgram = program('pota');
+    const owner: ProgramWithResult = program('pota');
     render(<CatalogCompletion completion={completion} program={owner} page={run} />);
     expect(screen.getByText('Zdobyte 10 z 1510 (1%) · brakuje 1500')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Pokaż więcej · 200 z 1500' }));

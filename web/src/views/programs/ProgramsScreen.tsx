@@ -23,7 +23,8 @@ import {
   rowState,
   rowSubtitle,
   type DetailTab,
-  type InstalledProgram,
+  type Program,
+  type ProgramWithResult,
   type LibraryFilter,
 } from './programs';
 import { usePrograms } from './usePrograms';
@@ -57,7 +58,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
   const selected = shown.find((p) => programKey(p) === chosenKey) ?? shown[0];
   const updates = published.programs.filter(hasUpdate);
 
-  const choose = (p: InstalledProgram) => {
+  const choose = (p: ProgramWithResult) => {
     setChosenKey(programKey(p));
     setRemoving(false);
     setCatalogStatus(null);
@@ -68,7 +69,7 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
   const fail = (e: unknown) => library.setError(errorText(e));
 
   const merge = useCallback(
-    (installed: InstalledProgram) => {
+    (installed: Program) => {
       setList((l) => mergeInstalled(l ?? [], installed));
       setPublished((p) => ({
         ...p,
@@ -80,9 +81,9 @@ export function ProgramsScreen(props: ProgramsScreenProps) {
 
   const { setActive, remove } = programActions(run, setList, setNotice, () => setRemoving(false), fail);
 
-  const addPublished = async (file: string): Promise<InstalledProgram> => {
+  const addPublished = async (file: string): Promise<Program> => {
     const before = programs.find((p) => published.programs.some((e) => e.file === file && e.id === p.rules.id));
-    const installed = (await run({ command: 'add_published_program', file }, false)) as InstalledProgram;
+    const installed = await run({ command: 'add_published_program', file }, false);
     merge(installed);
     setNotice(
       before
@@ -176,14 +177,11 @@ function programActions(
   removed: () => void,
   fail: (e: unknown) => void,
 ) {
-  const setActive = async (p: InstalledProgram) => {
+  const setActive = async (p: ProgramWithResult) => {
     setNotice('');
     try {
-      const reply = (await run(
-        { command: 'set_program_active', digest: p.digest, station_callsign: p.station_callsign, active: !p.active },
-        false,
-      )) as Partial<InstalledProgram>;
-      const active = !!reply?.active;
+      const reply = await run({ command: 'set_program_active', digest: p.digest, station_callsign: p.station_callsign, active: !p.active }, false);
+      const active = reply.active;
       setList((l) => (l ?? []).map((e) => (programKey(e) === programKey(p) ? { ...e, ...reply, last_result: e.last_result, stale: e.stale } : e)));
       setNotice(
         active
@@ -195,7 +193,7 @@ function programActions(
     }
   };
 
-  const remove = async (p: InstalledProgram) => {
+  const remove = async (p: ProgramWithResult) => {
     setNotice('');
     try {
       await run({ command: 'remove_program', digest: p.digest, station_callsign: p.station_callsign }, false);
@@ -315,12 +313,12 @@ function LibraryEmpty(props: { none: boolean; noMatch: boolean }) {
 
 // The library's programs by kind.
 function LibraryGroups(props: {
-  groups: { kind: (typeof KINDS)[number]; rows: InstalledProgram[] }[];
-  selected: InstalledProgram | undefined;
+  groups: { kind: (typeof KINDS)[number]; rows: ProgramWithResult[] }[];
+  selected: ProgramWithResult | undefined;
   evaluating: string | null;
   busy: boolean;
-  onChoose: (program: InstalledProgram) => void;
-  onToggle: (program: InstalledProgram) => void;
+  onChoose: (program: ProgramWithResult) => void;
+  onToggle: (program: ProgramWithResult) => void;
 }) {
   return (
     <>
@@ -349,7 +347,7 @@ function LibraryGroups(props: {
 }
 
 function LibraryRow(props: {
-  program: InstalledProgram;
+  program: ProgramWithResult;
   selected: boolean;
   evaluating: boolean;
   busy: boolean;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { inPolish } from '../shared/fixtures';
-import { program, result } from './fixtures';
+import { installed, program, result } from './fixtures';
 import {
   catalogProgram,
   compareBands,
@@ -72,15 +72,15 @@ describe('program rules', () => {
   it('merges an installed program: the same pack and callsign give way, the result stays and goes stale for another digest', () => {
     const old = program('a', { last_result: result(3), stale: false });
     const other = program('b');
-    const sameDigest = mergeInstalled([old, other], { ...old, last_result: undefined });
+    const sameDigest = mergeInstalled([old, other], installed(old));
     expect(sameDigest.map((p) => [p.rules.id, p.stale])).toEqual([
-      ['b', undefined],
+      ['b', false],
       ['a', false],
     ]);
     expect(sameDigest[1].last_result?.evaluation.score).toBe(3);
-    const newer = mergeInstalled([old, other], program('a', { digest: 'digest-a2' }, { version: 2 }));
+    const newer = mergeInstalled([old, other], installed(program('a', { digest: 'digest-a2' }, { version: 2 })));
     expect(newer[1]).toMatchObject({ digest: 'digest-a2', stale: true });
-    expect(mergeInstalled([old], program('a', { station_callsign: 'SP5ME' }))).toHaveLength(2);
+    expect(mergeInstalled([old], installed(program('a', { station_callsign: 'SP5ME' })))).toHaveLength(2);
   });
 
   it('evaluates signed programs without a fresh result, the selected first, each once until the version changes', () => {

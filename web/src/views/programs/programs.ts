@@ -2,98 +2,12 @@
 // program key, kind and catalog program, credit counts, band order, the
 // period text, the unsigned-template test, merging an installed program
 // into the library and picking the next program to evaluate.
+import type { Completion, Grid, GridRow, Program, ProgramWithResult, Report } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
 
-export type ExchangePart = 'serial' | 'cq_zone' | 'itu_zone' | 'locator';
-
-export interface ProgramPack {
-  id: string;
-  name: string;
-  version: number;
-  role?: string;
-  reference_program?: string | null;
-  logging?: { contest_id: string; exchange_label?: string; sent?: ExchangePart[] } | null;
-  field?: { label: string; adif: string } | null;
-  presentation?: { icon?: string; unit?: string; description?: string; notes?: string[] } | null;
-  requirements?: { minimum_score?: number; activation_unique_by?: string[] } | null;
-  filter?: {
-    bands?: string[];
-    modes?: string[];
-    start_utc?: string | null;
-    end_utc?: string | null;
-    confirmed_only?: boolean;
-    credit?: string[];
-  } | null;
-  scoring?: { unique_by?: string[] } | null;
-  exports?: { id: string; name: string; required_fields?: string[] }[];
-}
-
-export interface BandResult {
-  band: string;
-  score: number;
-  qso_count: number;
-  confirmed_score?: number;
-  worked_score?: number;
-}
-
-export interface CatalogEntry {
-  code: string;
-  name?: string;
-}
-
-export interface Completion {
-  total: number;
-  held: CatalogEntry[];
-  missing: CatalogEntry[];
-  held_total?: number;
-  missing_total?: number;
-  unknown?: CatalogEntry[];
-  unknown_total?: number;
-  retired?: CatalogEntry[];
-  catalog_name?: string;
-  source?: string;
-  groups?: { group: string; held: number; total: number }[];
-}
-
-export interface GridRow {
-  value: string;
-  confirmed: string[];
-  other: string[];
-  worked: string[];
-}
-
-export interface Grid {
-  label: string;
-  dxcc?: boolean;
-  bands: string[];
-  rows: GridRow[];
-  contacts?: { value: string; band: string; ids: string[] }[];
-}
-
-export interface Evaluation {
-  program?: InstalledProgram;
-  evaluation: { score: number; complete: boolean; achieved: boolean; missing_score: number };
-  target?: number | null;
-  confirmed_score?: number;
-  worked_score?: number;
-  bands?: BandResult[];
-  exclusions?: Record<string, number>;
-  entities?: { dxcc?: string | number | null; call?: string; band?: string; mode?: string }[];
-  completion?: Completion | null;
-  grid?: Grid | null;
-  warnings?: string[];
-  calculated_at?: string;
-}
-
-export interface InstalledProgram {
-  digest: string;
-  station_callsign: string;
-  rules: ProgramPack;
-  signed?: { signer: string } | null;
-  active?: boolean;
-  stale?: boolean;
-  last_result?: Evaluation | null;
-}
+// The records the back end answers: a program in the library, the report
+// of an evaluation and the parts the screen shows of it.
+export type { BandResult, CatalogEntry, Completion, Grid, GridRow, Program, ProgramWithResult, Report, RulePack } from '../../generated/records';
 
 export interface PublishedProgram {
   id: string;
@@ -135,8 +49,7 @@ export const programKey = (p: { digest: string; station_callsign?: string }) => 
 export type ProgramKind = 'award' | 'activation' | 'contest';
 export const KINDS: readonly ProgramKind[] = ['award', 'activation', 'contest'];
 
-export const programKind = (p: InstalledProgram): ProgramKind =>
-  p.rules.logging ? 'contest' : p.rules.role === 'activator' ? 'activation' : 'award';
+export const programKind = (p: Program): ProgramKind => (p.rules.logging ? 'contest' : p.rules.role === 'activator' ? 'activation' : 'award');
 
 export const publishedKind = (p: PublishedProgram): ProgramKind => (p.contest ? 'contest' : p.role === 'activator' ? 'activation' : 'award');
 
@@ -166,13 +79,13 @@ export function exchangePartLabel(part: string): string {
   }
 }
 
-export function catalogProgram(p: InstalledProgram): string | null {
+export function catalogProgram(p: Program): string | null {
   if (p.rules.reference_program) return p.rules.reference_program;
   return p.rules.scoring?.unique_by?.[0] === 'dxcc' ? 'DXCC' : null;
 }
 
-export const isActivator = (p: InstalledProgram) => p.rules.role === 'activator';
-export const needsConfirmations = (p: InstalledProgram) => !!p.rules.filter?.confirmed_only;
+export const isActivator = (p: Program) => p.rules.role === 'activator';
+export const needsConfirmations = (p: Program) => !!p.rules.filter?.confirmed_only;
 
 export function channelName(channel: string): string {
   switch (channel) {
@@ -200,7 +113,7 @@ export interface CreditCounts {
   channels: string[];
 }
 
-export function creditCounts(result: Evaluation, program: InstalledProgram): CreditCounts {
+export function creditCounts(result: Report, program: Program): CreditCounts {
   const credited = result.evaluation.score;
   const confirmed = Math.max(credited, result.confirmed_score ?? credited);
   const worked = Math.max(confirmed, result.worked_score ?? 0);
@@ -284,13 +197,12 @@ export const isUnsignedTemplate = (text: string) => FORMAT_KEY.test(text) && !SI
 // The entry of the same rule pack and callsign gives way to the new one,
 // which keeps its result; that result is stale when it was, or when it
 // belongs to another digest.
-export function mergeInstalled(list: readonly InstalledProgram[], installed: InstalledProgram): InstalledProgram[] {
+export function mergeInstalled(list: readonly ProgramWithResult[], installed: Program): ProgramWithResult[] {
   const old = list.find((p) => p.rules.id === installed.rules.id && p.station_callsign === installed.station_callsign);
   const rest = list.filter((p) => p !== old);
-  if (!old) return [...rest, installed];
-  const lastResult = installed.last_result ?? old.last_result;
-  const stale = !!old.last_result && (!!old.stale || old.digest !== installed.digest);
-  return [...rest, { ...installed, last_result: lastResult, stale: installed.stale || stale }];
+  if (!old) return [...rest, { ...installed, last_result: null, stale: false }];
+  const stale = !!old.last_result && (old.stale || old.digest !== installed.digest);
+  return [...rest, { ...installed, last_result: old.last_result, stale }];
 }
 
 export const hasUpdate = (p: PublishedProgram) => p.installed !== null && p.version > p.installed;
@@ -307,7 +219,7 @@ export function offeredCatalog(catalogs: readonly PublishedCatalog[], program: s
 // the stored list does not count a catalog loaded since as a reason to
 // evaluate again. A result newer than the list's stays, with its staleness;
 // one of the same time keeps the staleness either side gave.
-export function withHeldResults(held: readonly InstalledProgram[] | null, read: readonly InstalledProgram[]): InstalledProgram[] {
+export function withHeldResults(held: readonly ProgramWithResult[] | null, read: readonly ProgramWithResult[]): ProgramWithResult[] {
   const byKey = new Map((held ?? []).map((p) => [programKey(p), p]));
   return read.map((p) => {
     const mine = byKey.get(programKey(p));
@@ -321,10 +233,10 @@ export function withHeldResults(held: readonly InstalledProgram[] | null, read: 
 }
 
 export function nextToEvaluate(
-  list: readonly InstalledProgram[],
+  list: readonly ProgramWithResult[],
   selectedKey: string | null,
   tried: ReadonlySet<string>,
-): InstalledProgram | undefined {
+): ProgramWithResult | undefined {
   const candidates = list.filter((p) => p.signed && (!p.last_result || p.stale) && !tried.has(programKey(p)));
   return candidates.find((p) => programKey(p) === selectedKey) ?? candidates[0];
 }
@@ -333,7 +245,7 @@ export type DetailTab = 'result' | 'fields' | 'rules';
 
 export type LibraryFilter = 'all' | 'active' | 'attention' | ProgramKind;
 
-export function programShown(p: InstalledProgram, search: string, filter: LibraryFilter): boolean {
+export function programShown(p: ProgramWithResult, search: string, filter: LibraryFilter): boolean {
   const haystack = `${p.rules.name} ${p.rules.reference_program ?? ''}`.toLowerCase();
   if (!haystack.includes(search.toLowerCase())) return false;
   if (filter === 'all') return true;
@@ -343,7 +255,7 @@ export function programShown(p: InstalledProgram, search: string, filter: Librar
 }
 
 // The state word of a library row; empty for none.
-export function rowState(p: InstalledProgram, evaluating: boolean): string {
+export function rowState(p: ProgramWithResult, evaluating: boolean): string {
   if (!p.signed) return translate('Brak podpisu');
   if (evaluating) return translate('Przeliczanie…');
   const result = p.last_result;
@@ -353,7 +265,7 @@ export function rowState(p: InstalledProgram, evaluating: boolean): string {
   return '';
 }
 
-export function rowSubtitle(p: InstalledProgram): string {
+export function rowSubtitle(p: Program): string {
   return p.rules.logging?.contest_id || p.rules.reference_program || p.rules.field?.label || translate('Dyplom');
 }
 

@@ -5,18 +5,18 @@ import { useId, useRef, useState } from 'react';
 import { errorText, saveProgramFile } from '../../bridge';
 import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
-import { PROGRAM_FILE_LIMIT, type Evaluation, type InstalledProgram, type PublishedList } from './programs';
+import { PROGRAM_FILE_LIMIT, type Program, type ProgramWithResult, type PublishedList, type Report } from './programs';
 
 export interface AddProgramDialogProps {
   busy: boolean;
-  programs: readonly InstalledProgram[];
+  programs: readonly ProgramWithResult[];
   published: PublishedList;
   // Why the published list could not be read, or empty.
   publishedError?: string;
   error: string;
-  onAddPublished: (file: string) => Promise<InstalledProgram>;
+  onAddPublished: (file: string) => Promise<Program>;
   onError: (text: string) => void;
-  onInstalled: (program: InstalledProgram) => void;
+  onInstalled: (program: Program) => void;
   onClose: () => void;
 }
 
@@ -29,7 +29,7 @@ export function useAddProgram(props: AddProgramDialogProps) {
   const [fileError, setFileError] = useState('');
   const [notice, setNotice] = useState('');
   const [signedHere, setSignedHere] = useState(false);
-  const [preview, setPreview] = useState<Evaluation | null>(null);
+  const [preview, setPreview] = useState<Report | null>(null);
   const [working, setWorking] = useState<'' | 'sign' | 'check' | 'add'>('');
   const [adding, setAdding] = useState<string | null>(null);
   // Every pick, signing and check takes a number; an answer for an older
@@ -75,7 +75,7 @@ export function useAddProgram(props: AddProgramDialogProps) {
   const check = async (source: string, mine: number) => {
     setWorking('check');
     try {
-      const reply = (await run({ command: 'preview_program', text: source, station_callsign: '' }, false)) as Evaluation;
+      const reply = await run({ command: 'preview_program', text: source, station_callsign: '' }, false);
       if (current(mine)) setPreview(reply);
     } catch (e) {
       if (current(mine)) fail(e);
@@ -106,7 +106,7 @@ export function useAddProgram(props: AddProgramDialogProps) {
     const mine = sequence.current;
     setWorking('add');
     try {
-      const installed = (await run({ command: 'install_program', text, station_callsign: '' }, false)) as InstalledProgram;
+      const installed = await run({ command: 'install_program', text, station_callsign: '' }, false);
       if (!current(mine)) return;
       setWorking('');
       closed.current = true;

@@ -4,12 +4,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, type Run } from '../../bridge';
-import { nextToEvaluate, programKey, withHeldResults, type Evaluation, type InstalledProgram, type PublishedList } from './programs';
+import { nextToEvaluate, programKey, withHeldResults, type ProgramWithResult, type PublishedList } from './programs';
 
 const EMPTY_PUBLISHED: PublishedList = { programs: [], catalogs: [] };
 
 export function usePrograms(run: Run, version: number, selectedKey: string | null) {
-  const [list, setList] = useState<InstalledProgram[] | null>(null);
+  const [list, setList] = useState<ProgramWithResult[] | null>(null);
   const [error, setError] = useState('');
   const [published, setPublished] = useState<PublishedList>(EMPTY_PUBLISHED);
   // Why the library could not be read when the operator asked for it.
@@ -37,7 +37,7 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     run({ command: 'programs' }).then(
       (reply) => {
         if (mine !== sequence.current) return;
-        const read = Array.isArray(reply) ? (reply as InstalledProgram[]) : [];
+        const read = Array.isArray(reply) ? reply : [];
         setList((held) => withHeldResults(held, read));
         setError('');
       },
@@ -80,9 +80,8 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     desktopRequest({ command: 'evaluate_program', digest: program.digest, station_callsign: program.station_callsign })
       .then(
         (reply) => {
-          const result = reply as Evaluation;
           const stale = versionNow.current !== startedAt || (staleMarks.current.get(key) ?? 0) !== marksAtStart;
-          setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, last_result: result, stale } : p)));
+          setList((l) => l && l.map((p) => (programKey(p) === key ? { ...p, last_result: reply, stale } : p)));
           setEvaluationError((e) => (e?.key === key ? null : e));
         },
         (e) => setEvaluationError({ key, text: `${program.rules.name}: ${errorText(e)}` }),

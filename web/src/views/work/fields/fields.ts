@@ -11,33 +11,34 @@ import { compileReferencePattern, type ReferencePattern } from './referencePatte
 
 export type ExchangePart = 'serial' | 'cq_zone' | 'itu_zone' | 'locator';
 
+// As the back end writes them: a member it has no value for may be null.
 export interface FieldValues {
-  range?: [number, number];
+  range?: [number, number] | null;
   list?: string[];
-  pattern?: string;
+  pattern?: string | null;
 }
 
 export interface CountedDefinition {
   adif: string;
   label: string;
   values?: FieldValues;
-  example?: string;
+  example?: string | null;
 }
 
 export interface Logging {
   contest_id: string;
-  exchange_label?: string;
+  exchange_label?: string | null;
   sent?: ExchangePart[];
-  received?: ExchangePart;
+  received?: ExchangePart | null;
 }
 
 export interface ProgramRules {
   name: string;
   role?: string;
   reference_program?: string | null;
-  reference_format?: { example: string; pattern?: string };
-  logging?: Logging;
-  field?: CountedDefinition;
+  reference_format?: { example: string; pattern?: string | null } | null;
+  logging?: Logging | null;
+  field?: CountedDefinition | null;
   filter?: { confirmed_only?: boolean; credit?: string[] };
 }
 

@@ -4,7 +4,7 @@
 import { useState } from 'react';
 
 import { desktopRequest } from '../../../bridge';
-import type { Reference } from '../../../generated/records';
+import type { GainItem, Reference } from '../../../generated/records';
 import { useDebouncedRequest } from '../../../hooks/useDebouncedRequest';
 import { translate } from '../../../i18n';
 import type { Program } from './fields';
@@ -19,6 +19,7 @@ export interface ReferenceMark {
 }
 
 export type Gain = 'new' | 'wait' | 'done' | 'none';
+const GAINS: readonly Gain[] = ['new', 'wait', 'done', 'none'];
 
 export interface ProgramResult {
   evaluation?: { score?: number };
@@ -35,7 +36,7 @@ export interface MarksAnswer {
   marks: ReferenceMark[];
   programs: MarksProgram[];
   // what a contact made now would add to each program
-  gain?: { digest: string; station: string; gain: Gain }[];
+  gain?: GainItem[];
   new_ones?: string[];
   activation?: { program: string; code: string; count: number; target?: number | null }[];
   in_activation?: number;
@@ -165,7 +166,7 @@ export function activationEntries(own: readonly Pick<Reference, 'program' | 'cod
 export function programGain(answer: MarksAnswer, program: MarksProgram, call: string): Gain | null {
   if (call.trim().length < 3) return null;
   const entry = answer.gain?.find((g) => g.digest === program.digest && g.station === (program.station_callsign ?? ''));
-  return entry?.gain ?? null;
+  return GAINS.find((g) => g === entry?.gain) ?? null;
 }
 
 export const programLabel = (program: Program) => program.rules.reference_program || program.rules.name;
