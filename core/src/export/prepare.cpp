@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -110,7 +111,7 @@ model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>
 // One exported form of a contact: the contact itself when nothing is to be
 // left out of it, else its copy.
 struct Expansion {
-    std::optional<model::Qso> copy;
+    std::unique_ptr<model::Qso> copy;
     std::vector<std::string> key;
     std::size_t key_hash = 0;
     std::size_t size = 0;  // of the exported form's compact JSON
@@ -150,10 +151,10 @@ struct ViewWork {
     Kind kind = Kind::left_out;
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
-    StartKey start_key{};        // exported
-    model::SourceRecord record;  // exported: moved out by the sources' thread
-    std::optional<Error> error;  // failed: the contact check or a time
-    std::string reason;          // issue
+    StartKey start_key{};          // exported
+    Digest qso_digest{};           // exported: its record is made by the sources' thread
+    std::unique_ptr<Error> error;  // failed: the contact check or a time
+    std::string reason;            // issue
 };
 
 // The walks below read the views' work in id order, which is no order in
@@ -358,8 +359,8 @@ struct ViewChecks {
     bool in_scope(const model::Qso& qso) const { return in_scope_at(qso, parse_time(qso.start_utc)); }
 };
 
-// An exported contact's record with its digest, and its exported forms.
-void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView& view, const model::Qso& qso,
+// An exported contact's digest and its exported forms.
+void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qso,
                      const std::vector<std::string>& codes) {
     w.kind = ViewWork::Kind::exported;
     // A contact's canonical text is its compact text with the members
@@ -369,15 +370,13 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     // to contact.
     thread_local json::CanonicalWriter writer;
     const std::string_view canonical = writer.write(qso);
-    w.record = {view.id, {}, sha256_hex(canonical)};
+    w.qso_digest = sha256(canonical);
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);
-    for (const auto& v : view.variants) w.record.heads.push_back(v.head.text());
-    std::sort(w.record.heads.begin(), w.record.heads.end());
     const std::optional<std::string>& program = checks.pack.reference_program;
     const auto expand = [&](const std::optional<std::string>& code) {
         Expansion& e = w.expansions.emplace_back();
-        if (needs_copy(qso, program, code)) e.copy = exported_copy(qso, program, code);
+        if (needs_copy(qso, program, code)) e.copy = std::make_unique<model::Qso>(exported_copy(qso, program, code));
         // Past the budget the walk refuses the package anyway.
         e.size = e.copy ? json::compact_size(*e.copy, kMaxBytes).value_or(kMaxBytes + 1)
                         : std::min(canonical.size(), kMaxBytes + 1);
@@ -416,7 +415,7 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
         const auto start = model::validate_qso_start(*qso);
         if (!start) {
             w.kind = ViewWork::Kind::failed;
-            w.error = std::move(start.error());
+            w.error = std::make_unique<Error>(std::move(start.error()));
             return w;
         }
         if (!checks.in_scope_at(*qso, *start)) {
@@ -433,11 +432,11 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
             for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
             return w;
         }
-        expand_exported(w, checks, view, *qso, codes);
+        expand_exported(w, checks, *qso, codes);
     } catch (const Error& e) {
         w = {};
         w.kind = ViewWork::Kind::failed;
-        w.error = e;
+        w.error = std::make_unique<Error>(e);
     }
     return w;
 }
@@ -499,7 +498,7 @@ private:
             groups_.push_back({&e.key, {}});
             group_at_.emplace(e.key_hash, g);
         }
-        groups_[g].members.push_back({w.qso, e.copy ? &*e.copy : w.qso, view.id, w.start_key});
+        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key});
     }
 
     model::Manifest& m_;
@@ -511,14 +510,15 @@ private:
 };
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the walk and the files: it writes each record's
-// text into one buffer to hash it and moves the record out, and the walk
-// never reads the records. Stopped and joined when the preparation ends
-// early.
+// thread of its own beside the walk and the files: it makes each record
+// from its view and the digest the workers found, and writes its text into
+// one buffer to hash it. Made here, in id order, the records lie in memory
+// in the order they are read and freed. Stopped and joined when the
+// preparation ends early.
 class Sources {
 public:
     Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-            std::vector<ViewWork>& work)
+            const std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
               try {
                   digest(order, views, work);
@@ -544,8 +544,8 @@ public:
 
 private:
     void digest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-                std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> ViewWork& {
+                const std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> const ViewWork& {
             return work[static_cast<std::size_t>(order[i] - views.data())];
         };
         records_.reserve(static_cast<std::size_t>(std::count_if(
@@ -554,13 +554,22 @@ private:
         std::string text = "[";
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i % 4096 == 0 && stop_) return;
-            if (i + kAhead < order.size()) prefetch(&at(i + kAhead).record);
-            if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record.heads.data());
-            ViewWork& w = at(i);
+            if (i + kAhead < order.size()) {
+                prefetch(order[i + kAhead]);
+                prefetch(&at(i + kAhead));
+            }
+            if (i + kAhead / 2 < order.size()) prefetch(order[i + kAhead / 2]->variants.data());
+            const ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
-            if (!records_.empty()) text += ',';
-            json::write_canonical(text, w.record);
-            records_.push_back(std::move(w.record));
+            const model::QsoView& view = *order[i];
+            model::SourceRecord& record = records_.emplace_back();
+            record.id = view.id;
+            record.heads.reserve(view.variants.size());
+            for (const auto& v : view.variants) record.heads.push_back(v.head.text());
+            std::sort(record.heads.begin(), record.heads.end());
+            record.qso_digest = hex_encode(ByteView(w.qso_digest.data(), w.qso_digest.size()));
+            if (records_.size() > 1) text += ',';
+            json::write_canonical(text, record);
             if (text.size() >= 65536) {
                 hash.update(text);
                 text.clear();
