@@ -229,25 +229,13 @@ std::string write_adif_records(std::span<const Qso* const> contacts,
                                std::optional<std::string_view> preferred_program) {
     std::string out;
     out.reserve(estimated_size(contacts));
-    // Contacts held elsewhere lie in no order in memory: a contact ahead
-    // is asked for early, then the lists it points to, then their texts.
+    // Contacts held elsewhere lie in no order in memory.
     constexpr std::size_t ahead = 12;
-    const auto ask = [](const void* p, std::size_t bytes) {
-        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
-    };
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        if (i + ahead < contacts.size()) ask(contacts[i + ahead], sizeof(Qso));
-        if (i + 2 * ahead / 3 < contacts.size()) {
-            const Qso& next = *contacts[i + 2 * ahead / 3];
-            if (!next.fields.empty()) ask(&*next.fields.begin(), next.fields.size() * sizeof(*next.fields.begin()));
-            if (!next.references.empty())
-                ask(next.references.data(), next.references.size() * sizeof(next.references.front()));
-        }
-        if (i + ahead / 3 < contacts.size()) {
-            const Qso& next = *contacts[i + ahead / 3];
-            for (const auto& [name, value] : next.fields) __builtin_prefetch(value.data());
-            for (const auto& r : next.references) __builtin_prefetch(r.code.data());
-        }
+        if (i + ahead < contacts.size()) model::prefetch_qso(*contacts[i + ahead], model::QsoPart::record);
+        if (i + 2 * ahead / 3 < contacts.size())
+            model::prefetch_qso(*contacts[i + 2 * ahead / 3], model::QsoPart::lists);
+        if (i + ahead / 3 < contacts.size()) model::prefetch_qso(*contacts[i + ahead / 3], model::QsoPart::texts);
         write_adif_record(out, *contacts[i], preferred_program);
     }
     return out;

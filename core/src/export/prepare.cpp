@@ -392,6 +392,24 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qs
     for (const std::string& code : codes) expand(code);
 }
 
+// The contacts a worker reads next, asked for a few views ahead of view i:
+// each its variants, then the contact in them, its lists and their texts.
+void ask_ahead(const std::vector<model::QsoView>& views, std::size_t i) {
+    constexpr std::size_t kViewsAhead = 16;
+    const auto contact_at = [&](std::size_t k) -> const model::Qso* {
+        if (i + k >= views.size() || views[i + k].variants.empty()) return nullptr;
+        return views[i + k].variants.front().change.contact();
+    };
+    if (i + kViewsAhead < views.size() && !views[i + kViewsAhead].variants.empty()) {
+        const auto* variant = reinterpret_cast<const char*>(views[i + kViewsAhead].variants.data());
+        prefetch(variant);
+        prefetch(variant + 64);
+    }
+    if (const model::Qso* q = contact_at(3 * kViewsAhead / 4)) model::prefetch_qso(*q, model::QsoPart::record);
+    if (const model::Qso* q = contact_at(kViewsAhead / 2)) model::prefetch_qso(*q, model::QsoPart::lists);
+    if (const model::Qso* q = contact_at(kViewsAhead / 4)) model::prefetch_qso(*q, model::QsoPart::texts);
+}
+
 // One view on its own, as the workers take it: the checks, and for an
 // exported contact its digest and exported forms. A refusal is kept for
 // the walk to throw in id order.
@@ -676,11 +694,16 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
         std::string& text = joined[g];
         text.reserve(size);
         text = head;
+        // Each stretch hashed as it is copied, while its bytes are at hand.
+        Sha256 hash;
+        hash.update(head);
         for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) {
             text += texts[k];
+            hash.update(texts[k]);
             texts[k] = {};
         }
-        files[g].digest = sha256_hex(text);
+        const Digest digest = hash.finish();
+        files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
     });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
@@ -721,8 +744,12 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     in_place.reserve(views.size());
     for (const auto& v : views) in_place.push_back(&v);
     std::vector<ViewWork> work = store::parallel_chunks<const model::QsoView*, ViewWork>(
-        in_place, [&](const model::QsoView* view) { return work_on_view(checks, *view); }, nullptr,
-        store::Parallelism{});
+        in_place,
+        [&](const model::QsoView* view) {
+            ask_ahead(views, static_cast<std::size_t>(view - views.data()));
+            return work_on_view(checks, *view);
+        },
+        nullptr, store::Parallelism{});
 
     Sources sources(order, views, work);
     Walk walk(m, view_limit);
