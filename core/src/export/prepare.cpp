@@ -574,7 +574,10 @@ private:
             if (i % 4096 == 0 && stop_) return;
             if (i + kAhead < order.size()) {
                 prefetch(order[i + kAhead]);
-                prefetch(&at(i + kAhead));
+                // A view's work spans more than one line; its kind and its
+                // digest may lie on either.
+                prefetch(&at(i + kAhead).kind);
+                prefetch(&at(i + kAhead).qso_digest);
             }
             if (i + kAhead / 2 < order.size()) prefetch(order[i + kAhead / 2]->variants.data());
             const ViewWork& w = at(i);
@@ -757,7 +760,8 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + kAhead < order.size()) {
             prefetch(order[i + kAhead]);
-            prefetch(&at(i + kAhead));
+            prefetch(&at(i + kAhead).kind);
+            prefetch(&at(i + kAhead).start_key);
         }
         if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
         if (i + kAhead / 4 < order.size()) {
