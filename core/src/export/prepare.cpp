@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "adif/writer.hpp"
@@ -654,7 +655,9 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     on_workers(groups.size(), [&](std::size_t g) {
         std::vector<Member>& members = groups[g].members;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-            if (a.start_key != b.start_key) return a.start_key < b.start_key;
+            // Word by word: the arrays' own comparison calls memcmp.
+            for (std::size_t k = 0; k < a.start_key.size(); ++k)
+                if (a.start_key[k] != b.start_key[k]) return a.start_key[k] < b.start_key[k];
             if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
         });
@@ -732,7 +735,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     out.rule = source;
     model::Manifest& m = out.manifest;
 
-    const std::vector<const model::QsoView*> order = views_by_id(views);
+    // The id order is sorted beside the workers' checks, which do not read
+    // it, so that no core waits on the sort alone.
+    std::vector<const model::QsoView*> order;
+    std::jthread sorting([&] { order = views_by_id(views); });
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     const ViewChecks checks{selection,
@@ -753,6 +759,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             return work_on_view(checks, *view);
         },
         nullptr, store::Parallelism{});
+    sorting.join();
 
     Sources sources(order, views, work);
     Walk walk(m, view_limit);
