@@ -529,10 +529,10 @@ private:
 };
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the walk and the files: it makes each record
-// from its view and the digest the workers found, and writes its text into
-// one buffer to hash it. Made here, in id order, the records lie in memory
-// in the order they are read and freed. Stopped and joined when the
+// thread of its own beside the files: it makes each record from its view
+// and the digest the workers found, and writes its text into one buffer to
+// hash it. Made here, in id order, the records lie in memory in the order
+// they are read and freed. Stopped and joined when the
 // preparation ends early.
 class Sources {
 public:
@@ -761,7 +761,6 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         nullptr, store::Parallelism{});
     sorting.join();
 
-    Sources sources(order, views, work);
     Walk walk(m, view_limit);
     const auto at = [&](std::size_t i) -> ViewWork& { return work[static_cast<std::size_t>(order[i] - views.data())]; };
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -781,6 +780,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         walk.take(view, at(i), selection);
     }
     add_missing_selected(m, selection, order);
+    // Started once the walk has kept the package within its limits, so
+    // that no record is made for a package refused; beside the walk, the
+    // two slowed each other down more than they gained.
+    Sources sources(order, views, work);
     write_files(out, walk.groups(), rule, pack, created);
     m.sources = sources.take(m.input_digest);
     store::free_on_workers(work);
