@@ -229,7 +229,15 @@ std::string write_adif_records(std::span<const Qso* const> contacts,
                                std::optional<std::string_view> preferred_program) {
     std::string out;
     out.reserve(estimated_size(contacts));
-    for (const Qso* q : contacts) write_adif_record(out, *q, preferred_program);
+    // Contacts held elsewhere lie in no order in memory.
+    constexpr std::size_t ahead = 12;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (i + ahead < contacts.size()) model::prefetch_qso(*contacts[i + ahead], model::QsoPart::record);
+        if (i + 2 * ahead / 3 < contacts.size())
+            model::prefetch_qso(*contacts[i + 2 * ahead / 3], model::QsoPart::lists);
+        if (i + ahead / 3 < contacts.size()) model::prefetch_qso(*contacts[i + ahead / 3], model::QsoPart::texts);
+        write_adif_record(out, *contacts[i], preferred_program);
+    }
     return out;
 }
 

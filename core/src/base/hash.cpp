@@ -64,11 +64,15 @@ Digest Sha256::finish() {
 }
 
 Digest sha256(ByteView data) {
+    // One context per thread, started afresh for each digest: making and
+    // freeing one costs about as much as hashing a short text.
+    thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     Digest out{};
     unsigned int len = 0;
     static const std::uint8_t empty = 0;
-    if (EVP_Digest(data.empty() ? &empty : data.data(), data.size(), out.data(), &len, sha256_md(), nullptr) != 1 ||
-        len != out.size())
+    if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), data.empty() ? &empty : data.data(), data.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != out.size())
         throw Error("SHA-256 failed");
     return out;
 }

@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "adif/writer.hpp"
@@ -110,7 +112,7 @@ model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>
 // One exported form of a contact: the contact itself when nothing is to be
 // left out of it, else its copy.
 struct Expansion {
-    std::optional<model::Qso> copy;
+    std::unique_ptr<model::Qso> copy;
     std::vector<std::string> key;
     std::size_t key_hash = 0;
     std::size_t size = 0;  // of the exported form's compact JSON
@@ -150,10 +152,10 @@ struct ViewWork {
     Kind kind = Kind::left_out;
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
-    StartKey start_key{};        // exported
-    model::SourceRecord record;  // exported: moved out by the sources' thread
-    std::optional<Error> error;  // failed: the contact check or a time
-    std::string reason;          // issue
+    StartKey start_key{};          // exported
+    Digest qso_digest{};           // exported: its record is made by the sources' thread
+    std::unique_ptr<Error> error;  // failed: the contact check or a time
+    std::string reason;            // issue
 };
 
 // The walks below read the views' work in id order, which is no order in
@@ -358,8 +360,8 @@ struct ViewChecks {
     bool in_scope(const model::Qso& qso) const { return in_scope_at(qso, parse_time(qso.start_utc)); }
 };
 
-// An exported contact's record with its digest, and its exported forms.
-void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView& view, const model::Qso& qso,
+// An exported contact's digest and its exported forms.
+void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qso,
                      const std::vector<std::string>& codes) {
     w.kind = ViewWork::Kind::exported;
     // A contact's canonical text is its compact text with the members
@@ -369,15 +371,13 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     // to contact.
     thread_local json::CanonicalWriter writer;
     const std::string_view canonical = writer.write(qso);
-    w.record = {view.id, {}, sha256_hex(canonical)};
+    w.qso_digest = sha256(canonical);
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);
-    for (const auto& v : view.variants) w.record.heads.push_back(v.head.text());
-    std::sort(w.record.heads.begin(), w.record.heads.end());
     const std::optional<std::string>& program = checks.pack.reference_program;
     const auto expand = [&](const std::optional<std::string>& code) {
         Expansion& e = w.expansions.emplace_back();
-        if (needs_copy(qso, program, code)) e.copy = exported_copy(qso, program, code);
+        if (needs_copy(qso, program, code)) e.copy = std::make_unique<model::Qso>(exported_copy(qso, program, code));
         // Past the budget the walk refuses the package anyway.
         e.size = e.copy ? json::compact_size(*e.copy, kMaxBytes).value_or(kMaxBytes + 1)
                         : std::min(canonical.size(), kMaxBytes + 1);
@@ -391,6 +391,24 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     }
     w.expansions.reserve(codes.size());
     for (const std::string& code : codes) expand(code);
+}
+
+// The contacts a worker reads next, asked for a few views ahead of view i:
+// each its variants, then the contact in them, its lists and their texts.
+void ask_ahead(const std::vector<model::QsoView>& views, std::size_t i) {
+    constexpr std::size_t kViewsAhead = 16;
+    const auto contact_at = [&](std::size_t k) -> const model::Qso* {
+        if (i + k >= views.size() || views[i + k].variants.empty()) return nullptr;
+        return views[i + k].variants.front().change.contact();
+    };
+    if (i + kViewsAhead < views.size() && !views[i + kViewsAhead].variants.empty()) {
+        const auto* variant = reinterpret_cast<const char*>(views[i + kViewsAhead].variants.data());
+        prefetch(variant);
+        prefetch(variant + 64);
+    }
+    if (const model::Qso* q = contact_at(3 * kViewsAhead / 4)) model::prefetch_qso(*q, model::QsoPart::record);
+    if (const model::Qso* q = contact_at(kViewsAhead / 2)) model::prefetch_qso(*q, model::QsoPart::lists);
+    if (const model::Qso* q = contact_at(kViewsAhead / 4)) model::prefetch_qso(*q, model::QsoPart::texts);
 }
 
 // One view on its own, as the workers take it: the checks, and for an
@@ -416,7 +434,7 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
         const auto start = model::validate_qso_start(*qso);
         if (!start) {
             w.kind = ViewWork::Kind::failed;
-            w.error = std::move(start.error());
+            w.error = std::make_unique<Error>(std::move(start.error()));
             return w;
         }
         if (!checks.in_scope_at(*qso, *start)) {
@@ -433,11 +451,11 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
             for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
             return w;
         }
-        expand_exported(w, checks, view, *qso, codes);
+        expand_exported(w, checks, *qso, codes);
     } catch (const Error& e) {
         w = {};
         w.kind = ViewWork::Kind::failed;
-        w.error = e;
+        w.error = std::make_unique<Error>(e);
     }
     return w;
 }
@@ -499,7 +517,7 @@ private:
             groups_.push_back({&e.key, {}});
             group_at_.emplace(e.key_hash, g);
         }
-        groups_[g].members.push_back({w.qso, e.copy ? &*e.copy : w.qso, view.id, w.start_key});
+        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key});
     }
 
     model::Manifest& m_;
@@ -511,14 +529,15 @@ private:
 };
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the walk and the files: it writes each record's
-// text into one buffer to hash it and moves the record out, and the walk
-// never reads the records. Stopped and joined when the preparation ends
-// early.
+// thread of its own beside the files: it makes each record from its view
+// and the digest the workers found, and writes its text into one buffer to
+// hash it. Made here, in id order, the records lie in memory in the order
+// they are read and freed. Stopped and joined when the
+// preparation ends early.
 class Sources {
 public:
     Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-            std::vector<ViewWork>& work)
+            const std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
               try {
                   digest(order, views, work);
@@ -544,8 +563,8 @@ public:
 
 private:
     void digest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-                std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> ViewWork& {
+                const std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> const ViewWork& {
             return work[static_cast<std::size_t>(order[i] - views.data())];
         };
         records_.reserve(static_cast<std::size_t>(std::count_if(
@@ -554,13 +573,25 @@ private:
         std::string text = "[";
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i % 4096 == 0 && stop_) return;
-            if (i + kAhead < order.size()) prefetch(&at(i + kAhead).record);
-            if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).record.heads.data());
-            ViewWork& w = at(i);
+            if (i + kAhead < order.size()) {
+                prefetch(order[i + kAhead]);
+                // A view's work spans more than one line; its kind and its
+                // digest may lie on either.
+                prefetch(&at(i + kAhead).kind);
+                prefetch(&at(i + kAhead).qso_digest);
+            }
+            if (i + kAhead / 2 < order.size()) prefetch(order[i + kAhead / 2]->variants.data());
+            const ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
-            if (!records_.empty()) text += ',';
-            json::write_canonical(text, w.record);
-            records_.push_back(std::move(w.record));
+            const model::QsoView& view = *order[i];
+            model::SourceRecord& record = records_.emplace_back();
+            record.id = view.id;
+            record.heads.reserve(view.variants.size());
+            for (const auto& v : view.variants) record.heads.push_back(v.head.text());
+            std::sort(record.heads.begin(), record.heads.end());
+            record.qso_digest = hex_encode(ByteView(w.qso_digest.data(), w.qso_digest.size()));
+            if (records_.size() > 1) text += ',';
+            json::write_canonical(text, record);
             if (text.size() >= 65536) {
                 hash.update(text);
                 text.clear();
@@ -624,7 +655,9 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     on_workers(groups.size(), [&](std::size_t g) {
         std::vector<Member>& members = groups[g].members;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-            if (a.start_key != b.start_key) return a.start_key < b.start_key;
+            // Word by word: the arrays' own comparison calls memcmp.
+            for (std::size_t k = 0; k < a.start_key.size(); ++k)
+                if (a.start_key[k] != b.start_key[k]) return a.start_key[k] < b.start_key[k];
             if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
         });
@@ -667,11 +700,16 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
         std::string& text = joined[g];
         text.reserve(size);
         text = head;
+        // Each stretch hashed as it is copied, while its bytes are at hand.
+        Sha256 hash;
+        hash.update(head);
         for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) {
             text += texts[k];
+            hash.update(texts[k]);
             texts[k] = {};
         }
-        files[g].digest = sha256_hex(text);
+        const Digest digest = hash.finish();
+        files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
     });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
@@ -697,7 +735,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     out.rule = source;
     model::Manifest& m = out.manifest;
 
-    const std::vector<const model::QsoView*> order = views_by_id(views);
+    // The id order is sorted beside the workers' checks, which do not read
+    // it, so that no core waits on the sort alone.
+    std::vector<const model::QsoView*> order;
+    std::jthread sorting([&] { order = views_by_id(views); });
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     const ViewChecks checks{selection,
@@ -712,16 +753,21 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     in_place.reserve(views.size());
     for (const auto& v : views) in_place.push_back(&v);
     std::vector<ViewWork> work = store::parallel_chunks<const model::QsoView*, ViewWork>(
-        in_place, [&](const model::QsoView* view) { return work_on_view(checks, *view); }, nullptr,
-        store::Parallelism{});
+        in_place,
+        [&](const model::QsoView* view) {
+            ask_ahead(views, static_cast<std::size_t>(view - views.data()));
+            return work_on_view(checks, *view);
+        },
+        nullptr, store::Parallelism{});
+    sorting.join();
 
-    Sources sources(order, views, work);
     Walk walk(m, view_limit);
     const auto at = [&](std::size_t i) -> ViewWork& { return work[static_cast<std::size_t>(order[i] - views.data())]; };
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + kAhead < order.size()) {
             prefetch(order[i + kAhead]);
-            prefetch(&at(i + kAhead));
+            prefetch(&at(i + kAhead).kind);
+            prefetch(&at(i + kAhead).start_key);
         }
         if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
         if (i + kAhead / 4 < order.size()) {
@@ -734,6 +780,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         walk.take(view, at(i), selection);
     }
     add_missing_selected(m, selection, order);
+    // Started once the walk has kept the package within its limits, so
+    // that no record is made for a package refused; beside the walk, the
+    // two slowed each other down more than they gained.
+    Sources sources(order, views, work);
     write_files(out, walk.groups(), rule, pack, created);
     m.sources = sources.take(m.input_digest);
     store::free_on_workers(work);

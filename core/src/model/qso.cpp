@@ -119,6 +119,23 @@ void normalize_qso(Qso& qso) {
     std::stable_sort(qso.references.begin(), qso.references.end(), reference_less);
 }
 
+void prefetch_qso(const Qso& qso, QsoPart part) noexcept {
+    const auto ask = [](const void* p, std::size_t bytes) {
+        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+    };
+    switch (part) {
+        case QsoPart::record: ask(&qso, sizeof qso); break;
+        case QsoPart::lists:
+            if (!qso.fields.empty()) ask(&*qso.fields.begin(), qso.fields.size() * sizeof(*qso.fields.begin()));
+            if (!qso.references.empty()) ask(qso.references.data(), qso.references.size() * sizeof(Reference));
+            break;
+        case QsoPart::texts:
+            for (const auto& [name, value] : qso.fields) __builtin_prefetch(value.data());
+            for (const auto& r : qso.references) __builtin_prefetch(r.code.data());
+            break;
+    }
+}
+
 std::string_view extra_field(const Qso& qso, std::string_view name) {
     const auto it = qso.fields.find(name);
     return it == qso.fields.end() ? std::string_view{} : std::string_view(it->second);

@@ -62,6 +62,12 @@ std::expected<void, Error> validate_qso(const Qso& qso);
 // The same, giving a valid contact's start time, read on the way.
 std::expected<UtcTime, Error> validate_qso_start(const Qso& qso);
 
+// Passes that read many contacts lying in no order in memory ask for each
+// a few contacts ahead, in three steps, each once the one before has had
+// time to arrive: the record itself, the lists it points to, their texts.
+enum class QsoPart : std::uint8_t { record, lists, texts };
+void prefetch_qso(const Qso& qso, QsoPart part) noexcept;
+
 // The contact's extra field of that name, or empty text when it has none.
 std::string_view extra_field(const Qso& qso, std::string_view name);
 
