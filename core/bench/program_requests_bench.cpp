@@ -182,7 +182,7 @@ BENCHMARK(BM_CompletionEntriesRequest)->Unit(benchmark::kMillisecond);
 void BM_CompletionEntriesFloor_Page(benchmark::State& state) {
     const programs::Report report = Engine(program_log(kLogSize)).report();
     std::uint64_t total = 0;
-    for (auto _ : state) total = programs::completion_page(report, true, "entity 1", 0, 100).find("total")->as_u64();
+    for (auto _ : state) total = programs::completion_page(report, true, "entity 1", 0, 100).total;
     state.counters["total"] = static_cast<double>(total);
 }
 BENCHMARK(BM_CompletionEntriesFloor_Page)->Unit(benchmark::kMillisecond);
