@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
+#include "crypto/signature.hpp"
 #include "json/json.hpp"
 #include "projection/append.hpp"
 #include "projection/ordered_jobs.hpp"
@@ -236,16 +237,22 @@ std::vector<BatchEvent> prepare_events(std::vector<store::SignedEvent> events, c
         events,
         [keys](const store::SignedEvent& e) {
             Prepared p;
-            p.text = json::to_canonical(e);
-            p.digest = sha256_hex(p.text);
-            if (!keys) return p;
-            const auto author = keys->find(e.body.device_id);
-            if (author == keys->end() || !author->second.ready) return p;
-            try {
-                store::check_event_signature(e, *author->second.ready, json::to_canonical(e.body));
-                p.checked_key = author->second.key;
-            } catch (const Error&) {
+            // One canonical writing of the body serves the signature and
+            // the stored text.
+            std::string message;
+            store::write_signed_message(message, e.body);
+            const store::ReadyKey* author = nullptr;
+            if (keys)
+                if (const auto it = keys->find(e.body.device_id); it != keys->end()) author = &it->second;
+            if (author && author->ready) {
+                try {
+                    crypto::check_signed_message(author->ready->check_texts(e.signer, e.signature), message);
+                    p.checked_key = author->key;
+                } catch (const Error&) {
+                }
             }
+            p.text = store::frame_signed_message(message, e);
+            p.digest = sha256_hex(p.text);
             return p;
         },
         progress, parallelism);

@@ -54,6 +54,17 @@ std::string signed_event_canonical(const SignedEvent& event, std::string_view ca
     return envelope_frame(canonical_body, event.signature, event.signer);
 }
 
+void write_signed_message(std::string& message, const Event& body) {
+    // Room for the signed message of a typical event, so that writing it
+    // seldom grows the text.
+    constexpr std::size_t kReserve = 2048;
+    message.clear();
+    message.reserve(kReserve);
+    message.append(crypto::tag::event);
+    message.push_back('\0');
+    json::write_canonical(message, body);
+}
+
 std::string_view frame_signed_message(std::string& message, const SignedEvent& event) {
     constexpr std::size_t body_at = crypto::tag::event.size() + 1;
     static_assert(kFrameHead.size() <= body_at, "the frame's head takes the tag's place");

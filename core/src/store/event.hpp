@@ -70,6 +70,9 @@ constexpr auto json_record(json::type_t<Event>) {
 // (json::to_canonical) under its digest (json::digest_of). This writes that
 // text around a body already written canonically.
 std::string signed_event_canonical(const SignedEvent& event, std::string_view canonical_body);
+// Lays out the event's signed message in `message` as crypto::signing_message
+// does (tag, 0x00, canonical body), the body written once, straight into it.
+void write_signed_message(std::string& message, const Event& body);
 // The same text made in place from the event's signed message (tag, 0x00,
 // canonical body, as crypto::signing_message lays it out): the frame takes
 // the tag's place in front of the body and follows it. Returns the envelope

@@ -27,9 +27,6 @@ using model::ErasedKind;
 constexpr std::size_t kMaxEvents = 2'000'000;
 constexpr std::size_t kMaxParents = 64;
 constexpr std::size_t kMaxPurge = 1024;
-// Room for the signed message of a typical event, so that writing it
-// seldom grows the text.
-constexpr std::size_t kMessageReserve = 2048;
 constexpr std::size_t kSignatureChunksPerThread = 32;
 
 bool is_hex_digest(std::string_view s) {
@@ -333,10 +330,7 @@ private:
                 // One canonical writing of the body, straight into the signed
                 // message, serves signature and digest.
                 std::string message;
-                message.reserve(kMessageReserve);
-                message.append(crypto::tag::event);
-                message.push_back('\0');
-                json::write_canonical(message, e.body);
+                write_signed_message(message, e.body);
                 crypto::check_signed_message(device->second.check_texts(e.signer, e.signature), message);
                 check_content(e.body);
                 r.digest = sha256_text(frame_signed_message(message, e));

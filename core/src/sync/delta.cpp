@@ -122,12 +122,24 @@ Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
     Message message = Delta{};
     std::size_t total = serialize_message(message).size();
     Delta& delta = std::get<Delta>(message);
+    // The message's rows read in one transaction: no lock taken and let go
+    // per row, and a single statement for the events that make up most.
+    std::optional<store::Transaction> reading;
+    if (!connection.in_transaction()) reading.emplace(connection, store::Transaction::Kind::deferred);
+    store::Statement event_row(connection, "SELECT json FROM events WHERE id=?");
     bool any = false;
     while (!plan.records.empty() || !plan.events.empty()) {
         const bool from_records = !plan.records.empty();
         const Table table = from_records ? plan.records.front().first : Table::events;
         const std::string& id = from_records ? plan.records.front().second : plan.events.front();
-        const std::optional<std::string> text = store::load_json_text_by_id(connection, table, id);
+        std::optional<std::string> text;
+        if (from_records) {
+            text = store::load_json_text_by_id(connection, table, id);
+        } else {
+            event_row.reset();
+            event_row.bind(1, std::string_view(id));
+            if (event_row.step()) text = event_row.text(0);
+        }
         if (!text) throw Error("Query returned no rows");
         if (text->size() > kDeltaHardLimit) too_large();
         const bool fits = with_section(delta.bundle, table, [&](auto& section) {
@@ -149,6 +161,8 @@ Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
         else
             plan.events.pop_front();
     }
+    event_row.reset();
+    if (reading) reading->commit();
     return std::move(delta);
 }
 

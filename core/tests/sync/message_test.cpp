@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/support/logbook.hpp"
 #include "support/error_of.hpp"
 
 namespace korvale::sync {
@@ -125,6 +126,44 @@ TEST(SyncMessage, AbsentAddressAndMoreReadAsNone) {
     // A host that names no log: the joiner keeps its own name for it.
     EXPECT_EQ(deserialize_message(R"({"type":"paired","context":)" + kContext + R"(,"grants":[]})"),
               Message(Paired{json::from_text<store::Context>(kContext), {}, std::nullopt}));
+}
+
+// A delta laid out as the writer lays it out is read from its bytes, any
+// other layout through the tree that holds a message until its kind is
+// known: both give the same message, and a delta either refuses is refused
+// in the tree reader's words.
+TEST(SyncMessage, WrittenDeltasReadAsThroughTheTree) {
+    store::testing::Logbook book;
+    book.add_device("dev0");
+    for (int i = 0; i < 3; ++i)
+        book.append(0, store::EventType::qso_created, new_uuid_v4(), model::put_change(store::testing::sample_qso(i)));
+    const auto general = [](const std::string& text) { return json::from_bytes<Message>(text); };
+    for (const bool more : {true, false}) {
+        const Message delta = Delta{book.set, more};
+        const std::string text = serialize_message(delta);
+        for (const std::string& layout : {text, text + " \r\n", " " + text, tag_last(text), array_form(text)}) {
+            EXPECT_EQ(deserialize_message(layout), delta) << layout;
+            EXPECT_EQ(general(layout), delta) << layout;
+        }
+    }
+    const std::string head = R"({"type":"delta","bundle":)";
+    const std::string event = json::to_compact(book.set.events.front());
+    const std::string with_event = R"({"grants":[],"revocations":[],"events":[)" + event + R"(],"packs":[]})";
+    const std::string rows[] = {
+        head + R"(,"more":true})",
+        head + R"({"grants":[],"revocations":[],"events":[{"body":{},"signer":"","signature":""}],"packs":[]})" +
+            R"(,"more":false})",
+        head + R"({"grants":[],"revocations":[],"events":[],"packs":[{"body":")" + std::string("\xff") +
+            R"(","signer":"","signature":""}]},"more":true})",
+        head + with_event + R"(,"more":true,"more":true})",
+        head + with_event + R"(,"bundle":)" + kBundle + R"(,"more":true})",
+        head + with_event + R"(,"x":1,"more":false})",
+        head + with_event + R"(} ,"more":true})",
+        head + with_event + R"(,"more":true} x)",
+        head + R"({"grants":[],"revocations":[],"events":[)" + event + R"(],"packs":[],"packs":[]},"more":true})",
+    };
+    for (const std::string& row : rows)
+        EXPECT_EQ(outcome(row), testing_support::error_of([&] { (void)general(row); }, "ok")) << row;
 }
 
 struct Refusal {
