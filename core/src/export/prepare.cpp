@@ -738,7 +738,15 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     // The id order is sorted beside the workers' checks, which do not read
     // it, so that no core waits on the sort alone.
     std::vector<const model::QsoView*> order;
-    std::jthread sorting([&] { order = views_by_id(views); });
+    std::exception_ptr unsorted;
+    std::jthread sorting([&] {
+        set_current_thread_name("export-order");
+        try {
+            order = views_by_id(views);
+        } catch (...) {
+            unsorted = std::current_exception();
+        }
+    });
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     const ViewChecks checks{selection,
@@ -760,6 +768,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         },
         nullptr, store::Parallelism{});
     sorting.join();
+    if (unsorted) std::rethrow_exception(unsorted);
 
     Walk walk(m, view_limit);
     const auto at = [&](std::size_t i) -> ViewWork& { return work[static_cast<std::size_t>(order[i] - views.data())]; };

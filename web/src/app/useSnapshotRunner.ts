@@ -143,7 +143,6 @@ export function useSnapshotRunner() {
     busy,
     dataVersion,
     bumpVersion,
-    running,
     runInBackground,
     refreshSnapshot,
     runOperation,
