@@ -72,15 +72,23 @@ export default function LogMap(props: LogMapProps) {
     map.once('idle', () => setDrawn(wanted));
   }, [mapRef, loaded, dark, online, wanted]);
 
-  // The contact chosen in the log chooses its place.
+  // The contact chosen in the log chooses its place, once the map's data
+  // holds it: only a change of the contact or of the layer moves the place
+  // again, new data keeps it.
   const placeNow = useLatest(place);
+  const placedFor = useRef('');
   useEffect(() => {
-    if (placeNow.current || !selected) return;
+    const wish = selected ? `${selected}|${layer}` : '';
+    if (!wish || placedFor.current === wish) return;
+    if (placeNow.current) {
+      placedFor.current = wish;
+      return;
+    }
     const group = groups.find((g) => g.stations.some((s) => s.id === selected));
-    if (group) onPlace.current(group.key);
-    // Only a change of the contact or of the layer moves the place; new data keeps it.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [selected, layer]);
+    if (!group) return;
+    placedFor.current = wish;
+    onPlace.current(group.key);
+  }, [selected, layer, groups, placeNow, onPlace]);
 
   useEscapeClearsPlace(place, onPlace);
 
