@@ -85,8 +85,12 @@ describe('sending a file', () => {
     // A cancelled dialog reports nothing; a new tab clears the error.
     commands.save_qsl = () => null;
     fireEvent.click(button('Zapisz plik QSL…'));
-    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
-    expect(screen.queryByRole('status')).toBeNull();
+    // The error goes as the action starts and the progress line when it ends.
+    await waitFor(() => {
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(screen.queryByRole('status')).toBeNull();
+    });
+    expect(sent('save_qsl')).toHaveLength(2);
   });
 
   it('a filter shows only why it cannot, and a dialog without contacts says how to choose them', () => {
