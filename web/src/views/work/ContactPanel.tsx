@@ -19,10 +19,9 @@ import {
   type Candidates,
   type ContextField,
   type HistoryState,
-  type LookupAnswer,
   type OnlineState,
 } from './context';
-import type { Reference } from '../../generated/records';
+import type { LookupReply, Reference } from '../../generated/records';
 import type { MarksAnswer } from './fields/marks';
 import { ProgramGains } from './fields/ProgramGains';
 import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
@@ -151,7 +150,7 @@ function OtherFields(props: {
   call: string;
   entry: Entry;
   candidates: Candidates;
-  answer: LookupAnswer | undefined;
+  answer: LookupReply | undefined;
   sourceOf: (f: ContextField, v: string) => string;
 }) {
   const { entry, candidates, answer } = props;

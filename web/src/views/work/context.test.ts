@@ -1,16 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
-import {
-  contextCandidates,
-  fillValue,
-  profileCallbooks,
-  profileDisplayName,
-  readLookup,
-  type Candidates,
-  type ContextField,
-  type LookupAnswer,
-} from './context';
+import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, readLookup, type Candidates, type ContextField } from './context';
+import type { LookupReply, Profile } from '../../generated/records';
 import type { History } from './rules';
 
 beforeEach(() => {
@@ -18,15 +10,31 @@ beforeEach(() => {
   reloadLanguageForTest();
 });
 
-const answer = (profile: Record<string, unknown> | null, more: Record<string, unknown> = {}): LookupAnswer =>
-  readLookup({
-    profile: profile && { call: 'SP1ABC', provider: 'qrz.com', observed_at: '2026-09-11T14:09:58Z', ...profile },
-    cached: false,
-    sources: {},
-    cached_fields: [],
-    cache_observed_at: null,
-    ...more,
-  });
+const PROFILE: Profile = {
+  call: 'SP1ABC',
+  name: '',
+  qth: '',
+  gridsquare: '',
+  country: '',
+  dxcc: '',
+  email: '',
+  cq_zone: '',
+  itu_zone: '',
+  state: '',
+  county: '',
+  iota: '',
+  incomplete: false,
+  provider: 'qrz.com',
+  observed_at: '2026-09-11T14:09:58Z',
+};
+const answer = (profile: Partial<Profile> | null, more: Partial<LookupReply> = {}): LookupReply => ({
+  profile: profile && { ...PROFILE, ...profile },
+  cached: false,
+  sources: {},
+  cached_fields: [],
+  cache_observed_at: null,
+  ...more,
+});
 const history = (fields: Record<string, string>, gridsquare = '', dxcc = '269'): History => ({
   count: 1,
   last: { gridsquare, fields },
@@ -40,7 +48,7 @@ describe('candidates of the callbook and the history', () => {
   const cases: {
     name: string;
     history?: History;
-    callbook?: { pending?: boolean; data?: LookupAnswer } | null;
+    callbook?: { pending?: boolean; data?: LookupReply } | null;
     fields: ContextField[];
     expected: Record<string, { value: string; sources: string[] }[]>;
   }[] = [
@@ -86,7 +94,7 @@ describe('candidates of the callbook and the history', () => {
       name: 'field sources name their callbook; the cached fields say so',
       callbook: {
         data: answer(
-          { provider: 'qrz.com + hamqth.com', name: 'Jan', qth: 'Warsaw', gridsquare: 'KO02mb', cq_zone: 15, email: ' ' },
+          { provider: 'qrz.com + hamqth.com', name: 'Jan', qth: 'Warsaw', gridsquare: 'KO02mb', cq_zone: '15', email: ' ' },
           { sources: { GRIDSQUARE: 'hamqth.com' }, cached_fields: ['QTH'] },
         ),
       },
@@ -153,7 +161,7 @@ describe('candidates of the callbook and the history', () => {
 describe('the callbook in the panel', () => {
   it('shows the display name for an empty or the callbook’s own name, titled with its source', () => {
     const a = answer({ name: 'Jan', display_name: 'Jan Kowalski' }, { sources: { DISPLAY_NAME: 'hamqth.com' }, cached_fields: ['DISPLAY_NAME'] });
-    const cases: [LookupAnswer | undefined, string, { text: string; source: string } | null][] = [
+    const cases: [LookupReply | undefined, string, { text: string; source: string } | null][] = [
       [a, '', { text: 'Jan Kowalski', source: 'hamqth.com · local cache' }],
       [a, ' JAN', { text: 'Jan Kowalski', source: 'hamqth.com · local cache' }],
       [a, 'Janek', null],

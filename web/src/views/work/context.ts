@@ -4,6 +4,7 @@
 import { useMemo, useState, useSyncExternalStore } from 'react';
 
 import { contactHistory, lookupAnswersEpoch, lookupCall, onLookupAnswersForgotten } from '../../bridge/work';
+import type { LookupReply, Profile } from '../../generated/records';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
 import { entityName } from '../shared/countries';
@@ -19,7 +20,7 @@ interface RequestState<T> {
   error?: string;
 }
 export type HistoryState = RequestState<History>;
-export type OnlineState = RequestState<LookupAnswer>;
+export type OnlineState = RequestState<LookupReply>;
 
 // The callbook account of the snapshot; its password never reaches the page.
 export interface LookupAccount {
@@ -27,46 +28,21 @@ export interface LookupAccount {
   username: string;
 }
 
-export interface LookupProfile {
-  call: string;
-  provider: string;
-  name: string;
-  display_name: string;
-  qth: string;
-  gridsquare: string;
-  dxcc: string;
-  cq_zone: string;
-  itu_zone: string;
-  email: string;
-  state: string;
-  county: string;
-  iota: string;
-  observed_at: string;
-  incomplete: boolean;
-}
-
-export interface LookupAnswer {
-  profile: LookupProfile | null;
-  cached: boolean;
-  cached_fields: string[];
-  sources: Record<string, string>;
-  cache_observed_at: string | null;
-}
-
 const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 
 // Members of another type read as absent, so a partial answer still shows
 // what it has.
-export function readLookup(answer: unknown): LookupAnswer {
+export function readLookup(answer: unknown): LookupReply {
   const a = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
   const p = a.profile && typeof a.profile === 'object' ? (a.profile as Record<string, unknown>) : null;
-  const profile: LookupProfile | null = p && {
+  const profile: Profile | null = p && {
     call: text(p.call),
     provider: text(p.provider),
     name: text(p.name),
     display_name: text(p.display_name),
     qth: text(p.qth),
     gridsquare: text(p.gridsquare),
+    country: text(p.country),
     dxcc: text(p.dxcc),
     cq_zone: text(p.cq_zone),
     itu_zone: text(p.itu_zone),
@@ -150,7 +126,7 @@ function add(candidates: Candidates, field: string, value: unknown, source: stri
   } else list.push({ value, sources: [source] });
 }
 
-const PROFILE_FIELDS: [ContextField, keyof LookupProfile][] = [
+const PROFILE_FIELDS: [ContextField, keyof Profile][] = [
   ['NAME', 'name'],
   ['QTH', 'qth'],
   ['GRIDSQUARE', 'gridsquare'],
@@ -165,16 +141,16 @@ const PROFILE_FIELDS: [ContextField, keyof LookupProfile][] = [
 
 // The source a callbook field is shown with: the provider that gave it, and
 // the local cache when it came from there.
-export function lookupSource(answer: LookupAnswer, field: string): string {
+export function lookupSource(answer: LookupReply, field: string): string {
   const provider = answer.sources[field] || answer.profile?.provider || '';
   return answer.cached || answer.cached_fields.includes(field) ? `${provider} · ${CACHE_SOURCE()}` : provider;
 }
 
 // The callbook's display name stands in for the name when the name is empty
 // or the callbook's own; any other name is shown as it is.
-export function profileDisplayName(answer: LookupAnswer | undefined, name: string): { text: string; source: string } | null {
+export function profileDisplayName(answer: LookupReply | undefined, name: string): { text: string; source: string } | null {
   const profile = answer?.profile;
-  const shown = profile?.display_name.trim();
+  const shown = profile?.display_name?.trim();
   if (!answer || !profile || !shown) return null;
   if (name.trim() && name.trim().toUpperCase() !== profile.name.trim().toUpperCase()) return null;
   return { text: shown, source: lookupSource(answer, 'DISPLAY_NAME') };
@@ -186,7 +162,7 @@ export function profileDisplayName(answer: LookupAnswer | undefined, name: strin
 // and the zones.
 // Countries are the DXCC candidates' entity names. Pinned by the table in
 // context.test.ts.
-export function contextCandidates(history: History | undefined, callbook: { pending?: boolean; data?: LookupAnswer } | null = null): Candidates {
+export function contextCandidates(history: History | undefined, callbook: { pending?: boolean; data?: LookupReply } | null = null): Candidates {
   const candidates: Candidates = {};
   const answer = callbook?.data;
   if (answer?.profile) for (const [field, key] of PROFILE_FIELDS) add(candidates, field, answer.profile[key], lookupSource(answer, field));
@@ -291,7 +267,7 @@ export function useContactContext(
     wait: HISTORY_WAIT_MS,
     onWait: () => setLookup({ call: lookupKey, pending: true }),
     ask: () => lookupCall(call),
-    onAnswer: (answer) => setLookup({ call: lookupKey, data: readLookup(answer) }),
+    onAnswer: (answer) => setLookup({ call: lookupKey, data: answer }),
     onFailure: () => setLookup({ call: lookupKey, error: translate('Katalog niedostępny. Możesz logować ręcznie.') }),
   });
 
