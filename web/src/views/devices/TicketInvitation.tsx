@@ -7,19 +7,14 @@ import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
 import { CopyButton } from './CopyButton';
 import { localDateTime } from './standing';
-
-export interface IssuedInvitation {
-  ticket: string;
-  fingerprint: string;
-  expires: number;
-}
+import type { InviteAnswer } from '../../generated/records';
 
 export function TicketInvitation(props: { busy: boolean }) {
   const run = useRun();
-  const [issued, setIssued] = useState<IssuedInvitation | null>(null);
+  const [issued, setIssued] = useState<InviteAnswer | null>(null);
   const issue = () =>
     run({ command: 'invite' }).then(
-      (reply) => setIssued(reply as IssuedInvitation),
+      (reply) => setIssued(reply),
       () => {},
     );
   return (

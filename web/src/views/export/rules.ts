@@ -2,6 +2,7 @@
 // choices, the date bounds, what prepare_export is sent, and how a preview's
 // issues read.
 import { translate } from '../../i18n';
+import type { RejectedRow } from '../../generated/records';
 
 export const builtInAdifRecipes = `# Built-in neutral ADIF recipes. No program eligibility or upload is implied.
 format: darered/2
@@ -191,11 +192,7 @@ export function withChoice(form: ExportForm, value: string, choices: readonly Re
   return { ...form, choice: value };
 }
 
-export interface Issue {
-  id: string;
-  call: string;
-  reason: string;
-}
+export type Issue = RejectedRow;
 
 export const SHOWN_ISSUES = 20;
 

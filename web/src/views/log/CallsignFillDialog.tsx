@@ -24,7 +24,7 @@ export function CallsignFillDialog(props: { survey: CallsignSurvey; onClose: (ch
     reset();
     await perform(async () => {
       const reply = await desktopRequest({ command: 'fill_from_callsigns' });
-      setCorrected((reply as { corrected?: number }).corrected ?? 0);
+      setCorrected(reply.corrected);
     });
   };
 
