@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 
 import { errorText } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { canSave, newAccountUser, type Editing } from './serviceAccounts';
 
@@ -86,8 +87,7 @@ export function useAccountSection<T>(props: {
   const [accounts, setAccounts] = useState<T[]>([]);
   const [editing, setEditing] = useState<Editing>(null);
   const [user, setUser] = useState('');
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: working, error, setError, perform } = useOperation();
   const [notice, setNotice] = useState('');
   const userRef = useRef<HTMLInputElement>(null);
   const secretRef = useRef<HTMLInputElement>(null);
@@ -99,7 +99,7 @@ export function useAccountSection<T>(props: {
         (list) => setAccounts(Array.isArray(list) ? list : []),
         (e: unknown) => setError(errorText(e)),
       ),
-    [load],
+    [load, setError],
   );
   useEffect(() => {
     void reload();
@@ -124,21 +124,11 @@ export function useAccountSection<T>(props: {
   };
   const close = () => setEditing(null);
 
-  // Runs one action; true when it succeeded.
-  const act = async (action: () => Promise<unknown>): Promise<boolean> => {
-    setWorking(true);
-    setError('');
+  // Runs one action; true when it succeeded. The list is read again under
+  // the same busy flag, so nothing is offered against the old list.
+  const act = (action: () => Promise<unknown>): Promise<boolean> => {
     setNotice('');
-    let ok = true;
-    try {
-      await action();
-    } catch (e) {
-      setError(errorText(e));
-      ok = false;
-    }
-    await reload();
-    setWorking(false);
-    return ok;
+    return perform(action, { then: reload });
   };
 
   const disconnect = (key: string, action: () => Promise<unknown>) => {
