@@ -1,24 +1,14 @@
 // Shown while a freshly added logbook is not set up: the way back to each
 // other logbook.
-import { useState } from 'react';
-
-import { errorText, switchLogbook, type LogbookEntry } from '../../bridge';
+import { switchLogbook, type LogbookEntry } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 
 export function LogbookReturnPanel(props: { logbooks: readonly LogbookEntry[]; busy: boolean; choose?: (id: string) => Promise<void> }) {
   const choose = props.choose ?? switchLogbook;
-  const [switching, setSwitching] = useState(false);
-  const [error, setError] = useState('');
-  const back = async (id: string) => {
-    setSwitching(true);
-    setError('');
-    try {
-      await choose(id);
-    } catch (e) {
-      setError(errorText(e));
-      setSwitching(false);
-    }
-  };
+  // The panel goes once the switch is made; until then it offers nothing more.
+  const { busy: switching, error, perform } = useOperation();
+  const back = (id: string) => perform(() => choose(id), { keepBusy: true });
   return (
     <section className="panel logbook-return">
       <p>
