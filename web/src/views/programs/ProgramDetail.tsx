@@ -2,8 +2,9 @@
 // update note, and the result, fields and rules tabs.
 import { useState, type Dispatch, type ReactNode, type SetStateAction } from 'react';
 
-import { desktopRequest, errorText, type Run } from '../../bridge';
+import { desktopRequest, type Run } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, qsoCount, translate } from '../../i18n';
 import { CatalogFacts, CatalogPicker, type CatalogStatus } from './catalogs';
 import { ProgramAuthorFacts } from './ProgramAuthorFacts';
@@ -60,7 +61,7 @@ export function ProgramDetail(props: ProgramDetailProps) {
   const catalogOf = catalogProgram(program);
   const [catalogRevision, setCatalogRevision] = useState(0);
   const [adding, setAdding] = useState<string | null>(null);
-  const [downloading, setDownloading] = useState(false);
+  const { busy: downloading, perform } = useOperation();
   const update = published.programs.find((p) => p.id === rules.id && hasUpdate(p));
   const offered = offeredCatalog(published.catalogs, catalogOf);
 
@@ -69,19 +70,18 @@ export function ProgramDetail(props: ProgramDetailProps) {
     props.onStale();
   };
 
-  const downloadCatalog = async (file: string) => {
+  // The outcome is the parent's status line, beside the picker's.
+  const downloadCatalog = (file: string) => {
     const entry = published.catalogs.find((c) => c.file === file);
-    setDownloading(true);
-    try {
-      await run({ command: 'add_published_catalog', file }, false);
-      props.onCatalogStatus({ text: `${translate('Katalog „{0}” pobrany z', { 0: entry?.name ?? file })} ${DOWNLOAD_SITE}.`, bad: false });
-      props.setPublished((p) => ({ ...p, catalogs: p.catalogs.map((c) => (c.file === file ? { ...c, installed: c.version } : c)) }));
-      catalogInstalled();
-    } catch (e) {
-      props.onCatalogStatus({ text: errorText(e), bad: true });
-    } finally {
-      setDownloading(false);
-    }
+    return perform(
+      async () => {
+        await run({ command: 'add_published_catalog', file }, false);
+        props.onCatalogStatus({ text: `${translate('Katalog „{0}” pobrany z', { 0: entry?.name ?? file })} ${DOWNLOAD_SITE}.`, bad: false });
+        props.setPublished((p) => ({ ...p, catalogs: p.catalogs.map((c) => (c.file === file ? { ...c, installed: c.version } : c)) }));
+        catalogInstalled();
+      },
+      { report: (text) => props.onCatalogStatus({ text, bad: true }) },
+    );
   };
 
   const catalogButton = (label: (size: string) => string) =>
