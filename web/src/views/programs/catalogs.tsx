@@ -2,8 +2,8 @@
 // program.
 import { useEffect, useId, useRef, useState } from 'react';
 
-import { errorText } from '../../bridge';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, plural, translate } from '../../i18n';
 import { resetCatalogCodeLengths } from '../shared/catalogs';
 import { CATALOG_FILE_LIMIT, type InstalledCatalog } from './programs';
@@ -23,7 +23,7 @@ export function CatalogPicker(props: {
   const run = useRun();
   const input = useRef<HTMLInputElement>(null);
   const inputId = useId();
-  const [loading, setLoading] = useState(false);
+  const { busy: loading, perform } = useOperation();
   const [ownStatus, setOwnStatus] = useState<CatalogStatus | null>(null);
   const report = (status: CatalogStatus) => (props.onStatus ? props.onStatus(status) : setOwnStatus(status));
 
@@ -41,20 +41,18 @@ export function CatalogPicker(props: {
       report({ text: translate('Nie udało się odczytać pliku katalogu.'), bad: true });
       return;
     }
-    setLoading(true);
-    try {
-      const reply = await run({ command: 'install_catalog', text }, false);
-      report({
-        text: translate('Wgrano „{0}”: {1}.', { 0: reply.name, 1: plural(reply.entries, 'pozycja', 'pozycje', 'pozycji') }),
-        bad: false,
-      });
-      resetCatalogCodeLengths();
-      props.onInstalled?.();
-    } catch (e) {
-      report({ text: errorText(e), bad: true });
-    } finally {
-      setLoading(false);
-    }
+    await perform(
+      async () => {
+        const reply = await run({ command: 'install_catalog', text }, false);
+        report({
+          text: translate('Wgrano „{0}”: {1}.', { 0: reply.name, 1: plural(reply.entries, 'pozycja', 'pozycje', 'pozycji') }),
+          bad: false,
+        });
+        resetCatalogCodeLengths();
+        props.onInstalled?.();
+      },
+      { report: (text) => report({ text, bad: true }) },
+    );
   };
 
   const tip = loading ? 'Wgrywanie katalogu…' : props.label;
