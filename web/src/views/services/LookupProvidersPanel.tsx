@@ -5,11 +5,11 @@
 // storage; the field is emptied after every attempt.
 import { useEffect, useRef, useState, type FormEvent, type RefObject } from 'react';
 
-import { errorText } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import { lookupAnswersForgotten } from '../../bridge/work';
 import type { LookupProvider } from '../../generated/records';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { canSubmit, LOOKUP_PROVIDERS, providerName, splitProviders } from './lookupProviders';
 import './services.css';
@@ -26,7 +26,7 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
   const [editing, setEditing] = useState<Editing | null>(null);
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
-  const [sending, setSending] = useState(false);
+  const { busy: sending, perform } = useOperation();
   const [notice, setNotice] = useState('');
   const [warning, setWarning] = useState('');
   const userRef = useRef<HTMLInputElement>(null);
@@ -54,21 +54,19 @@ export function LookupProvidersPanel(props: { data: Snapshot; busy: boolean }) {
     if (!editing || !canSubmit(username, password)) return;
     const provider = editing.provider;
     const name = providerName(provider);
-    setSending(true);
     setNotice('');
     setWarning('');
-    run({ command: 'set_lookup', provider: provider as LookupProvider, username: username.trim(), password, verify: true })
-      .then(
-        () => {
-          setNotice(translate('Połączono z {0}.', { 0: name }));
-          setEditing(null);
-        },
-        (error: unknown) => setWarning(translate('Nie udało się połączyć z {0}: {1}', { 0: name, 1: errorText(error) })),
-      )
-      .finally(() => {
-        setPassword('');
-        setSending(false);
-      });
+    void perform(
+      async () => {
+        await run({ command: 'set_lookup', provider: provider as LookupProvider, username: username.trim(), password, verify: true });
+        setNotice(translate('Połączono z {0}.', { 0: name }));
+        setEditing(null);
+      },
+      {
+        report: (text) => setWarning(translate('Nie udało się połączyć z {0}: {1}', { 0: name, 1: text })),
+        then: () => setPassword(''),
+      },
+    );
   };
 
   const disconnect = (provider: string) => {
