@@ -3,7 +3,8 @@
 // the dialog, so a preview stays while another tab is looked at.
 import { useId, useRef, useState } from 'react';
 
-import { desktopRequest, errorText, saveQslFile, saveQslFolder, type QsoView, type Run } from '../../bridge';
+import { desktopRequest, saveQslFile, saveQslFolder, type QsoView, type Run } from '../../bridge';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { list, rowLine } from './forms';
 import type { ConfirmationScope } from './props';
@@ -46,7 +47,7 @@ export interface QslFileState {
 // `report` sets the dialog's error and notice; every file action clears
 // both when it starts.
 export function useQslFile(run: Run, report: (error: string, notice: string) => void): QslFileState {
-  const [busy, setBusy] = useState(false);
+  const { busy, perform } = useOperation();
   const working = useRef(false);
   const [text, setText] = useState('');
   const [preview, setPreview] = useState<QslPreview | null>(null);
@@ -58,17 +59,15 @@ export function useQslFile(run: Run, report: (error: string, notice: string) => 
   const guarded = async (action: () => Promise<string | undefined>) => {
     if (working.current) return;
     working.current = true;
-    setBusy(true);
     report('', '');
-    try {
-      const notice = await action();
-      if (notice) report('', notice);
-    } catch (e) {
-      report(errorText(e), '');
-    } finally {
-      working.current = false;
-      setBusy(false);
-    }
+    await perform(
+      async () => {
+        const notice = await action();
+        if (notice) report('', notice);
+      },
+      { report: (text) => report(text, '') },
+    );
+    working.current = false;
   };
 
   const saveFile = (ids: string[]) =>
