@@ -3,11 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { errorText, type Run } from '../../bridge';
-
-export interface PairingHost {
-  name: string;
-  address: string;
-}
+import type { PairingHost } from '../../generated/records';
 
 const POLL_MS = 4000;
 // A host that misses a round or two (a lost datagram) stays on the list.
@@ -32,7 +28,7 @@ export function usePairingSearch(active: boolean, run: Run) {
       try {
         const reply = await run({ command: 'find_pairing' }, false);
         if (!document.hidden && !stopped) {
-          const found = Array.isArray(reply) ? (reply as PairingHost[]) : [];
+          const found = Array.isArray(reply) ? reply : [];
           if (found.length > 0) {
             setHosts(found);
             lastFound.current = Date.now();
