@@ -2,8 +2,9 @@
 // question at a time, every few seconds, and none while the page is hidden.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorText, type Run } from '../../bridge';
+import type { Run } from '../../bridge';
 import type { PairingHost } from '../../generated/records';
+import { useOperation } from '../../hooks/useOperation';
 
 const POLL_MS = 4000;
 // A host that misses a round or two (a lost datagram) stays on the list.
@@ -11,8 +12,9 @@ const KEEP_FOUND_MS = 20_000;
 
 export function usePairingSearch(active: boolean, run: Run) {
   const [hosts, setHosts] = useState<PairingHost[]>([]);
-  const [searching, setSearching] = useState(false);
-  const [error, setError] = useState('');
+  // A failed round's error stays up while the next one asks; only an answer
+  // read clears it.
+  const { busy: searching, error, setError, perform } = useOperation();
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const lastFound = useRef(0);
 
@@ -24,10 +26,10 @@ export function usePairingSearch(active: boolean, run: Run) {
       if (stopped || inFlight || document.hidden) return;
       clearTimeout(timer.current);
       inFlight = true;
-      setSearching(true);
-      try {
-        const reply = await run({ command: 'find_pairing' }, false);
-        if (!document.hidden && !stopped) {
+      await perform(
+        async () => {
+          const reply = await run({ command: 'find_pairing' }, false);
+          if (document.hidden || stopped) return;
           const found = Array.isArray(reply) ? reply : [];
           if (found.length > 0) {
             setHosts(found);
@@ -36,17 +38,17 @@ export function usePairingSearch(active: boolean, run: Run) {
             setHosts([]);
           }
           setError('');
-        }
-      } catch (e) {
-        if (!stopped) {
-          setHosts([]);
-          setError(errorText(e));
-        }
-      } finally {
-        inFlight = false;
-        setSearching(false);
-        if (!document.hidden && !stopped) timer.current = setTimeout(() => void poll(), POLL_MS);
-      }
+        },
+        {
+          report: (text) => {
+            if (stopped) return;
+            setHosts([]);
+            setError(text);
+          },
+        },
+      );
+      inFlight = false;
+      if (!document.hidden && !stopped) timer.current = setTimeout(() => void poll(), POLL_MS);
     };
     const visibility = () => {
       if (document.hidden) clearTimeout(timer.current);
@@ -59,7 +61,7 @@ export function usePairingSearch(active: boolean, run: Run) {
       clearTimeout(timer.current);
       document.removeEventListener('visibilitychange', visibility);
     };
-  }, [active, run]);
+  }, [active, run, perform, setError]);
 
   return { hosts, searching, error };
 }
