@@ -6,6 +6,7 @@ import { errorText } from '../../bridge';
 import type { Snapshot } from '../../bridge/snapshot';
 import type { Launch, RotorView } from '../../generated/records';
 import { useQuietRun, useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { DaemonAddressForm, HamlibStatus, LaunchEditor, useSerialPorts } from './HamlibParts';
 import { daemonProblem, emptyLaunch, isLocalHost, launchReady, useHamlibModels, type HamlibModels } from './hamlib';
@@ -242,9 +243,10 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
   const p = rotor.preferences;
   const [position, setPosition] = useState(p.park_azimuth === null ? '' : String(p.park_azimuth));
   const [onExit, setOnExit] = useState(p.park_on_exit);
-  const [saving, setSaving] = useState(false);
-  const [parking, setParking] = useState(false);
-  const [failure, setFailure] = useState('');
+  // The range check, a failed save and a failed park share one line; a
+  // save leaves what is shown until it fails itself.
+  const { busy: saving, error: failure, setError: setFailure, perform } = useOperation();
+  const { busy: parking, perform: performPark } = useOperation();
   const lastSaved = useRef<[number | null, boolean]>([p.park_azimuth, p.park_on_exit]);
   const pending = useRef<Promise<boolean>>(Promise.resolve(true));
 
@@ -259,19 +261,19 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
     const next = pending.current.then(async (ok) => {
       if (!ok) return false;
       if (pair[0] === lastSaved.current[0] && pair[1] === lastSaved.current[1]) return true;
-      setSaving(true);
-      try {
-        await quiet({ command: 'rotor_options', parking: { azimuth: pair[0], on_exit: pair[1] } });
-        lastSaved.current = pair;
-        setOnExit(pair[1]);
-        return true;
-      } catch (e) {
-        setFailure(errorText(e));
-        setOnExit(lastSaved.current[1]);
-        return false;
-      } finally {
-        setSaving(false);
-      }
+      return perform(
+        async () => {
+          try {
+            await quiet({ command: 'rotor_options', parking: { azimuth: pair[0], on_exit: pair[1] } });
+          } catch (e) {
+            setOnExit(lastSaved.current[1]);
+            throw e;
+          }
+          lastSaved.current = pair;
+          setOnExit(pair[1]);
+        },
+        { keepError: true },
+      );
     });
     pending.current = next;
     return next;
@@ -321,16 +323,14 @@ function RotorParking(props: { rotor: RotorView; busy: boolean; unapplied: boole
         <button
           type="button"
           disabled={!canPark}
-          onClick={async () => {
-            setParking(true);
-            try {
-              if (await save()) await run({ command: 'rotor_park' });
-            } catch (e) {
-              setFailure(errorText(e));
-            } finally {
-              setParking(false);
-            }
-          }}
+          onClick={() =>
+            void performPark(
+              async () => {
+                if (await save()) await run({ command: 'rotor_park' });
+              },
+              { report: setFailure },
+            )
+          }
         >
           {translate('Parkuj teraz')}
         </button>
