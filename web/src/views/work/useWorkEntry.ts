@@ -4,10 +4,11 @@
 // again as the same contact.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
 
-import { errorText, RequestError, type Run } from '../../bridge';
+import { RequestError, type Run } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
+import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import {
@@ -78,8 +79,9 @@ export function useEntryState(props: WorkScreenProps) {
   const [time, setTime] = useState<TypedTime | null>(start.time);
   const [details, setDetails] = useState(start.details);
   const [pending, setPending] = useState<Submission | null>(start.pending);
-  const [submitting, setSubmitting] = useState(false);
-  const [error, setError] = useState('');
+  // The save's busy flag and error line; the belt's station changes report
+  // on the same line.
+  const save = useOperation();
   const [saved, setSaved] = useState('');
   const [clearArmed, setClearArmed] = useState(false);
   const [draftError, setDraftError] = useState('');
@@ -97,10 +99,10 @@ export function useEntryState(props: WorkScreenProps) {
     setDetails,
     pending,
     setPending,
-    submitting,
-    setSubmitting,
-    error,
-    setError,
+    submitting: save.busy,
+    performSave: save.perform,
+    error: save.error,
+    setError: save.setError,
     saved,
     setSaved,
     clearArmed,
@@ -134,7 +136,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     details,
     pending,
     setPending,
-    setSubmitting,
+    performSave,
     setError,
     setSaved,
     clearArmed,
@@ -180,61 +182,38 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     // A call the back end cannot take stays for correction, said by its field.
     if (!pending && !callWellFormed(entryRef.current.call)) return focusCall();
     inFlight.current = true;
-    setSubmitting(true);
-    setError('');
     setSaved('');
-    let record = pending;
-    try {
+    // Two stages: the station is applied and the record stored before it is
+    // sent, so a lost answer is sent again as the same contact.
+    await performSave(async () => {
+      let record = pending;
       if (!record) {
         const expected = await applyStation(run);
         record = { id: randomId(), entry: entryRef.current, expected_operating: expected };
         storePending(props.collection, props.device, record);
         setPending(record);
       }
-    } catch (e) {
-      setError(errorText(e));
-      inFlight.current = false;
-      setSubmitting(false);
-      return;
-    }
-    try {
-      await run(logEntryRequest(record), false);
-      removeDraft(props.collection, props.device);
-      removePending(props.collection, props.device);
-      setPending(null);
-      const call = record.entry.call.trim().toUpperCase();
-      setEntryState(freshEntry(record.entry, beltRef.current.mode, time !== null));
-      setClearArmed(false);
-      setSaved(`✓ ${translate('Zapisano')} ${call}`);
-      props.onLogged?.(call);
-      focusCall();
-    } catch (e) {
-      if (e instanceof RequestError && e.completed) {
+      try {
+        await run(logEntryRequest(record), false);
+        removeDraft(props.collection, props.device);
         removePending(props.collection, props.device);
         setPending(null);
+        const call = record.entry.call.trim().toUpperCase();
+        setEntryState(freshEntry(record.entry, beltRef.current.mode, time !== null));
+        setClearArmed(false);
+        setSaved(`✓ ${translate('Zapisano')} ${call}`);
+        props.onLogged?.(call);
+        focusCall();
+      } catch (e) {
+        if (e instanceof RequestError && e.completed) {
+          removePending(props.collection, props.device);
+          setPending(null);
+        }
+        throw e;
       }
-      setError(errorText(e));
-    } finally {
-      inFlight.current = false;
-      setSubmitting(false);
-    }
-  }, [
-    pending,
-    ready,
-    applyStation,
-    props,
-    run,
-    time,
-    focusCall,
-    beltRef,
-    entryRef,
-    setClearArmed,
-    setEntryState,
-    setError,
-    setPending,
-    setSaved,
-    setSubmitting,
-  ]);
+    });
+    inFlight.current = false;
+  }, [pending, ready, applyStation, props, run, time, focusCall, beltRef, entryRef, setClearArmed, setEntryState, performSave, setPending, setSaved]);
 
   const clearEntry = useCallback(() => {
     setEntryState((e) => freshEntry(e, beltRef.current.mode, time !== null));
