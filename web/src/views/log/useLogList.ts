@@ -20,7 +20,7 @@ export type LogView = 'table' | 'map' | 'stats';
 function mapViewRows(m: MapRowsReply, placeRows: RowsReply | null): RowsReply {
   const facets = { bands: m.bands, modes: m.modes, activities: m.activities };
   if (placeRows) return { ...placeRows, ...facets };
-  return { rows: [], total: 0, confirmations: {}, news: {}, remembered: {}, ...facets } as unknown as RowsReply;
+  return { rows: [], total: 0, confirmations: {}, news: {}, remembered: {}, ...facets };
 }
 
 const SEARCH_DELAY_MS = 250;
