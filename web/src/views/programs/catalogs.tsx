@@ -6,7 +6,8 @@ import { useRun } from '../../hooks/shell';
 import { useOperation } from '../../hooks/useOperation';
 import { formatNumber, plural, translate } from '../../i18n';
 import { resetCatalogCodeLengths } from '../shared/catalogs';
-import { CATALOG_FILE_LIMIT, type InstalledCatalog } from './programs';
+import type { Summary } from '../../generated/records';
+import { CATALOG_FILE_LIMIT } from './programs';
 
 export interface CatalogStatus {
   text: string;
@@ -103,7 +104,7 @@ function CatalogIcon() {
 }
 
 export function CatalogFacts(props: { program: string; revision: number }) {
-  const [catalog, setCatalog] = useState<InstalledCatalog | null | undefined>(undefined);
+  const [catalog, setCatalog] = useState<Summary | null | undefined>(undefined);
   const { program, revision } = props;
   const run = useRun();
   useEffect(() => {
@@ -111,7 +112,7 @@ export function CatalogFacts(props: { program: string; revision: number }) {
     run({ command: 'catalogs' }).then(
       (list) => {
         if (gone) return;
-        const rows = Array.isArray(list) ? (list as InstalledCatalog[]) : [];
+        const rows = Array.isArray(list) ? list : [];
         setCatalog(rows.find((c) => c.program?.toUpperCase() === program.toUpperCase()) ?? null);
       },
       () => !gone && setCatalog(null),

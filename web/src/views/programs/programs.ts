@@ -33,14 +33,6 @@ export interface PublishedList {
   catalogs: PublishedCatalog[];
 }
 
-export interface InstalledCatalog {
-  program: string;
-  name: string;
-  entries: number;
-  retired?: number;
-  source?: string;
-}
-
 // The site that publishes programs and catalogs, as the texts name it.
 export const DOWNLOAD_SITE = 'korvale.org';
 
