@@ -3,20 +3,12 @@
 // vocabulary.test.ts and the work screen's rules.test.ts.
 import { useEffect, useState } from 'react';
 
-import { readVocabulary } from '../../bridge/work';
+import { readVocabulary, type VocabularyAnswer } from '../../bridge/work';
+import type { Band } from '../../generated/records';
 
-export interface VocabularyBand {
-  name: string;
-  low_hz: number;
-  high_hz: number;
-}
-
-export interface Vocabulary {
-  bands: VocabularyBand[];
-  modes: string[];
-  submodes?: Record<string, string[]>;
-  lower_sideband_bands?: string[];
-}
+export type VocabularyBand = Band;
+// What the screens hold: the reply, or the empty lists a refusal reads as.
+export type Vocabulary = VocabularyAnswer;
 
 // Whole Hz of "14.074", "14,074" or the dotted "14.074.5" (its second point
 // dropped); null for anything else.
