@@ -4,19 +4,12 @@
 import { useState } from 'react';
 
 import { desktopRequest } from '../../../bridge';
-import type { GainItem, Reference } from '../../../generated/records';
+import type { GainItem, Reference, ReferenceMark } from '../../../generated/records';
 import { useDebouncedRequest } from '../../../hooks/useDebouncedRequest';
 import { translate } from '../../../i18n';
 import type { Program } from './fields';
 
-export interface ReferenceMark {
-  program: string;
-  code: string;
-  count: number;
-  new: boolean;
-  p2p: boolean;
-  catalog?: { listed: boolean; retired: boolean; source: string } | null;
-}
+export type { ReferenceMark };
 
 export type Gain = 'new' | 'wait' | 'done' | 'none';
 const GAINS: readonly Gain[] = ['new', 'wait', 'done', 'none'];
