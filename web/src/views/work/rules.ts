@@ -1,7 +1,7 @@
 // The work screen's rules that need no page: the entry and its fresh form,
 // readiness, the belt against the operating settings, the call mark and the
 // contact rates. Pinned by rules.test.ts.
-import type { Entry, Operating } from '../../generated/records';
+import type { Entry, HistorySlot, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
 import { antennaInEffect, antennaList, beltEquipmentOf, beltResolution, resolveBelt, rigList, settingsManual, type BeltEquipment } from './equipment';
 import { defaultReport } from '../shared/entry';
@@ -147,14 +147,7 @@ export const equipmentKey = (o: Operating) =>
 
 // ---- history marks --------------------------------------------------------
 
-export interface HistorySlot {
-  band: string;
-  group: string;
-  ids: string[];
-  confirmed: number;
-  country?: number;
-  country_confirmed?: number;
-}
+export type { HistorySlot };
 
 export interface History {
   count: number;
