@@ -1,5 +1,6 @@
 // The callbook directories the settings offer, in their order, and how the
 // snapshot's connected accounts split them.
+import type { LookupAccountView } from '../../generated/records';
 import { translate } from '../../i18n';
 
 export interface LookupProviderInfo {
@@ -27,17 +28,12 @@ export const LOOKUP_PROVIDERS: readonly LookupProviderInfo[] = [
 // An id the table does not know is shown as written.
 export const providerName = (id: string): string => LOOKUP_PROVIDERS.find((p) => p.id === id)?.name ?? id;
 
-export interface ConnectedLookup {
-  provider: string;
-  username: string;
-}
-
 // The connected ones in the back end's order, and the known ones still free.
-export function splitProviders(connected: readonly ConnectedLookup[]): {
-  connected: readonly ConnectedLookup[];
+export function splitProviders(connected: readonly LookupAccountView[]): {
+  connected: readonly LookupAccountView[];
   free: readonly LookupProviderInfo[];
 } {
-  const taken = new Set(connected.map((c) => c.provider));
+  const taken = new Set<string>(connected.map((c) => c.provider));
   return { connected, free: LOOKUP_PROVIDERS.filter((p) => !taken.has(p.id)) };
 }
 

@@ -4,7 +4,7 @@
 import { useMemo, useState, useSyncExternalStore } from 'react';
 
 import { contactHistory, lookupAnswersEpoch, lookupCall, onLookupAnswersForgotten } from '../../bridge/work';
-import type { LookupReply, Profile } from '../../generated/records';
+import type { LookupAccountView, LookupReply, Profile } from '../../generated/records';
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
 import { entityName } from '../shared/countries';
@@ -23,10 +23,7 @@ export type HistoryState = RequestState<History>;
 export type OnlineState = RequestState<LookupReply>;
 
 // The callbook account of the snapshot; its password never reaches the page.
-export interface LookupAccount {
-  provider: string;
-  username: string;
-}
+export type LookupAccount = LookupAccountView;
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 
