@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
-import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, readLookup, type Candidates, type ContextField } from './context';
+import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, type Candidates, type ContextField } from './context';
 import type { LookupReply, Profile } from '../../generated/records';
 import type { History } from './rules';
 
@@ -178,16 +178,5 @@ describe('the callbook in the panel', () => {
       ['qrz.com', 'QRZ.com'],
     ]);
     expect(profileCallbooks('elsewhere')).toEqual([]);
-  });
-
-  it('reads a partial or odd answer as far as it goes', () => {
-    expect(readLookup({ profile: { call: 'SP1ABC', dxcc: 269, incomplete: 'yes' }, cached_fields: ['QTH', 3], sources: { NAME: 1 } })).toMatchObject({
-      profile: { call: 'SP1ABC', dxcc: '269', provider: '', incomplete: false },
-      cached: false,
-      cached_fields: ['QTH'],
-      sources: {},
-      cache_observed_at: null,
-    });
-    expect(readLookup(null).profile).toBeNull();
   });
 });

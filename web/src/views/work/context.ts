@@ -25,44 +25,6 @@ export type OnlineState = RequestState<LookupReply>;
 // The callbook account of the snapshot; its password never reaches the page.
 export type LookupAccount = LookupAccountView;
 
-const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
-
-// Members of another type read as absent, so a partial answer still shows
-// what it has.
-export function readLookup(answer: unknown): LookupReply {
-  const a = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
-  const p = a.profile && typeof a.profile === 'object' ? (a.profile as Record<string, unknown>) : null;
-  const profile: Profile | null = p && {
-    call: text(p.call),
-    provider: text(p.provider),
-    name: text(p.name),
-    display_name: text(p.display_name),
-    qth: text(p.qth),
-    gridsquare: text(p.gridsquare),
-    country: text(p.country),
-    dxcc: text(p.dxcc),
-    cq_zone: text(p.cq_zone),
-    itu_zone: text(p.itu_zone),
-    email: text(p.email),
-    state: text(p.state),
-    county: text(p.county),
-    iota: text(p.iota),
-    observed_at: text(p.observed_at),
-    incomplete: p.incomplete === true,
-  };
-  const sources: Record<string, string> = {};
-  if (a.sources && typeof a.sources === 'object') {
-    for (const [k, v] of Object.entries(a.sources as Record<string, unknown>)) if (typeof v === 'string') sources[k] = v;
-  }
-  return {
-    profile,
-    cached: a.cached === true,
-    cached_fields: Array.isArray(a.cached_fields) ? a.cached_fields.filter((f): f is string => typeof f === 'string') : [],
-    sources,
-    cache_observed_at: typeof a.cache_observed_at === 'string' && a.cache_observed_at ? a.cache_observed_at : null,
-  };
-}
-
 // The provider texts of the two callbooks, as profiles carry them and as the
 // shell's profile-page opener takes them, with their display names.
 export const CALLBOOKS: readonly { provider: string; name: string }[] = [
