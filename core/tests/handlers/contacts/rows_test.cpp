@@ -46,7 +46,7 @@ protected:
     }
     json::Value map(model::LogFilter f) {
         store::Store s = open();
-        return handle_map_rows(session(), s, f);
+        return json::to_value(handle_map_rows(session(), s, f));
     }
     static requests::Rows page(RowsPage p = RowsPage::active, RowsSort sort = RowsSort::time, bool descending = false) {
         requests::Rows r;
