@@ -525,10 +525,14 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
 MapRowsReply handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
-    const auto& new_ones = mark_index_of(*cache)->marks;
+    // As for the rows: the new-marks index only when the filter reads it,
+    // as on a freshly read log it is still being built.
+    static const std::map<Uuid, std::vector<std::string>> unread;
+    std::shared_ptr<const contact_cache::MarkIndex> marks;
+    if (filter.only_new) marks = mark_index_of(*cache);
     const model::LogFilterMatcher matcher(filter);
     const std::vector<Candidate> candidates = candidates_of(
-        *cache, matcher, new_ones, labels, [](const QsoView& v) { return model::is_live(v); },
+        *cache, matcher, marks ? marks->marks : unread, labels, [](const QsoView& v) { return model::is_live(v); },
         [](const QsoView& v) { return model::current_qso(v); });
     model::FacetCounter counter(filter, nullptr);
     std::vector<const Candidate*> kept;
