@@ -362,6 +362,31 @@ void BM_MapRows(benchmark::State& state) {
 }
 BENCHMARK(BM_MapRows)->Unit(benchmark::kMillisecond);
 
+// The same, written as the text the window is sent.
+void BM_MapRowsText(benchmark::State& state) {
+    Logbook& book = logbook_100k();
+    requests::MapRows r;
+    dispatch::run_request(*book.session, r);
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = json::write_compact(dispatch::run_request(*book.session, r)).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_MapRowsText)->Unit(benchmark::kMillisecond);
+
+// Floor of the map: one pass over the cached views, each live contact's
+// call and locator read and counted by length, nothing gathered.
+void BM_MapFloor_ScanPoints(benchmark::State& state) {
+    const auto cache = logbook_100k().cache();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const model::SharedView& v : *cache->contacts)
+            if (model::is_live(*v))
+                if (const model::Qso* q = model::current_qso(*v)) bytes += q->call.size() + q->gridsquare.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_MapFloor_ScanPoints)->Unit(benchmark::kMillisecond);
+
 // The context of a call as the work screen asks for it when typing
 // stops: a station worked before, and a call never worked from the
 // country with the most contacts (its slots count all of them).

@@ -84,10 +84,7 @@ std::string declarations() {
     std::vector<std::pair<std::string, std::string>> replies;
     [&]<class... K>(std::type_identity<requests::KindList<K...>>) {
         const auto add = [&]<class R>(std::string_view kind, std::type_identity<R>) {
-            if constexpr (std::is_same_v<R, dispatch::UntypedReply>)
-                replies.emplace_back(kind, "unknown");
-            else
-                replies.emplace_back(kind, d.type_of<R>());
+            replies.emplace_back(kind, d.type_of<R>());
         };
         (add(K::facts.name, std::type_identity<ReplyOf<K>>{}), ...);
     }(std::type_identity<requests::Kinds>{});

@@ -30,19 +30,11 @@ using session::Session;
 template <class R>
 concept ArmReply = !std::is_same_v<std::remove_cvref_t<R>, json::Value>;
 
-// A reply still put together member by member; the page reads it as
-// unknown. Each is to become a record of its own.
-struct UntypedReply {
-    json::Value value;
-};
-
 // What turns an arm's reply into the JSON value sent.
 template <class R>
 json::Value reply_value(R&& reply) {
     using T = std::remove_cvref_t<R>;
-    if constexpr (std::is_same_v<T, UntypedReply>)
-        return std::move(reply.value);
-    else if constexpr (json::is_written_v<T>)
+    if constexpr (json::is_written_v<T>)
         return json::Value::written(std::move(reply).take());
     else
         return json::to_value(reply);

@@ -121,9 +121,11 @@ handlers::RowsReply arm(Session& session, requests::Rows&& request) {
     return handlers::handle_rows(session, store, request);
 }
 
-UntypedReply arm(Session& session, requests::MapRows&& request) {
+// Written where it is made: a large log's map has tens of thousands of
+// stations, too many to hand over as a tree of small values.
+json::Written<handlers::MapRowsReply> arm(Session& session, requests::MapRows&& request) {
     store::Store store = session::open_joined_store(session);
-    return UntypedReply{handlers::handle_map_rows(session, store, request.filter)};
+    return json::Written<handlers::MapRowsReply>(handlers::handle_map_rows(session, store, request.filter));
 }
 
 statistics::LogStatistics arm(Session& session, requests::Statistics&& request) {

@@ -33,7 +33,7 @@ std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& requ
 cty::CallsignSurvey arm(Session& session, requests::CallsignSurvey&&);
 cty::FillReply arm(Session& session, requests::FillFromCallsigns&&);
 handlers::RowsReply arm(Session& session, requests::Rows&& request);
-UntypedReply arm(Session& session, requests::MapRows&& request);
+json::Written<handlers::MapRowsReply> arm(Session& session, requests::MapRows&& request);
 statistics::LogStatistics arm(Session& session, requests::Statistics&& request);
 
 }  // namespace korvale::dispatch

@@ -1,11 +1,7 @@
 #include "model/map_stations.hpp"
 
-#include <vector>
-
 #include "base/text.hpp"
-#include "json/json.hpp"
 #include "model/callsign.hpp"
-#include "model/channel_json.hpp"
 #include "model/operating.hpp"
 
 namespace korvale::model {
@@ -39,16 +35,8 @@ void add_map_contact(MapStations& stations, const QsoView& view, const Qso& qso,
     if (shown != nullptr && shown->start_utc < qso.start_utc) cell.view = &view;
 }
 
-json::Value map_station_entry(const MapPointKey& key, MapStationCell&& cell) {
-    json::Value channels = json::Value::array();
-    for (const Channel c : cell.channels) channels.push_back(json::Value(channel_name(c)));
-    json::Value entry = json::Value::object();
-    entry.set("call", json::Value(key.first));
-    entry.set("grid", json::Value(key.second));
-    entry.set("count", json::Value(cell.count));
-    entry.set("id", json::Value(cell.view->id.to_string()));
-    entry.set("channels", std::move(channels));
-    return entry;
+MapStation map_station_entry(const MapPointKey& key, const MapStationCell& cell) {
+    return MapStation{key.first, key.second, cell.count, cell.view->id, {cell.channels.begin(), cell.channels.end()}};
 }
 
 std::string band_sort_key(const QsoView& view, const std::map<Uuid, Qso>& remembered) {

@@ -10,9 +10,12 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "json/value.hpp"
+#include "base/ids.hpp"
+#include "json/json.hpp"
 #include "model/channel.hpp"
+#include "model/channel_json.hpp"
 #include "model/log_filter.hpp"
 #include "model/view.hpp"
 
@@ -74,11 +77,24 @@ MapStations collect_map_stations(const Views& views, const LogFilterMatcher& mat
     return out;
 }
 
-// The JSON object of one point: call, grid, count, id (of the cell's view)
-// and the names of its channels in channel order; what the map draws and
-// selects by, not the whole view, whose text a large log's map would repeat
-// for every station. The cell is consumed.
-json::Value map_station_entry(const MapPointKey& key, MapStationCell&& cell);
+// One point as the map reads it: the id of the cell's view, not the whole
+// view, whose text a large log's map would repeat for every station.
+struct MapStation {
+    std::string call;
+    std::string grid;
+    std::uint64_t count = 0;
+    Uuid id;
+    std::vector<Channel> channels;  // in channel order
+    bool operator==(const MapStation&) const = default;
+};
+
+constexpr auto json_record(json::type_t<MapStation>) {
+    return json::record<MapStation>("MapStation", json::field("call", &MapStation::call),
+                                    json::field("grid", &MapStation::grid), json::field("count", &MapStation::count),
+                                    json::field("id", &MapStation::id), json::field("channels", &MapStation::channels));
+}
+
+MapStation map_station_entry(const MapPointKey& key, const MapStationCell& cell);
 
 // The text a row is sorted by under the band sort: the band of the view's
 // current contact, else of its remembered content, else empty; as stored.

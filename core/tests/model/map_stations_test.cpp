@@ -63,8 +63,8 @@ TEST(MapStations, OnePointPerCallAndLocator) {
 
     const MapPointKey key{"SP5ABC", "JO91ab"};
     const std::string id = ab.view->id.to_string();
-    const json::Value entry = map_station_entry(key, std::move(m.points.at(key)));
-    EXPECT_EQ(json::write_compact(entry),
+    const MapStation entry = map_station_entry(key, m.points.at(key));
+    EXPECT_EQ(json::write_compact(json::to_value(entry)),
               R"({"call":"SP5ABC","channels":["card","lotw"],"count":3,"grid":"JO91ab","id":")" + id + "\"}");
 }
 

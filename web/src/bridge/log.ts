@@ -5,7 +5,7 @@ import type { ContactSelection, FilterFacet, LogFilterForm, QsoForm, RowsPage, R
 import { desktopRequest } from '.';
 import type { Request } from './requests';
 
-export type { ContactSelection, ContestSession, RowsReply, SelectionOutcome } from '../generated/records';
+export type { ContactSelection, ContestSession, MapRowsReply, RowsReply, SelectionOutcome } from '../generated/records';
 export type LogPage = RowsPage;
 export type SortKey = RowsSort;
 export type LogFilter = LogFilterForm;
@@ -42,16 +42,7 @@ export function rowsRequest(q: RowsQuery): Request<'rows'> {
 export const loadRows = (q: RowsQuery) => desktopRequest(rowsRequest(q)).then((r) => (r.pending ? desktopRequest(rowsRequest(q)) : r));
 
 // The stations of the whole filter, for the map.
-export interface MapRowsReply {
-  total: number;
-  unlocated: number;
-  stations: { grid: string; count: number; call: string; id: string; channels?: string[] | null }[];
-  bands: FilterFacet[];
-  modes: FilterFacet[];
-  activities: FilterFacet[];
-}
-export const loadMapRows = (filter: LogFilter) =>
-  desktopRequest({ command: 'map_rows', filter } as Request<'map_rows'>) as Promise<unknown> as Promise<MapRowsReply>;
+export const loadMapRows = (filter: LogFilter) => desktopRequest({ command: 'map_rows', filter });
 
 export const trashContactsRequest = (selection: ContactSelection): Request<'trash_contacts'> => ({ command: 'trash_contacts', selection });
 export const assignActivityRequest = (selection: ContactSelection, activity: string | null): Request<'assign_activity'> => ({

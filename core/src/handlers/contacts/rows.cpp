@@ -403,12 +403,6 @@ void columned_candidates(const contact_cache::ContactCache& cache, const contact
                                  last_label[c] != 0 ? &columns.labels.text(last_label[c] - 1) : nullptr);
 }
 
-json::Value facet_list(const std::vector<model::FilterFacet>& facets) {
-    json::Value out = json::Value::array();
-    for (const model::FilterFacet& f : facets) out.push_back(json::to_value(f));
-    return out;
-}
-
 }  // namespace
 
 model::LogFilter rows_filter(const requests::Rows& r) {
@@ -528,13 +522,17 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     return reply;
 }
 
-json::Value handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter) {
+MapRowsReply handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
-    const auto& new_ones = mark_index_of(*cache)->marks;
+    // As for the rows: the new-marks index only when the filter reads it,
+    // as on a freshly read log it is still being built.
+    static const std::map<Uuid, std::vector<std::string>> unread;
+    std::shared_ptr<const contact_cache::MarkIndex> marks;
+    if (filter.only_new) marks = mark_index_of(*cache);
     const model::LogFilterMatcher matcher(filter);
     const std::vector<Candidate> candidates = candidates_of(
-        *cache, matcher, new_ones, labels, [](const QsoView& v) { return model::is_live(v); },
+        *cache, matcher, marks ? marks->marks : unread, labels, [](const QsoView& v) { return model::is_live(v); },
         [](const QsoView& v) { return model::current_qso(v); });
     model::FacetCounter counter(filter, nullptr);
     std::vector<const Candidate*> kept;
@@ -544,16 +542,14 @@ json::Value handle_map_rows(session::Session& session, store::Store& store, cons
 
     model::MapStations stations;
     for (const Candidate* c : kept) model::add_map_contact(stations, *c->view, *c->content, labels);
-    json::Value entries = json::Value::array();
-    for (auto& [key, cell] : stations.points) entries.push_back(model::map_station_entry(key, std::move(cell)));
-
-    json::Value reply = json::Value::object();
-    reply.set("total", json::Value(stations.total));
-    reply.set("unlocated", json::Value(stations.unlocated));
-    reply.set("stations", std::move(entries));
-    reply.set("bands", facet_list(facets.bands));
-    reply.set("modes", facet_list(facets.modes));
-    reply.set("activities", facet_list(facets.activities));
+    MapRowsReply reply;
+    reply.total = stations.total;
+    reply.unlocated = stations.unlocated;
+    reply.stations.reserve(stations.points.size());
+    for (const auto& [key, cell] : stations.points) reply.stations.push_back(model::map_station_entry(key, cell));
+    reply.bands = std::move(facets.bands);
+    reply.modes = std::move(facets.modes);
+    reply.activities = std::move(facets.activities);
     return reply;
 }
 

@@ -12,6 +12,7 @@
 #include "logbooks/repair.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
+#include "model/map_stations.hpp"
 #include "model/qso_json.hpp"
 #include "model/view.hpp"
 #include "model/view_json.hpp"
@@ -59,9 +60,19 @@ model::LogFilter rows_filter(const requests::Rows& request);
 // the store, pending, and the reading starts on a worker.
 RowsReply handle_rows(session::Session& session, store::Store& store, const requests::Rows& request);
 
+struct MapRowsReply {
+    std::uint64_t total = 0;                  // every live contact the filter and facets admit
+    std::uint64_t unlocated = 0;              // of them, those without a locator
+    std::vector<model::MapStation> stations;  // by call, then locator
+    std::vector<model::FilterFacet> bands;
+    std::vector<model::FilterFacet> modes;
+    std::vector<model::FilterFacet> activities;
+    bool operator==(const MapRowsReply&) const = default;
+};
+
 // The live contacts the filter admits, gathered into stations by call and
-// locator: {total, unlocated, stations, bands, modes, activities}.
-json::Value handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter);
+// locator.
+MapRowsReply handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter);
 
 constexpr auto json_record(json::type_t<RowsReply>) {
     return json::record<RowsReply>(
@@ -72,6 +83,13 @@ constexpr auto json_record(json::type_t<RowsReply>) {
         json::field("modes", &RowsReply::modes), json::field("activities", &RowsReply::activities),
         json::defaulted("damaged", &RowsReply::damaged).omit_if_empty(),
         json::defaulted("pending", &RowsReply::pending).omit_if_false());
+}
+
+constexpr auto json_record(json::type_t<MapRowsReply>) {
+    return json::record<MapRowsReply>(
+        "MapRowsReply", json::field("total", &MapRowsReply::total), json::field("unlocated", &MapRowsReply::unlocated),
+        json::field("stations", &MapRowsReply::stations), json::field("bands", &MapRowsReply::bands),
+        json::field("modes", &MapRowsReply::modes), json::field("activities", &MapRowsReply::activities));
 }
 
 }  // namespace korvale::handlers

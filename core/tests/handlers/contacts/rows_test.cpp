@@ -46,7 +46,7 @@ protected:
     }
     json::Value map(model::LogFilter f) {
         store::Store s = open();
-        return handle_map_rows(session(), s, f);
+        return json::to_value(handle_map_rows(session(), s, f));
     }
     static requests::Rows page(RowsPage p = RowsPage::active, RowsSort sort = RowsSort::time, bool descending = false) {
         requests::Rows r;
@@ -296,6 +296,11 @@ TEST_F(RowsTest, NewOnesAreMarkedOnThePageAndOnlyNewKeepsThemAlone) {
     EXPECT_FALSE(all.news.contains(repeat));
     r.only_new = true;
     EXPECT_EQ(ids(rows(r)), std::vector<Uuid>{new_one});
+    // the map reads the marks only then, and narrows to the same contact
+    model::LogFilter f;
+    EXPECT_EQ(map(f).find("total")->as_u64(), 2u);
+    f.only_new = true;
+    EXPECT_EQ(map(f).find("total")->as_u64(), 1u);
 }
 
 // The page read from the row columns against the rule read from the

@@ -12,8 +12,8 @@ import { openMapCopyright } from '../../../bridge';
 import { allPaints, boundsOfSquares, PALETTES, WORLD_BOUNDS } from '../../../maps';
 import { useDarkTheme } from '../../../theme';
 import type { MapLibreMap } from './engine';
-import { centreOf, groupFeatures, groupStations, type MapData, type MapLayerKind, type StationGroup } from './groups';
-import { setData, useMapInstance } from './useMapInstance';
+import { centreOf, groupFeatures, groupStations, NOTHING, type MapData, type MapLayerKind, type StationGroup } from './groups';
+import { setData, useMapInstance, type DrawnSources } from './useMapInstance';
 import { readMapOnline } from '../mapOnline';
 import './map.css';
 
@@ -33,7 +33,6 @@ export interface LogMapProps {
 
 const FIT = { padding: 40, maxZoom: 7, duration: 300 } as const;
 const NO_WEBGL = 'To okno nie udostępnia grafiki WebGL, więc mapy nie da się narysować. Kwadraty i stacje są dostępne na liście poniżej.';
-const NOTHING: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: [] };
 
 export default function LogMap(props: LogMapProps) {
   const { data, layer, place, myGrid, selected } = props;
@@ -46,21 +45,34 @@ export default function LogMap(props: LogMapProps) {
   const [drawn, setDrawn] = useState<typeof wanted | null>(null);
   const onPlace = useLatest(props.onPlace);
   const darkNow = useLatest(dark);
-  const { mapRef, detailShown, detailFailed, noWebgl, loaded } = useMapInstance(container, online, onPlace, darkNow);
-
   const { groups, invalid } = useMemo(() => groupStations(data?.stations ?? [], layer), [data, layer]);
+  // What the sources hold for what is wanted now; a map made once the data
+  // is here starts with it in its style.
+  const sources = useMemo<DrawnSources>(() => {
+    const features = groupFeatures(groups, layer, place, confirmations);
+    const own = locatorBounds(myGrid);
+    return {
+      squares: layer === 'grids' ? features : NOTHING,
+      stations: layer === 'stations' ? features : NOTHING,
+      own: own ? { type: 'Feature', properties: {}, geometry: { type: 'Point', coordinates: centreOf(own) } } : NOTHING,
+    };
+  }, [groups, layer, place, confirmations, myGrid]);
+  const sourcesNow = useLatest(sources);
+  const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown } = useMapInstance(container, online, onPlace, darkNow, sourcesNow);
 
-  // Drawn whenever what the map shows changes.
+  // Drawn whenever what the map shows changes. A source already holding its
+  // data is not given it again: new data, even none, has the workers tile
+  // it anew.
   useEffect(() => {
     const map = mapRef.current;
-    if (!map || !loaded) return;
-    const features = groupFeatures(groups, layer, place, confirmations);
-    setData(map, 'squares', layer === 'grids' ? features : NOTHING);
-    setData(map, 'stations', layer === 'stations' ? features : NOTHING);
-    const own = locatorBounds(myGrid);
-    setData(map, 'own', own ? { type: 'Feature', properties: {}, geometry: { type: 'Point', coordinates: centreOf(own) } } : NOTHING);
+    if (!map || !ready) return;
+    for (const [id, value] of Object.entries(sources)) {
+      if ((shown.current.get(id) ?? NOTHING) === value) continue;
+      shown.current.set(id, value);
+      setData(map, id, value);
+    }
     map.once('idle', () => setDrawn(wanted));
-  }, [mapRef, loaded, wanted, groups, layer, place, myGrid, confirmations]);
+  }, [mapRef, ready, wanted, sources, shown]);
 
   // The theme by repainting, without a new style.
   useEffect(() => {

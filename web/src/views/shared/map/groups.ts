@@ -2,24 +2,17 @@
 // 4-character locator, or one dot per logged locator.
 import type { Feature, FeatureCollection, Geometry } from 'geojson';
 
+import type { MapRowsReply, MapStation } from '../../../generated/records';
 import { formatLocator, locatorBounds, type Bounds } from '../../../geo/locator';
 import { plural } from '../../../i18n';
 
 export type MapLayerKind = 'grids' | 'stations';
 
-export interface MapStation {
-  grid: string;
-  count: number;
-  call: string;
-  id: string; // the latest contact of the station, which selects it
-  channels?: string[] | null;
-}
+// A station's id is its latest contact, which selects it.
+export type { MapStation };
+export type MapData = Pick<MapRowsReply, 'total' | 'unlocated' | 'stations'>;
 
-export interface MapData {
-  total: number;
-  unlocated: number;
-  stations: MapStation[];
-}
+export const NOTHING: FeatureCollection = { type: 'FeatureCollection', features: [] };
 
 export interface StationGroup {
   key: string;
@@ -51,7 +44,7 @@ export function groupStations(stations: readonly MapStation[], layer: MapLayerKi
     }
     group.count += s.count;
     group.stations.push(s);
-    group.confirmed ||= (s.channels?.length ?? 0) > 0;
+    group.confirmed ||= s.channels.length > 0;
   }
   return { groups: [...byKey.values()], invalid };
 }

@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
+import type { Channel } from '../../../generated/records';
 import { reloadLanguageForTest } from '../../../i18n';
 import { groupFeatures, groupStations, type MapStation } from './groups';
 import { readMapOnline, storeMapOnline } from '../mapOnline';
 import { glyphPart } from './pieces';
 
-const station = (grid: string, call: string, count: number, channels: string[] = []): MapStation => ({
+const station = (grid: string, call: string, count: number, channels: Channel[] = []): MapStation => ({
   grid,
   call,
   count,
@@ -21,7 +22,7 @@ describe('map groups', () => {
 
   const log = [
     station('JO91qs', 'SP9ABC', 3),
-    station('jo91AB', 'SP9XYZ', 2, ['LoTW']),
+    station('jo91AB', 'SP9XYZ', 2, ['lotw']),
     station('XX', 'BAD1', 4),
     station('KO02me', 'SP5A', 1),
     station('', 'NONE', 2),

@@ -9,12 +9,19 @@ import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BO
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
-// Creates the map once per mount; null when the window has no WebGL.
-function createMap(container: HTMLElement, dark: boolean, online: boolean): MapLibreMap | null {
+export type SourceData = GeoJSON.FeatureCollection | GeoJSON.Feature;
+// The data of the sources that show the log, by source id.
+export type DrawnSources = Record<'squares' | 'stations' | 'own', SourceData>;
+
+// Creates the map once per mount, its sources holding `sources`; null when
+// the window has no WebGL.
+function createMap(container: HTMLElement, dark: boolean, online: boolean, sources: DrawnSources): MapLibreMap | null {
+  const doc = style(dark ? PALETTES.dark : PALETTES.light, online, interfaceLanguage());
+  for (const [id, data] of Object.entries(sources)) doc.sources[id] = { type: 'geojson', data };
   try {
     const map = new maplibregl.Map({
       container,
-      style: style(dark ? PALETTES.dark : PALETTES.light, online, interfaceLanguage()),
+      style: doc,
       bounds: WORLD_BOUNDS,
       minZoom: 0,
       maxZoom: 12,
@@ -93,23 +100,29 @@ export function useMapInstance(
   online: boolean,
   onPlace: RefObject<(key: string) => void>,
   darkNow: RefObject<boolean>,
+  sourcesNow: RefObject<DrawnSources>,
 ) {
   const mapRef = useRef<MapLibreMap | null>(null);
+  // What each source of DrawnSources was last given.
+  const shown = useRef(new Map<string, SourceData>());
   const [detailShown, setDetailShown] = useState(online);
   const [detailFailed, setDetailFailed] = useState(false);
   const [noWebgl, setNoWebgl] = useState(false);
   const [loaded, setLoaded] = useState(false);
+  const [ready, setReady] = useState(false);
 
   useEffect(() => {
     const el = container.current;
     if (!el) return;
-    const map = createMap(el, darkNow.current, online);
+    const first = sourcesNow.current;
+    const map = createMap(el, darkNow.current, online, first);
     if (!map) {
       // eslint-disable-next-line react-hooks/set-state-in-effect -- whether there is WebGL shows only as the map is made
       setNoWebgl(true);
       return;
     }
     mapRef.current = map;
+    shown.current = new Map(Object.entries(first));
     if (online)
       keepBuiltIn(map, () => {
         setDetailShown(false);
@@ -119,23 +132,31 @@ export function useMapInstance(
     followFeatures(map, onPlace);
     const showCell = followCell(map);
 
+    // The style starts with no grid; each new data makes the workers tile
+    // the source again, so an empty grid is not set twice.
+    let gridShown = false;
     const drawGrid = () => {
       const level = gridLevel(map.getZoom());
       if (!level) showCell('');
+      if (!level && !gridShown) return;
+      gridShown = !!level;
       const b = map.getBounds();
       const lines = level ? gridLines(level, { west: b.getWest(), south: b.getSouth(), east: b.getEast(), north: b.getNorth() }) : [];
       setData(map, 'grid', { type: 'Feature', properties: {}, geometry: { type: 'MultiLineString', coordinates: lines } });
     };
-    map.on('load', () => {
+    // The sources take data as soon as the style has made them: tiled with
+    // the world's first tiles, not in a second round after the map loaded.
+    map.once('style.load', () => {
       drawGrid();
-      setLoaded(true);
+      setReady(true);
     });
+    map.on('load', () => setLoaded(true));
     map.on('moveend', drawGrid);
     return () => {
       mapRef.current = null;
       map.remove();
     };
-  }, [container, online, onPlace, darkNow]);
+  }, [container, online, onPlace, darkNow, sourcesNow]);
 
-  return { mapRef, detailShown, detailFailed, noWebgl, loaded };
+  return { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown };
 }
