@@ -225,10 +225,10 @@ std::string write_adif(std::span<const Qso> contacts, std::string_view created,
     return whole_file(contacts, created, preferred_program);
 }
 
-std::string write_adif_records(std::span<const Qso* const> contacts,
-                               std::optional<std::string_view> preferred_program) {
-    std::string out;
-    out.reserve(estimated_size(contacts));
+std::size_t adif_records_room(std::span<const Qso* const> contacts) { return estimated_size(contacts); }
+
+void append_adif_records(std::string& out, std::span<const Qso* const> contacts,
+                         std::optional<std::string_view> preferred_program) {
     // Contacts held elsewhere lie in no order in memory.
     constexpr std::size_t ahead = 12;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -238,7 +238,6 @@ std::string write_adif_records(std::span<const Qso* const> contacts,
         if (i + ahead / 3 < contacts.size()) model::prefetch_qso(*contacts[i + ahead / 3], model::QsoPart::texts);
         write_adif_record(out, *contacts[i], preferred_program);
     }
-    return out;
 }
 
 std::string adif_created_text(UtcTime moment) {

@@ -633,10 +633,8 @@ void on_workers(std::size_t n, Job&& job) {
                                               nullptr, {.min_items = 2, .min_chunk = 1});
 }
 
-// One ADIF file per group, in key order, its members by start. The groups
-// are sorted and joined on the workers, and the records of every file are
-// written there in stretches side by side; the output counted as each
-// stretch is written stops the pass once the package is too large.
+// One ADIF file per group, in key order, its members by start, sorted and
+// written on the workers.
 void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
                  const rules::RulePack& pack, UtcTime created) {
     const std::string head = adif::adif_file_head(adif::adif_created_text(created));
@@ -669,51 +667,75 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
         }
     });
 
-    struct Stretch {
+    // The records are written in pieces side by side, the largest first. A
+    // group's first piece goes straight into its file, hashed batch by batch
+    // while its bytes are in cache; only a group too large for one worker
+    // has further pieces, written apart and joined to the first afterwards.
+    struct Piece {
         std::size_t group, begin, end;
     };
-    constexpr std::size_t kStretch = 1024;
-    std::vector<Stretch> stretches;
-    std::vector<std::size_t> first_stretch(groups.size() + 1);
+    constexpr std::size_t kMinPiece = 1024;
+    constexpr std::size_t kBatch = 512;
+    std::size_t total = 0;
+    for (const auto& c : contacts) total += c.size();
+    const std::size_t shares = 2 * std::max(1U, store::Parallelism{}.threads);
+    const std::size_t per_piece = std::max(kMinPiece, (total + shares - 1) / shares);
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> first_piece(groups.size() + 1);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        first_stretch[g] = stretches.size();
-        for (std::size_t at = 0; at < contacts[g].size(); at += kStretch)
-            stretches.push_back({g, at, std::min(contacts[g].size(), at + kStretch)});
+        first_piece[g] = pieces.size();
+        for (std::size_t at = 0; at == 0 || at < contacts[g].size(); at += per_piece)
+            pieces.push_back({g, at, std::min(contacts[g].size(), at + per_piece)});
     }
-    first_stretch[groups.size()] = stretches.size();
+    first_piece[groups.size()] = pieces.size();
+    std::vector<std::size_t> largest_first(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) largest_first[k] = k;
+    std::stable_sort(largest_first.begin(), largest_first.end(), [&](std::size_t a, std::size_t b) {
+        return pieces[a].end - pieces[a].begin > pieces[b].end - pieces[b].begin;
+    });
+
+    // Counted as each batch is written, so that the pass stops once the
+    // package is too large.
     std::atomic<std::size_t> output = head.size() * groups.size();
     if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
-    std::vector<std::string> texts = store::parallel_chunks<Stretch, std::string>(
-        stretches,
-        [&](const Stretch& s) {
-            std::string text =
-                adif::write_adif_records(std::span(contacts[s.group]).subspan(s.begin, s.end - s.begin), program);
-            if (output.fetch_add(text.size()) + text.size() > kMaxBytes) throw Error(tr(messages::output_too_large));
-            return text;
-        },
-        nullptr, {.min_items = 2, .min_chunk = 1});
+    std::vector<std::string> texts(pieces.size());  // a group's first piece is its file
+    std::vector<Sha256> hashes(groups.size());
+    on_workers(pieces.size(), [&](std::size_t order) {
+        const std::size_t k = largest_first[order];
+        const Piece& piece = pieces[k];
+        const bool first = k == first_piece[piece.group];
+        const auto records = std::span(contacts[piece.group]).subspan(piece.begin, piece.end - piece.begin);
+        std::string& text = texts[k];
+        text.reserve((first ? head.size() : 0) + adif::adif_records_room(records));
+        if (first) {
+            text.append(head);
+            hashes[piece.group].update(head);
+        }
+        for (std::size_t at = 0; at < records.size(); at += kBatch) {
+            const std::size_t mark = text.size();
+            adif::append_adif_records(text, records.subspan(at, std::min(kBatch, records.size() - at)), program);
+            const std::size_t written = text.size() - mark;
+            if (output.fetch_add(written) + written > kMaxBytes) throw Error(tr(messages::output_too_large));
+            if (first) hashes[piece.group].update(std::string_view(text).substr(mark));
+        }
+    });
 
-    std::vector<std::string> joined(groups.size());
     on_workers(groups.size(), [&](std::size_t g) {
-        std::size_t size = head.size();
-        for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) size += texts[k].size();
-        std::string& text = joined[g];
+        std::string& text = texts[first_piece[g]];
+        std::size_t size = text.size();
+        for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) size += texts[k].size();
         text.reserve(size);
-        text = head;
-        // Each stretch hashed as it is copied, while its bytes are at hand.
-        Sha256 hash;
-        hash.update(head);
-        for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) {
+        for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) {
             text += texts[k];
-            hash.update(texts[k]);
+            hashes[g].update(texts[k]);
             texts[k] = {};
         }
-        const Digest digest = hash.finish();
+        const Digest digest = hashes[g].finish();
         files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
     });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
-        out.contents.emplace(files[g].name, std::move(joined[g]));
+        out.contents.emplace(files[g].name, std::move(texts[first_piece[g]]));
         out.manifest.files.push_back(std::move(files[g]));
     }
 }
