@@ -186,7 +186,6 @@ void write_adif_record(std::string& out, const Qso& q, std::optional<std::string
 namespace {
 
 const Qso& contact_of(const Qso& q) { return q; }
-const Qso& contact_of(const Qso* q) { return *q; }
 
 // One allocation for the whole text in the common case.
 template <class Contact>
@@ -224,8 +223,6 @@ std::string write_adif(std::span<const Qso> contacts, std::string_view created,
                        std::optional<std::string_view> preferred_program) {
     return whole_file(contacts, created, preferred_program);
 }
-
-std::size_t adif_records_room(std::span<const Qso* const> contacts) { return estimated_size(contacts); }
 
 void append_adif_records(std::string& out, std::span<const Qso* const> contacts,
                          std::optional<std::string_view> preferred_program) {

@@ -54,8 +54,6 @@ std::string write_adif(std::span<const model::Qso> contacts, std::string_view cr
 std::string adif_file_head(std::string_view created);
 void append_adif_records(std::string& out, std::span<const model::Qso* const> contacts,
                          std::optional<std::string_view> preferred_program = std::nullopt);
-// Room for the records in the common case, to reserve once.
-std::size_t adif_records_room(std::span<const model::Qso* const> contacts);
 
 // The CREATED_TIMESTAMP every caller writes: the moment in UTC as
 // "%Y%m%d %H%M%S", "20240501 123456".

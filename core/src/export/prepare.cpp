@@ -153,8 +153,8 @@ struct ViewWork {
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
     StartKey start_key{};          // exported
-    Digest qso_digest{};           // exported: its record is made by the sources' thread
     std::unique_ptr<Error> error;  // failed: the contact check or a time
+    model::SourceRecord source;    // exported: made while its view is at hand, taken in id order
     std::string reason;            // issue
 };
 
@@ -170,6 +170,7 @@ struct Member {
     const model::Qso* exported;  // the original, or a copy the view's work holds
     Uuid id;
     StartKey start_key;
+    std::size_t size;  // of the exported form's compact JSON
 };
 
 struct Group {
@@ -360,8 +361,21 @@ struct ViewChecks {
     bool in_scope(const model::Qso& qso) const { return in_scope_at(qso, parse_time(qso.start_utc)); }
 };
 
-// An exported contact's digest and its exported forms.
-void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qso,
+// The record of what went in, its heads in the order of their text.
+void record_source(model::SourceRecord& record, const model::QsoView& view, const Digest& qso_digest) {
+    record.id = view.id;
+    record.heads.reserve(view.variants.size());
+    for (const auto& v : view.variants) record.heads.push_back(v.head);
+    if (record.heads.size() > 1)
+        std::sort(record.heads.begin(), record.heads.end(), [](const model::HeadDigest& a, const model::HeadDigest& b) {
+            std::array<char, 64> x, y;
+            return a.text(x) < b.text(y);
+        });
+    record.qso_digest = model::HeadDigest(qso_digest);
+}
+
+// An exported contact's record and its exported forms.
+void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView& view, const model::Qso& qso,
                      const std::vector<std::string>& codes) {
     w.kind = ViewWork::Kind::exported;
     // A contact's canonical text is its compact text with the members
@@ -371,7 +385,7 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qs
     // to contact.
     thread_local json::CanonicalWriter writer;
     const std::string_view canonical = writer.write(qso);
-    w.qso_digest = sha256(canonical);
+    record_source(w.source, view, sha256(canonical));
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);
     const std::optional<std::string>& program = checks.pack.reference_program;
@@ -451,7 +465,7 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
             for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
             return w;
         }
-        expand_exported(w, checks, *qso, codes);
+        expand_exported(w, checks, view, *qso, codes);
     } catch (const Error& e) {
         w = {};
         w.kind = ViewWork::Kind::failed;
@@ -517,7 +531,7 @@ private:
             groups_.push_back({&e.key, {}});
             group_at_.emplace(e.key_hash, g);
         }
-        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key});
+        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key, e.size});
     }
 
     model::Manifest& m_;
@@ -529,15 +543,13 @@ private:
 };
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the files: it makes each record from its view
-// and the digest the workers found, and writes its text into one buffer to
-// hash it. Made here, in id order, the records lie in memory in the order
-// they are read and freed. Stopped and joined when the
-// preparation ends early.
+// thread of its own beside the files: it takes each record the workers
+// made and writes its text into one buffer to hash it. Stopped and joined
+// when the preparation ends early.
 class Sources {
 public:
     Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-            const std::vector<ViewWork>& work)
+            std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
               try {
                   digest(order, views, work);
@@ -563,8 +575,8 @@ public:
 
 private:
     void digest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-                const std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> const ViewWork& {
+                std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> ViewWork& {
             return work[static_cast<std::size_t>(order[i] - views.data())];
         };
         records_.reserve(static_cast<std::size_t>(std::count_if(
@@ -574,24 +586,17 @@ private:
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i % 4096 == 0 && stop_) return;
             if (i + kAhead < order.size()) {
-                prefetch(order[i + kAhead]);
                 // A view's work spans more than one line; its kind and its
-                // digest may lie on either.
+                // record may lie on either.
                 prefetch(&at(i + kAhead).kind);
-                prefetch(&at(i + kAhead).qso_digest);
+                prefetch(&at(i + kAhead).source);
             }
-            if (i + kAhead / 2 < order.size()) prefetch(order[i + kAhead / 2]->variants.data());
-            const ViewWork& w = at(i);
+            if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).source.heads.data());
+            ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
-            const model::QsoView& view = *order[i];
-            model::SourceRecord& record = records_.emplace_back();
-            record.id = view.id;
-            record.heads.reserve(view.variants.size());
-            for (const auto& v : view.variants) record.heads.push_back(v.head.text());
-            std::sort(record.heads.begin(), record.heads.end());
-            record.qso_digest = hex_encode(ByteView(w.qso_digest.data(), w.qso_digest.size()));
-            if (records_.size() > 1) text += ',';
-            json::write_canonical(text, record);
+            if (!records_.empty()) text += ',';
+            json::write_canonical(text, w.source);
+            records_.push_back(std::move(w.source));
             if (text.size() >= 65536) {
                 hash.update(text);
                 text.clear();
@@ -705,8 +710,13 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
         const Piece& piece = pieces[k];
         const bool first = k == first_piece[piece.group];
         const auto records = std::span(contacts[piece.group]).subspan(piece.begin, piece.end - piece.begin);
+        // A contact's ADIF is shorter than its compact JSON, which the checks
+        // measured, as tags are shorter than quoted keys: room from those
+        // sizes spares reading every contact once more before writing it.
+        std::size_t room = first ? head.size() : 0;
+        for (std::size_t i = piece.begin; i < piece.end; ++i) room += groups[piece.group].members[i].size + 64;
         std::string& text = texts[k];
-        text.reserve((first ? head.size() : 0) + adif::adif_records_room(records));
+        text.reserve(room);
         if (first) {
             text.append(head);
             hashes[piece.group].update(head);

@@ -85,7 +85,10 @@ TEST(PrepareExport, SmallPackageKeepsItsBytes) {
     EXPECT_EQ(p.manifest.files[0].digest, "873d6b724f6314950b2773a546e503a61818c4bf6fb7eacf3f7b5a901c641bc4");
     EXPECT_EQ(p.manifest.files[1].digest, "baf00d0086a34e32bd31f1c898324f57f82df27cdbbf44f729ddb27ff7698fb4");
     ASSERT_EQ(p.manifest.sources.size(), 2u);
-    EXPECT_EQ(p.manifest.sources[1].heads, (std::vector<std::string>{std::string(64, 'a'), std::string(64, 'c')}));
+    const auto& heads = p.manifest.sources[1].heads;
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0], std::string(64, 'a'));
+    EXPECT_EQ(heads[1], std::string(64, 'c'));
     EXPECT_EQ(p.manifest.sources[0].qso_digest, "fb0c0ee1c74bcb2854d16bbb1b3b6976a823d8d0e42619a44b84cd39aeb017ef");
     EXPECT_EQ(p.manifest.sources[1].qso_digest, "3be46f060c583a0d22e03aad0a64c62f017353d796a1725cf112ab4844666881");
     EXPECT_EQ(p.manifest.input_digest, "f366dd172df09f4b235e625a4da5100f5a087d74a59854211aad7e7f5c6225c7");
