@@ -582,6 +582,8 @@ private:
         records_.reserve(static_cast<std::size_t>(std::count_if(
             work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
         Sha256 hash;
+        // One writer for every record, its work room reused.
+        json::CanonicalWriter writer;
         std::string text = "[";
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i % 4096 == 0 && stop_) return;
@@ -595,7 +597,7 @@ private:
             ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
             if (!records_.empty()) text += ',';
-            json::write_canonical(text, w.source);
+            text += writer.write(w.source);
             records_.push_back(std::move(w.source));
             if (text.size() >= 65536) {
                 hash.update(text);
@@ -821,9 +823,8 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         walk.take(view, at(i), selection);
     }
     add_missing_selected(m, selection, order);
-    // Started once the walk has kept the package within its limits, so
-    // that no record is made for a package refused; beside the walk, the
-    // two slowed each other down more than they gained.
+    // Started once the walk has kept the package within its limits: beside
+    // the walk, the two slowed each other down more than they gained.
     Sources sources(order, views, work);
     write_files(out, walk.groups(), rule, pack, created);
     m.sources = sources.take(m.input_digest);
