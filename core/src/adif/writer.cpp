@@ -186,7 +186,6 @@ void write_adif_record(std::string& out, const Qso& q, std::optional<std::string
 namespace {
 
 const Qso& contact_of(const Qso& q) { return q; }
-const Qso& contact_of(const Qso* q) { return *q; }
 
 // One allocation for the whole text in the common case.
 template <class Contact>
@@ -225,10 +224,8 @@ std::string write_adif(std::span<const Qso> contacts, std::string_view created,
     return whole_file(contacts, created, preferred_program);
 }
 
-std::string write_adif_records(std::span<const Qso* const> contacts,
-                               std::optional<std::string_view> preferred_program) {
-    std::string out;
-    out.reserve(estimated_size(contacts));
+void append_adif_records(std::string& out, std::span<const Qso* const> contacts,
+                         std::optional<std::string_view> preferred_program) {
     // Contacts held elsewhere lie in no order in memory.
     constexpr std::size_t ahead = 12;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -238,7 +235,6 @@ std::string write_adif_records(std::span<const Qso* const> contacts,
         if (i + ahead / 3 < contacts.size()) model::prefetch_qso(*contacts[i + ahead / 3], model::QsoPart::texts);
         write_adif_record(out, *contacts[i], preferred_program);
     }
-    return out;
 }
 
 std::string adif_created_text(UtcTime moment) {

@@ -153,8 +153,8 @@ struct ViewWork {
     const model::Qso* qso = nullptr;  // exported
     std::vector<Expansion> expansions;
     StartKey start_key{};          // exported
-    Digest qso_digest{};           // exported: its record is made by the sources' thread
     std::unique_ptr<Error> error;  // failed: the contact check or a time
+    model::SourceRecord source;    // exported: made while its view is at hand, taken in id order
     std::string reason;            // issue
 };
 
@@ -170,6 +170,7 @@ struct Member {
     const model::Qso* exported;  // the original, or a copy the view's work holds
     Uuid id;
     StartKey start_key;
+    std::size_t size;  // of the exported form's compact JSON
 };
 
 struct Group {
@@ -360,8 +361,21 @@ struct ViewChecks {
     bool in_scope(const model::Qso& qso) const { return in_scope_at(qso, parse_time(qso.start_utc)); }
 };
 
-// An exported contact's digest and its exported forms.
-void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qso,
+// The record of what went in, its heads in the order of their text.
+void record_source(model::SourceRecord& record, const model::QsoView& view, const Digest& qso_digest) {
+    record.id = view.id;
+    record.heads.reserve(view.variants.size());
+    for (const auto& v : view.variants) record.heads.push_back(v.head);
+    if (record.heads.size() > 1)
+        std::sort(record.heads.begin(), record.heads.end(), [](const model::HeadDigest& a, const model::HeadDigest& b) {
+            std::array<char, 64> x, y;
+            return a.text(x) < b.text(y);
+        });
+    record.qso_digest = model::HeadDigest(qso_digest);
+}
+
+// An exported contact's record and its exported forms.
+void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView& view, const model::Qso& qso,
                      const std::vector<std::string>& codes) {
     w.kind = ViewWork::Kind::exported;
     // A contact's canonical text is its compact text with the members
@@ -371,7 +385,7 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::Qso& qs
     // to contact.
     thread_local json::CanonicalWriter writer;
     const std::string_view canonical = writer.write(qso);
-    w.qso_digest = sha256(canonical);
+    record_source(w.source, view, sha256(canonical));
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);
     const std::optional<std::string>& program = checks.pack.reference_program;
@@ -451,7 +465,7 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
             for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
             return w;
         }
-        expand_exported(w, checks, *qso, codes);
+        expand_exported(w, checks, view, *qso, codes);
     } catch (const Error& e) {
         w = {};
         w.kind = ViewWork::Kind::failed;
@@ -517,7 +531,7 @@ private:
             groups_.push_back({&e.key, {}});
             group_at_.emplace(e.key_hash, g);
         }
-        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key});
+        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key, e.size});
     }
 
     model::Manifest& m_;
@@ -529,15 +543,13 @@ private:
 };
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the files: it makes each record from its view
-// and the digest the workers found, and writes its text into one buffer to
-// hash it. Made here, in id order, the records lie in memory in the order
-// they are read and freed. Stopped and joined when the
-// preparation ends early.
+// thread of its own beside the files: it takes each record the workers
+// made and writes its text into one buffer to hash it. Stopped and joined
+// when the preparation ends early.
 class Sources {
 public:
     Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-            const std::vector<ViewWork>& work)
+            std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
               try {
                   digest(order, views, work);
@@ -563,35 +575,30 @@ public:
 
 private:
     void digest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-                const std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> const ViewWork& {
+                std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> ViewWork& {
             return work[static_cast<std::size_t>(order[i] - views.data())];
         };
         records_.reserve(static_cast<std::size_t>(std::count_if(
             work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
         Sha256 hash;
+        // One writer for every record, its work room reused.
+        json::CanonicalWriter writer;
         std::string text = "[";
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i % 4096 == 0 && stop_) return;
             if (i + kAhead < order.size()) {
-                prefetch(order[i + kAhead]);
                 // A view's work spans more than one line; its kind and its
-                // digest may lie on either.
+                // record may lie on either.
                 prefetch(&at(i + kAhead).kind);
-                prefetch(&at(i + kAhead).qso_digest);
+                prefetch(&at(i + kAhead).source);
             }
-            if (i + kAhead / 2 < order.size()) prefetch(order[i + kAhead / 2]->variants.data());
-            const ViewWork& w = at(i);
+            if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).source.heads.data());
+            ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
-            const model::QsoView& view = *order[i];
-            model::SourceRecord& record = records_.emplace_back();
-            record.id = view.id;
-            record.heads.reserve(view.variants.size());
-            for (const auto& v : view.variants) record.heads.push_back(v.head.text());
-            std::sort(record.heads.begin(), record.heads.end());
-            record.qso_digest = hex_encode(ByteView(w.qso_digest.data(), w.qso_digest.size()));
-            if (records_.size() > 1) text += ',';
-            json::write_canonical(text, record);
+            if (!records_.empty()) text += ',';
+            text += writer.write(w.source);
+            records_.push_back(std::move(w.source));
             if (text.size() >= 65536) {
                 hash.update(text);
                 text.clear();
@@ -633,10 +640,8 @@ void on_workers(std::size_t n, Job&& job) {
                                               nullptr, {.min_items = 2, .min_chunk = 1});
 }
 
-// One ADIF file per group, in key order, its members by start. The groups
-// are sorted and joined on the workers, and the records of every file are
-// written there in stretches side by side; the output counted as each
-// stretch is written stops the pass once the package is too large.
+// One ADIF file per group, in key order, its members by start, sorted and
+// written on the workers.
 void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
                  const rules::RulePack& pack, UtcTime created) {
     const std::string head = adif::adif_file_head(adif::adif_created_text(created));
@@ -669,51 +674,80 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
         }
     });
 
-    struct Stretch {
+    // The records are written in pieces side by side, the largest first. A
+    // group's first piece goes straight into its file, hashed batch by batch
+    // while its bytes are in cache; only a group too large for one worker
+    // has further pieces, written apart and joined to the first afterwards.
+    struct Piece {
         std::size_t group, begin, end;
     };
-    constexpr std::size_t kStretch = 1024;
-    std::vector<Stretch> stretches;
-    std::vector<std::size_t> first_stretch(groups.size() + 1);
+    constexpr std::size_t kMinPiece = 1024;
+    constexpr std::size_t kBatch = 512;
+    std::size_t total = 0;
+    for (const auto& c : contacts) total += c.size();
+    const std::size_t shares = 2 * std::max(1U, store::Parallelism{}.threads);
+    const std::size_t per_piece = std::max(kMinPiece, (total + shares - 1) / shares);
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> first_piece(groups.size() + 1);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        first_stretch[g] = stretches.size();
-        for (std::size_t at = 0; at < contacts[g].size(); at += kStretch)
-            stretches.push_back({g, at, std::min(contacts[g].size(), at + kStretch)});
+        first_piece[g] = pieces.size();
+        for (std::size_t at = 0; at == 0 || at < contacts[g].size(); at += per_piece)
+            pieces.push_back({g, at, std::min(contacts[g].size(), at + per_piece)});
     }
-    first_stretch[groups.size()] = stretches.size();
+    first_piece[groups.size()] = pieces.size();
+    std::vector<std::size_t> largest_first(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) largest_first[k] = k;
+    std::stable_sort(largest_first.begin(), largest_first.end(), [&](std::size_t a, std::size_t b) {
+        return pieces[a].end - pieces[a].begin > pieces[b].end - pieces[b].begin;
+    });
+
+    // Counted as each batch is written, so that the pass stops once the
+    // package is too large.
     std::atomic<std::size_t> output = head.size() * groups.size();
     if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
-    std::vector<std::string> texts = store::parallel_chunks<Stretch, std::string>(
-        stretches,
-        [&](const Stretch& s) {
-            std::string text =
-                adif::write_adif_records(std::span(contacts[s.group]).subspan(s.begin, s.end - s.begin), program);
-            if (output.fetch_add(text.size()) + text.size() > kMaxBytes) throw Error(tr(messages::output_too_large));
-            return text;
-        },
-        nullptr, {.min_items = 2, .min_chunk = 1});
+    std::vector<std::string> texts(pieces.size());  // a group's first piece is its file
+    std::vector<Sha256> hashes(groups.size());
+    on_workers(pieces.size(), [&](std::size_t order) {
+        const std::size_t k = largest_first[order];
+        const Piece& piece = pieces[k];
+        const bool first = k == first_piece[piece.group];
+        const auto records = std::span(contacts[piece.group]).subspan(piece.begin, piece.end - piece.begin);
+        // A contact's ADIF is shorter than its compact JSON, which the checks
+        // measured, as tags are shorter than quoted keys: room from those
+        // sizes spares reading every contact once more before writing it.
+        std::size_t room = first ? head.size() : 0;
+        for (std::size_t i = piece.begin; i < piece.end; ++i) room += groups[piece.group].members[i].size + 64;
+        std::string& text = texts[k];
+        text.reserve(room);
+        if (first) {
+            text.append(head);
+            hashes[piece.group].update(head);
+        }
+        for (std::size_t at = 0; at < records.size(); at += kBatch) {
+            const std::size_t mark = text.size();
+            adif::append_adif_records(text, records.subspan(at, std::min(kBatch, records.size() - at)), program);
+            const std::size_t written = text.size() - mark;
+            if (output.fetch_add(written) + written > kMaxBytes) throw Error(tr(messages::output_too_large));
+            if (first) hashes[piece.group].update(std::string_view(text).substr(mark));
+        }
+    });
 
-    std::vector<std::string> joined(groups.size());
     on_workers(groups.size(), [&](std::size_t g) {
-        std::size_t size = head.size();
-        for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) size += texts[k].size();
-        std::string& text = joined[g];
+        std::string& text = texts[first_piece[g]];
+        std::size_t size = text.size();
+        for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) size += texts[k].size();
         text.reserve(size);
-        text = head;
-        // Each stretch hashed as it is copied, while its bytes are at hand.
-        Sha256 hash;
-        hash.update(head);
-        for (std::size_t k = first_stretch[g]; k < first_stretch[g + 1]; ++k) {
+        for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) {
             text += texts[k];
-            hash.update(texts[k]);
+            hashes[g].update(texts[k]);
             texts[k] = {};
         }
-        const Digest digest = hash.finish();
+        const Digest digest = hashes[g].finish();
         files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
     });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
-        out.contents.emplace(files[g].name, std::move(joined[g]));
+        out.contents.emplace(files[g].name, std::move(texts[first_piece[g]]));
         out.manifest.files.push_back(std::move(files[g]));
     }
 }
@@ -789,9 +823,8 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
         walk.take(view, at(i), selection);
     }
     add_missing_selected(m, selection, order);
-    // Started once the walk has kept the package within its limits, so
-    // that no record is made for a package refused; beside the walk, the
-    // two slowed each other down more than they gained.
+    // Started once the walk has kept the package within its limits: beside
+    // the walk, the two slowed each other down more than they gained.
     Sources sources(order, views, work);
     write_files(out, walk.groups(), rule, pack, created);
     m.sources = sources.take(m.input_digest);

@@ -11,13 +11,16 @@
 #include "base/ids.hpp"
 #include "json/json.hpp"
 #include "model/selection_json.hpp"
+#include "model/view_json.hpp"
 
 namespace korvale::model {
 
+// The digests are kept as their bytes, as a view keeps its heads: a
+// package holds one record per exported contact.
 struct SourceRecord {
     Uuid id;
-    std::vector<std::string> heads;  // of every variant of the contact's view
-    std::string qso_digest;
+    std::vector<HeadDigest> heads;  // of every variant of the contact's view, in text order
+    HeadDigest qso_digest;
     bool operator==(const SourceRecord&) const = default;
 };
 

@@ -29,6 +29,7 @@ public:
     HeadDigest(std::string_view text);
     HeadDigest(const std::string& text) : HeadDigest(std::string_view(text)) {}
     HeadDigest(const char* text) : HeadDigest(std::string_view(text)) {}
+    explicit HeadDigest(const std::array<std::uint8_t, 32>& bytes) : value_(bytes) {}
     std::string text() const;
     // The same text without building a string: the held text, or the
     // digits written into buffer.

@@ -58,6 +58,42 @@ TEST(PrepareExport, SplitsByStationAndRecordsWhatWentIn) {
     EXPECT_EQ(text.find("APP_KORVALE_"), std::string::npos);  // internal metadata never leaves
 }
 
+// The bytes of a small package, pinned: a change in how the files, the
+// contacts' digests or the source records are worked out must not change
+// what a package holds. One contact has two variants given out of order, one
+// internal metadata to drop and an end time.
+TEST(PrepareExport, SmallPackageKeepsItsBytes) {
+    model::Qso a = contact("SP5ABC", "DL1AA", "2024-05-02T10:00:00Z");
+    a.fields["APP_KORVALE_ACTIVITY_ID"] = "act-1";
+    a.fields["NAME"] = "Hans";
+    a.end_utc = "2024-05-02T10:05:30Z";
+    a.frequency_hz = 14074000;
+    model::QsoView two_heads = live_view(id_no(2), a);
+    two_heads.variants.insert(two_heads.variants.begin(), variant(model::put_change(a), 'c'));
+    const std::vector<model::QsoView> views = {
+        two_heads,
+        live_view(id_no(1), contact("N0CALL", "W1AW", "2024-05-01T11:00:00Z")),
+    };
+    const PreparedExport p = prepare(views);
+    ASSERT_EQ(p.manifest.files.size(), 2u);
+    EXPECT_EQ(p.contents.at("SP5ABC.adi"),
+              "ADIF export from Korvale\n"
+              "<ADIF_VER:5>3.1.5<PROGRAMID:7>Korvale<CREATED_TIMESTAMP:15>20240601 120000<EOH>\n"
+              "<CALL:5>DL1AA<STATION_CALLSIGN:6>SP5ABC<OPERATOR:6>SP5ABC<QSO_DATE:8>20240502<TIME_ON:6>100000"
+              "<QSO_DATE_OFF:8>20240502<TIME_OFF:6>100530<BAND:3>20m<MODE:2>CW<FREQ:6>14.074<GRIDSQUARE:4>JO91"
+              "<NAME:4>Hans<EOR>\n");
+    EXPECT_EQ(p.manifest.files[0].digest, "873d6b724f6314950b2773a546e503a61818c4bf6fb7eacf3f7b5a901c641bc4");
+    EXPECT_EQ(p.manifest.files[1].digest, "baf00d0086a34e32bd31f1c898324f57f82df27cdbbf44f729ddb27ff7698fb4");
+    ASSERT_EQ(p.manifest.sources.size(), 2u);
+    const auto& heads = p.manifest.sources[1].heads;
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0], std::string(64, 'a'));
+    EXPECT_EQ(heads[1], std::string(64, 'c'));
+    EXPECT_EQ(p.manifest.sources[0].qso_digest, "fb0c0ee1c74bcb2854d16bbb1b3b6976a823d8d0e42619a44b84cd39aeb017ef");
+    EXPECT_EQ(p.manifest.sources[1].qso_digest, "3be46f060c583a0d22e03aad0a64c62f017353d796a1725cf112ab4844666881");
+    EXPECT_EQ(p.manifest.input_digest, "f366dd172df09f4b235e625a4da5100f5a087d74a59854211aad7e7f5c6225c7");
+}
+
 // Files long enough to be written in several pieces, their contacts given
 // out of start order and the stations taking turns: each file is what the
 // ADIF writer makes of its contacts in start order, whole.
