@@ -110,8 +110,7 @@ StoredSections store_record_sections(store::Store& store, const Bundle& bundle, 
 // The bundle's own events are prepared here, after its other sections
 // are stored, and go before the prepared ones.
 AppliedBundle apply_in_transaction(store::Store& store, Bundle bundle, std::vector<projection::BatchEvent> prepared,
-                                   const store::ProgressFn& progress, const SectionChecks& checks,
-                                   bool check_pending = true) {
+                                   const store::ProgressFn& progress, const SectionChecks& checks) {
     check_section_sizes(bundle, prepared.size());
     store::Connection& connection = store.connection;
     const store::Context context = joined_context(connection);
@@ -129,7 +128,7 @@ AppliedBundle apply_in_transaction(store::Store& store, Bundle bundle, std::vect
     });
     auto outcome =
         projection::project_events(connection, context, std::move(events), false, stored.new_revocation, progress);
-    if (check_pending) check_pending_dependencies(outcome.deferred);
+    check_pending_dependencies(outcome.deferred);
     // A claim or proof of an erased contact goes, whether the claim or the
     // purge is what arrived.
     const bool placed_purge = purge && outcome.placed > 0;
@@ -145,9 +144,8 @@ AppliedBundle apply_bundle_in_transaction(store::Store& store, Bundle bundle, co
 }
 
 AppliedBundle apply_prepared_in_transaction(store::Store& store, Bundle bundle,
-                                            std::vector<projection::BatchEvent> prepared, const SectionChecks& checks,
-                                            bool check_pending) {
-    return apply_in_transaction(store, std::move(bundle), std::move(prepared), nullptr, checks, check_pending);
+                                            std::vector<projection::BatchEvent> prepared, const SectionChecks& checks) {
+    return apply_in_transaction(store, std::move(bundle), std::move(prepared), nullptr, checks);
 }
 
 void checkpoint_applied(store::Connection& connection) noexcept {

@@ -65,12 +65,9 @@ AppliedBundle apply_bundle_in_transaction(store::Store& store, store::Bundle bun
                                           const SectionChecks& checks = {});
 // The same with events prepared beforehand (projection::prepare_events,
 // perhaps beside another transaction), which follow the bundle's own.
-// Without `check_pending` the events left pending are not held to their
-// bounds: a caller applying one bundle in several steps checks them after
-// its last step.
 AppliedBundle apply_prepared_in_transaction(store::Store& store, store::Bundle bundle,
                                             std::vector<projection::BatchEvent> prepared,
-                                            const SectionChecks& checks = {}, bool check_pending = true);
+                                            const SectionChecks& checks = {});
 // The checkpoint that takes erased content out of the write-ahead log; a
 // failure is logged.
 void checkpoint_applied(store::Connection& connection) noexcept;

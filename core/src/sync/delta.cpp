@@ -189,24 +189,18 @@ store::Parallelism reader_workers() {
     return workers;
 }
 
-// A message read, or one piece of a delta's events prepared for the
-// projection. A delta's first piece carries the message, its events taken
-// out; `ends` marks the message's last piece, `last` the peer's last.
-struct ReadPiece {
-    std::optional<Message> message;
+// A message read, and the events of a delta prepared for the projection.
+struct ReadDelta {
+    Message message;
     std::vector<projection::BatchEvent> events;
-    bool ends = true;
-    bool last = true;
 };
 
 // The peer's messages read and parsed on a thread of their own, up to the
 // delta with `more` false or the first failure, while the store applies the
 // ones before; each delta's events are digested and their signatures checked
 // there too, under the keys the store granted when the reading began, so
-// that this work overlaps the store's writing. A delta is handed on in
-// pieces as they are checked: the store starts on a delta before the whole
-// of it is checked, and is left little to do alone once the last is. The
-// session is the reader's alone until it is joined.
+// that this work overlaps the store's writing. The session is the reader's
+// alone until it is joined.
 class DeltaReader {
 public:
     DeltaReader(network::NoiseSession& session, store::ReadyKeys keys)
@@ -227,9 +221,9 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, patience, [&] { return !queue_.empty(); });
     }
-    // The next piece; the reader's failure once the pieces read before it
-    // are taken.
-    ReadPiece next() {
+    // The next message; the reader's failure once the messages read before
+    // it are taken.
+    ReadDelta next() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !queue_.empty(); });
         auto item = std::move(queue_.front());
@@ -237,7 +231,7 @@ public:
         lock.unlock();
         changed_.notify_all();
         if (auto* failure = std::get_if<std::exception_ptr>(&item)) std::rethrow_exception(*failure);
-        return std::move(std::get<ReadPiece>(item));
+        return std::move(std::get<ReadDelta>(item));
     }
 
     // Reads and drops the peer's deltas up to its last, so that its writes
@@ -245,69 +239,52 @@ public:
     // connection. Any failure ends it quietly.
     void drain() noexcept {
         try {
-            while (!next().last) {
+            for (;;) {
+                const ReadDelta read = next();
+                const auto* delta = std::get_if<Delta>(&read.message);
+                if (!delta || !delta->more) return;
             }
         } catch (...) {
         }
     }
 
 private:
-    // Small enough that the store waits little for the first piece and is
-    // left little after the last; large enough that a piece's fixed costs
-    // in the store stay small beside its rows.
-    static constexpr std::size_t kPieceEvents = 1024;
-    // Pieces checked ahead at most: enough to keep the store busy, and
-    // what the store is left to do once the reader is done.
-    static constexpr std::size_t kAhead = 4;
+    // Two parsed deltas ahead at most: enough to keep the store busy.
+    static constexpr std::size_t kAhead = 2;
 
     void run(network::NoiseSession& session) {
-        try {
-            for (bool last = false; !last;) {
-                Message message = read_message(session);
+        for (;;) {
+            std::variant<ReadDelta, std::exception_ptr> item;
+            bool last = true;
+            try {
+                ReadDelta read{read_message(session), {}};
                 network::extend_session_deadline(session);
-                auto* delta = std::get_if<Delta>(&message);
+                auto* delta = std::get_if<Delta>(&read.message);
                 last = !delta || !delta->more;
-                if (!delta) {
-                    if (!push(ReadPiece{std::move(message), {}, true, last})) return;
-                    continue;
+                if (delta) {
+                    read.events =
+                        projection::prepare_events(std::move(delta->bundle.events), &keys_, nullptr, workers_);
+                    delta->bundle.events.clear();
                 }
-                std::vector<store::SignedEvent> events = std::move(delta->bundle.events);
-                delta->bundle.events.clear();
-                std::optional<Message> head = std::move(message);
-                std::size_t from = 0;
-                do {
-                    const std::size_t to = std::min(events.size(), from + kPieceEvents);
-                    std::vector<store::SignedEvent> part(
-                        std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(from)),
-                        std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(to)));
-                    ReadPiece piece{std::exchange(head, std::nullopt),
-                                    projection::prepare_events(std::move(part), &keys_, nullptr, workers_),
-                                    to == events.size(), last && to == events.size()};
-                    if (!push(std::move(piece))) return;
-                    from = to;
-                } while (from < events.size());
+                item = std::move(read);
+            } catch (...) {
+                item = std::current_exception();
             }
-        } catch (...) {
-            push(std::current_exception());
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stop_ || queue_.size() < kAhead; });
+            if (stop_) return;
+            queue_.push_back(std::move(item));
+            lock.unlock();
+            changed_.notify_all();
+            if (last) return;
         }
-    }
-
-    // False once the reader is told to stop.
-    bool push(std::variant<ReadPiece, std::exception_ptr> item) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || queue_.size() < kAhead; });
-        if (stop_) return false;
-        queue_.push_back(std::move(item));
-        lock.unlock();
-        changed_.notify_all();
-        return true;
     }
 
     const store::ReadyKeys keys_;
     const store::Parallelism workers_ = reader_workers();
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::variant<ReadPiece, std::exception_ptr>> queue_;
+    std::deque<std::variant<ReadDelta, std::exception_ptr>> queue_;
     bool stop_ = false;
     std::thread thread_;  // last: starts once the rest is built
 };
@@ -315,36 +292,24 @@ private:
 // Deltas that arrive back to back share one transaction, each inside a
 // savepoint of its own, so that a large sync does not pay a commit (and
 // the checkpoint that follows one) per delta. The transaction is committed
-// between deltas, before waiting on the peer and once it has been open for
-// kHoldFor, so that other writers of the store wait for it briefly at most.
+// before waiting on the peer and once it has been open for kHoldFor, so
+// that other writers of the store wait for it briefly at most.
 class DeltaGroup {
 public:
     explicit DeltaGroup(store::Store& store) : store_(store) {}
 
-    // A delta is stored whole, or nothing of it: its pieces go into one
-    // savepoint, released by end_delta.
-    void begin_delta() {
+    // Stores one delta whole, or nothing of it and throws.
+    std::vector<store::SignedEvent> apply(store::Bundle bundle, std::vector<projection::BatchEvent> prepared) {
         if (!transaction_) {
             transaction_.emplace(store_.connection, store::Transaction::Kind::immediate);
             opened_ = std::chrono::steady_clock::now();
         }
-        delta_.emplace(store_.connection);
-    }
-    bool in_delta() const { return delta_.has_value(); }
-
-    // Stores one piece of the open delta; its events left pending. The
-    // pending events are held to their bounds once the delta ends.
-    std::vector<store::SignedEvent> apply(store::Bundle bundle, std::vector<projection::BatchEvent> prepared,
-                                          bool ends) {
+        store::Savepoint savepoint(store_.connection);
         logbooks::AppliedBundle applied = logbooks::apply_prepared_in_transaction(
-            store_, std::move(bundle), std::move(prepared), peer_record_checks(), ends);
+            store_, std::move(bundle), std::move(prepared), peer_record_checks());
+        savepoint.release();
         checkpoint_ |= applied.checkpoint;
         return std::move(applied.pending);
-    }
-
-    void end_delta() {
-        delta_->release();
-        delta_.reset();
     }
 
     bool held_long() const { return transaction_ && std::chrono::steady_clock::now() - opened_ >= kHoldFor; }
@@ -362,10 +327,8 @@ public:
         if (std::exchange(checkpoint_, false)) logbooks::checkpoint_applied(store_.connection);
     }
 
-    // After a failure: the delta it struck goes, what was applied before
-    // it stays.
+    // After a failure: what was applied before it stays.
     void keep_applied() noexcept {
-        delta_.reset();
         if (!transaction_ || !store_.connection.in_transaction()) return;
         try {
             commit();
@@ -380,7 +343,6 @@ private:
 
     store::Store& store_;
     std::optional<store::Transaction> transaction_;
-    std::optional<store::Savepoint> delta_;
     std::chrono::steady_clock::time_point opened_;
     bool checkpoint_ = false;
 };
@@ -401,22 +363,15 @@ void receive_deltas(network::NoiseSession& session, store::Store& store) {
         bool last_read = false;  // the peer has nothing more to send
         try {
             for (;;) {
-                if (!group.in_delta() && !reader.ready(kReaderPatience)) group.commit();
-                ReadPiece piece = reader.next();
-                last_read = piece.last;
-                store::Bundle bundle;
-                if (piece.message) {
-                    auto* delta = std::get_if<Delta>(&*piece.message);
-                    if (!delta) throw Error("expected peer delta");
-                    group.begin_delta();
-                    bundle = std::move(delta->bundle);
-                }
+                if (!reader.ready(kReaderPatience)) group.commit();
+                ReadDelta read = reader.next();
+                auto* delta = std::get_if<Delta>(&read.message);
+                last_read = !delta || !delta->more;
+                if (!delta) throw Error("expected peer delta");
                 // Events left waiting go first, as the bundle's own.
-                bundle.events = std::move(pending);
-                pending = group.apply(std::move(bundle), std::move(piece.events), piece.ends);
-                if (!piece.ends) continue;
-                group.end_delta();
-                if (piece.last) break;
+                delta->bundle.events = std::move(pending);
+                pending = group.apply(std::move(delta->bundle), std::move(read.events));
+                if (!delta->more) break;
                 if (group.held_long()) group.commit();
             }
         } catch (const Error& e) {

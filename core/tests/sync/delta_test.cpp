@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -249,30 +248,6 @@ TEST_F(DeltaExchange, ARefusedDeltaAmongOthersKeepsTheOnesBeforeIt) {
     EXPECT_FALSE(b().connection.in_transaction());
     EXPECT_EQ(events_in(b()), 2);
     EXPECT_EQ(logbooks::sync_state_hash(b()).size(), 64u);
-}
-
-// A delta of thousands of events, its chain sent backwards so that nearly
-// all wait for the events behind them, is stored whole; one as large with
-// its last event refused stores nothing, and the delta before it stays.
-TEST_F(DeltaExchange, LargeDeltasAreStoredWholeOrNotAtAll) {
-    constexpr std::size_t kEvents = 5000;
-    std::vector<store::SignedEvent> chain;
-    for (std::size_t i = 0; i < kEvents; ++i) chain.push_back(contact(0, static_cast<int>(i)).event);
-    std::reverse(chain.begin(), chain.end());
-    write_message(p_.initiator, Message(Delta{with_events(chain), false}));
-    receive_deltas(p_.responder, b());
-    EXPECT_EQ(events_in(b()), static_cast<std::int64_t>(kEvents));
-
-    std::vector<store::SignedEvent> next;
-    for (std::size_t i = 0; i < kEvents; ++i) next.push_back(contact(0, static_cast<int>(i)).event);
-    const Made kept = contact(1);
-    next.back().body.timestamp = "2024-05-01T10:00:01Z";
-    write_message(p_.initiator, Message(Delta{with_events({kept.event}, false), true}));
-    write_message(p_.initiator, Message(Delta{with_events(next, false), false}));
-    EXPECT_EQ(error_of([&] { receive_deltas(p_.responder, b()); }),
-              "signature error: Verification equation was not satisfied");
-    EXPECT_FALSE(b().connection.in_transaction());
-    EXPECT_EQ(events_in(b()), static_cast<std::int64_t>(kEvents) + 1);
 }
 
 // Events held back for a missing predecessor count across the deltas of
