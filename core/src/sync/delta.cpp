@@ -144,7 +144,9 @@ Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
         if (text->size() > kDeltaHardLimit) too_large();
         const bool fits = with_section(delta.bundle, table, [&](auto& section) {
             auto record = json::from_text<typename std::remove_reference_t<decltype(section)>::value_type>(*text);
-            const std::size_t next = total + json::to_compact(record).size() + (section.empty() ? 0 : 1);
+            // Measured, not written: the message writes it once it is whole.
+            const std::size_t size = json::compact_size(record, kDeltaHardLimit).value_or(kDeltaHardLimit + 1);
+            const std::size_t next = total + size + (section.empty() ? 0 : 1);
             if (any && next > kDeltaSoftLimit) return false;
             if (next > kDeltaHardLimit) too_large();
             total = next;
