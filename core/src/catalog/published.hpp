@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "json/value.hpp"
 
 namespace korvale::catalog::published {
 
@@ -76,9 +75,5 @@ Index read_index(std::string_view text);
 std::vector<Program> read_published_program_list(std::string_view text);
 std::vector<Catalog> read_published_catalog_list(std::string_view text);
 std::vector<Entity> read_entity_list(std::string_view text);
-
-// All six members, in key order.
-json::Value published_program_to_value(const Program& program);
-json::Value published_catalog_to_value(const Catalog& catalog);
 
 }  // namespace korvale::catalog::published

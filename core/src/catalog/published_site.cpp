@@ -77,31 +77,30 @@ std::string add_published_catalog(const http::WebFetcher& fetcher, std::string_v
     return fetcher.fetch_large(published_folder() + std::string(file), kCatalogFileLimit);
 }
 
-std::vector<json::Value> decorate_published_programs(const std::vector<Program>& published,
-                                                     const std::vector<InstalledProgram>& installed) {
-    std::vector<json::Value> out;
+std::vector<ListedProgram> decorate_published_programs(const std::vector<Program>& published,
+                                                       const std::vector<InstalledProgram>& installed) {
+    std::vector<ListedProgram> out;
     out.reserve(published.size());
     for (const Program& program : published) {
-        json::Value value = published_program_to_value(program);
         std::optional<std::uint32_t> highest;
         for (const InstalledProgram& p : installed)
             if (p.id == program.id && (!highest || p.version > *highest)) highest = p.version;
-        value.set("installed", highest ? json::Value(*highest) : json::Value());
-        out.push_back(std::move(value));
+        out.push_back(
+            {program.contest, program.file, program.id, highest, program.name, program.role, program.version});
     }
     return out;
 }
 
-std::vector<json::Value> decorate_published_catalogs(const std::vector<Catalog>& published,
-                                                     const std::vector<catalog::Summary>& installed) {
-    std::vector<json::Value> out;
+std::vector<ListedCatalog> decorate_published_catalogs(const std::vector<Catalog>& published,
+                                                       const std::vector<catalog::Summary>& installed) {
+    std::vector<ListedCatalog> out;
     out.reserve(published.size());
     for (const Catalog& catalog : published) {
-        json::Value value = published_catalog_to_value(catalog);
         const auto it = std::find_if(installed.begin(), installed.end(),
                                      [&](const catalog::Summary& s) { return s.program == catalog.program; });
-        value.set("installed", it != installed.end() ? json::Value(it->version) : json::Value());
-        out.push_back(std::move(value));
+        out.push_back({catalog.file, catalog.id,
+                       it != installed.end() ? std::optional<std::uint32_t>(it->version) : std::nullopt, catalog.name,
+                       catalog.program, catalog.size, catalog.version});
     }
     return out;
 }

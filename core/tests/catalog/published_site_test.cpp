@@ -4,6 +4,7 @@
 #include "catalog/checks.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,11 @@ TEST(PublishedDecoration, InstalledVersions) {
     const std::vector<Program> programs = {{"a.signed.json", "wpx", "WPX", 6, "hunter", false},
                                            {"b.signed.json", "pota-award", "POTA", 1, "hunter", false}};
     const std::vector<InstalledProgram> installed = {{"wpx", 3}, {"wpx", 5}, {"wpx", 4}, {"POTA-award", 9}};
-    const std::vector<json::Value> p = decorate_published_programs(programs, installed);
+    const std::vector<ListedProgram> p = decorate_published_programs(programs, installed);
     EXPECT_EQ(
         json::to_compact(p[0]),
         R"({"contest":false,"file":"a.signed.json","id":"wpx","installed":5,"name":"WPX","role":"hunter","version":6})");
-    EXPECT_TRUE(p[1].find("installed")->is_null());
+    EXPECT_EQ(p[1].installed, std::nullopt);
 
     const std::vector<Catalog> catalogs = {{"sota.yaml", "sota-x", "SOTA", "SOTA", 13, 10},
                                            {"pga.yaml", "pga", "PGA", "PGA", 1, 10}};
@@ -71,9 +72,9 @@ TEST(PublishedDecoration, InstalledVersions) {
     summaries[1].program = "SOTA";
     summaries[1].id = "another";
     summaries[1].version = 12;
-    const std::vector<json::Value> c = decorate_published_catalogs(catalogs, summaries);
-    EXPECT_EQ(c[0].find("installed")->as_u64(), 12u);
-    EXPECT_TRUE(c[1].find("installed")->is_null());
+    const std::vector<ListedCatalog> c = decorate_published_catalogs(catalogs, summaries);
+    EXPECT_EQ(c[0].installed, 12u);
+    EXPECT_EQ(c[1].installed, std::nullopt);
     EXPECT_TRUE(decorate_published_programs({}, installed).empty());
 }
 

@@ -59,12 +59,5 @@ TEST(PublishedIndex, EntityList) {
               "invalid length 1, expected struct Entity with 2 elements at line 1 column 6");
 }
 
-TEST(PublishedIndex, ValuesHoldAllSixMembers) {
-    EXPECT_EQ(json::write_compact(published_program_to_value(Program{"f", "i", "n", 2, "", false})),
-              R"({"contest":false,"file":"f","id":"i","name":"n","role":"","version":2})");
-    EXPECT_EQ(json::write_compact(published_catalog_to_value(Catalog{"f", "i", "n", "POTA", 1, 99})),
-              R"({"file":"f","id":"i","name":"n","program":"POTA","size":99,"version":1})");
-}
-
 }  // namespace
 }  // namespace korvale::catalog::published

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/catalog.hpp"
+#include "catalog/published_site.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"
 #include "requests/programs.hpp"
@@ -25,8 +26,8 @@ struct InstalledCatalog {
 // The published folder's programs and catalogs, each with what is
 // installed beside it.
 struct PublishedIndexReply {
-    std::vector<json::Value> programs;
-    std::vector<json::Value> catalogs;
+    std::vector<catalog::published::ListedProgram> programs;
+    std::vector<catalog::published::ListedCatalog> catalogs;
 };
 
 constexpr auto json_record(json::type_t<InstalledCatalog>) {

@@ -82,6 +82,13 @@ TEST_F(PublishedRequests, IndexWithInstalledVersions) {
         catalog::install_catalog(store, catalog_file("SOTA", 12));
     }
     const json::Value reply = index(false);
+    // Every member of each entry, as the page reads them.
+    EXPECT_EQ(json::to_compact(reply),
+              R"({"catalogs":[{"file":"sota.yaml","id":"s","installed":12,"name":"SOTA","program":"SOTA","size":100,)"
+              R"("version":13},{"file":"pga.yaml","id":"p","installed":null,"name":"PGA","program":"PGA","size":0,)"
+              R"("version":1}],"programs":[{"contest":false,"file":"wpx.signed.json","id":"wpx","installed":5,)"
+              R"("name":"WPX","role":"hunter","version":6},{"contest":false,"file":"new.signed.json","id":"new",)"
+              R"("installed":null,"name":"New","role":"","version":1}]})");
     const auto& programs = reply.find("programs")->items();
     ASSERT_EQ(programs.size(), 2u);
     EXPECT_EQ(programs[0].find("installed")->as_u64(), 5u);

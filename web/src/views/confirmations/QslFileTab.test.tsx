@@ -2,7 +2,8 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
-import { byRequestKind, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
+import { byRequestKind, fixture, installFakeShell, requestsSent, type FakeShell, type Handler } from '../../test-host';
+import type { QslPreview } from '../../generated/records';
 import { inPolish, viewOf } from '../shared/fixtures';
 import { ConfirmationsDialog, type ConfirmationsDialogProps } from './ConfirmationsDialog';
 import { shellWrapper } from '../../hooks/shell';
@@ -106,7 +107,7 @@ describe('sending a file', () => {
 });
 
 const claim = (start_utc: string) => ({ issuer_callsign: 'DL1AB', counterparty_callsign: 'SP5ME', start_utc, band: '20m', mode: 'CW' });
-const PREVIEW = {
+const PREVIEW = fixture<QslPreview>({
   callsigns: ['DL1AB'],
   known: false,
   identity: 'ed25519:AbCd',
@@ -116,7 +117,7 @@ const PREVIEW = {
     { digest: 'e3', claim: claim('2026-03-02T11:00:00Z'), candidates: [dl2, ok] },
     { digest: 'e4', claim: claim('2026-03-09T09:00:00Z'), candidates: [] },
   ],
-};
+});
 
 describe('receiving a file', () => {
   it('refuses a file over 2 MiB before reading it', async () => {

@@ -6,6 +6,7 @@ import { useId, useRef, useState } from 'react';
 import { desktopRequest, saveQslFile, saveQslFolder, type QsoView, type Run } from '../../bridge';
 import { useOperation } from '../../hooks/useOperation';
 import { translate } from '../../i18n';
+import type { QslPreview, QslPreviewEntry } from '../../generated/records';
 import { list, rowLine } from './forms';
 import type { ConfirmationScope } from './props';
 import {
@@ -14,7 +15,6 @@ import {
   acceptedNotice,
   claimLine,
   preChoices,
-  readPreview,
   replyGroups,
   replyLabel,
   repeatedChoice,
@@ -24,8 +24,6 @@ import {
   savedFilesNotice,
   selectedPairs,
   type QslChoices,
-  type QslEntry,
-  type QslPreview,
   type ReplyGroup,
 } from './qslfile';
 
@@ -91,7 +89,7 @@ export function useQslFile(run: Run, report: (error: string, notice: string) => 
       setChoices({});
       if (file.size > MAX_QSL_BYTES) throw new Error(translate('Plik potwierdzeń przekracza 2 MiB.'));
       const content = await file.text();
-      const shown = readPreview(await desktopRequest({ command: 'preview_qsl', text: content }));
+      const shown = await desktopRequest({ command: 'preview_qsl', text: content });
       setText(content);
       setPreview(shown);
       setChoices(preChoices(shown.entries));
@@ -256,7 +254,7 @@ function PreviewBody({ preview, state }: { preview: QslPreview; state: QslFileSt
   );
 }
 
-function EntryItem({ entry, chosen, state }: { entry: QslEntry; chosen: string; state: QslFileState }) {
+function EntryItem({ entry, chosen, state }: { entry: QslPreviewEntry; chosen: string; state: QslFileState }) {
   const id = useId();
   return (
     <li>

@@ -1,12 +1,20 @@
 import { describe, expect, it } from 'vitest';
 
+import type { QslPreviewEntry, QsoClaim } from '../../generated/records';
+import { fixture } from '../../test-host';
 import { inPolish, viewOf } from '../shared/fixtures';
-import { claimLine, preChoices, readPreview, replyGroups, repeatedChoice, rowStations, selectedPairs, type QslEntry } from './qslfile';
+import { claimLine, preChoices, replyGroups, repeatedChoice, rowStations, selectedPairs } from './qslfile';
 
 inPolish();
 
-const claim = { issuer_callsign: 'DL1AB', counterparty_callsign: 'SP5ME', start_utc: '2026-03-01T10:20:30Z', band: '20m', mode: 'CW' };
-const entry = (digest: string, ...candidates: string[]): QslEntry => ({
+const claim = fixture<QsoClaim>({
+  issuer_callsign: 'DL1AB',
+  counterparty_callsign: 'SP5ME',
+  start_utc: '2026-03-01T10:20:30Z',
+  band: '20m',
+  mode: 'CW',
+});
+const entry = (digest: string, ...candidates: string[]): QslPreviewEntry => ({
   digest,
   claim,
   candidates: candidates.map((id) => viewOf(id, {}, { call: id.startsWith('o') ? 'OK1XY' : 'DL1AB' })),
@@ -43,10 +51,5 @@ describe('forms of the tab', () => {
     expect(claimLine(claim)).toBe('DL1AB ↔ SP5ME · 2026-03-01 10:20:30 UTC · 20m CW');
     const rows = [viewOf('a', {}, { call: 'dl1ab' }), viewOf('b'), viewOf('c', {}, { call: 'OK1XY' })];
     expect(rowStations(rows)).toEqual(['DL1AB', 'OK1XY']);
-  });
-
-  it('reads a preview of another shape as empty', () => {
-    expect(readPreview(null)).toEqual({ callsigns: [], known: false, identity: '', entries: [] });
-    expect(readPreview({ known: 'yes', entries: [{ digest: 'd', claim }] }).entries[0]!.candidates).toEqual([]);
   });
 });

@@ -1,34 +1,13 @@
-// QSL files exchanged with the other station: what a received file's
-// preview holds, which of its entries pair with which contact of this log,
-// and the words of the tab.
+// QSL files exchanged with the other station: which entries of a received
+// file's preview pair with which contact of this log, and the words of the
+// tab.
 import { currentContact, variantHeads, type QsoView } from '../../bridge';
-import type { SelectionForm } from '../../generated/records';
+import type { QslPreviewEntry, QsoClaim, SelectionForm } from '../../generated/records';
 import { formatNumber, plural, translate } from '../../i18n';
 import { distinct, secondTime } from './forms';
 
 // The back end reads at most this much of a received file.
 export const MAX_QSL_BYTES = 2 * 1024 * 1024;
-
-export interface QslClaim {
-  issuer_callsign: string;
-  counterparty_callsign: string;
-  start_utc: string;
-  band: string;
-  mode: string;
-}
-
-export interface QslEntry {
-  digest: string;
-  claim: QslClaim;
-  candidates: QsoView[];
-}
-
-export interface QslPreview {
-  callsigns: string[];
-  known: boolean;
-  identity: string;
-  entries: QslEntry[];
-}
 
 // The contact chosen for each entry, by digest; '' or absent: none.
 export type QslChoices = Readonly<Record<string, string>>;
@@ -41,7 +20,7 @@ export interface ReplyGroup {
 
 // Each entry with one candidate is paired with it, unless that contact is
 // also the sole candidate of another entry: then the operator chooses.
-export function preChoices(entries: readonly QslEntry[]): Record<string, string> {
+export function preChoices(entries: readonly QslPreviewEntry[]): Record<string, string> {
   const sole = entries.filter((e) => e.candidates.length === 1).map((e) => e.candidates[0]!.id);
   const choices: Record<string, string> = {};
   for (const entry of entries) {
@@ -54,7 +33,7 @@ export function preChoices(entries: readonly QslEntry[]): Record<string, string>
 
 // The pairs to accept, in the file's order; a choice that is not among the
 // entry's candidates counts as none.
-export function selectedPairs(entries: readonly QslEntry[], choices: QslChoices): SelectionForm[] {
+export function selectedPairs(entries: readonly QslPreviewEntry[], choices: QslChoices): SelectionForm[] {
   const pairs: SelectionForm[] = [];
   for (const entry of entries) {
     const id = choices[entry.digest];
@@ -71,7 +50,7 @@ export function repeatedChoice(pairs: readonly SelectionForm[]): boolean {
 
 // The confirmed contacts grouped by the callsign of the other station, in
 // the order they came; an id the preview does not hold has no callsign.
-export function replyGroups(confirmed: readonly string[], entries: readonly QslEntry[]): ReplyGroup[] {
+export function replyGroups(confirmed: readonly string[], entries: readonly QslPreviewEntry[]): ReplyGroup[] {
   const views = new Map(entries.flatMap((e) => e.candidates.map((c) => [c.id, c] as const)));
   const groups: ReplyGroup[] = [];
   for (const id of confirmed) {
@@ -88,7 +67,7 @@ export function replyGroups(confirmed: readonly string[], entries: readonly QslE
 export const rowStations = (rows: readonly QsoView[]) =>
   distinct(rows.map((r) => (currentContact(r)?.call ?? '').trim().toUpperCase()).filter(Boolean));
 
-export function claimLine(claim: QslClaim): string {
+export function claimLine(claim: QsoClaim): string {
   return `${claim.issuer_callsign} ↔ ${claim.counterparty_callsign} · ${secondTime(claim.start_utc)} UTC · ${claim.band} ${claim.mode}`;
 }
 
@@ -107,14 +86,3 @@ export const acceptedNotice = (ids: number) =>
 
 export const replyLabel = (groups: readonly ReplyGroup[], group: ReplyGroup) =>
   groups.length === 1 ? translate('Zapisz plik odpowiedzi…') : translate('Zapisz odpowiedź dla {0}…', { 0: group.call });
-
-// A preview answer read defensively: lists of another shape read as empty.
-export function readPreview(reply: unknown): QslPreview {
-  const r = (reply ?? {}) as Partial<QslPreview>;
-  return {
-    callsigns: Array.isArray(r.callsigns) ? r.callsigns : [],
-    known: r.known === true,
-    identity: typeof r.identity === 'string' ? r.identity : '',
-    entries: Array.isArray(r.entries) ? r.entries.map((e) => ({ ...e, candidates: Array.isArray(e.candidates) ? e.candidates : [] })) : [],
-  };
-}

@@ -4,7 +4,7 @@ import { ModalDialog } from '../../components/ModalDialog';
 import { formatNumber, translate } from '../../i18n';
 import { ProgramAuthorFacts } from './ProgramAuthorFacts';
 import { ProgramResultView } from './ProgramResult';
-import { DOWNLOAD_SITE, hasUpdate, isUnsignedTemplate, KINDS, kindLabel, publishedKind, type PublishedList } from './programs';
+import { DOWNLOAD_SITE, hasUpdate, isUnsignedTemplate, KINDS, kindLabel, publishedKind, type PublishedIndexReply } from './programs';
 import { useAddProgram, type AddProgramDialogProps } from './useAddProgram';
 
 export function AddProgramDialog(props: AddProgramDialogProps) {
@@ -35,7 +35,7 @@ export function AddProgramDialog(props: AddProgramDialogProps) {
 
 type AddProgram = ReturnType<typeof useAddProgram>;
 
-function PublishedPrograms({ published, dialog }: { published: PublishedList; dialog: AddProgram }) {
+function PublishedPrograms({ published, dialog }: { published: PublishedIndexReply; dialog: AddProgram }) {
   const { inputId, locked, adding, addPublished } = dialog;
   return (
     <section className="published-programs" aria-labelledby={`${inputId}-published`}>

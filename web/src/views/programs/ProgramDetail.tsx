@@ -23,7 +23,7 @@ import {
   roleLabel,
   type DetailTab,
   type ProgramWithResult,
-  type PublishedList,
+  type PublishedIndexReply,
 } from './programs';
 
 export interface ProgramDetailProps {
@@ -33,8 +33,8 @@ export interface ProgramDetailProps {
   onTab: (tab: DetailTab) => void;
   evaluating: boolean;
   evaluationError: string;
-  published: PublishedList;
-  setPublished: Dispatch<SetStateAction<PublishedList>>;
+  published: PublishedIndexReply;
+  setPublished: Dispatch<SetStateAction<PublishedIndexReply>>;
   removing: boolean;
   onRemoving: (on: boolean) => void;
   onRemove: () => void;

@@ -8,7 +8,7 @@ import { inPolish } from '../shared/fixtures';
 import { completion as completionOf, program, result } from './fixtures';
 import { ProgramsScreen } from './ProgramsScreen';
 import { CatalogCompletion, ProgramResultView } from './ProgramResult';
-import { programKey, type ProgramWithResult } from './programs';
+import { programKey, type ProgramWithResult, type PublishedIndexReply } from './programs';
 import { usePrograms } from './usePrograms';
 
 inPolish();
@@ -202,7 +202,7 @@ describe('programs library', () => {
   it('offers published programs: a badge for updates, the update merged into the library and recorded as installed', async () => {
     const installed = program('dxcc-mixed', { last_result: result(3) }, { name: 'DXCC Mixed', version: 2 });
     kinds.programs = () => [installed];
-    const index = {
+    const index: PublishedIndexReply = {
       programs: [
         { id: 'dxcc-mixed', name: 'DXCC Mixed', file: 'dxcc-mixed.json', version: 3, installed: 2, role: 'hunter', contest: false },
         { id: 'pota-hunter', name: 'POTA hunter', file: 'pota-hunter.json', version: 1, installed: null, role: 'hunter', contest: false },

@@ -2,36 +2,26 @@
 // program key, kind and catalog program, credit counts, band order, the
 // period text, the unsigned-template test, merging an installed program
 // into the library and picking the next program to evaluate.
-import type { Completion, Grid, GridRow, Program, ProgramWithResult, Report } from '../../generated/records';
+import type { Completion, Grid, GridRow, Program, ProgramWithResult, PublishedCatalog, PublishedProgram, Report } from '../../generated/records';
 import { formatNumber, translate } from '../../i18n';
 
 // The records the back end answers: a program in the library, the report
-// of an evaluation and the parts the screen shows of it.
-export type { BandResult, CatalogEntry, Completion, Grid, GridRow, Program, ProgramWithResult, Report, RulePack } from '../../generated/records';
-
-export interface PublishedProgram {
-  id: string;
-  name: string;
-  file: string;
-  version: number;
-  installed: number | null;
-  role?: string;
-  contest?: boolean;
-}
-
-export interface PublishedCatalog {
-  program: string;
-  name: string;
-  file: string;
-  version: number;
-  installed: number | null;
-  size?: number;
-}
-
-export interface PublishedList {
-  programs: PublishedProgram[];
-  catalogs: PublishedCatalog[];
-}
+// of an evaluation and the parts the screen shows of it, and the published
+// programs and catalogs on offer.
+export type {
+  BandResult,
+  CatalogEntry,
+  Completion,
+  Grid,
+  GridRow,
+  Program,
+  ProgramWithResult,
+  PublishedCatalog,
+  PublishedIndexReply,
+  PublishedProgram,
+  Report,
+  RulePack,
+} from '../../generated/records';
 
 // The site that publishes programs and catalogs, as the texts name it.
 export const DOWNLOAD_SITE = 'korvale.org';
@@ -304,7 +294,7 @@ export function cellStateLabel(state: CellState, credited: boolean): string {
   }
 }
 
-export function catalogSize(bytes: number | undefined): string {
+export function catalogSize(bytes: number): string {
   if (!bytes) return '';
   if (bytes < 1024) return `${formatNumber(bytes)} B`;
   if (bytes < 1024 * 1024) return `${formatNumber(Math.round(bytes / 1024))} KiB`;

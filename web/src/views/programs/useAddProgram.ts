@@ -5,12 +5,12 @@ import { useId, useRef, useState } from 'react';
 import { errorText, saveProgramFile } from '../../bridge';
 import { useRun } from '../../hooks/shell';
 import { translate } from '../../i18n';
-import { PROGRAM_FILE_LIMIT, type Program, type ProgramWithResult, type PublishedList, type Report } from './programs';
+import { PROGRAM_FILE_LIMIT, type Program, type ProgramWithResult, type PublishedIndexReply, type Report } from './programs';
 
 export interface AddProgramDialogProps {
   busy: boolean;
   programs: readonly ProgramWithResult[];
-  published: PublishedList;
+  published: PublishedIndexReply;
   // Why the published list could not be read, or empty.
   publishedError?: string;
   error: string;

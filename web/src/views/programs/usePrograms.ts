@@ -4,14 +4,14 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { desktopRequest, errorText, type Run } from '../../bridge';
-import { nextToEvaluate, programKey, withHeldResults, type ProgramWithResult, type PublishedList } from './programs';
+import { nextToEvaluate, programKey, withHeldResults, type ProgramWithResult, type PublishedIndexReply } from './programs';
 
-const EMPTY_PUBLISHED: PublishedList = { programs: [], catalogs: [] };
+const EMPTY_PUBLISHED: PublishedIndexReply = { programs: [], catalogs: [] };
 
 export function usePrograms(run: Run, version: number, selectedKey: string | null) {
   const [list, setList] = useState<ProgramWithResult[] | null>(null);
   const [error, setError] = useState('');
-  const [published, setPublished] = useState<PublishedList>(EMPTY_PUBLISHED);
+  const [published, setPublished] = useState<PublishedIndexReply>(EMPTY_PUBLISHED);
   // Why the library could not be read when the operator asked for it.
   const [publishedError, setPublishedError] = useState('');
   const [evaluating, setEvaluating] = useState<string | null>(null);
@@ -50,9 +50,7 @@ export function usePrograms(run: Run, version: number, selectedKey: string | nul
     (background: boolean) =>
       desktopRequest({ command: 'published_programs', background }).then(
         (reply) => {
-          const answer = reply as Partial<PublishedList> | null;
-          const next = { programs: answer?.programs ?? [], catalogs: answer?.catalogs ?? [] };
-          if (!background || next.programs.length > 0 || next.catalogs.length > 0) setPublished(next);
+          if (!background || reply.programs.length > 0 || reply.catalogs.length > 0) setPublished(reply);
           if (!background) setPublishedError('');
         },
         // The published list is an offer; without it the library still

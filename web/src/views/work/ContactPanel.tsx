@@ -22,7 +22,7 @@ import {
   type OnlineState,
 } from './context';
 import type { LookupReply, Reference } from '../../generated/records';
-import type { MarksAnswer } from './fields/marks';
+import type { ReferenceMarksReply } from './fields/marks';
 import { ProgramGains } from './fields/ProgramGains';
 import { WorkFacts, type WorkFactsInput } from './fields/WorkFacts';
 import { formatLocator, locatorCentre } from '../../geo/locator';
@@ -208,7 +208,7 @@ export function ContactPanel(props: {
   disabled: boolean;
   contest: string;
   onUse: (field: ContextField, value: string) => void;
-  marks?: MarksAnswer;
+  marks?: ReferenceMarksReply;
   references?: readonly Reference[];
   facts?: WorkFactsInput;
   onOpen?: (id: string, call: string, search: string) => void;

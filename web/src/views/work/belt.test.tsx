@@ -8,6 +8,7 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../bridge';
 import type { PresetView, RigView } from '../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../bridge/work';
 import { reloadLanguageForTest } from '../../i18n';
+import type { ReferenceMarksReply } from '../../generated/records';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell, type Handler } from '../../test-host';
 import { withEquipment, type EquipmentSource, type Hardware } from './equipment';
 import { ProfileDialog } from './profiles';
@@ -428,15 +429,16 @@ describe('the profile equipment editor', () => {
 
 describe('the activation counters', () => {
   it('count today’s contacts of each own reference, with a bar towards a target; a profile without references has none', async () => {
-    requests.reference_marks = () => ({
-      marks: [],
-      programs: [],
-      activation: [
-        { program: 'POTA', code: 'SP-0001', count: 4, target: 10 },
-        { program: 'SOTA', code: 'SOTA-SP/BZ-001', count: 12, target: 10 },
-        { program: 'WWFF', code: 'SPFF-0002', count: 3, target: null },
-      ],
-    });
+    requests.reference_marks = () =>
+      fixture<ReferenceMarksReply>({
+        marks: [],
+        programs: [],
+        activation: [
+          { program: 'POTA', code: 'SP-0001', count: 4, target: 10 },
+          { program: 'SOTA', code: 'SOTA-SP/BZ-001', count: 12, target: 10 },
+          { program: 'WWFF', code: 'SPFF-0002', count: 3, target: null },
+        ],
+      });
     const own = (program: string, code: string) => ({ program, code, side: 'local' as const });
     const view = await showBelt({
       ...STATION,

@@ -2,7 +2,7 @@
 // confirmation or already counted, with the program's progress bar.
 import type { Reference } from '../../../generated/records';
 import { translate } from '../../../i18n';
-import { gainBar, gainRows, programLabel, type Gain, type MarksAnswer, type MarksProgram } from './marks';
+import { gainBar, gainRows, programLabel, type Gain, type ActiveProgram, type ReferenceMarksReply } from './marks';
 
 const GAIN_ICON: Record<Exclude<Gain, 'none'>, string> = { new: '★', wait: '◷', done: '✓' };
 const GAIN_TEXT: Record<Exclude<Gain, 'none'>, string> = {
@@ -13,24 +13,29 @@ const GAIN_TEXT: Record<Exclude<Gain, 'none'>, string> = {
 const CHANNELS: Record<string, string> = { card: 'karta QSL', lotw: 'LoTW', eqsl: 'eQSL', qrz: 'QRZ', qsl_file: 'plik QSL' };
 const NEW_ONE_WORDS: Record<string, string> = { GRID_BAND: 'GRID/PASMO', STREFA: 'STREFA', STAN: 'STAN' };
 
-function score(program: MarksProgram): string {
+function score(program: ActiveProgram): string {
   const result = program.last_result;
-  const value = result?.evaluation?.score;
+  const value = result?.evaluation.score;
   if (value == null) return '—';
   return result?.target ? `${value}/${result.target}` : String(value);
 }
 
-function rowTitle(program: MarksProgram, gain: Gain | null): string {
+function rowTitle(program: ActiveProgram, gain: Gain | null): string {
   const lines = [program.rules.name];
   if (gain && gain !== 'none') lines.push(translate(GAIN_TEXT[gain]));
-  if (program.rules.filter?.confirmed_only) {
+  if (program.rules.filter.confirmed_only) {
     const channels = (program.rules.filter.credit ?? []).map((c) => translate(CHANNELS[c] ?? c)).join('\n');
     lines.push(translate('Program zalicza tylko potwierdzenia: {0}.', { 0: channels }));
   }
   return lines.join('\n');
 }
 
-export function ProgramGains(props: { answer: MarksAnswer; call: string; references: readonly Reference[]; onProgram?: (key: string) => void }) {
+export function ProgramGains(props: {
+  answer: ReferenceMarksReply;
+  call: string;
+  references: readonly Reference[];
+  onProgram?: (key: string) => void;
+}) {
   const { listed, unrelated, fresh } = gainRows(props.answer, props.call);
   if (!listed.length && !unrelated.length) return null;
   const withCall = props.call.trim().length >= 3;

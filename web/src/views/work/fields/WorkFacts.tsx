@@ -3,7 +3,7 @@
 // reference in an activation, and the park-to-park references typed.
 import { translate } from '../../../i18n';
 import { contactRates } from '../rules';
-import type { MarksAnswer } from './marks';
+import type { ReferenceMarksReply } from './marks';
 
 export interface WorkFactsInput {
   contest: boolean;
@@ -13,7 +13,7 @@ export interface WorkFactsInput {
   starts: readonly string[];
 }
 
-export function WorkFacts(props: { facts: WorkFactsInput; marks: MarksAnswer; now?: number }) {
+export function WorkFacts(props: { facts: WorkFactsInput; marks: ReferenceMarksReply; now?: number }) {
   const { facts, marks } = props;
   const items: { key: string; label: string; value: string; done?: boolean }[] = [];
   if (facts.contest) {
@@ -24,7 +24,7 @@ export function WorkFacts(props: { facts: WorkFactsInput; marks: MarksAnswer; no
     items.push({ key: 'rate60', label: translate('Tempo 60 min'), value: `${rates.rate60}/h` });
   }
   if (facts.activation) {
-    for (const a of marks.activation ?? []) {
+    for (const a of marks.activation) {
       const next = a.count + 1;
       items.push({
         key: `${a.program}:${a.code}`,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import type { Reference } from '../../../generated/records';
+import type { Logging, Reference, RulePack } from '../../../generated/records';
+import { fixture, type Fixture } from '../../../test-host';
 import { withPropagation } from '../../shared/propagation';
 import {
   acceptsValue,
@@ -17,17 +18,17 @@ import {
   withCodes,
   type CountedDefinition,
   type Program,
-  type ProgramRules,
 } from './fields';
 
 const SIGNED = { signer: 'ab' };
-const program = (rules: Partial<ProgramRules>, more: Partial<Program> = {}): Program => ({
-  active: true,
-  signed: SIGNED,
-  station_callsign: '',
-  rules: { name: 'P', ...rules },
-  ...more,
-});
+const program = (rules: Fixture<RulePack>, more: Fixture<Program> = {}): Program =>
+  fixture<Program>({
+    active: true,
+    signed: SIGNED,
+    station_callsign: '',
+    rules: { name: 'P', ...rules },
+    ...more,
+  });
 const ref = (program: string, code: string, side: Reference['side'] = 'remote'): Reference => ({ program, code, side });
 
 describe('acceptsValue', () => {
@@ -47,7 +48,7 @@ describe('acceptsValue', () => {
     ['pattern, does not', pattern, 'ABC', false],
     ['broken pattern accepts', { ...pattern, values: { pattern: '([' } }, 'anything', true],
     ['empty list falls to pattern', { ...pattern, values: { list: [], pattern: '^X' } }, 'Y', false],
-    ['no values accepts', { adif: 'X', label: 'X' }, 'ANY', true],
+    ['no values accepts', { adif: 'X', label: 'X', values: {} }, 'ANY', true],
   ])('%s', (_name, definition, value, expected) => {
     expect(acceptsValue(definition, value)).toBe(expected);
   });
@@ -159,8 +160,7 @@ describe('propagation', () => {
 });
 
 describe('contest exchange', () => {
-  const contest = (sent: ProgramRules['logging'] = { contest_id: 'SPDX' }, more: Partial<Program> = {}) =>
-    program({ name: 'SP DX', logging: sent }, more);
+  const contest = (sent: Logging | null = { contest_id: 'SPDX' }, more: Fixture<Program> = {}) => program({ name: 'SP DX', logging: sent }, more);
   const operating = { serial: 7, my_gridsquare: 'ko02MB' };
   const zones = { cq: 5, itu: 28 };
   const parts = (programs: Program[], id = 'SPDX', op = operating, z: typeof zones | null = zones) =>

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
 import type { Reference } from '../../../generated/records';
 import { reloadLanguageForTest } from '../../../i18n';
+import { fixture } from '../../../test-host';
 import { CountedFields } from './CountedFields';
 import { DetailsPanel, type DetailsPanelProps } from './DetailsPanel';
 import type { CountedField, Program } from './fields';
@@ -78,11 +79,11 @@ describe('the details panel', () => {
   });
 });
 
-const POTA: Program = {
+const POTA = fixture<Program>({
   active: true,
   signed: { signer: 's' },
   rules: { name: 'POTA hunter', reference_program: 'POTA', reference_format: { example: 'US-1234', pattern: '^[A-Z0-9]{1,4}-[0-9]{4,5}$' } },
-};
+});
 
 function References(props: { start: Reference[]; programs: Program[]; marks?: ReferenceMark[]; compact?: boolean; seen: Reference[][] }) {
   const [references, setReferences] = useState(props.start);

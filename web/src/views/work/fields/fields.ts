@@ -2,64 +2,25 @@
 // of the entry (references, counted fields, the contest exchange), the code
 // texts of a reference input, and the catalog code widths. Shared with the
 // profile dialog. Pinned by fields.test.ts.
-import type { Operating, Reference } from '../../../generated/records';
+import type { CountedField as CountedDefinition, ExchangePart, Logging, Operating, Program, Reference } from '../../../generated/records';
 import { formatLocator } from '../../../geo/locator';
 import { translate } from '../../../i18n';
 import { compileReferencePattern, type ReferencePattern } from './referencePattern';
 
 // ---- programs --------------------------------------------------------------
 
-export type ExchangePart = 'serial' | 'cq_zone' | 'itu_zone' | 'locator';
-
-// As the back end writes them: a member it has no value for may be null.
-export interface FieldValues {
-  range?: [number, number] | null;
-  list?: string[];
-  pattern?: string | null;
-}
-
-export interface CountedDefinition {
-  adif: string;
-  label: string;
-  values?: FieldValues;
-  example?: string | null;
-}
-
-export interface Logging {
-  contest_id: string;
-  exchange_label?: string | null;
-  sent?: ExchangePart[];
-  received?: ExchangePart | null;
-}
-
-export interface ProgramRules {
-  name: string;
-  role?: string;
-  reference_program?: string | null;
-  reference_format?: { example: string; pattern?: string | null } | null;
-  logging?: Logging | null;
-  field?: CountedDefinition | null;
-  filter?: { confirmed_only?: boolean; credit?: string[] };
-}
-
-// An installed program as the snapshot and `programs` give it.
-export interface Program {
-  digest?: string;
-  station_callsign?: string;
-  active?: boolean;
-  signed?: { signer: string } | null;
-  rules: ProgramRules;
-  last_result?: unknown;
-}
+// The back end's records of a program: the snapshot's installed programs,
+// their rules and what those ask of the entry.
+export type { CountedField as CountedDefinition, ExchangePart, Logging, Program } from '../../../generated/records';
 
 const sameCall = (a: string, b: string) => a.trim().toUpperCase() === b.trim().toUpperCase();
 
 // Active, signed, and for every station or for this one.
 export function programApplies(program: Program, stationCall: string): boolean {
-  return !!program.active && !!program.signed && (!program.station_callsign || sameCall(program.station_callsign, stationCall));
+  return program.active && !!program.signed && (!program.station_callsign || sameCall(program.station_callsign, stationCall));
 }
 
-const activeSigned = (program: Program) => !!program.active && !!program.signed;
+const activeSigned = (program: Program) => program.active && !!program.signed;
 
 // ---- counted fields --------------------------------------------------------
 
@@ -73,7 +34,7 @@ export interface CountedField {
 export function countedFields(programs: readonly Program[], stationCall: string): CountedField[] {
   const out: CountedField[] = [];
   for (const program of programs) {
-    const field = program.rules?.field;
+    const field = program.rules.field;
     if (!field || !programApplies(program, stationCall)) continue;
     const known = out.find((f) => f.adif === field.adif);
     if (known) known.accepts.push(field);
@@ -90,7 +51,7 @@ function patternMatches(pattern: string, value: string): boolean {
 }
 
 export function acceptsValue(definition: CountedDefinition, value: string): boolean {
-  const values = definition.values ?? {};
+  const values = definition.values;
   if (values.range) {
     if (!/^\d+$/.test(value)) return false;
     const n = Number(value);
@@ -126,7 +87,7 @@ export function referencePrograms(programs: readonly Program[], references: read
   const add = (name: string | null | undefined) => {
     if (name && !out.includes(name)) out.push(name);
   };
-  for (const program of programs) if (programApplies(program, stationCall)) add(program.rules?.reference_program);
+  for (const program of programs) if (programApplies(program, stationCall)) add(program.rules.reference_program);
   for (const reference of references) if (reference.side === side) add(reference.program);
   return out;
 }
@@ -172,7 +133,7 @@ export interface ReferenceFormat {
 // one. A pattern that does not compile, or refuses its own example, is not
 // used.
 export function referenceFormat(programs: readonly Program[], program: string): ReferenceFormat | null {
-  const owner = programs.find((p) => p.rules?.reference_program === program && p.rules.reference_format);
+  const owner = programs.find((p) => p.rules.reference_program === program && p.rules.reference_format);
   const format = owner?.rules.reference_format;
   if (!format) return null;
   let pattern: ReferencePattern | null = null;
@@ -201,7 +162,7 @@ export function unjudgedCodes(codes: readonly string[], typing: string, pattern:
 
 export function contestLogging(programs: readonly Program[], contestId: string): Logging | null {
   if (!contestId.trim()) return null;
-  return programs.find((p) => activeSigned(p) && p.rules?.logging?.contest_id === contestId)?.rules.logging ?? null;
+  return programs.find((p) => activeSigned(p) && p.rules.logging?.contest_id === contestId)?.rules.logging ?? null;
 }
 
 const PART_ORDER: readonly ExchangePart[] = ['serial', 'cq_zone', 'itu_zone', 'locator'];

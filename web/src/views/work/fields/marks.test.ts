@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest } from '../../../bridge';
 import { reloadLanguageForTest } from '../../../i18n';
-import { installFakeShell, type FakeShell } from '../../../test-host';
+import type { RulePack } from '../../../generated/records';
+import { fixture, installFakeShell, type FakeShell, type Fixture } from '../../../test-host';
 import {
   gainBar,
   gainRows,
@@ -13,10 +14,10 @@ import {
   markText,
   markTitle,
   useReferenceMarks,
-  type MarksAnswer,
+  type ActiveProgram,
   type MarksDraft,
-  type MarksProgram,
   type ReferenceMark,
+  type ReferenceMarksReply,
 } from './marks';
 
 const mark = (code: string, more: Partial<ReferenceMark> = {}): ReferenceMark => ({
@@ -91,15 +92,16 @@ describe('the mark summary', () => {
 });
 
 describe('program gains', () => {
-  const prog = (digest: string, rules: Partial<MarksProgram['rules']>, last_result?: MarksProgram['last_result']): MarksProgram => ({
-    digest,
-    station_callsign: '',
-    active: true,
-    signed: { signer: 's' },
-    rules: { name: digest.toUpperCase(), ...rules },
-    last_result,
-  });
-  const answer: MarksAnswer = {
+  const prog = (digest: string, rules: Fixture<RulePack>, last_result: Fixture<ActiveProgram['last_result']> = null): ActiveProgram =>
+    fixture<ActiveProgram>({
+      digest,
+      station_callsign: '',
+      active: true,
+      signed: { signer: 's' },
+      rules: { name: digest.toUpperCase(), filter: {}, ...rules },
+      last_result,
+    });
+  const answer = fixture<ReferenceMarksReply>({
     marks: [],
     programs: [prog('dxcc', {}), prog('wab', {}), prog('pota-act', { role: 'activator' }), prog('iota', {}), prog('zone', {})],
     gain: [
@@ -109,7 +111,7 @@ describe('program gains', () => {
       { digest: 'iota', station: '', gain: 'wait' },
       { digest: 'zone', station: 'SP5ABC', gain: 'none' },
     ],
-  };
+  });
 
   it('folds programs the contact does not concern, never lists activator programs, and counts the new ones', () => {
     const rows = gainRows(answer, 'DL1AB');
@@ -146,7 +148,7 @@ describe('program gains', () => {
     ],
   ])('bar: %s', (_name, rules, gain, parts, target: number | null = 100) => {
     const p = prog('x', rules, { evaluation: { score: 40 }, target, confirmed_score: 50, worked_score: 65 });
-    const whole = target ?? 40 + (p.rules.filter?.confirmed_only ? 25 : 0) + (gain === 'new' ? 1 : 0);
+    const whole = target ?? 40 + (p.rules.filter.confirmed_only ? 25 : 0) + (gain === 'new' ? 1 : 0);
     const bar = gainBar(p, gain);
     expect([bar.counted, bar.other, bar.waiting, bar.self].map((n) => Math.round((n * whole) / 100))).toEqual([
       parts.counted,
@@ -191,8 +193,8 @@ describe('useReferenceMarks', () => {
     await act(async () => vi.advanceTimersByTimeAsync(250));
     expect(asked()).toEqual(['DL1', 'DL1A']);
     await act(async () => {
-      answers.DL1({ marks: [mark('PL-0001', { new: false, count: 9 })], programs: [] });
-      answers.DL1A({ marks: [mark('PL-0001')], programs: [] });
+      answers.DL1(fixture<ReferenceMarksReply>({ marks: [mark('PL-0001', { new: false, count: 9 })], programs: [] }));
+      answers.DL1A(fixture<ReferenceMarksReply>({ marks: [mark('PL-0001')], programs: [] }));
     });
     expect(result.current.marks.map(markText)).toEqual(['★ NEW']);
   });
@@ -200,7 +202,7 @@ describe('useReferenceMarks', () => {
   it('asks again when the log changes under an unchanged entry', async () => {
     shell = installFakeShell({
       logbooks: () => [{ id: 'main', name: null, active: true }],
-      desktop_request: () => Promise.resolve({ marks: [], programs: [] }),
+      desktop_request: () => Promise.resolve(fixture<ReferenceMarksReply>({ marks: [], programs: [] })),
     });
     const { rerender } = renderHook(({ version }) => useReferenceMarks(true, [], [], draft('DL1'), version), { initialProps: { version: 1 } });
     await act(async () => vi.advanceTimersByTimeAsync(250));
@@ -214,7 +216,8 @@ describe('useReferenceMarks', () => {
     let fail = false;
     shell = installFakeShell({
       logbooks: () => [{ id: 'main', name: null, active: true }],
-      desktop_request: () => (fail ? Promise.reject(new Error('gone')) : Promise.resolve({ marks: [mark('PL-0001')], programs: [] })),
+      desktop_request: () =>
+        fail ? Promise.reject(new Error('gone')) : Promise.resolve(fixture<ReferenceMarksReply>({ marks: [mark('PL-0001')], programs: [] })),
     });
     const { result, rerender } = renderHook(({ call }) => useReferenceMarks(true, [], [], draft(call)), { initialProps: { call: 'DL1' } });
     await act(async () => vi.advanceTimersByTimeAsync(250));

@@ -4,38 +4,17 @@
 import { useState } from 'react';
 
 import { desktopRequest } from '../../../bridge';
-import type { GainItem, Reference, ReferenceMark } from '../../../generated/records';
+import type { ActiveProgram, Reference, ReferenceMark, ReferenceMarksReply, Report } from '../../../generated/records';
 import { useDebouncedRequest } from '../../../hooks/useDebouncedRequest';
 import { translate } from '../../../i18n';
 import type { Program } from './fields';
 
-export type { ReferenceMark };
+export type { ActiveProgram, ReferenceMark, ReferenceMarksReply };
 
 export type Gain = 'new' | 'wait' | 'done' | 'none';
 const GAINS: readonly Gain[] = ['new', 'wait', 'done', 'none'];
 
-export interface ProgramResult {
-  evaluation?: { score?: number };
-  target?: number | null;
-  confirmed_score?: number;
-  worked_score?: number;
-}
-
-export interface MarksProgram extends Program {
-  last_result?: ProgramResult | null;
-}
-
-export interface MarksAnswer {
-  marks: ReferenceMark[];
-  programs: MarksProgram[];
-  // what a contact made now would add to each program
-  gain?: GainItem[];
-  new_ones?: string[];
-  activation?: { program: string; code: string; count: number; target?: number | null }[];
-  in_activation?: number;
-}
-
-export const NO_MARKS: MarksAnswer = { marks: [], programs: [] };
+export const NO_MARKS: ReferenceMarksReply = { marks: [], programs: [], gain: [], new_ones: [], activation: [], in_activation: 0 };
 
 // ---- one mark --------------------------------------------------------------
 
@@ -136,11 +115,9 @@ export interface ActivationEntry {
 // One counter per own reference, with today's count from the answer (none
 // yet counts as 0); the label is the code, preceded by the program when the
 // code does not start with the program's name.
-export function activationEntries(own: readonly Pick<Reference, 'program' | 'code'>[], answer: MarksAnswer): ActivationEntry[] {
+export function activationEntries(own: readonly Pick<Reference, 'program' | 'code'>[], answer: ReferenceMarksReply): ActivationEntry[] {
   return own.map((r) => {
-    const a = (answer.activation ?? []).find(
-      (x) => x.program.toUpperCase() === r.program.toUpperCase() && x.code.toUpperCase() === r.code.toUpperCase(),
-    );
+    const a = answer.activation.find((x) => x.program.toUpperCase() === r.program.toUpperCase() && x.code.toUpperCase() === r.code.toUpperCase());
     const count = a?.count ?? 0;
     const target = a?.target ? a.target : null;
     return {
@@ -156,9 +133,9 @@ export function activationEntries(own: readonly Pick<Reference, 'program' | 'cod
 
 // ---- program gains ---------------------------------------------------------
 
-export function programGain(answer: MarksAnswer, program: MarksProgram, call: string): Gain | null {
+export function programGain(answer: ReferenceMarksReply, program: ActiveProgram, call: string): Gain | null {
   if (call.trim().length < 3) return null;
-  const entry = answer.gain?.find((g) => g.digest === program.digest && g.station === (program.station_callsign ?? ''));
+  const entry = answer.gain.find((g) => g.digest === program.digest && g.station === program.station_callsign);
   return GAINS.find((g) => g === entry?.gain) ?? null;
 }
 
@@ -166,8 +143,8 @@ export const programLabel = (program: Program) => program.rules.reference_progra
 
 // Counted, confirmed and worked contacts of a program's last result, each
 // at least the one before.
-export function creditCounts(result: ProgramResult | null | undefined): { credited: number; confirmed: number; worked: number } {
-  const credited = result?.evaluation?.score ?? 0;
+export function creditCounts(result: Report | null): { credited: number; confirmed: number; worked: number } {
+  const credited = result?.evaluation.score ?? 0;
   const confirmed = Math.max(credited, result?.confirmed_score ?? 0);
   const worked = Math.max(confirmed, result?.worked_score ?? 0);
   return { credited, confirmed, worked };
@@ -183,10 +160,10 @@ export interface GainBar {
 // The four parts of a program's bar as percentages; the parts of other
 // channels and waiting contacts count only where the program credits
 // confirmations alone.
-export function gainBar(program: MarksProgram, gain: Gain | null): GainBar {
-  const result = program.last_result ?? null;
+export function gainBar(program: ActiveProgram, gain: Gain | null): GainBar {
+  const result = program.last_result;
   const { credited, confirmed, worked } = creditCounts(result);
-  const confirmedOnly = !!program.rules.filter?.confirmed_only;
+  const confirmedOnly = !!program.rules.filter.confirmed_only;
   const other = confirmedOnly ? confirmed - credited : 0;
   const waiting = confirmedOnly ? worked - confirmed : 0;
   const self = gain === 'new' ? 1 : 0;
@@ -196,19 +173,19 @@ export function gainBar(program: MarksProgram, gain: Gain | null): GainBar {
 }
 
 export interface GainRows {
-  listed: { program: MarksProgram; gain: Gain | null }[];
+  listed: { program: ActiveProgram; gain: Gain | null }[];
   unrelated: string[];
   fresh: number;
 }
 
 // Activator programs are never listed; those the contact does not concern
 // are folded into one line.
-export function gainRows(answer: MarksAnswer, call: string): GainRows {
+export function gainRows(answer: ReferenceMarksReply, call: string): GainRows {
   const listed: GainRows['listed'] = [];
   const unrelated: string[] = [];
   let fresh = 0;
-  for (const program of answer.programs ?? []) {
-    if (program.rules?.role === 'activator') continue;
+  for (const program of answer.programs) {
+    if (program.rules.role === 'activator') continue;
     const gain = programGain(answer, program, call);
     if (gain === 'none') unrelated.push(program.rules.name);
     else listed.push({ program, gain });
@@ -244,17 +221,15 @@ export function useReferenceMarks(
   draft: MarksDraft,
   // The log's version: contacts that arrive from elsewhere move the counts.
   version = 0,
-): MarksAnswer {
-  const [answer, setAnswer] = useState<MarksAnswer>(NO_MARKS);
+): ReferenceMarksReply {
+  const [answer, setAnswer] = useState<ReferenceMarksReply>(NO_MARKS);
   const key = JSON.stringify([pairs(references), pairs(own), draft, version]);
   useDebouncedRequest({
     active: visible,
     key,
     wait: MARKS_WAIT_MS,
     ask: () => desktopRequest({ command: 'reference_marks', references, own, draft }),
-    onAnswer: (a) => {
-      if (Array.isArray(a?.marks)) setAnswer({ ...a, programs: Array.isArray(a.programs) ? a.programs : [] });
-    },
+    onAnswer: setAnswer,
   });
   return answer;
 }

@@ -8,6 +8,7 @@ import { desktopRequest, resetBridgeForTest, type Run } from '../../../bridge';
 import type { RigView } from '../../../bridge/snapshot';
 import { resetVocabularyForTest } from '../../../bridge/work';
 import { reloadLanguageForTest } from '../../../i18n';
+import type { ReferenceMarksReply } from '../../../generated/records';
 import { byRequestKind, fixture, installFakeShell, requestsSent, settle, type FakeShell } from '../../../test-host';
 import type { Program } from '../fields/fields';
 import { EMPTY_OPERATING } from '../rules';
@@ -17,7 +18,7 @@ import { shellWrapper } from '../../../hooks/shell';
 
 const NOW = 1_777_636_800;
 const STATION = { ...EMPTY_OPERATING, station_callsign: 'SP5ABC', band: '40m', mode: 'CW', frequency_hz: 7_030_000 };
-const PROGRAMS = [{ active: true, signed: { signer: 's' }, rules: { name: 'POTA', reference_program: 'POTA' } }] as Program[];
+const PROGRAMS = [fixture<Program>({ active: true, signed: { signer: 's' }, rules: { name: 'POTA', reference_program: 'POTA' } })];
 const SPOT = {
   call: 'SP3AAA',
   frequency_hz: 14_285_000,
@@ -64,7 +65,7 @@ beforeEach(() => {
       }),
       rows: () => ({ total: 0, rows: [] }),
       contact_history: () => ({ count: 0, slots: [] }),
-      reference_marks: () => ({ marks: [], programs: [] }),
+      reference_marks: () => fixture<ReferenceMarksReply>({ marks: [], programs: [] }),
       spot_marks: () => [{ marks: [{ program: 'POTA', code: 'SP-0456', count: 0 }], new_in: [], b4: false }],
       set_operating: () => ({}),
       rig_tune: () => null,
