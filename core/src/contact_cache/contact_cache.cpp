@@ -162,12 +162,10 @@ std::shared_ptr<ContextIndexCell> carried_context(const ContactCache& current, s
 
 std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheSlot& slot) {
     model::UuidSet qrz_received;
+    projection::ContactConfirmations spent;
     auto changes = [&] {
         const store::SmallPageCache small(store.connection);
-        projection::ContactConfirmations spent;
-        auto read = logbooks::all_qso_views(store, &qrz_received, &spent);
-        slot.drop(std::move(spent));
-        return read;
+        return logbooks::all_qso_views(store, &qrz_received, &spent);
     }();
     auto contacts = std::make_shared<std::vector<SharedView>>();
     IndexEntries positions;
@@ -184,10 +182,13 @@ std::shared_ptr<const ContactCache> full_load(store::Store& store, ContactCacheS
         contacts->push_back(std::make_shared<const model::QsoView>(std::move(view)));
     }
     changes.views = {};  // the moved-from views, before the texts are made
-    auto marks = std::make_shared<MarkIndexCell>();
-    slot.prepare_marks(marks, contacts);
     auto index = index_with({}, std::move(positions));
     auto texts = texts_of(*contacts, *labels);
+    // Only now: the first requests wait for the texts, and the freeing and
+    // the new-marks index would take the cores from them.
+    slot.drop(std::move(spent));
+    auto marks = std::make_shared<MarkIndexCell>();
+    slot.prepare_marks(marks, contacts);
     ContactCache loaded{std::move(contacts), std::move(index), changes.version, changes.cursor, std::move(texts)};
     loaded.marks = std::move(marks);
     loaded.labels = std::move(labels);
@@ -327,9 +328,12 @@ void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache
     // whole log has been read; one thread of each kind at a time is kept.
     if (indexer_.joinable()) indexer_.join();
     indexer_ = spawn_named("korvale-index", [cache = std::move(cache)] {
+        // The context of a call wants both the context index and the row
+        // columns: they are built side by side.
+        std::thread columns = spawn_named("korvale-columns", [&] { row_columns_of(*cache); });
         context_lookup(*cache);
-        mark_index_of(*cache);  // made already when its build began with the reading
-        row_columns_of(*cache);
+        columns.join();
+        mark_index_of(*cache);  // in the making since the texts were made
     });
 }
 

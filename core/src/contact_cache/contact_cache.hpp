@@ -230,7 +230,7 @@ public:
     void prepare_indexes(std::shared_ptr<const ContactCache> cache);
     // Starts the new-marks index of a record still being read into `cell`,
     // from its contacts as read: the index needs nothing else, so it is
-    // built while the rest of the record is made.
+    // built while the record's other indexes are made.
     void prepare_marks(std::shared_ptr<MarkIndexCell> cell, std::shared_ptr<const std::vector<SharedView>> contacts);
     // Whether no record is held nor being read, and no reading on a worker
     // left none (failed, or read a log whose record is not kept): the next
