@@ -36,8 +36,7 @@ model::Qso* carried(model::Change& change) noexcept { return const_cast<model::Q
 
 // Only the records that count for this contact are laid over it: a stale
 // one leaves the channel as the contact record itself carries it.
-void overlay_fields(model::Qso& qso, const States& state) {
-    const projection::CountsFor counts(qso);
+void overlay_fields(model::Qso& qso, const States& state, const projection::CountsFor& counts) {
     constexpr std::size_t kChannels = model::kConfirmationChannels.size();
     std::array<const projection::ChannelState*, kChannels> laid{};
     // Room for every field laid over, made once: the fields are kept for
@@ -53,6 +52,8 @@ void overlay_fields(model::Qso& qso, const States& state) {
         for (const auto& [name, value] : laid[i]->fields) qso.fields[name] = value;
     }
 }
+
+void overlay_fields(model::Qso& qso, const States& state) { overlay_fields(qso, state, projection::CountsFor(qso)); }
 
 const States* state_of(const projection::ContactConfirmations& all, const Uuid& id) {
     const auto it = all.find(id);
@@ -85,17 +86,37 @@ std::vector<model::QsoView> all_views(store::Connection& c) {
 
 }  // namespace
 
-void overlay_view_confirmations(model::QsoView& view, const States* state) {
+namespace {
+
+// The same, answering whether the current contact's QRZ record counts and
+// says it was received. The current contact's match key is made once for
+// all its records: making it is most of the cost of a whole log's overlay.
+bool overlay_counted(model::QsoView& view, const States* state) {
     view.stale.clear();
-    if (!state) return;
-    if (const model::Qso* current = model::current_qso(view)) {
-        const projection::CountsFor counts(*current);
+    if (!state) return false;
+    const model::Qso* current = model::current_qso(view);
+    std::optional<projection::CountsFor> counts;
+    bool qrz = false;
+    if (current) {
+        counts.emplace(*current);
+        qrz = has_flag(counts->on(*state, kQrzChannel), kQrzFlag);
         for (const auto& [channel, record] : *state)
-            if (!record.fields.empty() && !counts(record)) view.stale.push_back(channel);
+            if (!record.fields.empty() && !(*counts)(record)) view.stale.push_back(channel);
     }
+    // Laying the fields over changes no part of the key.
     for (model::Variant& v : view.variants)
-        if (model::Qso* qso = carried(v.change)) overlay_fields(*qso, *state);
+        if (model::Qso* qso = carried(v.change)) {
+            if (qso == current)
+                overlay_fields(*qso, *state, *counts);
+            else
+                overlay_fields(*qso, *state);
+        }
+    return qrz;
 }
+
+}  // namespace
+
+void overlay_view_confirmations(model::QsoView& view, const States* state) { overlay_counted(view, state); }
 
 namespace {
 
@@ -122,15 +143,7 @@ void overlay_read_confirmations(std::vector<model::QsoView>& views, const projec
         if (next != all.end() && projection::ordered_words(next->first) == p.id) p.state = &next->second;
     }
     const std::vector<char> qrz = store::parallel_chunks<Pair, char>(
-        each,
-        [](const Pair& p) {
-            const model::Qso* current = model::current_qso(*p.view);
-            const bool received =
-                p.state && current && has_flag(projection::CountsFor(*current).on(*p.state, kQrzChannel), kQrzFlag);
-            overlay_view_confirmations(*p.view, p.state);
-            return char{received};
-        },
-        nullptr, store::Parallelism{});
+        each, [](const Pair& p) { return char{overlay_counted(*p.view, p.state)}; }, nullptr, store::Parallelism{});
     if (qrz_received)
         for (std::size_t i = 0; i < each.size(); ++i)
             if (qrz[i]) qrz_received->insert(each[i].view->id);

@@ -1,6 +1,7 @@
 #include "projection/confirmations.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <set>
@@ -229,25 +230,35 @@ std::string confirmation_match_key(const model::Qso& qso) {
 
 namespace {
 
-std::vector<std::string_view> split_key(std::string_view key) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
+// The key's parts, up to one more than a key has; count is how many there
+// were up to that.
+struct KeyParts {
+    std::array<std::string_view, 6> at;
+    std::size_t count = 0;
+};
+
+KeyParts split_key(std::string_view key) {
+    KeyParts parts;
+    for (std::size_t start = 0; parts.count < parts.at.size();) {
         const std::size_t bar = key.find('|', start);
-        parts.push_back(key.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos) return parts;
+        parts.at[parts.count++] =
+            key.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        if (bar == std::string_view::npos) break;
         start = bar + 1;
     }
+    return parts;
 }
 
 bool key_fits(std::string_view stored, std::string_view current) {
-    const auto parts = split_key(stored);
-    if (parts.size() != 5) return false;
-    const auto own = split_key(current);
-    if (own.size() < 5) return false;
+    const KeyParts parts = split_key(stored);
+    if (parts.count != 5) return false;
+    if (stored == current) return true;  // the contact as it was keyed, which nearly every record is read against
+    const KeyParts own = split_key(current);
+    if (own.count < 5) return false;
     for (std::size_t i = 0; i < 4; ++i)
-        if (parts[i] != own[i]) return false;
-    const auto a = instant_of(parts[4]), b = instant_of(own[4]);
-    if (!a || !b) return parts[4] == own[4];
+        if (parts.at[i] != own.at[i]) return false;
+    const auto a = instant_of(parts.at[4]), b = instant_of(own.at[4]);
+    if (!a || !b) return parts.at[4] == own.at[4];
     const std::int64_t seconds = a->seconds > b->seconds ? a->seconds - b->seconds : b->seconds - a->seconds;
     return seconds / 60 <= 30;
 }

@@ -235,6 +235,31 @@ TEST(ConfirmationChannels, MatchKeyJoinsFiveParts) {
     EXPECT_EQ(confirmation_match_key(contact("40m", "FT8")), "SP5ABC|SP9XYZ|40m|DATA|2024-05-01T10:15:00Z");
 }
 
+TEST(ConfirmationChannels, AStoredKeyFitsTheSameContactWithinHalfAnHour) {
+    const model::Qso q = contact("20m", "CW");
+    model::Qso barred = q;
+    barred.call = "SP9|XYZ";  // a key of six parts, which no record's key fits
+    model::Qso unread = q;
+    unread.start_utc = "noon";
+    const struct {
+        const char* name;
+        std::string stored;
+        const model::Qso& qso;
+        bool fits;
+    } cases[] = {
+        {"the same key", "SP5ABC|SP9XYZ|20m|CW|2024-05-01T10:15:00Z", q, true},
+        {"thirty minutes later", "SP5ABC|SP9XYZ|20m|CW|2024-05-01T10:45:59Z", q, true},
+        {"thirty-one minutes earlier", "SP5ABC|SP9XYZ|20m|CW|2024-05-01T09:44:00Z", q, false},
+        {"another band", "SP5ABC|SP9XYZ|40m|CW|2024-05-01T10:15:00Z", q, false},
+        {"another station", "SP5ABD|SP9XYZ|20m|CW|2024-05-01T10:15:00Z", q, false},
+        {"four parts", "SP5ABC|SP9XYZ|20m|CW", q, false},
+        {"six parts, the same text", confirmation_match_key(barred), barred, false},
+        {"starts that are no times, the same text", "SP5ABC|SP9XYZ|20m|CW|noon", unread, true},
+        {"starts that are no times, other texts", "SP5ABC|SP9XYZ|20m|CW|dusk", unread, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(match_key_fits(c.stored, c.qso), c.fits) << c.name;
+}
+
 TEST(ConfirmationChannels, StampsTheKeyOnServiceRecordsOnly) {
     const model::Qso q = contact("20m", "CW");
     const std::string key = "SP5ABC|SP9XYZ|20m|CW|2024-05-01T10:15:00Z";
