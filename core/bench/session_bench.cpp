@@ -519,11 +519,13 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 // The operator's log opened in a fresh process as the window opens it: the
 // snapshot, then the recent contacts (a page of 60 rows, newest first,
 // which comes before the whole log is read), then the context of a call as the operator types it; each counter is
-// the time from the start until that answer came, and the whole contact cache is the last figure.
+// the time from the start until that answer came, and the whole contact cache is the timed figure. The
+// same page asked for again, as the log screen asks once the cache is read (with the new-one marks),
+// comes after it, outside the timing.
 void BM_OpenLog(benchmark::State& state) {
     Logbook& book = operators_logbook_100k();
     const auto folder = book.dir.path() / "book";
-    std::vector<double> figures;
+    std::vector<double> figures, sums(5);
     for (auto _ : state) {
         figures = in_fresh_process([&] {
             const auto start = std::chrono::steady_clock::now();
@@ -542,14 +544,17 @@ void BM_OpenLog(benchmark::State& state) {
                 store::Store s = session::open_joined_store(*session);
                 contact_cache::cached_contacts(session->slot<contact_cache::ContactCacheSlot>(), s);
             }
-            return std::vector<double>{snapshot_ms, recent_ms, context_ms, ms_since(start)};
+            const double cache_ms = ms_since(start);
+            dispatch::run_request(*session, recent);
+            return std::vector<double>{snapshot_ms, recent_ms, context_ms, cache_ms, ms_since(start)};
         });
-        state.SetIterationTime(figures.back() / 1000.0);
+        state.SetIterationTime(figures.at(3) / 1000.0);
+        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += figures.at(i);
     }
-    state.counters["snapshot_ms"] = figures.at(0);
-    state.counters["recent_ms"] = figures.at(1);
-    state.counters["context_ms"] = figures.at(2);
-    state.counters["cache_ms"] = figures.at(3);
+    // Each the mean over the runs.
+    const char* names[] = {"snapshot_ms", "recent_ms", "context_ms", "cache_ms", "page_ms"};
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        state.counters[names[i]] = benchmark::Counter(sums[i], benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
