@@ -69,6 +69,8 @@ function createPathMap(container: HTMLElement, dark: boolean, online: boolean): 
       container,
       style: pathStyle(dark, online),
       interactive: false,
+      // Sized by PathMap's own observer.
+      trackResize: false,
       renderWorldCopies: true,
       attributionControl: false,
       fadeDuration: 0,
@@ -107,7 +109,23 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
     mapRef.current = map;
     if (online) keepBuiltIn(map, () => setDetailShown(false));
     map.on('load', () => setLoaded(true));
+    // The map hides whenever the call is empty. Following that down to no
+    // size would draw the whole world again each time it shows: hidden, or
+    // shown again at its size, the canvas keeps what it last drew.
+    const resized =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver(() => {
+            const width = el.clientWidth;
+            const height = el.clientHeight;
+            const drawn = map.getCanvas();
+            if (!width || !height || (width === drawn.clientWidth && height === drawn.clientHeight)) return;
+            map.resize();
+            map.triggerRepaint();
+          });
+    resized?.observe(el);
     return () => {
+      resized?.disconnect();
       mapRef.current = null;
       setLoaded(false);
       map.remove();
