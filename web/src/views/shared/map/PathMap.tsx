@@ -87,6 +87,9 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
   const box = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLDivElement>(null);
   const mapRef = useRef<MapLibreMap | null>(null);
+  // The ends the map shows: a call emptied and typed again hides the map
+  // and shows the same path, which is not drawn again.
+  const drawn = useRef('');
   const [online] = useState(readMapOnline);
   const [detailShown, setDetailShown] = useState(online);
   const [loaded, setLoaded] = useState(false);
@@ -107,6 +110,7 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
       return;
     }
     mapRef.current = map;
+    drawn.current = '';
     if (online) keepBuiltIn(map, () => setDetailShown(false));
     map.on('load', () => setLoaded(true));
     // The map hides whenever the call is empty. Following that down to no
@@ -136,7 +140,8 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
   useEffect(() => {
     const map = mapRef.current;
     const el = box.current;
-    if (!map || !loaded || !own || !far || !el) return;
+    if (!map || !loaded || !own || !far || !el || drawn.current === key) return;
+    drawn.current = key;
     const points = greatCirclePath(own, far);
     const set = (id: string, data: GeoJSON.GeoJSON) => (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
     set('path', { type: 'Feature', properties: { rough }, geometry: { type: 'LineString', coordinates: points } });
