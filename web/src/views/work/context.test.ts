@@ -1,8 +1,11 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { reloadLanguageForTest } from '../../i18n';
-import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, type Candidates, type ContextField } from './context';
+import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, type Candidates, type ContextField, useContactContext } from './context';
 import type { LookupReply, Profile } from '../../generated/records';
+import { resetBridgeForTest } from '../../bridge';
+import { byRequestKind, installFakeShell, settle } from '../../test-host';
 import type { History } from './rules';
 
 beforeEach(() => {
@@ -178,5 +181,48 @@ describe('the callbook in the panel', () => {
       ['qrz.com', 'QRZ.com'],
     ]);
     expect(profileCallbooks('elsewhere')).toEqual([]);
+  });
+});
+
+describe('the history of the call', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('keeps the data it shows when the same call answers the same again, and takes a changed answer', async () => {
+    vi.useFakeTimers();
+    resetBridgeForTest();
+    let answer: Record<string, unknown> = {
+      count: 2,
+      b4: 1,
+      today: 0,
+      slots: [{ band: '20m', group: 'CW', ids: ['a', 'b'], confirmed: 1 }],
+      contacts: [{ call: 'SP1ABC', fields: { NAME: 'Jan' } }],
+    };
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({ contact_history: () => structuredClone(answer) })),
+    });
+    try {
+      const { result, rerender } = renderHook((p: { refresh: string }) => useContactContext('SP1ABC', p.refresh, [], true, '20m', 'CW', ''), {
+        initialProps: { refresh: '' },
+      });
+      await settle(300);
+      const first = result.current.history?.data;
+      expect(first?.b4).toBe(1);
+      const values = result.current.values;
+
+      rerender({ refresh: 'saved' });
+      await settle(300);
+      expect(result.current.history?.pending).toBeFalsy();
+      expect(result.current.history?.data).toBe(first);
+      expect(result.current.values).toBe(values);
+
+      answer = { ...answer, b4: 2 };
+      rerender({ refresh: 'saved again' });
+      await settle(300);
+      expect(result.current.history?.data).not.toBe(first);
+      expect(result.current.history?.data?.b4).toBe(2);
+    } finally {
+      shell.remove();
+    }
   });
 });

@@ -8,7 +8,7 @@ import type { LookupAccountView, LookupReply, Profile } from '../../generated/re
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
 import { entityName } from '../shared/countries';
-import { readHistory, type Entry, type History } from './rules';
+import { readHistory, sameJson, type Entry, type History } from './rules';
 
 export const HISTORY_WAIT_MS = 300;
 export const MIN_CALL = 3;
@@ -209,7 +209,12 @@ export function useContactContext(
       setHistory((h) => (h && h.call === call && h.data ? { ...h, pending: true } : { call, pending: true }));
       return contactHistory(call, band.trim(), mode.trim(), contest);
     },
-    onAnswer: (answer) => setHistory({ call, data: readHistory(answer) }),
+    // The same answer again keeps the data shown: nothing made from it is
+    // made or drawn anew.
+    onAnswer: (answer) => {
+      const data = readHistory(answer);
+      setHistory((h) => ({ call, data: h?.call === call && h.data && sameJson(h.data, data) ? h.data : data }));
+    },
     onFailure: () => setHistory({ call, error: translate('Nie udało się odczytać historii.') }),
   });
 

@@ -19,6 +19,7 @@ import {
   parseTypedTime,
   readinessHint,
   reportsForMode,
+  sameJson,
   withField,
 } from './rules';
 
@@ -192,5 +193,23 @@ describe('history marks and candidates', () => {
     expect(contactRates(starts, now)).toEqual({ rate10: 6, rate60: '2' });
     const full = Array.from({ length: 60 }, () => '2026-09-11T11:59:00Z');
     expect(contactRates(full, now).rate60).toBe('60+');
+  });
+});
+
+describe('the same data read twice', () => {
+  const contact = { call: 'SP1ABC', fields: { NAME: 'Jan' }, band: '20m' };
+  it.each([
+    ['equal copies', { count: 1, contacts: [contact], place: null }, structuredClone({ count: 1, contacts: [contact], place: null }), true],
+    ['members in another order', { a: 1, b: [1, 2] }, { b: [1, 2], a: 1 }, true],
+    ['a nested value differs', { contacts: [contact] }, { contacts: [{ ...contact, fields: { NAME: 'Janek' } }] }, false],
+    ['a list is longer', { ids: ['a'] }, { ids: ['a', 'b'] }, false],
+    ['a member more', { b4: 0 }, { b4: 0, today: 0 }, false],
+    ['a member missing on one side, undefined on the other', { b4: 0, today: undefined }, { b4: 0, last: undefined }, false],
+    ['null against an object', { place: null }, { place: {} }, false],
+    ['a list against an object of its indices', { ids: ['a'] }, { ids: { 0: 'a' } }, false],
+    ['0 against false', { b4: 0 }, { b4: false }, false],
+  ])('%s', (_what, a, b, same) => {
+    expect(sameJson(a, b)).toBe(same);
+    expect(sameJson(b, a)).toBe(same);
   });
 });

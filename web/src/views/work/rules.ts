@@ -165,6 +165,18 @@ export interface History {
   place?: { latitude: number; longitude: number } | null;
 }
 
+// Whether two values read from JSON hold the same data.
+export function sameJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a)) return a.length === (b as unknown[]).length && a.every((x, i) => sameJson(x, (b as unknown[])[i]));
+  const keys = Object.keys(a);
+  const other = b as Record<string, unknown>;
+  return (
+    keys.length === Object.keys(other).length && keys.every((k) => Object.hasOwn(other, k) && sameJson((a as Record<string, unknown>)[k], other[k]))
+  );
+}
+
 export function readHistory(answer: unknown): History {
   const a = (answer ?? {}) as Partial<History>;
   if (typeof a.count !== 'number') return { count: 0, last: null, contacts: [], slots: [] };

@@ -69,6 +69,8 @@ function createPathMap(container: HTMLElement, dark: boolean, online: boolean): 
       container,
       style: pathStyle(dark, online),
       interactive: false,
+      // Sized by PathMap's own observer.
+      trackResize: false,
       renderWorldCopies: true,
       attributionControl: false,
       fadeDuration: 0,
@@ -85,6 +87,9 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
   const box = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLDivElement>(null);
   const mapRef = useRef<MapLibreMap | null>(null);
+  // The ends the map shows: a call emptied and typed again hides the map
+  // and shows the same path, which is not drawn again.
+  const drawn = useRef('');
   const [online] = useState(readMapOnline);
   const [detailShown, setDetailShown] = useState(online);
   const [loaded, setLoaded] = useState(false);
@@ -105,9 +110,26 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
       return;
     }
     mapRef.current = map;
+    drawn.current = '';
     if (online) keepBuiltIn(map, () => setDetailShown(false));
     map.on('load', () => setLoaded(true));
+    // The map hides whenever the call is empty. Following that down to no
+    // size would draw the whole world again each time it shows: hidden, or
+    // shown again at its size, the canvas keeps what it last drew.
+    const resized =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver(() => {
+            const width = el.clientWidth;
+            const height = el.clientHeight;
+            const drawn = map.getCanvas();
+            if (!width || !height || (width === drawn.clientWidth && height === drawn.clientHeight)) return;
+            map.resize();
+            map.triggerRepaint();
+          });
+    resized?.observe(el);
     return () => {
+      resized?.disconnect();
       mapRef.current = null;
       setLoaded(false);
       map.remove();
@@ -118,7 +140,8 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
   useEffect(() => {
     const map = mapRef.current;
     const el = box.current;
-    if (!map || !loaded || !own || !far || !el) return;
+    if (!map || !loaded || !own || !far || !el || drawn.current === key) return;
+    drawn.current = key;
     const points = greatCirclePath(own, far);
     const set = (id: string, data: GeoJSON.GeoJSON) => (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
     set('path', { type: 'Feature', properties: { rough }, geometry: { type: 'LineString', coordinates: points } });
