@@ -5,7 +5,7 @@ import { reloadLanguageForTest } from '../../i18n';
 import { contextCandidates, fillValue, profileCallbooks, profileDisplayName, type Candidates, type ContextField, useContactContext } from './context';
 import type { LookupReply, Profile } from '../../generated/records';
 import { resetBridgeForTest } from '../../bridge';
-import { byRequestKind, installFakeShell, settle } from '../../test-host';
+import { byRequestKind, fixture, installFakeShell, settle } from '../../test-host';
 import type { History } from './rules';
 
 beforeEach(() => {
@@ -38,11 +38,12 @@ const answer = (profile: Partial<Profile> | null, more: Partial<LookupReply> = {
   cache_observed_at: null,
   ...more,
 });
-const history = (fields: Record<string, string>, gridsquare = '', dxcc = '269'): History => ({
-  count: 1,
-  last: { gridsquare, fields },
-  dxcc,
-});
+const history = (fields: Record<string, string>, gridsquare = '', dxcc = '269'): History =>
+  fixture<History>({
+    count: 1,
+    last: { gridsquare, fields },
+    dxcc,
+  });
 
 // Only the fields a case names are compared.
 const pick = (values: Candidates, fields: ContextField[]) => Object.fromEntries(fields.map((f) => [f, values[f] ?? []]));
@@ -134,7 +135,7 @@ describe('candidates of the callbook and the history', () => {
     },
     {
       name: 'a call never worked takes its zones from the country data; a callbook zone comes first',
-      history: { count: 0, last: null, dxcc: '291', cq_zone: '5', itu_zone: '8' },
+      history: fixture<History>({ count: 0, last: null, dxcc: '291', cq_zone: '5', itu_zone: '8' }),
       callbook: { data: answer({ cq_zone: '4' }) },
       fields: ['CQZ', 'ITUZ', 'COUNTRY'],
       expected: {

@@ -21,7 +21,9 @@ import {
   reportsForMode,
   sameJson,
   withField,
+  type History,
 } from './rules';
+import { fixture } from '../../test-host';
 
 const BANDS = [
   { name: '40m', low_hz: 7_000_000, high_hz: 7_300_000 },
@@ -146,20 +148,22 @@ describe('readiness and the belt', () => {
 
 describe('history marks and candidates', () => {
   it('today, b4 and known', () => {
-    expect(callMark({ count: 0 }, '20m')).toBeNull();
-    expect(callMark({ count: 5, b4: 2, today: 1 }, '20m')).toMatchObject({ text: 'B4 ×2', b4: true, today: true });
-    expect(callMark({ count: 5, b4: 2, today: 0 }, '20m')).toMatchObject({ text: 'B4 ×2', b4: true, today: false });
-    const known = callMark({ count: 5, b4: 0, today: 0 }, '');
+    expect(callMark(fixture<History>({ count: 0 }), '20m')).toBeNull();
+    expect(callMark(fixture<History>({ count: 5, b4: 2, today: 1 }), '20m')).toMatchObject({ text: 'B4 ×2', b4: true, today: true });
+    expect(callMark(fixture<History>({ count: 5, b4: 2, today: 0 }), '20m')).toMatchObject({ text: 'B4 ×2', b4: true, today: false });
+    const known = callMark(fixture<History>({ count: 5, b4: 0, today: 0 }), '');
     expect(known).toMatchObject({ text: '×5', b4: false });
     expect(known?.title).toContain('not yet on —');
   });
 
   it('the last contact and the prefix give candidates; the country comes from the entity code', () => {
-    const values = contextCandidates({
-      count: 1,
-      last: { gridsquare: 'KO02mb', fields: { NAME: 'Jan', COUNTRY: 'Wrong', DXCC: '269' } },
-      dxcc: '269',
-    });
+    const values = contextCandidates(
+      fixture<History>({
+        count: 1,
+        last: { gridsquare: 'KO02mb', fields: { NAME: 'Jan', COUNTRY: 'Wrong', DXCC: '269' } },
+        dxcc: '269',
+      }),
+    );
     expect(values.NAME).toEqual([{ value: 'Jan', sources: ['History'] }]);
     expect(values.GRIDSQUARE?.[0].value).toBe('KO02mb');
     expect(values.DXCC).toEqual([{ value: '269', sources: ['History', 'Prefix'] }]);

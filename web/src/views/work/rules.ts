@@ -1,7 +1,7 @@
 // The work screen's rules that need no page: the entry and its fresh form,
 // readiness, the belt against the operating settings, the call mark and the
 // contact rates. Pinned by rules.test.ts.
-import type { Entry, HistorySlot, Operating } from '../../generated/records';
+import type { ContactHistoryReply, Entry, HistorySlot, Operating } from '../../generated/records';
 import { translate } from '../../i18n';
 import { antennaInEffect, antennaList, beltEquipmentOf, beltResolution, resolveBelt, rigList, settingsManual, type BeltEquipment } from './equipment';
 import { defaultReport } from '../shared/entry';
@@ -149,21 +149,7 @@ export const equipmentKey = (o: Operating) =>
 
 export type { HistorySlot };
 
-export interface History {
-  count: number;
-  last?: Record<string, unknown> | null;
-  contacts?: Record<string, unknown>[];
-  ids?: string[];
-  slots?: HistorySlot[];
-  country?: { band: string; group: string; count: number; confirmed: number }[];
-  group?: string;
-  b4?: number;
-  today?: number;
-  dxcc?: string;
-  cq_zone?: string | null;
-  itu_zone?: string | null;
-  place?: { latitude: number; longitude: number } | null;
-}
+export type History = ContactHistoryReply;
 
 // Whether two values read from JSON hold the same data.
 export function sameJson(a: unknown, b: unknown): boolean {
@@ -177,10 +163,26 @@ export function sameJson(a: unknown, b: unknown): boolean {
   );
 }
 
-export function readHistory(answer: unknown): History {
-  const a = (answer ?? {}) as Partial<History>;
-  if (typeof a.count !== 'number') return { count: 0, last: null, contacts: [], slots: [] };
-  return a as History;
+// No history yet: what an answer without a count reads as.
+const NO_HISTORY: History = {
+  b4: 0,
+  today: 0,
+  dxcc: null,
+  cq_zone: null,
+  itu_zone: null,
+  count: 0,
+  last: null,
+  contacts: [],
+  ids: [],
+  channels: [],
+  group: '',
+  slots: [],
+  country: [],
+  place: null,
+};
+
+export function readHistory(answer: ContactHistoryReply | null | undefined): History {
+  return typeof answer?.count === 'number' ? answer : NO_HISTORY;
 }
 
 export interface CallMark {
