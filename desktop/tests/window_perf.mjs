@@ -109,6 +109,12 @@ function probe() {
       return !!canvas?.querySelector('canvas') && canvas.getAttribute('aria-busy') === 'false' && w.parsed('map_rows');
     },
     noContext: () => !!document.querySelector('.contact-context') && !document.querySelector('.contact-context .context-call'),
+    // The table shown, whichever page: coming back from the map, a page
+    // already read shows without a loading state to wait for.
+    table() {
+      const range = text('nav.paging .range');
+      return !!document.querySelector('table.log-table tbody tr') && range !== null && range !== 'Loading…';
+    },
     rows(_args, w) {
       const range = text('nav.paging .range');
       if (range === 'Loading…') w.sawLoading = true;
@@ -272,11 +278,11 @@ async function run(program, into) {
       if (i === 2) list('context', m);
     }
     await measure('noContext', {}, { kind: 'set', selector: call, value: '' });
-    await measure('rows', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
+    await measure('table', {}, { kind: 'click', selector: 'nav.side-nav button[data-screen="dziennik"]' });
     const m = await measure('map', {}, { kind: 'click', selector: mapTab });
     list('map', m);
     into.map.push(split(m, 'map_rows'));
-    await measure('rows', {}, { kind: 'click', selector: tableTab });
+    await measure('table', {}, { kind: 'click', selector: tableTab });
     for (let i = 0; i < 2; ++i) {
       into.rows.push(split(await measure('rows', {}, { kind: 'set', selector: perPage, value: '1000' }), 'rows'));
       await measure('rows', {}, { kind: 'set', selector: perPage, value: '25' });
