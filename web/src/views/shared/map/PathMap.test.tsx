@@ -1,5 +1,5 @@
 import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 
 // A map engine that records what the path map asks of it.
 const maps: FakeMap[] = [];
@@ -37,7 +37,12 @@ class FakeMap {
 }
 vi.mock('./engine', () => ({ maplibregl: { Map: FakeMap } }));
 
+// Files share their modules, so another file may have read the path map
+// with the real engine already: read it afresh here, and leave none behind
+// bound to the fake.
+vi.resetModules();
 const { default: PathMap } = await import('./PathMap');
+afterAll(() => vi.resetModules());
 
 afterEach(() => {
   cleanup();
