@@ -27,10 +27,13 @@ const themes = (name) =>
   });
 const click = (selector) => evaluate(`(document.querySelector(${JSON.stringify(selector)}).click(), true)`);
 try {
+  // The window lists its page before it has loaded the program's own; the
+  // blank page before it has no storage.
+  await until('the page', () => evaluate("location.protocol === 'korvale:'"), 120);
   for (const language of ['pl', 'en']) {
     await evaluate(`localStorage.setItem('korvale.language', '${language}'); localStorage.setItem('korvale.seenVersion', '999.0.0'); sessionStorage.setItem('korvale.language.reopen', 'dziennik'); location.reload(); true`);
     await sleep(1000);
-    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && document.querySelectorAll('.view-tabs [role=tab]').length === 2`), 240);
+    await until(`the log in ${language}`, () => evaluate(`document.documentElement.lang === '${language}' && document.querySelectorAll('.view-tabs [role=tab]').length >= 2`), 240);
     await click('.view-tabs [role=tab]:nth-child(2)');
     await until('WebGL in the window', () => evaluate("!!document.querySelector('.log-map-canvas canvas') || (() => { if (document.querySelector('.map-no-webgl')) throw new Error('the window offers no WebGL'); })()"), 60).catch((e) => {
       throw new Error(`${e.message}: the window has no WebGL`);

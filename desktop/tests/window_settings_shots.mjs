@@ -50,6 +50,8 @@ try {
 window = await launchWindow(binary, join(scratch, 'fresh'), env);
 try {
   const { until, evaluate } = window;
+  // The blank page before the program's own has no storage.
+  await until('the page', () => evaluate("location.protocol === 'korvale:'"), 120);
   for (const language of ['pl', 'en']) {
     await reopen(window, language, 'praca');
     await sleep(1000);
