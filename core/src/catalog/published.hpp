@@ -4,6 +4,7 @@
 // outside and may grow members: the readers skip members they do not know,
 // with their whole value.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,48 @@ constexpr auto json_record(json::type_t<Index>) {
 constexpr auto json_record(json::type_t<Entity>) {
     return json::record<Entity>("Entity", json::field("code", &Entity::code), json::field("name", &Entity::name))
         .skipping_unknown();
+}
+
+// A published entry with `installed` beside it: for a program the highest
+// version among the installed programs of the same id, for a catalog the
+// version of the first summary of the same program (both byte for byte), or
+// none.
+struct ListedProgram {
+    bool contest = false;
+    std::string file;
+    std::string id;
+    std::optional<std::uint32_t> installed;
+    std::string name;
+    std::string role;
+    std::uint32_t version = 0;
+    bool operator==(const ListedProgram&) const = default;
+};
+
+struct ListedCatalog {
+    std::string file;
+    std::string id;
+    std::optional<std::uint32_t> installed;
+    std::string name;
+    std::string program;
+    std::uint64_t size = 0;
+    std::uint32_t version = 0;
+    bool operator==(const ListedCatalog&) const = default;
+};
+
+constexpr auto json_record(json::type_t<ListedProgram>) {
+    using R = ListedProgram;
+    return json::record<R>("PublishedProgram", json::field("contest", &R::contest), json::field("file", &R::file),
+                           json::field("id", &R::id), json::optional("installed", &R::installed),
+                           json::field("name", &R::name), json::field("role", &R::role),
+                           json::field("version", &R::version));
+}
+
+constexpr auto json_record(json::type_t<ListedCatalog>) {
+    using R = ListedCatalog;
+    return json::record<R>("PublishedCatalog", json::field("file", &R::file), json::field("id", &R::id),
+                           json::optional("installed", &R::installed), json::field("name", &R::name),
+                           json::field("program", &R::program), json::field("size", &R::size),
+                           json::field("version", &R::version));
 }
 
 // Whole texts; anything but white space after the value is refused.

@@ -1,6 +1,7 @@
 #include "catalog/published_site.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/error.hpp"
 #include "base/text.hpp"

@@ -6,7 +6,6 @@
 // refused before anything is fetched. Pinned by
 // core/tests/catalog/published_site_test.cpp.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "catalog/catalog.hpp"
 #include "catalog/published.hpp"
 #include "http/web_fetcher.hpp"
-#include "json/json.hpp"
 
 namespace korvale::catalog::published {
 
@@ -48,48 +46,7 @@ struct InstalledProgram {
     std::uint32_t version = 0;
 };
 
-// A published entry with `installed` beside it: for a program the highest
-// version among the installed programs of the same id, for a catalog the
-// version of the first summary of the same program (both byte for byte), or
-// none.
-struct ListedProgram {
-    bool contest = false;
-    std::string file;
-    std::string id;
-    std::optional<std::uint32_t> installed;
-    std::string name;
-    std::string role;
-    std::uint32_t version = 0;
-    bool operator==(const ListedProgram&) const = default;
-};
-
-struct ListedCatalog {
-    std::string file;
-    std::string id;
-    std::optional<std::uint32_t> installed;
-    std::string name;
-    std::string program;
-    std::uint64_t size = 0;
-    std::uint32_t version = 0;
-    bool operator==(const ListedCatalog&) const = default;
-};
-
-constexpr auto json_record(json::type_t<ListedProgram>) {
-    using R = ListedProgram;
-    return json::record<R>("PublishedProgram", json::field("contest", &R::contest), json::field("file", &R::file),
-                           json::field("id", &R::id), json::optional("installed", &R::installed),
-                           json::field("name", &R::name), json::field("role", &R::role),
-                           json::field("version", &R::version));
-}
-
-constexpr auto json_record(json::type_t<ListedCatalog>) {
-    using R = ListedCatalog;
-    return json::record<R>("PublishedCatalog", json::field("file", &R::file), json::field("id", &R::id),
-                           json::optional("installed", &R::installed), json::field("name", &R::name),
-                           json::field("program", &R::program), json::field("size", &R::size),
-                           json::field("version", &R::version));
-}
-
+// The published entries, each with what this logbook has installed of it.
 std::vector<ListedProgram> decorate_published_programs(const std::vector<Program>& published,
                                                        const std::vector<InstalledProgram>& installed);
 std::vector<ListedCatalog> decorate_published_catalogs(const std::vector<Catalog>& published,

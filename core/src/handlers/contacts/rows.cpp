@@ -61,6 +61,20 @@ struct Candidate {
 // is matched on its own content, so when that text lacks the query the
 // contact is left out without reading its view: most contacts of a log
 // searched for a few letters go no further.
+// The new-marks index, asked for only when the filter reads it: on a freshly
+// read log it is still being built meanwhile.
+std::shared_ptr<const contact_cache::MarkIndex> marks_if_read(const contact_cache::ContactCache& cache,
+                                                              const model::LogFilter& filter) {
+    return filter.only_new ? mark_index_of(cache) : nullptr;
+}
+
+// What a filter that does not read the new marks is matched against.
+const std::map<Uuid, std::vector<std::string>>& new_ones_of(
+    const std::shared_ptr<const contact_cache::MarkIndex>& marks) {
+    static const std::map<Uuid, std::vector<std::string>> unread;
+    return marks ? marks->marks : unread;
+}
+
 template <class NewOnes, class Admits, class ContentOf>
 std::vector<Candidate> candidates_of(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher,
                                      const NewOnes& new_ones, const model::ConfirmationLabels& labels, Admits&& admits,
@@ -450,11 +464,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     if (auto early = early_rows(session, store, request, filter)) return std::move(*early);
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
-    // The new-marks index is asked for first only when the filter reads it:
-    // on a freshly read log it is still being built meanwhile.
-    static const std::map<Uuid, std::vector<std::string>> unread;
-    std::shared_ptr<const contact_cache::MarkIndex> marks;
-    if (filter.only_new) marks = mark_index_of(*cache);
+    std::shared_ptr<const contact_cache::MarkIndex> marks = marks_if_read(*cache, filter);
     std::map<Uuid, Qso> remembered;
     if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
 
@@ -481,8 +491,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
             page.push_back((*cache->contacts)[key->position].get());
     } else {
         std::vector<Candidate> candidates = candidates_of(
-            *cache, matcher, marks ? marks->marks : unread, labels,
-            [&](const QsoView& v) { return page_admits(request.page, v); },
+            *cache, matcher, new_ones_of(marks), labels, [&](const QsoView& v) { return page_admits(request.page, v); },
             [&](const QsoView& v) { return matching_content(v, remembered); });
         // One pass over the candidates while their contents are at hand:
         // the facet counts over all of them, and the sort keys of those
@@ -525,14 +534,10 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
 MapRowsReply handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
-    // As for the rows: the new-marks index only when the filter reads it,
-    // as on a freshly read log it is still being built.
-    static const std::map<Uuid, std::vector<std::string>> unread;
-    std::shared_ptr<const contact_cache::MarkIndex> marks;
-    if (filter.only_new) marks = mark_index_of(*cache);
+    const auto marks = marks_if_read(*cache, filter);
     const model::LogFilterMatcher matcher(filter);
     const std::vector<Candidate> candidates = candidates_of(
-        *cache, matcher, marks ? marks->marks : unread, labels, [](const QsoView& v) { return model::is_live(v); },
+        *cache, matcher, new_ones_of(marks), labels, [](const QsoView& v) { return model::is_live(v); },
         [](const QsoView& v) { return model::current_qso(v); });
     model::FacetCounter counter(filter, nullptr);
     std::vector<const Candidate*> kept;

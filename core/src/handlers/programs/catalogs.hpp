@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalog/catalog.hpp"
-#include "catalog/published_site.hpp"
+#include "catalog/published.hpp"
 #include "json/json.hpp"
 #include "programs/program.hpp"
 #include "requests/programs.hpp"
