@@ -49,6 +49,27 @@ describe('a debounced request', () => {
     expect(r.waits).toEqual(['S', 'SP', 'SP5']);
   });
 
+  it('counts the wait from the input that changed the key, and whole when that input is older than the wait', async () => {
+    const r = deferredRequests();
+    const since = { current: 0 };
+    const { rerender } = renderHook((p: { key: string }) => useDebouncedRequest(r.request({ ...p, since })), { initialProps: { key: '' } });
+    act(() => vi.advanceTimersByTime(1000));
+    // The render came 120 ms after the key was typed.
+    since.current = performance.now() - 120;
+    rerender({ key: 'SP5' });
+    act(() => vi.advanceTimersByTime(179));
+    expect(r.asked.map((a) => a.key)).toEqual(['']);
+    act(() => vi.advanceTimersByTime(1));
+    expect(r.asked.map((a) => a.key)).toEqual(['', 'SP5']);
+    // A change that no input made just now (the band, say) waits in full.
+    act(() => vi.advanceTimersByTime(1000));
+    rerender({ key: 'SP5|40m' });
+    act(() => vi.advanceTimersByTime(299));
+    expect(r.asked).toHaveLength(2);
+    act(() => vi.advanceTimersByTime(1));
+    expect(r.asked.map((a) => a.key)).toEqual(['', 'SP5', 'SP5|40m']);
+  });
+
   it('drops an answer whose key has changed since, even when it arrives last', async () => {
     const r = deferredRequests();
     const { rerender } = renderHook((p: { key: string }) => useDebouncedRequest(r.request(p)), { initialProps: { key: 'A' } });

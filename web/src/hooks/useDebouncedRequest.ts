@@ -2,7 +2,7 @@
 // stayed the same while `active` held. Its answer (or failure) is handed on
 // only while `answerKey` is still what it was when the request went out, so
 // a slow answer for an earlier input never overwrites a newer one.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 
 import { useLatest } from './latest';
 
@@ -13,6 +13,11 @@ export interface DebouncedRequest<T> {
   // What the answer belongs to; by default the key.
   answerKey?: string;
   wait: number;
+  // When the input that changed the key was made (performance.now()): the
+  // wait counts from there, not from the render after it, which on a big
+  // screen comes tens of ms later. An input older than the wait did not
+  // change the key, and the wait counts whole.
+  since?: RefObject<number>;
   // Called when the wait starts.
   onWait?: () => void;
   ask: () => Promise<T>;
@@ -30,18 +35,22 @@ export function useDebouncedRequest<T>(request: DebouncedRequest<T>): void {
       mounted.current = false;
     };
   }, []);
-  const { active, key, wait } = request;
+  const { active, key, wait, since } = request;
   useEffect(() => {
     if (!active) return;
     latest.current.onWait?.();
-    const timer = setTimeout(() => {
-      const asked = current.current;
-      const still = () => mounted.current && current.current === asked;
-      latest.current.ask().then(
-        (answer) => still() && latest.current.onAnswer(answer),
-        (error) => still() && latest.current.onFailure?.(error),
-      );
-    }, wait);
+    const passed = since ? performance.now() - since.current : wait;
+    const timer = setTimeout(
+      () => {
+        const asked = current.current;
+        const still = () => mounted.current && current.current === asked;
+        latest.current.ask().then(
+          (answer) => still() && latest.current.onAnswer(answer),
+          (error) => still() && latest.current.onFailure?.(error),
+        );
+      },
+      passed >= 0 && passed < wait ? wait - passed : wait,
+    );
     return () => clearTimeout(timer);
-  }, [active, key, wait, latest, current]);
+  }, [active, key, wait, since, latest, current]);
 }

@@ -79,10 +79,12 @@ export function WorkScreen(props: WorkScreenProps) {
   useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.setError);
 
   // Context of the call being typed, and filling the entry's empty fields.
-  const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '');
+  const callTyped = useRef(0);
+  const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '', callTyped);
   const fill = useContextFill(context, entry, s.setEntryState, pending, s.fillMemory);
 
   const onEntryChange = (next: Entry, field?: string) => {
+    if (field === 'call') callTyped.current = performance.now();
     fill.typedByHand(field);
     if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') setSaved('');
     setClearArmed(false);

@@ -1,7 +1,7 @@
 // What the log and the callbook know about the call being typed: the history
 // and callbook requests after a pause in typing, answers for an older call
 // dropped, and the candidate values for the entry's empty fields.
-import { useMemo, useState, useSyncExternalStore } from 'react';
+import { useMemo, useState, useSyncExternalStore, type RefObject } from 'react';
 
 import { contactHistory, lookupAnswersEpoch, lookupCall, onLookupAnswersForgotten } from '../../bridge/work';
 import type { LookupAccountView, LookupReply, Profile } from '../../generated/records';
@@ -192,6 +192,8 @@ export function useContactContext(
   band: string,
   mode: string,
   contest: string,
+  // When the call was last typed: the pause counts from the key.
+  typed?: RefObject<number>,
 ): { call: string; history: HistoryState | null; online: OnlineState | null; values: Candidates } {
   const call = rawCall.trim().toUpperCase();
   const [history, setHistory] = useState<HistoryState | null>(null);
@@ -205,6 +207,7 @@ export function useContactContext(
     key: JSON.stringify([call, band, mode, contest, refreshKey]),
     answerKey: call,
     wait: HISTORY_WAIT_MS,
+    since: typed,
     ask: () => {
       setHistory((h) => (h && h.call === call && h.data ? { ...h, pending: true } : { call, pending: true }));
       return contactHistory(call, band.trim(), mode.trim(), contest);
@@ -229,6 +232,7 @@ export function useContactContext(
     active: visible && !!accountKey && call.length >= MIN_CALL && !answered,
     key: lookupKey,
     wait: HISTORY_WAIT_MS,
+    since: typed,
     onWait: () => setLookup({ call: lookupKey, pending: true }),
     ask: () => lookupCall(call),
     onAnswer: (answer) => setLookup({ call: lookupKey, data: answer }),
