@@ -19,6 +19,7 @@ import './map.css';
 
 export { PALETTES, allPaints, gridLevel, keepBuiltIn, style } from '../../../maps';
 export { locatorBounds } from '../../../geo/locator';
+export { warmMap } from './useMapInstance';
 
 export interface LogMapProps {
   data: MapData | null;
