@@ -3,7 +3,7 @@
 // The theme is changed by repainting (allPaints), never by a new style.
 import type { ExpressionSpecification, GeoJSONSourceSpecification, LayerSpecification, StyleSpecification } from 'maplibre-gl';
 
-import { geography, graticule } from './geography';
+import { geography, type WorldPart } from './geography';
 import { DETAIL_PALETTES, themeOf, type DetailPalette, type Palette } from './palettes';
 
 export const DETAIL_SOURCE = 'detail';
@@ -189,15 +189,17 @@ function detailLabelLayers(language: string): LayerSpecification[] {
   ];
 }
 
+const WORLD_SOURCE = 'world';
+const worldPart = (kind: WorldPart) => ({ source: WORLD_SOURCE, filter: ['==', ['get', 'kind'], kind] as ExpressionSpecification });
+
 export function style(palette: Palette, online: boolean, language = 'pl'): StyleSpecification {
-  const world = geography();
   const layers: LayerSpecification[] = [
     { id: 'water', type: 'background' },
-    { id: 'land', type: 'fill', source: 'land' },
-    { id: 'graticule', type: 'line', source: 'graticule', paint: { 'line-width': 0.6, 'line-opacity': 0.6 } },
+    { id: 'land', type: 'fill', ...worldPart('land') },
+    { id: 'graticule', type: 'line', ...worldPart('graticule'), paint: { 'line-width': 0.6, 'line-opacity': 0.6 } },
     { id: 'grid', type: 'line', source: 'grid', paint: { 'line-width': 0.5, 'line-opacity': 0.45 } },
-    { id: 'coast', type: 'line', source: 'coast', paint: { 'line-width': 0.8 } },
-    { id: 'borders', type: 'line', source: 'borders', paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
+    { id: 'coast', type: 'line', ...worldPart('coast'), paint: { 'line-width': 0.8 } },
+    { id: 'borders', type: 'line', ...worldPart('borders'), paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
     {
       id: 'squares',
       type: 'fill',
@@ -212,10 +214,7 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
   const doc: StyleSpecification = {
     version: 8,
     sources: {
-      land: { type: 'geojson', data: world.land },
-      coast: { type: 'geojson', data: world.coast },
-      borders: { type: 'geojson', data: world.borders },
-      graticule: { type: 'geojson', data: graticule() },
+      [WORLD_SOURCE]: { type: 'geojson', data: geography() },
       grid: emptySource(),
       hover: emptySource(),
       squares: emptySource(),
