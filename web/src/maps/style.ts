@@ -189,8 +189,14 @@ function detailLabelLayers(language: string): LayerSpecification[] {
   ];
 }
 
+// Few sources: the workers send each source's tiles back one message at a
+// time, with a frame drawn between them. The built-in world is one, the
+// log's squares or stations with the own station another.
 const WORLD_SOURCE = 'world';
-const worldPart = (kind: WorldPart) => ({ source: WORLD_SOURCE, filter: ['==', ['get', 'kind'], kind] as ExpressionSpecification });
+export const MARKS_SOURCE = 'marks';
+const ofKind = (source: string, kind: string) => ({ source, filter: ['==', ['get', 'kind'], kind] as ExpressionSpecification });
+const worldPart = (kind: WorldPart) => ofKind(WORLD_SOURCE, kind);
+const marks = (kind: 'square' | 'station' | 'own') => ofKind(MARKS_SOURCE, kind);
 
 export function style(palette: Palette, online: boolean, language = 'pl'): StyleSpecification {
   const layers: LayerSpecification[] = [
@@ -203,13 +209,13 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
     {
       id: 'squares',
       type: 'fill',
-      source: 'squares',
+      ...marks('square'),
       paint: { 'fill-opacity': ['match', ['get', 'tone'], 'confirmed', 0.8, 'worked', 0.45, 0.6] },
     },
-    { id: 'square-edges', type: 'line', source: 'squares', paint: { 'line-width': 1 } },
+    { id: 'square-edges', type: 'line', ...marks('square'), paint: { 'line-width': 1 } },
     { id: 'hover', type: 'line', source: 'hover', paint: { 'line-width': 1.2, 'line-opacity': 0.8 } },
-    { id: 'stations', type: 'circle', source: 'stations', paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
-    { id: 'own', type: 'circle', source: 'own', paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
+    { id: 'stations', type: 'circle', ...marks('station'), paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
+    { id: 'own', type: 'circle', ...marks('own'), paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
   ];
   const doc: StyleSpecification = {
     version: 8,
@@ -217,9 +223,7 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
       [WORLD_SOURCE]: { type: 'geojson', data: geography() },
       grid: emptySource(),
       hover: emptySource(),
-      squares: emptySource(),
-      stations: emptySource(),
-      own: emptySource(),
+      [MARKS_SOURCE]: emptySource(),
     },
     layers,
   };

@@ -10,8 +10,9 @@ import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
 export type SourceData = GeoJSON.FeatureCollection | GeoJSON.Feature;
-// The data of the sources that show the log, by source id.
-export type DrawnSources = Record<'squares' | 'stations' | 'own', SourceData>;
+// The data of the sources that show the log, by source id: the squares or
+// the stations, and the own station, all in one.
+export type DrawnSources = Record<'marks', SourceData>;
 
 // Creates the map once per mount, its sources holding `sources`; null when
 // the window has no WebGL.
