@@ -10,20 +10,30 @@ import landTopology from 'world-atlas/land-50m.json';
 type Land = Topology<{ land: GeometryCollection }>;
 type Countries = Topology<{ countries: GeometryCollection }>;
 
-let built: { land: FeatureCollection | Feature; coast: Feature<MultiLineString>; borders: Feature<MultiLineString> } | undefined;
+// What a feature of the built-in world draws, as its `kind`.
+export type WorldPart = 'land' | 'coast' | 'borders' | 'graticule';
+
+let built: FeatureCollection | undefined;
 
 const lines = (geometry: MultiLineString): Feature<MultiLineString> => ({ type: 'Feature', properties: {}, geometry });
+const part = (kind: WorldPart, f: Feature): Feature => ({ ...f, properties: { ...f.properties, kind } });
 
-// Converted once, on first use.
-export function geography(): NonNullable<typeof built> {
+// The whole world as one collection, converted once, on first use: one
+// source has the workers send its tiles back once for all of its parts.
+export function geography(): FeatureCollection {
   if (!built) {
     const land = landTopology as unknown as Land;
     const countries = countriesTopology as unknown as Countries;
     const landShape = feature(land, land.objects.land);
+    const landParts = 'features' in landShape ? landShape.features : [landShape];
     built = {
-      land: landShape,
-      coast: lines(mesh(land, land.objects.land)),
-      borders: lines(mesh(countries, countries.objects.countries, (a, b) => a !== b)),
+      type: 'FeatureCollection',
+      features: [
+        ...landParts.map((f) => part('land', f)),
+        part('coast', lines(mesh(land, land.objects.land))),
+        part('borders', lines(mesh(countries, countries.objects.countries, (a, b) => a !== b))),
+        part('graticule', graticule()),
+      ],
     };
   }
   return built;

@@ -3,7 +3,7 @@
 // The theme is changed by repainting (allPaints), never by a new style.
 import type { ExpressionSpecification, GeoJSONSourceSpecification, LayerSpecification, StyleSpecification } from 'maplibre-gl';
 
-import { geography, graticule } from './geography';
+import { geography, type WorldPart } from './geography';
 import { DETAIL_PALETTES, themeOf, type DetailPalette, type Palette } from './palettes';
 
 export const DETAIL_SOURCE = 'detail';
@@ -189,38 +189,41 @@ function detailLabelLayers(language: string): LayerSpecification[] {
   ];
 }
 
+// Few sources: the workers send each source's tiles back one message at a
+// time, with a frame drawn between them. The built-in world is one, the
+// log's squares or stations with the own station another.
+const WORLD_SOURCE = 'world';
+export const MARKS_SOURCE = 'marks';
+const ofKind = (source: string, kind: string) => ({ source, filter: ['==', ['get', 'kind'], kind] as ExpressionSpecification });
+const worldPart = (kind: WorldPart) => ofKind(WORLD_SOURCE, kind);
+const marks = (kind: 'square' | 'station' | 'own') => ofKind(MARKS_SOURCE, kind);
+
 export function style(palette: Palette, online: boolean, language = 'pl'): StyleSpecification {
-  const world = geography();
   const layers: LayerSpecification[] = [
     { id: 'water', type: 'background' },
-    { id: 'land', type: 'fill', source: 'land' },
-    { id: 'graticule', type: 'line', source: 'graticule', paint: { 'line-width': 0.6, 'line-opacity': 0.6 } },
+    { id: 'land', type: 'fill', ...worldPart('land') },
+    { id: 'graticule', type: 'line', ...worldPart('graticule'), paint: { 'line-width': 0.6, 'line-opacity': 0.6 } },
     { id: 'grid', type: 'line', source: 'grid', paint: { 'line-width': 0.5, 'line-opacity': 0.45 } },
-    { id: 'coast', type: 'line', source: 'coast', paint: { 'line-width': 0.8 } },
-    { id: 'borders', type: 'line', source: 'borders', paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
+    { id: 'coast', type: 'line', ...worldPart('coast'), paint: { 'line-width': 0.8 } },
+    { id: 'borders', type: 'line', ...worldPart('borders'), paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
     {
       id: 'squares',
       type: 'fill',
-      source: 'squares',
+      ...marks('square'),
       paint: { 'fill-opacity': ['match', ['get', 'tone'], 'confirmed', 0.8, 'worked', 0.45, 0.6] },
     },
-    { id: 'square-edges', type: 'line', source: 'squares', paint: { 'line-width': 1 } },
+    { id: 'square-edges', type: 'line', ...marks('square'), paint: { 'line-width': 1 } },
     { id: 'hover', type: 'line', source: 'hover', paint: { 'line-width': 1.2, 'line-opacity': 0.8 } },
-    { id: 'stations', type: 'circle', source: 'stations', paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
-    { id: 'own', type: 'circle', source: 'own', paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
+    { id: 'stations', type: 'circle', ...marks('station'), paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
+    { id: 'own', type: 'circle', ...marks('own'), paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
   ];
   const doc: StyleSpecification = {
     version: 8,
     sources: {
-      land: { type: 'geojson', data: world.land },
-      coast: { type: 'geojson', data: world.coast },
-      borders: { type: 'geojson', data: world.borders },
-      graticule: { type: 'geojson', data: graticule() },
+      [WORLD_SOURCE]: { type: 'geojson', data: geography() },
       grid: emptySource(),
       hover: emptySource(),
-      squares: emptySource(),
-      stations: emptySource(),
-      own: emptySource(),
+      [MARKS_SOURCE]: emptySource(),
     },
     layers,
   };

@@ -27,13 +27,29 @@ import './log.css';
 
 export type { LogScreenProps } from './props';
 
-const LogMap = lazy(() => import('../shared/map/LogMap'));
+type LogMapModule = typeof import('../shared/map/LogMap');
+let logMapModule: LogMapModule | null = null;
+const loadLogMap = () => import('../shared/map/LogMap').then((m) => (logMapModule = m));
+const LazyLogMap = lazy(loadLogMap);
+
+// The map's code is large: once the log's first page is drawn, it is
+// fetched and run and the built-in world converted, so that the map tab
+// does not wait for them. A window without WebGL lists
+// the places instead and has nothing to warm.
+function useMapWarmed(when: boolean) {
+  useEffect(() => {
+    if (!when || typeof WebGLRenderingContext === 'undefined') return;
+    const timer = setTimeout(() => void loadLogMap().then((m) => m.warmMap(), () => {}));
+    return () => clearTimeout(timer);
+  }, [when]);
+}
 
 export function LogScreen(props: LogScreenProps) {
   const { page } = props;
   const list = useLogList(props);
   const { state, dispatch, active, listener, programs, filterState, layout } = list;
   const { query, sort, offset, pageSize, selection, reply, total, loaded, loading, error, feedback, opened } = state;
+  useMapWarmed(active && loaded);
 
   // Another row chosen while the correction panel is open waits until the
   // panel has closed (its changes saved or let go).
@@ -101,6 +117,10 @@ export function LogScreen(props: LogScreenProps) {
     />
   );
   const mapView = view === 'map';
+  // Once its code is here, the map is drawn at once: a lazy component
+  // suspends on its first render all the same, and React holds the content
+  // back for a while after a fallback.
+  const LogMap = logMapModule?.default ?? LazyLogMap;
 
   return (
     <section className={`log-screen page-${page}`} aria-label={listName}>

@@ -2,6 +2,7 @@
 // confirmation, the own station, a locator grid that follows the zoom and a
 // label naming the locator under the pointer. The built-in world draws with
 // no network; the online detail map is added over it and falls back to it.
+import type { Feature } from 'geojson';
 import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 import { Icon } from '../../../components/Icon';
@@ -19,6 +20,7 @@ import './map.css';
 
 export { PALETTES, allPaints, gridLevel, keepBuiltIn, style } from '../../../maps';
 export { locatorBounds } from '../../../geo/locator';
+export { warmMap } from './useMapInstance';
 
 export interface LogMapProps {
   data: MapData | null;
@@ -49,13 +51,12 @@ export default function LogMap(props: LogMapProps) {
   // What the sources hold for what is wanted now; a map made once the data
   // is here starts with it in its style.
   const sources = useMemo<DrawnSources>(() => {
-    const features = groupFeatures(groups, layer, place, confirmations);
+    // The style's layers tell the kinds of one source apart.
+    const kind = layer === 'grids' ? 'square' : 'station';
+    const features: Feature[] = groupFeatures(groups, layer, place, confirmations).features.map((f) => ({ ...f, properties: { ...f.properties, kind } }));
     const own = locatorBounds(myGrid);
-    return {
-      squares: layer === 'grids' ? features : NOTHING,
-      stations: layer === 'stations' ? features : NOTHING,
-      own: own ? { type: 'Feature', properties: {}, geometry: { type: 'Point', coordinates: centreOf(own) } } : NOTHING,
-    };
+    if (own) features.push({ type: 'Feature', properties: { kind: 'own' }, geometry: { type: 'Point', coordinates: centreOf(own) } });
+    return { marks: { type: 'FeatureCollection', features } };
   }, [groups, layer, place, confirmations, myGrid]);
   const sourcesNow = useLatest(sources);
   const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown } = useMapInstance(container, online, onPlace, darkNow, sourcesNow);

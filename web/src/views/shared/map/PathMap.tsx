@@ -7,7 +7,7 @@ import type { GeoJSONSource, LngLatBoundsLike, StyleSpecification } from 'maplib
 import { locatorBounds, locatorCentre } from '../../../geo/locator';
 import { translate, interfaceLanguage } from '../../../i18n';
 import { openMapCopyright } from '../../../bridge';
-import { DETAIL_LABEL_LAYERS, emptySource, greatCirclePath, keepBuiltIn, mercatorHeight, PALETTES, pathBounds, style } from '../../../maps';
+import { DETAIL_LABEL_LAYERS, emptySource, greatCirclePath, keepBuiltIn, MARKS_SOURCE, mercatorHeight, PALETTES, pathBounds, style } from '../../../maps';
 import { useDarkTheme } from '../../../theme';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
@@ -32,7 +32,7 @@ function pathStyle(dark: boolean, online: boolean): StyleSpecification {
   const base = style(palette, online, interfaceLanguage());
   const layers = base.layers.filter((l) => KEPT.has(l.id) || (l.id.startsWith('detail-') && !LABELS.has(l.id)));
   const sources = { ...base.sources };
-  for (const id of ['grid', 'hover', 'squares', 'stations', 'own']) delete sources[id];
+  for (const id of ['grid', 'hover', MARKS_SOURCE]) delete sources[id];
   for (const id of ['mine', 'theirs', 'path', 'ends']) sources[id] = emptySource();
   layers.push(
     { id: 'mine', type: 'line', source: 'mine', paint: { 'line-color': palette.own, 'line-width': 1.5 } },

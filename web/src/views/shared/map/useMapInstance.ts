@@ -5,13 +5,14 @@ import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
 
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { interfaceLanguage } from '../../../i18n';
-import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
+import { geography, gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
 export type SourceData = GeoJSON.FeatureCollection | GeoJSON.Feature;
-// The data of the sources that show the log, by source id.
-export type DrawnSources = Record<'squares' | 'stations' | 'own', SourceData>;
+// The data of the sources that show the log, by source id: the squares or
+// the stations, and the own station, all in one.
+export type DrawnSources = Record<'marks', SourceData>;
 
 // Creates the map once per mount, its sources holding `sources`; null when
 // the window has no WebGL.
@@ -38,6 +39,11 @@ function createMap(container: HTMLElement, dark: boolean, online: boolean, sourc
   } catch {
     return null;
   }
+}
+
+// The built-in world converted for the first map's style, ahead of it.
+export function warmMap(): void {
+  geography();
 }
 
 export const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection | GeoJSON.Feature) =>
