@@ -1,6 +1,6 @@
 // Start-up: settle the language, apply the theme, tell the back end the
 // language of its messages, then load the views and render them.
-import { StrictMode, lazy, Suspense } from 'react';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { invokeCommand, isDesktopShell } from './host';
@@ -15,15 +15,16 @@ if (isDesktopShell()) {
   });
 }
 
-const DesktopEntry = lazy(() => import('./desktop-entry'));
-
+// The views' chunk is rendered once it has arrived rather than through lazy
+// and Suspense: React holds content that suspended back until 300 ms after
+// its fallback showed, and the first screen would wait that out.
 const root = document.getElementById('root');
 if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <Suspense fallback={null}>
+  void import('./desktop-entry').then(({ default: DesktopEntry }) => {
+    createRoot(root).render(
+      <StrictMode>
         <DesktopEntry />
-      </Suspense>
-    </StrictMode>,
-  );
+      </StrictMode>,
+    );
+  });
 }

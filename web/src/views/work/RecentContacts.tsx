@@ -122,22 +122,26 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
       shownRows.current = mine;
       setRows(a);
     };
+    const countToday = () =>
+      recentRows(1, new Date().toISOString().slice(0, 10)).then(
+        (a) => {
+          if (mine < shownToday.current) return;
+          shownToday.current = mine;
+          setToday(a.total ?? 0);
+        },
+        () => {},
+      );
     // A pending answer shows the rows while the log is read; asked again,
-    // the answer waits for the log and brings the marks.
+    // the answer waits for the log and brings the marks. The day's count
+    // needs the whole log: asked beside the rows, it could start reading
+    // the log before them, and the rows would wait for the whole read.
     recentRows(LIMIT).then(
       (a) => {
         show(a);
         if (a.pending && mine === asked.current) recentRows(LIMIT).then(show, () => {});
+        void countToday();
       },
-      () => {},
-    );
-    recentRows(1, new Date().toISOString().slice(0, 10)).then(
-      (a) => {
-        if (mine < shownToday.current) return;
-        shownToday.current = mine;
-        setToday(a.total ?? 0);
-      },
-      () => {},
+      () => void countToday(),
     );
   }, [visible, version]);
   return { rows, today };

@@ -126,6 +126,32 @@ describe('the recent rows', () => {
     }
   });
 
+  it('asks for the day’s count only once the newest rows have answered, as the count reads the whole log', async () => {
+    resetBridgeForTest();
+    let answer: (reply: unknown) => void = () => {};
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: (request) => (request.day ? { total: 4, rows: [] } : new Promise((resolve) => (answer = resolve))),
+      })),
+    });
+    function Shown() {
+      const recent = useRecentRows(true, 0);
+      return <RecentContacts recent={recent} listener={false} />;
+    }
+    try {
+      render(<Shown />);
+      await waitFor(() => expect(requestsSent(shell, 'rows')).toHaveLength(1));
+      expect(requestsSent(shell, 'rows')[0].day).toBeUndefined();
+      await act(async () => answer({ total: 1, rows: [view('1', '2025-05-04T10:00:00Z')], confirmations: {}, bands: [], modes: [], activities: [] }));
+      const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
+      expect(await within(block).findByText(/dziś 4/)).toBeTruthy();
+      expect(requestsSent(shell, 'rows').filter((r) => r.day)).toHaveLength(1);
+    } finally {
+      shell.remove();
+    }
+  });
+
   it('keeps an answer of an earlier request until a later one comes, and never shows an earlier one over a later one', async () => {
     resetBridgeForTest();
     const answers: Array<(reply: unknown) => void> = [];
