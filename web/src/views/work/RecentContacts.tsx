@@ -3,13 +3,12 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { currentContact, type Contact } from '../../bridge';
-import { recentRows, type RowsAnswer } from '../../bridge/work';
+import { newestRows, RECENT_LIMIT, recentRows, type RowsAnswer } from '../../bridge/work';
 import { translate } from '../../i18n';
 import { newOneLabel } from '../shared/newOnes';
 import { formatLocator } from '../../geo/locator';
 import { contactRates, formatMhz } from './rules';
 
-const LIMIT = 60;
 // The height of a row before the first one is drawn and can be measured.
 const ROW_HEIGHT = 31;
 
@@ -135,10 +134,10 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
     // the answer waits for the log and brings the marks. The day's count
     // needs the whole log: asked beside the rows, it could start reading
     // the log before them, and the rows would wait for the whole read.
-    recentRows(LIMIT).then(
+    newestRows().then(
       (a) => {
         show(a);
-        if (a.pending && mine === asked.current) recentRows(LIMIT).then(show, () => {});
+        if (a.pending && mine === asked.current) recentRows(RECENT_LIMIT).then(show, () => {});
         void countToday();
       },
       () => void countToday(),

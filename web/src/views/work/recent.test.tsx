@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest, type QsoView } from '../../bridge';
 import type { RowsReply } from '../../bridge/log';
+import { askRecentRowsEarly, newestRows } from '../../bridge/work';
 import { byRequestKind, fixture, installFakeShell, requestsSent } from '../../test-host';
 import { inPolish, qsoRecord } from '../shared/fixtures';
 import { confirmationChannels, fittingRows, RecentContacts, referencesCell, useRecentRows } from './RecentContacts';
@@ -147,6 +148,36 @@ describe('the recent rows', () => {
       const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
       expect(await within(block).findByText(/dziś 4/)).toBeTruthy();
       expect(requestsSent(shell, 'rows').filter((r) => r.day)).toHaveLength(1);
+    } finally {
+      shell.remove();
+    }
+  });
+
+  it('takes the newest rows the start-up asked for once, and asks again when that answer failed', async () => {
+    resetBridgeForTest();
+    let refuse = true;
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: () => {
+          if (refuse) {
+            refuse = false;
+            throw 'the logbook is still opening';
+          }
+          return { total: 7, rows: [] };
+        },
+      })),
+    });
+    const asked = () => requestsSent(shell, 'rows').length;
+    try {
+      askRecentRowsEarly();
+      await expect(newestRows()).resolves.toMatchObject({ total: 7 });
+      expect(asked()).toBe(2);
+      askRecentRowsEarly();
+      await expect(newestRows()).resolves.toMatchObject({ total: 7 });
+      expect(asked()).toBe(3);
+      await newestRows();
+      expect(asked()).toBe(4);
     } finally {
       shell.remove();
     }
