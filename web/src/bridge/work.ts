@@ -81,6 +81,12 @@ export function newestRows(): ReturnType<typeof recentRows> {
   return early ? early.catch(() => recentRows(RECENT_LIMIT)) : recentRows(RECENT_LIMIT);
 }
 
+// The start-up's answer is for the first screen only: taken later, it could
+// be older than the changes made meanwhile.
+export function dropEarlyRecentRows(): void {
+  earlyRecent = undefined;
+}
+
 // A contact logged from the entry line, as the screen keeps it until the
 // back end has it.
 export interface Submission {

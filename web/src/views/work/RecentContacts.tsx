@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { currentContact, type Contact } from '../../bridge';
-import { newestRows, RECENT_LIMIT, recentRows, type RowsAnswer } from '../../bridge/work';
+import { dropEarlyRecentRows, newestRows, RECENT_LIMIT, recentRows, type RowsAnswer } from '../../bridge/work';
 import { translate } from '../../i18n';
 import { newOneLabel } from '../shared/newOnes';
 import { formatLocator } from '../../geo/locator';
@@ -114,7 +114,10 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
   const shownRows = useRef(0);
   const shownToday = useRef(0);
   useEffect(() => {
-    if (!visible) return;
+    if (!visible) {
+      dropEarlyRecentRows();
+      return;
+    }
     const mine = ++asked.current;
     const show = (a: RowsAnswer) => {
       if (mine < shownRows.current) return;

@@ -183,6 +183,32 @@ describe('the recent rows', () => {
     }
   });
 
+  it('leaves the start-up’s rows when the work screen is first hidden, and asks anew when it is shown', async () => {
+    resetBridgeForTest();
+    let answers = 0;
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: (request) => (request.day ? { total: 0, rows: [] } : { total: 1, rows: [view(String(++answers), '2025-05-04T10:00:00Z')] }),
+      })),
+    });
+    function Shown(props: { visible: boolean }) {
+      const recent = useRecentRows(props.visible, 0);
+      return <RecentContacts recent={recent} listener={false} />;
+    }
+    try {
+      askRecentRowsEarly();
+      await waitFor(() => expect(answers).toBe(1));
+      const shown = render(<Shown visible={false} />);
+      shown.rerender(<Shown visible />);
+      const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
+      expect(await within(block).findByText('SP2')).toBeTruthy();
+      expect(within(block).queryByText('SP1')).toBeNull();
+    } finally {
+      shell.remove();
+    }
+  });
+
   it('keeps an answer of an earlier request until a later one comes, and never shows an earlier one over a later one', async () => {
     resetBridgeForTest();
     const answers: Array<(reply: unknown) => void> = [];
