@@ -61,6 +61,32 @@ export const recentRows = (limit: number, day = '') =>
     ...(day ? { day } : {}),
   });
 
+// The newest rows the work screen lists under the entry line.
+export const RECENT_LIMIT = 60;
+
+let earlyRecent: ReturnType<typeof recentRows> | undefined;
+
+// Asked by the start-up while the views' chunk loads: the first screen
+// waits for these rows, and the back end can read them meanwhile.
+export function askRecentRowsEarly(): void {
+  earlyRecent = recentRows(RECENT_LIMIT);
+  earlyRecent.catch(() => {});
+}
+
+// The newest rows: the start-up's answer for the first to ask, else asked
+// now; a failed early answer is asked again.
+export function newestRows(): ReturnType<typeof recentRows> {
+  const early = earlyRecent;
+  earlyRecent = undefined;
+  return early ? early.catch(() => recentRows(RECENT_LIMIT)) : recentRows(RECENT_LIMIT);
+}
+
+// The start-up's answer is for the first screen only: taken later, it could
+// be older than the changes made meanwhile.
+export function dropEarlyRecentRows(): void {
+  earlyRecent = undefined;
+}
+
 // A contact logged from the entry line, as the screen keeps it until the
 // back end has it.
 export interface Submission {

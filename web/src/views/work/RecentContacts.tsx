@@ -3,13 +3,12 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { currentContact, type Contact } from '../../bridge';
-import { recentRows, type RowsAnswer } from '../../bridge/work';
+import { dropEarlyRecentRows, newestRows, RECENT_LIMIT, recentRows, type RowsAnswer } from '../../bridge/work';
 import { translate } from '../../i18n';
 import { newOneLabel } from '../shared/newOnes';
 import { formatLocator } from '../../geo/locator';
 import { contactRates, formatMhz } from './rules';
 
-const LIMIT = 60;
 // The height of a row before the first one is drawn and can be measured.
 const ROW_HEIGHT = 31;
 
@@ -115,29 +114,36 @@ export function useRecentRows(visible: boolean, version: number): RecentRows {
   const shownRows = useRef(0);
   const shownToday = useRef(0);
   useEffect(() => {
-    if (!visible) return;
+    if (!visible) {
+      dropEarlyRecentRows();
+      return;
+    }
     const mine = ++asked.current;
     const show = (a: RowsAnswer) => {
       if (mine < shownRows.current) return;
       shownRows.current = mine;
       setRows(a);
     };
+    const countToday = () =>
+      recentRows(1, new Date().toISOString().slice(0, 10)).then(
+        (a) => {
+          if (mine < shownToday.current) return;
+          shownToday.current = mine;
+          setToday(a.total ?? 0);
+        },
+        () => {},
+      );
     // A pending answer shows the rows while the log is read; asked again,
-    // the answer waits for the log and brings the marks.
-    recentRows(LIMIT).then(
+    // the answer waits for the log and brings the marks. The day's count
+    // needs the whole log: asked beside the rows, it could start reading
+    // the log before them, and the rows would wait for the whole read.
+    newestRows().then(
       (a) => {
         show(a);
-        if (a.pending && mine === asked.current) recentRows(LIMIT).then(show, () => {});
+        if (a.pending && mine === asked.current) recentRows(RECENT_LIMIT).then(show, () => {});
+        void countToday();
       },
-      () => {},
-    );
-    recentRows(1, new Date().toISOString().slice(0, 10)).then(
-      (a) => {
-        if (mine < shownToday.current) return;
-        shownToday.current = mine;
-        setToday(a.total ?? 0);
-      },
-      () => {},
+      () => void countToday(),
     );
   }, [visible, version]);
   return { rows, today };

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTest, type QsoView } from '../../bridge';
 import type { RowsReply } from '../../bridge/log';
+import { askRecentRowsEarly, newestRows } from '../../bridge/work';
 import { byRequestKind, fixture, installFakeShell, requestsSent } from '../../test-host';
 import { inPolish, qsoRecord } from '../shared/fixtures';
 import { confirmationChannels, fittingRows, RecentContacts, referencesCell, useRecentRows } from './RecentContacts';
@@ -121,6 +122,88 @@ describe('the recent rows', () => {
       await act(async () => whole({ total: 1, rows, confirmations: {}, news: { '1': ['DXCC'] }, bands: [], modes: [], activities: [] }));
       expect(within(block).queryByText(/new one: liczę…/)).toBeNull();
       expect(within(block).getByText('★ DXCC')).toBeTruthy();
+    } finally {
+      shell.remove();
+    }
+  });
+
+  it('asks for the day’s count only once the newest rows have answered, as the count reads the whole log', async () => {
+    resetBridgeForTest();
+    let answer: (reply: unknown) => void = () => {};
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: (request) => (request.day ? { total: 4, rows: [] } : new Promise((resolve) => (answer = resolve))),
+      })),
+    });
+    function Shown() {
+      const recent = useRecentRows(true, 0);
+      return <RecentContacts recent={recent} listener={false} />;
+    }
+    try {
+      render(<Shown />);
+      await waitFor(() => expect(requestsSent(shell, 'rows')).toHaveLength(1));
+      expect(requestsSent(shell, 'rows')[0].day).toBeUndefined();
+      await act(async () => answer({ total: 1, rows: [view('1', '2025-05-04T10:00:00Z')], confirmations: {}, bands: [], modes: [], activities: [] }));
+      const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
+      expect(await within(block).findByText(/dziś 4/)).toBeTruthy();
+      expect(requestsSent(shell, 'rows').filter((r) => r.day)).toHaveLength(1);
+    } finally {
+      shell.remove();
+    }
+  });
+
+  it('takes the newest rows the start-up asked for once, and asks again when that answer failed', async () => {
+    resetBridgeForTest();
+    let refuse = true;
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: () => {
+          if (refuse) {
+            refuse = false;
+            throw 'the logbook is still opening';
+          }
+          return { total: 7, rows: [] };
+        },
+      })),
+    });
+    const asked = () => requestsSent(shell, 'rows').length;
+    try {
+      askRecentRowsEarly();
+      await expect(newestRows()).resolves.toMatchObject({ total: 7 });
+      expect(asked()).toBe(2);
+      askRecentRowsEarly();
+      await expect(newestRows()).resolves.toMatchObject({ total: 7 });
+      expect(asked()).toBe(3);
+      await newestRows();
+      expect(asked()).toBe(4);
+    } finally {
+      shell.remove();
+    }
+  });
+
+  it('leaves the start-up’s rows when the work screen is first hidden, and asks anew when it is shown', async () => {
+    resetBridgeForTest();
+    let answers = 0;
+    const shell = installFakeShell({
+      logbooks: () => [{ id: 'main', name: 'Home', active: true }],
+      desktop_request: byRequestKind(() => ({
+        rows: (request) => (request.day ? { total: 0, rows: [] } : { total: 1, rows: [view(String(++answers), '2025-05-04T10:00:00Z')] }),
+      })),
+    });
+    function Shown(props: { visible: boolean }) {
+      const recent = useRecentRows(props.visible, 0);
+      return <RecentContacts recent={recent} listener={false} />;
+    }
+    try {
+      askRecentRowsEarly();
+      await waitFor(() => expect(answers).toBe(1));
+      const shown = render(<Shown visible={false} />);
+      shown.rerender(<Shown visible />);
+      const block = await screen.findByRole('region', { name: 'Ostatnie łączności' });
+      expect(await within(block).findByText('SP2')).toBeTruthy();
+      expect(within(block).queryByText('SP1')).toBeNull();
     } finally {
       shell.remove();
     }
