@@ -39,7 +39,13 @@ const LazyLogMap = lazy(loadLogMap);
 function useMapWarmed(when: boolean) {
   useEffect(() => {
     if (!when || typeof WebGLRenderingContext === 'undefined') return;
-    const timer = setTimeout(() => void loadLogMap().then((m) => m.warmMap(), () => {}));
+    const timer = setTimeout(
+      () =>
+        void loadLogMap().then(
+          (m) => m.warmMap(),
+          () => {},
+        ),
+    );
     return () => clearTimeout(timer);
   }, [when]);
 }

@@ -53,7 +53,10 @@ export default function LogMap(props: LogMapProps) {
   const sources = useMemo<DrawnSources>(() => {
     // The style's layers tell the kinds of one source apart.
     const kind = layer === 'grids' ? 'square' : 'station';
-    const features: Feature[] = groupFeatures(groups, layer, place, confirmations).features.map((f) => ({ ...f, properties: { ...f.properties, kind } }));
+    const features: Feature[] = groupFeatures(groups, layer, place, confirmations).features.map((f) => ({
+      ...f,
+      properties: { ...f.properties, kind },
+    }));
     const own = locatorBounds(myGrid);
     if (own) features.push({ type: 'Feature', properties: { kind: 'own' }, geometry: { type: 'Point', coordinates: centreOf(own) } });
     return { marks: { type: 'FeatureCollection', features } };

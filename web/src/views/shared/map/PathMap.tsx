@@ -7,7 +7,17 @@ import type { GeoJSONSource, LngLatBoundsLike, StyleSpecification } from 'maplib
 import { locatorBounds, locatorCentre } from '../../../geo/locator';
 import { translate, interfaceLanguage } from '../../../i18n';
 import { openMapCopyright } from '../../../bridge';
-import { DETAIL_LABEL_LAYERS, emptySource, greatCirclePath, keepBuiltIn, MARKS_SOURCE, mercatorHeight, PALETTES, pathBounds, style } from '../../../maps';
+import {
+  DETAIL_LABEL_LAYERS,
+  emptySource,
+  greatCirclePath,
+  keepBuiltIn,
+  MARKS_SOURCE,
+  mercatorHeight,
+  PALETTES,
+  pathBounds,
+  style,
+} from '../../../maps';
 import { useDarkTheme } from '../../../theme';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
