@@ -8,9 +8,12 @@ export const WORLD_BOUNDS: [[number, number], [number, number]] = [
   [180, 78],
 ];
 
+// The zoom from which the grid and the locator under the pointer show.
+export const GRID_MIN_ZOOM = 4;
+
 export function gridLevel(zoom: number): 4 | 6 | null {
   if (zoom >= 9) return 6;
-  if (zoom >= 4) return 4;
+  if (zoom >= GRID_MIN_ZOOM) return 4;
   return null;
 }
 

@@ -4,6 +4,7 @@
 import type { ExpressionSpecification, GeoJSONSourceSpecification, LayerSpecification, StyleSpecification } from 'maplibre-gl';
 
 import { geography, type WorldPart } from './geography';
+import { GRID_MIN_ZOOM } from './grid';
 import { DETAIL_PALETTES, themeOf, type DetailPalette, type Palette } from './palettes';
 
 export const DETAIL_SOURCE = 'detail';
@@ -203,7 +204,9 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
     { id: 'water', type: 'background' },
     { id: 'land', type: 'fill', ...worldPart('land') },
     { id: 'graticule', type: 'line', ...worldPart('graticule'), paint: { 'line-width': 0.6, 'line-opacity': 0.6 } },
-    { id: 'grid', type: 'line', source: 'grid', paint: { 'line-width': 0.5, 'line-opacity': 0.45 } },
+    // The grid and the hovered cell show only from the grid's zoom on;
+    // below it their sources ask the workers for no tiles at all.
+    { id: 'grid', type: 'line', source: 'grid', minzoom: GRID_MIN_ZOOM, paint: { 'line-width': 0.5, 'line-opacity': 0.45 } },
     { id: 'coast', type: 'line', ...worldPart('coast'), paint: { 'line-width': 0.8 } },
     { id: 'borders', type: 'line', ...worldPart('borders'), paint: { 'line-width': widthByZoom(1, 0.5, 6, 1.3) } },
     {
@@ -213,7 +216,7 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
       paint: { 'fill-opacity': ['match', ['get', 'tone'], 'confirmed', 0.8, 'worked', 0.45, 0.6] },
     },
     { id: 'square-edges', type: 'line', ...marks('square'), paint: { 'line-width': 1 } },
-    { id: 'hover', type: 'line', source: 'hover', paint: { 'line-width': 1.2, 'line-opacity': 0.8 } },
+    { id: 'hover', type: 'line', source: 'hover', minzoom: GRID_MIN_ZOOM, paint: { 'line-width': 1.2, 'line-opacity': 0.8 } },
     { id: 'stations', type: 'circle', ...marks('station'), paint: { 'circle-radius': 5, 'circle-stroke-width': 1.5 } },
     { id: 'own', type: 'circle', ...marks('own'), paint: { 'circle-radius': 6.5, 'circle-stroke-width': 2 } },
   ];
