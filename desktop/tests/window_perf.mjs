@@ -115,10 +115,12 @@ function probe() {
       const range = text('nav.paging .range');
       return !!document.querySelector('table.log-table tbody tr') && range !== null && range !== 'Loading…';
     },
+    // A fast answer can show the new page in the same frame as its loading
+    // state, or none: a changed range stands for it.
     rows(_args, w) {
       const range = text('nav.paging .range');
       if (range === 'Loading…') w.sawLoading = true;
-      return w.sawLoading && range !== null && range !== 'Loading…' && w.parsed('rows');
+      return (w.sawLoading || range !== w.range) && range !== null && range !== 'Loading…' && w.parsed('rows');
     },
   };
   const setValue = (el, value) => {
@@ -157,7 +159,7 @@ function probe() {
       p.result = { error: 'the probe came in after the first screen was drawn' };
       return true;
     }
-    const w = { sawLoading: false, parsed: (kind) => p.requests.some((r) => r.kind === kind && r.sent >= since && r.parsed !== undefined) };
+    const w = { sawLoading: false, range: text('nav.paging .range'), parsed: (kind) => p.requests.some((r) => r.kind === kind && r.sent >= since && r.parsed !== undefined) };
     let done = false;
     const check = () => {
       if (done) return;
