@@ -120,47 +120,57 @@ export function useMapInstance(
   useEffect(() => {
     const el = container.current;
     if (!el) return;
-    const first = sourcesNow.current;
-    const map = createMap(el, darkNow.current, online, first);
-    if (!map) {
-      // eslint-disable-next-line react-hooks/set-state-in-effect -- whether there is WebGL shows only as the map is made
-      setNoWebgl(true);
-      return;
-    }
-    mapRef.current = map;
-    shown.current = new Map(Object.entries(first));
-    if (online)
-      keepBuiltIn(map, () => {
-        setDetailShown(false);
-        setDetailFailed(true);
+    const makeMap = (): MapLibreMap | null => {
+      const first = sourcesNow.current;
+      const map = createMap(el, darkNow.current, online, first);
+      if (!map) {
+        setNoWebgl(true);
+        return null;
+      }
+      mapRef.current = map;
+      shown.current = new Map(Object.entries(first));
+      if (online)
+        keepBuiltIn(map, () => {
+          setDetailShown(false);
+          setDetailFailed(true);
+        });
+
+      followFeatures(map, onPlace);
+      const showCell = followCell(map);
+
+      // The style starts with no grid; each new data makes the workers tile
+      // the source again, so an empty grid is not set twice.
+      let gridShown = false;
+      const drawGrid = () => {
+        const level = gridLevel(map.getZoom());
+        if (!level) showCell('');
+        if (!level && !gridShown) return;
+        gridShown = !!level;
+        const b = map.getBounds();
+        const lines = level ? gridLines(level, { west: b.getWest(), south: b.getSouth(), east: b.getEast(), north: b.getNorth() }) : [];
+        setData(map, 'grid', { type: 'Feature', properties: {}, geometry: { type: 'MultiLineString', coordinates: lines } });
+      };
+      // The sources take data as soon as the style has made them: tiled with
+      // the world's first tiles, not in a second round after the map loaded.
+      map.once('style.load', () => {
+        drawGrid();
+        setReady(true);
       });
-
-    followFeatures(map, onPlace);
-    const showCell = followCell(map);
-
-    // The style starts with no grid; each new data makes the workers tile
-    // the source again, so an empty grid is not set twice.
-    let gridShown = false;
-    const drawGrid = () => {
-      const level = gridLevel(map.getZoom());
-      if (!level) showCell('');
-      if (!level && !gridShown) return;
-      gridShown = !!level;
-      const b = map.getBounds();
-      const lines = level ? gridLines(level, { west: b.getWest(), south: b.getSouth(), east: b.getEast(), north: b.getNorth() }) : [];
-      setData(map, 'grid', { type: 'Feature', properties: {}, geometry: { type: 'MultiLineString', coordinates: lines } });
+      map.on('load', () => setLoaded(true));
+      map.on('moveend', drawGrid);
+      return map;
     };
-    // The sources take data as soon as the style has made them: tiled with
-    // the world's first tiles, not in a second round after the map loaded.
-    map.once('style.load', () => {
-      drawGrid();
-      setReady(true);
+    let made: MapLibreMap | null = null;
+    // Made on the next turn: the view's own effects, which ask for the map's
+    // data, run after this one, and the request need not wait for the map's
+    // set-up (a style, a GL context, the world posted to the workers).
+    const timer = setTimeout(() => {
+      made = makeMap();
     });
-    map.on('load', () => setLoaded(true));
-    map.on('moveend', drawGrid);
     return () => {
+      clearTimeout(timer);
       mapRef.current = null;
-      map.remove();
+      made?.remove();
     };
   }, [container, online, onPlace, darkNow, sourcesNow]);
 
