@@ -185,27 +185,14 @@ void write_adif_record(std::string& out, const Qso& q, std::optional<std::string
 
 namespace {
 
-const Qso& contact_of(const Qso& q) { return q; }
-
 // One allocation for the whole text in the common case.
-template <class Contact>
-std::size_t estimated_size(std::span<const Contact> contacts) {
+std::size_t estimated_size(std::span<const Qso> contacts) {
     std::size_t estimate = 128;
-    for (const Contact& c : contacts) {
-        const Qso& q = contact_of(c);
+    for (const Qso& q : contacts) {
         estimate += 256 + q.comment.size() + q.references.size() * 48;
         for (const auto& [name, value] : q.fields) estimate += name.size() + value.size() + 8;
     }
     return estimate;
-}
-
-template <class Contact>
-std::string whole_file(std::span<const Contact> contacts, std::string_view created,
-                       std::optional<std::string_view> preferred_program) {
-    std::string out = adif_file_head(created);
-    out.reserve(out.size() + estimated_size(contacts));
-    for (const Contact& c : contacts) write_adif_record(out, contact_of(c), preferred_program);
-    return out;
 }
 
 }  // namespace
@@ -221,7 +208,10 @@ std::string adif_file_head(std::string_view created) {
 
 std::string write_adif(std::span<const Qso> contacts, std::string_view created,
                        std::optional<std::string_view> preferred_program) {
-    return whole_file(contacts, created, preferred_program);
+    std::string out = adif_file_head(created);
+    out.reserve(out.size() + estimated_size(contacts));
+    for (const Qso& q : contacts) write_adif_record(out, q, preferred_program);
+    return out;
 }
 
 void append_adif_records(std::string& out, std::span<const Qso* const> contacts,

@@ -88,9 +88,10 @@ std::vector<model::QsoView> all_views(store::Connection& c) {
 
 namespace {
 
-// The same, answering whether the current contact's QRZ record counts and
-// says it was received. The current contact's match key is made once for
-// all its records: making it is most of the cost of a whole log's overlay.
+// Lays the states over the view as overlay_view_confirmations does, and
+// answers whether the current contact's QRZ record counts and says it was
+// received. The current contact's match key is made once for all its
+// records: making it is most of the cost of a whole log's overlay.
 bool overlay_counted(model::QsoView& view, const States* state) {
     view.stale.clear();
     if (!state) return false;

@@ -1,7 +1,6 @@
 // Shared map pieces: palettes, the style, the grid and path math, the
 // built-in world and the detail map's fallback.
 export * from './fallback';
-export { geography } from './geography';
 export * from './grid';
 export * from './palettes';
 export * from './path';

@@ -55,12 +55,6 @@ struct Candidate {
     const Qso* content;
 };
 
-// The views of the cache that `admits` lets in and the filter's criteria
-// (all but the facets) pass, in cache order, each with the content
-// `content_of` gives it. A contact kept with its searched text is live and
-// is matched on its own content, so when that text lacks the query the
-// contact is left out without reading its view: most contacts of a log
-// searched for a few letters go no further.
 // The new-marks index, asked for only when the filter reads it: on a freshly
 // read log it is still being built meanwhile.
 std::shared_ptr<const contact_cache::MarkIndex> marks_if_read(const contact_cache::ContactCache& cache,
@@ -75,6 +69,12 @@ const std::map<Uuid, std::vector<std::string>>& new_ones_of(
     return marks ? marks->marks : unread;
 }
 
+// The views of the cache that `admits` lets in and the filter's criteria
+// (all but the facets) pass, in cache order, each with the content
+// `content_of` gives it. A contact kept with its searched text is live and
+// is matched on its own content, so when that text lacks the query the
+// contact is left out without reading its view: most contacts of a log
+// searched for a few letters go no further.
 template <class NewOnes, class Admits, class ContentOf>
 std::vector<Candidate> candidates_of(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher,
                                      const NewOnes& new_ones, const model::ConfirmationLabels& labels, Admits&& admits,

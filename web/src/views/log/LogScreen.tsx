@@ -33,19 +33,12 @@ const loadLogMap = () => import('../shared/map/LogMap').then((m) => (logMapModul
 const LazyLogMap = lazy(loadLogMap);
 
 // The map's code is large: once the log's first page is drawn, it is
-// fetched and run and the built-in world converted, so that the map tab
-// does not wait for them. A window without WebGL lists
-// the places instead and has nothing to warm.
+// fetched and run, so that the map tab does not wait for it. A window
+// without WebGL lists the places instead and has nothing to load.
 function useMapWarmed(when: boolean) {
   useEffect(() => {
     if (!when || typeof WebGLRenderingContext === 'undefined') return;
-    const timer = setTimeout(
-      () =>
-        void loadLogMap().then(
-          (m) => m.warmMap(),
-          () => {},
-        ),
-    );
+    const timer = setTimeout(() => void loadLogMap().catch(() => {}));
     return () => clearTimeout(timer);
   }, [when]);
 }

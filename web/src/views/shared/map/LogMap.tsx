@@ -20,7 +20,6 @@ import './map.css';
 
 export { PALETTES, allPaints, gridLevel, keepBuiltIn, style } from '../../../maps';
 export { locatorBounds } from '../../../geo/locator';
-export { warmMap } from './useMapInstance';
 
 export interface LogMapProps {
   data: MapData | null;

@@ -5,7 +5,7 @@ import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
 
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { interfaceLanguage } from '../../../i18n';
-import { geography, gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
+import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
@@ -39,11 +39,6 @@ function createMap(container: HTMLElement, dark: boolean, online: boolean, sourc
   } catch {
     return null;
   }
-}
-
-// The built-in world converted for the first map's style, ahead of it.
-export function warmMap(): void {
-  geography();
 }
 
 export const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection | GeoJSON.Feature) =>
