@@ -63,9 +63,11 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
     NodeReader reader(c);
 
     NodeCache cache;
+    cache.reserve(total);
     std::vector<Uuid> touched;
-    std::set<Uuid> touched_set;
-    std::map<std::string_view, const model::Change*> changes;  // into events
+    model::UuidSet touched_set;
+    ChangesByDigest changes;  // into events
+    changes.reserve(total);
     std::set<Uuid> confirm_touched;
     DirtyBuckets dirty;
 
@@ -95,7 +97,7 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
         insert_event.bind(1, std::string_view(batch.digest));
         insert_event.bind(2, std::string_view(batch.text));
         insert_event.step();
-        dirty.emplace("events", batch.digest.substr(0, 2));
+        dirty.add(kEventsTable, batch.digest);
         try {
             nodes.insert(node, ord);
         } catch (const Error& error) {
@@ -122,7 +124,7 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
 
     const bool removed =
         refresh_contact_views(c, ViewPhase{cache, touched, changes, confirm_touched}, dirty, parallelism);
-    for (const auto& [table, bucket] : dirty) mark_bucket_dirty(c, table, bucket);
+    dirty.mark(c);
     if (progress) progress("save", total, total);
     if (removed) renew_views_version(c);
 }

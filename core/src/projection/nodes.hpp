@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/error.hpp"
 #include "store/event.hpp"
@@ -53,8 +54,13 @@ private:
     store::Statement select_;
 };
 
+struct DigestHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view digest) const noexcept { return std::hash<std::string_view>{}(digest); }
+};
+
 // Nodes appended earlier in one call, by digest.
-using NodeCache = std::map<std::string, NodeRow, std::less<>>;
+using NodeCache = std::unordered_map<std::string, NodeRow, DigestHash, std::equal_to<>>;
 
 std::optional<NodeRow> lookup_node(const NodeCache& cache, store::Connection& connection, std::string_view digest);
 std::optional<NodeRow> lookup_node(const NodeCache& cache, NodeReader& reader, std::string_view digest);

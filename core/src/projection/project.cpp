@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
@@ -179,16 +180,25 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
                                  bool trusted, bool force, const store::ProgressFn& progress,
                                  const store::Parallelism& parallelism) {
     const std::size_t incoming = events.size();
-    std::set<std::string, std::less<>> seen;
-    std::vector<BatchEvent> fresh;
     NodeReader nodes(c);
-    for (BatchEvent& e : events) {
-        if (!seen.insert(e.digest).second) continue;
-        const auto node = nodes.read(e.digest);
-        if (node && !node->stub) continue;
-        if (node) force = true;
-        fresh.push_back(std::move(e));
+    std::vector<bool> keep(events.size(), false);
+    std::size_t kept = 0;
+    {
+        std::unordered_set<std::string_view> seen;  // into events, moved only below
+        seen.reserve(events.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (!seen.insert(events[i].digest).second) continue;
+            const auto node = nodes.read(events[i].digest);
+            if (node && !node->stub) continue;
+            if (node) force = true;
+            keep[i] = true;
+            ++kept;
+        }
     }
+    std::vector<BatchEvent> fresh;
+    fresh.reserve(kept);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (keep[i]) fresh.push_back(std::move(events[i]));
     if (fresh.empty() && !force) return {};
 
     std::set<Uuid> revoked;

@@ -61,6 +61,23 @@ void mark_bucket_dirty(Connection& connection, std::string_view tbl, std::string
     stmt.step();
 }
 
+std::bitset<256>& DirtyBuckets::of(std::string_view tbl) {
+    check_bucketed_table(tbl);
+    return tbl == kEventsTable ? events_ : views_;
+}
+
+void DirtyBuckets::add(std::string_view tbl, std::string_view key) {
+    of(tbl).set(static_cast<std::size_t>(bucket_value(key.substr(0, 2))));
+}
+
+void DirtyBuckets::add(std::string_view tbl, const Uuid& id) { of(tbl).set(id.bytes[0]); }
+
+void DirtyBuckets::mark(Connection& connection) const {
+    for (const auto& [tbl, bits] : {std::pair{kEventsTable, &events_}, std::pair{kViewsTable, &views_}})
+        for (std::size_t value = 0; value < bits->size(); ++value)
+            if (bits->test(value)) mark_bucket_dirty(connection, tbl, fmt::format("{:02x}", value));
+}
+
 void reset_state_buckets(Connection& connection) {
     connection.execute_batch("DELETE FROM state_buckets");
     Statement insert(connection, "INSERT INTO state_buckets(tbl,bucket,hash) VALUES (?,?,NULL)");

@@ -6,12 +6,14 @@
 // Every value that enters a hash is followed by one zero byte; the tests in
 // core/tests/projection/state_buckets_test.cpp write the streams out byte by
 // byte.
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/ids.hpp"
 #include "store/context.hpp"
 #include "store/sqlite.hpp"
 
@@ -32,6 +34,22 @@ inline constexpr std::string_view kViewsTable = "views";
 // dirty, creating its row if needed. Runs inside the caller's transaction.
 // A table other than events or views is refused.
 void mark_bucket_dirty(store::Connection& connection, std::string_view tbl, std::string_view key);
+
+// The buckets a write changed, gathered while it runs and marked dirty once
+// at its end: a bucket is the first two hex digits of a row's id.
+class DirtyBuckets {
+public:
+    // `key`: an event digest or a view id as text; refused unless hex.
+    void add(std::string_view tbl, std::string_view key);
+    void add(std::string_view tbl, const Uuid& id);
+    // Events before views, each in bucket order.
+    void mark(store::Connection& connection) const;
+
+private:
+    std::bitset<256>& of(std::string_view tbl);
+
+    std::bitset<256> events_, views_;
+};
 
 // Replaces every bucket row by the 512 buckets 00..ff of events and views,
 // all dirty. Runs inside the caller's transaction.

@@ -90,15 +90,15 @@ std::optional<model::QsoView> build_view(store::Connection& connection, store::S
 
 bool refresh_contact_views(store::Connection& connection, const ViewPhase& phase, DirtyBuckets& dirty,
                            const store::Parallelism& parallelism) {
-    std::map<Uuid, std::vector<const NodeRow*>> appended;
+    std::unordered_map<Uuid, std::vector<const NodeRow*>, model::UuidHash> appended;
+    appended.reserve(phase.touched.size());
     for (const auto& [digest, node] : phase.nodes) appended[node.entity_id].push_back(&node);
 
     store::Statement by_entity(connection, fmt::format("SELECT {} FROM nodes WHERE entity_id=?", kNodeColumns));
     std::vector<std::optional<model::QsoView>> views;
     views.reserve(phase.touched.size());
     for (const Uuid& contact : phase.touched) {
-        const std::string id = contact.to_string();
-        dirty.emplace("views", id.substr(0, 2));
+        dirty.add(kViewsTable, contact);
         views.push_back(build_view(connection, by_entity, contact, appended[contact], phase));
     }
 
@@ -128,7 +128,8 @@ bool refresh_contact_views(store::Connection& connection, const ViewPhase& phase
         }
         write_view_row(upsert, *rows[i], changed);
     }
-    const std::set<Uuid> touched(phase.touched.begin(), phase.touched.end());
+    if (phase.confirm_touched.empty()) return removed;
+    const model::UuidSet touched(phase.touched.begin(), phase.touched.end());
     store::Statement stamp(connection, "UPDATE views SET changed=? WHERE id=?");
     for (const Uuid& contact : phase.confirm_touched) {
         if (touched.contains(contact)) continue;

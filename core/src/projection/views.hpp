@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,14 +15,11 @@
 #include "model/view_json.hpp"
 #include "projection/nodes.hpp"
 #include "projection/ordered_jobs.hpp"
+#include "projection/state_buckets.hpp"
 #include "store/parallel.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::projection {
-
-// (table, row id prefix) pairs whose state bucket a call must mark dirty,
-// in table and then bucket order.
-using DirtyBuckets = std::set<std::pair<std::string, std::string>>;
 
 // The row of one view; throws when its canonical text cannot be written or
 // is not UTF-8.
@@ -35,11 +33,13 @@ std::int64_t next_views_changed(store::Connection& connection);
 // meta views_version := a new random UUID.
 void renew_views_version(store::Connection& connection);
 
+using ChangesByDigest = std::unordered_map<std::string_view, const model::Change*>;
+
 // What one append hands its view phase.
 struct ViewPhase {
-    const NodeCache& nodes;                                           // appended in this call
-    const std::vector<Uuid>& touched;                                 // first-touch order
-    const std::map<std::string_view, const model::Change*>& changes;  // of appended non-confirm events
+    const NodeCache& nodes;            // appended in this call
+    const std::vector<Uuid>& touched;  // first-touch order
+    const ChangesByDigest& changes;    // of appended non-confirm events
     const std::set<Uuid>& confirm_touched;
 };
 
