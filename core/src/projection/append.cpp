@@ -48,7 +48,7 @@ bool check_graph(const NodeCache& cache, NodeReader& c, const store::Event& e, b
 
 }  // namespace
 
-void append_event(store::Connection& c, const std::vector<BatchEvent>& events, const store::ProgressFn& progress,
+void append_event(store::Connection& c, std::vector<BatchEvent> events, const store::ProgressFn& progress,
                   const store::Parallelism& parallelism) {
     const std::size_t total = events.size();
     std::int64_t ord = [&] {
@@ -73,8 +73,8 @@ void append_event(store::Connection& c, const std::vector<BatchEvent>& events, c
 
     for (std::size_t i = 0; i < total; ++i) {
         if (i % kProgressEvery == 0 && progress) progress("save", i, total);
-        const BatchEvent& batch = events[i];
-        const store::Event& e = batch.event.body;
+        BatchEvent& batch = events[i];
+        store::Event& e = batch.event.body;
         const model::ChangeKind kind = e.payload.kind();
         bool valid = check_chain(cache, reader, e);
         if (kind != model::ChangeKind::confirm) valid = check_graph(cache, reader, e, valid);

@@ -15,8 +15,8 @@ namespace korvale::projection {
 // list, and no digest is in nodes yet. Runs inside the caller's write
 // transaction; the first broken rule is thrown (messages in
 // tests/projection/append_test.cpp, Admission.RuleMessages) and the caller
-// rolls back.
-void append_event(store::Connection& connection, const std::vector<BatchEvent>& events,
-                  const store::ProgressFn& progress, const store::Parallelism& parallelism = store::Parallelism{});
+// rolls back. The contacts' changes are moved into their views.
+void append_event(store::Connection& connection, std::vector<BatchEvent> events, const store::ProgressFn& progress,
+                  const store::Parallelism& parallelism = store::Parallelism{});
 
 }  // namespace korvale::projection

@@ -232,7 +232,7 @@ ProjectionOutcome project_events(store::Connection& c, const store::Context& con
         }
         rebuild_projection(c, context, progress, parallelism);
     } else {
-        append_event(c, placed, progress, parallelism);
+        append_event(c, std::move(placed), progress, parallelism);
     }
     store::check_collection_event_limit(c);
     return outcome;

@@ -76,7 +76,7 @@ std::optional<model::QsoView> build_view(store::Connection& connection, store::S
         v.head = head->digest;
         v.author = head->device_id;
         if (auto it = phase.changes.find(digest); it != phase.changes.end())
-            v.change = *it->second;
+            v.change = std::move(*it->second);
         else
             v.change = stored_change(connection, digest);
         if (v.change.kind() == model::ChangeKind::delete_) view.deleted = true;

@@ -33,7 +33,8 @@ std::int64_t next_views_changed(store::Connection& connection);
 // meta views_version := a new random UUID.
 void renew_views_version(store::Connection& connection);
 
-using ChangesByDigest = std::unordered_map<std::string_view, const model::Change*>;
+// Moved from once, into the view of the contact whose head they are.
+using ChangesByDigest = std::unordered_map<std::string_view, model::Change*>;
 
 // What one append hands its view phase.
 struct ViewPhase {
