@@ -6,8 +6,9 @@
 // memory and over a loopback TCP connection to a second process (goal:
 // within 1.5x of its floor, the Ed25519 verification of the same events on
 // the machine's cores plus every row the first sync leaves behind inserted
-// raw in one transaction), and an incremental sync of 100 new events into
-// the 100,000 (goal 200 ms).
+// raw in one transaction; the loopback round reports its ratio to floor
+// rounds run between its own), and an incremental sync of 100 new events
+// into the 100,000 (goal 200 ms).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,51 +203,6 @@ void BM_Sync_FirstSync100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Sync_FirstSync100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// The same round over a real socket: `a` answers in a child process of its
-// own on 127.0.0.1, and the fresh second device dials it over direct TCP.
-void BM_Sync_FirstSync100kLoopback(benchmark::State& state) {
-    Pair& p = pair();
-    const std::filesystem::path a_folder = p.dir / "a";
-    for (auto _ : state) {
-        store::Store b = p.fresh_b("loopback-b");
-        network::Socket listener = network::listen_tcp("127.0.0.1:0");
-        const std::string address = "127.0.0.1:" + std::to_string(network::local_port(listener));
-        const pid_t child = fork();
-        if (child < 0) throw Error("fork");
-        if (child == 0) {
-            int status = 1;
-            try {
-                store::Store a = logbooks::open_store(a_folder, p.storage.store);
-                auto accepted = network::accept_tcp(listener, std::chrono::seconds(60));
-                if (accepted) {
-                    sync::respond_session(a,
-                                          std::make_unique<network::PrefixedTcpSession>(
-                                              network::read_first_frame_route(std::move(*accepted))),
-                                          {});
-                    status = 0;
-                }
-            } catch (...) {
-            }
-            _exit(status);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        std::string error;
-        try {
-            sync::sync_with_peer(b, p.a_device, address, sync::TransportKind::direct_tcp,
-                                 [&] { return network::dial_tcp_sync(address); });
-        } catch (const Error& e) {
-            error = e.full_text();
-        }
-        state.SetIterationTime(seconds_since(start));
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!error.empty()) throw Error(error);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error("the answering process failed");
-    }
-    state.counters["events"] = static_cast<double>(kLogEvents);
-}
-BENCHMARK(BM_Sync_FirstSync100kLoopback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
 // The signatures of a's events, their signed messages laid out beforehand,
 // for the floors below.
 struct Checked {
@@ -330,15 +286,18 @@ TableRows table_rows(store::Connection& connection, const std::string& table) {
 // copied from `a` as they are, with the indexes the schema keeps on them,
 // in one transaction, committed. Parsing, checking contents, building views
 // and the wire are left out.
-void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
-    Pair& p = pair();
-    const std::vector<Checked> checks =
-        signature_checks(store::load_table_texts(p.a->connection, store::Table::events));
-    logbooks::sync_state_hash(*p.a);
+struct Floor {
+    std::vector<Checked> checks;
     std::vector<TableRows> tables;
-    for (const char* table : {"events", "nodes", "views", "confirmations", "state_buckets"})
-        tables.push_back(table_rows(p.a->connection, table));
-    for (auto _ : state) {
+
+    explicit Floor(Pair& p) : checks(signature_checks(store::load_table_texts(p.a->connection, store::Table::events))) {
+        logbooks::sync_state_hash(*p.a);
+        for (const char* table : {"events", "nodes", "views", "confirmations", "state_buckets"})
+            tables.push_back(table_rows(p.a->connection, table));
+    }
+
+    // Seconds for one round of the floor into a fresh second device.
+    double run(Pair& p) const {
         store::Store b = p.fresh_b("floor-b");
         const auto start = std::chrono::steady_clock::now();
         check_on_every_core(checks);
@@ -355,11 +314,74 @@ void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
             }
         }
         tx.commit();
-        state.SetIterationTime(seconds_since(start));
+        return seconds_since(start);
     }
-    state.counters["events"] = static_cast<double>(checks.size());
+};
+
+void BM_Sync_FirstSync100kFloor(benchmark::State& state) {
+    Pair& p = pair();
+    const Floor floor(p);
+    for (auto _ : state) state.SetIterationTime(floor.run(p));
+    state.counters["events"] = static_cast<double>(floor.checks.size());
 }
 BENCHMARK(BM_Sync_FirstSync100kFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The same round over a real socket: `a` answers in a child process of its
+// own on 127.0.0.1, and the fresh second device dials it over direct TCP.
+// Each round follows a round of the floor above, so that both meet the same
+// machine: `x_floor` is the rounds' time over the floor's.
+void BM_Sync_FirstSync100kLoopback(benchmark::State& state) {
+    Pair& p = pair();
+    const std::filesystem::path a_folder = p.dir / "a";
+    const Floor floor(p);
+    double floor_seconds = 0, round_seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor_seconds += floor.run(p);
+        state.ResumeTiming();
+        store::Store b = p.fresh_b("loopback-b");
+        network::Socket listener = network::listen_tcp("127.0.0.1:0");
+        const std::string address = "127.0.0.1:" + std::to_string(network::local_port(listener));
+        const pid_t child = fork();
+        if (child < 0) throw Error("fork");
+        if (child == 0) {
+            int status = 1;
+            try {
+                store::Store a = logbooks::open_store(a_folder, p.storage.store);
+                auto accepted = network::accept_tcp(listener, std::chrono::seconds(60));
+                if (accepted) {
+                    sync::respond_session(a,
+                                          std::make_unique<network::PrefixedTcpSession>(
+                                              network::read_first_frame_route(std::move(*accepted))),
+                                          {});
+                    status = 0;
+                }
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        try {
+            sync::sync_with_peer(b, p.a_device, address, sync::TransportKind::direct_tcp,
+                                 [&] { return network::dial_tcp_sync(address); });
+        } catch (const Error& e) {
+            error = e.full_text();
+        }
+        const double round = seconds_since(start);
+        state.SetIterationTime(round);
+        round_seconds += round;
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!error.empty()) throw Error(error);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error("the answering process failed");
+    }
+    state.counters["events"] = static_cast<double>(kLogEvents);
+    state.counters["floor_ms"] = 1000 * floor_seconds / static_cast<double>(state.iterations());
+    state.counters["x_floor"] = round_seconds / floor_seconds;
+}
+BENCHMARK(BM_Sync_FirstSync100kLoopback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 
 // 100 new contacts on `a`, written outside the timing, reach a second
 // device that already holds the 100,000.
