@@ -3,7 +3,7 @@
 // label naming the locator under the pointer. The built-in world draws with
 // no network; the online detail map is added over it and falls back to it.
 import type { Feature } from 'geojson';
-import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 import { Icon } from '../../../components/Icon';
 import { locatorBounds, formatLocator } from '../../../geo/locator';
@@ -47,6 +47,9 @@ export default function LogMap(props: LogMapProps) {
   const onPlace = useLatest(props.onPlace);
   const darkNow = useLatest(dark);
   const { groups, invalid } = useMemo(() => groupStations(data?.stations ?? [], layer), [data, layer]);
+  // The list of places, a button for each of thousands of squares, follows
+  // in a render of its own: the map gets its data without waiting for it.
+  const listedGroups = useDeferredValue(groups);
   // What the sources hold for what is wanted now; a map made once the data
   // is here starts with it in its style.
   const sources = useMemo<DrawnSources>(() => {
@@ -139,7 +142,7 @@ export default function LogMap(props: LogMapProps) {
           </button>
         )}
       </div>
-      <MapPlaces groups={groups} place={place} listed={noWebgl} onPlace={props.onPlace} />
+      <MapPlaces groups={listedGroups} place={place} listed={noWebgl} onPlace={props.onPlace} />
       <MapLegend
         data={data}
         layer={layer}
