@@ -45,6 +45,9 @@ struct RowColumn {
     TextHead<8> grid;  // gridsquare
     Uuid id;           // the view's
     std::uint8_t flags = 0;
+    // Bit 1 << channel for each channel the contact counts as confirmed
+    // through (model::qsl_field_received with its labels).
+    std::uint8_t channels = 0;
     // Codes in the columns' texts, 0 for a row without content. label 0:
     // the contact carries no work-profile name field.
     std::uint32_t band = 0, mode = 0, activity = 0, label = 0;

@@ -223,10 +223,12 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
   const doc: StyleSpecification = {
     version: 8,
     sources: {
+      // The map library hands the sources to its workers in this order,
+      // one after the other: the world and the marks fall to different ones.
       [WORLD_SOURCE]: { type: 'geojson', data: geography() },
+      [MARKS_SOURCE]: emptySource(),
       grid: emptySource(),
       hover: emptySource(),
-      [MARKS_SOURCE]: emptySource(),
     },
     layers,
   };

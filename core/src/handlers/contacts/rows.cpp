@@ -262,10 +262,9 @@ struct ColumnKeyLess {
 // page, whose contacts are matched on their own content, with the texts
 // kept beside them, a query one search of those texts answers, and a day
 // and locator prefix within the bytes the columns keep.
-bool columns_answer(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher,
-                    const requests::Rows& request) {
+bool columns_answer(const contact_cache::ContactCache& cache, const model::LogFilterMatcher& matcher, RowsPage page) {
     const model::LogFilter& f = matcher.filter();
-    if (request.page != RowsPage::active || !cache.columns) return false;
+    if (page != RowsPage::active || !cache.columns) return false;
     if (!cache.texts || cache.texts->size() != cache.contacts->size()) return false;
     if (matcher.has_text() && !matcher.text_kept_searchable()) return false;
     return f.day.size() <= contact_cache::TextHead<24>{}.bytes.size() &&
@@ -323,30 +322,19 @@ NamedPositions named_positions(const contact_cache::ContactCache& cache, const m
     return out;
 }
 
-// The candidates of the active page read from the row columns, as
+// The contacts of the active page read from the row columns, as
 // candidates_of and the facet pass find them: the facet counts over all
-// candidates with content, the total kept, and the keys of those kept.
-void columned_candidates(const contact_cache::ContactCache& cache, const contact_cache::RowColumns& columns,
-                         const model::LogFilterMatcher& matcher, const contact_cache::MarkIndex* marks, RowsSort sort,
-                         bool keyed, model::FacetCounter& counter, std::uint64_t& total, std::vector<ColumnKey>& keys) {
+// candidates with content, and `kept` called with the position, the row
+// and whether it has content of each one the facets keep (a candidate
+// without content is always kept), in cache order.
+template <class Kept>
+void columned_pass(const contact_cache::ContactCache& cache, const contact_cache::RowColumns& columns,
+                   const model::LogFilterMatcher& matcher, const contact_cache::MarkIndex* marks,
+                   model::FacetCounter& counter, Kept&& kept) {
     const model::LogFilter& f = matcher.filter();
     const std::vector<char> band_ok = admitted_codes(columns.bands, f.bands);
     const std::vector<char> mode_ok = admitted_codes(columns.modes, f.modes);
     const std::vector<char> activity_ok = admitted_codes(columns.activities, f.activities);
-    // The packed key of each band or mode text, when the page sorts by it.
-    std::vector<ColumnKey> coded;
-    if (sort == RowsSort::band || sort == RowsSort::mode) {
-        const contact_cache::TextCodes& codes = sort == RowsSort::band ? columns.bands : columns.modes;
-        coded.resize(codes.size());
-        for (std::size_t c = 0; c < codes.size(); ++c) {
-            const std::string& text = codes.text(c);
-            std::array<char, kHeadBytes> bytes{};
-            std::memcpy(bytes.data(), text.data(), std::min(text.size(), kHeadBytes));
-            coded[c].head = packed(bytes, text.size(), sort == RowsSort::band);
-            coded[c].size = static_cast<std::uint32_t>(text.size());
-            coded[c].whole = text.size() <= kHeadBytes;
-        }
-    }
     const NamedPositions named = named_positions(cache, f, marks);
     const bool confirmation = f.confirmed || f.unconfirmed;
     std::vector<std::uint64_t> band_counts(columns.bands.size()), mode_counts(columns.modes.size()),
@@ -376,7 +364,6 @@ void columned_candidates(const contact_cache::ContactCache& cache, const contact
         }
         if (!f.day.empty() && (!content || !head_starts_with(r.start, f.day))) continue;
         if (!f.grid.empty() && (!content || !grid_head_begins_with(r.grid, f.grid))) continue;
-        ColumnKey key;
         if (content) {
             const bool a = activity_ok[r.activity], m = mode_ok[r.mode], b = band_ok[r.band];
             if (m && a && r.band != 0) ++band_counts[r.band];
@@ -386,28 +373,8 @@ void columned_candidates(const contact_cache::ContactCache& cache, const contact
                 if (r.label != 0) last_label[r.activity] = r.label;
             }
             if (!(a && m && b)) continue;
-        } else {
-            key.without_content = true;
         }
-        ++total;
-        if (!keyed) continue;
-        if (content) switch (sort) {
-                case RowsSort::time:
-                    key.head = packed(r.start.bytes, r.start.size, false);
-                    key.size = r.start.size;
-                    key.whole = r.start.whole();
-                    break;
-                case RowsSort::call:
-                    key.head = packed(r.call.bytes, r.call.size, false);
-                    key.size = r.call.size;
-                    key.whole = r.call.whole();
-                    break;
-                case RowsSort::band: key = coded[r.band]; break;
-                case RowsSort::mode: key = coded[r.mode]; break;
-            }
-        key.position = static_cast<std::uint32_t>(i);
-        key.id = r.id;
-        keys.push_back(key);
+        kept(i, r, content);
     }
     for (std::size_t c = 1; c < band_counts.size(); ++c) counter.add_band(columns.bands.text(c), band_counts[c]);
     for (std::size_t c = 1; c < mode_counts.size(); ++c) counter.add_mode(columns.modes.text(c), mode_counts[c]);
@@ -415,6 +382,53 @@ void columned_candidates(const contact_cache::ContactCache& cache, const contact
         if (activity_counts[c] != 0)
             counter.add_activity(columns.activities.text(c), activity_counts[c],
                                  last_label[c] != 0 ? &columns.labels.text(last_label[c] - 1) : nullptr);
+}
+
+// The candidates of the active page read from the row columns: the total
+// kept and, when keyed, the keys of those kept.
+void columned_candidates(const contact_cache::ContactCache& cache, const contact_cache::RowColumns& columns,
+                         const model::LogFilterMatcher& matcher, const contact_cache::MarkIndex* marks, RowsSort sort,
+                         bool keyed, model::FacetCounter& counter, std::uint64_t& total, std::vector<ColumnKey>& keys) {
+    // The packed key of each band or mode text, when the page sorts by it.
+    std::vector<ColumnKey> coded;
+    if (sort == RowsSort::band || sort == RowsSort::mode) {
+        const contact_cache::TextCodes& codes = sort == RowsSort::band ? columns.bands : columns.modes;
+        coded.resize(codes.size());
+        for (std::size_t c = 0; c < codes.size(); ++c) {
+            const std::string& text = codes.text(c);
+            std::array<char, kHeadBytes> bytes{};
+            std::memcpy(bytes.data(), text.data(), std::min(text.size(), kHeadBytes));
+            coded[c].head = packed(bytes, text.size(), sort == RowsSort::band);
+            coded[c].size = static_cast<std::uint32_t>(text.size());
+            coded[c].whole = text.size() <= kHeadBytes;
+        }
+    }
+    columned_pass(cache, columns, matcher, marks, counter,
+                  [&](std::size_t i, const contact_cache::RowColumn& r, bool content) {
+                      ++total;
+                      if (!keyed) return;
+                      ColumnKey key;
+                      if (!content)
+                          key.without_content = true;
+                      else
+                          switch (sort) {
+                              case RowsSort::time:
+                                  key.head = packed(r.start.bytes, r.start.size, false);
+                                  key.size = r.start.size;
+                                  key.whole = r.start.whole();
+                                  break;
+                              case RowsSort::call:
+                                  key.head = packed(r.call.bytes, r.call.size, false);
+                                  key.size = r.call.size;
+                                  key.whole = r.call.whole();
+                                  break;
+                              case RowsSort::band: key = coded[r.band]; break;
+                              case RowsSort::mode: key = coded[r.mode]; break;
+                          }
+                      key.position = static_cast<std::uint32_t>(i);
+                      key.id = r.id;
+                      keys.push_back(key);
+                  });
 }
 
 }  // namespace
@@ -479,7 +493,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     };
     std::vector<const QsoView*> page;
     std::shared_ptr<const contact_cache::RowColumns> columns;
-    if (columns_answer(*cache, matcher, request)) columns = contact_cache::row_columns_of(*cache);
+    if (columns_answer(*cache, matcher, request.page)) columns = contact_cache::row_columns_of(*cache);
     if (columns) {
         std::vector<ColumnKey> keys;
         if (request.limit > 0) keys.reserve(cache->contacts->size());
@@ -531,27 +545,163 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     return reply;
 }
 
+namespace {
+
+// A located contact of the map read from the row columns: its point key
+// packed as the call's 16 bytes and the locator's 8 (trimmed, in its
+// case), zero past each text's end, so that most comparisons read nothing
+// else. A key whose texts do not fit, or hold a zero byte, is `spelled` out
+// instead, and those compare by their texts.
+struct PointRow {
+    std::array<std::uint64_t, 3> head{};
+    std::uint32_t position = 0;
+    std::int32_t spelled = -1;  // index of the spelled-out key
+};
+
+// The locator of a row trimmed and in its case, into `out` (zero past its
+// end); false when it is not all ASCII or not whole.
+bool packed_grid(const contact_cache::TextHead<8>& grid, std::array<char, 8>& out) noexcept {
+    if (!grid.whole()) return false;
+    const std::string_view kept = grid.kept();
+    for (const char c : kept)
+        if (c == 0 || static_cast<unsigned char>(c) >= 0x80) return false;
+    const std::string_view trimmed = text::trim(kept);
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        if (i < 2)
+            out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        else if (i >= 4 && i % 4 < 2)
+            out[i] = lower_ascii(c);
+        else
+            out[i] = c;
+    }
+    return true;
+}
+
+std::uint64_t big_endian_word(const char* bytes) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return std::endian::native == std::endian::little ? std::byteswap(word) : word;
+}
+
+// The map's stations read from the row columns in the one pass that also
+// counts the facets: the located contacts sorted by point key, each run of
+// one key a station. A contact's own record is read only for a key the
+// columns cannot pack, so that a large log is not walked across the heap.
+std::vector<model::MapStation> columned_stations(const contact_cache::ContactCache& cache,
+                                                 const contact_cache::RowColumns& columns,
+                                                 const model::LogFilterMatcher& matcher,
+                                                 const contact_cache::MarkIndex* marks, model::FacetCounter& counter,
+                                                 MapRowsReply& reply) {
+    const std::vector<contact_cache::RowColumn>& rows = columns.rows;
+    const auto qso_at = [&](std::uint32_t at) { return model::current_qso(*(*cache.contacts)[at]); };
+    std::vector<PointRow> points;
+    std::vector<model::MapPointKey> spelled;
+    columned_pass(cache, columns, matcher, marks, counter,
+                  [&](std::size_t i, const contact_cache::RowColumn& r, bool content) {
+                      if (!content) return;
+                      ++reply.total;
+                      if (r.grid.size == 0) {
+                          ++reply.unlocated;
+                          return;
+                      }
+                      PointRow point;
+                      point.position = static_cast<std::uint32_t>(i);
+                      std::array<char, 24> bytes{};
+                      std::array<char, 8> grid{};
+                      const bool call_packed =
+                          r.call.whole() && std::memchr(r.call.bytes.data(), 0, r.call.kept().size()) == nullptr;
+                      if (call_packed && packed_grid(r.grid, grid)) {
+                          std::memcpy(bytes.data(), r.call.bytes.data(), r.call.kept().size());
+                          std::memcpy(bytes.data() + 16, grid.data(), grid.size());
+                      } else {
+                          point.spelled = static_cast<std::int32_t>(spelled.size());
+                          spelled.push_back(model::map_point_key(*qso_at(point.position)));
+                      }
+                      for (std::size_t w = 0; w < point.head.size(); ++w)
+                          point.head[w] = big_endian_word(bytes.data() + 8 * w);
+                      points.push_back(point);
+                  });
+    // The texts of a key, spelled out.
+    const auto key_of = [&](const PointRow& p) {
+        if (p.spelled >= 0) return spelled[static_cast<std::size_t>(p.spelled)];
+        const std::uint32_t call = rows[p.position].call.size;
+        std::array<char, 24> bytes{};
+        for (std::size_t w = 0; w < p.head.size(); ++w) {
+            const std::uint64_t word =
+                std::endian::native == std::endian::little ? std::byteswap(p.head[w]) : p.head[w];
+            std::memcpy(bytes.data() + 8 * w, &word, 8);
+        }
+        const std::string_view grid(bytes.data() + 16, 8);
+        return model::MapPointKey{std::string(bytes.data(), call), std::string(grid.substr(0, grid.find('\0')))};
+    };
+    const auto key_less = [&](const PointRow& a, const PointRow& b) {
+        if (a.spelled < 0 && b.spelled < 0) return a.head < b.head;
+        return key_of(a) < key_of(b);
+    };
+    const auto same_key = [&](const PointRow& a, const PointRow& b) {
+        if (a.spelled < 0 && b.spelled < 0) return a.head == b.head;
+        return key_of(a) == key_of(b);
+    };
+    std::sort(points.begin(), points.end(), [&](const PointRow& a, const PointRow& b) {
+        if (key_less(a, b)) return true;
+        if (key_less(b, a)) return false;
+        return a.position < b.position;
+    });
+
+    std::vector<model::MapStation> out;
+    for (std::size_t first = 0; first < points.size();) {
+        std::size_t end = first + 1;
+        while (end < points.size() && same_key(points[first], points[end])) ++end;
+        // The latest start, the first met on ties: the run is in cache order.
+        std::uint32_t latest = points[first].position;
+        unsigned channels = 0;
+        for (std::size_t k = first; k < end; ++k) {
+            const std::uint32_t at = points[k].position;
+            const contact_cache::RowColumn& r = rows[at];
+            channels |= r.channels;
+            const contact_cache::RowColumn& shown = rows[latest];
+            if (r.start.whole() && shown.start.whole() ? r.start.kept() > shown.start.kept()
+                                                       : qso_at(at)->start_utc > qso_at(latest)->start_utc)
+                latest = at;
+        }
+        model::MapPointKey key = key_of(points[first]);
+        model::MapStation station{std::move(key.first), std::move(key.second), end - first, rows[latest].id, {}};
+        for (const model::Channel c : model::kAllChannels)
+            if (channels & 1u << static_cast<unsigned>(c)) station.channels.push_back(c);
+        out.push_back(std::move(station));
+        first = end;
+    }
+    return out;
+}
+
+}  // namespace
+
 MapRowsReply handle_map_rows(session::Session& session, store::Store& store, const model::LogFilter& filter) {
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     const auto marks = marks_if_read(*cache, filter);
     const model::LogFilterMatcher matcher(filter);
-    const std::vector<Candidate> candidates = candidates_of(
-        *cache, matcher, new_ones_of(marks), labels, [](const QsoView& v) { return model::is_live(v); },
-        [](const QsoView& v) { return model::current_qso(v); });
     model::FacetCounter counter(filter, nullptr);
-    std::vector<const Candidate*> kept;
-    for (const Candidate& c : candidates)
-        if (c.content != nullptr && counter.add(*c.content)) kept.push_back(&c);
-    model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
-
-    model::MapStations stations;
-    for (const Candidate* c : kept) model::add_map_contact(stations, *c->view, *c->content, labels);
     MapRowsReply reply;
-    reply.total = stations.total;
-    reply.unlocated = stations.unlocated;
-    reply.stations.reserve(stations.points.size());
-    for (const auto& [key, cell] : stations.points) reply.stations.push_back(model::map_station_entry(key, cell));
+    std::shared_ptr<const contact_cache::RowColumns> columns;
+    if (columns_answer(*cache, matcher, RowsPage::active)) columns = contact_cache::row_columns_of(*cache);
+    if (columns) {
+        reply.stations = columned_stations(*cache, *columns, matcher, marks.get(), counter, reply);
+    } else {
+        const std::vector<Candidate> candidates = candidates_of(
+            *cache, matcher, new_ones_of(marks), labels, [](const QsoView& v) { return model::is_live(v); },
+            [](const QsoView& v) { return model::current_qso(v); });
+        model::MapStations stations;
+        for (const Candidate& c : candidates)
+            if (c.content != nullptr && counter.add(*c.content))
+                model::add_map_contact(stations, *c.view, *c.content, labels);
+        reply.total = stations.total;
+        reply.unlocated = stations.unlocated;
+        reply.stations.reserve(stations.points.size());
+        for (const auto& [key, cell] : stations.points) reply.stations.push_back(model::map_station_entry(key, cell));
+    }
+    model::FilterFacets facets = std::move(counter).finish(work_profiles(store.connection));
     reply.bands = std::move(facets.bands);
     reply.modes = std::move(facets.modes);
     reply.activities = std::move(facets.activities);

@@ -16,6 +16,7 @@
 #include "model/change.hpp"
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
+#include "model/map_stations.hpp"
 #include "store/support/edited_views.hpp"
 
 namespace korvale::handlers {
@@ -303,11 +304,12 @@ TEST_F(RowsTest, NewOnesAreMarkedOnThePageAndOnlyNewKeepsThemAlone) {
     EXPECT_EQ(map(f).find("total")->as_u64(), 1u);
 }
 
-// The page read from the row columns against the rule read from the
-// contacts: the total, the facets and the rows of one filter each (and
-// two facets together), on a log of mixed cases, work profiles with names
-// read last, own and QRZ confirmations, locators and days, a long call,
-// a contact in the trash; then again after edits, a new contact and a
+// The page and the map read from the row columns against the rule read
+// from the contacts: the total, the facets, the rows and the map's stations
+// of one filter each (and two facets together), on a log of mixed cases,
+// work profiles with names read last, own and QRZ confirmations, locators
+// and days, a long call, a station's contacts that tie on the start, a
+// contact in the trash; then again after edits, a new contact and a
 // restore, which the columns carry over from the record before.
 TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
     const auto with = [](Qso q, std::initializer_list<std::pair<const char*, const char*>> fields) {
@@ -324,6 +326,8 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
     ssb.mode = "ssb";
     logged.push_back(log(with(ssb, {{"APP_KORVALE_ACTIVITY_ID", "contest"}})));
     logged.push_back(log(row_contact("KH6/VP2VAB/W1AW/MM", "40m", "2024-05-03T00:00:00Z", "JO91ab")));
+    log(with(row_contact("SP1AA", "40m", "2024-05-01T10:00:00Z", "JO91AB"), {{"EQSL_QSL_RCVD", "Y"}}));
+    log(row_contact("SP1AA", "15m", "2024-05-01T11:00:00Z", "jo91AB12"));
     logged.push_back(log(with(row_contact("SP1AA", "20m", "2024-05-03T08:00:00Z", "JO90"), {{"LOTW_QSL_RCVD", "Y"}})));
     logged.push_back(log(row_contact("G4ABC", "40m", "2024-05-03T09:00:00Z", "IO91")));
     const Uuid qrz = log(row_contact("F5XYZ", "20m", "2024-05-04T09:00:00Z", "JN18"));
@@ -394,6 +398,16 @@ TEST_F(RowsTest, EveryFilterReadsTheColumnsAsTheContactsSay) {
             EXPECT_EQ(reply.bands, facets.bands) << when << ", " << name;
             EXPECT_EQ(reply.modes, facets.modes) << when << ", " << name;
             EXPECT_EQ(reply.activities, facets.activities) << when << ", " << name;
+
+            const model::MapStations stations = model::collect_map_stations(*cache->contacts, matcher, news, labels);
+            const MapRowsReply map = handle_map_rows(session(), s, f);
+            EXPECT_EQ(map.total, stations.total) << when << ", " << name;
+            EXPECT_EQ(map.unlocated, stations.unlocated) << when << ", " << name;
+            std::vector<model::MapStation> points;
+            for (const auto& [key, cell] : stations.points) points.push_back(model::map_station_entry(key, cell));
+            EXPECT_EQ(map.stations, points) << when << ", " << name;
+            EXPECT_EQ(map.bands, facets.bands) << when << ", " << name;
+            EXPECT_EQ(map.activities, facets.activities) << when << ", " << name;
         }
     };
     check("as logged");

@@ -3,7 +3,7 @@
 // label naming the locator under the pointer. The built-in world draws with
 // no network; the online detail map is added over it and falls back to it.
 import type { Feature } from 'geojson';
-import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 import { Icon } from '../../../components/Icon';
 import { locatorBounds, formatLocator } from '../../../geo/locator';
@@ -13,8 +13,8 @@ import { openMapCopyright } from '../../../bridge';
 import { allPaints, boundsOfSquares, PALETTES, WORLD_BOUNDS } from '../../../maps';
 import { useDarkTheme } from '../../../theme';
 import type { MapLibreMap } from './engine';
-import { centreOf, groupFeatures, groupStations, NOTHING, type MapData, type MapLayerKind, type StationGroup } from './groups';
-import { setData, useMapInstance, type DrawnSources } from './useMapInstance';
+import { centreOf, groupFeatures, groupStations, type MapData, type MapLayerKind, type StationGroup } from './groups';
+import { showData, useMapInstance, type DrawnSources } from './useMapInstance';
 import { readMapOnline } from '../mapOnline';
 import './map.css';
 
@@ -47,9 +47,13 @@ export default function LogMap(props: LogMapProps) {
   const onPlace = useLatest(props.onPlace);
   const darkNow = useLatest(dark);
   const { groups, invalid } = useMemo(() => groupStations(data?.stations ?? [], layer), [data, layer]);
+  // The list of places, a button for each of thousands of squares, follows
+  // in a render of its own: the map gets its data without waiting for it.
+  const listedGroups = useDeferredValue(groups);
   // What the sources hold for what is wanted now; a map made once the data
   // is here starts with it in its style.
   const sources = useMemo<DrawnSources>(() => {
+    if (!data) return { marks: null };
     // The style's layers tell the kinds of one source apart.
     const kind = layer === 'grids' ? 'square' : 'station';
     const features: Feature[] = groupFeatures(groups, layer, place, confirmations).features.map((f) => ({
@@ -59,7 +63,7 @@ export default function LogMap(props: LogMapProps) {
     const own = locatorBounds(myGrid);
     if (own) features.push({ type: 'Feature', properties: { kind: 'own' }, geometry: { type: 'Point', coordinates: centreOf(own) } });
     return { marks: { type: 'FeatureCollection', features } };
-  }, [groups, layer, place, confirmations, myGrid]);
+  }, [data, groups, layer, place, confirmations, myGrid]);
   const sourcesNow = useLatest(sources);
   const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown } = useMapInstance(container, online, onPlace, darkNow, sourcesNow);
 
@@ -70,9 +74,9 @@ export default function LogMap(props: LogMapProps) {
     const map = mapRef.current;
     if (!map || !ready) return;
     for (const [id, value] of Object.entries(sources)) {
-      if ((shown.current.get(id) ?? NOTHING) === value) continue;
+      if (shown.current.has(id) && shown.current.get(id) === value) continue;
       shown.current.set(id, value);
-      setData(map, id, value);
+      showData(map, id, value);
     }
     map.once('idle', () => setDrawn(wanted));
   }, [mapRef, ready, wanted, sources, shown]);
@@ -138,7 +142,7 @@ export default function LogMap(props: LogMapProps) {
           </button>
         )}
       </div>
-      <MapPlaces groups={groups} place={place} listed={noWebgl} onPlace={props.onPlace} />
+      <MapPlaces groups={listedGroups} place={place} listed={noWebgl} onPlace={props.onPlace} />
       <MapLegend
         data={data}
         layer={layer}

@@ -23,6 +23,10 @@ function register() {
   if (registered) return;
   registered = true;
   maplibregl.setWorkerUrl(workerUrl);
+  // Two workers, whatever the machine reports: the built-in world and the
+  // log's marks are tiled side by side, and no more worker scripts are
+  // started than there are sources with much to tile.
+  maplibregl.setWorkerCount(2);
   const protocol = new Protocol();
   protocol.add(new PMTiles(new ShellSource()));
   maplibregl.addProtocol('pmtiles', protocol.tile);

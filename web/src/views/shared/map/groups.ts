@@ -12,8 +12,6 @@ export type MapLayerKind = 'grids' | 'stations';
 export type { MapStation };
 export type MapData = Pick<MapRowsReply, 'total' | 'unlocated' | 'stations'>;
 
-export const NOTHING: FeatureCollection = { type: 'FeatureCollection', features: [] };
-
 export interface StationGroup {
   key: string;
   count: number;

@@ -1,7 +1,7 @@
 // The map of LogMap, made once per mount: its pointer handlers, the label of
 // the locator cell under the pointer and the grid that follows the zoom.
 import { useEffect, useRef, useState, type RefObject } from 'react';
-import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
+import type { GeoJSONSource, MapMouseEvent, MapSourceDataEvent, Marker, Popup } from 'maplibre-gl';
 
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { interfaceLanguage } from '../../../i18n';
@@ -11,14 +11,17 @@ import { rectangleFeature } from './groups';
 
 export type SourceData = GeoJSON.FeatureCollection | GeoJSON.Feature;
 // The data of the sources that show the log, by source id: the squares or
-// the stations, and the own station, all in one.
-export type DrawnSources = Record<'marks', SourceData>;
+// the stations, and the own station, all in one; null before there is any.
+export type DrawnSources = Record<'marks', SourceData | null>;
 
 // Creates the map once per mount, its sources holding `sources`; null when
-// the window has no WebGL.
+// the window has no WebGL. A source without data has its layers hidden.
 function createMap(container: HTMLElement, dark: boolean, online: boolean, sources: DrawnSources): MapLibreMap | null {
   const doc = style(dark ? PALETTES.dark : PALETTES.light, online, interfaceLanguage());
-  for (const [id, data] of Object.entries(sources)) doc.sources[id] = { type: 'geojson', data };
+  for (const [id, data] of Object.entries(sources)) {
+    if (data) doc.sources[id] = { type: 'geojson', data };
+    else for (const layer of doc.layers) if ('source' in layer && layer.source === id) layer.layout = { ...layer.layout, visibility: 'none' };
+  }
   try {
     const map = new maplibregl.Map({
       container,
@@ -43,6 +46,27 @@ function createMap(container: HTMLElement, dark: boolean, online: boolean, sourc
 
 export const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection | GeoJSON.Feature) =>
   (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
+
+// Gives a source of DrawnSources its data. The layers of a source without
+// data stay hidden, so that the workers cut no tiles of it; they show once
+// the workers hold its first data, as tiles asked for sooner would be cut
+// from the old data and then again from the new.
+export function showData(map: MapLibreMap, id: string, data: SourceData | null) {
+  const layers = map.getLayersOrder().filter((l) => map.getLayer(l)?.source === id);
+  const show = (visibility: 'visible' | 'none') => {
+    for (const l of layers) map.setLayoutProperty(l, 'visibility', visibility);
+  };
+  if (!data) return show('none');
+  if (layers.some((l) => map.getLayoutProperty(l, 'visibility') === 'none')) {
+    const held = (e: MapSourceDataEvent) => {
+      if (e.sourceId !== id || e.sourceDataType !== 'content') return;
+      map.off('sourcedata', held);
+      show('visible');
+    };
+    map.on('sourcedata', held);
+  }
+  setData(map, id, data);
+}
 
 // A click on a square or a station chooses its place; hovering names it.
 function followFeatures(map: MapLibreMap, onPlace: RefObject<(key: string) => void>) {
@@ -105,7 +129,7 @@ export function useMapInstance(
 ) {
   const mapRef = useRef<MapLibreMap | null>(null);
   // What each source of DrawnSources was last given.
-  const shown = useRef(new Map<string, SourceData>());
+  const shown = useRef(new Map<string, SourceData | null>());
   const [detailShown, setDetailShown] = useState(online);
   const [detailFailed, setDetailFailed] = useState(false);
   const [noWebgl, setNoWebgl] = useState(false);
