@@ -14,6 +14,7 @@
 #include "contact_cache/row_columns.hpp"
 #include "logbooks/view_queries.hpp"
 #include "model/map_stations.hpp"
+#include "model/operating.hpp"
 #include "qrz/sort_rows.hpp"
 #include "session/session.hpp"
 #include "store/presets.hpp"
@@ -558,23 +559,16 @@ struct PointRow {
     std::int32_t spelled = -1;  // index of the spelled-out key
 };
 
-// The locator of a row trimmed and in its case, into `out` (zero past its
-// end); false when it is not all ASCII or not whole.
-bool packed_grid(const contact_cache::TextHead<8>& grid, std::array<char, 8>& out) noexcept {
+// The locator of a row trimmed and in its case, as the map's key writes it,
+// into `out` (zero past its end); false when it is not whole or holds a
+// zero byte.
+bool packed_grid(const contact_cache::TextHead<8>& grid, std::array<char, 8>& out) {
     if (!grid.whole()) return false;
     const std::string_view kept = grid.kept();
-    for (const char c : kept)
-        if (c == 0 || static_cast<unsigned char>(c) >= 0x80) return false;
-    const std::string_view trimmed = text::trim(kept);
-    for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        const char c = trimmed[i];
-        if (i < 2)
-            out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        else if (i >= 4 && i % 4 < 2)
-            out[i] = lower_ascii(c);
-        else
-            out[i] = c;
-    }
+    if (kept.find('\0') != std::string_view::npos) return false;
+    const std::string cased = model::normalize_grid_case(text::trim(kept));
+    if (cased.size() > out.size()) return false;
+    std::memcpy(out.data(), cased.data(), cased.size());
     return true;
 }
 
