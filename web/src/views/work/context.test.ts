@@ -188,9 +188,10 @@ describe('the callbook in the panel', () => {
 describe('the history of the call', () => {
   afterEach(() => vi.useRealTimers());
 
-  it('keeps the data it shows when the same call answers the same again, and takes a changed answer', async () => {
+  it('keeps the data it shows when the same call answers the same again, without rendering, and takes a changed answer', async () => {
     vi.useFakeTimers();
     resetBridgeForTest();
+    let asks = 0;
     let answer: Record<string, unknown> = {
       count: 2,
       b4: 1,
@@ -200,22 +201,38 @@ describe('the history of the call', () => {
     };
     const shell = installFakeShell({
       logbooks: () => [{ id: 'main', name: 'Home', active: true }],
-      desktop_request: byRequestKind(() => ({ contact_history: () => structuredClone(answer) })),
+      desktop_request: byRequestKind(() => ({
+        contact_history: () => {
+          asks++;
+          return structuredClone(answer);
+        },
+      })),
     });
     try {
-      const { result, rerender } = renderHook((p: { refresh: string }) => useContactContext('SP1ABC', p.refresh, [], true, '20m', 'CW', ''), {
-        initialProps: { refresh: '' },
-      });
+      let renders = 0;
+      const { result, rerender } = renderHook(
+        (p: { refresh: string }) => {
+          renders++;
+          return useContactContext('SP1ABC', p.refresh, [], true, '20m', 'CW', '');
+        },
+        { initialProps: { refresh: '' } },
+      );
       await settle(300);
       const first = result.current.history?.data;
       expect(first?.b4).toBe(1);
       const values = result.current.values;
 
+      const shown = result.current.history;
       rerender({ refresh: 'saved' });
+      const asked = renders;
       await settle(300);
+      expect(result.current.history).toBe(shown);
       expect(result.current.history?.pending).toBeFalsy();
       expect(result.current.history?.data).toBe(first);
       expect(result.current.values).toBe(values);
+      expect(asks).toBe(2);
+      // Neither the request going out nor its answer renders the screen.
+      expect(renders).toBe(asked);
 
       answer = { ...answer, b4: 2 };
       rerender({ refresh: 'saved again' });

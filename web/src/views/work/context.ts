@@ -208,15 +208,19 @@ export function useContactContext(
     answerKey: call,
     wait: HISTORY_WAIT_MS,
     since: typed,
+    // Asked again for the call it shows, the state stays as it is: a
+    // pending mark beside data is never drawn, and setting it would render
+    // the whole work screen as the request goes out and again as it
+    // answers.
     ask: () => {
-      setHistory((h) => (h && h.call === call && h.data ? { ...h, pending: true } : { call, pending: true }));
+      setHistory((h) => (h && h.call === call && h.data ? h : { call, pending: true }));
       return contactHistory(call, band.trim(), mode.trim(), contest);
     },
-    // The same answer again keeps the data shown: nothing made from it is
-    // made or drawn anew.
+    // The same answer again keeps the state itself: nothing made from it is
+    // made or drawn anew, and the screen is not rendered at all.
     onAnswer: (answer) => {
       const data = readHistory(answer);
-      setHistory((h) => ({ call, data: h?.call === call && h.data && sameJson(h.data, data) ? h.data : data }));
+      setHistory((h) => (h?.call === call && h.data && sameJson(h.data, data) ? h : { call, data }));
     },
     onFailure: () => setHistory({ call, error: translate('Nie udało się odczytać historii.') }),
   });
