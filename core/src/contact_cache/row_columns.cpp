@@ -34,14 +34,10 @@ RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& la
     row.flags |= row_has_content;
     const std::span<const std::string> own =
         labelled == labels.end() ? std::span<const std::string>{} : std::span<const std::string>(labelled->second);
+    if (model::any_qsl_received(*qso)) row.flags |= row_qsl_received;
     for (const model::Channel c : model::kAllChannels)
         if (model::qsl_field_received(c, *qso, own))
             row.channels |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(c));
-    // The contact's own fields are the card, LoTW and eQSL channels.
-    constexpr unsigned own_fields = 1u << static_cast<unsigned>(model::Channel::card) |
-                                    1u << static_cast<unsigned>(model::Channel::lotw) |
-                                    1u << static_cast<unsigned>(model::Channel::eqsl);
-    if (row.channels & own_fields) row.flags |= row_qsl_received;
     if (confirmed_through_any(*qso, own)) row.flags |= row_confirmed;
     row.start = head_of<24>(qso->start_utc);
     row.call = head_of<16>(qso->call);
