@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
 #include <variant>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base/error.hpp"
 #include "base/threads.hpp"
@@ -40,25 +43,6 @@ const store::IdSet* peer_ids(const store::Inventory& peer, Table table) {
         case Table::peer_claims: return &peer.peer_claims;
         case Table::proofs: return &peer.proofs;
         default: return nullptr;  // grants and revocations always travel whole
-    }
-}
-
-// Hands the bundle section that carries the table's records to `f`.
-template <class F>
-decltype(auto) with_section(store::Bundle& b, Table table, F&& f) {
-    switch (table) {
-        case Table::grants: return f(b.grants);
-        case Table::revocations: return f(b.revocations);
-        case Table::events: return f(b.events);
-        case Table::packs: return f(b.packs);
-        case Table::links: return f(b.links);
-        case Table::presets: return f(b.presets);
-        case Table::settings: return f(b.settings);
-        case Table::routes: return f(b.routes);
-        case Table::claims: return f(b.claims);
-        case Table::peer_claims: return f(b.peer_claims);
-        case Table::proofs: return f(b.proofs);
-        default: throw Error("not a replicated table");
     }
 }
 
@@ -118,16 +102,68 @@ DeltaPlan plan_delta(store::Connection& connection, const store::Inventory& peer
     return plan;
 }
 
-Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
-    Message message = Delta{};
-    std::size_t total = serialize_message(message).size();
-    Delta& delta = std::get<Delta>(message);
+namespace {
+
+// The tables whose records a delta carries, each with the text of its
+// section so far: the records' stored texts, comma-separated.
+class DeltaSections {
+public:
+    std::string& of(Table table) { return sections_[index(table)]; }
+
+    // The whole message: an empty delta as the message writer lays it out,
+    // with each section's records spliced into its brackets.
+    std::string message(bool more) const {
+        const std::string skeleton = serialize_message(Message(Delta{{}, more}));
+        std::vector<std::pair<std::size_t, const std::string*>> cuts;
+        std::size_t size = skeleton.size();
+        for (std::size_t i = 0; i < std::size(kTables); ++i) {
+            if (sections_[i].empty()) continue;
+            const std::string key = fmt::format("\"{}\":[", store::table_name(kTables[i]));
+            const std::size_t at = skeleton.find(key);
+            if (at == std::string::npos) throw Error("delta section missing from the message layout");
+            cuts.emplace_back(at + key.size(), &sections_[i]);
+            size += sections_[i].size();
+        }
+        std::sort(cuts.begin(), cuts.end());
+        std::string out;
+        out.reserve(size);
+        std::size_t from = 0;
+        for (const auto& [at, records] : cuts) {
+            out.append(skeleton, from, at - from);
+            out += *records;
+            from = at;
+        }
+        out.append(skeleton, from);
+        return out;
+    }
+
+private:
+    static constexpr Table kTables[] = {Table::grants, Table::revocations, Table::events,   Table::packs,
+                                        Table::links,  Table::presets,     Table::settings, Table::routes,
+                                        Table::claims, Table::peer_claims, Table::proofs};
+    static std::size_t index(Table table) {
+        const auto* at = std::find(std::begin(kTables), std::end(kTables), table);
+        if (at == std::end(kTables)) throw Error("not a replicated table");
+        return static_cast<std::size_t>(at - std::begin(kTables));
+    }
+    std::string sections_[std::size(kTables)];
+};
+
+}  // namespace
+
+// A record travels as it is stored (its canonical text: the same members in
+// another order than the message writer's), neither read into its type nor
+// written again on its way out; the peer reads members by name and checks
+// every record it receives.
+DeltaText build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
+    std::size_t total = serialize_message(Message(Delta{})).size();
+    DeltaSections sections;
     // The message's rows read in one transaction: no lock taken and let go
     // per row, and a single statement for the events that make up most.
     std::optional<store::Transaction> reading;
     if (!connection.in_transaction()) reading.emplace(connection, store::Transaction::Kind::deferred);
     store::Statement event_row(connection, "SELECT json FROM events WHERE id=?");
-    bool any = false;
+    bool any = false, more = false;
     while (!plan.records.empty() || !plan.events.empty()) {
         const bool from_records = !plan.records.empty();
         const Table table = from_records ? plan.records.front().first : Table::events;
@@ -142,21 +178,16 @@ Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
         }
         if (!text) throw Error("Query returned no rows");
         if (text->size() > kDeltaHardLimit) too_large();
-        const bool fits = with_section(delta.bundle, table, [&](auto& section) {
-            auto record = json::from_text<typename std::remove_reference_t<decltype(section)>::value_type>(*text);
-            // Measured, not written: the message writes it once it is whole.
-            const std::size_t size = json::compact_size(record, kDeltaHardLimit).value_or(kDeltaHardLimit + 1);
-            const std::size_t next = total + size + (section.empty() ? 0 : 1);
-            if (any && next > kDeltaSoftLimit) return false;
-            if (next > kDeltaHardLimit) too_large();
-            total = next;
-            section.push_back(std::move(record));
-            return true;
-        });
-        if (!fits) {
-            delta.more = true;
+        std::string& section = sections.of(table);
+        const std::size_t next = total + text->size() + (section.empty() ? 0 : 1);
+        if (any && next > kDeltaSoftLimit) {
+            more = true;
             break;
         }
+        if (next > kDeltaHardLimit) too_large();
+        total = next;
+        if (!section.empty()) section += ',';
+        section += *text;
         any = true;
         if (from_records)
             plan.records.pop_front();
@@ -165,15 +196,15 @@ Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection) {
     }
     event_row.reset();
     if (reading) reading->commit();
-    return std::move(delta);
+    return {sections.message(more), more};
 }
 
 void send_deltas(network::NoiseSession& session, store::Store& store, const store::Inventory& peer) {
     DeltaPlan plan = plan_delta(store.connection, peer);
     for (bool more = true; more;) {
-        Message message = build_sync_delta(plan, store.connection);
-        more = std::get<Delta>(message).more;
-        write_message(session, message);
+        const DeltaText delta = build_sync_delta(plan, store.connection);
+        more = delta.more;
+        network::write_message_text(session, delta.text);
         network::extend_session_deadline(session);
     }
 }

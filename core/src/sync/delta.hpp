@@ -39,9 +39,15 @@ inline constexpr store::Table kDeltaTables[] = {
 // at a place of a chain this store holds.
 DeltaPlan plan_delta(store::Connection& connection, const store::Inventory& peer);
 
+// One delta message as it goes out: its text, and whether more follow.
+struct DeltaText {
+    std::string text;
+    bool more = false;
+};
+
 // Takes records off the front of the plan into one delta message;
 // "synchronization record too large" for a record past the hard limit.
-Delta build_sync_delta(DeltaPlan& plan, store::Connection& connection);
+DeltaText build_sync_delta(DeltaPlan& plan, store::Connection& connection);
 
 // Plans and sends until a delta with `more` false has gone; with nothing
 // to send that is one empty delta.

@@ -189,9 +189,11 @@ TEST_F(DeltaExchange, SizeLimitsCutMessages) {
     std::vector<std::size_t> grants_sent;
     std::vector<bool> more;
     for (bool again = true; again;) {
-        Message m = build_sync_delta(plan, a().connection);
+        const DeltaText built = build_sync_delta(plan, a().connection);
+        EXPECT_LE(built.text.size(), kDeltaHardLimit);
+        const Message m = deserialize_message(built.text);
         const Delta& d = std::get<Delta>(m);
-        EXPECT_LE(serialize_message(m).size(), kDeltaHardLimit);
+        EXPECT_EQ(built.more, d.more);
         presets.push_back(d.bundle.presets.size());
         grants_sent.push_back(d.bundle.grants.size());
         more.push_back(d.more);

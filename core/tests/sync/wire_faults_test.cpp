@@ -165,10 +165,11 @@ TEST_F(WireFaults, LongExchangeCutKeepsWholeDeltas) {
         {
             DeltaPlan plan = plan_delta(a().connection, build_inventory(b().connection));
             for (bool more = true; more;) {
-                Message m = build_sync_delta(plan, a().connection);
-                more = std::get<Delta>(m).more;
+                const DeltaText built = build_sync_delta(plan, a().connection);
+                const Message m = deserialize_message(built.text);
+                more = built.more;
                 whole.insert(*whole.rbegin() + static_cast<std::int64_t>(std::get<Delta>(m).bundle.events.size()));
-                bytes += serialize_message(m).size();
+                bytes += built.text.size();
             }
         }
         if (point == 0) {
