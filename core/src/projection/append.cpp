@@ -66,6 +66,7 @@ void append_event(store::Connection& c, std::vector<BatchEvent> events, const st
     cache.reserve(total);
     std::vector<Uuid> touched;
     model::UuidSet touched_set;
+    touched_set.reserve(total);
     ChangesByDigest changes;  // into events
     changes.reserve(total);
     std::set<Uuid> confirm_touched;
@@ -123,7 +124,7 @@ void append_event(store::Connection& c, std::vector<BatchEvent> events, const st
     }
 
     const bool removed =
-        refresh_contact_views(c, ViewPhase{cache, touched, changes, confirm_touched}, dirty, parallelism);
+        refresh_contact_views(c, ViewPhase{cache, touched, touched_set, changes, confirm_touched}, dirty, parallelism);
     dirty.mark(c);
     if (progress) progress("save", total, total);
     if (removed) renew_views_version(c);

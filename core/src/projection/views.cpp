@@ -129,10 +129,9 @@ bool refresh_contact_views(store::Connection& connection, const ViewPhase& phase
         write_view_row(upsert, *rows[i], changed);
     }
     if (phase.confirm_touched.empty()) return removed;
-    const model::UuidSet touched(phase.touched.begin(), phase.touched.end());
     store::Statement stamp(connection, "UPDATE views SET changed=? WHERE id=?");
     for (const Uuid& contact : phase.confirm_touched) {
-        if (touched.contains(contact)) continue;
+        if (phase.touched_set.contains(contact)) continue;
         const std::string id = contact.to_string();
         stamp.reset();
         stamp.bind(1, changed);

@@ -38,9 +38,10 @@ using ChangesByDigest = std::unordered_map<std::string_view, model::Change*>;
 
 // What one append hands its view phase.
 struct ViewPhase {
-    const NodeCache& nodes;            // appended in this call
-    const std::vector<Uuid>& touched;  // first-touch order
-    const ChangesByDigest& changes;    // of appended non-confirm events
+    const NodeCache& nodes;             // appended in this call
+    const std::vector<Uuid>& touched;   // first-touch order
+    const model::UuidSet& touched_set;  // the same, to look up
+    const ChangesByDigest& changes;     // of appended non-confirm events
     const std::set<Uuid>& confirm_touched;
 };
 
