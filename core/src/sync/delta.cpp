@@ -104,11 +104,16 @@ DeltaPlan plan_delta(store::Connection& connection, const store::Inventory& peer
 
 namespace {
 
-// The tables whose records a delta carries, each with the text of its
-// section so far: the records' stored texts, comma-separated.
+// The sections of a delta, the events' and each record table's, with the
+// text of each so far: the records' stored texts, comma-separated.
 class DeltaSections {
 public:
-    std::string& of(Table table) { return sections_[index(table)]; }
+    std::string& of(Table table) {
+        if (table == Table::events) return sections_[0];
+        const auto* at = std::find(std::begin(kDeltaTables), std::end(kDeltaTables), table);
+        if (at == std::end(kDeltaTables)) throw Error("not a replicated table");
+        return sections_[1 + static_cast<std::size_t>(at - std::begin(kDeltaTables))];
+    }
 
     // The whole message: an empty delta as the message writer lays it out,
     // with each section's records spliced into its brackets.
@@ -116,9 +121,10 @@ public:
         const std::string skeleton = serialize_message(Message(Delta{{}, more}));
         std::vector<std::pair<std::size_t, const std::string*>> cuts;
         std::size_t size = skeleton.size();
-        for (std::size_t i = 0; i < std::size(kTables); ++i) {
+        for (std::size_t i = 0; i < std::size(sections_); ++i) {
             if (sections_[i].empty()) continue;
-            const std::string key = fmt::format("\"{}\":[", store::table_name(kTables[i]));
+            const Table table = i == 0 ? Table::events : kDeltaTables[i - 1];
+            const std::string key = fmt::format("\"{}\":[", store::table_name(table));
             const std::size_t at = skeleton.find(key);
             if (at == std::string::npos) throw Error("delta section missing from the message layout");
             cuts.emplace_back(at + key.size(), &sections_[i]);
@@ -138,15 +144,7 @@ public:
     }
 
 private:
-    static constexpr Table kTables[] = {Table::grants, Table::revocations, Table::events,   Table::packs,
-                                        Table::links,  Table::presets,     Table::settings, Table::routes,
-                                        Table::claims, Table::peer_claims, Table::proofs};
-    static std::size_t index(Table table) {
-        const auto* at = std::find(std::begin(kTables), std::end(kTables), table);
-        if (at == std::end(kTables)) throw Error("not a replicated table");
-        return static_cast<std::size_t>(at - std::begin(kTables));
-    }
-    std::string sections_[std::size(kTables)];
+    std::string sections_[1 + std::size(kDeltaTables)];
 };
 
 }  // namespace
