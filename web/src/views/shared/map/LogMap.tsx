@@ -75,8 +75,7 @@ export default function LogMap(props: LogMapProps) {
     if (!map || !ready) return;
     for (const [id, value] of Object.entries(sources)) {
       if (shown.current.has(id) && shown.current.get(id) === value) continue;
-      shown.current.set(id, value);
-      showData(map, id, value);
+      showData(map, shown.current, id, value);
     }
     map.once('idle', () => setDrawn(wanted));
   }, [mapRef, ready, wanted, sources, shown]);

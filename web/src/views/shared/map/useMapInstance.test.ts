@@ -34,7 +34,9 @@ function fakeMap(hidden: boolean) {
     pending[n]();
     await new Promise((r) => setTimeout(r));
   };
-  return { map: map as unknown as MapLibreMap, visibility, given, fire, held };
+  // What the page records the sources were given last.
+  const shown = new Map<string, GeoJSON.FeatureCollection | null>();
+  return { map: map as unknown as MapLibreMap, shown, visibility, given, fire, held };
 }
 
 const DATA: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: [] };
@@ -43,7 +45,7 @@ const NEWER: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: 
 describe('showData', () => {
   it('shows a hidden source once the workers hold the data it was given, and only its own layers', async () => {
     const m = fakeMap(true);
-    showData(m.map, 'marks', DATA);
+    showData(m.map, m.shown, 'marks', DATA);
     expect(m.given).toEqual([DATA]);
     // The style's empty data, still on its way when this was given, lands
     // first: its events are not this data's.
@@ -58,8 +60,8 @@ describe('showData', () => {
 
   it('shows a hidden source for the data given last, not for data it replaced', async () => {
     const m = fakeMap(true);
-    showData(m.map, 'marks', DATA);
-    showData(m.map, 'marks', NEWER);
+    showData(m.map, m.shown, 'marks', DATA);
+    showData(m.map, m.shown, 'marks', NEWER);
     await m.held(0);
     expect(m.visibility.squares).toBe('none');
     await m.held(1);
@@ -67,8 +69,8 @@ describe('showData', () => {
 
     // Left without data before the workers held it: hidden it stays.
     const n = fakeMap(true);
-    showData(n.map, 'marks', DATA);
-    showData(n.map, 'marks', null);
+    showData(n.map, n.shown, 'marks', DATA);
+    showData(n.map, n.shown, 'marks', null);
     await n.held(0);
     expect(n.given).toEqual([DATA]);
     expect(n.visibility).toEqual({ squares: 'none', own: 'none', land: 'visible' });
@@ -76,9 +78,9 @@ describe('showData', () => {
 
   it('gives a shown source its data at once, and hides a source left without data', () => {
     const m = fakeMap(false);
-    showData(m.map, 'marks', DATA);
+    showData(m.map, m.shown, 'marks', DATA);
     expect(m.given).toEqual([DATA]);
-    showData(m.map, 'marks', null);
+    showData(m.map, m.shown, 'marks', null);
     expect(m.given).toEqual([DATA]);
     expect(m.visibility).toEqual({ squares: 'none', own: 'none', land: 'visible' });
   });

@@ -47,30 +47,26 @@ function createMap(container: HTMLElement, dark: boolean, online: boolean, sourc
 export const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection | GeoJSON.Feature) =>
   (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
 
-// What each map's sources of DrawnSources were given last.
-const given = new WeakMap<MapLibreMap, Map<string, SourceData | null>>();
-
 // Gives a source of DrawnSources its data. The layers of a source without
 // data stay hidden, so that the workers cut no tiles of it; they show once
 // the workers hold this data, as tiles asked for sooner would be cut from the
 // old data and then again from the new. A source's 'content' event does not
 // tell which data it is for: the style's empty data may still be on its way
-// when this is given, so the wait is on setData's own promise.
-export function showData(map: MapLibreMap, id: string, data: SourceData | null) {
+// when this is given, so the wait is on setData's own promise. `shown` holds
+// what each source of this map was given last, and takes this data.
+export function showData(map: MapLibreMap, shown: Map<string, SourceData | null>, id: string, data: SourceData | null) {
   const layers = map.getLayersOrder().filter((l) => map.getLayer(l)?.source === id);
   const show = (visibility: 'visible' | 'none') => {
     for (const l of layers) map.setLayoutProperty(l, 'visibility', visibility);
   };
-  const last = given.get(map) ?? new Map<string, SourceData | null>();
-  given.set(map, last);
-  last.set(id, data);
+  shown.set(id, data);
   if (!data) return show('none');
   const hidden = layers.some((l) => map.getLayoutProperty(l, 'visibility') === 'none');
   const held = setData(map, id, data);
   if (!hidden || !held) return;
   // Unless newer data, or none, has taken over; a map removed meanwhile
   // has no style left to show them in.
-  held.then(() => last.get(id) === data && show('visible')).catch(() => {});
+  held.then(() => shown.get(id) === data && show('visible')).catch(() => {});
 }
 
 // A click on a square or a station chooses its place; hovering names it.
