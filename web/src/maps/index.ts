@@ -1,6 +1,7 @@
 // Shared map pieces: palettes, the style, the grid and path math, the
 // built-in world and the detail map's fallback.
 export * from './fallback';
+export { geography, refineWorld } from './geography';
 export * from './grid';
 export * from './palettes';
 export * from './path';

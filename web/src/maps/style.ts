@@ -1,9 +1,10 @@
 // The map's style document: the built-in world and the log's layers, and,
 // with the online detail map on, the vector layers of the detail archive.
 // The theme is changed by repainting (allPaints), never by a new style.
+import type { FeatureCollection } from 'geojson';
 import type { ExpressionSpecification, GeoJSONSourceSpecification, LayerSpecification, StyleSpecification } from 'maplibre-gl';
 
-import { geography, type WorldPart } from './geography';
+import { coarseGeography, WORLD_SOURCE, type WorldPart } from './geography';
 import { GRID_MIN_ZOOM } from './grid';
 import { DETAIL_PALETTES, themeOf, type DetailPalette, type Palette } from './palettes';
 
@@ -193,13 +194,13 @@ function detailLabelLayers(language: string): LayerSpecification[] {
 // Few sources: the workers send each source's tiles back one message at a
 // time, with a frame drawn between them. The built-in world is one, the
 // log's squares or stations with the own station another.
-const WORLD_SOURCE = 'world';
 export const MARKS_SOURCE = 'marks';
 const ofKind = (source: string, kind: string) => ({ source, filter: ['==', ['get', 'kind'], kind] as ExpressionSpecification });
 const worldPart = (kind: WorldPart) => ofKind(WORLD_SOURCE, kind);
 const marks = (kind: 'square' | 'station' | 'own') => ofKind(MARKS_SOURCE, kind);
 
-export function style(palette: Palette, online: boolean, language = 'pl'): StyleSpecification {
+// `world` is the built-in world the map starts with: the coarse one unless given.
+export function style(palette: Palette, online: boolean, language = 'pl', world: FeatureCollection = coarseGeography()): StyleSpecification {
   const layers: LayerSpecification[] = [
     { id: 'water', type: 'background' },
     { id: 'land', type: 'fill', ...worldPart('land') },
@@ -225,7 +226,7 @@ export function style(palette: Palette, online: boolean, language = 'pl'): Style
     sources: {
       // The map library hands the sources to its workers in this order,
       // one after the other: the world and the marks fall to different ones.
-      [WORLD_SOURCE]: { type: 'geojson', data: geography() },
+      [WORLD_SOURCE]: { type: 'geojson', data: world },
       [MARKS_SOURCE]: emptySource(),
       grid: emptySource(),
       hover: emptySource(),

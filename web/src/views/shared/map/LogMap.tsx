@@ -65,7 +65,13 @@ export default function LogMap(props: LogMapProps) {
     return { marks: { type: 'FeatureCollection', features } };
   }, [data, groups, layer, place, confirmations, myGrid]);
   const sourcesNow = useLatest(sources);
-  const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown } = useMapInstance(container, online, onPlace, darkNow, sourcesNow);
+  const { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown, refine } = useMapInstance(
+    container,
+    online,
+    onPlace,
+    darkNow,
+    sourcesNow,
+  );
 
   // Drawn whenever what the map shows changes. A source already holding its
   // data is not given it again: new data, even none, has the workers tile
@@ -79,6 +85,10 @@ export default function LogMap(props: LogMapProps) {
     }
     map.once('idle', () => setDrawn(wanted));
   }, [mapRef, ready, wanted, sources, shown]);
+
+  useEffect(() => {
+    if (drawn?.data) refine.current();
+  }, [drawn, refine]);
 
   // The theme by repainting, without a new style.
   useEffect(() => {

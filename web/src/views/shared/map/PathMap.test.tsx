@@ -52,8 +52,9 @@ afterEach(() => {
 describe('the path map', () => {
   const place = { latitude: 52.1, longitude: 19.4 };
 
-  it('draws a path once: hidden with the call and shown again with the same ends, it draws nothing; other ends are drawn', () => {
+  it('draws a path once: hidden with the call and shown again with the same ends, it draws nothing; other ends are drawn', async () => {
     const { rerender } = render(<PathMap myGrid="JO91" grid="" place={place} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(1), { timeout: 20_000 });
     act(() => maps[0].load());
     const fits = () => maps[0].calls.filter((c) => c === 'fitBounds').length;
     expect(fits()).toBe(1);

@@ -10,6 +10,7 @@ import { openMapCopyright } from '../../../bridge';
 import {
   DETAIL_LABEL_LAYERS,
   emptySource,
+  geography,
   greatCirclePath,
   keepBuiltIn,
   MARKS_SOURCE,
@@ -37,9 +38,9 @@ const LABELS = new Set<string>(DETAIL_LABEL_LAYERS);
 
 const centreOf = (text: string) => (text.trim().length >= 4 ? locatorCentre(text) : null);
 
-function pathStyle(dark: boolean, online: boolean): StyleSpecification {
+function pathStyle(dark: boolean, online: boolean, world: GeoJSON.FeatureCollection): StyleSpecification {
   const palette = dark ? PALETTES.dark : PALETTES.light;
-  const base = style(palette, online, interfaceLanguage());
+  const base = style(palette, online, interfaceLanguage(), world);
   const layers = base.layers.filter((l) => KEPT.has(l.id) || (l.id.startsWith('detail-') && !LABELS.has(l.id)));
   const sources = { ...base.sources };
   for (const id of ['grid', 'hover', MARKS_SOURCE]) delete sources[id];
@@ -73,11 +74,11 @@ function pathStyle(dark: boolean, online: boolean): StyleSpecification {
 }
 
 // Null when the window has no WebGL.
-function createPathMap(container: HTMLElement, dark: boolean, online: boolean): MapLibreMap | null {
+function createPathMap(container: HTMLElement, dark: boolean, online: boolean, world: GeoJSON.FeatureCollection): MapLibreMap | null {
   try {
     return new maplibregl.Map({
       container,
-      style: pathStyle(dark, online),
+      style: pathStyle(dark, online, world),
       interactive: false,
       // Sized by PathMap's own observer.
       trackResize: false,
@@ -114,35 +115,44 @@ export default function PathMap({ myGrid, grid, place }: PathMapProps) {
   useEffect(() => {
     const el = canvas.current;
     if (!el) return;
-    const map = createPathMap(el, dark, online);
-    if (!map) {
-      setFailed(true);
-      return;
-    }
-    mapRef.current = map;
-    drawn.current = '';
-    if (online) keepBuiltIn(map, () => setDetailShown(false));
-    map.on('load', () => setLoaded(true));
-    // The map hides whenever the call is empty. Following that down to no
-    // size would draw the whole world again each time it shows: hidden, or
-    // shown again at its size, the canvas keeps what it last drew.
-    const resized =
-      typeof ResizeObserver === 'undefined'
-        ? null
-        : new ResizeObserver(() => {
-            const width = el.clientWidth;
-            const height = el.clientHeight;
-            const drawn = map.getCanvas();
-            if (!width || !height || (width === drawn.clientWidth && height === drawn.clientHeight)) return;
-            map.resize();
-            map.triggerRepaint();
-          });
-    resized?.observe(el);
+    let map: MapLibreMap | null = null;
+    let resized: ResizeObserver | null = null;
+    let gone = false;
+    // A path is drawn at any zoom, so with the detailed world from the start.
+    void geography().then((world) => {
+      if (gone) return;
+      const made = createPathMap(el, dark, online, world);
+      if (!made) {
+        setFailed(true);
+        return;
+      }
+      map = made;
+      mapRef.current = made;
+      drawn.current = '';
+      if (online) keepBuiltIn(made, () => setDetailShown(false));
+      made.on('load', () => setLoaded(true));
+      // The map hides whenever the call is empty. Following that down to no
+      // size would draw the whole world again each time it shows: hidden, or
+      // shown again at its size, the canvas keeps what it last drew.
+      resized =
+        typeof ResizeObserver === 'undefined'
+          ? null
+          : new ResizeObserver(() => {
+              const width = el.clientWidth;
+              const height = el.clientHeight;
+              const drawn = made.getCanvas();
+              if (!width || !height || (width === drawn.clientWidth && height === drawn.clientHeight)) return;
+              made.resize();
+              made.triggerRepaint();
+            });
+      resized?.observe(el);
+    });
     return () => {
+      gone = true;
       resized?.disconnect();
       mapRef.current = null;
       setLoaded(false);
-      map.remove();
+      map?.remove();
     };
   }, [dark, online]);
 

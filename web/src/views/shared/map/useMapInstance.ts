@@ -5,7 +5,7 @@ import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
 
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { interfaceLanguage } from '../../../i18n';
-import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS } from '../../../maps';
+import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, refineWorld, style, WORLD_BOUNDS } from '../../../maps';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
@@ -131,6 +131,8 @@ export function useMapInstance(
   const mapRef = useRef<MapLibreMap | null>(null);
   // What each source of DrawnSources was last given.
   const shown = useRef(new Map<string, SourceData | null>());
+  // Gives the map the detailed world, once.
+  const refine = useRef(() => {});
   const [detailShown, setDetailShown] = useState(online);
   const [detailFailed, setDetailFailed] = useState(false);
   const [noWebgl, setNoWebgl] = useState(false);
@@ -157,6 +159,18 @@ export function useMapInstance(
 
       followFeatures(map, onPlace);
       const showCell = followCell(map);
+
+      // The detailed world once the map shows the log (LogMap calls
+      // refine), or at the first zoom if it never does: any sooner, it
+      // takes the page's and the workers' time from the log's marks.
+      let refined = false;
+      const refineNow = () => {
+        if (refined) return;
+        refined = true;
+        void refineWorld(map, () => mapRef.current === map);
+      };
+      refine.current = refineNow;
+      map.once('zoomstart', refineNow);
 
       // The style starts with no grid; each new data makes the workers tile
       // the source again, so an empty grid is not set twice.
@@ -194,5 +208,5 @@ export function useMapInstance(
     };
   }, [container, online, onPlace, darkNow, sourcesNow]);
 
-  return { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown };
+  return { mapRef, detailShown, detailFailed, noWebgl, loaded, ready, shown, refine };
 }

@@ -1,0 +1,115 @@
+import { act, cleanup, render } from '@testing-library/react';
+import type { StyleSpecification } from 'maplibre-gl';
+import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
+
+import { geography } from '../../../maps';
+
+// A map engine that keeps its style and what each source is given, and
+// fires its events when the test says.
+const maps: FakeMap[] = [];
+class FakeMap {
+  style: StyleSpecification;
+  given: [string, unknown][] = [];
+  removed = false;
+  private listeners = new Map<string, (() => void)[]>();
+  private visibility = new Map<string, string>();
+  touchZoomRotate = { disableRotation() {} };
+  keyboard = { disableRotation() {} };
+  constructor(options: { style: StyleSpecification }) {
+    this.style = options.style;
+    for (const l of options.style.layers) this.visibility.set(l.id, (l.layout as { visibility?: string } | undefined)?.visibility ?? 'visible');
+    maps.push(this);
+  }
+  on(event: string, ...rest: unknown[]) {
+    const f = rest[rest.length - 1] as () => void;
+    if (rest.length === 1) this.listeners.set(event, [...(this.listeners.get(event) ?? []), f]);
+  }
+  once(event: string, f: () => void) {
+    const once = () => {
+      this.listeners.set(
+        event,
+        (this.listeners.get(event) ?? []).filter((g) => g !== once),
+      );
+      f();
+    };
+    this.on(event, once);
+  }
+  fire(event: string) {
+    for (const f of this.listeners.get(event) ?? []) f();
+  }
+  getSource(id: string) {
+    return { setData: async (data: unknown) => void this.given.push([id, data]) };
+  }
+  getLayersOrder = () => this.style.layers.map((l) => l.id);
+  getLayer = (id: string) => this.style.layers.find((l) => l.id === id);
+  getLayoutProperty = (id: string) => this.visibility.get(id);
+  setLayoutProperty = (id: string, _: string, value: string) => this.visibility.set(id, value);
+  setPaintProperty() {}
+  getZoom = () => 0.6;
+  getCanvas = () => document.createElement('canvas');
+  remove() {
+    this.removed = true;
+  }
+}
+vi.mock('./engine', () => ({ maplibregl: { Map: FakeMap } }));
+
+// Files share their modules: read the map afresh, bound to the fake, and
+// leave none behind bound to it.
+vi.resetModules();
+const { default: LogMap } = await import('./LogMap');
+afterAll(() => vi.resetModules());
+afterEach(() => {
+  cleanup();
+  maps.length = 0;
+});
+
+const DATA = { total: 1, unlocated: 0, stations: [{ grid: 'JO91qs', call: 'SP9ABC', count: 1, channels: [], id: 'q1' }] };
+const props = { selected: null, myGrid: 'KO02', layer: 'grids' as const, place: '', onPlace: () => {} };
+const points = (world: unknown) => JSON.stringify(world).split('],[').length;
+// Deadlines for what the page does on its next turns, generous for a busy machine.
+const SOON = { timeout: 20_000 };
+const worldGiven = (map: FakeMap) => map.given.filter(([id]) => id === 'world').map(([, data]) => data);
+
+describe('the log map’s world', () => {
+  it('opens with the coarse world and takes the detailed one once the log is drawn, once', async () => {
+    render(<LogMap {...props} data={DATA} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(1), SOON);
+    const map = maps[0];
+    const detailed = await geography();
+    const first = (map.style.sources.world as { data: unknown }).data;
+    expect(points(first) * 5).toBeLessThan(points(detailed));
+
+    act(() => map.fire('style.load'));
+    act(() => map.fire('load'));
+    await act(async () => {});
+    expect(worldGiven(map)).toEqual([]);
+
+    await act(async () => map.fire('idle'));
+    await vi.waitFor(() => expect(worldGiven(map)).toEqual([detailed]), SOON);
+    await act(async () => map.fire('zoomstart'));
+    expect(worldGiven(map)).toEqual([detailed]);
+  });
+
+  it('takes the detailed world at the first zoom when the log never comes, and not into a map already gone', async () => {
+    const { unmount } = render(<LogMap {...props} data={null} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(1), SOON);
+    const map = maps[0];
+    act(() => map.fire('style.load'));
+    await act(async () => map.fire('idle'));
+    expect(worldGiven(map)).toEqual([]);
+    await act(async () => map.fire('zoomstart'));
+    const detailed = await geography();
+    await vi.waitFor(() => expect(worldGiven(map)).toEqual([detailed]), SOON);
+
+    unmount();
+    render(<LogMap {...props} data={null} />);
+    await vi.waitFor(() => expect(maps).toHaveLength(2), SOON);
+    const gone = maps[1];
+    gone.fire('zoomstart');
+    cleanup();
+    await geography();
+    await act(async () => {});
+    expect(gone.removed).toBe(true);
+    expect(worldGiven(gone)).toEqual([]);
+  });
+});
