@@ -421,6 +421,33 @@ BENCHMARK_CAPTURE(BM_ContactContext, never_worked_100k, false, operators_logbook
 BENCHMARK_CAPTURE(BM_ContactContext, busiest_200k, true, operators_logbook_200k)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ContactContext, never_worked_200k, false, operators_logbook_200k)->Unit(benchmark::kMillisecond);
 
+// The marks of the entry as the work screen asks for them when a call is
+// typed: the busiest station on 20m CW, no references, no programs.
+void BM_ReferenceMarksOfCall(benchmark::State& state) {
+    Logbook& book = operators_logbook_100k();
+    requests::ReferenceMarks r;
+    r.draft = requests::MarkDraft{};
+    r.draft->call = bench::RealLogGenerator(20261215, Logbook::kNow).stations().front().call;
+    r.draft->band = "20m";
+    r.draft->mode = "CW";
+    dispatch::run_request(*book.session, r);
+    for (auto _ : state) benchmark::DoNotOptimize(dispatch::run_request(*book.session, r));
+}
+BENCHMARK(BM_ReferenceMarksOfCall)->Unit(benchmark::kMillisecond);
+
+// Floor of the marks: one pass over the cached views, each live contact's
+// start read, as finding today's contacts takes.
+void BM_ReferenceMarksFloor_ScanStarts(benchmark::State& state) {
+    const auto cache = operators_logbook_100k().cache();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const model::SharedView& v : *cache->contacts)
+            if (const model::Qso* q = model::current_qso(*v)) bytes += q->start_utc.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_ReferenceMarksFloor_ScanStarts)->Unit(benchmark::kMillisecond);
+
 // The busiest station's earlier contacts, found by a plain scan outside
 // the timing: the floor below has the positions at hand for nothing.
 std::vector<const model::Qso*> busiest_station(const contact_cache::ContactCache& cache) {

@@ -89,16 +89,28 @@ std::vector<GainItem> gain_of(std::span<const Program> programs, const std::stri
 
 template <class View>
 std::vector<std::vector<GainItem>> gains_of(store::Store& store, std::span<const View> views,
-                                            std::span<const model::Qso> candidates) {
+                                            std::span<const model::Qso> candidates, const CreditLookup& credit_of) {
     if (candidates.empty()) return {};
-    const CreditInput credit = credit_input_digest(store);
     std::vector<Program> programs;
     for (Program& p : load_logbook_programs(store))
         if (p.active && p.rules.role != rules::Role::activator) programs.push_back(std::move(p));
+    // No program to judge them: each candidate's list is empty.
+    if (programs.empty()) return std::vector<std::vector<GainItem>>(candidates.size());
+    const CreditRef credit = credit_of();
     std::vector<std::vector<GainItem>> out;
     for (const model::Qso& candidate : candidates)
-        out.push_back(gain_of(std::span<const Program>(programs), credit.digest, views, credit.sources, candidate));
+        out.push_back(gain_of(std::span<const Program>(programs), credit.digest, views, *credit.sources, candidate));
     return out;
+}
+
+template <class View>
+std::vector<std::vector<GainItem>> gains_from_store(store::Store& store, std::span<const View> views,
+                                                    std::span<const model::Qso> candidates) {
+    std::optional<CreditInput> credit;
+    return gains_of(store, views, candidates, [&] {
+        credit = credit_input_digest(store);
+        return CreditRef{&credit->sources, credit->digest};
+    });
 }
 
 }  // namespace
@@ -171,11 +183,11 @@ std::vector<GainItem> candidate_gain(std::span<const Program> programs, const st
 
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::QsoView> views,
                                                    std::span<const model::Qso> candidates) {
-    return gains_of(store, views, candidates);
+    return gains_from_store(store, views, candidates);
 }
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::SharedView> views,
-                                                   std::span<const model::Qso> candidates) {
-    return gains_of(store, views, candidates);
+                                                   std::span<const model::Qso> candidates, const CreditLookup& credit) {
+    return gains_of(store, views, candidates, credit);
 }
 
 std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::QsoView> views,
@@ -184,8 +196,8 @@ std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::Qso
     return lists.empty() ? std::vector<GainItem>{} : std::move(lists.front());
 }
 std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::SharedView> views,
-                                 const model::Qso& candidate) {
-    auto lists = candidate_gains(store, views, std::span(&candidate, 1));
+                                 const model::Qso& candidate, const CreditLookup& credit) {
+    auto lists = candidate_gains(store, views, std::span(&candidate, 1), credit);
     return lists.empty() ? std::vector<GainItem>{} : std::move(lists.front());
 }
 

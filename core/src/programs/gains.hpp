@@ -3,6 +3,7 @@
 // entry being typed, a spotted station): nothing, a key already held, one
 // worked but awaiting confirmation, or something new. The key sets of the
 // log are kept in one process-wide cache per state of the log.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,15 +59,26 @@ std::vector<GainItem> candidate_gain(std::span<const Program> programs, const st
                                      std::span<const model::SharedView> views, const ConfirmationSources& sources,
                                      const model::Qso& candidate);
 
-// One list per candidate; reads nothing when there are none.
+// What the candidates are judged against beside the views: the sources
+// that confirmed the log's contacts and the credit input digest of the log.
+// Asked for only when an active program is there to judge them, as working
+// them out reads the whole log.
+struct CreditRef {
+    const ConfirmationSources* sources = nullptr;
+    std::string digest;
+};
+using CreditLookup = std::function<CreditRef()>;
+
+// One list per candidate; reads nothing when there are none. Without a
+// lookup, the credit input is read from the store.
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::QsoView> views,
                                                    std::span<const model::Qso> candidates);
 std::vector<std::vector<GainItem>> candidate_gains(store::Store& store, std::span<const model::SharedView> views,
-                                                   std::span<const model::Qso> candidates);
+                                                   std::span<const model::Qso> candidates, const CreditLookup& credit);
 std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::QsoView> views,
                                  const model::Qso& candidate);
 std::vector<GainItem> entry_gain(store::Store& store, std::span<const model::SharedView> views,
-                                 const model::Qso& candidate);
+                                 const model::Qso& candidate, const CreditLookup& credit);
 
 // Empties the process-wide cache (tests).
 void clear_gain_cache();

@@ -9,6 +9,7 @@
 #include "contact_cache/marks.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/programs/catalog_names.hpp"
+#include "handlers/programs/evaluate.hpp"
 #include "model/bands.hpp"
 #include "model/view.hpp"
 #include "programs/applied.hpp"
@@ -19,6 +20,15 @@
 namespace korvale::handlers {
 
 namespace {
+
+// The credit input of the session's contacts, as the award requests hold it.
+programs::CreditLookup credit_of_cache(session::Session& session, store::Store& store,
+                                       const std::shared_ptr<const contact_cache::ContactCache>& cache) {
+    return [&session, &store, cache] {
+        return programs::CreditRef{&contact_cache::confirmation_labels(*cache),
+                                   credit_digest_of(session, store, cache)};
+    };
+}
 
 template <class F>
 void for_current(std::span<const contact_cache::SharedView> contacts, F&& f) {
@@ -134,7 +144,7 @@ ReferenceMarksReply reference_marks(session::Session& session, store::Store& sto
                 ++in_activation;
         const model::Qso candidate = draft_candidate(draft, store::load_operating(store.connection),
                                                      format_rfc3339_seconds_z(clock.now()), request);
-        gain = programs::entry_gain(store, contacts, candidate);
+        gain = programs::entry_gain(store, contacts, candidate, credit_of_cache(session, store, cache));
     }
 
     return {.marks = std::move(marks),
@@ -240,7 +250,8 @@ std::vector<SpotMark> spot_marks(session::Session& session, store::Store& store,
     for (const programs::Program& p : programs::load_logbook_programs(store))
         names.emplace(p.digest + ":" + p.station_callsign, p.rules.name);
     std::vector<std::vector<ProgramVerdict>> verdicts;
-    for (const auto& items : programs::candidate_gains(store, contacts, probes)) {
+    for (const auto& items :
+         programs::candidate_gains(store, contacts, probes, credit_of_cache(session, store, cache))) {
         auto& row = verdicts.emplace_back();
         for (const programs::GainItem& item : items) row.push_back({item.digest + ":" + item.station, item.gain});
     }

@@ -48,15 +48,7 @@ HeldContacts held_contacts(session::Session& session, store::Store& store) {
     held.cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     held.views.reserve(held.cache->contacts->size());
     for (const contact_cache::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
-    held.credit_digest = session.slot<AwardCache>().with(
-        [&](AwardRecord& r) { return r.contacts.lock() == held.cache ? r.credit_digest : std::string(); });
-    if (!held.credit_digest.empty()) return held;
-    held.credit_digest =
-        programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*held.cache));
-    session.slot<AwardCache>().with([&](AwardRecord& r) {
-        if (r.contacts.lock() != held.cache) r = {held.cache, {}, {}};
-        r.credit_digest = held.credit_digest;
-    });
+    held.credit_digest = credit_digest_of(session, store, held.cache);
     return held;
 }
 
@@ -95,6 +87,19 @@ programs::Report evaluated(session::Session& session, store::Store& store, const
 }
 
 }  // namespace
+
+std::string credit_digest_of(session::Session& session, store::Store& store,
+                             const std::shared_ptr<const contact_cache::ContactCache>& cache) {
+    std::string digest = session.slot<AwardCache>().with(
+        [&](AwardRecord& r) { return r.contacts.lock() == cache ? r.credit_digest : std::string(); });
+    if (!digest.empty()) return digest;
+    digest = programs::credit_input_digest_of(store.connection, contact_cache::confirmation_labels(*cache));
+    session.slot<AwardCache>().with([&](AwardRecord& r) {
+        if (r.contacts.lock() != cache) r = {cache, {}, {}};
+        r.credit_digest = digest;
+    });
+    return digest;
+}
 
 programs::Report award_report(session::Session& session, store::Store& store, const programs::Program& program) {
     return report_over(store, program, held_contacts(session, store));

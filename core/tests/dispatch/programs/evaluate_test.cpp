@@ -105,6 +105,15 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
               R"([{"digest":")" + hunter + R"(","gain":"new","station":"SP5ABC"}])");
     EXPECT_EQ(json::to_compact(*reply.find("activation")),
               R"([{"code":"SP-0001","count":0,"program":"POTA","target":10}])");
+    // The park worked since: the gain follows the log the session holds.
+    {
+        store::Store s = open();
+        model::Qso park = store::testing::sample_qso(2);
+        park.references = {{"POTA", "K-0003", model::Side::remote}};
+        logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(park), {});
+    }
+    EXPECT_EQ(json::to_compact(*run_request(session(), marks).find("gain")),
+              R"([{"digest":")" + hunter + R"(","gain":"done","station":"SP5ABC"}])");
 
     const json::Value snapshot = run_request(session(), Snapshot{});
     ASSERT_EQ(snapshot.find("programs")->size(), 2u);
