@@ -107,7 +107,7 @@ export function WorkScreen(props: WorkScreenProps) {
 
   const programs = props.programs ?? [];
   const ownReferences = useMemo(() => (operating?.references ?? []).filter((r) => r.side === 'local'), [operating?.references]);
-  const marks = useEntryMarks(props.visible, entry, ownReferences, { band, mode }, props.version);
+  const marks = useEntryMarks(props.visible, entry, ownReferences, { band, mode }, props.version, callTyped);
 
   const activation = useMemo(() => activationEntries(ownReferences, marks), [ownReferences, marks]);
 
@@ -201,6 +201,7 @@ function useEntryMarks(
   ownReferences: Parameters<typeof useReferenceMarks>[2],
   on: { band: string; mode: string },
   version: number,
+  callTyped: RefObject<number>,
 ) {
   return useReferenceMarks(
     visible,
@@ -217,6 +218,7 @@ function useEntryMarks(
       fields: entry.fields,
     },
     version,
+    callTyped,
   );
 }
 

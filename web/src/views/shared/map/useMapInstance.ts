@@ -162,12 +162,14 @@ export function useMapInstance(
 
       // The detailed world once the map shows the log (LogMap calls
       // refine), or at the first zoom if it never does: any sooner, it
-      // takes the page's and the workers' time from the log's marks.
+      // takes the page's and the workers' time from the log's marks. It
+      // keeps the page busy for a few hundred ms, so it waits for the frame
+      // that shows the map drawn.
       let refined = false;
       const refineNow = () => {
         if (refined) return;
         refined = true;
-        void refineWorld(map, () => mapRef.current === map);
+        requestAnimationFrame(() => setTimeout(() => void refineWorld(map, () => mapRef.current === map)));
       };
       refine.current = refineNow;
       map.once('zoomstart', refineNow);

@@ -1,7 +1,7 @@
 // What the references typed bring: the marks of each code (new, repeat, not
 // in the catalog, retired), their compact summary, and the gains per
 // program of the contact being typed. Pinned by marks.test.ts.
-import { useState } from 'react';
+import { useState, type RefObject } from 'react';
 
 import { desktopRequest } from '../../../bridge';
 import type { ActiveProgram, Reference, ReferenceMark, ReferenceMarksReply, Report } from '../../../generated/records';
@@ -221,6 +221,8 @@ export function useReferenceMarks(
   draft: MarksDraft,
   // The log's version: contacts that arrive from elsewhere move the counts.
   version = 0,
+  // When the call was last typed: the wait counts from the key.
+  typed?: RefObject<number>,
 ): ReferenceMarksReply {
   const [answer, setAnswer] = useState<ReferenceMarksReply>(NO_MARKS);
   const key = JSON.stringify([pairs(references), pairs(own), draft, version]);
@@ -228,6 +230,7 @@ export function useReferenceMarks(
     active: visible,
     key,
     wait: MARKS_WAIT_MS,
+    since: typed,
     ask: () => desktopRequest({ command: 'reference_marks', references, own, draft }),
     onAnswer: setAnswer,
   });
