@@ -1,7 +1,7 @@
 // What the references typed bring: the marks of each code (new, repeat, not
 // in the catalog, retired), their compact summary, and the gains per
 // program of the contact being typed. Pinned by marks.test.ts.
-import { useState, type RefObject } from 'react';
+import { startTransition, useState, type RefObject } from 'react';
 
 import { desktopRequest } from '../../../bridge';
 import type { ActiveProgram, Reference, ReferenceMark, ReferenceMarksReply, Report } from '../../../generated/records';
@@ -232,7 +232,9 @@ export function useReferenceMarks(
     wait: MARKS_WAIT_MS,
     since: typed,
     ask: () => desktopRequest({ command: 'reference_marks', references, own, draft }),
-    onAnswer: setAnswer,
+    // Drawn as a transition: asked before the history of the same call, its
+    // answer often lands while the history's is drawn, which goes first.
+    onAnswer: (marks) => startTransition(() => setAnswer(marks)),
   });
   return answer;
 }
