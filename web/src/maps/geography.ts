@@ -4,7 +4,6 @@
 // tenth of the points, which look the same at the zoom it opens at; the
 // 1:50 m outlines, in a chunk of their own, take their place once it shows.
 import type { Feature, FeatureCollection, MultiLineString } from 'geojson';
-import type { GeoJSONSource, Map as MapLibreMap } from 'maplibre-gl';
 import { feature, mesh } from 'topojson-client';
 import type { GeometryCollection, Topology } from 'topojson-specification';
 import coarseCountries from 'world-atlas/countries-110m.json';
@@ -50,14 +49,6 @@ export function coarseGeography(): FeatureCollection {
 export function geography(): Promise<FeatureCollection> {
   fine ??= import('./fineWorld').then(({ land, countries }) => world(land as unknown as Land, countries as unknown as Countries));
   return fine;
-}
-
-// Gives the world source of `map` the detailed world. Its tiles are cut
-// again while the coarse ones stay drawn, so nothing blinks; a map removed
-// meanwhile is left alone.
-export async function refineWorld(map: MapLibreMap, alive: () => boolean): Promise<void> {
-  const detailed = await geography();
-  if (alive()) await (map.getSource(WORLD_SOURCE) as GeoJSONSource | undefined)?.setData(detailed);
 }
 
 export function graticule(): Feature<MultiLineString> {

@@ -5,7 +5,7 @@ import type { GeoJSONSource, MapMouseEvent, Marker, Popup } from 'maplibre-gl';
 
 import { locatorBounds, formatLocator } from '../../../geo/locator';
 import { interfaceLanguage } from '../../../i18n';
-import { gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, refineWorld, style, WORLD_BOUNDS } from '../../../maps';
+import { geography, gridLevel, gridLines, keepBuiltIn, locatorAt, PALETTES, style, WORLD_BOUNDS, WORLD_SOURCE } from '../../../maps';
 import { maplibregl, type MapLibreMap } from './engine';
 import { rectangleFeature } from './groups';
 
@@ -46,6 +46,14 @@ function createMap(container: HTMLElement, dark: boolean, online: boolean, sourc
 
 export const setData = (map: MapLibreMap, id: string, data: GeoJSON.FeatureCollection | GeoJSON.Feature) =>
   (map.getSource(id) as GeoJSONSource | undefined)?.setData(data);
+
+// Gives the map's world source the detailed world, unless the map is gone
+// meanwhile. Its tiles are cut again while the coarse ones stay drawn, so
+// nothing blinks.
+async function refineWorld(map: MapLibreMap, alive: () => boolean): Promise<void> {
+  const detailed = await geography();
+  if (alive()) await setData(map, WORLD_SOURCE, detailed);
+}
 
 // Gives a source of DrawnSources its data. The layers of a source without
 // data stay hidden, so that the workers cut no tiles of it; they show once
