@@ -141,10 +141,14 @@ bool has_texts(const ContactCache& cache) noexcept {
 }
 
 // The record's context index, built now if need be; none for a record
-// without texts or without a cell.
-std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache) {
+// without texts or without a cell, or while it is being built for a
+// reader that does not wait.
+std::optional<ContextIndexCell::Lookup> context_lookup(const ContactCache& cache,
+                                                       WhileBuilding meanwhile = WhileBuilding::wait) {
     if (!cache.context || !has_texts(cache)) return std::nullopt;
-    return cache.context->get([&] { return context_index_of(*cache.texts); });
+    const auto build = [&] { return context_index_of(*cache.texts); };
+    if (meanwhile == WhileBuilding::read_without) return cache.context->get_unless_claimed(build);
+    return cache.context->get(build);
 }
 
 // The cell of a record refreshed from `current` at the touched positions.
@@ -299,17 +303,17 @@ const model::ConfirmationLabels& confirmation_labels(const ContactCache& cache) 
     return cache.labels ? *cache.labels : none;
 }
 
-std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base) {
+std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base, WhileBuilding meanwhile) {
     const auto key_of = [](const ViewText& t) -> std::string_view { return t.base; };
-    const auto lookup = context_lookup(cache);
+    const auto lookup = context_lookup(cache, meanwhile);
     if (!lookup) return scanned_positions(cache, base, key_of);
     // The map is keyed by owned texts; one lookup text per request.
     return indexed_positions(cache, *lookup, lookup->index->by_base, std::string(base), key_of);
 }
 
-std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity) {
+std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity, WhileBuilding meanwhile) {
     const auto key_of = [](const ViewText& t) { return t.entity; };
-    const auto lookup = context_lookup(cache);
+    const auto lookup = context_lookup(cache, meanwhile);
     if (!lookup) return scanned_positions(cache, entity, key_of);
     return indexed_positions(cache, *lookup, lookup->index->by_entity, entity, key_of);
 }
@@ -323,6 +327,8 @@ ContactCacheSlot::~ContactCacheSlot() {
 }
 
 void ContactCacheSlot::prepare_indexes(std::shared_ptr<const ContactCache> cache) {
+    if (cache->context) cache->context->claim();
+    if (cache->columns) cache->columns->claim();
     std::lock_guard lock(indexer_mutex_);
     // The build of an earlier record is long done by the time another
     // whole log has been read; one thread of each kind at a time is kept.
@@ -422,8 +428,9 @@ std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, stor
     if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
     { std::lock_guard first(slot.early_page()); }
     auto loaded = full_load(store, slot);
-    if (loaded->views_version) slot.publish(loaded);
+    // Claimed for the indexer before any reader meets the record.
     slot.prepare_indexes(loaded);
+    if (loaded->views_version) slot.publish(loaded);
     return loaded;
 }
 

@@ -60,12 +60,22 @@ public:
         std::shared_ptr<const std::vector<std::uint32_t>> changes;  // none: no change since
     };
     ContextIndexCell() = default;
-    explicit ContextIndexCell(Lookup carried) : lookup_(std::move(carried)) {}
+    explicit ContextIndexCell(Lookup carried) : lookup_(std::move(carried)), built_(lookup_.index != nullptr) {}
     template <class Build>
     Lookup get(Build&& build) {
         std::lock_guard lock(mutex_);
         if (!lookup_.index) lookup_ = {build(), nullptr};
+        built_ = true;
         return lookup_;
+    }
+    // Taken for the thread that is to build the index, before any reader
+    // can meet the record.
+    void claim() noexcept { claimed_ = true; }
+    // As get, but none while the index is claimed and not yet built.
+    template <class Build>
+    std::optional<Lookup> get_unless_claimed(Build&& build) {
+        if (claimed_ && !built_) return std::nullopt;
+        return get(std::forward<Build>(build));
     }
     // What a refreshed record can carry over: none while nothing is built.
     Lookup built() {
@@ -76,6 +86,7 @@ public:
 private:
     std::mutex mutex_;
     Lookup lookup_;
+    std::atomic<bool> built_{false}, claimed_{false};
 };
 
 // The country entity a contact counts for: its DXCC field when that holds
@@ -144,7 +155,15 @@ public:
             built_ = build(start_);
             start_ = nullptr;
         }
+        ready_ = true;
         return built_;
+    }
+    // As for the context index.
+    void claim() noexcept { claimed_ = true; }
+    template <class Build>
+    std::shared_ptr<const RowColumns> get_unless_claimed(Build&& build) {
+        if (claimed_ && !ready_) return nullptr;
+        return get(std::forward<Build>(build));
     }
     // What the columns of a record refreshed from this one start from.
     std::shared_ptr<const RowColumns> start() {
@@ -155,6 +174,7 @@ public:
 private:
     std::mutex mutex_;
     std::shared_ptr<const RowColumns> built_, start_;
+    std::atomic<bool> ready_{false}, claimed_{false};
 };
 
 struct QslFileState {
@@ -205,10 +225,17 @@ inline const std::string* searched_text_at(const ContactCache& cache, std::size_
     return text ? &text->searched : nullptr;
 }
 
+// How a reader meets a derived index that the thread preparing a freshly
+// read record is still building: it waits for it, or reads the record
+// without it (a scan of the record costs less than the build).
+enum class WhileBuilding { wait, read_without };
+
 // The positions, ascending, of the current contacts whose call has this
 // base callsign, and of those that count for this entity.
-std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base);
-std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity);
+std::vector<std::size_t> positions_of_base(const ContactCache& cache, std::string_view base,
+                                           WhileBuilding meanwhile = WhileBuilding::wait);
+std::vector<std::size_t> positions_of_entity(const ContactCache& cache, std::uint32_t entity,
+                                             WhileBuilding meanwhile = WhileBuilding::wait);
 
 // The slot the session keeps its cache in.
 class ContactCacheSlot {

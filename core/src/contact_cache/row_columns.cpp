@@ -1,6 +1,7 @@
 #include "contact_cache/row_columns.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -9,6 +10,7 @@
 #include "model/callsign.hpp"
 #include "model/facets.hpp"
 #include "model/map_stations.hpp"
+#include "store/parallel.hpp"
 
 namespace korvale::contact_cache {
 
@@ -22,7 +24,9 @@ TextHead<N> head_of(std::string_view text) noexcept {
     return head;
 }
 
-RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& labels, RowColumns& columns) {
+// `columns` holds the codes the row's texts are given.
+template <class Codes>
+RowColumn row_of(const model::QsoView& view, const model::ConfirmationLabels& labels, Codes& columns) {
     RowColumn row;
     row.id = view.id;
     if (view.deleted) row.flags |= row_deleted;
@@ -63,9 +67,28 @@ std::uint32_t TextCodes::code(std::string_view text) {
     return code;
 }
 
-std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache) {
+namespace {
+
+// Rows made on one worker, their texts coded apart from the other
+// stretches' from the same start: taken in stretch order, the codes then
+// come in the order first met, as one pass over all rows gives them.
+struct Stretch {
+    std::size_t begin = 0, end = 0;
+    TextCodes bands, modes, activities, labels;
+};
+
+// Codes of `from` as the record's: those of the start keep theirs.
+std::vector<std::uint32_t> recoded(const TextCodes& from, TextCodes& to) {
+    std::vector<std::uint32_t> codes(from.size());
+    for (std::uint32_t k = 0; k < codes.size(); ++k) codes[k] = to.code(from.text(k));
+    return codes;
+}
+
+}  // namespace
+
+std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache, WhileBuilding meanwhile) {
     if (!cache.columns || !cache.contacts) return nullptr;
-    return cache.columns->get([&](const std::shared_ptr<const RowColumns>& start) {
+    const auto build = [&](const std::shared_ptr<const RowColumns>& start) {
         auto columns = std::make_shared<RowColumns>();
         if (start) {
             columns->bands = start->bands;
@@ -75,19 +98,76 @@ std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache) {
         }
         const std::vector<SharedView>& contacts = *cache.contacts;
         const model::ConfirmationLabels& labels = confirmation_labels(cache);
-        columns->rows.reserve(contacts.size());
-        for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const auto shared = [&](std::size_t i) {
             // A view still shared with the start's record is the same
             // contact under the same labels: a changed label comes with its
             // view read afresh.
-            if (start && i < start->contacts->size() && (*start->contacts)[i] == contacts[i])
-                columns->rows.push_back(start->rows[i]);
-            else
-                columns->rows.push_back(row_of(*contacts[i], labels, *columns));
+            return start && i < start->contacts->size() && (*start->contacts)[i] == contacts[i];
+        };
+        std::size_t fresh = 0;
+        for (std::size_t i = 0; i < contacts.size(); ++i) fresh += !shared(i);
+        // Many rows are made side by side: the first requests on a freshly
+        // read log wait for them, and a row reads its contact from all over
+        // the heap. A few, as after an edit, in place.
+        constexpr std::size_t kMinStretch = 4096;
+        const store::Parallelism parallelism;
+        const std::size_t count =
+            std::min<std::size_t>(fresh / kMinStretch, std::size_t{4} * std::max(1U, parallelism.threads));
+        if (count < 2) {
+            columns->rows.reserve(contacts.size());
+            for (std::size_t i = 0; i < contacts.size(); ++i)
+                columns->rows.push_back(shared(i) ? start->rows[i] : row_of(*contacts[i], labels, *columns));
+            columns->contacts = cache.contacts;
+            return std::shared_ptr<const RowColumns>(std::move(columns));
         }
+        std::vector<Stretch> stretches(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            stretches[k].begin = contacts.size() * k / count;
+            stretches[k].end = contacts.size() * (k + 1) / count;
+        }
+        columns->rows.resize(contacts.size());
+        const auto on_stretches = [&](auto&& job) {
+            std::vector<std::size_t> at(count);
+            for (std::size_t k = 0; k < count; ++k) at[k] = k;
+            store::parallel_chunks<std::size_t, char>(at,
+                                                      [&](std::size_t k) {
+                                                          job(stretches[k]);
+                                                          return char{};
+                                                      },
+                                                      nullptr,
+                                                      {.threads = parallelism.threads, .min_items = 2, .min_chunk = 1});
+        };
+        on_stretches([&](Stretch& stretch) {
+            stretch.bands = columns->bands;
+            stretch.modes = columns->modes;
+            stretch.activities = columns->activities;
+            stretch.labels = columns->labels;
+            for (std::size_t i = stretch.begin; i < stretch.end; ++i)
+                columns->rows[i] = shared(i) ? start->rows[i] : row_of(*contacts[i], labels, stretch);
+        });
+        // The record's codes, stretch by stretch in order, then given to the
+        // rows on the workers.
+        std::vector<std::array<std::vector<std::uint32_t>, 4>> codes(count);
+        for (std::size_t k = 0; k < count; ++k)
+            codes[k] = {recoded(stretches[k].bands, columns->bands), recoded(stretches[k].modes, columns->modes),
+                        recoded(stretches[k].activities, columns->activities),
+                        recoded(stretches[k].labels, columns->labels)};
+        on_stretches([&](Stretch& stretch) {
+            const auto& [bands, modes, activities, names] =
+                codes[static_cast<std::size_t>(&stretch - stretches.data())];
+            for (std::size_t i = stretch.begin; i < stretch.end; ++i) {
+                RowColumn& row = columns->rows[i];
+                row.band = bands[row.band];
+                row.mode = modes[row.mode];
+                row.activity = activities[row.activity];
+                if (row.label != 0) row.label = names[row.label - 1] + 1;
+            }
+        });
         columns->contacts = cache.contacts;
         return std::shared_ptr<const RowColumns>(std::move(columns));
-    });
+    };
+    if (meanwhile == WhileBuilding::read_without) return cache.columns->get_unless_claimed(build);
+    return cache.columns->get(build);
 }
 
 std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, std::uint32_t entity,

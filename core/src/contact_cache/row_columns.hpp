@@ -102,7 +102,9 @@ std::shared_ptr<const SlotCounts> entity_slot_counts(const RowColumns& columns, 
 
 // The columns of the record, built now if need be (from those of the
 // record it was refreshed from, where they are built); none for a record
-// without a cell.
-std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache);
+// without a cell, or while they are being built for a reader that does not
+// wait.
+std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache,
+                                                 WhileBuilding meanwhile = WhileBuilding::wait);
 
 }  // namespace korvale::contact_cache

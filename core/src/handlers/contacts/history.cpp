@@ -126,8 +126,9 @@ std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& 
 // per record, and folded into the slots.
 std::map<SlotKey, CountrySlot> country_slots(const contact_cache::ContactCache& cache,
                                              const contact_cache::RowColumns& columns, std::uint32_t entity) {
-    const auto counted = contact_cache::entity_slot_counts(
-        columns, entity, [&] { return contact_cache::positions_of_entity(cache, entity); });
+    const auto counted = contact_cache::entity_slot_counts(columns, entity, [&] {
+        return contact_cache::positions_of_entity(cache, entity, contact_cache::WhileBuilding::read_without);
+    });
     std::map<SlotKey, CountrySlot> out;
     for (const contact_cache::SlotCount& slot : *counted) {
         CountrySlot& folded = out[{text::ascii_lower(columns.bands.text(slot.band)),
@@ -193,7 +194,10 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
 
     const std::string base = model::base_callsign(call);
     // The positions are exactly those whose call has this base.
-    std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base));
+    // Asked at every pause in typing, from the log's first moments on: the
+    // indexes of a freshly read log are not waited for.
+    constexpr auto meanwhile = contact_cache::WhileBuilding::read_without;
+    std::vector<Contact> station = contacts_at(*cache, contact_cache::positions_of_base(*cache, base, meanwhile));
     std::stable_sort(station.begin(), station.end(),
                      [](const Contact& a, const Contact& b) { return a.qso->start_utc > b.qso->start_utc; });
     ConfirmationLabels station_read;
@@ -237,11 +241,11 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
         // whether it is confirmed through the record's labels, so a busy
         // country's tens of thousands of contacts are counted without
         // reading them.
-        const auto columns = cache->labels ? contact_cache::row_columns_of(*cache) : nullptr;
+        const auto columns = cache->labels ? contact_cache::row_columns_of(*cache, meanwhile) : nullptr;
         if (columns)
             country = country_slots(*cache, *columns, entity->dxcc);
         else
-            country = country_slots(*cache, store, contact_cache::positions_of_entity(*cache, entity->dxcc));
+            country = country_slots(*cache, store, contact_cache::positions_of_entity(*cache, entity->dxcc, meanwhile));
     }
 
     // The contacts are written straight as the text the reply carries: a

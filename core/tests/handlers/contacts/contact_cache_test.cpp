@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "contact_cache/marks.hpp"
+#include "contact_cache/row_columns.hpp"
+#include "handlers/contacts/history.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
+#include "json/json.hpp"
 #include "logbooks/batches.hpp"
 #include "logbooks/write.hpp"
 #include "model/callsign.hpp"
 #include "model/change.hpp"
+#include "model/facets.hpp"
+#include "model/log_filter.hpp"
 
 namespace korvale::handlers {
 namespace {
@@ -339,6 +344,125 @@ TEST_F(ContactCacheTest, ClosingASessionEndsItsIndexBuild) {
         read = cached_contacts(fresh.slot<contact_cache::ContactCacheSlot>(), s);
     }
     EXPECT_TRUE(read.expired());
+}
+
+// A large log's row columns are made in stretches side by side, each coding
+// its texts apart: the rows still name their contact's texts, and each
+// column's codes come in the order the rows first meet them, as one pass
+// gives them. A record refreshed with most rows new keeps the codes of the
+// record before and codes only the texts new to it after them.
+TEST(RowColumns, CodesOfALargeLogComeInTheOrderFirstMet) {
+    const auto views_of = [](std::size_t n, std::size_t salt) {
+        auto views = std::make_shared<std::vector<model::SharedView>>();
+        for (std::size_t i = 0; i < n; ++i) {
+            Qso q = contact("SP" + std::to_string(i % 97) + "X", std::to_string(10 + (i * 7 + salt) % 23) + "m",
+                            "2024-06-01T10:00:00Z", "269");
+            q.mode = i % 5 == 0 ? "FT8" : i % 5 == 1 ? "CW" : "MODE" + std::to_string((i / 3 + salt) % 41);
+            if (i % 3 == 0) q.fields[std::string(model::kActivityIdField)] = "act-" + std::to_string((i + salt) % 11);
+            if (i % 4 == 0) q.fields[std::string(model::kActivityNameField)] = "Park " + std::to_string(i % 13);
+            model::QsoView view;
+            view.id = new_uuid_v4();
+            view.variants.push_back({{}, {}, model::put_change(q)});
+            views->push_back(std::make_shared<const model::QsoView>(std::move(view)));
+        }
+        return views;
+    };
+    const auto record_of = [](std::shared_ptr<std::vector<model::SharedView>> views,
+                              std::shared_ptr<const contact_cache::RowColumns> start) {
+        contact_cache::ContactCache c;
+        c.contacts = std::move(views);
+        c.labels = std::make_shared<model::ConfirmationLabels>();
+        c.columns = std::make_shared<contact_cache::RowColumnsCell>(std::move(start));
+        return c;
+    };
+    // Sizes: the starting codes of each column, as a record before gives them.
+    struct Sizes {
+        std::size_t bands = 1, modes = 1, activities = 1, labels = 1;
+    };
+    const auto expect_rows = [](const contact_cache::RowColumns& columns, const std::vector<model::SharedView>& views,
+                                Sizes next) {
+        ASSERT_EQ(columns.rows.size(), views.size());
+        // A code past those met so far is the next one.
+        const auto first_met = [](std::uint32_t code, std::size_t& next) {
+            if (code < next) return true;
+            return code == next++;
+        };
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const Qso& q = *model::current_qso(*views[i]);
+            const contact_cache::RowColumn& row = columns.rows[i];
+            const auto [activity, name] = model::activity_and_name(q);
+            ASSERT_EQ(columns.bands.text(row.band), q.band) << i;
+            ASSERT_EQ(columns.modes.text(row.mode), q.mode) << i;
+            ASSERT_EQ(columns.activities.text(row.activity), activity) << i;
+            ASSERT_EQ(row.label == 0, name == nullptr) << i;
+            if (name != nullptr) {
+                ASSERT_EQ(columns.labels.text(row.label - 1), *name) << i;
+            }
+            ASSERT_TRUE(first_met(row.band, next.bands)) << i;
+            ASSERT_TRUE(first_met(row.mode, next.modes)) << i;
+            ASSERT_TRUE(first_met(row.activity, next.activities)) << i;
+            if (row.label != 0) {
+                ASSERT_TRUE(first_met(row.label - 1, next.labels)) << i;
+            }
+        }
+        EXPECT_EQ(next.bands, columns.bands.size());
+        EXPECT_EQ(next.modes, columns.modes.size());
+        EXPECT_EQ(next.activities, columns.activities.size());
+        EXPECT_EQ(next.labels, columns.labels.size());
+    };
+
+    const auto first_views = views_of(40000, 0);
+    const contact_cache::ContactCache first = record_of(first_views, nullptr);
+    const auto built = contact_cache::row_columns_of(first);
+    expect_rows(*built, *first_views, {});
+
+    // Every other row read afresh, with texts the first record never met.
+    auto changed = std::make_shared<std::vector<model::SharedView>>(*first_views);
+    const auto fresh = views_of(changed->size(), 5);
+    for (std::size_t i = 0; i < changed->size(); i += 2) (*changed)[i] = (*fresh)[i];
+    const contact_cache::ContactCache second = record_of(changed, built);
+    const auto carried = contact_cache::row_columns_of(second);
+    expect_rows(*carried, *changed,
+                {built->bands.size(), built->modes.size(), built->activities.size(), built->labels.size()});
+    for (std::uint32_t k = 0; k < built->modes.size(); ++k) EXPECT_EQ(carried->modes.text(k), built->modes.text(k));
+    for (std::size_t i = 1; i < changed->size(); i += 2) ASSERT_EQ(carried->rows[i].mode, built->rows[i].mode);
+}
+
+// While the indexes of a freshly read log are being built on the indexer,
+// the context of a call does not wait for them: it reads the record
+// without them and answers as it does once they are built.
+TEST_F(ContactCacheTest, TheContextDoesNotWaitForIndexesInTheMaking) {
+    for (int i = 0; i < 40; ++i)
+        log(contact(i % 2 ? "DL1AA" : "DL" + std::to_string(i) + "ZZ", i % 3 ? "20m" : "40m", "2024-06-01T10:00:00Z",
+                    "230"));
+    const auto ready = cache();
+    requests::ContactHistory asked;
+    asked.call = "DL1AA";
+    asked.band = "20m";
+    asked.mode = "CW";
+    const FixedClock clock(UtcTime{1'717'243'200, 0});  // 2024-06-01T12:00:00Z
+    store::Store s = open();
+    const std::string answer = json::to_compact(contact_history(session(), s, asked, clock));
+
+    auto in_the_making = std::make_shared<contact_cache::ContactCache>(*ready);
+    in_the_making->context = std::make_shared<contact_cache::ContextIndexCell>();
+    in_the_making->columns = std::make_shared<contact_cache::RowColumnsCell>();
+    in_the_making->context->claim();
+    in_the_making->columns->claim();
+    constexpr auto meanwhile = contact_cache::WhileBuilding::read_without;
+    EXPECT_EQ(contact_cache::row_columns_of(*in_the_making, meanwhile), nullptr);
+    EXPECT_EQ(contact_cache::positions_of_base(*in_the_making, "DL1AA", meanwhile),
+              contact_cache::positions_of_base(*ready, "DL1AA"));
+    session().slot<contact_cache::ContactCacheSlot>().publish(in_the_making);
+    EXPECT_EQ(json::to_compact(contact_history(session(), s, asked, clock)), answer);
+    EXPECT_EQ(in_the_making->context->built().index, nullptr);  // left to its builder
+
+    // The builder's own read builds them, and readers then use them.
+    EXPECT_NE(contact_cache::row_columns_of(*in_the_making), nullptr);
+    EXPECT_NE(contact_cache::row_columns_of(*in_the_making, meanwhile), nullptr);
+    contact_cache::positions_of_base(*in_the_making, "");
+    EXPECT_NE(in_the_making->context->built().index, nullptr);
+    EXPECT_EQ(json::to_compact(contact_history(session(), s, asked, clock)), answer);
 }
 
 }  // namespace
