@@ -29,7 +29,7 @@ handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request) {
 
 std::vector<programs::ProgramWithResult> arm(Session& session, requests::Programs&&) {
     store::Store store = open_joined_store(session);
-    return handlers::programs_list(store);
+    return handlers::programs_list(session, store);
 }
 
 handlers::SignedProgramReply arm(Session& session, requests::SignProgram&& request) {

@@ -26,14 +26,17 @@ auto named(std::string_view digest, std::string_view station) {
 }  // namespace
 
 std::vector<ProgramWithResult> programs_with_results(store::Store& store) {
-    const CreditInput credit = credit_input_digest(store);
+    return programs_with_results(store, credit_input_digest(store).digest);
+}
+
+std::vector<ProgramWithResult> programs_with_results(store::Store& store, std::string_view credit_digest) {
     std::vector<Program> programs = load_logbook_programs(store);
     std::vector<ProgramWithResult> out;
     out.reserve(programs.size());
     for (Program& program : programs) {
         std::optional<Report> report = stored_report(store.connection, program);
         const bool stale =
-            report.has_value() && !(report->log_digest == credit.digest && report->program.digest == program.digest);
+            report.has_value() && !(report->log_digest == credit_digest && report->program.digest == program.digest);
         out.push_back({std::move(program), std::move(report), stale});
     }
     return out;

@@ -29,6 +29,9 @@ constexpr auto json_record(json::type_t<ProgramWithResult>) {
                            json::field("last_result", &R::last_result), json::field("stale", &R::stale));
 }
 
+// Stale against the credit input digest given (credit_input_digest_of the
+// contacts the caller holds), or without it against the store's.
+std::vector<ProgramWithResult> programs_with_results(store::Store& store, std::string_view credit_digest);
 std::vector<ProgramWithResult> programs_with_results(store::Store& store);
 
 // A signed program's setting becomes "removed" (its envelope stays); a

@@ -24,8 +24,9 @@ programs::Program install_program(store::Store& store, const requests::InstallPr
     return programs::install_program(store, request.text, request.station_callsign);
 }
 
-std::vector<programs::ProgramWithResult> programs_list(store::Store& store) {
-    return programs::programs_with_results(store);
+std::vector<programs::ProgramWithResult> programs_list(session::Session& session, store::Store& store) {
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    return programs::programs_with_results(store, credit_digest_of(session, store, cache));
 }
 
 void remove_program(store::Store& store, const requests::RemoveProgram& request) {

@@ -33,7 +33,8 @@ SignedProgramReply sign_program(store::Store& store, const requests::SignProgram
 // The file is read before the store is opened; nothing is written.
 json::Written<programs::Report> preview_program(session::Session& session, const requests::PreviewProgram& request);
 programs::Program install_program(store::Store& store, const requests::InstallProgram& request);
-std::vector<programs::ProgramWithResult> programs_list(store::Store& store);
+// Stale against the contacts of the session's cache, as they are evaluated.
+std::vector<programs::ProgramWithResult> programs_list(session::Session& session, store::Store& store);
 void remove_program(store::Store& store, const requests::RemoveProgram& request);
 programs::Program set_program_active(store::Store& store, const requests::SetProgramActive& request);
 

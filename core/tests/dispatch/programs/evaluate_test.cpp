@@ -89,6 +89,15 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
     EXPECT_EQ(run_request(session(), ApplyNotes{"pota", {{noted, "K-0002"}}}).find("written")->as_u64(), 1u);
     EXPECT_EQ(run_request(session(), EvaluateProgram{hunter, "SP5ABC"}).find("evaluation")->find("score")->as_u64(),
               2u);
+    // The list tells the kept report stale once the log it was made of moves on.
+    const auto hunter_stale = [&] {
+        const json::Value listed = run_request(session(), Programs{});
+        for (const json::Value& p : listed.items())
+            if (p.find("digest")->as_string() == hunter) return p.find("stale")->as_bool();
+        ADD_FAILURE() << "the hunter's program is not listed";
+        return false;
+    };
+    EXPECT_FALSE(hunter_stale());
 
     ReferenceMarks marks;
     marks.own = {{"POTA", "SP-0001", model::Side::local}};
@@ -112,6 +121,7 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
         park.references = {{"POTA", "K-0003", model::Side::remote}};
         logbooks::write_qso_change(s, new_uuid_v4(), model::put_change(park), {});
     }
+    EXPECT_TRUE(hunter_stale());
     EXPECT_EQ(json::to_compact(*run_request(session(), marks).find("gain")),
               R"([{"digest":")" + hunter + R"(","gain":"done","station":"SP5ABC"}])");
 
