@@ -48,6 +48,20 @@ struct ContextIndex {
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_entity;
 };
 
+// Whether a derived index of a freshly read record is claimed for the
+// thread that is to build it, before any reader can meet the record, and
+// whether it is built yet: a reader that does not wait reads the record
+// without it in between.
+class BuildClaim {
+public:
+    void claim() noexcept { claimed_ = true; }
+    void built() noexcept { built_ = true; }
+    bool pending() const noexcept { return claimed_ && !built_; }
+
+private:
+    std::atomic<bool> claimed_{false}, built_{false};
+};
+
 // The context index of one cache record: an index built over the texts of
 // this record or of an earlier one, and the positions changed or added
 // since (ascending), which are read from this record's texts. A record
@@ -60,21 +74,21 @@ public:
         std::shared_ptr<const std::vector<std::uint32_t>> changes;  // none: no change since
     };
     ContextIndexCell() = default;
-    explicit ContextIndexCell(Lookup carried) : lookup_(std::move(carried)), built_(lookup_.index != nullptr) {}
+    explicit ContextIndexCell(Lookup carried) : lookup_(std::move(carried)) {
+        if (lookup_.index) claim_.built();
+    }
     template <class Build>
     Lookup get(Build&& build) {
         std::lock_guard lock(mutex_);
         if (!lookup_.index) lookup_ = {build(), nullptr};
-        built_ = true;
+        claim_.built();
         return lookup_;
     }
-    // Taken for the thread that is to build the index, before any reader
-    // can meet the record.
-    void claim() noexcept { claimed_ = true; }
+    void claim() noexcept { claim_.claim(); }
     // As get, but none while the index is claimed and not yet built.
     template <class Build>
     std::optional<Lookup> get_unless_claimed(Build&& build) {
-        if (claimed_ && !built_) return std::nullopt;
+        if (claim_.pending()) return std::nullopt;
         return get(std::forward<Build>(build));
     }
     // What a refreshed record can carry over: none while nothing is built.
@@ -86,7 +100,7 @@ public:
 private:
     std::mutex mutex_;
     Lookup lookup_;
-    std::atomic<bool> built_{false}, claimed_{false};
+    BuildClaim claim_;
 };
 
 // The country entity a contact counts for: its DXCC field when that holds
@@ -155,14 +169,14 @@ public:
             built_ = build(start_);
             start_ = nullptr;
         }
-        ready_ = true;
+        claim_.built();
         return built_;
     }
-    // As for the context index.
-    void claim() noexcept { claimed_ = true; }
+    void claim() noexcept { claim_.claim(); }
+    // As get, but none while the columns are claimed and not yet built.
     template <class Build>
     std::shared_ptr<const RowColumns> get_unless_claimed(Build&& build) {
-        if (claimed_ && !ready_) return nullptr;
+        if (claim_.pending()) return nullptr;
         return get(std::forward<Build>(build));
     }
     // What the columns of a record refreshed from this one start from.
@@ -174,7 +188,7 @@ public:
 private:
     std::mutex mutex_;
     std::shared_ptr<const RowColumns> built_, start_;
-    std::atomic<bool> ready_{false}, claimed_{false};
+    BuildClaim claim_;
 };
 
 struct QslFileState {
