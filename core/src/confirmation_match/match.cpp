@@ -79,12 +79,50 @@ std::vector<MatchingContact> collect_matching_contacts(std::span<const model::Sh
     return collect(views);
 }
 
+namespace {
+
+// The strict key's last three parts, made into the caller's key so that its
+// strings are reused from one contact to the next.
+void key_after_station(const model::Qso& q, RecordKey& key) {
+    const std::string_view submode = text::trim(q.submode);
+    key[1] = text::ascii_upper(text::trim(q.call));
+    key[2] = text::ascii_lower(text::trim(q.band));
+    key[3] = model::mode_group_of(submode.empty() ? q.mode : q.submode);
+}
+
+// Both levels' keys of a record or contact. Returns false when the relaxed
+// key is the strict one, and leaves it as it was: only a worked call with a
+// slash has a base call of its own.
+class LotwKeys {
+public:
+    bool operator()(const model::Qso& q, RecordKey& strict, RecordKey& relaxed) {
+        // A log is mostly one station, so its base call is made once.
+        if (!known_station_ || q.station_callsign != station_) {
+            station_ = q.station_callsign;
+            station_base_ = model::base_callsign(station_);
+            known_station_ = true;
+        }
+        strict[0] = station_base_;
+        key_after_station(q, strict);
+        if (strict[1].find('/') == std::string::npos) return false;
+        relaxed = strict;
+        relaxed[1] = model::base_callsign(strict[1]);
+        return true;
+    }
+
+private:
+    bool known_station_ = false;
+    std::string station_, station_base_;
+};
+
+}  // namespace
+
 RecordKey lotw_record_key(const model::Qso& record, KeyLevel level) {
-    const std::string_view submode = text::trim(record.submode);
-    return {model::base_callsign(record.station_callsign),
-            level == KeyLevel::strict ? text::ascii_upper(text::trim(record.call)) : model::base_callsign(record.call),
-            text::ascii_lower(text::trim(record.band)),
-            std::string(model::mode_group_of(submode.empty() ? record.mode : record.submode))};
+    RecordKey key;
+    key[0] = model::base_callsign(record.station_callsign);
+    key_after_station(record, key);
+    if (level == KeyLevel::relaxed) key[1] = model::base_callsign(key[1]);
+    return key;
 }
 
 namespace {
@@ -127,8 +165,7 @@ private:
 
 template <class KeysFn>
 std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
-                                     std::span<const MatchingContact> contacts, std::int64_t window,
-                                     const KeysFn& keys) {
+                                     std::span<const MatchingContact> contacts, std::int64_t window, KeysFn keys) {
     window = std::max<std::int64_t>(window, 0);
     const KeyHash hash;
     // Downloads are a few thousand records against a log of up to hundreds
@@ -141,27 +178,30 @@ std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
     std::array<std::vector<Wanted>, 2> wanted;
     std::array<RecordIndex, 2> index{RecordIndex(records.size()), RecordIndex(records.size())};
     for (auto& level : wanted) level.reserve(records.size());
+    RecordKey strict, relaxed;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const DownloadedRecord& record = records[r];
         const std::int64_t lo = start_of(record.qso).value_or(kUnreadableTime);
         const std::int64_t hi = record.minutes_only ? lo + 59 : lo;
-        auto [strict, relaxed] = keys(record.qso);
-        index[0].add(hash(strict), r);
-        index[1].add(hash(relaxed), r);
-        wanted[0].push_back({std::move(strict), lo, hi});
-        wanted[1].push_back({std::move(relaxed), lo, hi});
+        const bool differs = keys(record.qso, strict, relaxed);
+        const std::size_t strict_hash = hash(strict);
+        index[0].add(strict_hash, r);
+        index[1].add(differs ? hash(relaxed) : strict_hash, r);
+        wanted[0].push_back({strict, lo, hi});
+        wanted[1].push_back({differs ? relaxed : strict, lo, hi});
     }
 
     std::array<std::vector<std::vector<Near>>, 2> near;
     for (auto& level : near) level.resize(records.size());
     for (std::size_t position = 0; position < contacts.size(); ++position) {
-        const auto both = keys(contacts[position].qso);
+        const bool differs = keys(contacts[position].qso, strict, relaxed);
+        const std::size_t strict_hash = hash(strict);
         // Most contacts share no key with any record: their start is never
         // read.
         std::optional<std::optional<std::int64_t>> read;
         for (std::size_t level = 0; level < 2; ++level) {
-            const RecordKey& key = level == 0 ? both.first : both.second;
-            index[level].each(hash(key), [&](std::size_t r) {
+            const RecordKey& key = level == 1 && differs ? relaxed : strict;
+            index[level].each(level == 1 && differs ? hash(relaxed) : strict_hash, [&](std::size_t r) {
                 if (!read) read = start_of(contacts[position].qso);
                 const std::optional<std::int64_t>& start = *read;
                 if (!start) return;
@@ -240,20 +280,16 @@ std::vector<MatchOutcome> match_with(std::span<const DownloadedRecord> records,
 std::vector<MatchOutcome> match_records(std::span<const DownloadedRecord> records,
                                         std::span<const MatchingContact> contacts, std::int64_t window,
                                         const RecordKeyFn& key) {
-    return match_with(records, contacts, window, [&](const model::Qso& q) {
-        return std::pair(key(q, KeyLevel::strict), key(q, KeyLevel::relaxed));
+    return match_with(records, contacts, window, [&](const model::Qso& q, RecordKey& strict, RecordKey& relaxed) {
+        strict = key(q, KeyLevel::strict);
+        relaxed = key(q, KeyLevel::relaxed);
+        return relaxed != strict;
     });
 }
 
 std::vector<MatchOutcome> match_lotw_records(std::span<const DownloadedRecord> records,
                                              std::span<const MatchingContact> contacts, std::int64_t window) {
-    // The levels differ only in the worked call.
-    return match_with(records, contacts, window, [](const model::Qso& q) {
-        std::pair<RecordKey, RecordKey> both(lotw_record_key(q, KeyLevel::strict), RecordKey{});
-        both.second = both.first;
-        both.second[1] = model::base_callsign(q.call);
-        return both;
-    });
+    return match_with(records, contacts, window, LotwKeys{});
 }
 
 confirmations::AmbiguousRow ambiguous_review_row(const model::Qso& record, std::span<const std::size_t> candidates,

@@ -50,8 +50,6 @@ enum class KeyLevel : std::uint8_t { strict = 0, relaxed = 1 };
 // Station, worked callsign, band, mode group; equal keys compare byte for byte.
 using RecordKey = std::array<std::string, 4>;
 using RecordKeyFn = std::function<RecordKey(const model::Qso&, KeyLevel)>;
-// Both levels' keys at once, strict first.
-using RecordKeysFn = std::function<std::pair<RecordKey, RecordKey>(const model::Qso&)>;
 
 // base_callsign(station) | worked call trimmed and ASCII-upper-cased
 // (strict) or base_callsign of it (relaxed) | band trimmed and
