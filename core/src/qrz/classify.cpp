@@ -122,8 +122,7 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     std::vector<std::size_t> grouped;
     std::exception_ptr failed;
     std::uint32_t failed_key = 0;
-    // The receipts go into the map in id order, each at its end: a search
-    // of the tree per pair misses the cache at nearly every level.
+    // The receipts go into the map in id order, each at its end.
     std::vector<std::pair<Uuid, PairReceipt>> made;
     made.reserve(own.size());
     for (std::size_t i = 0; i < own.size(); ++i) {
@@ -148,8 +147,21 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     order.reserve(made.size());
     for (std::uint32_t i = 0; i < made.size(); ++i) order.emplace_back(uuid_words(made[i].first), i);
     std::sort(order.begin(), order.end());
-    for (const auto& [id, i] : order)
-        c.receipts.insert_or_assign(c.receipts.end(), made[i].first, std::move(made[i].second));
+    // An earlier account's receipts are merged with these, which win on
+    // the same contact.
+    FlatMap<Uuid, PairReceipt> receipts;
+    receipts.reserve(c.receipts.size() + order.size());
+    auto earlier = c.receipts.begin();
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const auto& [id, i] = order[at];
+        if (at + 1 < order.size() && order[at + 1].first == id) continue;
+        for (; earlier != c.receipts.end() && uuid_words(earlier->first) < id; ++earlier)
+            receipts.try_emplace(earlier->first, std::move(earlier->second));
+        if (earlier != c.receipts.end() && uuid_words(earlier->first) == id) ++earlier;
+        receipts.try_emplace(made[i].first, std::move(made[i].second));
+    }
+    for (; earlier != c.receipts.end(); ++earlier) receipts.try_emplace(earlier->first, std::move(earlier->second));
+    c.receipts = std::move(receipts);
     if (failed) std::rethrow_exception(failed);
     // The other groups in ContactKey order, log order within a key.
     std::stable_sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {

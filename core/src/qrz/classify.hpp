@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/flat_map.hpp"
 #include "base/ids.hpp"
 #include "model/qso.hpp"
 #include "qrz/key_table.hpp"
@@ -43,7 +44,7 @@ struct CheckContext {
     CallIndex trashed_calls;
 
     QrzCheckReport report;
-    std::map<Uuid, PairReceipt> receipts;
+    FlatMap<Uuid, PairReceipt> receipts;
     std::vector<QrzEntry> qrz_only;  // in fetch order until the run sorts them
     std::vector<SpareEntry> spares;
 

@@ -166,6 +166,29 @@ TEST(QrzClassify, CapsHoldAcrossAccountsWhileCountersGoOn) {
     EXPECT_EQ(c.report.near.back().call, "W299X");
 }
 
+TEST(QrzClassify, TheReceiptsOfEveryAccountAreKeptTogetherInIdOrder) {
+    std::vector<model::Qso> live;
+    AccountBook first{"SP5AAA", {}, {}}, second{"SP5BBB", {}, {}};
+    for (int i = 0; i < 6; ++i) {
+        const std::string station = i % 2 ? "SP5BBB" : "SP5AAA";
+        const std::string call = "W" + std::to_string(i) + "X";
+        live.push_back(qso("2024-05-01T10:00:00Z", call, "20m", "CW", station));
+        (i % 2 ? second : first).entries.push_back(live.back());
+    }
+    CheckContext c = context_of(live);
+    classify_qrz_logbook(c, second, kNoLookup);
+    classify_qrz_logbook(c, first, kNoLookup);
+    std::vector<std::pair<Uuid, std::string>> receipts;
+    for (const auto& [id, pair] : c.receipts) receipts.emplace_back(id, pair.fingerprint);
+    EXPECT_EQ(receipts, (std::vector<std::pair<Uuid, std::string>>{{id_of(1), "fp:W0X"},
+                                                                   {id_of(2), "fp:W1X"},
+                                                                   {id_of(3), "fp:W2X"},
+                                                                   {id_of(4), "fp:W3X"},
+                                                                   {id_of(5), "fp:W4X"},
+                                                                   {id_of(6), "fp:W5X"}}));
+    EXPECT_EQ(c.receipts.at(id_of(4)).fingerprint, "fp:W3X");
+}
+
 TEST(QrzClassify, AFingerprintThatFailsEndsTheCheck) {
     CheckContext c = context_of({qso("2024-05-01T10:00:00Z")});
     c.fingerprint = [](const model::Qso&) -> std::string { throw Error("no fingerprint"); };
