@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/text.hpp"
+#include "model/callsign.hpp"
 
 namespace korvale::qrz {
 namespace {
@@ -78,6 +80,11 @@ void index_items(std::span<const model::Qso> list, MinuteIndex& minutes, CallInd
     };
     std::string match, group;
     for (std::size_t i = 0; i < list.size(); ++i) {
+        // A call without a slash is its own stripped and base call: one
+        // that no probe's keys hold has neither key wanted.
+        if (probes && list[i].call.find('/') == std::string::npos &&
+            probes->calls.find(text::ascii_upper(text::trim(list[i].call))) == KeyTable::npos)
+            continue;
         match.clear();
         append_match_key(match, list[i]);
         group.clear();
@@ -123,6 +130,8 @@ ProbeKeys qrz_probe_keys(std::span<const model::Qso> probes) {
         key.clear();
         append_call_group_key(key, q);
         keys.call_groups.intern(key);
+        keys.calls.intern(qrz_strip_call_suffix(q.call));
+        keys.calls.intern(model::base_callsign(q.call));
     }
     return keys;
 }

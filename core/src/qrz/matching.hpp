@@ -58,6 +58,8 @@ void qrz_index(std::span<const model::Qso> list, MinuteIndex& minutes, CallIndex
 // long list that only those probes read needs only the items sharing one.
 struct ProbeKeys {
     KeyTable match_keys, call_groups;
+    // The calls in those keys: the stripped and the base call of every probe.
+    KeyTable calls;
 };
 ProbeKeys qrz_probe_keys(std::span<const model::Qso> probes);
 // As above, keeping in each index only the items whose key a probe has:
