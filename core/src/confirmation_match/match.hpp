@@ -37,6 +37,11 @@ struct MatchingContact {
 std::vector<MatchingContact> collect_matching_contacts(std::span<const model::QsoView> views);
 std::vector<MatchingContact> collect_matching_contacts(std::span<const model::SharedView> views);
 
+// The log's contacts as a receive pairs its downloads with them, asked for
+// once the downloads are read: a session's contact cache holds them already,
+// where reading every view again would hold the log twice.
+using LogContacts = std::function<std::vector<MatchingContact>()>;
+
 // A downloaded record. minutes_only: the service gave the start to the
 // minute, so the record stands for every second of that minute.
 struct DownloadedRecord {

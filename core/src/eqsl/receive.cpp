@@ -55,6 +55,14 @@ std::vector<MatchOutcome> match_eqsl_cards(std::span<const EqslCard> cards,
 
 confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
                                               const store::ProgressFn& progress) {
+    return eqsl_receive(store, service, today, progress, [&] {
+        return confirmation_match::collect_matching_contacts(logbooks::current_qso_views(store));
+    });
+}
+
+confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
+                                              const store::ProgressFn& progress,
+                                              const confirmation_match::LogContacts& log_contacts) {
     const Accounts accounts = load_eqsl_accounts(store.connection);
     if (accounts.empty()) throw Error(tr(messages::kAddAccount));
 
@@ -73,8 +81,7 @@ confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslSer
         make_eqsl_cards(std::move(read.contacts), read.four_digit_times, user, cards);
     }
 
-    const std::vector<confirmation_match::MatchingContact> contacts =
-        confirmation_match::collect_matching_contacts(logbooks::current_qso_views(store));
+    const std::vector<confirmation_match::MatchingContact> contacts = log_contacts();
     const std::vector<MatchOutcome> outcomes = match_eqsl_cards(cards, contacts, confirmation_match::kEqslWindow);
     std::string day(today);
     std::erase(day, '-');

@@ -36,5 +36,9 @@ std::vector<confirmation_match::MatchOutcome> match_eqsl_cards(
 // date of its own.
 confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
                                               const store::ProgressFn& progress);
+// As above, pairing the cards with the contacts `contacts` gives.
+confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
+                                              const store::ProgressFn& progress,
+                                              const confirmation_match::LogContacts& contacts);
 
 }  // namespace korvale::eqsl

@@ -144,6 +144,14 @@ std::optional<std::string> lotw_last_qsl_stamp(std::string_view report) {
 
 LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& service, std::string_view today,
                                bool everything, const store::ProgressFn& progress) {
+    return lotw_receive(store, service, today, everything, progress, [&] {
+        return confirmation_match::collect_matching_contacts(logbooks::current_qso_views(store));
+    });
+}
+
+LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& service, std::string_view today,
+                               bool everything, const store::ProgressFn& progress,
+                               const confirmation_match::LogContacts& log_contacts) {
     const Accounts accounts = load_lotw_accounts(store.connection);
     if (accounts.empty()) throw Error(tr(messages::kNoAccount));
 
@@ -151,8 +159,7 @@ LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& ser
     for (const auto& [login, account] : accounts)
         download_account(service, store, login, account, everything, gathered);
 
-    const std::vector<MatchingContact> contacts =
-        confirmation_match::collect_matching_contacts(logbooks::current_qso_views(store));
+    const std::vector<MatchingContact> contacts = log_contacts();
     const std::vector<MatchOutcome> outcomes =
         confirmation_match::match_lotw_records(gathered.records, contacts, confirmation_match::kLotwWindow);
 

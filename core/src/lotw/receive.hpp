@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "confirmation_match/match.hpp"
 #include "confirmations/replies.hpp"
 #include "lotw/report.hpp"
 #include "store/store.hpp"
@@ -31,5 +32,10 @@ std::optional<std::string> lotw_last_qsl_stamp(std::string_view report);
 confirmations::LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& service,
                                               std::string_view today, bool everything,
                                               const store::ProgressFn& progress);
+// As above, pairing the records with the contacts `contacts` gives.
+confirmations::LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& service,
+                                              std::string_view today, bool everything,
+                                              const store::ProgressFn& progress,
+                                              const confirmation_match::LogContacts& contacts);
 
 }  // namespace korvale::lotw

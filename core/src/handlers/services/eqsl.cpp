@@ -6,6 +6,7 @@
 #include "eqsl/send.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "handlers/messages.hpp"
+#include "handlers/services/log_contacts.hpp"
 #include "handlers/services/reviews.hpp"
 
 namespace korvale::handlers {
@@ -59,7 +60,8 @@ confirmations::EqslReceiveResult handle_eqsl_receive(session::Session& session, 
     const std::string day = today();
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle reporter = session.progress_reporter();
-    confirmations::EqslReceiveResult result = eqsl::eqsl_receive(store, service, day, session::progress_fn(reporter));
+    confirmations::EqslReceiveResult result =
+        eqsl::eqsl_receive(store, service, day, session::progress_fn(reporter), cached_log_contacts(session, store));
     store_review_report(store.connection, "eqsl", json::to_value(result));
     return result;
 }

@@ -1,5 +1,6 @@
 #include "handlers/services/lotw_receive.hpp"
 
+#include "handlers/services/log_contacts.hpp"
 #include "handlers/services/reviews.hpp"
 #include "lotw/receive.hpp"
 
@@ -10,7 +11,8 @@ confirmations::LotwReceiveResult handle_lotw_receive(session::Session& session, 
     const std::string today = format_date(clock.now());
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle reporter = session.progress_reporter();
-    const auto result = lotw::lotw_receive(store, service, today, request.everything, session::progress_fn(reporter));
+    const auto result = lotw::lotw_receive(store, service, today, request.everything, session::progress_fn(reporter),
+                                           cached_log_contacts(session, store));
     // The confirmations are written by now; a failure to keep the review
     // still fails the request.
     store_review_report(store.connection, "lotw", json::to_value(result), clock);

@@ -3,6 +3,7 @@
 // exactly so, as the review report.
 #include <gtest/gtest.h>
 
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "lotw/accounts.hpp"
@@ -32,6 +33,27 @@ protected:
         accounts[login] = {secret, ""};
         store::put_meta(s.connection, store::meta_key::lotw_accounts, accounts);
     }
+    // A contact of Q5ABC with Q1ABC, the account on both sides, and the
+    // service's confirmation of each call given.
+    void log_contact_confirmed_for(std::initializer_list<const char*> calls) {
+        model::Qso q;
+        q.station_callsign = q.operator_ = "Q5ABC";
+        q.call = "Q1ABC";
+        q.start_utc = "2024-05-01T12:00:00Z";
+        q.band = "20m";
+        q.mode = "CW";
+        log(q);
+        add_account("Q5ABC", "pw");
+        lotw_.add_account("Q5ABC", "pw");
+        for (const char* call : calls)
+            lotw_.add("Q5ABC", FakeLotwQsl{.call = call,
+                                           .band = "20M",
+                                           .mode = "CW",
+                                           .qso_date = "20240501",
+                                           .time_on = "1200",
+                                           .qslrdate = "20240502",
+                                           .rxqsl = "2024-05-02 11:22:33"});
+    }
     TestAuthority ca_;
     FakeLotw lotw_{ca_};
     ScopedEnv service_{"KORVALE_SERVICE_LOTW", lotw_.origin()};
@@ -42,23 +64,7 @@ TEST_F(LotwReceiveArm, TheAnswerIsKeptAsTheReview) {
     EXPECT_EQ(error_of([&] { run(requests::LotwReceive{}); }),
               "Add a LoTW account first in Settings → Confirmations → LoTW.");
 
-    model::Qso q;
-    q.station_callsign = q.operator_ = "Q5ABC";
-    q.call = "Q1ABC";
-    q.start_utc = "2024-05-01T12:00:00Z";
-    q.band = "20m";
-    q.mode = "CW";
-    log(q);
-    add_account("Q5ABC", "pw");
-    lotw_.add_account("Q5ABC", "pw");
-    for (const char* call : {"Q1ABC", "Q2ABC"})
-        lotw_.add("Q5ABC", FakeLotwQsl{.call = call,
-                                       .band = "20M",
-                                       .mode = "CW",
-                                       .qso_date = "20240501",
-                                       .time_on = "1200",
-                                       .qslrdate = "20240502",
-                                       .rxqsl = "2024-05-02 11:22:33"});
+    log_contact_confirmed_for({"Q1ABC", "Q2ABC"});
 
     const int changes_before = changes();
     const json::Value answer = run(requests::LotwReceive{.everything = true});
@@ -72,6 +78,22 @@ TEST_F(LotwReceiveArm, TheAnswerIsKeptAsTheReview) {
     EXPECT_EQ(json::write_compact(*review->find("answer")), json::write_compact(answer));
     EXPECT_TRUE(review->find("at")->is_integer());
     EXPECT_EQ(lotw_.requests().at(0).value("qso_qslsince"), "1900-01-01");
+}
+
+// The records are paired with the session's record of the log, not with a
+// second read of every view: a record that lacks the contact leaves its
+// confirmation unpaired.
+TEST_F(LotwReceiveArm, TheRecordsArePairedWithTheSessionsContacts) {
+    log_contact_confirmed_for({"Q1ABC"});
+    store::Store s = open();
+    auto& slot = session().slot<contact_cache::ContactCacheSlot>();
+    auto without = std::make_shared<contact_cache::ContactCache>(*contact_cache::cached_contacts(slot, s));
+    without->contacts = std::make_shared<const std::vector<model::SharedView>>();
+    slot.publish(without);
+
+    const json::Value answer = run(requests::LotwReceive{.everything = true});
+    EXPECT_EQ(answer.find("confirmed")->as_u64(), 0u);
+    EXPECT_EQ(answer.find("unpaired")->items().size(), 1u);
 }
 
 }  // namespace
