@@ -32,24 +32,49 @@ std::optional<std::pair<std::string, Account>> find_eqsl_account(const Accounts&
     return std::nullopt;
 }
 
-PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
-    const Accounts accounts = load_eqsl_accounts(store.connection);
+namespace {
+
+// Calls take(view, contact) for each contact a send would take, in view
+// order, and counts those it would leave for want of an account.
+template <class Views, class Take>
+std::uint64_t each_pending(const Views& views, const Accounts& accounts, const std::optional<std::vector<Uuid>>& ids,
+                           Take&& take) {
     std::optional<std::set<Uuid>> chosen;
     if (ids) chosen.emplace(ids->begin(), ids->end());
-
-    PendingContacts out;
-    for (model::QsoView& view : logbooks::current_qso_views(store)) {
+    std::uint64_t other_station = 0;
+    for (const auto& v : views) {
+        const model::QsoView& view = model::view_of(v);
         if (chosen && !chosen->contains(view.id)) continue;
         const model::Qso* contact = model::current_qso(view);
         if (!contact || marked_sent(*contact)) continue;
         if (!find_eqsl_account(accounts, contact->station_callsign)) {
-            ++out.other_station;
+            ++other_station;
             continue;
         }
-        EqslPending pending{{}, view.id, *contact};
-        for (const model::Variant& variant : view.variants) pending.heads.push_back(variant.head.text());
-        out.contacts.push_back(std::move(pending));
+        take(view, *contact);
     }
+    return other_station;
+}
+
+template <class Views>
+EqslWaiting count_waiting(store::Store& store, const Views& views, const std::optional<std::vector<Uuid>>& ids) {
+    EqslWaiting out;
+    out.other_station = each_pending(views, load_eqsl_accounts(store.connection), ids,
+                                     [&](const model::QsoView&, const model::Qso&) { ++out.waiting; });
+    return out;
+}
+
+}  // namespace
+
+PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
+    PendingContacts out;
+    out.other_station = each_pending(logbooks::current_qso_views(store), load_eqsl_accounts(store.connection), ids,
+                                     [&](const model::QsoView& view, const model::Qso& contact) {
+                                         EqslPending pending{{}, view.id, contact};
+                                         for (const model::Variant& variant : view.variants)
+                                             pending.heads.push_back(variant.head.text());
+                                         out.contacts.push_back(std::move(pending));
+                                     });
     std::stable_sort(out.contacts.begin(), out.contacts.end(), [](const EqslPending& a, const EqslPending& b) {
         return a.contact.start_utc < b.contact.start_utc;
     });
@@ -57,8 +82,12 @@ PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<s
 }
 
 EqslWaiting eqsl_waiting(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
-    const PendingContacts pending = eqsl_pending_contacts(store, ids);
-    return {pending.contacts.size(), pending.other_station};
+    return count_waiting(store, logbooks::current_qso_views(store), ids);
+}
+
+EqslWaiting eqsl_waiting(store::Store& store, std::span<const model::SharedView> views,
+                         const std::optional<std::vector<Uuid>>& ids) {
+    return count_waiting(store, views, ids);
 }
 
 }  // namespace korvale::eqsl

@@ -5,6 +5,7 @@
 // only counted.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,5 +52,9 @@ constexpr auto json_record(json::type_t<EqslWaiting>) {
 // The contacts an eQSL send would take (`waiting`) and those it would leave
 // for want of an account for their station callsign; with ids, only those.
 EqslWaiting eqsl_waiting(store::Store& store, const std::optional<std::vector<Uuid>>& ids = std::nullopt);
+// As above, over the views given (a session's contact cache) instead of
+// every view read from the store.
+EqslWaiting eqsl_waiting(store::Store& store, std::span<const model::SharedView> views,
+                         const std::optional<std::vector<Uuid>>& ids);
 
 }  // namespace korvale::eqsl

@@ -1,6 +1,7 @@
 #include "handlers/services/eqsl.hpp"
 
 #include "base/time.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "eqsl/accounts.hpp"
 #include "eqsl/receive.hpp"
 #include "eqsl/send.hpp"
@@ -39,7 +40,8 @@ eqsl::EqslWaiting handle_eqsl_waiting(session::Session& session, const requests:
         ids.emplace();
         for (const auto& view : resolve_selection(session, store, *request.selection)) ids->push_back(view->id);
     }
-    return eqsl::eqsl_waiting(store, ids);
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    return eqsl::eqsl_waiting(store, *cache->contacts, ids);
 }
 
 confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, const requests::EqslSend& request,

@@ -1,0 +1,67 @@
+// eQSL's whole-log requests through their handlers, the inbox answered in
+// place: the waiting count and the receive read the session's record of the
+// log, not every view again, so a record that lacks the contact leaves it
+// out of the count and its card unpaired.
+#include <gtest/gtest.h>
+
+#include "contact_cache/contact_cache.hpp"
+#include "dispatch/dispatch.hpp"
+#include "dispatch/support.hpp"
+#include "handlers/services/eqsl.hpp"
+
+namespace korvale::dispatch {
+namespace {
+
+class EqslSession : public testing::SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        run_request(session(), requests::SetEqsl{"SP5ABC", SecretBytes::from_text("pw"), ""});
+        model::Qso q;
+        q.station_callsign = q.operator_ = "SP5ABC";
+        q.call = "DL1XYZ";
+        q.start_utc = "2024-05-01T10:00:00Z";
+        q.band = "20m";
+        q.mode = "CW";
+        log(q);
+    }
+    // Puts a record of the log without its contact in the session; gives
+    // the whole record back.
+    std::shared_ptr<const contact_cache::ContactCache> publish_without_the_contact() {
+        store::Store s = open();
+        auto& slot = session().slot<contact_cache::ContactCacheSlot>();
+        auto whole = contact_cache::cached_contacts(slot, s);
+        auto without = std::make_shared<contact_cache::ContactCache>(*whole);
+        without->contacts = std::make_shared<const std::vector<model::SharedView>>();
+        slot.publish(without);
+        return whole;
+    }
+};
+
+TEST_F(EqslSession, TheWaitingCountIsTheSessionsContacts) {
+    EXPECT_EQ(run_request(session(), requests::EqslWaiting{}).find("waiting")->as_u64(), 1u);
+    publish_without_the_contact();
+    EXPECT_EQ(run_request(session(), requests::EqslWaiting{}).find("waiting")->as_u64(), 0u);
+}
+
+TEST_F(EqslSession, TheCardsArePairedWithTheSessionsContacts) {
+    const eqsl::EqslService service{
+        .eqsl_upload_request = {},
+        .eqsl_inbox_request =
+            [](std::string_view, std::string_view, std::string_view) {
+                return std::string(
+                    "eQSL\n<EOH>\n<CALL:6>DL1XYZ<QSO_DATE:8>20240501<TIME_ON:4>1000<BAND:3>20M"
+                    "<MODE:2>CW<EOR>\n");
+            },
+    };
+    const auto whole = publish_without_the_contact();
+    const auto unpaired = handlers::handle_eqsl_receive(session(), service);
+    EXPECT_EQ(unpaired.confirmed, 0u);
+    EXPECT_EQ(unpaired.unpaired.size(), 1u);
+
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    EXPECT_EQ(handlers::handle_eqsl_receive(session(), service).confirmed, 1u);
+}
+
+}  // namespace
+}  // namespace korvale::dispatch
