@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "logbooks/view_queries.hpp"
 #include "model/bands.hpp"
 #include "model/callsign.hpp"
 
@@ -77,6 +78,10 @@ std::vector<MatchingContact> collect(const Views& views) {
 std::vector<MatchingContact> collect_matching_contacts(std::span<const model::QsoView> views) { return collect(views); }
 std::vector<MatchingContact> collect_matching_contacts(std::span<const model::SharedView> views) {
     return collect(views);
+}
+
+LogContacts stored_log_contacts(store::Store& store) {
+    return [&store] { return collect_matching_contacts(logbooks::current_qso_views(store)); };
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "confirmations/replies.hpp"
 #include "model/qso.hpp"
 #include "model/view.hpp"
+#include "store/store.hpp"
 
 namespace korvale::confirmation_match {
 
@@ -41,6 +42,9 @@ std::vector<MatchingContact> collect_matching_contacts(std::span<const model::Sh
 // once the downloads are read: a session's contact cache holds them already,
 // where reading every view again would hold the log twice.
 using LogContacts = std::function<std::vector<MatchingContact>()>;
+// Every view read from `store`, for callers without a session; `store` must
+// outlive the result.
+LogContacts stored_log_contacts(store::Store& store);
 
 // A downloaded record. minutes_only: the service gave the start to the
 // minute, so the record stands for every second of that minute.

@@ -10,7 +10,6 @@
 #include "eqsl/messages.hpp"
 #include "eqsl/pending.hpp"
 #include "logbooks/batches.hpp"
-#include "logbooks/view_queries.hpp"
 #include "model/callsign.hpp"
 
 namespace korvale::eqsl {
@@ -55,9 +54,7 @@ std::vector<MatchOutcome> match_eqsl_cards(std::span<const EqslCard> cards,
 
 confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,
                                               const store::ProgressFn& progress) {
-    return eqsl_receive(store, service, today, progress, [&] {
-        return confirmation_match::collect_matching_contacts(logbooks::current_qso_views(store));
-    });
+    return eqsl_receive(store, service, today, progress, confirmation_match::stored_log_contacts(store));
 }
 
 confirmations::EqslReceiveResult eqsl_receive(store::Store& store, const EqslService& service, std::string_view today,

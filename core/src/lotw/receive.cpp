@@ -12,7 +12,6 @@
 #include "base/text.hpp"
 #include "confirmation_match/match.hpp"
 #include "logbooks/batches.hpp"
-#include "logbooks/view_queries.hpp"
 #include "lotw/accounts.hpp"
 #include "lotw/receive_messages.hpp"
 #include "store/meta_keys.hpp"
@@ -144,9 +143,7 @@ std::optional<std::string> lotw_last_qsl_stamp(std::string_view report) {
 
 LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& service, std::string_view today,
                                bool everything, const store::ProgressFn& progress) {
-    return lotw_receive(store, service, today, everything, progress, [&] {
-        return confirmation_match::collect_matching_contacts(logbooks::current_qso_views(store));
-    });
+    return lotw_receive(store, service, today, everything, progress, confirmation_match::stored_log_contacts(store));
 }
 
 LotwReceiveResult lotw_receive(store::Store& store, const LotwReportService& service, std::string_view today,
