@@ -25,22 +25,11 @@ protected:
         q.mode = "CW";
         log(q);
     }
-    // Puts a record of the log without its contact in the session; gives
-    // the whole record back.
-    std::shared_ptr<const contact_cache::ContactCache> publish_without_the_contact() {
-        store::Store s = open();
-        auto& slot = session().slot<contact_cache::ContactCacheSlot>();
-        auto whole = contact_cache::cached_contacts(slot, s);
-        auto without = std::make_shared<contact_cache::ContactCache>(*whole);
-        without->contacts = std::make_shared<const std::vector<model::SharedView>>();
-        slot.publish(without);
-        return whole;
-    }
 };
 
 TEST_F(EqslSession, TheWaitingCountIsTheSessionsContacts) {
     EXPECT_EQ(run_request(session(), requests::EqslWaiting{}).find("waiting")->as_u64(), 1u);
-    publish_without_the_contact();
+    publish_record_without_contacts();
     EXPECT_EQ(run_request(session(), requests::EqslWaiting{}).find("waiting")->as_u64(), 0u);
 }
 
@@ -54,7 +43,7 @@ TEST_F(EqslSession, TheCardsArePairedWithTheSessionsContacts) {
                     "<MODE:2>CW<EOR>\n");
             },
     };
-    const auto whole = publish_without_the_contact();
+    const auto whole = publish_record_without_contacts();
     const auto unpaired = handlers::handle_eqsl_receive(session(), service);
     EXPECT_EQ(unpaired.confirmed, 0u);
     EXPECT_EQ(unpaired.unpaired.size(), 1u);

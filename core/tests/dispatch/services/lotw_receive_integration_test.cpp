@@ -85,11 +85,7 @@ TEST_F(LotwReceiveArm, TheAnswerIsKeptAsTheReview) {
 // confirmation unpaired.
 TEST_F(LotwReceiveArm, TheRecordsArePairedWithTheSessionsContacts) {
     log_contact_confirmed_for({"Q1ABC"});
-    store::Store s = open();
-    auto& slot = session().slot<contact_cache::ContactCacheSlot>();
-    auto without = std::make_shared<contact_cache::ContactCache>(*contact_cache::cached_contacts(slot, s));
-    without->contacts = std::make_shared<const std::vector<model::SharedView>>();
-    slot.publish(without);
+    publish_record_without_contacts();
 
     const json::Value answer = run(requests::LotwReceive{.everything = true});
     EXPECT_EQ(answer.find("confirmed")->as_u64(), 0u);

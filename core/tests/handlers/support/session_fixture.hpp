@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/logbooks/session_services.hpp"
 #include "logbooks/store.hpp"
 #include "logbooks/write.hpp"
@@ -47,6 +48,19 @@ public:
         std::vector<std::string> heads;
         for (const auto& v : logbooks::load_qso_view(s, id).variants) heads.push_back(v.head);
         logbooks::write_qso_change(s, id, std::move(change), heads);
+    }
+
+    // Puts a record of the log without any contact in the session, so that
+    // a request reading the log from the store instead of the session's
+    // record shows; gives the whole record back, to publish again.
+    std::shared_ptr<const contact_cache::ContactCache> publish_record_without_contacts() {
+        store::Store s = open();
+        auto& slot = session().slot<contact_cache::ContactCacheSlot>();
+        auto whole = contact_cache::cached_contacts(slot, s);
+        auto without = std::make_shared<contact_cache::ContactCache>(*whole);
+        without->contacts = std::make_shared<const std::vector<contact_cache::SharedView>>();
+        slot.publish(without);
+        return whole;
     }
 
 protected:
