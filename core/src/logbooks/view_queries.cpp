@@ -324,20 +324,24 @@ std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, 
     return shown_at(events, std::move(heads));
 }
 
+std::optional<model::Qso> trashed_with_confirmations(store::Store& store, const model::QsoView& view) {
+    std::vector<std::string> heads;
+    for (const model::Variant& v : view.variants) heads.push_back(v.head.text());
+    std::optional<model::Qso> last = content_shown_at(store.connection, view.id, std::move(heads));
+    if (!last) return std::nullopt;
+    const auto state = projection::qso_confirmations(store.connection, view.id);
+    if (const States* s = state_of(state, view.id)) overlay_fields(*last, *s);
+    return last;
+}
+
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
     std::map<Uuid, model::Qso> out;
     // Only which contacts are in the trash matters here, so the views are
     // not overlaid: the contact taken from its events is.
     for (const model::QsoView& view : all_views(store.connection)) {
         if (!view.deleted || view.conflict) continue;
-        std::vector<std::string> heads;
-        for (const model::Variant& v : view.variants) heads.push_back(v.head.text());
-        std::optional<model::Qso> last = content_shown_at(store.connection, view.id, std::move(heads));
-        if (!last) continue;
-        model::Qso qso = std::move(*last);
-        const auto state = projection::qso_confirmations(store.connection, view.id);
-        if (const States* s = state_of(state, view.id)) overlay_fields(qso, *s);
-        out.emplace(view.id, std::move(qso));
+        if (std::optional<model::Qso> qso = trashed_with_confirmations(store, view))
+            out.emplace(view.id, std::move(*qso));
     }
     return out;
 }

@@ -79,6 +79,9 @@ std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, 
 // it was trashed (content_shown_at its delete), with its confirmations.
 // Contacts without one are left out.
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
+// The same for one view in the trash (its heads are read, not its
+// content); none when its events give no content.
+std::optional<model::Qso> trashed_with_confirmations(store::Store& store, const model::QsoView& view);
 
 // Contacts that carry the flag field with exactly "Y" on the channel's
 // current record, whose view is neither deleted nor in conflict with a

@@ -1,6 +1,7 @@
 #include "qrz/check.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
@@ -13,6 +14,7 @@
 #include "qrz/errors.hpp"
 #include "qrz/fetch.hpp"
 #include "qrz/fingerprint.hpp"
+#include "qrz/import.hpp"
 #include "qrz/marks.hpp"
 #include "qrz/receipts.hpp"
 #include "qrz/reply.hpp"
@@ -88,22 +90,19 @@ std::string qrz_fetch_probe(const QrzLogbookService& service, std::string_view k
     }
 }
 
-std::pair<QrzCheckReport, QrzCheckState> qrz_compare(store::Store& store, const QrzLogbookService& service,
-                                                     const CheckClocks& clocks) {
+namespace {
+
+// The check over the log that read_log gives, read once the accounts are
+// known: without one nothing of the log is read.
+std::pair<QrzCheckReport, QrzCheckState> compare_log(store::Store& store, const QrzLogbookService& service,
+                                                     const CheckClocks& clocks,
+                                                     const std::function<QrzLocalLog()>& read_log) {
     const QrzAccountMap accounts = load_qrz_accounts(store.connection);
     if (accounts.empty()) throw Error(tr(messages::kConnectFirst));
     const QrzDeadline deadline = QrzDeadline::in(std::chrono::seconds(kCheckDeadlineSeconds), *clocks.monotonic);
 
-    std::vector<Uuid> live_ids;
-    std::vector<model::Qso> live;
-    for (model::QsoView& v : logbooks::current_qso_views(store))
-        if (const model::Qso* q = model::current_qso(v)) {
-            live_ids.push_back(v.id);
-            live.push_back(*q);
-        }
-    std::vector<model::Qso> trashed;
-    for (auto& [id, q] : logbooks::qsos_with_confirmations(store)) trashed.push_back(std::move(q));
-    CheckContext c = qrz_check_context(std::move(live_ids), std::move(live), trashed);
+    QrzLocalLog log = read_log();
+    CheckContext c = qrz_check_context(std::move(log.live_ids), std::move(log.live), log.trashed);
     c.fingerprint = qrz_receipt_fingerprint;
     QrzCheckReport& r = c.report;
     for (const model::Qso& q : c.live)
@@ -195,6 +194,21 @@ std::pair<QrzCheckReport, QrzCheckState> qrz_compare(store::Store& store, const 
     for (std::size_t i = 0; i < c.qrz_only.size() && i < kQrzOnlyRowCap; ++i)
         r.not_in_log.push_back(qrz_compare_row(c.qrz_only[i]));
     return {std::move(c.report), QrzCheckState{std::move(c.qrz_only), std::move(c.spares)}};
+}
+
+}  // namespace
+
+std::pair<QrzCheckReport, QrzCheckState> qrz_compare(store::Store& store, const QrzLogbookService& service,
+                                                     const CheckClocks& clocks) {
+    return compare_log(store, service, clocks, [&] {
+        const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
+        return qrz_local_log(store, views);
+    });
+}
+
+std::pair<QrzCheckReport, QrzCheckState> qrz_compare(store::Store& store, std::span<const model::SharedView> views,
+                                                     const QrzLogbookService& service, const CheckClocks& clocks) {
+    return compare_log(store, service, clocks, [&] { return qrz_local_log(store, views); });
 }
 
 }  // namespace korvale::qrz

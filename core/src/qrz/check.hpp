@@ -3,12 +3,14 @@
 // report of every difference, the receipts of the exact pairs with their
 // confirmations and upload marks, and the entries an import may take.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/monotonic.hpp"
 #include "base/time.hpp"
+#include "model/view.hpp"
 #include "qrz/report.hpp"
 #include "qrz/service.hpp"
 #include "store/store.hpp"
@@ -27,6 +29,10 @@ struct CheckClocks {
 // its receipts.
 std::pair<QrzCheckReport, QrzCheckState> qrz_compare(store::Store& store, const QrzLogbookService& service,
                                                      const CheckClocks& clocks = {});
+// As above, over the views given (every view of the log: a session's
+// contact cache) instead of every view read from the store.
+std::pair<QrzCheckReport, QrzCheckState> qrz_compare(store::Store& store, std::span<const model::SharedView> views,
+                                                     const QrzLogbookService& service, const CheckClocks& clocks = {});
 
 // One line for the user of what QRZ answers a FETCH with this option:
 // its fields but ADIF in name order, the key hidden, each value cut to 120

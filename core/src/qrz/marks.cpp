@@ -32,11 +32,14 @@ std::string qrz_today_date(const Clock& clock) {
     return fmt::format("{:04}{:02}{:02}", d.year, d.month, d.day);
 }
 
-std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids) {
-    const QrzAccountMap accounts = load_qrz_accounts(store.connection);
-    if (accounts.empty()) return 0;
+namespace {
+
+template <class Views>
+std::uint64_t count_waiting(const QrzAccountMap& accounts, const Views& views,
+                            const std::optional<model::UuidSet>& ids) {
     std::uint64_t waiting = 0;
-    for (const model::QsoView& view : logbooks::current_qso_views(store)) {
+    for (const auto& v : views) {
+        const model::QsoView& view = model::view_of(v);
         if (ids && !ids->contains(view.id)) continue;
         const model::Qso* qso = model::current_qso(view);
         if (qso == nullptr || !accounts.contains(text::ascii_upper(qso->station_callsign))) continue;
@@ -44,6 +47,21 @@ std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::
         if (status == qso->fields.end() || status->second != "Y") ++waiting;
     }
     return waiting;
+}
+
+}  // namespace
+
+std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids) {
+    const QrzAccountMap accounts = load_qrz_accounts(store.connection);
+    if (accounts.empty()) return 0;
+    return count_waiting(accounts, logbooks::current_qso_views(store), ids);
+}
+
+std::uint64_t qrz_waiting_count(store::Store& store, std::span<const model::SharedView> views,
+                                const std::optional<model::UuidSet>& ids) {
+    const QrzAccountMap accounts = load_qrz_accounts(store.connection);
+    if (accounts.empty()) return 0;
+    return count_waiting(accounts, views, ids);
 }
 
 }  // namespace korvale::qrz

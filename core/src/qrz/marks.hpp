@@ -4,6 +4,7 @@
 // written here sets, after QRZ said it holds the contact.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,9 @@ std::string qrz_today_date(const Clock& clock = system_clock());
 // station callsign, ASCII upper-cased, has an account and whose
 // QRZCOM_QSO_UPLOAD_STATUS is not exactly "Y".
 std::uint64_t qrz_waiting_count(store::Store& store, const std::optional<model::UuidSet>& ids);
+// As above, over the views given (a session's contact cache) instead of
+// every view read from the store.
+std::uint64_t qrz_waiting_count(store::Store& store, std::span<const model::SharedView> views,
+                                const std::optional<model::UuidSet>& ids);
 
 }  // namespace korvale::qrz

@@ -1,5 +1,6 @@
 #include "handlers/services/qrz_accounts.hpp"
 
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/contacts/selections.hpp"
 #include "qrz/accounts.hpp"
 #include "qrz/marks.hpp"
@@ -28,7 +29,8 @@ QrzWaitingReply handle_qrz_waiting(session::Session& session, const requests::Qr
         ids.emplace();
         for (const auto& view : resolve_selection(session, store, *request.selection)) ids->insert(view->id);
     }
-    return {qrz::qrz_waiting_count(store, ids)};
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    return {qrz::qrz_waiting_count(store, *cache->contacts, ids)};
 }
 
 }  // namespace korvale::handlers

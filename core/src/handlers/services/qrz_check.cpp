@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/threads.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "cty/callsign_country.hpp"
 #include "handlers/files/import.hpp"
 #include "handlers/messages.hpp"
@@ -60,7 +61,8 @@ void refuse_in_listener_logbook(session::Session& session) {
 qrz::QrzCheckReport handle_qrz_compare(session::Session& session, const qrz::QrzLogbookService& service,
                                        const qrz::CheckClocks& clocks) {
     store::Store store = session::open_joined_store(session);
-    auto [report, state] = qrz::qrz_compare(store, service, clocks);
+    const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    auto [report, state] = qrz::qrz_compare(store, *cache->contacts, service, clocks);
     try {
         session.slot<QrzCheckSlot>().with([&](std::optional<qrz::QrzCheckState>& slot) { slot = std::move(state); });
     } catch (const Error&) {
@@ -99,8 +101,11 @@ QrzImportReply handle_qrz_import_missing(session::Session& session, const reques
             return std::exchange(slot->qrz_only, {});
         });
     if (!taken) throw Error(tr(qrz::messages::kCompareFirst));
-    std::vector<model::Qso> contacts =
-        spares ? qrz::qrz_new_contacts(store, *taken) : qrz::qrz_match_candidates(store, *taken);
+    std::vector<model::Qso> contacts = [&] {
+        const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+        return spares ? qrz::qrz_new_contacts(store, *cache->contacts, *taken)
+                      : qrz::qrz_match_candidates(store, *cache->contacts, *taken);
+    }();
     for (model::Qso& q : contacts) cty::cty_fill_fields(q);
     if (request.activity) {
         const model::Preset profile = find_work_profile(store, *request.activity);

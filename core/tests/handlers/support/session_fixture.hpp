@@ -59,6 +59,10 @@ public:
         auto whole = contact_cache::cached_contacts(slot, s);
         auto without = std::make_shared<contact_cache::ContactCache>(*whole);
         without->contacts = std::make_shared<const std::vector<contact_cache::SharedView>>();
+        // Without positions either, so that a write meanwhile refreshes it
+        // with the changed views alone.
+        without->index = std::make_shared<const FlatMap<Uuid, std::size_t>>();
+        without->texts = nullptr;
         slot.publish(without);
         return whole;
     }
