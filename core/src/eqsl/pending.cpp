@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
@@ -64,21 +65,33 @@ EqslWaiting count_waiting(store::Store& store, const Views& views, const std::op
     return out;
 }
 
-}  // namespace
-
-PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
+template <class Views>
+PendingContacts select_pending(store::Store& store, const Views& views, const std::optional<std::vector<Uuid>>& ids) {
     PendingContacts out;
-    out.other_station = each_pending(logbooks::current_qso_views(store), load_eqsl_accounts(store.connection), ids,
+    out.other_station = each_pending(views, load_eqsl_accounts(store.connection), ids,
                                      [&](const model::QsoView& view, const model::Qso& contact) {
                                          EqslPending pending{{}, view.id, contact};
                                          for (const model::Variant& variant : view.variants)
                                              pending.heads.push_back(variant.head.text());
                                          out.contacts.push_back(std::move(pending));
                                      });
-    std::stable_sort(out.contacts.begin(), out.contacts.end(), [](const EqslPending& a, const EqslPending& b) {
-        return a.contact.start_utc < b.contact.start_utc;
+    // Equal starts by id: the store reads the views in id order, a cache in
+    // the order it read them.
+    std::ranges::sort(out.contacts, [](const EqslPending& a, const EqslPending& b) {
+        return std::tie(a.contact.start_utc, a.id) < std::tie(b.contact.start_utc, b.id);
     });
     return out;
+}
+
+}  // namespace
+
+PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {
+    return select_pending(store, logbooks::current_qso_views(store), ids);
+}
+
+PendingContacts eqsl_pending_contacts(store::Store& store, std::span<const model::SharedView> views,
+                                      const std::optional<std::vector<Uuid>>& ids) {
+    return select_pending(store, views, ids);
 }
 
 EqslWaiting eqsl_waiting(store::Store& store, const std::optional<std::vector<Uuid>>& ids) {

@@ -27,7 +27,7 @@ struct EqslPending {
 };
 
 struct PendingContacts {
-    std::vector<EqslPending> contacts;  // oldest start first, store order among equal starts
+    std::vector<EqslPending> contacts;  // oldest start first, id order among equal starts
     std::uint64_t other_station = 0;    // would wait, but no account takes their station callsign
 };
 
@@ -39,6 +39,10 @@ std::optional<std::pair<std::string, Account>> find_eqsl_account(const Accounts&
 
 // Over every contact, or only over those in ids (an empty list selects none).
 PendingContacts eqsl_pending_contacts(store::Store& store, const std::optional<std::vector<Uuid>>& ids);
+// As above, over the views given (a session's contact cache, in any order)
+// instead of every view read from the store.
+PendingContacts eqsl_pending_contacts(store::Store& store, std::span<const model::SharedView> views,
+                                      const std::optional<std::vector<Uuid>>& ids);
 
 struct EqslWaiting {
     std::uint64_t waiting = 0;

@@ -83,9 +83,16 @@ std::vector<logbooks::Correction> mark_eqsl_sent_fields(std::span<const EqslPend
 confirmations::EqslUploadResult eqsl_send(store::Store& store, const EqslService& service,
                                           const std::optional<std::vector<Uuid>>& ids, std::string_view today,
                                           const store::ProgressFn& progress) {
+    return eqsl_send(
+        store, service, [&] { return eqsl_pending_contacts(store, ids); }, today, progress);
+}
+
+confirmations::EqslUploadResult eqsl_send(store::Store& store, const EqslService& service,
+                                          const PendingSource& pending_contacts, std::string_view today,
+                                          const store::ProgressFn& progress) {
     const Accounts accounts = load_eqsl_accounts(store.connection);
     if (accounts.empty()) throw Error(tr(messages::kAddAccount));
-    PendingContacts pending = eqsl_pending_contacts(store, ids);
+    PendingContacts pending = pending_contacts();
 
     confirmations::EqslUploadResult result;
     result.other_station = pending.other_station;

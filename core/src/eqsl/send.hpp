@@ -7,6 +7,7 @@
 // the end: a request that fails or dies part way marks nothing, and the
 // contacts stay waiting (eQSL counts what it already holds as duplicates).
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,18 @@ inline constexpr std::size_t kBatchSize = 50;
 // and EQSL_QSLSDATE day (YYYYMMDD), expecting the heads the selection saw.
 std::vector<logbooks::Correction> mark_eqsl_sent_fields(std::span<const EqslPending> contacts, std::string_view day);
 
-// today is YYYY-MM-DD (UTC); ids none means every waiting contact.
+// today is YYYY-MM-DD (UTC); ids none means every waiting contact, read
+// from every view of the store.
 confirmations::EqslUploadResult eqsl_send(store::Store& store, const EqslService& service,
                                           const std::optional<std::vector<Uuid>>& ids, std::string_view today,
+                                          const store::ProgressFn& progress);
+
+// The contacts to send, asked for once there is an account to send them
+// under: a session's contact cache holds the views already, where reading
+// every view again would hold the log twice.
+using PendingSource = std::function<PendingContacts()>;
+confirmations::EqslUploadResult eqsl_send(store::Store& store, const EqslService& service,
+                                          const PendingSource& pending_contacts, std::string_view today,
                                           const store::ProgressFn& progress);
 
 }  // namespace korvale::eqsl

@@ -1,5 +1,8 @@
 #include "lotw/sending_view.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/text.hpp"
 #include "logbooks/view_queries.hpp"
 #include "lotw/settings.hpp"
@@ -25,18 +28,34 @@ const model::Qso* waiting_qso(const model::QsoView& view, const std::optional<mo
 
 std::string waiting_key(const model::Qso& qso) { return text::ascii_upper(text::trim(qso.station_callsign)); }
 
-}  // namespace
-
-WaitingContacts lotw_waiting_contacts(store::Store& store, const std::optional<model::UuidSet>& ids) {
+template <class Views>
+WaitingContacts select_waiting(const Views& views, const std::optional<model::UuidSet>& ids) {
+    // In id order, as the store reads the views; a cache holds them in the
+    // order it read them.
+    std::vector<std::pair<const model::QsoView*, const model::Qso*>> waiting;
+    for (const auto& v : views) {
+        const model::QsoView& view = model::view_of(v);
+        if (const model::Qso* qso = waiting_qso(view, ids)) waiting.emplace_back(&view, qso);
+    }
+    std::ranges::sort(waiting, [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
     WaitingContacts out;
-    for (model::QsoView& view : logbooks::current_qso_views(store)) {
-        const model::Qso* qso = waiting_qso(view, ids);
-        if (qso == nullptr) continue;
-        WaitingContact contact{view.id, {}, *qso};
-        for (const model::Variant& v : view.variants) contact.heads.push_back(v.head);
+    for (const auto& [view, qso] : waiting) {
+        WaitingContact contact{view->id, {}, *qso};
+        for (const model::Variant& v : view->variants) contact.heads.push_back(v.head);
         out[waiting_key(*qso)].push_back(std::move(contact));
     }
     return out;
+}
+
+}  // namespace
+
+WaitingContacts lotw_waiting_contacts(store::Store& store, const std::optional<model::UuidSet>& ids) {
+    return select_waiting(logbooks::current_qso_views(store), ids);
+}
+
+WaitingContacts lotw_waiting_contacts(std::span<const model::SharedView> views,
+                                      const std::optional<model::UuidSet>& ids) {
+    return select_waiting(views, ids);
 }
 
 std::map<std::string, std::uint64_t> lotw_waiting_counts(std::span<const model::SharedView> views,

@@ -36,6 +36,10 @@ inline constexpr std::string_view kLotwSentField = "LOTW_QSL_SENT";
 // Live contacts (within ids when given) whose LOTW_QSL_SENT, trimmed, is
 // not Y or y.
 WaitingContacts lotw_waiting_contacts(store::Store& store, const std::optional<model::UuidSet>& ids);
+// As above, among these views (the contact cache's, in any order) instead
+// of every view read from the store.
+WaitingContacts lotw_waiting_contacts(std::span<const model::SharedView> views,
+                                      const std::optional<model::UuidSet>& ids);
 
 // How many of those contacts each station callsign has, among these views
 // (the views as the contact cache holds them, confirmations in their fields).

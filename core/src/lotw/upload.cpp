@@ -201,11 +201,17 @@ TqslVerdict judge_tqsl_outcome(const LotwUploadOutcome& outcome, std::size_t con
 std::vector<LotwSendRow> lotw_send(store::Store& store, const TqslService& service,
                                    const std::map<std::string, std::string>& locations, const std::string& date,
                                    const store::ProgressFn& progress, const std::optional<model::UuidSet>& ids) {
+    return lotw_send(store, service, locations, date, progress, [&] { return lotw_waiting_contacts(store, ids); });
+}
+
+std::vector<LotwSendRow> lotw_send(store::Store& store, const TqslService& service,
+                                   const std::map<std::string, std::string>& locations, const std::string& date,
+                                   const store::ProgressFn& progress, const WaitingSource& waiting_contacts) {
     const Upload upload = load_lotw_upload(store.connection);
     const std::optional<fs::path> program = find_tqsl(upload.tqsl);
     if (!program) throw Error(tr(kNotFound));
     const std::string sent_date = without(date, '-');
-    const WaitingContacts waiting = lotw_waiting_contacts(store, ids);
+    const WaitingContacts waiting = waiting_contacts();
 
     std::vector<LotwSendRow> rows;
     std::map<std::string, std::string> used;

@@ -3,6 +3,7 @@
 // location, signed and uploaded by TQSL, and the contacts TQSL vouched for
 // marked as sent (lotw_sent) in one batch at the end.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,12 +52,21 @@ struct TqslVerdict {
 TqslVerdict judge_tqsl_outcome(const LotwUploadOutcome& outcome, std::size_t contacts);
 
 // The request: date is today in UTC as YYYY-MM-DD; locations maps station
-// callsigns to the chosen location (a callsign without one is not sent).
-// Rows in callsign order, one per callsign TQSL ran for. A failure of the
-// whole request (no program, a file, TQSL not run) still keeps what TQSL
-// had taken for earlier callsigns, then reports the failure.
+// callsigns to the chosen location (a callsign without one is not sent);
+// the waiting contacts (within ids when given) are read from every view of
+// the store. Rows in callsign order, one per callsign TQSL ran for. A
+// failure of the whole request (no program, a file, TQSL not run) still
+// keeps what TQSL had taken for earlier callsigns, then reports the failure.
 std::vector<LotwSendRow> lotw_send(store::Store& store, const TqslService& service,
                                    const std::map<std::string, std::string>& locations, const std::string& date,
                                    const store::ProgressFn& progress, const std::optional<model::UuidSet>& ids);
+
+// The contacts to send, asked for once TQSL is found: a session's contact
+// cache holds the views already, where reading every view again would hold
+// the log twice.
+using WaitingSource = std::function<WaitingContacts()>;
+std::vector<LotwSendRow> lotw_send(store::Store& store, const TqslService& service,
+                                   const std::map<std::string, std::string>& locations, const std::string& date,
+                                   const store::ProgressFn& progress, const WaitingSource& waiting_contacts);
 
 }  // namespace korvale::lotw

@@ -2,6 +2,9 @@
 // and the account requests' checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "eqsl/pending.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
@@ -70,6 +73,29 @@ TEST_F(EqslPendingContacts, WaitingContactsAndOtherStations) {
     EXPECT_EQ(some.other_station, 0u);
     EXPECT_TRUE(pending(std::vector<Uuid>{}).empty());
     EXPECT_EQ(eqsl_pending_contacts(s(), std::vector<Uuid>{}).other_station, 0u);
+}
+
+// A cache holds its views in the order it read them: given in another
+// order, the views wait as the store's do, in the same order.
+TEST_F(EqslPendingContacts, ViewsInAnyOrderWaitAsTheStoresDo) {
+    account("SP5ABC", "pw");
+    std::vector<Uuid> ids;
+    for (int i = 0; i < 6; ++i) ids.push_back(contact(i % 2 ? "2024-05-01T10:00:00Z" : "2024-05-02T10:00:00Z"));
+    contact("2024-05-01T10:00:00Z", "DL3XYZ", "SP9ZZZ");  // no account
+    sent("Y");
+    std::vector<model::SharedView> views;
+    for (model::QsoView& v : logbooks::current_qso_views(s()))
+        views.push_back(std::make_shared<const model::QsoView>(std::move(v)));
+    std::ranges::reverse(views);
+    for (const std::optional<std::vector<Uuid>>& chosen :
+         {std::optional<std::vector<Uuid>>{}, std::optional<std::vector<Uuid>>{{ids[5], ids[0], ids[1], ids[3]}}}) {
+        const PendingContacts stored = eqsl_pending_contacts(s(), chosen);
+        const PendingContacts given = eqsl_pending_contacts(s(), views, chosen);
+        EXPECT_EQ(given.contacts, stored.contacts);
+        EXPECT_EQ(given.other_station, stored.other_station);
+    }
+    EXPECT_EQ(eqsl_pending_contacts(s(), views, std::nullopt).contacts.size(), 6u);
+    EXPECT_EQ(eqsl_pending_contacts(s(), views, std::nullopt).other_station, 1u);
 }
 
 TEST_F(EqslPendingContacts, SetEqslChecksWhatTheOperatorTyped) {

@@ -1,6 +1,8 @@
 // Which contacts wait for LoTW and which station location is proposed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lotw/sending_view.hpp"
 #include "lotw/settings.hpp"
 #include "store/meta_keys.hpp"
@@ -72,6 +74,32 @@ TEST_F(LotwSending, LiveContactsWithoutTheSentMarkWaitPerStationCallsign) {
     EXPECT_EQ(lotw_waiting_counts(views, model::UuidSet{a, trashed, split}), (Counts{{"SP5ABC", 1}}));
     EXPECT_TRUE(lotw_waiting_counts(views, model::UuidSet{}).empty());
     (void)r;
+}
+
+// A cache holds its views in the order it read them: given in another
+// order, the views wait as the store's do, each list in id order.
+TEST_F(LotwSending, ViewsInAnyOrderWaitAsTheStoresDo) {
+    std::vector<Uuid> ids;
+    for (int i = 0; i < 6; ++i) ids.push_back(contact(i % 2 ? "SP5ABC" : "N0CALL"));
+    contact("SP5ABC", {{"LOTW_QSL_SENT", "Y"}});
+    std::vector<model::SharedView> views = testing::shared_views(s());
+    std::ranges::reverse(views);
+    using Lists = std::map<std::string, std::vector<std::pair<Uuid, std::vector<std::string>>>>;
+    const auto lists = [](const WaitingContacts& waiting) {
+        Lists out;
+        for (const auto& [call, contacts] : waiting)
+            for (const WaitingContact& c : contacts) out[call].emplace_back(c.id, c.heads);
+        return out;
+    };
+    for (const std::optional<model::UuidSet>& chosen :
+         {std::optional<model::UuidSet>{}, std::optional<model::UuidSet>{{ids[0], ids[1], ids[3], ids[4]}}}) {
+        const WaitingContacts stored = lotw_waiting_contacts(s(), chosen);
+        const WaitingContacts given = lotw_waiting_contacts(views, chosen);
+        EXPECT_EQ(lists(given), lists(stored));
+        for (const auto& [call, contacts] : stored)
+            for (std::size_t i = 0; i < contacts.size(); ++i) EXPECT_EQ(given.at(call).at(i).qso, contacts[i].qso);
+    }
+    EXPECT_EQ(lotw_waiting_contacts(views, std::nullopt).at("SP5ABC").size(), 3u);
 }
 
 TEST_F(LotwSending, ViewShowsProgramLocationsAndProposals) {

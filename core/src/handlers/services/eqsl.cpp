@@ -54,8 +54,12 @@ confirmations::EqslUploadResult handle_eqsl_send(session::Session& session, cons
         for (const auto& view : resolve_selection(session, store, *request.selection)) ids->push_back(view->id);
         if (ids->empty()) throw Error(messages::no_contacts_selected());
     }
+    const auto pending = [&] {
+        const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+        return eqsl::eqsl_pending_contacts(store, *cache->contacts, ids);
+    };
     session::ProgressThrottle reporter = session.progress_reporter();
-    return eqsl::eqsl_send(store, service, ids, day, session::progress_fn(reporter));
+    return eqsl::eqsl_send(store, service, pending, day, session::progress_fn(reporter));
 }
 
 confirmations::EqslReceiveResult handle_eqsl_receive(session::Session& session, const eqsl::EqslService& service) {

@@ -51,9 +51,13 @@ std::vector<lotw::LotwSendRow> handle_lotw_send(session::Session& session, const
     refuse_in_listener_logbook(session);
     store::Store store = session::open_joined_store(session);
     const auto ids = selected_ids(session, store, request.selection);
+    const auto waiting = [&] {
+        const auto cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+        return lotw::lotw_waiting_contacts(*cache->contacts, ids);
+    };
     session::ProgressThrottle reporter = session.progress_reporter();
     return lotw::lotw_send(store, service, request.locations, format_date(clock.now()), session::progress_fn(reporter),
-                           ids);
+                           waiting);
 }
 
 }  // namespace korvale::handlers

@@ -1,7 +1,7 @@
-// eQSL's whole-log requests through their handlers, the inbox answered in
-// place: the waiting count and the receive read the session's record of the
-// log, not every view again, so a record that lacks the contact leaves it
-// out of the count and its card unpaired.
+// eQSL's whole-log requests through their handlers, the service answered
+// in place: the waiting count, the send and the receive read the session's
+// record of the log, not every view again, so a record that lacks the
+// contact leaves it out of the count and the upload, and its card unpaired.
 #include <gtest/gtest.h>
 
 #include "contact_cache/contact_cache.hpp"
@@ -50,6 +50,29 @@ TEST_F(EqslSession, TheCardsArePairedWithTheSessionsContacts) {
 
     session().slot<contact_cache::ContactCacheSlot>().publish(whole);
     EXPECT_EQ(handlers::handle_eqsl_receive(session(), service).confirmed, 1u);
+}
+
+TEST_F(EqslSession, TheSendTakesTheSessionsContacts) {
+    std::vector<std::string> uploads;
+    const eqsl::EqslService service{
+        .eqsl_upload_request =
+            [&](std::string_view, std::string_view, std::string_view adif) {
+                uploads.emplace_back(adif);
+                return std::string("<BR>Result: 1 out of 1 records added");
+            },
+        .eqsl_inbox_request = {},
+    };
+    const auto whole = publish_record_without_contacts();
+    EXPECT_EQ(handlers::handle_eqsl_send(session(), requests::EqslSend{}, service), confirmations::EqslUploadResult{});
+    EXPECT_TRUE(uploads.empty());
+
+    // The whole record's contact goes up and is marked against its heads
+    // there: nothing waits after.
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    EXPECT_EQ(handlers::handle_eqsl_send(session(), requests::EqslSend{}, service).added, 1u);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].find("<CALL:6>DL1XYZ"), std::string::npos);
+    EXPECT_EQ(run_request(session(), requests::EqslWaiting{}).find("waiting")->as_u64(), 0u);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The LoTW sending requests through the request entry: the replies' shapes,
-// the selection, and the refusals that come before TQSL is ever run.
+// the selection, and the refusals that come before TQSL is ever run; and
+// the upload through its handler, TQSL answered in place.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
+#include "handlers/services/lotw_send.hpp"
 #include "json/json.hpp"
 #include "store/settings.hpp"
 #include "store/support/logbook.hpp"
@@ -66,6 +72,36 @@ TEST_F(LotwRequests, AccountsAndProgramAnswerSnapshotsAndNeverTheSecret) {
                   "TQSL was not found.")
             << value;
     }
+}
+
+// The upload takes the session's record of the log, not a second read of
+// every view: a record that lacks the contact leaves nothing to send.
+TEST_F(LotwRequests, TheUploadTakesTheSessionsContacts) {
+    const std::filesystem::path program = dir_.path() / "tqsl";
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    run_request(session(), requests::SetTqsl{program.string()});
+    log(store::testing::sample_qso());
+    std::vector<std::string> files;
+    const lotw::TqslService tqsl{
+        [&](const std::filesystem::path&, std::string_view, const std::filesystem::path& file) {
+            std::stringstream text;
+            text << std::ifstream(file).rdbuf();
+            files.push_back(text.str());
+            return lotw::LotwUploadOutcome{0, ""};
+        }};
+    const requests::LotwSend send{{{"SP5ABC", "Home"}}, std::nullopt};
+    const auto whole = publish_record_without_contacts();
+    EXPECT_TRUE(handlers::handle_lotw_send(session(), send, tqsl).empty());
+    EXPECT_TRUE(files.empty());
+
+    // The whole record's contact goes up and is marked against its heads
+    // there: nothing waits after.
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    EXPECT_EQ(handlers::handle_lotw_send(session(), send, tqsl),
+              (std::vector<lotw::LotwSendRow>{{"SP5ABC", "Home", 1, false, std::nullopt}}));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("<CALL:"), std::string::npos);
+    EXPECT_EQ(json::write_compact(*run_request(session(), requests::LotwSending{}).find("calls")), "[]");
 }
 
 }  // namespace
