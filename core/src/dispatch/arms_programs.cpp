@@ -18,8 +18,7 @@ programs::CompletionPage arm(Session& session, requests::CompletionEntries&& req
 }
 
 programs::NotesScan arm(Session& session, requests::ScanNotes&& request) {
-    store::Store store = open_joined_store(session);
-    return handlers::scan_notes(store, request);
+    return handlers::scan_notes(session, request);
 }
 
 handlers::NotesWritten arm(Session& session, requests::ApplyNotes&& request) {

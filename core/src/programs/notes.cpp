@@ -83,7 +83,8 @@ std::pair<std::vector<std::string>, bool> note_codes(std::string_view comment, s
     return {std::move(codes), written};
 }
 
-NotesScan scan_notes(store::Store& store, std::string_view program, const CatalogLookup& catalogs) {
+NotesScan scan_notes(std::span<const model::QsoView* const> views, std::string_view program,
+                     const CatalogLookup& catalogs) {
     NotesScan out;
     out.program = program_name(program);
     const std::string& p = out.program;
@@ -93,20 +94,29 @@ NotesScan scan_notes(store::Store& store, std::string_view program, const Catalo
         for (const catalog::Entry& e : found->entries) codes.insert(catalog::entry_key(e.code));
         out.used_catalog = !found->entries.empty();
     }
-    for (const model::QsoView& view : logbooks::current_qso_views(store)) {
-        const model::Qso* qso = model::current_qso(view);
+    for (const model::QsoView* view : views) {
+        const model::Qso* qso = model::current_qso(*view);
         if (!qso || text::trim(qso->comment).empty() || has_remote_reference_of(*qso, p)) continue;
         auto [found, written] = note_codes(qso->comment, p, codes);
         if (found.empty()) continue;
-        NoteProposal proposal{view.id.to_string(), qso->call, qso->start_utc, qso->comment, found.front(), written};
+        NoteProposal proposal{view->id.to_string(), qso->call, qso->start_utc, qso->comment, found.front(), written};
         (found.size() == 1 ? out.proposals : out.ambiguous).push_back(std::move(proposal));
     }
+    // The id last, so that the order holds whatever order the views came in.
     const auto by_time = [](const NoteProposal& a, const NoteProposal& b) {
-        return std::tie(a.start_utc, a.call) < std::tie(b.start_utc, b.call);
+        return std::tie(a.start_utc, a.call, a.qso_id) < std::tie(b.start_utc, b.call, b.qso_id);
     };
-    std::stable_sort(out.proposals.begin(), out.proposals.end(), by_time);
-    std::stable_sort(out.ambiguous.begin(), out.ambiguous.end(), by_time);
+    std::sort(out.proposals.begin(), out.proposals.end(), by_time);
+    std::sort(out.ambiguous.begin(), out.ambiguous.end(), by_time);
     return out;
+}
+
+NotesScan scan_notes(store::Store& store, std::string_view program, const CatalogLookup& catalogs) {
+    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
+    std::vector<const model::QsoView*> held;
+    held.reserve(views.size());
+    for (const model::QsoView& view : views) held.push_back(&view);
+    return scan_notes(held, program, catalogs);
 }
 
 std::uint64_t apply_notes(store::Store& store, std::string_view program,

@@ -11,6 +11,7 @@
 
 #include "base/ids.hpp"
 #include "json/json.hpp"
+#include "model/view.hpp"
 #include "programs/catalog_lookup.hpp"
 #include "store/store.hpp"
 
@@ -56,6 +57,11 @@ std::vector<std::string> comment_words(std::string_view comment);
 std::pair<std::vector<std::string>, bool> note_codes(std::string_view comment, std::string_view program,
                                                      const std::set<std::string>& catalog_codes);
 
+// Over every view of the log (live, in the trash or in conflict, in any
+// order); the lists come oldest start first, then by call and contact id.
+NotesScan scan_notes(std::span<const model::QsoView* const> views, std::string_view program,
+                     const CatalogLookup& catalogs);
+// The same over every view read from `store`, for callers without a session.
 NotesScan scan_notes(store::Store& store, std::string_view program, const CatalogLookup& catalogs);
 
 // Adds each pick's code as a remote reference of the program; the number of

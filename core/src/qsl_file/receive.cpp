@@ -61,19 +61,23 @@ claim::QsoClaim counterpart(const claim::QsoClaim& theirs, const Contact& c, con
     return mine;
 }
 
-claim::QslPreview preview_of(store::Store& store, const File& file) {
+claim::QslPreview preview_of(store::Store& store, const File& file, const LogViews& log_views) {
     const std::string own = store::require_context(store).authority;
     const std::string& sender = file.claims.front().claim.body.issuer_identity;
     if (sender == own) throw Error(tr(kOwnFile));
 
-    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
+    const std::shared_ptr<const std::vector<model::SharedView>> views = log_views();
     // The candidate test first compares the claim's issuer with the
     // contact's call by base callsign, before any time is read, so only
-    // contacts of that base need weighing; they stay in id order.
+    // contacts of that base need weighing; they are listed in id order,
+    // whatever order the views came in.
     std::unordered_map<std::string, std::vector<Contact>> by_base;
-    for (const model::QsoView& v : views)
-        if (const model::Qso* q = model::current_qso(v))
-            by_base[model::base_callsign(q->call)].push_back({&v, q, claim::mode_group_value(q->mode)});
+    for (const model::SharedView& v : *views)
+        if (const model::Qso* q = model::current_qso(*v))
+            by_base[model::base_callsign(q->call)].push_back({v.get(), q, claim::mode_group_value(q->mode)});
+    for (auto& [base, contacts] : by_base)
+        std::sort(contacts.begin(), contacts.end(),
+                  [](const Contact& a, const Contact& b) { return a.view->id < b.view->id; });
 
     const claim::MatchProfile profile = confirmation_match::builtin_match_profile();
     std::set<std::string> callsigns;
@@ -122,18 +126,38 @@ std::vector<std::string> sorted(std::vector<std::string> texts) {
     return texts;
 }
 
+LogViews stored_log_views(store::Store& store) {
+    return [&store] {
+        auto views = std::make_shared<std::vector<model::SharedView>>();
+        for (model::QsoView& v : logbooks::current_qso_views(store))
+            views->push_back(std::make_shared<const model::QsoView>(std::move(v)));
+        return std::shared_ptr<const std::vector<model::SharedView>>(std::move(views));
+    };
+}
+
 }  // namespace
 
+claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text, const LogViews& views) {
+    return preview_of(store, read_qsl_file(text), views);
+}
+
 claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text) {
-    return preview_of(store, read_qsl_file(text));
+    return preview_qsl_file(store, text, stored_log_views(store));
 }
 
 std::vector<Uuid> accept_qsl_file(store::Store& store, std::string_view text, std::span<const Selection> selected,
                                   bool recognize, const Clock& clock) {
+    return accept_qsl_file(store, text, selected, recognize, stored_log_views(store), clock);
+}
+
+std::vector<Uuid> accept_qsl_file(store::Store& store, std::string_view text, std::span<const Selection> selected,
+                                  bool recognize, const LogViews& views, const Clock& clock) {
     if (selected.empty() || selected.size() > kClaimLimit) throw Error(tr(kSelectionCount));
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     const File file = read_qsl_file(text);
-    const claim::QslPreview preview = preview_of(store, file);
+    // The views are asked for inside the transaction: the pairs are checked
+    // against the contacts as they stand when the proofs are written.
+    const claim::QslPreview preview = preview_of(store, file, views);
     if (!recognize && !preview.known) throw Error(tr(kRecognizeFirst));
 
     std::map<std::string_view, const claim::ClaimEnvelope*> envelopes;

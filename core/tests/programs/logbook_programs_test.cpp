@@ -335,5 +335,32 @@ TEST_F(LogbookPrograms, NotesScannedAndApplied) {
     EXPECT_TRUE(model::current_qso(logbooks::load_qso_with_confirmations(s(), two))->references.empty());
 }
 
+// The views as a session's record holds them: every state, in the order
+// read. Only live contacts are proposed, and contacts of one start and call
+// are listed by id whatever order they came in.
+TEST(NotesOverViews, LiveContactsOnlyTiesByIdInAnyOrder) {
+    const auto noted = [](const char* band, const char* start = "2024-05-01T10:00:00Z") {
+        model::Qso q = qso("DL1XYZ", band, "CW", start);
+        q.comment = "PGA SP-0001";
+        return q;
+    };
+    const std::vector<model::QsoView> views = {
+        testing::view(6, noted("40m")),
+        testing::view(5, noted("20m", "2024-05-01T09:00:00Z")),
+        testing::view(4, noted("20m"), false, true),
+        testing::view(3, noted("20m")),
+        testing::view(2, noted("80m"), true),
+        testing::view(1, noted("15m")),
+    };
+    std::vector<const model::QsoView*> held;
+    for (const model::QsoView& v : views) held.push_back(&v);
+    const NotesScan scan = scan_notes(held, "PGA", [](std::string_view) { return std::nullopt; });
+    std::vector<std::string> listed;
+    for (const NoteProposal& p : scan.proposals) listed.push_back(p.qso_id);
+    EXPECT_EQ(listed, (std::vector<std::string>{testing::id_of(5).to_string(), testing::id_of(1).to_string(),
+                                                testing::id_of(3).to_string(), testing::id_of(6).to_string()}));
+    EXPECT_TRUE(scan.ambiguous.empty());
+}
+
 }  // namespace
 }  // namespace korvale::programs

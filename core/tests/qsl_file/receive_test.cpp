@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,36 @@ TEST_F(Receive, OnlyExactMatchesAreCandidates) {
     for (const Uuid& id : found)
         EXPECT_TRUE(std::find(expected.begin(), expected.end(), id) != expected.end()) << what[id];
     for (const Uuid& id : expected) EXPECT_TRUE(std::find(found.begin(), found.end(), id) != found.end()) << what[id];
+}
+
+// The views as a session's record holds them: every state, in the order
+// read, here the reverse of the store's. The candidates are the same, in id
+// order.
+TEST_F(Receive, TheViewsGivenInAnyOrderGiveTheSameCandidates) {
+    for (int i = 0; i < 4; ++i) alpha.log(contact("Q1AA", "Q2BB", at(kCwStart + i * 10), "40m", "CW", 7030000));
+    alpha.trash(alpha.log(contact("Q1AA", "Q2BB", at(kCwStart), "40m", "CW", 7030000)));
+    const LogViews reversed = [&] {
+        auto views = std::make_shared<std::vector<model::SharedView>>();
+        for (model::QsoView& v : logbooks::current_qso_views(alpha.store()))
+            views->push_back(std::make_shared<const model::QsoView>(std::move(v)));
+        std::reverse(views->begin(), views->end());
+        return std::shared_ptr<const std::vector<model::SharedView>>(std::move(views));
+    };
+    const auto candidates = [](const claim::QslPreview& preview) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& entry : preview.entries) {
+            out.emplace_back();
+            for (const auto& v : entry.candidates) out.back().push_back(v.id.to_string());
+        }
+        return out;
+    };
+    const claim::QslPreview stored = preview_qsl_file(alpha.store(), text);
+    const claim::QslPreview given = preview_qsl_file(alpha.store(), text, reversed);
+    EXPECT_EQ(candidates(given), candidates(stored));
+    EXPECT_EQ(given, stored);
+    std::size_t found = 0;
+    for (const auto& ids : candidates(given)) found += ids.size();
+    EXPECT_EQ(found, 4u);
 }
 
 TEST_F(Receive, ThePreviewNamesTheSenderAndShowsItsClaims) {

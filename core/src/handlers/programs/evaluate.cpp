@@ -35,19 +35,28 @@ struct AwardCache : Guarded<AwardRecord> {
     AwardCache() : Guarded(std::string("award cache unavailable")) {}
 };
 
-// The logbook's contacts as the session's cache holds them, and the credit
-// input digest of that record, worked out once for it.
-struct HeldContacts {
+// The logbook's contacts as the session's cache holds them.
+struct HeldViews {
     std::shared_ptr<const contact_cache::ContactCache> cache;
     std::vector<const model::QsoView*> views;
+};
+
+HeldViews held_views(session::Session& session, store::Store& store) {
+    HeldViews held;
+    held.cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    held.views.reserve(held.cache->contacts->size());
+    for (const contact_cache::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
+    return held;
+}
+
+// The same, and the credit input digest of that record, worked out once
+// for it.
+struct HeldContacts : HeldViews {
     std::string credit_digest;
 };
 
 HeldContacts held_contacts(session::Session& session, store::Store& store) {
-    HeldContacts held;
-    held.cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
-    held.views.reserve(held.cache->contacts->size());
-    for (const contact_cache::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
+    HeldContacts held{held_views(session, store), {}};
     held.credit_digest = credit_digest_of(session, store, held.cache);
     return held;
 }
@@ -129,8 +138,10 @@ programs::CompletionPage completion_entries(session::Session& session, const req
     return programs::completion_page(*completion, request.missing, request.query, request.offset, request.limit);
 }
 
-programs::NotesScan scan_notes(store::Store& store, const requests::ScanNotes& request) {
-    return programs::scan_notes(store, request.program, logbook_catalogs(store));
+programs::NotesScan scan_notes(session::Session& session, const requests::ScanNotes& request) {
+    store::Store store = session::open_joined_store(session);
+    const HeldViews held = held_views(session, store);
+    return programs::scan_notes(held.views, request.program, logbook_catalogs(store));
 }
 
 NotesWritten apply_notes(store::Store& store, const requests::ApplyNotes& request) {

@@ -42,7 +42,8 @@ json::Written<programs::Report> evaluate_program(session::Session& session, cons
 programs::CompletionPage completion_entries(session::Session& session, const requests::CompletionEntries& request);
 // The full report of any program over the same contacts; nothing kept.
 programs::Report award_report(session::Session& session, store::Store& store, const programs::Program& program);
-programs::NotesScan scan_notes(store::Store& store, const requests::ScanNotes& request);
+// Over the contacts of the session's cache.
+programs::NotesScan scan_notes(session::Session& session, const requests::ScanNotes& request);
 NotesWritten apply_notes(store::Store& store, const requests::ApplyNotes& request);
 
 }  // namespace korvale::handlers

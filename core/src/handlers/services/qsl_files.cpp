@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/messages.hpp"
 #include "handlers/services/qrz_check.hpp"
 #include "logbooks/view_queries.hpp"
@@ -45,6 +46,14 @@ fs::path write_into_folder(const fs::path& directory, const std::string& name, s
     for (unsigned n = 2; !write_new_file(path, text, &messages::qsl_folder_file_not_saved); ++n)
         path = directory / fmt::format("{}-{}{}", stem, n, kExtension);
     return path;
+}
+
+// The log's views from the session's contact cache, brought up to date
+// through `store` when asked. Both must outlive the result.
+qsl_file::LogViews cached_log_views(session::Session& session, store::Store& store) {
+    return [&session, &store] {
+        return contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store)->contacts;
+    };
 }
 
 }  // namespace
@@ -90,7 +99,7 @@ QslFolderReply handle_export_qsl_folder(session::Session& session, const request
 
 claim::QslPreview handle_preview_qsl(session::Session& session, const requests::PreviewQsl& request) {
     store::Store store = session::open_joined_store(session);
-    return qsl_file::preview_qsl_file(store, request.text);
+    return qsl_file::preview_qsl_file(store, request.text, cached_log_views(session, store));
 }
 
 std::vector<Uuid> handle_accept_qsl(session::Session& session, const requests::AcceptQsl& request, const Clock& clock) {
@@ -99,7 +108,8 @@ std::vector<Uuid> handle_accept_qsl(session::Session& session, const requests::A
     selected.reserve(request.selected.size());
     for (const requests::QslSelection& s : request.selected) selected.push_back({s.digest, s.qso, s.expected_heads});
     store::Store store = session::open_joined_store(session);
-    return qsl_file::accept_qsl_file(store, request.text, selected, request.recognize, clock);
+    return qsl_file::accept_qsl_file(store, request.text, selected, request.recognize, cached_log_views(session, store),
+                                     clock);
 }
 
 }  // namespace korvale::handlers

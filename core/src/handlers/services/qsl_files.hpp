@@ -36,7 +36,9 @@ std::string handle_export_qsl(session::Session& session, const requests::ExportQ
 QslFolderReply handle_export_qsl_folder(session::Session& session, const requests::ExportQslFolder& request,
                                         const Clock& clock = system_clock());
 
-// Writes nothing.
+// Writes nothing. Both pair the file's claims with the contacts of the
+// session's cache, the accept with the cache brought up to date inside its
+// transaction.
 claim::QslPreview handle_preview_qsl(session::Session& session, const requests::PreviewQsl& request);
 // The chosen contacts' ids, in the order chosen. Accepting issues the
 // logbook's own claims, so a listener's logbook accepts no file.

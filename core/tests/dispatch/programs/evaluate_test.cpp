@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/installed.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "crypto/keys.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
@@ -152,6 +153,20 @@ TEST_F(ProgramArms, EvaluateCompletionNotesMarksAndSnapshot) {
         EXPECT_EQ(json::write_compact(*snapshot.find("programs")), json::write_compact(listed));
         EXPECT_EQ(json::write_compact(*reply.find("programs")), json::write_compact(marked));
     }
+}
+
+TEST_F(ProgramArms, TheNotesScannedAreTheSessionsContacts) {
+    model::Qso note = store::testing::sample_qso();
+    note.comment = "POTA K-0002";
+    const Uuid noted = log(note);
+    const auto proposals = [&] { return run_request(session(), ScanNotes{"POTA"}).find("proposals")->items(); };
+
+    const auto whole = publish_record_without_contacts();
+    EXPECT_TRUE(proposals().empty());
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    const auto found = proposals();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].find("qso_id")->as_string(), noted.to_string());
 }
 
 // Each entity on 20m and 40m, confirmed by card, LoTW or QRZ.
