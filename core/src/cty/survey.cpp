@@ -13,13 +13,14 @@ bool dxcc_blank(const model::Qso& q) {
     return it == q.fields.end() || text::trim(it->second).empty();
 }
 
-template <class Fill>
-SurveyResult walk(std::span<const model::QsoView> views, std::string_view version, Fill&& fill) {
+template <class Views, class Fill>
+SurveyResult walk(const Views& views, std::string_view version, Fill&& fill) {
     SurveyResult out;
     out.survey.version = std::string(version);
     // any view may need a correction; the unused tail of the block is never touched
     out.corrections.reserve(views.size());
-    for (const model::QsoView& view : views) {
+    for (const auto& held : views) {
+        const model::QsoView& view = model::view_of(held);
         const model::Qso* read = model::current_qso(view);
         if (!read) continue;
         const bool lacking = dxcc_blank(*read);
@@ -47,6 +48,10 @@ SurveyResult walk(std::span<const model::QsoView> views, std::string_view versio
 }  // namespace
 
 SurveyResult survey_contacts(std::span<const model::QsoView> views) {
+    return walk(views, country_table_version(), [](model::Qso& q) { return cty_fill_fields(q); });
+}
+
+SurveyResult survey_shared_contacts(std::span<const model::SharedView> views) {
     return walk(views, country_table_version(), [](model::Qso& q) { return cty_fill_fields(q); });
 }
 

@@ -45,6 +45,8 @@ struct SurveyResult {
 // current change carries no contact are neither counted nor corrected.
 // Pinned by survey_test.cpp.
 SurveyResult survey_contacts(std::span<const model::QsoView> views);
+// The same over views shared with a session's record of the log.
+SurveyResult survey_shared_contacts(std::span<const model::SharedView> views);
 SurveyResult survey_contacts(std::span<const model::QsoView> views, const CountryTable& table, const DxccNames& names,
                              std::string_view version);
 

@@ -107,13 +107,13 @@ std::vector<handlers::SpotMark> arm(Session& session, requests::SpotMarks&& requ
 
 cty::CallsignSurvey arm(Session& session, requests::CallsignSurvey&&) {
     store::Store store = session::open_joined_store(session);
-    return handlers::handle_callsign_survey(store);
+    return handlers::handle_callsign_survey(session, store);
 }
 
 cty::FillReply arm(Session& session, requests::FillFromCallsigns&&) {
     store::Store store = session::open_joined_store(session);
     session::ProgressThrottle progress = session.progress_reporter();
-    return handlers::fill_from_callsigns(store, progress);
+    return handlers::fill_from_callsigns(session, store, progress);
 }
 
 handlers::RowsReply arm(Session& session, requests::Rows&& request) {

@@ -100,7 +100,7 @@ struct Thread {
         std::optional<std::string> failure;
         try {
             store::Store store = context.open_store();
-            wsjtx_logged_adif_to_qso(store, logged.adif, done);
+            wsjtx_logged_adif_to_qso(store, logged.adif, context.live_keys, done);
         } catch (...) {
             failure = failure_text();
         }

@@ -12,6 +12,7 @@
 #include "base/threads.hpp"
 #include "base/time.hpp"
 #include "store/store.hpp"
+#include "wsjtx/logged.hpp"
 #include "wsjtx/settings.hpp"
 
 namespace korvale::wsjtx {
@@ -47,6 +48,9 @@ struct ListenerContext {
     // A new store handle on the logbook, opened for one logged contact and
     // dropped after it.
     std::function<store::Store()> open_store;
+    // The keys of the log's live contacts as of that handle, from the
+    // session's contact cache; unset, every view is read from the store.
+    LiveContactKeys live_keys;
     // The session's change notifier; called with no lock held.
     std::function<void()> notify;
     // The session's closed flag, which ends the thread as well.

@@ -52,16 +52,22 @@ std::optional<model::Activity> active_activity(store::Connection& connection) {
     return stored ? std::move(*stored) : std::nullopt;
 }
 
-// The keys of the live contacts only: one in the trash or in conflict does
-// not keep a new contact out.
-std::unordered_set<std::string> live_contact_keys(store::Store& store) {
+template <class Views>
+std::unordered_set<std::string> keys_of(const Views& views) {
     std::unordered_set<std::string> keys;
-    for (const model::QsoView& view : logbooks::current_qso_views(store))
-        if (const model::Qso* q = model::current_qso(view)) keys.insert(model::qso_dedup_key(*q));
+    for (const auto& view : views)
+        if (const model::Qso* q = model::current_qso(model::view_of(view))) keys.insert(model::qso_dedup_key(*q));
     return keys;
 }
 
 }  // namespace
+
+std::unordered_set<std::string> live_contact_keys(std::span<const model::QsoView> views) { return keys_of(views); }
+std::unordered_set<std::string> live_contact_keys(std::span<const model::SharedView> views) { return keys_of(views); }
+
+std::unordered_set<std::string> stored_live_contact_keys(store::Store& store) {
+    return live_contact_keys(logbooks::current_qso_views(store));
+}
 
 std::string contact_description(const model::Qso& qso) {
     std::string out;
@@ -96,11 +102,12 @@ void complete_from_operating(const model::Operating& operating, const std::optio
     }
 }
 
-void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, LoggedContacts& result) {
+void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, const LiveContactKeys& live_keys,
+                              LoggedContacts& result) {
     const model::Operating operating = store::load_operating(store.connection);
     adif::AdifRead read = adif::parse_adif_text(adif, operating.station_callsign);
     const std::optional<model::Activity> activity = active_activity(store.connection);
-    std::unordered_set<std::string> known = live_contact_keys(store);
+    std::unordered_set<std::string> known = live_keys ? live_keys(store) : stored_live_contact_keys(store);
     const std::string own_base =
         operating.station_callsign.empty() ? std::string() : model::base_callsign(operating.station_callsign);
 
@@ -119,6 +126,10 @@ void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, Logged
         logbooks::write_qso_change(store, new_uuid_v4(), model::put_change(std::move(qso)), {});
         result.stored.push_back(std::move(description));
     }
+}
+
+void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, LoggedContacts& result) {
+    wsjtx_logged_adif_to_qso(store, adif, {}, result);
 }
 
 LoggedContacts wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif) {

@@ -3,14 +3,18 @@
 // station settings in force and the active activity, skipped when the log
 // holds it already, checked and stored.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "model/operating.hpp"
 #include "model/preset.hpp"
 #include "model/qso.hpp"
+#include "model/view.hpp"
 #include "store/store.hpp"
 
 namespace korvale::wsjtx {
@@ -33,6 +37,19 @@ std::string contact_description(const model::Qso& qso);
 void complete_from_operating(const model::Operating& operating, const std::optional<model::Activity>& activity,
                              model::Qso& qso);
 
+// The keys (model::qso_dedup_key) of the live contacts among the views:
+// one in the trash or in conflict does not keep a new contact out.
+std::unordered_set<std::string> live_contact_keys(std::span<const model::QsoView> views);
+std::unordered_set<std::string> live_contact_keys(std::span<const model::SharedView> views);
+
+// The live contacts' keys as of the store handle given, which the new
+// contacts are then written through: a session's contact cache holds the
+// log already, where reading every view for each logged contact would
+// read the whole log again.
+using LiveContactKeys = std::function<std::unordered_set<std::string>(store::Store&)>;
+// Every view read from the store, for callers without a session.
+std::unordered_set<std::string> stored_live_contact_keys(store::Store& store);
+
 // Reads the ADIF text (records that give no contact are skipped) and
 // stores each new contact in its own transaction. A contact of the same
 // main station callsign as the context is completed from it; a contact
@@ -40,7 +57,10 @@ void complete_from_operating(const model::Operating& operating, const std::optio
 // earlier one of the text holds is counted as a duplicate instead. The
 // first contact that fails its check or its write ends the call with that
 // error; the contacts stored before it stay, and `done` holds them so that
-// they are counted all the same.
+// they are counted all the same. Without `live_keys`, the keys are those
+// of every view read from the store.
+void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, const LiveContactKeys& live_keys,
+                              LoggedContacts& done);
 void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, LoggedContacts& done);
 LoggedContacts wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif);
 

@@ -325,15 +325,21 @@ LogStatsReply log_stats(session::Session& session, store::Store& store, const Cl
     return {all.total, all.today, counter_rows<BandCount>(bands), counter_rows<statistics::StatisticsMode>(modes)};
 }
 
-cty::CallsignSurvey handle_callsign_survey(store::Store& store) {
-    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
-    return cty::survey_contacts(views).survey;
+cty::CallsignSurvey handle_callsign_survey(session::Session& session, store::Store& store) {
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    return cty::survey_shared_contacts(*cache->contacts).survey;
 }
 
-cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottle& progress) {
-    const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
-    cty::SurveyResult result = cty::survey_contacts(views);
+cty::FillReply fill_from_callsigns(session::Session& session, store::Store& store,
+                                   session::ProgressThrottle& progress) {
+    const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    cty::SurveyResult result = cty::survey_shared_contacts(*cache->contacts);
     if (result.corrections.empty()) return {};
+    // Written in id order, as a read of the views table by id gives them:
+    // the record keeps its views in the order read, with those added since
+    // at the end.
+    std::sort(result.corrections.begin(), result.corrections.end(),
+              [](const cty::SurveyCorrection& a, const cty::SurveyCorrection& b) { return a.id < b.id; });
     std::vector<logbooks::Correction> batch;
     batch.reserve(result.corrections.size());
     for (cty::SurveyCorrection& c : result.corrections)

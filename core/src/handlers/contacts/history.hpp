@@ -143,12 +143,14 @@ ContactHistoryReply contact_history(session::Session& session, store::Store& sto
 // (lower-cased) and per mode (upper-cased).
 LogStatsReply log_stats(session::Session& session, store::Store& store, const Clock& clock = system_clock());
 
-// What a fill from callsigns would change; nothing is written.
-cty::CallsignSurvey handle_callsign_survey(store::Store& store);
+// What a fill from callsigns would change, surveyed over the session's
+// record of the log; nothing is written.
+cty::CallsignSurvey handle_callsign_survey(session::Session& session, store::Store& store);
 
-// Writes the survey's corrections as one batch, reporting progress; the
-// number of contacts corrected.
-cty::FillReply fill_from_callsigns(store::Store& store, session::ProgressThrottle& progress);
+// Writes the survey's corrections as one batch, in id order, reporting
+// progress; the number of contacts corrected. The record is brought up to
+// date through `store` first, and the batch refuses a contact changed since.
+cty::FillReply fill_from_callsigns(session::Session& session, store::Store& store, session::ProgressThrottle& progress);
 
 }  // namespace korvale::handlers
 

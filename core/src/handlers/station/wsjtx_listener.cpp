@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "contact_cache/contact_cache.hpp"
 #include "handlers/station/station_status.hpp"
 #include "logbooks/store.hpp"
 #include "session/session.hpp"
@@ -34,7 +35,12 @@ wsjtx::ListenerContext listener_context(session::Session& session) {
         store.authorization = authorization;
         return store;
     };
-    // The session joins the thread before it goes away.
+    // The session joins the thread before it goes away, and keeps its
+    // slots until then.
+    context.live_keys = [slot = &session.slot<contact_cache::ContactCacheSlot>()](store::Store& store) {
+        const auto cache = contact_cache::cached_contacts(*slot, store);
+        return wsjtx::live_contact_keys(*cache->contacts);
+    };
     context.notify = [target = &session] { target->notify_changed(); };
     context.closed = session.shutdown_flag();
     return context;

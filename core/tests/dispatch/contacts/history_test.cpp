@@ -290,6 +290,37 @@ TEST_F(History, TheFillCorrectsOnceAndASecondRunFindsNothing) {
     EXPECT_EQ(filled.find("last")->find("fields")->find("DXCC")->as_string(), "230");
 }
 
+TEST_F(History, TheSurveyAndTheFillReadTheSessionsRecordOfTheLog) {
+    add({qso("DL1AA", "20m", "CW", "2024-05-01T11:00:00Z")});
+    const auto whole = publish_record_without_contacts();
+    EXPECT_EQ(run_request(session(), CallsignSurvey{}).find("without_entity")->as_u64(), 0u);
+    EXPECT_EQ(json::write_compact(run_request(session(), FillFromCallsigns{})), R"({"corrected":0})");
+
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    EXPECT_EQ(run_request(session(), CallsignSurvey{}).find("completed")->as_u64(), 1u);
+    EXPECT_EQ(json::write_compact(run_request(session(), FillFromCallsigns{})), R"({"corrected":1})");
+}
+
+TEST_F(History, TheFillWritesItsCorrectionsInIdOrder) {
+    // Logged in descending id order, which the record keeps.
+    std::vector<Uuid> ids;
+    for (const char* id : {"c0000000-0000-4000-8000-000000000000", "b0000000-0000-4000-8000-000000000000",
+                           "a0000000-0000-4000-8000-000000000000"}) {
+        ids.push_back(*parse_uuid(id));
+        store::Store s = open();
+        logbooks::write_qso_change(s, ids.back(), model::put_change(qso("DL1AA", "20m", "CW", "2024-05-01T11:00:00Z")),
+                                   {});
+    }
+    EXPECT_EQ(json::write_compact(run_request(session(), FillFromCallsigns{})), R"({"corrected":3})");
+    // The corrections are the contacts' events written over an earlier one.
+    const std::vector<std::string> ascending{ids[2].to_string(), ids[1].to_string(), ids[0].to_string()};
+    store::Store s = open();
+    const auto corrected = store::collect_rows(
+        s.connection, "SELECT entity_id FROM nodes WHERE parents != '[]' AND entity_id IN (?, ?, ?) ORDER BY sequence",
+        {ascending[0], ascending[1], ascending[2]}, [](const store::Statement& row) { return row.text(0); });
+    EXPECT_EQ(corrected, ascending);
+}
+
 TEST_F(History, ReferenceMarksOfTheEntryBeingTyped) {
     model::Qso hunted = qso("K1ABC", "20m", "CW", "2024-05-01T10:00:00Z", {{"DXCC", "291"}});
     hunted.references = {{"POTA", "US-0001", Side::remote}};

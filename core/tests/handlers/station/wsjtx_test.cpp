@@ -1,6 +1,7 @@
 // The wsjtx request on a real session and logbook: the port check before
 // anything is written, every call restarting the listener, switching it off,
-// a port another program holds, and the session closing under it.
+// duplicates found in the session's record of the log, a port another
+// program holds, and the session closing under it.
 #include "handlers/station/wsjtx.hpp"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,29 @@ TEST_F(WsjtxRequest, EachCallRestartsTheListenerAndOffStopsIt) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(probe);
+}
+
+TEST_F(WsjtxRequest, DuplicatesAreFoundInTheSessionsRecordBroughtUpToDate) {
+    const wsjtx::Preferences on{true, free_udp_port(), ""};
+    apply(on);
+    const auto logged = Datagram::logged(wsjtx_adif("SP9XYZ")).bytes;
+    ASSERT_TRUE(sender_.send(logged, on.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
+    // A record that lacks the contact lets it in again, and then holds the
+    // one just logged.
+    publish_record_without_contacts();
+    const auto handled = [&](std::uint32_t datagrams) {
+        return eventually([&] {
+            const wsjtx::Status now = status();
+            return now.logged + now.duplicates == datagrams;
+        });
+    };
+    ASSERT_TRUE(sender_.send(logged, on.port));
+    ASSERT_TRUE(handled(2));
+    EXPECT_EQ(status().logged, 2u);
+    ASSERT_TRUE(sender_.send(logged, on.port));
+    ASSERT_TRUE(handled(3));
+    EXPECT_EQ(status().duplicates, 1u);
 }
 
 TEST_F(WsjtxRequest, APortAnotherProgramHoldsFailsWithTheSettingsStoredAndTheReasonShown) {
