@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -44,12 +45,25 @@ bool valid_callsign(std::string_view s, bool hyphen_allowed) {
     return all_bytes_of(s, hyphen_allowed ? kCallsignByte | kHyphen : kCallsignByte);
 }
 
+// Whether the eight bytes at p are all printable ASCII, 0x20 to 0x7e: none
+// has its high bit set, none is below 0x20 and none is 0x7f.
+bool printable_eight(const unsigned char* p) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t del = x ^ (0x7f * ones);
+    return ((x & high) | ((x - 0x20 * ones) & ~x & high) | ((del - ones) & ~del & high)) == 0;
+}
+
 bool valid_field_value(std::string_view s) {
     if (s.empty() || s.size() > 4096) return false;
     // Printable ASCII, tabs, line feeds and two-byte letters, the usual
-    // values, are read once; C2 80..9F are the C1 controls.
+    // values, are read once, runs of printable ASCII eight bytes at a time;
+    // C2 80..9F are the C1 controls.
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     for (std::size_t i = 0; i < s.size();) {
+        while (i + 8 <= s.size() && printable_eight(p + i)) i += 8;
+        if (i == s.size()) break;
         const unsigned char b = p[i];
         if (b < 0x80) {
             if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7f) return false;

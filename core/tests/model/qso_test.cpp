@@ -137,6 +137,20 @@ const Case kCases[] = {
     {"value_del", [](Qso& q) { q.fields["NOTES"] = "a\x7f"; }, "invalid value for extra field NOTES"},
     {"value_c1", [](Qso& q) { q.fields["NOTES"] = "a\xc2\x85"; }, "invalid value for extra field NOTES"},
     {"value_not_utf8", [](Qso& q) { q.fields["NOTES"] = "a\xff"; }, "invalid value for extra field NOTES"},
+    // runs of printable ASCII are read eight bytes at a time: a bad byte at
+    // either end of a run, or just past one, is still seen
+    {"value_run_bounds", [](Qso& q) { q.fields["NOTES"] = "        ~~~~~~~~ ~\tand a tab\n"; }, ""},
+    {"value_del_ends_run", [](Qso& q) { q.fields["NOTES"] = "0123456\x7f"; }, "invalid value for extra field NOTES"},
+    {"value_cr_after_run", [](Qso& q) { q.fields["NOTES"] = "01234567\r89abcdef"; },
+     "invalid value for extra field NOTES"},
+    {"value_control_starts_run", [](Qso& q) { q.fields["NOTES"] = "\x1fX234567abcdefgh"; },
+     "invalid value for extra field NOTES"},
+    {"value_c1_inside_word", [](Qso& q) { q.fields["NOTES"] = "abcdef\xc2\x85"; },
+     "invalid value for extra field NOTES"},
+    {"value_c1_after_runs", [](Qso& q) { q.fields["NOTES"] = "abcdefghijklmno\xc2\x85"; },
+     "invalid value for extra field NOTES"},
+    {"value_bad_byte_after_runs", [](Qso& q) { q.fields["NOTES"] = "abcdefghijklmnopq\xff"; },
+     "invalid value for extra field NOTES"},
     // two-byte letters are read on the quick path, longer ones the careful way
     {"value_letters", [](Qso& q) { q.fields["NAME"] = "Zo\xc5\xbc \xc2\xa0\xe2\x82\xac\xf0\x9f\x93\xbb"; }, ""},
     {"value_c1_after_letter", [](Qso& q) { q.fields["NOTES"] = "\xc3\xa9\xc2\x9f"; },
