@@ -10,7 +10,6 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "export/messages.hpp"
-#include "logbooks/view_queries.hpp"
 #include "store/meta_keys.hpp"
 #include "store/rows.hpp"
 
@@ -25,21 +24,35 @@ Uuid joined_collection(store::Store& store) {
     }
 }
 
+// The log's views as the preparation reads them, and what holds them.
+struct HeldViews {
+    std::shared_ptr<const std::vector<model::SharedView>> held;
+    std::vector<const model::QsoView*> views;
+};
+
+HeldViews held_views(const LogViews& log_views) {
+    HeldViews out{log_views(), {}};
+    out.views.reserve(out.held->size());
+    for (const model::SharedView& v : *out.held) out.views.push_back(v.get());
+    return out;
+}
+
 }  // namespace
 
-model::Manifest handle_prepare_export(store::Store& store, const rules::RuleSource& source, std::string_view recipe,
-                                      const model::ExportSelection& selection, const Clock& clock) {
+model::Manifest handle_prepare_export(store::Store& store, const LogViews& log_views, const rules::RuleSource& source,
+                                      std::string_view recipe, const model::ExportSelection& selection,
+                                      const Clock& clock) {
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     const Uuid collection = joined_collection(store);
-    const auto views = logbooks::current_qso_views(store);
+    const HeldViews log = held_views(log_views);
     PreparedExport prepared =
-        prepare_export_files(source, recipe, selection, collection, views, manifest_time(clock.now()));
+        prepare_export_files(source, recipe, selection, collection, log.views, manifest_time(clock.now()));
     store::put_meta(store.connection, store::meta_key::export_preview, prepared);
     tx.commit();
     return std::move(prepared.manifest);
 }
 
-model::Manifest handle_publish_export(store::Store& store, const Uuid& preview,
+model::Manifest handle_publish_export(store::Store& store, const LogViews& log_views, const Uuid& preview,
                                       const std::filesystem::path& directory) {
     PreparedExport stored;
     {
@@ -52,9 +65,9 @@ model::Manifest handle_publish_export(store::Store& store, const Uuid& preview,
         if (m.id != preview) throw Error(std::string(messages::preview_replaced));
         if (!m.ready) throw Error(tr(messages::not_ready));
         if (joined_collection(store) != m.collection) throw Error(tr(messages::collection_mismatch));
-        const auto views = logbooks::current_qso_views(store);
+        const HeldViews log = held_views(log_views);
         const PreparedExport again =
-            prepare_export_files(stored.rule, m.recipe, m.selection, m.collection, views, m.created_at);
+            prepare_export_files(stored.rule, m.recipe, m.selection, m.collection, log.views, m.created_at);
         if (!again.manifest.ready || again.manifest.input_digest != m.input_digest)
             throw Error(std::string(messages::input_changed));
         if (again.contents != stored.contents || json::digest_of(again.manifest.files) != json::digest_of(m.files))

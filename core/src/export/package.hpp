@@ -4,27 +4,37 @@
 // into a directory of its own once a second preparation proves that the
 // logbook still gives the same package.
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/ids.hpp"
 #include "base/time.hpp"
 #include "export/prepare.hpp"
+#include "model/view.hpp"
 #include "store/store.hpp"
 
 namespace korvale::exports {
 
+// Every view of the logbook as it is in the store, asked for inside the
+// request's transaction: a session's contact cache holds them already,
+// brought up to date through the same store.
+using LogViews = std::function<std::shared_ptr<const std::vector<model::SharedView>>()>;
+
 // Prepares from every view of the logbook and keeps the result, all in one
 // transaction: a refusal keeps the earlier preview. The manifest is the
 // reply.
-model::Manifest handle_prepare_export(store::Store& store, const rules::RuleSource& source, std::string_view recipe,
-                                      const model::ExportSelection& selection, const Clock& clock = system_clock());
+model::Manifest handle_prepare_export(store::Store& store, const LogViews& log_views, const rules::RuleSource& source,
+                                      std::string_view recipe, const model::ExportSelection& selection,
+                                      const Clock& clock = system_clock());
 
 // Checks the stored preview against the request and the logbook as it is
 // now, then creates the directory (never an existing one) and writes the
 // package. Replies with the stored manifest.
-model::Manifest handle_publish_export(store::Store& store, const Uuid& preview, const std::filesystem::path& directory);
+model::Manifest handle_publish_export(store::Store& store, const LogViews& log_views, const Uuid& preview,
+                                      const std::filesystem::path& directory);
 
 // The group files in name order, then rules.json and manifest.json. The
 // first failure stops the writing; what was written stays.

@@ -328,20 +328,21 @@ model::Manifest manifest_head(const rules::RuleSource& source, const rules::Reso
     return m;
 }
 
-// Sorted by the ids' words, held beside the views so that the sort reads
-// no view.
-std::vector<const model::QsoView*> views_by_id(const std::vector<model::QsoView>& views) {
+// The positions of the views in id order, sorted by the ids' words held
+// beside them so that the sort reads no view.
+std::vector<std::uint32_t> views_by_id(const std::vector<const model::QsoView*>& views) {
     struct ById {
         UuidWords id;
-        const model::QsoView* view;
+        std::uint32_t position;
     };
     std::vector<ById> by_id;
     by_id.reserve(views.size());
-    for (const auto& v : views) by_id.push_back({uuid_words(v.id), &v});
+    for (std::size_t i = 0; i < views.size(); ++i)
+        by_id.push_back({uuid_words(views[i]->id), static_cast<std::uint32_t>(i)});
     std::sort(by_id.begin(), by_id.end(), [](const ById& a, const ById& b) { return a.id < b.id; });
-    std::vector<const model::QsoView*> order;
+    std::vector<std::uint32_t> order;
     order.reserve(views.size());
-    for (const ById& b : by_id) order.push_back(b.view);
+    for (const ById& b : by_id) order.push_back(b.position);
     return order;
 }
 
@@ -409,14 +410,15 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
 
 // The contacts a worker reads next, asked for a few views ahead of view i:
 // each its variants, then the contact in them, its lists and their texts.
-void ask_ahead(const std::vector<model::QsoView>& views, std::size_t i) {
+void ask_ahead(const std::vector<const model::QsoView*>& views, std::size_t i) {
     constexpr std::size_t kViewsAhead = 16;
     const auto contact_at = [&](std::size_t k) -> const model::Qso* {
-        if (i + k >= views.size() || views[i + k].variants.empty()) return nullptr;
-        return views[i + k].variants.front().change.contact();
+        if (i + k >= views.size() || views[i + k]->variants.empty()) return nullptr;
+        return views[i + k]->variants.front().change.contact();
     };
-    if (i + kViewsAhead < views.size() && !views[i + kViewsAhead].variants.empty()) {
-        const auto* variant = reinterpret_cast<const char*>(views[i + kViewsAhead].variants.data());
+    if (i + 2 * kViewsAhead < views.size()) prefetch(views[i + 2 * kViewsAhead]);
+    if (i + kViewsAhead < views.size() && !views[i + kViewsAhead]->variants.empty()) {
+        const auto* variant = reinterpret_cast<const char*>(views[i + kViewsAhead]->variants.data());
         prefetch(variant);
         prefetch(variant + 64);
     }
@@ -548,11 +550,10 @@ private:
 // when the preparation ends early.
 class Sources {
 public:
-    Sources(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-            std::vector<ViewWork>& work)
-        : thread_(spawn_named("export-sources", [this, &order, &views, &work] {
+    Sources(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work)
+        : thread_(spawn_named("export-sources", [this, &order, &work] {
               try {
-                  digest(order, views, work);
+                  digest(order, work);
               } catch (...) {
                   failure_ = store::job_failure();
               }
@@ -574,11 +575,8 @@ public:
     }
 
 private:
-    void digest(const std::vector<const model::QsoView*>& order, const std::vector<model::QsoView>& views,
-                std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> ViewWork& {
-            return work[static_cast<std::size_t>(order[i] - views.data())];
-        };
+    void digest(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> ViewWork& { return work[order[i]]; };
         records_.reserve(static_cast<std::size_t>(std::count_if(
             work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
         Sha256 hash;
@@ -619,10 +617,10 @@ private:
 
 // Selected ids that no view has.
 void add_missing_selected(model::Manifest& m, const model::ExportSelection& selection,
-                          const std::vector<const model::QsoView*>& order) {
+                          const std::vector<const model::QsoView*>& views) {
     if (!selection.qso_ids) return;
     std::set<Uuid> seen;
-    for (const auto* v : order) seen.insert(v->id);
+    for (const auto* v : views) seen.insert(v->id);
     for (const auto& id : *selection.qso_ids)
         if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
 }
@@ -756,7 +754,7 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
 
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
-                                    const std::vector<model::QsoView>& views, std::string_view created_at,
+                                    const std::vector<const model::QsoView*>& views, std::string_view created_at,
                                     std::size_t view_limit) {
     check_selection(selection);
     const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
@@ -771,7 +769,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
 
     // The id order is sorted beside the workers' checks, which do not read
     // it, so that no core waits on the sort alone.
-    std::vector<const model::QsoView*> order;
+    std::vector<std::uint32_t> order;
     std::exception_ptr unsorted;
     std::jthread sorting([&] {
         set_current_thread_name("export-order");
@@ -789,15 +787,12 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                             pack,
                             groups_by(rule, model::GroupBy::local_reference),
                             groups_by(rule, model::GroupBy::activity)};
-    // Worked on in the caller's order, which is the order of their memory
+    // Worked on in the caller's order, mostly the order of their memory
     // too, and read back below in id order.
-    std::vector<const model::QsoView*> in_place;
-    in_place.reserve(views.size());
-    for (const auto& v : views) in_place.push_back(&v);
     std::vector<ViewWork> work = store::parallel_chunks<const model::QsoView*, ViewWork>(
-        in_place,
-        [&](const model::QsoView* view) {
-            ask_ahead(views, static_cast<std::size_t>(view - views.data()));
+        views,
+        [&](const model::QsoView* const& view) {
+            ask_ahead(views, static_cast<std::size_t>(&view - views.data()));
             return work_on_view(checks, *view);
         },
         nullptr, store::Parallelism{});
@@ -805,10 +800,10 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     if (unsorted) std::rethrow_exception(unsorted);
 
     Walk walk(m, view_limit);
-    const auto at = [&](std::size_t i) -> ViewWork& { return work[static_cast<std::size_t>(order[i] - views.data())]; };
+    const auto at = [&](std::size_t i) -> ViewWork& { return work[order[i]]; };
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + kAhead < order.size()) {
-            prefetch(order[i + kAhead]);
+            prefetch(views[order[i + kAhead]]);
             prefetch(&at(i + kAhead).kind);
             prefetch(&at(i + kAhead).start_key);
         }
@@ -817,20 +812,30 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             const ViewWork& ahead = at(i + kAhead / 4);
             if (!ahead.expansions.empty()) prefetch(ahead.expansions.front().key.data());
         }
-        const model::QsoView& view = *order[i];
+        const model::QsoView& view = *views[order[i]];
         if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
-        if (i > 0 && order[i - 1]->id == view.id) throw Error(tr(messages::duplicate_entity));
+        if (i > 0 && views[order[i - 1]]->id == view.id) throw Error(tr(messages::duplicate_entity));
         walk.take(view, at(i), selection);
     }
-    add_missing_selected(m, selection, order);
+    add_missing_selected(m, selection, views);
     // Started once the walk has kept the package within its limits: beside
     // the walk, the two slowed each other down more than they gained.
-    Sources sources(order, views, work);
+    Sources sources(order, work);
     write_files(out, walk.groups(), rule, pack, created);
     m.sources = sources.take(m.input_digest);
     store::free_on_workers(work);
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
+}
+
+PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
+                                    const model::ExportSelection& selection, const Uuid& collection,
+                                    const std::vector<model::QsoView>& views, std::string_view created_at,
+                                    std::size_t view_limit) {
+    std::vector<const model::QsoView*> held;
+    held.reserve(views.size());
+    for (const model::QsoView& v : views) held.push_back(&v);
+    return prepare_export_files(source, recipe, selection, collection, held, created_at, view_limit);
 }
 
 }  // namespace korvale::exports

@@ -50,6 +50,11 @@ inline constexpr std::size_t kViewLimit = 10000;
 // than a package may take.
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
+                                    const std::vector<const model::QsoView*>& views, std::string_view created_at,
+                                    std::size_t view_limit = kViewLimit);
+// The same over views held in one list.
+PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
+                                    const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
                                     std::size_t view_limit = kViewLimit);
 

@@ -1,7 +1,8 @@
 // Export packages through the request entry over a real logbook: a recipe
 // over a 10,000-contact log, the package checked against its manifest, a
 // second publication byte for byte the same, a small selection out of a
-// log larger than a package may take, and the refusals that write nothing.
+// log larger than a package may take, the refusals that write nothing, and
+// both steps reading the session's record of the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "adif/support/generated_contacts.hpp"
 #include "base/hash.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/guarded.hpp"
 #include "dispatch/support.hpp"
@@ -182,6 +184,26 @@ TEST_F(ExportPackages, RefusalsLeaveNothingOnDisk) {
         }),
         "Saving a file requires the system dialog.");
     EXPECT_FALSE(std::filesystem::exists(out("p5")));
+}
+
+// Both steps read the session's record of the log, not every view again: a
+// record that lacks the contacts prepares an empty package, and the
+// publication's second preparation sees the log change with the record.
+TEST_F(ExportPackages, BothStepsReadTheSessionsRecordOfTheLog) {
+    log(exports::testing::contact("SP5ABC", "DL1AA", "2024-05-01T10:00:00Z"));
+    const model::Manifest whole_log = prepare();
+    ASSERT_TRUE(whole_log.ready);
+
+    const auto whole = publish_record_without_contacts();
+    EXPECT_EQ(error_of([&] { publish(whole_log.id, out("p1")); }), "export input changed; prepare again");
+    const model::Manifest empty = prepare();
+    EXPECT_FALSE(empty.ready);
+    EXPECT_TRUE(empty.sources.empty());
+
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    const model::Manifest again = prepare();
+    EXPECT_EQ(again.sources, whole_log.sources);
+    EXPECT_EQ(publish(again.id, out("p2")).input_digest, whole_log.input_digest);
 }
 
 }  // namespace
