@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ids.hpp"
+#include "base/inline_vector.hpp"
 #include "json/json.hpp"
 #include "model/selection_json.hpp"
 #include "model/view_json.hpp"
@@ -19,7 +20,9 @@ namespace korvale::model {
 // package holds one record per exported contact.
 struct SourceRecord {
     Uuid id;
-    std::vector<HeadDigest> heads;  // of every variant of the contact's view, in text order
+    // Of every variant of the contact's view, in text order: nearly always
+    // one, held in place.
+    InlineVector<HeadDigest, 1> heads;
     HeadDigest qso_digest;
     bool operator==(const SourceRecord&) const = default;
 };

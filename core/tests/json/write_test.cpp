@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "base/inline_vector.hpp"
 #include "json/canonical_writer.hpp"
 #include "json/json.hpp"
 #include "shapes.hpp"
@@ -236,6 +237,19 @@ TEST(JsonWrite, RecordsComeInEachWritersOrder) {
     both(Twice{});
     EXPECT_EQ(to_canonical(Twice{}), R"({"k":2})");
     EXPECT_EQ(to_canonical(Escaped{}), R"({"a\n":2,"n":1})");
+}
+
+// A list held in place is written and read as the array a vector is.
+TEST(JsonWrite, AnInlineVectorIsTheArrayAVectorIs) {
+    for (const std::vector<std::string>& list :
+         {std::vector<std::string>{}, {"one"}, {"one", "two"}, {"one", "two", "three"}}) {
+        using Held = InlineVector<std::string, 2>;
+        Held v;
+        for (const auto& s : list) v.push_back(s);
+        const std::string text = to_compact(v);
+        EXPECT_EQ(text, to_compact(list));
+        EXPECT_EQ(from_text<Held>(text), v) << text;
+    }
 }
 
 // The same keys in maps a reordering writer may take as they stand (text

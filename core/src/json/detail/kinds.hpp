@@ -14,6 +14,7 @@
 
 #include "base/flat_map.hpp"
 #include "base/ids.hpp"
+#include "base/inline_vector.hpp"
 
 namespace korvale::json::detail {
 
@@ -51,6 +52,8 @@ template <class T>
 struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T, std::size_t N>
+struct is_vector<InlineVector<T, N>> : std::true_type {};
 // Maps keyed by text, or by UUIDs written as text.
 template <class T>
 struct is_string_map : std::false_type {};
