@@ -376,6 +376,10 @@ void ContactCacheSlot::publish(std::shared_ptr<const ContactCache> cache) {
     cache_ = std::move(cache);
 }
 
+model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
+    return [&slot, &store] { return cached_contacts(slot, store)->contacts; };
+}
+
 std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;

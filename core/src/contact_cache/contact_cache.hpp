@@ -316,6 +316,10 @@ private:
 // this caller only.
 std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store);
 
+// The slot's views, brought up to date through `store` each time they are
+// asked for; both must outlive the result.
+model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store);
+
 // The slot's cache brought up to date when it holds one that can be
 // without reading every view again; none otherwise.
 std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store);

@@ -30,7 +30,7 @@ struct HeldViews {
     std::vector<const model::QsoView*> views;
 };
 
-HeldViews held_views(const LogViews& log_views) {
+HeldViews held_views(const model::LogViews& log_views) {
     HeldViews out{log_views(), {}};
     out.views.reserve(out.held->size());
     for (const model::SharedView& v : *out.held) out.views.push_back(v.get());
@@ -39,9 +39,9 @@ HeldViews held_views(const LogViews& log_views) {
 
 }  // namespace
 
-model::Manifest handle_prepare_export(store::Store& store, const LogViews& log_views, const rules::RuleSource& source,
-                                      std::string_view recipe, const model::ExportSelection& selection,
-                                      const Clock& clock) {
+model::Manifest handle_prepare_export(store::Store& store, const model::LogViews& log_views,
+                                      const rules::RuleSource& source, std::string_view recipe,
+                                      const model::ExportSelection& selection, const Clock& clock) {
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     const Uuid collection = joined_collection(store);
     const HeldViews log = held_views(log_views);
@@ -52,7 +52,7 @@ model::Manifest handle_prepare_export(store::Store& store, const LogViews& log_v
     return std::move(prepared.manifest);
 }
 
-model::Manifest handle_publish_export(store::Store& store, const LogViews& log_views, const Uuid& preview,
+model::Manifest handle_publish_export(store::Store& store, const model::LogViews& log_views, const Uuid& preview,
                                       const std::filesystem::path& directory) {
     PreparedExport stored;
     {

@@ -18,22 +18,17 @@
 
 namespace korvale::exports {
 
-// Every view of the logbook as it is in the store, asked for inside the
-// request's transaction: a session's contact cache holds them already,
-// brought up to date through the same store.
-using LogViews = std::function<std::shared_ptr<const std::vector<model::SharedView>>()>;
-
 // Prepares from every view of the logbook and keeps the result, all in one
-// transaction: a refusal keeps the earlier preview. The manifest is the
-// reply.
-model::Manifest handle_prepare_export(store::Store& store, const LogViews& log_views, const rules::RuleSource& source,
-                                      std::string_view recipe, const model::ExportSelection& selection,
-                                      const Clock& clock = system_clock());
+// transaction, the views asked for inside it: a refusal keeps the earlier
+// preview. The manifest is the reply.
+model::Manifest handle_prepare_export(store::Store& store, const model::LogViews& log_views,
+                                      const rules::RuleSource& source, std::string_view recipe,
+                                      const model::ExportSelection& selection, const Clock& clock = system_clock());
 
 // Checks the stored preview against the request and the logbook as it is
 // now, then creates the directory (never an existing one) and writes the
 // package. Replies with the stored manifest.
-model::Manifest handle_publish_export(store::Store& store, const LogViews& log_views, const Uuid& preview,
+model::Manifest handle_publish_export(store::Store& store, const model::LogViews& log_views, const Uuid& preview,
                                       const std::filesystem::path& directory);
 
 // The group files in name order, then rules.json and manifest.json. The

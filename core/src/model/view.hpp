@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,6 +68,12 @@ struct QsoView {
 };
 
 using SharedView = std::shared_ptr<const QsoView>;
+
+// Every view of a log (live, in the trash or in conflict, in any order),
+// asked for when a request comes to need them: a session's contact cache
+// holds them already, where reading every view again would hold the log
+// twice.
+using LogViews = std::function<std::shared_ptr<const std::vector<SharedView>>()>;
 
 struct UuidHash {
     std::size_t operator()(const Uuid& id) const noexcept {

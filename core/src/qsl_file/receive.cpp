@@ -61,7 +61,7 @@ claim::QsoClaim counterpart(const claim::QsoClaim& theirs, const Contact& c, con
     return mine;
 }
 
-claim::QslPreview preview_of(store::Store& store, const File& file, const LogViews& log_views) {
+claim::QslPreview preview_of(store::Store& store, const File& file, const model::LogViews& log_views) {
     const std::string own = store::require_context(store).authority;
     const std::string& sender = file.claims.front().claim.body.issuer_identity;
     if (sender == own) throw Error(tr(kOwnFile));
@@ -126,7 +126,7 @@ std::vector<std::string> sorted(std::vector<std::string> texts) {
     return texts;
 }
 
-LogViews stored_log_views(store::Store& store) {
+model::LogViews stored_log_views(store::Store& store) {
     return [&store] {
         auto views = std::make_shared<std::vector<model::SharedView>>();
         for (model::QsoView& v : logbooks::current_qso_views(store))
@@ -137,7 +137,7 @@ LogViews stored_log_views(store::Store& store) {
 
 }  // namespace
 
-claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text, const LogViews& views) {
+claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text, const model::LogViews& views) {
     return preview_of(store, read_qsl_file(text), views);
 }
 
@@ -151,7 +151,7 @@ std::vector<Uuid> accept_qsl_file(store::Store& store, std::string_view text, st
 }
 
 std::vector<Uuid> accept_qsl_file(store::Store& store, std::string_view text, std::span<const Selection> selected,
-                                  bool recognize, const LogViews& views, const Clock& clock) {
+                                  bool recognize, const model::LogViews& views, const Clock& clock) {
     if (selected.empty() || selected.size() > kClaimLimit) throw Error(tr(kSelectionCount));
     store::Transaction tx(store.connection, store::Transaction::Kind::immediate);
     const File file = read_qsl_file(text);

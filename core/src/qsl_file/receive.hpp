@@ -29,22 +29,17 @@ struct Selection {
     std::vector<std::string> expected_heads;
 };
 
-// Every view of the log (live, in the trash or in conflict, in any order),
-// asked for once the file is read and, on accepting, inside the accept's
-// transaction: a session's contact cache holds them already, where reading
-// every view again would hold the log twice.
-using LogViews = std::function<std::shared_ptr<const std::vector<model::SharedView>>()>;
-
 // Reads the file and finds its candidates; writes nothing. A file of this
-// logbook's own identity is refused.
-claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text, const LogViews& views);
+// logbook's own identity is refused. The log's views are asked for once
+// the file is read, and on accepting inside the accept's transaction.
+claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text, const model::LogViews& views);
 // The same over every view read from `store`, for callers without a session.
 claim::QslPreview preview_qsl_file(store::Store& store, std::string_view text);
 
 // 1 to 250 selections; answers their contact ids in the order given,
 // including pairs already proven. Nothing is written unless everything is.
 std::vector<Uuid> accept_qsl_file(store::Store& store, std::string_view text, std::span<const Selection> selected,
-                                  bool recognize, const LogViews& views, const Clock& clock = system_clock());
+                                  bool recognize, const model::LogViews& views, const Clock& clock = system_clock());
 // The same over every view read from `store`, for callers without a session.
 std::vector<Uuid> accept_qsl_file(store::Store& store, std::string_view text, std::span<const Selection> selected,
                                   bool recognize, const Clock& clock = system_clock());

@@ -122,7 +122,7 @@ TEST_F(Receive, OnlyExactMatchesAreCandidates) {
 TEST_F(Receive, TheViewsGivenInAnyOrderGiveTheSameCandidates) {
     for (int i = 0; i < 4; ++i) alpha.log(contact("Q1AA", "Q2BB", at(kCwStart + i * 10), "40m", "CW", 7030000));
     alpha.trash(alpha.log(contact("Q1AA", "Q2BB", at(kCwStart), "40m", "CW", 7030000)));
-    const LogViews reversed = [&] {
+    const model::LogViews reversed = [&] {
         auto views = std::make_shared<std::vector<model::SharedView>>();
         for (model::QsoView& v : logbooks::current_qso_views(alpha.store()))
             views->push_back(std::make_shared<const model::QsoView>(std::move(v)));

@@ -6,30 +6,22 @@
 #include "rules/rule_source.hpp"
 
 namespace korvale::handlers {
-namespace {
-
-// The session's record of the log, brought up to date through the
-// request's store inside its transaction.
-exports::LogViews cached_views(session::Session& session, store::Store& store) {
-    return [&session, &store] {
-        return contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store)->contacts;
-    };
-}
-
-}  // namespace
 
 model::Manifest prepare_export(session::Session& session, const requests::PrepareExport& request, const Clock& clock) {
     const rules::RuleSource source = rules::read_rule_source_from_content(request.source.value);
     const model::ExportSelection selection =
         request.selection.given() ? model::read_export_selection(request.selection.value) : model::ExportSelection{};
     store::Store store = open_joined_store(session);
-    return exports::handle_prepare_export(store, cached_views(session, store), source, request.recipe, selection,
-                                          clock);
+    return exports::handle_prepare_export(
+        store, contact_cache::cached_log_views(session.slot<contact_cache::ContactCacheSlot>(), store), source,
+        request.recipe, selection, clock);
 }
 
 model::Manifest publish_export(session::Session& session, const requests::PublishExport& request) {
     store::Store store = open_joined_store(session);
-    return exports::handle_publish_export(store, cached_views(session, store), request.preview, request.directory);
+    return exports::handle_publish_export(
+        store, contact_cache::cached_log_views(session.slot<contact_cache::ContactCacheSlot>(), store), request.preview,
+        request.directory);
 }
 
 }  // namespace korvale::handlers

@@ -48,14 +48,6 @@ fs::path write_into_folder(const fs::path& directory, const std::string& name, s
     return path;
 }
 
-// The log's views from the session's contact cache, brought up to date
-// through `store` when asked. Both must outlive the result.
-qsl_file::LogViews cached_log_views(session::Session& session, store::Store& store) {
-    return [&session, &store] {
-        return contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store)->contacts;
-    };
-}
-
 }  // namespace
 
 std::string handle_qsl_file_name(session::Session& session, const requests::QslFileName& request) {
@@ -99,7 +91,8 @@ QslFolderReply handle_export_qsl_folder(session::Session& session, const request
 
 claim::QslPreview handle_preview_qsl(session::Session& session, const requests::PreviewQsl& request) {
     store::Store store = session::open_joined_store(session);
-    return qsl_file::preview_qsl_file(store, request.text, cached_log_views(session, store));
+    return qsl_file::preview_qsl_file(
+        store, request.text, contact_cache::cached_log_views(session.slot<contact_cache::ContactCacheSlot>(), store));
 }
 
 std::vector<Uuid> handle_accept_qsl(session::Session& session, const requests::AcceptQsl& request, const Clock& clock) {
@@ -108,8 +101,9 @@ std::vector<Uuid> handle_accept_qsl(session::Session& session, const requests::A
     selected.reserve(request.selected.size());
     for (const requests::QslSelection& s : request.selected) selected.push_back({s.digest, s.qso, s.expected_heads});
     store::Store store = session::open_joined_store(session);
-    return qsl_file::accept_qsl_file(store, request.text, selected, request.recognize, cached_log_views(session, store),
-                                     clock);
+    return qsl_file::accept_qsl_file(
+        store, request.text, selected, request.recognize,
+        contact_cache::cached_log_views(session.slot<contact_cache::ContactCacheSlot>(), store), clock);
 }
 
 }  // namespace korvale::handlers
