@@ -224,12 +224,7 @@ TEST_F(ViewQueries, ViewsAndTrashedContactsWithTheirConfirmations) {
     const Uuid conflicted = new_uuid_v4(), erased = new_uuid_v4();
     write_qso_change(s(), conflicted, model::put_change(contact()), {}, {}, clock);
     write_qso_change(s(), conflicted, model::delete_change(), heads(conflicted), {}, clock);
-    store::testing::edit_views(
-        s().connection,
-        fmt::format(
-            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
-            R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
-            conflicted.to_string(), erased.to_string()));
+    store::testing::add_trash_of_no_content(s().connection, conflicted, erased);
     ASSERT_TRUE(load_qso_view(s(), conflicted).conflict);
     EXPECT_EQ(current_qso_views(s()).size(), 5u);
     const auto trash = qsos_with_confirmations(s());

@@ -2,7 +2,6 @@
 // session's contact cache): the same lists the store's own reads give.
 #include "qrz/import.hpp"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,12 +39,7 @@ TEST_F(QrzLocalLogTest, TheViewsInAnyOrderGiveWhatTheStoreGives) {
     second.comment = "second";
     logbooks::write_qso_change(s(), edited, model::put_change(second), heads(edited));
     for (const Uuid& id : {marked, edited, conflicted}) trash(id);
-    store::testing::edit_views(
-        s().connection,
-        fmt::format(
-            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
-            R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
-            conflicted.to_string(), erased.to_string()));
+    store::testing::add_trash_of_no_content(s().connection, conflicted, erased);
 
     const std::vector<model::QsoView> stored = logbooks::current_qso_views(s());
     ASSERT_EQ(stored.size(), 8u);

@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/hash.hpp"
+#include "base/ids.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvale::store::testing {
@@ -25,6 +28,18 @@ inline void edit_views(Connection& connection, const std::string& sql) {
         write.bind(2, std::string_view(id));
         write.step();
     }
+}
+
+// Two states of the trash that count for nothing: the trashed contact
+// `conflicted` put in conflict, and a new view `erased` in the trash
+// without any variant.
+inline void add_trash_of_no_content(Connection& connection, const Uuid& conflicted, const Uuid& erased) {
+    edit_views(
+        connection,
+        fmt::format(
+            R"(UPDATE views SET json=replace(json,'"conflict":false','"conflict":true'), state=2 WHERE id='{0}';)"
+            R"(INSERT INTO views(id,json,state) VALUES ('{1}','{{"id":"{1}","deleted":true,"conflict":false,"variants":[]}}',1))",
+            conflicted.to_string(), erased.to_string()));
 }
 
 }  // namespace korvale::store::testing
