@@ -325,6 +325,7 @@ std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, 
 }
 
 std::optional<model::Qso> trashed_with_confirmations(store::Store& store, const model::QsoView& view) {
+    if (!view.deleted || view.conflict) return std::nullopt;
     std::vector<std::string> heads;
     for (const model::Variant& v : view.variants) heads.push_back(v.head.text());
     std::optional<model::Qso> last = content_shown_at(store.connection, view.id, std::move(heads));
@@ -334,16 +335,33 @@ std::optional<model::Qso> trashed_with_confirmations(store::Store& store, const 
     return last;
 }
 
-std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
+namespace {
+
+template <class Views>
+std::map<Uuid, model::Qso> trashed_among(store::Store& store, const Views& views) {
     std::map<Uuid, model::Qso> out;
-    // Only which contacts are in the trash matters here, so the views are
-    // not overlaid: the contact taken from its events is.
-    for (const model::QsoView& view : all_views(store.connection)) {
-        if (!view.deleted || view.conflict) continue;
+    for (const auto& held : views) {
+        const model::QsoView& view = model::view_of(held);
         if (std::optional<model::Qso> qso = trashed_with_confirmations(store, view))
             out.emplace(view.id, std::move(*qso));
     }
     return out;
+}
+
+}  // namespace
+
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store) {
+    // Only which contacts are in the trash matters here, so the views are
+    // not overlaid: the contact taken from its events is.
+    return trashed_among(store, all_views(store.connection));
+}
+
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store, std::span<const model::QsoView> views) {
+    return trashed_among(store, views);
+}
+
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store, std::span<const model::SharedView> views) {
+    return trashed_among(store, views);
 }
 
 std::set<Uuid> contacts_with_channel_flag(store::Store& store, const std::optional<model::UuidSet>& ids,

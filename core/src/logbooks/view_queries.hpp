@@ -79,8 +79,13 @@ std::optional<model::Qso> content_at_graph_heads(store::Connection& connection, 
 // it was trashed (content_shown_at its delete), with its confirmations.
 // Contacts without one are left out.
 std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store);
-// The same for one view in the trash (its heads are read, not its
-// content); none when its events give no content.
+// The same among the views given (every view of the log, in any order: a
+// session's contact cache); only the trashed contacts' events and records
+// are read.
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store, std::span<const model::QsoView> views);
+std::map<Uuid, model::Qso> qsos_with_confirmations(store::Store& store, std::span<const model::SharedView> views);
+// The same for one view (its heads are read, not its content); none when
+// it is not in the trash, is in conflict, or its events give no content.
 std::optional<model::Qso> trashed_with_confirmations(store::Store& store, const model::QsoView& view);
 
 // Contacts that carry the flag field with exactly "Y" on the channel's

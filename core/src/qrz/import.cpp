@@ -27,10 +27,7 @@ std::vector<const model::QsoView*> in_id_order(const Views& views, Keep&& keep) 
 template <class Views>
 std::vector<model::Qso> trashed_contacts(store::Store& store, const Views& views) {
     std::vector<model::Qso> out;
-    for (const model::QsoView* view :
-         in_id_order(views, [](const model::QsoView& v) { return v.deleted && !v.conflict; }))
-        if (std::optional<model::Qso> q = logbooks::trashed_with_confirmations(store, *view))
-            out.push_back(std::move(*q));
+    for (auto& [id, qso] : logbooks::qsos_with_confirmations(store, views)) out.push_back(std::move(qso));
     return out;
 }
 

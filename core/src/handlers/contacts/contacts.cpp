@@ -77,14 +77,13 @@ RestoredReply restore_contacts(store::Store& store, std::span<const Uuid> ids) {
         std::vector<std::string> heads;
         model::Qso content;
     };
-    std::map<Uuid, model::Qso> trash = logbooks::qsos_with_confirmations(store);
     std::vector<Noted> noted;
     noted.reserve(ids.size());
     for (const Uuid& id : ids) {
         const model::QsoView view = logbooks::load_qso_with_confirmations(store, id);
-        const auto it = trash.find(id);
-        if (it == trash.end()) throw Error(messages::selection_not_in_trash());
-        noted.push_back({id, model::heads_of(view), it->second});
+        std::optional<model::Qso> shown = logbooks::trashed_with_confirmations(store, view);
+        if (!shown) throw Error(messages::selection_not_in_trash());
+        noted.push_back({id, model::heads_of(view), std::move(*shown)});
     }
     for (Noted& n : noted)
         logbooks::write_qso_change(store, n.id, model::restore_change(std::move(n.content)), std::move(n.heads));

@@ -481,7 +481,7 @@ RowsReply handle_rows(session::Session& session, store::Store& store, const requ
     const model::ConfirmationLabels& labels = confirmation_labels(*cache);
     std::shared_ptr<const contact_cache::MarkIndex> marks = marks_if_read(*cache, filter);
     std::map<Uuid, Qso> remembered;
-    if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store);
+    if (request.page == RowsPage::trash) remembered = logbooks::qsos_with_confirmations(store, *cache->contacts);
 
     const model::LogFilterMatcher matcher(filter);
     RowsReply reply;

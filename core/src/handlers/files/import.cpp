@@ -96,7 +96,8 @@ ImportReport import_adif(session::Session& session, const requests::ImportAdif& 
     store::Store store = open_joined_store(session);
     const auto cache = cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
     ContactKeys known = existing_contact_keys(*cache->contacts);
-    for (const auto& [id, qso] : logbooks::qsos_with_confirmations(store)) known.insert(model::qso_dedup_key(qso));
+    for (const auto& [id, qso] : logbooks::qsos_with_confirmations(store, *cache->contacts))
+        known.insert(model::qso_dedup_key(qso));
 
     report.unowned = static_cast<std::uint64_t>(
         std::count_if(read.skipped.begin(), read.skipped.end(),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adif/tokenizer.hpp"
+#include "contact_cache/contact_cache.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/support.hpp"
 #include "handlers/files/exports.hpp"
@@ -191,6 +192,19 @@ TEST_F(LogFiles, ContactsInTheTrashAreDuplicatesAndTheImportReportsItsProgress) 
     EXPECT_EQ(live()[0].call, "DL1ABC");
     ASSERT_FALSE(stages.empty());
     EXPECT_EQ(stages.front(), "sign");
+}
+
+// The trash the import weighs its records against is the session's record
+// of the log, not every view read again: without its trashed contact, the
+// record is new.
+TEST_F(LogFiles, TheTrashedContactsAreTheSessionsRecords) {
+    const std::string path = file("log.adi", std::string(kRecordB) + "<EOR>");
+    trash(adif::parse_adif_text(std::string(kRecordB) + "<EOR>", "").contacts.at(0));
+    EXPECT_EQ(run(import(path, true)).duplicates, 1u);
+    const auto whole = publish_record_without_contacts();
+    EXPECT_EQ(run(import(path, true)).duplicates, 0u);
+    session().slot<contact_cache::ContactCacheSlot>().publish(whole);
+    EXPECT_EQ(run(import(path, true)).duplicates, 1u);
 }
 
 // Windows-1250 bytes: "Łódź" is A3 F3 64 9F.
