@@ -48,10 +48,7 @@ Completion catalog_completion_for_codes(std::span<const std::string> codes, cons
 
 Completion catalog_completion_for_views(std::span<const model::QsoView> views, std::string_view program,
                                         model::Side side, const Catalog& catalog) {
-    std::vector<const model::QsoView*> pointers;
-    pointers.reserve(views.size());
-    for (const model::QsoView& v : views) pointers.push_back(&v);
-    return catalog_completion_for_views(pointers, program, side, catalog);
+    return catalog_completion_for_views(model::view_pointers(views), program, side, catalog);
 }
 
 Completion catalog_completion_for_views(std::span<const model::QsoView* const> views, std::string_view program,

@@ -32,8 +32,7 @@ struct HeldViews {
 
 HeldViews held_views(const model::LogViews& log_views) {
     HeldViews out{log_views(), {}};
-    out.views.reserve(out.held->size());
-    for (const model::SharedView& v : *out.held) out.views.push_back(v.get());
+    out.views = model::view_pointers(*out.held);
     return out;
 }
 

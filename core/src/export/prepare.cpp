@@ -832,10 +832,8 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
                                     const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
                                     std::size_t view_limit) {
-    std::vector<const model::QsoView*> held;
-    held.reserve(views.size());
-    for (const model::QsoView& v : views) held.push_back(&v);
-    return prepare_export_files(source, recipe, selection, collection, held, created_at, view_limit);
+    return prepare_export_files(source, recipe, selection, collection, model::view_pointers(views), created_at,
+                                view_limit);
 }
 
 }  // namespace korvale::exports

@@ -56,6 +56,20 @@ bool HeadDigest::equals(std::string_view text) const noexcept {
     return true;
 }
 
+std::vector<const QsoView*> view_pointers(std::span<const QsoView> views) {
+    std::vector<const QsoView*> out;
+    out.reserve(views.size());
+    for (const QsoView& v : views) out.push_back(&v);
+    return out;
+}
+
+std::vector<const QsoView*> view_pointers(std::span<const SharedView> views) {
+    std::vector<const QsoView*> out;
+    out.reserve(views.size());
+    for (const SharedView& v : views) out.push_back(v.get());
+    return out;
+}
+
 std::vector<SharedView> views_with_ids(std::span<const SharedView> views, const UuidSet& ids) {
     std::vector<SharedView> out;
     if (ids.empty()) return out;

@@ -100,6 +100,11 @@ inline const Qso* current_qso(const QsoView& v) noexcept {
     return v.variants.front().change.contact();
 }
 
+// The addresses of the views, in list order: what a pass over views held
+// in a list or shared with a contact cache takes alike.
+std::vector<const QsoView*> view_pointers(std::span<const QsoView> views);
+std::vector<const QsoView*> view_pointers(std::span<const SharedView> views);
+
 // The shared views whose id is in the set, in list order.
 std::vector<SharedView> views_with_ids(std::span<const SharedView> views, const UuidSet& ids);
 

@@ -113,10 +113,7 @@ NotesScan scan_notes(std::span<const model::QsoView* const> views, std::string_v
 
 NotesScan scan_notes(store::Store& store, std::string_view program, const CatalogLookup& catalogs) {
     const std::vector<model::QsoView> views = logbooks::current_qso_views(store);
-    std::vector<const model::QsoView*> held;
-    held.reserve(views.size());
-    for (const model::QsoView& view : views) held.push_back(&view);
-    return scan_notes(held, program, catalogs);
+    return scan_notes(model::view_pointers(views), program, catalogs);
 }
 
 std::uint64_t apply_notes(store::Store& store, std::string_view program,

@@ -44,8 +44,7 @@ struct HeldViews {
 HeldViews held_views(session::Session& session, store::Store& store) {
     HeldViews held;
     held.cache = contact_cache::cached_contacts(session.slot<contact_cache::ContactCacheSlot>(), store);
-    held.views.reserve(held.cache->contacts->size());
-    for (const contact_cache::SharedView& v : *held.cache->contacts) held.views.push_back(v.get());
+    held.views = model::view_pointers(*held.cache->contacts);
     return held;
 }
 
