@@ -325,16 +325,14 @@ std::string to_upper(std::string_view s) {
 std::string to_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
 
 std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string out(s.size(), '\0');
+    copy_ascii_case(s, AsciiCase::upper, out.data());
     return out;
 }
 
 std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string out(s.size(), '\0');
+    copy_ascii_case(s, AsciiCase::lower, out.data());
     return out;
 }
 

@@ -26,6 +26,18 @@ std::string to_lower(std::string_view s);
 // ASCII letters only; every other byte unchanged.
 std::string ascii_upper(std::string_view s);
 std::string ascii_lower(std::string_view s);
+enum class AsciiCase : unsigned char { as_is, upper, lower };
+// s with its ASCII letters in the case asked for, written from `out` on,
+// for texts made straight into a buffer; answers the end of what it wrote.
+inline char* copy_ascii_case(std::string_view s, AsciiCase to, char* out) noexcept {
+    if (to == AsciiCase::as_is) {
+        for (const char c : s) *out++ = c;
+        return out;
+    }
+    const char from = to == AsciiCase::upper ? 'a' : 'A';
+    for (const char c : s) *out++ = c >= from && c <= from + 25 ? static_cast<char>(c ^ 0x20) : c;
+    return out;
+}
 bool ascii_iequals(std::string_view a, std::string_view b) noexcept;
 
 // True when the text is UTF-8 without code points below U+0020 or from

@@ -83,10 +83,10 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
     std::vector<std::uint32_t> entry_key;
     entry_key.reserve(book.entries.size());
     keys.reserve(keys.size() + book.entries.size());
-    std::vector<QrzEntry> unmatched;
+    std::vector<QrzEntry> unmatched;  // in fetch order
     intern_contact_keys(keys, book.entries, entry_key);
     for (std::size_t i = 0; i < book.entries.size(); ++i)
-        if (!is_live(entry_key[i])) unmatched.push_back(book.entries[i]);
+        if (!is_live(entry_key[i])) unmatched.push_back(std::move(book.entries[i]));
     std::vector<std::uint32_t> remote_counts(keys.size(), 0);
     for (const std::uint32_t k : entry_key) ++remote_counts[k];
     MinuteIndex remote_minutes;
@@ -241,9 +241,7 @@ void classify_qrz_logbook(CheckContext& c, AccountBook book, const CallLookup& l
 
     // Entries whose key is live are accounted for and dropped with the book,
     // so only the others lose their QRZ fields.
-    for (std::size_t i = 0; i < book.entries.size(); ++i) {
-        if (is_live(entry_key[i])) continue;
-        QrzEntry& e = book.entries[i];
+    for (QrzEntry& e : unmatched) {
         drop_qrz_log_fields(e);
         std::optional<Candidate> found = qrz_find_near(live_minutes, e);
         const char* kind = "near";

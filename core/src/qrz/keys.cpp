@@ -1,6 +1,8 @@
 #include "qrz/keys.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/text.hpp"
 #include "base/time.hpp"
@@ -17,60 +19,68 @@ bool is_portable_suffix(std::string_view s) noexcept {
 
 bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Copied first and folded in place: a key is made for every contact, and a
-// character pushed at a time costs more than the folding.
-void append_folded(std::string& out, std::string_view s, char from) {
-    const std::size_t at = out.size();
-    out.append(s);
-    for (char* c = out.data() + at; c != out.data() + out.size(); ++c)
-        if (*c >= from && *c <= from + 25) *c = static_cast<char>(*c ^ 0x20);
+// A key is made for every contact and every entry of a check, so its parts
+// are written straight into room made once for the whole key: a string
+// grown part by part, or a character at a time, costs more than the parts.
+// Every part stands behind its length.
+
+char* put_length(char* at, std::size_t n) noexcept {
+    const auto length = static_cast<std::uint32_t>(n);
+    std::memcpy(at, &length, sizeof length);
+    return at + sizeof length;
 }
-void append_upper(std::string& out, std::string_view s) { append_folded(out, s, 'a'); }
-void append_lower(std::string& out, std::string_view s) { append_folded(out, s, 'A'); }
+
+char* put_part(char* p, std::string_view s, AsciiCase fold = AsciiCase::as_is) noexcept {
+    return copy_ascii_case(s, fold, put_length(p, s.size()));
+}
 
 // A slash starts a suffix only after a first segment, so "/P" loses its P
 // and "P/" stays.
-void append_stripped_call(std::string& out, std::string_view call) {
-    const std::size_t from = out.size();
-    append_upper(out, trim(call));
+char* put_stripped_call(char* p, std::string_view call) noexcept {
+    char* const length = p;
+    char* const begin = p + sizeof(std::uint32_t);
+    char* end = copy_ascii_case(trim(call), AsciiCase::upper, begin);
     for (;;) {
-        const std::string_view s = std::string_view(out).substr(from);
+        const std::string_view s(begin, static_cast<std::size_t>(end - begin));
         const auto slash = s.rfind('/');
-        if (slash == std::string_view::npos || !is_portable_suffix(s.substr(slash + 1))) return;
-        out.resize(from + slash);
+        if (slash == std::string_view::npos || !is_portable_suffix(s.substr(slash + 1))) break;
+        end = begin + slash;
     }
+    put_length(length, static_cast<std::size_t>(end - begin));
+    return end;
 }
 
-void append_mode_key(std::string& out, const model::Qso& qso) {
+// The text the mode key is made of, and whether it is folded.
+std::pair<std::string_view, AsciiCase> mode_key_source(const model::Qso& qso) noexcept {
     const std::string_view mode = trim(qso.mode);
-    if (ascii_iequals(mode, "SSB") || ascii_iequals(mode, "USB") || ascii_iequals(mode, "LSB")) {
-        out += "SSB";
-        return;
-    }
+    if (ascii_iequals(mode, "SSB") || ascii_iequals(mode, "USB") || ascii_iequals(mode, "LSB"))
+        return {"SSB", AsciiCase::as_is};
     const std::string_view submode = trim(qso.submode);
-    append_upper(out, submode.empty() ? mode : submode);
+    return {submode.empty() ? mode : submode, AsciiCase::upper};
 }
 
-// The length of each part stands before it, written once the part is.
-class PartWriter {
-public:
-    explicit PartWriter(std::string& out) : out_(out) {}
-    template <class Write>
-    PartWriter& part(Write&& write) {
-        const std::size_t at = out_.size();
-        out_.append(sizeof(std::uint32_t), '\0');
-        write(out_);
-        const auto n = static_cast<std::uint32_t>(out_.size() - at - sizeof(std::uint32_t));
-        std::memcpy(out_.data() + at, &n, sizeof n);
-        return *this;
-    }
-    PartWriter& text(std::string_view s) {
-        return part([&](std::string& o) { o.append(s); });
-    }
+char* put_mode_key(char* p, const model::Qso& qso) noexcept {
+    const auto [text, fold] = mode_key_source(qso);
+    return put_part(p, text, fold);
+}
 
-private:
-    std::string& out_;
-};
+constexpr std::size_t kModeKeyRoom = sizeof(std::uint32_t) + 3;
+
+// Room for `parts` parts of at most `bytes` bytes in all.
+constexpr std::size_t key_room(std::size_t parts, std::size_t bytes) noexcept {
+    return parts * sizeof(std::uint32_t) + bytes;
+}
+
+template <class Write>
+void write_key(std::string& out, std::size_t room, Write&& write) {
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(
+        at + room, [&](char* base, std::size_t) { return static_cast<std::size_t>(write(base + at) - base); });
+}
+
+std::size_t mode_key_room(const model::Qso& qso) noexcept {
+    return kModeKeyRoom + std::max(qso.mode.size(), qso.submode.size());
+}
 
 std::uint32_t part_length(std::string_view s, std::size_t at) noexcept {
     std::uint32_t n = 0;
@@ -82,45 +92,61 @@ std::uint32_t part_length(std::string_view s, std::size_t at) noexcept {
 
 std::string qrz_strip_call_suffix(std::string_view call) {
     std::string out;
-    append_stripped_call(out, call);
-    return out;
+    write_key(out, key_room(1, call.size()), [&](char* p) { return put_stripped_call(p, call); });
+    return out.substr(sizeof(std::uint32_t));
 }
 
 std::string qrz_mode_key(const model::Qso& qso) {
-    std::string out;
-    append_mode_key(out, qso);
+    const auto [text, fold] = mode_key_source(qso);
+    std::string out(text.size(), '\0');
+    copy_ascii_case(text, fold, out.data());
     return out;
 }
 
 void append_contact_key(std::string& out, const model::Qso& qso) {
-    PartWriter(out)
-        .part([&](std::string& o) { append_upper(o, qso.station_callsign); })
-        .part([&](std::string& o) { append_stripped_call(o, qso.call); })
-        .part([&](std::string& o) { append_lower(o, qso.band); })
-        .part([&](std::string& o) { append_mode_key(o, qso); })
-        .text(qrz_minute_text(qso.start_utc));
+    const std::string_view minute = qrz_minute_text(qso.start_utc);
+    const std::size_t room =
+        key_room(4, qso.station_callsign.size() + qso.call.size() + qso.band.size() + minute.size()) +
+        mode_key_room(qso);
+    write_key(out, room, [&](char* p) {
+        p = put_part(p, qso.station_callsign, AsciiCase::upper);
+        p = put_stripped_call(p, qso.call);
+        p = put_part(p, qso.band, AsciiCase::lower);
+        p = put_mode_key(p, qso);
+        return put_part(p, minute);
+    });
 }
 
 void append_contact_key(std::string& out, const ContactKey& key) {
-    PartWriter(out).text(key.station).text(key.call).text(key.band).text(key.mode).text(key.minute);
+    const std::size_t room =
+        key_room(5, key.station.size() + key.call.size() + key.band.size() + key.mode.size() + key.minute.size());
+    write_key(out, room, [&](char* p) {
+        for (const std::string* part : {&key.station, &key.call, &key.band, &key.mode, &key.minute})
+            p = put_part(p, *part);
+        return p;
+    });
 }
 
 void append_match_key(std::string& out, const model::Qso& qso) {
-    PartWriter(out)
-        .part([&](std::string& o) { append_upper(o, trim(qso.station_callsign)); })
-        .part([&](std::string& o) { append_stripped_call(o, qso.call); });
+    write_key(out, key_room(2, qso.station_callsign.size() + qso.call.size()), [&](char* p) {
+        p = put_part(p, trim(qso.station_callsign), AsciiCase::upper);
+        return put_stripped_call(p, qso.call);
+    });
     append_band_mode_key(out, qso);
 }
 
 void append_call_group_key(std::string& out, const model::Qso& qso) {
-    PartWriter(out)
-        .part([&](std::string& o) { append_upper(o, qso.station_callsign); })
-        .text(model::base_callsign(qso.call));
+    const std::string base = model::base_callsign(qso.call);
+    write_key(out, key_room(2, qso.station_callsign.size() + base.size()), [&](char* p) {
+        p = put_part(p, qso.station_callsign, AsciiCase::upper);
+        return put_part(p, base);
+    });
 }
 
 void append_band_mode_key(std::string& out, const model::Qso& qso) {
-    PartWriter(out).part([&](std::string& o) { append_lower(o, trim(qso.band)); }).part([&](std::string& o) {
-        append_mode_key(o, qso);
+    write_key(out, key_room(1, qso.band.size()) + mode_key_room(qso), [&](char* p) {
+        p = put_part(p, trim(qso.band), AsciiCase::lower);
+        return put_mode_key(p, qso);
     });
 }
 

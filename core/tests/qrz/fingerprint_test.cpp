@@ -33,6 +33,16 @@ TEST(QrzFingerprint, DigestOfTheCanonicalArray) {
     bare.call = "dl1xyz ";
     EXPECT_EQ(qrz_receipt_fingerprint(bare),
               sha256_hex(std::string_view(R"(["SP5ABC","DL1XYZ ","2024-05-01T10:00:00Z","20m","SSB","",null])")));
+    // Texts that need an escape are folded, then escaped; the plain one
+    // after them is written afresh.
+    model::Qso escaped = base_contact();
+    escaped.call = "dl1\"x\\";
+    escaped.submode = "u\tsb";
+    EXPECT_EQ(
+        qrz_receipt_fingerprint(escaped),
+        sha256_hex(std::string_view(R"(["SP5ABC","DL1\"X\\","2024-05-01T10:00:00Z","20m","SSB","U\tSB",14200000])")));
+    EXPECT_EQ(qrz_receipt_fingerprint(bare),
+              sha256_hex(std::string_view(R"(["SP5ABC","DL1XYZ ","2024-05-01T10:00:00Z","20m","SSB","",null])")));
 }
 
 TEST(QrzFingerprint, ChangesThatShowAndThatDoNot) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
+
+#include "model/callsign.hpp"
 
 namespace korvale::qrz {
 namespace {
@@ -82,6 +87,64 @@ TEST(QrzKeys, ContactKeysPairToTheMinuteByText) {
     // a 16th byte inside a character leaves no minute part
     EXPECT_EQ(qrz_minute_text("2024-05-01T12:3\xC3\xA9Z"), "");
     EXPECT_EQ(qrz_minute_text("2024-05-01T12:34\xC3\xA9"), "2024-05-01T12:34");
+}
+
+// The parts of an encoded key, each read from behind its length.
+std::vector<std::string> parts_of(std::string_view key) {
+    std::vector<std::string> parts;
+    while (key.size() >= sizeof(std::uint32_t)) {
+        std::uint32_t n = 0;
+        std::memcpy(&n, key.data(), sizeof n);
+        key.remove_prefix(sizeof n);
+        if (n > key.size()) return {"length past the end"};
+        parts.emplace_back(key.substr(0, n));
+        key.remove_prefix(n);
+    }
+    if (!key.empty()) parts.emplace_back("trailing bytes");
+    return parts;
+}
+
+TEST(QrzKeys, EncodedKeysHoldTheirPartsInOrder) {
+    using Parts = std::vector<std::string>;
+    struct Case {
+        model::Qso q;
+        Parts contact, match;
+    };
+    model::Qso folded = contact("2024-05-01T12:34:56Z", "20M", "ssb");
+    folded.station_callsign = "sp5aaa";
+    folded.call = " n0call/p ";
+    model::Qso spaced = contact("2024-05-01T12:34:56Z", " 20m ", " MFSK ", " ft4 ");
+    spaced.station_callsign = " SP5AAA ";
+    model::Qso stripped = contact("2024-05-01", "40m", "USB", "x");
+    stripped.call = "DL/N0CALL/QRP/P";
+    model::Qso empty;
+    const Case cases[] = {
+        {folded, {"SP5AAA", "N0CALL", "20m", "SSB", "2024-05-01T12:34"}, {"SP5AAA", "N0CALL", "20m", "SSB"}},
+        {spaced, {" SP5AAA ", "N0CALL", " 20m ", "FT4", "2024-05-01T12:34"}, {"SP5AAA", "N0CALL", "20m", "FT4"}},
+        {stripped, {"SP5AAA", "DL/N0CALL", "40m", "SSB", ""}, {"SP5AAA", "DL/N0CALL", "40m", "SSB"}},
+        {empty, {"", "", "", "", ""}, {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        // Written after what the text already holds, which stays.
+        std::string key = "held";
+        append_contact_key(key, c.q);
+        ASSERT_TRUE(key.starts_with("held")) << c.q.call;
+        EXPECT_EQ(parts_of(std::string_view(key).substr(4)), c.contact) << c.q.call;
+        std::string from_struct;
+        append_contact_key(from_struct, qrz_contact_key(c.q));
+        EXPECT_EQ(key.substr(4), from_struct) << c.q.call;
+
+        std::string match;
+        append_match_key(match, c.q);
+        EXPECT_EQ(parts_of(match), c.match) << c.q.call;
+        std::string band_mode;
+        append_band_mode_key(band_mode, c.q);
+        EXPECT_EQ(match_key_band_mode(match), band_mode) << c.q.call;
+
+        std::string group;
+        append_call_group_key(group, c.q);
+        EXPECT_EQ(parts_of(group), (Parts{c.contact[0], model::base_callsign(c.q.call)})) << c.q.call;
+    }
 }
 
 TEST(QrzKeys, StartMinutesApplyTheOffsetAndTruncate) {
