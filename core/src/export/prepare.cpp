@@ -627,7 +627,7 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
 
 // Runs job(i) for every i below n on the workers, one item each at a time.
 template <class Job>
-void on_workers(std::size_t n, Job&& job) {
+void on_workers(std::size_t n, unsigned workers, Job&& job) {
     std::vector<std::size_t> at(n);
     for (std::size_t i = 0; i < n; ++i) at[i] = i;
     store::parallel_chunks<std::size_t, char>(at,
@@ -635,13 +635,69 @@ void on_workers(std::size_t n, Job&& job) {
                                                   job(i);
                                                   return char{};
                                               },
-                                              nullptr, {.min_items = 2, .min_chunk = 1});
+                                              nullptr, {.threads = workers, .min_items = 2, .min_chunk = 1});
+}
+
+constexpr std::size_t kMinPiece = 1024;
+constexpr std::size_t kBatch = 512;
+
+struct Piece {
+    std::size_t group, begin, end;  // records [begin, end) of the group
+};
+struct PiecePlan {
+    std::vector<Piece> pieces;                        // a group's pieces in a row, in record order
+    std::vector<std::size_t> first_piece;             // per group, and the end
+    std::vector<std::vector<std::size_t>> of_worker;  // the pieces each worker writes
+};
+
+// The groups, largest first, each go to the worker with the fewest records
+// to write; a group that would take that worker past its even share is
+// cut there, and its rest goes on the same way. The workers then write
+// about as much each, with fewer cuts than there are workers.
+PiecePlan plan_pieces(const std::vector<std::vector<const model::Qso*>>& contacts, unsigned workers) {
+    std::size_t total = 0;
+    for (const auto& c : contacts) total += c.size();
+    const std::size_t share = (total + workers - 1) / workers;
+    std::vector<std::size_t> largest_first(contacts.size());
+    for (std::size_t g = 0; g < contacts.size(); ++g) largest_first[g] = g;
+    std::stable_sort(largest_first.begin(), largest_first.end(),
+                     [&](std::size_t a, std::size_t b) { return contacts[a].size() > contacts[b].size(); });
+    struct Cut {
+        std::size_t begin, end, worker;
+    };
+    std::vector<std::vector<Cut>> cuts(contacts.size());
+    std::vector<std::size_t> load(workers, 0);
+    for (const std::size_t g : largest_first) {
+        const std::size_t n = contacts[g].size();
+        std::size_t at = 0;
+        do {
+            const auto w = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+            const std::size_t room = share > load[w] ? share - load[w] : 0;
+            std::size_t take = n - at;
+            if (take > room && room >= kMinPiece && take - room >= kMinPiece) take = room;
+            cuts[g].push_back({at, at + take, w});
+            load[w] += take;
+            at += take;
+        } while (at < n);
+    }
+    PiecePlan plan;
+    plan.first_piece.resize(contacts.size() + 1);
+    plan.of_worker.resize(workers);
+    for (std::size_t g = 0; g < contacts.size(); ++g) {
+        plan.first_piece[g] = plan.pieces.size();
+        for (const Cut& c : cuts[g]) {
+            plan.of_worker[c.worker].push_back(plan.pieces.size());
+            plan.pieces.push_back({g, c.begin, c.end});
+        }
+    }
+    plan.first_piece[contacts.size()] = plan.pieces.size();
+    return plan;
 }
 
 // One ADIF file per group, in key order, its members by start, sorted and
 // written on the workers.
 void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
-                 const rules::RulePack& pack, UtcTime created) {
+                 const rules::RulePack& pack, UtcTime created, unsigned workers) {
     const std::string head = adif::adif_file_head(adif::adif_created_text(created));
     std::optional<std::string_view> program;
     if (pack.reference_program) program = *pack.reference_program;
@@ -655,7 +711,7 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     }
 
     std::vector<std::vector<const model::Qso*>> contacts(groups.size());
-    on_workers(groups.size(), [&](std::size_t g) {
+    on_workers(groups.size(), workers, [&](std::size_t g) {
         std::vector<Member>& members = groups[g].members;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
             // Word by word: the arrays' own comparison calls memcmp.
@@ -672,32 +728,14 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
         }
     });
 
-    // The records are written in pieces side by side, the largest first. A
-    // group's first piece goes straight into its file, hashed batch by batch
-    // while its bytes are in cache; only a group too large for one worker
-    // has further pieces, written apart and joined to the first afterwards.
-    struct Piece {
-        std::size_t group, begin, end;
-    };
-    constexpr std::size_t kMinPiece = 1024;
-    constexpr std::size_t kBatch = 512;
-    std::size_t total = 0;
-    for (const auto& c : contacts) total += c.size();
-    const std::size_t shares = 2 * std::max(1U, store::Parallelism{}.threads);
-    const std::size_t per_piece = std::max(kMinPiece, (total + shares - 1) / shares);
-    std::vector<Piece> pieces;
-    std::vector<std::size_t> first_piece(groups.size() + 1);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        first_piece[g] = pieces.size();
-        for (std::size_t at = 0; at == 0 || at < contacts[g].size(); at += per_piece)
-            pieces.push_back({g, at, std::min(contacts[g].size(), at + per_piece)});
-    }
-    first_piece[groups.size()] = pieces.size();
-    std::vector<std::size_t> largest_first(pieces.size());
-    for (std::size_t k = 0; k < pieces.size(); ++k) largest_first[k] = k;
-    std::stable_sort(largest_first.begin(), largest_first.end(), [&](std::size_t a, std::size_t b) {
-        return pieces[a].end - pieces[a].begin > pieces[b].end - pieces[b].begin;
-    });
+    // The records are written in pieces side by side, one list of pieces
+    // per worker. A group's first piece goes straight into its file, hashed
+    // batch by batch while its bytes are in cache; its further pieces are
+    // written apart, then joined and hashed by one worker, so the plan cuts
+    // as few groups as it can.
+    const PiecePlan plan = plan_pieces(contacts, workers);
+    const std::vector<Piece>& pieces = plan.pieces;
+    const std::vector<std::size_t>& first_piece = plan.first_piece;
 
     // Counted as each batch is written, so that the pass stops once the
     // package is too large.
@@ -705,8 +743,7 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
     std::vector<std::string> texts(pieces.size());  // a group's first piece is its file
     std::vector<Sha256> hashes(groups.size());
-    on_workers(pieces.size(), [&](std::size_t order) {
-        const std::size_t k = largest_first[order];
+    const auto write_piece = [&](std::size_t k) {
         const Piece& piece = pieces[k];
         const bool first = k == first_piece[piece.group];
         const auto records = std::span(contacts[piece.group]).subspan(piece.begin, piece.end - piece.begin);
@@ -728,9 +765,12 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
             if (output.fetch_add(written) + written > kMaxBytes) throw Error(tr(messages::output_too_large));
             if (first) hashes[piece.group].update(std::string_view(text).substr(mark));
         }
+    };
+    on_workers(plan.of_worker.size(), workers, [&](std::size_t w) {
+        for (const std::size_t k : plan.of_worker[w]) write_piece(k);
     });
 
-    on_workers(groups.size(), [&](std::size_t g) {
+    on_workers(groups.size(), workers, [&](std::size_t g) {
         std::string& text = texts[first_piece[g]];
         std::size_t size = text.size();
         for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) size += texts[k].size();
@@ -755,7 +795,7 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<const model::QsoView*>& views, std::string_view created_at,
-                                    std::size_t view_limit) {
+                                    std::size_t view_limit, const store::Parallelism& workers) {
     check_selection(selection);
     const rules::ResolvedRules resolved = rules::resolve_rule_source(source);
     const rules::RulePack& pack = resolved.pack;
@@ -795,7 +835,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
             ask_ahead(views, static_cast<std::size_t>(&view - views.data()));
             return work_on_view(checks, *view);
         },
-        nullptr, store::Parallelism{});
+        nullptr, workers);
     sorting.join();
     if (unsorted) std::rethrow_exception(unsorted);
 
@@ -821,9 +861,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     // Started once the walk has kept the package within its limits: beside
     // the walk, the two slowed each other down more than they gained.
     Sources sources(order, work);
-    write_files(out, walk.groups(), rule, pack, created);
+    write_files(out, walk.groups(), rule, pack, created, std::max(1U, workers.threads));
     m.sources = sources.take(m.input_digest);
-    store::free_on_workers(work);
+    store::free_on_workers(work, workers);
     m.ready = m.issues.empty() && !m.sources.empty();
     return out;
 }
@@ -831,9 +871,9 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
-                                    std::size_t view_limit) {
+                                    std::size_t view_limit, const store::Parallelism& workers) {
     return prepare_export_files(source, recipe, selection, collection, model::view_pointers(views), created_at,
-                                view_limit);
+                                view_limit, workers);
 }
 
 }  // namespace korvale::exports

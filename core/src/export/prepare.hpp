@@ -20,6 +20,7 @@
 #include "model/selection_json.hpp"
 #include "model/view.hpp"
 #include "rules/rule_source.hpp"
+#include "store/parallel.hpp"
 
 namespace korvale::exports {
 
@@ -47,16 +48,16 @@ inline constexpr std::size_t kViewLimit = 10000;
 // checks, more than view_limit views taken in by the selection, and the
 // package's limits. The logbook itself may hold any number of views.
 // view_limit is there for the benchmarks, which measure selections larger
-// than a package may take.
+// than a package may take; the workers are the usable cores unless asked.
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<const model::QsoView*>& views, std::string_view created_at,
-                                    std::size_t view_limit = kViewLimit);
+                                    std::size_t view_limit = kViewLimit, const store::Parallelism& workers = {});
 // The same over views held in one list.
 PreparedExport prepare_export_files(const rules::RuleSource& source, std::string_view recipe,
                                     const model::ExportSelection& selection, const Uuid& collection,
                                     const std::vector<model::QsoView>& views, std::string_view created_at,
-                                    std::size_t view_limit = kViewLimit);
+                                    std::size_t view_limit = kViewLimit, const store::Parallelism& workers = {});
 
 // Whether the contact lies inside the selection; a start time or a bound of
 // the filter that does not parse throws the parser's text.

@@ -96,9 +96,10 @@ TEST(PrepareExport, SmallPackageKeepsItsBytes) {
 
 // Files long enough to be written in several pieces, their contacts given
 // out of start order and the stations taking turns: each file is what the
-// ADIF writer makes of its contacts in start order, whole.
+// ADIF writer makes of its contacts in start order, whole. One station
+// holds four contacts in five, so that two or more workers cut its file.
 TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
-    constexpr unsigned kCount = 2500;
+    constexpr unsigned kCount = 5000;
     std::vector<model::QsoView> views;
     std::vector<std::vector<model::Qso>> by_station(2);
     for (unsigned i = 0; i < kCount; ++i) {
@@ -106,24 +107,28 @@ TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
         char start[32];
         std::snprintf(start, sizeof start, "2024-05-%02uT%02u:%02u:00Z", 1 + minute / 1440, minute / 60 % 24,
                       minute % 60);
-        model::Qso q = contact(minute % 2 ? "SP5ABC" : "N0CALL", "DL" + std::to_string(i) + "AA", start);
+        const bool second = minute % 5 == 0;
+        model::Qso q = contact(second ? "SP5ABC" : "N0CALL", "DL" + std::to_string(i) + "AA", start);
         views.push_back(live_view(id_no(i + 1), q));
-        by_station[minute % 2].push_back(std::move(q));
+        by_station[second].push_back(std::move(q));
     }
     for (auto& contacts : by_station)
         std::sort(contacts.begin(), contacts.end(),
                   [](const model::Qso& a, const model::Qso& b) { return a.start_utc < b.start_utc; });
-    const PreparedExport p = prepare(views);
-    ASSERT_EQ(p.manifest.files.size(), 2u);
-    for (std::size_t f = 0; f < 2; ++f) {
-        const model::ExportFile& file = p.manifest.files[f];
-        EXPECT_EQ(file.records, by_station[f].size());
-        EXPECT_EQ(file.source_ids.size(), by_station[f].size());
-        const std::string& text = p.contents.at(file.name);
-        EXPECT_EQ(text, adif::write_adif(by_station[f], "20240601 120000")) << file.name;
-        EXPECT_EQ(file.digest, sha256_hex(text));
+    for (const unsigned workers : {1U, 2U, 3U, 4U}) {
+        const PreparedExport p = prepare_export_files(yaml_source(kBuiltInRecipes), "by-station", {}, kCollection,
+                                                      views, kCreated, kViewLimit, {.threads = workers});
+        ASSERT_EQ(p.manifest.files.size(), 2u);
+        for (std::size_t f = 0; f < 2; ++f) {
+            const model::ExportFile& file = p.manifest.files[f];
+            EXPECT_EQ(file.records, by_station[f].size()) << workers;
+            EXPECT_EQ(file.source_ids.size(), by_station[f].size()) << workers;
+            const std::string& text = p.contents.at(file.name);
+            EXPECT_EQ(text, adif::write_adif(by_station[f], "20240601 120000")) << file.name << " " << workers;
+            EXPECT_EQ(file.digest, sha256_hex(text)) << workers;
+        }
+        EXPECT_EQ(p.manifest.input_digest, json::digest_of(p.manifest.sources));
     }
-    EXPECT_EQ(p.manifest.input_digest, json::digest_of(p.manifest.sources));
 }
 
 TEST(PrepareExport, SameInputsGiveTheSamePackageUnderANewId) {
