@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -329,8 +330,8 @@ model::Manifest manifest_head(const rules::RuleSource& source, const rules::Reso
 }
 
 // The positions of the views in id order, sorted by the ids' words held
-// beside them so that the sort reads no view.
-std::vector<std::uint32_t> views_by_id(const std::vector<const model::QsoView*>& views) {
+// beside them so that the sort reads no view; whether two views share an id.
+std::vector<std::uint32_t> views_by_id(const std::vector<const model::QsoView*>& views, bool& shared_id) {
     struct ById {
         UuidWords id;
         std::uint32_t position;
@@ -340,6 +341,8 @@ std::vector<std::uint32_t> views_by_id(const std::vector<const model::QsoView*>&
     for (std::size_t i = 0; i < views.size(); ++i)
         by_id.push_back({uuid_words(views[i]->id), static_cast<std::uint32_t>(i)});
     std::sort(by_id.begin(), by_id.end(), [](const ById& a, const ById& b) { return a.id < b.id; });
+    shared_id = std::adjacent_find(by_id.begin(), by_id.end(),
+                                   [](const ById& a, const ById& b) { return a.id == b.id; }) != by_id.end();
     std::vector<std::uint32_t> order;
     order.reserve(views.size());
     for (const ById& b : by_id) order.push_back(b.position);
@@ -543,6 +546,32 @@ private:
     std::vector<Group> groups_;
     std::unordered_multimap<std::size_t, std::size_t> group_at_;
 };
+
+// The walk in id order, views read ahead, that refuses what the package
+// cannot take at the first view in id order that it cannot.
+Walk walk_in_id_order(model::Manifest& m, std::size_t view_limit, const std::vector<const model::QsoView*>& views,
+                      std::vector<ViewWork>& work, const std::vector<std::uint32_t>& order,
+                      const model::ExportSelection& selection) {
+    Walk walk(m, view_limit);
+    const auto at = [&](std::size_t i) -> ViewWork& { return work[order[i]]; };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            prefetch(views[order[i + kAhead]]);
+            prefetch(&at(i + kAhead).kind);
+            prefetch(&at(i + kAhead).start_key);
+        }
+        if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
+        if (i + kAhead / 4 < order.size()) {
+            const ViewWork& ahead = at(i + kAhead / 4);
+            if (!ahead.expansions.empty()) prefetch(ahead.expansions.front().key.data());
+        }
+        const model::QsoView& view = *views[order[i]];
+        if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
+        if (i > 0 && views[order[i - 1]]->id == view.id) throw Error(tr(messages::duplicate_entity));
+        walk.take(view, at(i), selection);
+    }
+    return walk;
+}
 
 // The sources in id order and the digest of their canonical array, on a
 // thread of its own beside the files: it takes each record the workers
@@ -810,11 +839,12 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     // The id order is sorted beside the workers' checks, which do not read
     // it, so that no core waits on the sort alone.
     std::vector<std::uint32_t> order;
+    bool shared_id = false;
     std::exception_ptr unsorted;
     std::jthread sorting([&] {
         set_current_thread_name("export-order");
         try {
-            order = views_by_id(views);
+            order = views_by_id(views, shared_id);
         } catch (...) {
             unsorted = std::current_exception();
         }
@@ -839,25 +869,33 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     sorting.join();
     if (unsorted) std::rethrow_exception(unsorted);
 
-    Walk walk(m, view_limit);
-    const auto at = [&](std::size_t i) -> ViewWork& { return work[order[i]]; };
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size()) {
-            prefetch(views[order[i + kAhead]]);
-            prefetch(&at(i + kAhead).kind);
-            prefetch(&at(i + kAhead).start_key);
+    // What the walk makes depends on its order only through the refusal it
+    // meets first and the order of the issues. So it takes the views in the
+    // order they lie in memory, and the issues are put in id order after;
+    // only a walk that meets a refusal is done again in id order, so that
+    // the refusal given is the first in id order.
+    std::optional<Walk> walked;
+    if (!shared_id) {
+        const std::size_t excluded = m.excluded, issues = m.issues.size();
+        const auto walk_issues = [&] { return m.issues.begin() + static_cast<std::ptrdiff_t>(issues); };
+        walked.emplace(m, view_limit);
+        try {
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                if (views[i]->variants.empty()) throw Error(tr(messages::view_without_variants));
+                walked->take(*views[i], work[i], selection);
+            }
+            std::stable_sort(walk_issues(), m.issues.end(),
+                             [](const model::ExportIssue& a, const model::ExportIssue& b) { return a.id < b.id; });
+        } catch (const Error&) {
+            walked.reset();
+            m.issues.erase(walk_issues(), m.issues.end());
+            m.excluded = excluded;
         }
-        if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
-        if (i + kAhead / 4 < order.size()) {
-            const ViewWork& ahead = at(i + kAhead / 4);
-            if (!ahead.expansions.empty()) prefetch(ahead.expansions.front().key.data());
-        }
-        const model::QsoView& view = *views[order[i]];
-        if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
-        if (i > 0 && views[order[i - 1]]->id == view.id) throw Error(tr(messages::duplicate_entity));
-        walk.take(view, at(i), selection);
     }
+    if (!walked) walked.emplace(walk_in_id_order(m, view_limit, views, work, order, selection));
+    Walk& walk = *walked;
     add_missing_selected(m, selection, views);
+
     // Started once the walk has kept the package within its limits: beside
     // the walk, the two slowed each other down more than they gained.
     Sources sources(order, work);

@@ -129,6 +129,12 @@ TEST(PrepareExport, LongFilesAreTheWholeFileOfTheirContactsInStartOrder) {
         }
         EXPECT_EQ(p.manifest.input_digest, json::digest_of(p.manifest.sources));
     }
+    // The views' order in memory changes nothing.
+    const std::vector<model::QsoView> reversed(views.rbegin(), views.rend());
+    const PreparedExport a = prepare(views), b = prepare(reversed);
+    EXPECT_EQ(a.contents, b.contents);
+    EXPECT_EQ(a.manifest.files, b.manifest.files);
+    EXPECT_EQ(a.manifest.sources, b.manifest.sources);
 }
 
 TEST(PrepareExport, SameInputsGiveTheSamePackageUnderANewId) {
@@ -177,6 +183,8 @@ TEST(PrepareExport, IssuesAndExclusionsByStateOfTheView) {
     EXPECT_EQ(m.issues[2].call, "OK1AD");
     EXPECT_EQ(m.excluded, 1u);  // the conflict is outside the ids
     EXPECT_TRUE(m.sources.empty());
+    const std::vector<model::QsoView> reversed(views.rbegin(), views.rend());
+    EXPECT_EQ(prepare(reversed, "by-reference", by_ids, kReferenceRecipe).manifest.issues, m.issues);
 
     model::ExportSelection none;
     none.qso_ids = std::vector<Uuid>{};
@@ -258,6 +266,20 @@ TEST(PrepareExport, Refusals) {
         set_message_language(0);
         EXPECT_EQ(error_of(c.run), c.polish ? c.polish : c.message);
     }
+
+    // Of two refusals, the one of the view first in id order is given,
+    // whatever the order the views come in.
+    set_message_language(1);
+    const model::QsoView offset_start = live_view(id_no(2), contact("SP5ABC", "OK1AB", "2024-05-01T10:00:00+02:00"));
+    const model::QsoView no_call = live_view(id_no(kViewLimit + 5), contact("SP5ABC", "", "2024-05-01T10:00:00Z"));
+    EXPECT_EQ(error_of([&] { prepare({no_call, offset_start}); }), "start_utc must end in Z");
+    std::vector<model::QsoView> past_the_limit(many.rbegin(), many.rend());
+    past_the_limit.insert(past_the_limit.begin(), no_call);
+    EXPECT_EQ(error_of([&] { prepare(past_the_limit); }), "export input exceeds 10000 records");
+    *std::find_if(past_the_limit.begin(), past_the_limit.end(),
+                  [](const model::QsoView& v) { return v.id == id_no(2); }) = offset_start;
+    EXPECT_EQ(error_of([&] { prepare(past_the_limit); }), "start_utc must end in Z");
+    set_message_language(0);
 
     // The limit counts the views the selection takes in, not the logbook's.
     model::ExportSelection few;
