@@ -8,4 +8,8 @@ namespace korvale {
 // Takes a few milliseconds on a large heap: for after big jobs only.
 void give_back_free_memory() noexcept;
 
+// Sets the heap up for a long-lived process whose work comes in parallel
+// bursts. Call first thing in main, before any thread starts.
+void set_up_process_heap() noexcept;
+
 }  // namespace korvale

@@ -10,6 +10,7 @@
 #include "app/window_host.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/memory.hpp"
 #include "json/value.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/secure_storage.hpp"
@@ -87,6 +88,7 @@ int run_browser_host(bool test_events) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_up_process_heap();
     bool browser = false, test_events = false, development = false;
     const char* smoke_script = nullptr;
     for (int i = 1; i < argc; ++i) {
