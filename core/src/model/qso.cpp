@@ -140,6 +140,11 @@ void prefetch_qso(const Qso& qso, QsoPart part) noexcept {
     switch (part) {
         case QsoPart::record: ask(&qso, sizeof qso); break;
         case QsoPart::lists:
+            // The record's own texts past the short-string room lie apart
+            // too; the start is read by nearly every pass.
+            __builtin_prefetch(qso.start_utc.data());
+            if (qso.end_utc) __builtin_prefetch(qso.end_utc->data());
+            if (!qso.comment.empty()) __builtin_prefetch(qso.comment.data());
             if (!qso.fields.empty()) ask(&*qso.fields.begin(), qso.fields.size() * sizeof(*qso.fields.begin()));
             if (!qso.references.empty()) ask(qso.references.data(), qso.references.size() * sizeof(Reference));
             break;

@@ -64,7 +64,8 @@ std::expected<UtcTime, Error> validate_qso_start(const Qso& qso);
 
 // Passes that read many contacts lying in no order in memory ask for each
 // a few contacts ahead, in three steps, each once the one before has had
-// time to arrive: the record itself, the lists it points to, their texts.
+// time to arrive: the record itself, the lists and texts it points to, the
+// lists' texts.
 enum class QsoPart : std::uint8_t { record, lists, texts };
 void prefetch_qso(const Qso& qso, QsoPart part) noexcept;
 
