@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "base/encoding.hpp"
 #include "base/error.hpp"
 #include "base/hash.hpp"
+#include "base/inline_vector.hpp"
 #include "base/threads.hpp"
 #include "base/uuid_words.hpp"
 #include "export/messages.hpp"
@@ -110,13 +113,13 @@ model::Qso exported_copy(const model::Qso& qso, const std::optional<std::string>
     return copy;
 }
 
-// One exported form of a contact: the contact itself when nothing is to be
-// left out of it, else its copy.
+// One exported form of a contact (the contact itself when nothing is to be
+// left out of it, else its copy), as its group and its ADIF record.
 struct Expansion {
-    std::unique_ptr<model::Qso> copy;
-    std::vector<std::string> key;
+    std::string key;  // packed, see packed_group_key
     std::size_t key_hash = 0;
-    std::size_t size = 0;  // of the exported form's compact JSON
+    std::size_t size = 0;   // of the exported form's compact JSON
+    std::string_view adif;  // held by the preparation's records
 };
 
 // The first bytes of a start time, big-endian, so that comparing keys
@@ -130,11 +133,6 @@ StartKey start_sort_key(std::string_view start) {
     return key;
 }
 
-std::size_t key_hash(const std::vector<std::string>& key) {
-    std::size_t h = key.size();
-    for (const std::string& part : key) h = h * 1099511628211ULL ^ std::hash<std::string>{}(part);
-    return h;
-}
 
 // What one view comes to, worked out on its own so that views can be
 // treated side by side; the walk in id order then takes them in turn.
@@ -152,11 +150,11 @@ struct ViewWork {
     // What the walk reads of every view first, together.
     Kind kind = Kind::left_out;
     const model::Qso* qso = nullptr;  // exported
-    std::vector<Expansion> expansions;
-    StartKey start_key{};          // exported
-    std::unique_ptr<Error> error;  // failed: the contact check or a time
-    model::SourceRecord source;    // exported: made while its view is at hand, taken in id order
-    std::string reason;            // issue
+    InlineVector<Expansion, 1> expansions;
+    StartKey start_key{};                 // exported
+    std::unique_ptr<Error> error;         // failed: the contact check or a time
+    model::SourceRecord source;           // exported: made while its view is at hand, taken in id order
+    std::unique_ptr<std::string> reason;  // issue; rare, so held apart from the work of every view
 };
 
 // The walks below read the views' work in id order, which is no order in
@@ -168,14 +166,14 @@ inline void prefetch(const void* p) { __builtin_prefetch(p); }
 
 struct Member {
     const model::Qso* original;  // owned by the caller's views
-    const model::Qso* exported;  // the original, or a copy the view's work holds
+    std::string_view adif;       // of the exported form
     Uuid id;
     StartKey start_key;
-    std::size_t size;  // of the exported form's compact JSON
 };
 
 struct Group {
-    const std::vector<std::string>* key;  // held by the work of its first member
+    const std::string* packed_key;  // held by the work of its first member
+    std::vector<std::string> key;
     std::vector<Member> members;
 };
 
@@ -262,22 +260,57 @@ bool selection_matches(const model::ExportSelection& selection, const Uuid& id, 
     return scope_matches(selection, qso);
 }
 
-std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
-                                   const std::optional<std::string>& code) {
-    std::vector<std::string> key;
-    key.reserve(group_by.size());
+namespace {
+
+template <class Take>
+void for_each_key_value(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
+                        const std::optional<std::string>& code, Take&& take) {
     for (const auto g : group_by) {
         switch (g) {
-            case model::GroupBy::station_call: key.push_back(qso.station_callsign); break;
-            case model::GroupBy::utc_date: key.push_back(format_date(parse_time(qso.start_utc))); break;
-            case model::GroupBy::local_reference: key.push_back(code.value_or(std::string())); break;
+            case model::GroupBy::station_call: take(std::string_view(qso.station_callsign)); break;
+            case model::GroupBy::utc_date: take(std::string_view(format_date(parse_time(qso.start_utc)))); break;
+            case model::GroupBy::local_reference: take(code ? std::string_view(*code) : std::string_view()); break;
             case model::GroupBy::activity: {
                 const std::string* activity = activity_field(qso);
-                key.push_back(activity ? *activity : std::string());
+                take(activity ? std::string_view(*activity) : std::string_view());
                 break;
             }
         }
     }
+}
+
+// A group key as one text, each value its length and then its bytes: equal
+// texts are equal keys, and the key of one short value is made without an
+// allocation, which a list of values would cost every contact.
+std::string packed_group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
+                             const std::optional<std::string>& code) {
+    std::string packed;
+    for_each_key_value(group_by, qso, code, [&](std::string_view value) {
+        const auto size = static_cast<std::uint32_t>(value.size());
+        packed.append(reinterpret_cast<const char*>(&size), sizeof size);
+        packed.append(value);
+    });
+    return packed;
+}
+
+std::vector<std::string> unpacked_group_key(std::string_view packed) {
+    std::vector<std::string> key;
+    while (!packed.empty()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, packed.data(), sizeof size);
+        key.emplace_back(packed.substr(sizeof size, size));
+        packed.remove_prefix(sizeof size + size);
+    }
+    return key;
+}
+
+}  // namespace
+
+std::vector<std::string> group_key(const std::vector<model::GroupBy>& group_by, const model::Qso& qso,
+                                   const std::optional<std::string>& code) {
+    std::vector<std::string> key;
+    key.reserve(group_by.size());
+    for_each_key_value(group_by, qso, code, [&](std::string_view value) { key.emplace_back(value); });
     return key;
 }
 
@@ -349,6 +382,61 @@ std::vector<std::uint32_t> views_by_id(const std::vector<const model::QsoView*>&
     return order;
 }
 
+// The ADIF records of the exported forms, written by the workers beside
+// their checks while each contact is at hand, so that the files are then
+// only the records copied in start order. Each worker appends to a block of
+// its own, and a block never moves once made. Past the output's budget no
+// more is written: the package is refused then.
+class RecordBlocks {
+public:
+    RecordBlocks() : generation_(++generations_) {}
+    RecordBlocks(const RecordBlocks&) = delete;
+    RecordBlocks& operator=(const RecordBlocks&) = delete;
+
+    // The record of qso, or nothing once the records are past the budget.
+    std::optional<std::string_view> add(const model::Qso& qso, std::optional<std::string_view> program) {
+        if (past_budget_.load(std::memory_order_relaxed)) return std::nullopt;
+        thread_local std::string record;  // its room reused from record to record
+        record.clear();
+        adif::write_adif_record(record, qso, program);
+        if (written_.fetch_add(record.size(), std::memory_order_relaxed) + record.size() > kMaxBytes) {
+            past_budget_ = true;
+            return std::nullopt;
+        }
+        thread_local Current current;
+        if (current.generation != generation_ || current.block->capacity() - current.block->size() < record.size()) {
+            current.block = take_block(record.size());
+            current.generation = generation_;
+        }
+        const std::size_t at = current.block->size();
+        current.block->append(record);
+        return std::string_view(*current.block).substr(at);
+    }
+    bool past_budget() const { return past_budget_; }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    struct Current {
+        std::uint64_t generation = 0;
+        std::string* block = nullptr;
+    };
+    std::string* take_block(std::size_t least) {
+        auto block = std::make_unique<std::string>();
+        block->reserve(std::max(kBlock, least));
+        std::lock_guard lock(mutex_);
+        return blocks_.emplace_back(std::move(block)).get();
+    }
+
+    // Tells this preparation's blocks from those a thread last wrote to,
+    // which may be gone.
+    static inline std::atomic<std::uint64_t> generations_{0};
+    const std::uint64_t generation_;
+    std::atomic<std::size_t> written_{0};
+    std::atomic<bool> past_budget_{false};
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::string>> blocks_;
+};
+
 // What the checks of every view share.
 struct ViewChecks {
     const model::ExportSelection& selection;
@@ -357,6 +445,8 @@ struct ViewChecks {
     const rules::RulePack& pack;
     bool by_reference = false;
     bool by_activity = false;
+    RecordBlocks& records;
+    std::optional<std::string_view> program;  // whose references take the SIG pair
 
     // Views outside qso_ids never get here.
     bool in_scope_at(const model::Qso& qso, UtcTime at) const {
@@ -395,12 +485,14 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     const std::optional<std::string>& program = checks.pack.reference_program;
     const auto expand = [&](const std::optional<std::string>& code) {
         Expansion& e = w.expansions.emplace_back();
-        if (needs_copy(qso, program, code)) e.copy = std::make_unique<model::Qso>(exported_copy(qso, program, code));
+        std::optional<model::Qso> copy;
+        if (needs_copy(qso, program, code)) copy = exported_copy(qso, program, code);
         // Past the budget the walk refuses the package anyway.
-        e.size = e.copy ? json::compact_size(*e.copy, kMaxBytes).value_or(kMaxBytes + 1)
-                        : std::min(canonical.size(), kMaxBytes + 1);
-        e.key = group_key(checks.rule.group_by, qso, code);
-        e.key_hash = key_hash(e.key);
+        e.size = copy ? json::compact_size(*copy, kMaxBytes).value_or(kMaxBytes + 1)
+                      : std::min(canonical.size(), kMaxBytes + 1);
+        e.adif = checks.records.add(copy ? *copy : qso, checks.program).value_or(std::string_view());
+        e.key = packed_group_key(checks.rule.group_by, qso, code);
+        e.key_hash = std::hash<std::string>{}(e.key);
     };
     if (!checks.by_reference) {
         w.expansions.reserve(1);
@@ -466,8 +558,9 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
         if (checks.by_activity && !activity_field(*qso)) missing.emplace_back("activity");
         if (!missing.empty()) {
             w.kind = ViewWork::Kind::issue;
-            w.reason = messages::missing_prefix;
-            for (std::size_t k = 0; k < missing.size(); ++k) w.reason += (k ? ", " : "") + missing[k];
+            std::string reason(messages::missing_prefix);
+            for (std::size_t k = 0; k < missing.size(); ++k) reason += (k ? ", " : "") + missing[k];
+            w.reason = std::make_unique<std::string>(std::move(reason));
             return w;
         }
         expand_exported(w, checks, view, *qso, codes);
@@ -506,7 +599,7 @@ public:
             case ViewWork::Kind::failed: throw *w.error;
             case ViewWork::Kind::issue:
                 count_taken();
-                m_.issues.push_back({view.id, view.variants.front().change.contact()->call, w.reason});
+                m_.issues.push_back({view.id, view.variants.front().change.contact()->call, *w.reason});
                 return;
             case ViewWork::Kind::exported: break;
         }
@@ -527,16 +620,16 @@ private:
         if (expanded_ > kMaxBytes) throw Error(tr(messages::expansion_too_large));
         std::size_t g = groups_.size();
         for (auto [it, end] = group_at_.equal_range(e.key_hash); it != end; ++it)
-            if (*groups_[it->second].key == e.key) {
+            if (*groups_[it->second].packed_key == e.key) {
                 g = it->second;
                 break;
             }
         if (g == groups_.size()) {
             if (groups_.size() == kMaxFiles) throw Error(tr(messages::too_many_files));
-            groups_.push_back({&e.key, {}});
+            groups_.push_back({&e.key, unpacked_group_key(e.key), {}});
             group_at_.emplace(e.key_hash, g);
         }
-        groups_[g].members.push_back({w.qso, e.copy ? e.copy.get() : w.qso, view.id, w.start_key, e.size});
+        groups_[g].members.push_back({w.qso, e.adif, view.id, w.start_key});
     }
 
     model::Manifest& m_;
@@ -563,7 +656,7 @@ Walk walk_in_id_order(model::Manifest& m, std::size_t view_limit, const std::vec
         if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).expansions.data());
         if (i + kAhead / 4 < order.size()) {
             const ViewWork& ahead = at(i + kAhead / 4);
-            if (!ahead.expansions.empty()) prefetch(ahead.expansions.front().key.data());
+            if (!ahead.expansions.empty()) prefetch(ahead.expansions[0].key.data());
         }
         const model::QsoView& view = *views[order[i]];
         if (view.variants.empty()) throw Error(tr(messages::view_without_variants));
@@ -574,9 +667,10 @@ Walk walk_in_id_order(model::Manifest& m, std::size_t view_limit, const std::vec
 }
 
 // The sources in id order and the digest of their canonical array, on a
-// thread of its own beside the files: it takes each record the workers
-// made and writes its text into one buffer to hash it. Stopped and joined
-// when the preparation ends early.
+// thread of its own beside the walk and the files: it copies each record
+// the workers made, writing nothing the walk reads, and writes its text
+// into one buffer to hash it. Stopped and joined when the preparation ends
+// early.
 class Sources {
 public:
     Sources(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work)
@@ -621,11 +715,11 @@ private:
                 prefetch(&at(i + kAhead).source);
             }
             if (i + kAhead / 2 < order.size()) prefetch(at(i + kAhead / 2).source.heads.data());
-            ViewWork& w = at(i);
+            const ViewWork& w = at(i);
             if (w.kind != ViewWork::Kind::exported) continue;
             if (!records_.empty()) text += ',';
             text += writer.write(w.source);
-            records_.push_back(std::move(w.source));
+            records_.push_back(w.source);
             if (text.size() >= 65536) {
                 hash.update(text);
                 text.clear();
@@ -667,80 +761,35 @@ void on_workers(std::size_t n, unsigned workers, Job&& job) {
                                               nullptr, {.threads = workers, .min_items = 2, .min_chunk = 1});
 }
 
-constexpr std::size_t kMinPiece = 1024;
-constexpr std::size_t kBatch = 512;
-
-struct Piece {
-    std::size_t group, begin, end;  // records [begin, end) of the group
-};
-struct PiecePlan {
-    std::vector<Piece> pieces;                        // a group's pieces in a row, in record order
-    std::vector<std::size_t> first_piece;             // per group, and the end
-    std::vector<std::vector<std::size_t>> of_worker;  // the pieces each worker writes
-};
-
-// The groups, largest first, each go to the worker with the fewest records
-// to write; a group that would take that worker past its even share is
-// cut there, and its rest goes on the same way. The workers then write
-// about as much each, with fewer cuts than there are workers.
-PiecePlan plan_pieces(const std::vector<std::vector<const model::Qso*>>& contacts, unsigned workers) {
-    std::size_t total = 0;
-    for (const auto& c : contacts) total += c.size();
-    const std::size_t share = (total + workers - 1) / workers;
-    std::vector<std::size_t> largest_first(contacts.size());
-    for (std::size_t g = 0; g < contacts.size(); ++g) largest_first[g] = g;
-    std::stable_sort(largest_first.begin(), largest_first.end(),
-                     [&](std::size_t a, std::size_t b) { return contacts[a].size() > contacts[b].size(); });
-    struct Cut {
-        std::size_t begin, end, worker;
-    };
-    std::vector<std::vector<Cut>> cuts(contacts.size());
-    std::vector<std::size_t> load(workers, 0);
-    for (const std::size_t g : largest_first) {
-        const std::size_t n = contacts[g].size();
-        std::size_t at = 0;
-        do {
-            const auto w = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-            const std::size_t room = share > load[w] ? share - load[w] : 0;
-            std::size_t take = n - at;
-            if (take > room && room >= kMinPiece && take - room >= kMinPiece) take = room;
-            cuts[g].push_back({at, at + take, w});
-            load[w] += take;
-            at += take;
-        } while (at < n);
-    }
-    PiecePlan plan;
-    plan.first_piece.resize(contacts.size() + 1);
-    plan.of_worker.resize(workers);
-    for (std::size_t g = 0; g < contacts.size(); ++g) {
-        plan.first_piece[g] = plan.pieces.size();
-        for (const Cut& c : cuts[g]) {
-            plan.of_worker[c.worker].push_back(plan.pieces.size());
-            plan.pieces.push_back({g, c.begin, c.end});
-        }
-    }
-    plan.first_piece[contacts.size()] = plan.pieces.size();
-    return plan;
-}
-
 // One ADIF file per group, in key order, its members by start, sorted and
-// written on the workers.
+// copied on the workers.
 void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
-                 const rules::RulePack& pack, UtcTime created, unsigned workers) {
+                 const RecordBlocks& records, UtcTime created, unsigned workers) {
     const std::string head = adif::adif_file_head(adif::adif_created_text(created));
-    std::optional<std::string_view> program;
-    if (pack.reference_program) program = *pack.reference_program;
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return *a.key < *b.key; });
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
     std::set<std::string> used;
     std::vector<model::ExportFile> files(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        files[g].name = file_name(rule, *groups[g].key, used);
-        files[g].group = *groups[g].key;
+        files[g].name = file_name(rule, groups[g].key, used);
+        files[g].group = groups[g].key;
         files[g].records = groups[g].members.size();
     }
 
-    std::vector<std::vector<const model::Qso*>> contacts(groups.size());
-    on_workers(groups.size(), workers, [&](std::size_t g) {
+    // Every record is written by now, so the output's size is known before
+    // any file is made.
+    std::size_t output = head.size() * groups.size();
+    for (const Group& group : groups)
+        for (const Member& member : group.members) output += member.adif.size();
+    if (records.past_budget() || output > kMaxBytes) throw Error(tr(messages::output_too_large));
+
+    // Largest first, so that the last file to start is a short one.
+    std::vector<std::size_t> largest_first(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) largest_first[g] = g;
+    std::stable_sort(largest_first.begin(), largest_first.end(),
+                     [&](std::size_t a, std::size_t b) { return groups[a].members.size() > groups[b].members.size(); });
+    std::vector<std::string> texts(groups.size());
+    on_workers(groups.size(), workers, [&](std::size_t at) {
+        const std::size_t g = largest_first[at];
         std::vector<Member>& members = groups[g].members;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
             // Word by word: the arrays' own comparison calls memcmp.
@@ -749,72 +798,33 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
             if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
             return a.id < b.id;
         });
-        contacts[g].reserve(members.size());
+        std::size_t size = head.size();
         files[g].source_ids.reserve(members.size());
         for (const Member& member : members) {
-            contacts[g].push_back(member.exported);
+            size += member.adif.size();
             files[g].source_ids.push_back(member.id);
         }
-    });
-
-    // The records are written in pieces side by side, one list of pieces
-    // per worker. A group's first piece goes straight into its file, hashed
-    // batch by batch while its bytes are in cache; its further pieces are
-    // written apart, then joined and hashed by one worker, so the plan cuts
-    // as few groups as it can.
-    const PiecePlan plan = plan_pieces(contacts, workers);
-    const std::vector<Piece>& pieces = plan.pieces;
-    const std::vector<std::size_t>& first_piece = plan.first_piece;
-
-    // Counted as each batch is written, so that the pass stops once the
-    // package is too large.
-    std::atomic<std::size_t> output = head.size() * groups.size();
-    if (output > kMaxBytes) throw Error(tr(messages::output_too_large));
-    std::vector<std::string> texts(pieces.size());  // a group's first piece is its file
-    std::vector<Sha256> hashes(groups.size());
-    const auto write_piece = [&](std::size_t k) {
-        const Piece& piece = pieces[k];
-        const bool first = k == first_piece[piece.group];
-        const auto records = std::span(contacts[piece.group]).subspan(piece.begin, piece.end - piece.begin);
-        // A contact's ADIF is shorter than its compact JSON, which the checks
-        // measured, as tags are shorter than quoted keys: room from those
-        // sizes spares reading every contact once more before writing it.
-        std::size_t room = first ? head.size() : 0;
-        for (std::size_t i = piece.begin; i < piece.end; ++i) room += groups[piece.group].members[i].size + 64;
-        std::string& text = texts[k];
-        text.reserve(room);
-        if (first) {
-            text.append(head);
-            hashes[piece.group].update(head);
-        }
-        for (std::size_t at = 0; at < records.size(); at += kBatch) {
-            const std::size_t mark = text.size();
-            adif::append_adif_records(text, records.subspan(at, std::min(kBatch, records.size() - at)), program);
-            const std::size_t written = text.size() - mark;
-            if (output.fetch_add(written) + written > kMaxBytes) throw Error(tr(messages::output_too_large));
-            if (first) hashes[piece.group].update(std::string_view(text).substr(mark));
-        }
-    };
-    on_workers(plan.of_worker.size(), workers, [&](std::size_t w) {
-        for (const std::size_t k : plan.of_worker[w]) write_piece(k);
-    });
-
-    on_workers(groups.size(), workers, [&](std::size_t g) {
-        std::string& text = texts[first_piece[g]];
-        std::size_t size = text.size();
-        for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) size += texts[k].size();
+        // Hashed batch by batch while its bytes are in cache.
+        std::string& text = texts[g];
         text.reserve(size);
-        for (std::size_t k = first_piece[g] + 1; k < first_piece[g + 1]; ++k) {
-            text += texts[k];
-            hashes[g].update(texts[k]);
-            texts[k] = {};
+        text.append(head);
+        Sha256 hash;
+        std::size_t hashed = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
+            text.append(members[i].adif);
+            if (text.size() - hashed >= 65536) {
+                hash.update(std::string_view(text).substr(hashed));
+                hashed = text.size();
+            }
         }
-        const Digest digest = hashes[g].finish();
+        hash.update(std::string_view(text).substr(hashed));
+        const Digest digest = hash.finish();
         files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
     });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
-        out.contents.emplace(files[g].name, std::move(texts[first_piece[g]]));
+        out.contents.emplace(files[g].name, std::move(texts[g]));
         out.manifest.files.push_back(std::move(files[g]));
     }
 }
@@ -851,21 +861,29 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     });
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
+    RecordBlocks records;
+    std::optional<std::string_view> program;
+    if (pack.reference_program) program = *pack.reference_program;
     const ViewChecks checks{selection,
                             selected,
                             rule,
                             pack,
                             groups_by(rule, model::GroupBy::local_reference),
-                            groups_by(rule, model::GroupBy::activity)};
+                            groups_by(rule, model::GroupBy::activity),
+                            records,
+                            program};
     // Worked on in the caller's order, mostly the order of their memory
-    // too, and read back below in id order.
+    // too, and read back below in id order. In chunks short enough that the
+    // last one does not keep the other workers waiting long.
+    store::Parallelism checking = workers;
+    checking.chunks_per_thread = 16;
     std::vector<ViewWork> work = store::parallel_chunks<const model::QsoView*, ViewWork>(
         views,
         [&](const model::QsoView* const& view) {
             ask_ahead(views, static_cast<std::size_t>(&view - views.data()));
             return work_on_view(checks, *view);
         },
-        nullptr, workers);
+        nullptr, checking);
     sorting.join();
     if (unsorted) std::rethrow_exception(unsorted);
 
@@ -874,6 +892,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     // order they lie in memory, and the issues are put in id order after;
     // only a walk that meets a refusal is done again in id order, so that
     // the refusal given is the first in id order.
+    Sources sources(order, work);
     std::optional<Walk> walked;
     if (!shared_id) {
         const std::size_t excluded = m.excluded, issues = m.issues.size();
@@ -896,10 +915,7 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     Walk& walk = *walked;
     add_missing_selected(m, selection, views);
 
-    // Started once the walk has kept the package within its limits: beside
-    // the walk, the two slowed each other down more than they gained.
-    Sources sources(order, work);
-    write_files(out, walk.groups(), rule, pack, created, std::max(1U, workers.threads));
+    write_files(out, walk.groups(), rule, records, created, std::max(1U, workers.threads));
     m.sources = sources.take(m.input_digest);
     store::free_on_workers(work, workers);
     m.ready = m.issues.empty() && !m.sources.empty();
