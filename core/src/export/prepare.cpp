@@ -525,9 +525,8 @@ void ask_ahead(const std::vector<const model::QsoView*>& views, std::size_t i) {
 // One view on its own, as the workers take it: the checks, and for an
 // exported contact its digest and exported forms. A refusal is kept for
 // the walk to throw in id order.
-ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
-    ViewWork w;
-    if (view.variants.empty() || (checks.selection.qso_ids && !checks.selected.contains(view.id))) return w;
+void work_on_view(const ViewChecks& checks, const model::QsoView& view, ViewWork& w) {
+    if (view.variants.empty() || (checks.selection.qso_ids && !checks.selected.contains(view.id))) return;
     try {
         if (view.conflict) {
             const bool reached = std::any_of(view.variants.begin(), view.variants.end(), [&](const model::Variant& v) {
@@ -535,22 +534,22 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
                 return qso && checks.in_scope(*qso);
             });
             w.kind = reached ? ViewWork::Kind::conflict_reached : ViewWork::Kind::conflict_missed;
-            return w;
+            return;
         }
         const model::Qso* qso = view.variants.front().change.contact();
         if (view.deleted || !qso) {
             w.kind = ViewWork::Kind::deleted;
-            return w;
+            return;
         }
         const auto start = model::validate_qso_start(*qso);
         if (!start) {
             w.kind = ViewWork::Kind::failed;
             w.error = std::make_unique<Error>(std::move(start.error()));
-            return w;
+            return;
         }
         if (!checks.in_scope_at(*qso, *start)) {
             w.kind = ViewWork::Kind::outside;
-            return w;
+            return;
         }
         std::vector<std::string> missing = missing_required_fields(checks.rule.required_fields, *qso);
         const std::vector<std::string> codes = local_reference_codes(*qso, checks.pack.reference_program);
@@ -561,15 +560,14 @@ ViewWork work_on_view(const ViewChecks& checks, const model::QsoView& view) {
             std::string reason(messages::missing_prefix);
             for (std::size_t k = 0; k < missing.size(); ++k) reason += (k ? ", " : "") + missing[k];
             w.reason = std::make_unique<std::string>(std::move(reason));
-            return w;
+            return;
         }
         expand_exported(w, checks, view, *qso, codes);
     } catch (const Error& e) {
-        w = {};
+        w = ViewWork{};
         w.kind = ViewWork::Kind::failed;
         w.error = std::make_unique<Error>(e);
     }
-    return w;
 }
 
 // The views' work taken in id order: the manifest's issues and
@@ -875,13 +873,18 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     // Worked on in the caller's order, mostly the order of their memory
     // too, and read back below in id order. In chunks short enough that the
     // last one does not keep the other workers waiting long.
+    // Each view's work is made in its place in the list, not moved there.
     store::Parallelism checking = workers;
     checking.chunks_per_thread = 16;
-    std::vector<ViewWork> work = store::parallel_chunks<const model::QsoView*, ViewWork>(
-        views,
-        [&](const model::QsoView* const& view) {
-            ask_ahead(views, static_cast<std::size_t>(&view - views.data()));
-            return work_on_view(checks, *view);
+    std::vector<ViewWork> work(views.size());
+    std::vector<std::uint32_t> positions(views.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint32_t>(i);
+    store::parallel_chunks<std::uint32_t, char>(
+        positions,
+        [&](std::uint32_t i) {
+            ask_ahead(views, i);
+            work_on_view(checks, *views[i], work[i]);
+            return char{};
         },
         nullptr, checking);
     sorting.join();
