@@ -133,6 +133,19 @@ StartKey start_sort_key(std::string_view start) {
     return key;
 }
 
+// Runs job(i) for every i below n on the workers, in the policy's chunks.
+template <class Job>
+void on_workers(std::size_t n, const store::Parallelism& policy, Job&& job) {
+    std::vector<std::size_t> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = i;
+    store::parallel_chunks<std::size_t, char>(
+        at,
+        [&](std::size_t i) {
+            job(i);
+            return char{};
+        },
+        nullptr, policy);
+}
 
 // What one view comes to, worked out on its own so that views can be
 // treated side by side; the walk in id order then takes them in turn.
@@ -446,7 +459,6 @@ struct ViewChecks {
     bool by_reference = false;
     bool by_activity = false;
     RecordBlocks& records;
-    std::optional<std::string_view> program;  // whose references take the SIG pair
 
     // Views outside qso_ids never get here.
     bool in_scope_at(const model::Qso& qso, UtcTime at) const {
@@ -483,6 +495,9 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
     w.qso = &qso;
     w.start_key = start_sort_key(qso.start_utc);
     const std::optional<std::string>& program = checks.pack.reference_program;
+    // Whose references take the SIG pair in the record.
+    const std::optional<std::string_view> sig_program =
+        program ? std::optional<std::string_view>(*program) : std::nullopt;
     const auto expand = [&](const std::optional<std::string>& code) {
         Expansion& e = w.expansions.emplace_back();
         std::optional<model::Qso> copy;
@@ -490,7 +505,7 @@ void expand_exported(ViewWork& w, const ViewChecks& checks, const model::QsoView
         // Past the budget the walk refuses the package anyway.
         e.size = copy ? json::compact_size(*copy, kMaxBytes).value_or(kMaxBytes + 1)
                       : std::min(canonical.size(), kMaxBytes + 1);
-        e.adif = checks.records.add(copy ? *copy : qso, checks.program).value_or(std::string_view());
+        e.adif = checks.records.add(copy ? *copy : qso, sig_program).value_or(std::string_view());
         e.key = packed_group_key(checks.rule.group_by, qso, code);
         e.key_hash = std::hash<std::string>{}(e.key);
     };
@@ -671,7 +686,7 @@ Walk walk_in_id_order(model::Manifest& m, std::size_t view_limit, const std::vec
 // early.
 class Sources {
 public:
-    Sources(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work)
+    Sources(const std::vector<std::uint32_t>& order, const std::vector<ViewWork>& work)
         : thread_(spawn_named("export-sources", [this, &order, &work] {
               try {
                   digest(order, work);
@@ -696,8 +711,8 @@ public:
     }
 
 private:
-    void digest(const std::vector<std::uint32_t>& order, std::vector<ViewWork>& work) {
-        const auto at = [&](std::size_t i) -> ViewWork& { return work[order[i]]; };
+    void digest(const std::vector<std::uint32_t>& order, const std::vector<ViewWork>& work) {
+        const auto at = [&](std::size_t i) -> const ViewWork& { return work[order[i]]; };
         records_.reserve(static_cast<std::size_t>(std::count_if(
             work.begin(), work.end(), [](const ViewWork& w) { return w.kind == ViewWork::Kind::exported; })));
         Sha256 hash;
@@ -746,19 +761,6 @@ void add_missing_selected(model::Manifest& m, const model::ExportSelection& sele
         if (!seen.contains(id)) m.issues.push_back({id, "", std::string(messages::selected_missing)});
 }
 
-// Runs job(i) for every i below n on the workers, one item each at a time.
-template <class Job>
-void on_workers(std::size_t n, unsigned workers, Job&& job) {
-    std::vector<std::size_t> at(n);
-    for (std::size_t i = 0; i < n; ++i) at[i] = i;
-    store::parallel_chunks<std::size_t, char>(at,
-                                              [&](std::size_t i) {
-                                                  job(i);
-                                                  return char{};
-                                              },
-                                              nullptr, {.threads = workers, .min_items = 2, .min_chunk = 1});
-}
-
 // One ADIF file per group, in key order, its members by start, sorted and
 // copied on the workers.
 void write_files(PreparedExport& out, std::vector<Group>& groups, const model::ExportRule& rule,
@@ -786,7 +788,8 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     std::stable_sort(largest_first.begin(), largest_first.end(),
                      [&](std::size_t a, std::size_t b) { return groups[a].members.size() > groups[b].members.size(); });
     std::vector<std::string> texts(groups.size());
-    on_workers(groups.size(), workers, [&](std::size_t at) {
+    // One file each at a time.
+    on_workers(groups.size(), {.threads = workers, .min_items = 2, .min_chunk = 1}, [&](std::size_t at) {
         const std::size_t g = largest_first[at];
         std::vector<Member>& members = groups[g].members;
         std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
@@ -860,33 +863,24 @@ PreparedExport prepare_export_files(const rules::RuleSource& source, std::string
     std::set<Uuid> selected;
     if (selection.qso_ids) selected.insert(selection.qso_ids->begin(), selection.qso_ids->end());
     RecordBlocks records;
-    std::optional<std::string_view> program;
-    if (pack.reference_program) program = *pack.reference_program;
     const ViewChecks checks{selection,
                             selected,
                             rule,
                             pack,
                             groups_by(rule, model::GroupBy::local_reference),
                             groups_by(rule, model::GroupBy::activity),
-                            records,
-                            program};
+                            records};
     // Worked on in the caller's order, mostly the order of their memory
-    // too, and read back below in id order. In chunks short enough that the
-    // last one does not keep the other workers waiting long.
-    // Each view's work is made in its place in the list, not moved there.
+    // too, each view's work made in its place in the list, and read back
+    // below in id order. In chunks short enough that the last one does not
+    // keep the other workers waiting long.
     store::Parallelism checking = workers;
     checking.chunks_per_thread = 16;
     std::vector<ViewWork> work(views.size());
-    std::vector<std::uint32_t> positions(views.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint32_t>(i);
-    store::parallel_chunks<std::uint32_t, char>(
-        positions,
-        [&](std::uint32_t i) {
-            ask_ahead(views, i);
-            work_on_view(checks, *views[i], work[i]);
-            return char{};
-        },
-        nullptr, checking);
+    on_workers(views.size(), checking, [&](std::size_t i) {
+        ask_ahead(views, i);
+        work_on_view(checks, *views[i], work[i]);
+    });
     sorting.join();
     if (unsorted) std::rethrow_exception(unsorted);
 
