@@ -127,15 +127,8 @@ std::shared_ptr<const RowColumns> row_columns_of(const ContactCache& cache, Whil
         }
         columns->rows.resize(contacts.size());
         const auto on_stretches = [&](auto&& job) {
-            std::vector<std::size_t> at(count);
-            for (std::size_t k = 0; k < count; ++k) at[k] = k;
-            store::parallel_chunks<std::size_t, char>(at,
-                                                      [&](std::size_t k) {
-                                                          job(stretches[k]);
-                                                          return char{};
-                                                      },
-                                                      nullptr,
-                                                      {.threads = parallelism.threads, .min_items = 2, .min_chunk = 1});
+            store::for_each_index(count, [&](std::size_t k) { job(stretches[k]); },
+                                  {.threads = parallelism.threads, .min_items = 2, .min_chunk = 1});
         };
         on_stretches([&](Stretch& stretch) {
             stretch.bands = columns->bands;

@@ -186,20 +186,28 @@ void pipelined_chunks(Read&& read, Job&& job, Take&& take, std::size_t batch, co
     collect();
 }
 
+// Runs job(i) for every i below n on the workers, in the policy's chunks;
+// the first exception of a job stops the pass and is rethrown.
+template <class Job>
+void for_each_index(std::size_t n, Job&& job, const Parallelism& policy) {
+    std::vector<std::size_t> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = i;
+    parallel_chunks<std::size_t, char>(
+        at,
+        [&](std::size_t i) {
+            job(i);
+            return char{};
+        },
+        nullptr, policy);
+}
+
 // Empties the items side by side, then the list: a whole log's items are
 // many small allocations, which the calling thread would give back one by
 // one.
 template <class Item>
 void free_on_workers(std::vector<Item>& items, const Parallelism& policy = {}) {
-    std::vector<std::size_t> at(items.size());
-    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-    parallel_chunks<std::size_t, char>(
-        at,
-        [&](std::size_t i) {
-            items[i] = Item{};
-            return char{};
-        },
-        nullptr, policy);
+    for_each_index(
+        items.size(), [&](std::size_t i) { items[i] = Item{}; }, policy);
     items.clear();
 }
 
