@@ -774,44 +774,42 @@ void write_files(PreparedExport& out, std::vector<Group>& groups, const model::E
     std::stable_sort(largest_first.begin(), largest_first.end(),
                      [&](std::size_t a, std::size_t b) { return groups[a].members.size() > groups[b].members.size(); });
     std::vector<std::string> texts(groups.size());
-    // One file each at a time.
-    store::for_each_index(groups.size(),
-                          [&](std::size_t at) {
-                              const std::size_t g = largest_first[at];
-                              std::vector<Member>& members = groups[g].members;
-                              std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-                                  // Word by word: the arrays' own comparison calls memcmp.
-                                  for (std::size_t k = 0; k < a.start_key.size(); ++k)
-                                      if (a.start_key[k] != b.start_key[k]) return a.start_key[k] < b.start_key[k];
-                                  if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0)
-                                      return c < 0;
-                                  return a.id < b.id;
-                              });
-                              std::size_t size = head.size();
-                              files[g].source_ids.reserve(members.size());
-                              for (const Member& member : members) {
-                                  size += member.adif.size();
-                                  files[g].source_ids.push_back(member.id);
-                              }
-                              // Hashed batch by batch while its bytes are in cache.
-                              std::string& text = texts[g];
-                              text.reserve(size);
-                              text.append(head);
-                              Sha256 hash;
-                              std::size_t hashed = 0;
-                              for (std::size_t i = 0; i < members.size(); ++i) {
-                                  if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
-                                  text.append(members[i].adif);
-                                  if (text.size() - hashed >= 65536) {
-                                      hash.update(std::string_view(text).substr(hashed));
-                                      hashed = text.size();
-                                  }
-                              }
-                              hash.update(std::string_view(text).substr(hashed));
-                              const Digest digest = hash.finish();
-                              files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
-                          },
-                          {.threads = workers, .min_items = 2, .min_chunk = 1});
+    // Sorted, copied and hashed on the workers, one file each at a time.
+    const auto write_file = [&](std::size_t at) {
+        const std::size_t g = largest_first[at];
+        std::vector<Member>& members = groups[g].members;
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            // Word by word: the arrays' own comparison calls memcmp.
+            for (std::size_t k = 0; k < a.start_key.size(); ++k)
+                if (a.start_key[k] != b.start_key[k]) return a.start_key[k] < b.start_key[k];
+            if (const int c = a.original->start_utc.compare(b.original->start_utc); c != 0) return c < 0;
+            return a.id < b.id;
+        });
+        std::size_t size = head.size();
+        files[g].source_ids.reserve(members.size());
+        for (const Member& member : members) {
+            size += member.adif.size();
+            files[g].source_ids.push_back(member.id);
+        }
+        // Hashed batch by batch while its bytes are in cache.
+        std::string& text = texts[g];
+        text.reserve(size);
+        text.append(head);
+        Sha256 hash;
+        std::size_t hashed = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i + kAhead < members.size()) prefetch(members[i + kAhead].adif.data());
+            text.append(members[i].adif);
+            if (text.size() - hashed >= 65536) {
+                hash.update(std::string_view(text).substr(hashed));
+                hashed = text.size();
+            }
+        }
+        hash.update(std::string_view(text).substr(hashed));
+        const Digest digest = hash.finish();
+        files[g].digest = hex_encode(ByteView(digest.data(), digest.size()));
+    };
+    store::for_each_index(groups.size(), write_file, {.threads = workers, .min_items = 2, .min_chunk = 1});
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (out.contents.contains(files[g].name)) throw Error(tr(messages::filename_collision));
         out.contents.emplace(files[g].name, std::move(texts[g]));
