@@ -83,7 +83,8 @@ Error daemon_closed(Daemon daemon);
 // now and then drop a connection whose first command reaches them while they
 // are still taking it on, without running the command; a connection dropped
 // before any reply is opened again, up to twice. Reopened at once, the next
-// one is dropped as often, so each retry waits a moment first.
+// one is dropped as often, so each retry waits first, 100 ms and then 200:
+// on a busy machine a daemon can take that long to take a connection on.
 template <class F>
 auto on_fresh_connection(Daemon daemon, std::string_view host, std::uint16_t port, F&& exchange) {
     constexpr int kAttempts = 3;
@@ -94,7 +95,7 @@ auto on_fresh_connection(Daemon daemon, std::string_view host, std::uint16_t por
         } catch (const Error& e) {
             if (attempt == kAttempts || c.reader().answered() || !e.carries(kConnectionClosed)) throw;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
     }
 }
 
