@@ -68,8 +68,14 @@ export function translate(text: string, values?: Record<string, unknown>): strin
   return base.replace(PLACEHOLDER, (whole, name: string) => (Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole));
 }
 
+// Making a formatter costs a thousand times more than using one, and a
+// large log's map and lists format tens of thousands of numbers at once.
+let numbers: { locale: string; format: Intl.NumberFormat } | undefined;
+
 export function formatNumber(n: number): string {
-  return new Intl.NumberFormat(numberLocale(), { maximumFractionDigits: 3 }).format(n);
+  const locale = numberLocale();
+  if (numbers?.locale !== locale) numbers = { locale, format: new Intl.NumberFormat(locale, { maximumFractionDigits: 3 }) };
+  return numbers.format.format(n);
 }
 
 // Written by hand: the platform's Polish rules put fractions in another

@@ -210,6 +210,8 @@ export const logTexts: Readonly<Record<string, string>> = {
   '© współtwórcy OpenStreetMap': '© OpenStreetMap contributors',
   'Miejsca na mapie': 'Places on the map',
   '{0}: {1}, stacje: {2}': '{0}: {1}, stations: {2}',
+  'Pokazane: {0} z {1}': 'Shown: {0} of {1}',
+  'Pokaż więcej miejsc': 'Show more places',
   '{0} z pozycją · {1} bez poprawnego lokatora': '{0} with a position · {1} without a valid locator',
   'potwierdzone: {0} z {1}': 'confirmed: {0} of {1}',
   'tylko pracowane': 'worked only',

@@ -56,7 +56,7 @@ vi.mock('./engine', () => ({ maplibregl: { Map: FakeMap } }));
 // Files share their modules: read the map afresh, bound to the fake, and
 // leave none behind bound to it.
 vi.resetModules();
-const { default: LogMap } = await import('./LogMap');
+const { default: LogMap, PLACES_PAGE } = await import('./LogMap');
 afterAll(() => vi.resetModules());
 afterEach(() => {
   cleanup();
@@ -111,5 +111,36 @@ describe('the log map’s world', () => {
     await act(async () => {});
     expect(gone.removed).toBe(true);
     expect(worldGiven(gone)).toEqual([]);
+  });
+});
+
+describe('the list of places', () => {
+  // 450 squares: one in each of the first 450 fields' squares.
+  const many = {
+    total: 450,
+    unlocated: 0,
+    stations: Array.from({ length: 450 }, (_, i) => ({
+      grid: `${String.fromCharCode(65 + (Math.floor(i / 100) % 18))}${String.fromCharCode(65 + (Math.floor(i / 10) % 10))}${i % 10}${Math.floor(i / 10) % 10}`,
+      call: `SP${i}A`,
+      count: 1,
+      channels: [],
+      id: `q${i}`,
+    })),
+  };
+  const places = (root: HTMLElement) => [...root.querySelectorAll<HTMLButtonElement>('.map-places li button')];
+
+  it('comes a page at a time, each page reached from the one before, the focus on its first place', async () => {
+    const { container } = render(<LogMap {...props} data={many} />);
+    await vi.waitFor(() => expect(places(container)).toHaveLength(PLACES_PAGE), SOON);
+    const more = () => container.querySelector<HTMLButtonElement>('.map-places-more');
+    expect(container.querySelector('.map-places')?.textContent).toContain(`Shown: ${PLACES_PAGE} of 450`);
+
+    act(() => more()?.click());
+    expect(places(container)).toHaveLength(2 * PLACES_PAGE);
+    expect(document.activeElement).toBe(places(container)[PLACES_PAGE]);
+    act(() => more()?.click());
+    expect(places(container).map((b) => b.textContent)).toHaveLength(450);
+    expect(new Set(places(container).map((b) => b.textContent)).size).toBe(450);
+    expect(more()).toBeNull();
   });
 });

@@ -209,13 +209,31 @@ function MapControls({ mapRef, onFit }: { mapRef: RefObject<MapLibreMap | null>;
   );
 }
 
-// The places as a list: shown when there is no map, for screen readers always.
+// The places as a list: shown when there is no map, for screen readers
+// always. A large log has tens of thousands of places, so the list comes a
+// page at a time; the button after it brings the next page.
+export const PLACES_PAGE = 200;
+
 function MapPlaces(props: { groups: readonly StationGroup[]; place: string; listed: boolean; onPlace: (key: string) => void }) {
+  const [pages, setPages] = useState(1);
+  const shown = Math.min(props.groups.length, pages * PLACES_PAGE);
+  // The button that brought a page gives the focus to the page's first place.
+  const list = useRef<HTMLUListElement>(null);
+  const grown = useRef(false);
+  useEffect(() => {
+    if (!grown.current) return;
+    grown.current = false;
+    list.current?.querySelectorAll('button')[(pages - 1) * PLACES_PAGE]?.focus();
+  }, [pages]);
+  const more = () => {
+    grown.current = true;
+    setPages((n) => n + 1);
+  };
   return (
     <div className={props.listed ? 'map-places' : 'map-places visually-hidden'}>
       <h2>{translate('Miejsca na mapie')}</h2>
-      <ul>
-        {props.groups.map((g) => (
+      <ul ref={list}>
+        {props.groups.slice(0, shown).map((g) => (
           <li key={g.key}>
             <button type="button" aria-pressed={g.key === props.place} onClick={() => props.onPlace(g.key)}>
               {translate('{0}: {1}, stacje: {2}', { 0: g.key, 1: qsoCount(g.count), 2: formatNumber(g.stations.length) })}
@@ -223,6 +241,14 @@ function MapPlaces(props: { groups: readonly StationGroup[]; place: string; list
           </li>
         ))}
       </ul>
+      {shown < props.groups.length && (
+        <p>
+          {translate('Pokazane: {0} z {1}', { 0: formatNumber(shown), 1: formatNumber(props.groups.length) })}{' '}
+          <button type="button" className="map-places-more" onClick={more}>
+            {translate('Pokaż więcej miejsc')}
+          </button>
+        </p>
+      )}
     </div>
   );
 }
