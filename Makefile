@@ -13,7 +13,7 @@ BROWSER_JOBS ?= $(shell j=$$(./scripts/jobs 2048); echo $$(( j < 2 ? 2 : j > 4 ?
 # run's log: make test 2>&1 | tee test.log; scripts/ci-times test.log
 phase = @echo "ci-phase $(1) $$(date +%s.%N)"
 
-.PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-adif bench-browser bench-window run install clean
+.PHONY: test deps check configure build test-core test-web test-browser test-gtk shots-window bench bench-adif bench-browser bench-import-browser bench-window run install clean
 
 test: deps check build test-core test-web test-browser test-gtk
 	$(call phase,done)
@@ -57,16 +57,16 @@ DESKTOP_DEV := $(CURDIR)/build/dev/desktop/korvale-desktop
 # The front end checks for updates by itself: tests that run it point every
 # outside service at a closed port on this machine, so nothing leaves it.
 CLOSED_SERVICE := https://127.0.0.1:9
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_UPDATE := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_XML := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_HAMQTH := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_POTA := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_WWFF := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_BASEMAP := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_QRZ_LOGBOOK := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_PROGRAMS := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_LOTW := $(CLOSED_SERVICE)
-test-browser test-gtk shots-window bench-browser bench-window: export KORVALE_SERVICE_EQSL := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_UPDATE := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_QRZ_XML := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_HAMQTH := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_POTA := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_WWFF := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_BASEMAP := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_QRZ_LOGBOOK := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_PROGRAMS := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_LOTW := $(CLOSED_SERVICE)
+test-browser test-gtk shots-window bench-browser bench-import-browser bench-window: export KORVALE_SERVICE_EQSL := $(CLOSED_SERVICE)
 
 test-web:
 	$(call phase,vitest)
@@ -129,6 +129,16 @@ bench-browser: deps
 	cmake --preset release
 	cmake --build --preset release -j $(BUILD_JOBS) --target korvale-desktop korvale_make_log
 	cd web && KORVALE_DESKTOP_BIN=$(RELEASE)/desktop/korvale-desktop KORVALE_MAKE_LOG_BIN=$(RELEASE)/core/korvale_make_log ../scripts/with-secret-service node tests/perf/big-log.mjs
+
+# An import of 100,000 generated contacts through the import dialog in
+# Chromium, and the screens opened after it, against the optimised host
+# (on cores 2 and 3 unless KORVALE_PERF_CORES says otherwise): each screen's
+# time to show and the host's resident memory after each step, beside the
+# goals. KORVALE_PERF_LOG=FILE.adi imports that file instead.
+bench-import-browser: deps
+	cmake --preset release
+	cmake --build --preset release -j $(BUILD_JOBS) --target korvale-desktop korvale_make_log
+	cd web && KORVALE_DESKTOP_BIN=$(RELEASE)/desktop/korvale-desktop KORVALE_MAKE_LOG_BIN=$(RELEASE)/core/korvale_make_log ../scripts/with-secret-service node tests/perf/after-import.mjs
 
 # The same two paths in the real window (WebKitGTK under Xvfb) on the same
 # generated logbook: a page of 1000 rows and the context of the busiest call,

@@ -1,10 +1,9 @@
-// The log screen on a generated log of 100,000 contact views: the filter
+// The log screen on the operator's log of 100,000 contact views: the filter
 // with a text query (the rows request), the facet counts over the views
 // that passed it, and the map's station cells. The requests on a real
 // logbook are in session_bench.cpp.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "model/facets.hpp"
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
+#include "support/real_log.hpp"
 
 namespace {
 
@@ -21,25 +21,10 @@ using namespace korvale::model;
 const std::vector<SharedView>& generated_views() {
     static const std::vector<SharedView> views = [] {
         std::vector<SharedView> out;
-        out.reserve(100'000);
-        const char* bands[] = {"160m", "80m", "40m", "20m", "15m", "10m", "6m", "2m"};
-        const char* modes[] = {"SSB", "CW", "FT8", "FT4", "RTTY"};
-        for (int i = 0; i < 100'000; ++i) {
-            Qso q;
-            q.station_callsign = "SP5ABC";
-            q.operator_ = "SP5ABC";
-            q.call = "DL" + std::to_string(i % 10) + "X" + std::string(1, static_cast<char>('A' + i % 26)) + "Z";
-            char start[32];
-            std::snprintf(start, sizeof start, "2024-%02d-%02dT%02d:%02d:00Z", 1 + i % 12, 1 + (i / 12) % 28,
-                          (i / 60) % 24, i % 60);
-            q.start_utc = start;
-            q.band = bands[i % 8];
-            q.mode = modes[i % 5];
-            q.gridsquare = "JO" + std::to_string(10 + i % 90) + "qm";
-            if (i % 5 == 0) q.references.push_back(Reference{"POTA", "SP-" + std::to_string(i % 9000), Side::remote});
-            q.comment = i % 7 == 0 ? "Łódź, nice signal" : "generated contact";
-            q.fields["NAME"] = "Operator " + std::to_string(i % 500);
-            if (i % 3 == 0) q.fields["QSL_RCVD"] = "Y";
+        std::vector<Qso> log = bench::operators_log(100'000);
+        out.reserve(log.size());
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            Qso& q = log[i];
             if (i % 4 == 0)
                 q.fields["APP_KORVALE_ACTIVITY_ID"] = "3f1c2a4e-9b7d-4c1e-8a2b-5d6e7f809a1" + std::to_string(i % 8);
             QsoView v;

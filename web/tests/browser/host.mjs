@@ -167,6 +167,8 @@ export async function startHost({ prepare, folder, discovery = {}, env = {}, web
     url,
     origin: new URL(url).origin,
     data: dataFolder,
+    // The host process, for the measurements that read its memory in /proc.
+    pid: child.pid,
     context,
     diagnostics: () => Buffer.concat(diagnostics).toString('utf8'),
     emit(event, payload) {
