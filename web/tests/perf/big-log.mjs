@@ -258,7 +258,11 @@ async function logMap(page) {
     world.push(await open('QQ0QQQ'));
     whole.push(await open(''));
   }
-  const stations = await page.locator('.map-places li').count();
+  // The list comes a page at a time: its note counts them all.
+  const stations = await page.locator('.map-places').evaluate((list) => {
+    const note = /of ([\d,]+)/.exec(list.textContent ?? '');
+    return note ? Number(note[1].replaceAll(',', '')) : list.querySelectorAll('li').length;
+  });
   record('map: built-in world alone (no contacts)', world);
   record(`map: whole log (${stations} squares)`, whole);
   await table.click();
