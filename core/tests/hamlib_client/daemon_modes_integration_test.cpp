@@ -38,8 +38,8 @@ protected:
 TEST_F(DaemonModes, ARigctldInVfoModeIsPolledTunedAndSplit) {
     for (const bool vfo_mode : {true, false}) {
         SCOPED_TRACE(vfo_mode ? "rigctld -o" : "rigctld");
-        testing_support::HamlibDaemon rig("rigctld", vfo_mode ? std::vector<std::string>{"-o"}
-                                                              : std::vector<std::string>{});
+        testing_support::HamlibDaemon rig("rigctld",
+                                          vfo_mode ? std::vector<std::string>{"-o"} : std::vector<std::string>{});
         Guarded<rig::Status> status{std::string("rig status unavailable")};
         RigContext context;
         context.poll_interval = 50ms;

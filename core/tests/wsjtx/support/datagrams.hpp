@@ -46,8 +46,23 @@ public:
         d.text(adif);
         return d;
     }
+    // QSO Logged (type 5) as far as the other station's call: the end time
+    // as Qt writes it (Julian day, milliseconds, time spec 1 for UTC), then
+    // the call and, as the programs go on, the grid.
+    static Datagram qso_logged(std::string_view call, std::string_view id = "JTDX") {
+        Datagram d = head(5, id);
+        d.u32(0).u32(2'460'432).u32(37'000'000).raw(std::string_view("\1", 1)).text(call).text("JO90");
+        return d;
+    }
     Bytes bytes;
 };
+
+// The end of a Logged ADIF text that WSJT-X 2.6.1 (in a UTF-8 locale) sent
+// for a contact with "Jürgen Müller", commented "Grüße · 73 de Łukasz": its
+// text goes out as ISO-8859-1, Ł (which it lacks) as "?".
+inline constexpr std::string_view kWsjtx261LoggedLatin1 =
+    "<comment:20>Gr\xfc\xdf"
+    "e \xb7 73 de ?ukasz <name:13>J\xfcrgen M\xfcller";
 
 // One WSJT-X contact as the program writes it.
 inline std::string wsjtx_adif(std::string_view call, std::string_view time_on = "101500",
