@@ -29,6 +29,8 @@ constexpr int kReadTimeoutMs = 500;
 // How long after a contact announced as fields its ADIF text may still come
 // (the programs send both at once, in either order).
 constexpr std::int64_t kAdifWaitSeconds = 3;
+// Contacts awaited at once; a sender that announces more drops the oldest.
+constexpr std::size_t kAwaitedMost = 16;
 
 Error system_error(int code) { return os_error(code); }
 
@@ -133,20 +135,24 @@ struct Thread {
         const auto first = std::find_if(adif_first.begin(), adif_first.end(), [&](const auto& a) {
             return a.first == fields.id && now - a.second <= kAdifWaitSeconds;
         });
-        if (first != adif_first.end())
+        if (first != adif_first.end()) {
             adif_first.erase(first);
-        else
-            awaited.push_back({fields.id, fields.call, now});
+            return;
+        }
+        if (awaited.size() == kAwaitedMost) awaited.erase(awaited.begin());
+        awaited.push_back({fields.id, fields.call, now});
     }
 
     void heard(const LoggedAdif& logged, std::int64_t now) {
         const auto fields =
             std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& a) { return a.id == logged.id; });
-        if (fields != awaited.end())
-            awaited.erase(fields);
-        else
-            adif_first.emplace_back(logged.id, now);
         std::erase_if(adif_first, [&](const auto& a) { return now - a.second > kAdifWaitSeconds; });
+        if (fields != awaited.end()) {
+            awaited.erase(fields);
+        } else {
+            if (adif_first.size() == kAwaitedMost) adif_first.erase(adif_first.begin());
+            adif_first.emplace_back(logged.id, now);
+        }
 
         LoggedContacts done;
         std::optional<std::string> failure;
@@ -178,8 +184,11 @@ struct Thread {
         if (now - awaited.front().since < kAdifWaitSeconds) return;
         char byte;
         if (::recv(socket.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0) return;
-        const Awaited lost = std::move(awaited.front());
-        awaited.erase(awaited.begin());
+        // The status shows one: the last of those whose time is up.
+        const auto due = std::find_if(awaited.begin(), awaited.end(),
+                                      [&](const Awaited& a) { return now - a.since < kAdifWaitSeconds; });
+        const Awaited lost = std::move(*std::prev(due));
+        awaited.erase(awaited.begin(), due);
         update([&](Status& s) {
             s.client = lost.id;
             s.error = messages::no_logged_adif(lost.id, lost.call);
