@@ -51,9 +51,10 @@ std::string from_latin1(std::string_view bytes) {
     return out;
 }
 
-std::string read_adif_text(Reader& reader) {
+LoggedAdif read_logged_adif(std::string id, Reader& reader) {
     const std::string_view bytes = read_string_bytes(reader);
-    return text::is_valid_utf8(bytes) ? std::string(bytes) : from_latin1(bytes);
+    if (text::is_valid_utf8(bytes)) return {std::move(id), std::string(bytes), false};
+    return {std::move(id), from_latin1(bytes), true};
 }
 
 // The time the contact ended, as Qt writes a date and time: the Julian day,
@@ -70,12 +71,23 @@ bool skip_date_time(Reader& reader) {
     return spec <= 2;
 }
 
-std::string read_logged_call(Reader& reader) {
+// As far as the fields read: the end time, the call, the grid, the
+// frequency, the mode, both reports, the power, the comment and the name.
+QsoLogged read_qso_logged(std::string id, Reader& reader) {
+    QsoLogged out{std::move(id), {}, {}, {}};
     try {
-        if (skip_date_time(reader)) return read_wsjtx_string(reader);
+        if (!skip_date_time(reader)) return out;
+        out.call = read_wsjtx_string(reader);
+        read_wsjtx_string(reader);  // grid
+        if (reader.bytes.size() - reader.at < 8) return out;
+        reader.at += 8;                                         // frequency
+        for (int i = 0; i < 4; ++i) read_wsjtx_string(reader);  // mode, reports, power
+        std::string comment = read_wsjtx_string(reader);
+        out.name = read_wsjtx_string(reader);
+        out.comment = std::move(comment);
     } catch (const Error&) {
     }
-    return {};
+    return out;
 }
 
 }  // namespace
@@ -95,8 +107,8 @@ WsjtxMessage parse_wsjtx_datagram(ByteView datagram) {
             std::string version = read_wsjtx_string(reader);
             return Heartbeat{std::move(id), std::move(version)};
         }
-        case kLoggedAdifType: return LoggedAdif{std::move(id), read_adif_text(reader)};
-        case kQsoLoggedType: return QsoLogged{std::move(id), read_logged_call(reader)};
+        case kLoggedAdifType: return read_logged_adif(std::move(id), reader);
+        case kQsoLoggedType: return read_qso_logged(std::move(id), reader);
         default: return Other{};
     }
 }

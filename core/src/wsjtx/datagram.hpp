@@ -27,15 +27,21 @@ struct Heartbeat {
 struct LoggedAdif {
     std::string id;
     std::string adif;
+    // The text came in ISO-8859-1, where WSJT-X writes "?" for each letter
+    // that code page lacks.
+    bool latin1 = false;
     bool operator==(const LoggedAdif&) const = default;
 };
 
-// A contact logged, as fields; only the other station's call is read. JTDX
-// sends this without the Logged ADIF that carries the contact unless its
-// "Send logged QSO ADIF data" is ticked.
+// A contact logged, as fields; the other station's call, its name and the
+// comment are read, always in UTF-8. JTDX sends this without the Logged
+// ADIF that carries the contact unless its "Send logged QSO ADIF data" is
+// ticked.
 struct QsoLogged {
     std::string id;
     std::string call;  // empty when the fields cannot be read
+    std::string comment;
+    std::string name;  // empty, like the comment, when not read so far
     bool operator==(const QsoLogged&) const = default;
 };
 

@@ -91,8 +91,7 @@ struct Thread {
 
     // A contact a program announced as fields whose ADIF text has not come.
     struct Awaited {
-        std::string id;
-        std::string call;
+        QsoLogged fields;
         std::int64_t since;
     };
     std::vector<Awaited> awaited;
@@ -140,14 +139,17 @@ struct Thread {
             return;
         }
         if (awaited.size() == kAwaitedMost) awaited.erase(awaited.begin());
-        awaited.push_back({fields.id, fields.call, now});
+        awaited.push_back({fields, now});
     }
 
     void heard(const LoggedAdif& logged, std::int64_t now) {
         const auto fields =
-            std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& a) { return a.id == logged.id; });
+            std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& a) { return a.fields.id == logged.id; });
         std::erase_if(adif_first, [&](const auto& a) { return now - a.second > kAdifWaitSeconds; });
+        // The fields carry in UTF-8 the letters an ISO-8859-1 text lost.
+        std::optional<Spelling> spelling;
         if (fields != awaited.end()) {
+            if (logged.latin1) spelling = Spelling{fields->fields.call, fields->fields.name, fields->fields.comment};
             awaited.erase(fields);
         } else {
             if (adif_first.size() == kAwaitedMost) adif_first.erase(adif_first.begin());
@@ -158,7 +160,7 @@ struct Thread {
         std::optional<std::string> failure;
         try {
             store::Store store = context.open_store();
-            wsjtx_logged_adif_to_qso(store, logged.adif, context.live_keys, done);
+            wsjtx_logged_adif_to_qso(store, logged.adif, context.live_keys, done, spelling ? &*spelling : nullptr);
         } catch (...) {
             failure = failure_text();
         }
@@ -190,8 +192,8 @@ struct Thread {
         const Awaited lost = std::move(*std::prev(due));
         awaited.erase(awaited.begin(), due);
         update([&](Status& s) {
-            s.client = lost.id;
-            s.error = messages::no_logged_adif(lost.id, lost.call);
+            s.client = lost.fields.id;
+            s.error = messages::no_logged_adif(lost.fields.id, lost.fields.call);
         });
         context.notify();
     }

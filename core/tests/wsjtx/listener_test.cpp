@@ -244,24 +244,33 @@ TEST_F(WsjtxListener, AContactAnnouncedWithoutItsAdifIsReported) {
     set_message_language(1);
 }
 
-// The text WSJT-X 2.6.1 sent in ISO-8859-1 keeps its letters in the log.
+// The text WSJT-X 2.6.1 sent in ISO-8859-1 keeps its letters in the log,
+// and those it lost come back from the fields sent just before it.
 TEST_F(WsjtxListener, ALatin1AdifTextKeepsItsLetters) {
     ListenerHandle listener = start();
-    const std::string wsjtx =
-        wsjtx_adif("SP9XYZ", "101500", "<station_callsign:6>SP5ABC " + std::string(testing::kWsjtx261LoggedLatin1));
+    auto wsjtx = [](std::string_view call) {
+        return wsjtx_adif(call, "101500", "<station_callsign:6>SP5ABC " + std::string(testing::kWsjtx261LoggedLatin1));
+    };
     // JTDX's UTF-8, its count in characters.
     const std::string jtdx = wsjtx_adif("SP9ABC", "101500", "<station_callsign:6>SP5ABC <name:13>Jürgen Müller");
-    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx).bytes, listener.port));
+    ASSERT_TRUE(sender_.send(
+        Datagram::qso_logged("SP9XYZ", "WSJT-X", testing::kWsjtx261QsoLoggedComment, testing::kWsjtx261QsoLoggedName)
+            .bytes,
+        listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9XYZ")).bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9DEF")).bytes, listener.port));  // no fields before it
     ASSERT_TRUE(sender_.send(Datagram::logged(jtdx, "JTDX").bytes, listener.port));
-    ASSERT_TRUE(eventually([&] { return status().logged == 2; })) << status().error.value_or("");
+    ASSERT_TRUE(eventually([&] { return status().logged == 3; })) << status().error.value_or("");
     std::map<std::string, std::pair<std::string, std::string>> by_call;
     for (const auto& v : logbooks::current_qso_views(s()))
         if (const model::Qso* q = model::current_qso(v)) {
             const auto name = q->fields.find("NAME");
             by_call[q->call] = {name == q->fields.end() ? std::string() : name->second, q->comment};
         }
-    EXPECT_EQ(by_call["SP9XYZ"], (std::pair<std::string, std::string>{"Jürgen Müller", "Grüße · 73 de ?ukasz"}));
-    EXPECT_EQ(by_call["SP9ABC"], (std::pair<std::string, std::string>{"Jürgen Müller", ""}));
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(by_call["SP9XYZ"], (Pair{"Jürgen Müller", "Grüße · 73 de Łukasz"}));
+    EXPECT_EQ(by_call["SP9DEF"], (Pair{"Jürgen Müller", "Grüße · 73 de ?ukasz"}));
+    EXPECT_EQ(by_call["SP9ABC"], (Pair{"Jürgen Müller", ""}));
 }
 
 TEST_F(WsjtxListener, StartsThatFail) {
