@@ -34,6 +34,12 @@ inline constexpr Message kOutsideLimits{"Cel jest poza zakresem obrotu ustawiony
 inline constexpr Message kRotorUnreachable{
     "rotctld nie odczytał rotora (kod {}). Sprawdź, czy sterownik jest włączony i podłączony.",
     "rotctld could not reach the rotator (code {}). Check the controller is on and connected."};
+// rotctld answers a turn it will not make (outside its limits, the
+// elevation out of range) with "RPRT -1", which says nothing of the
+// controller.
+inline constexpr Message kRotorRefusedTurn{
+    "rotctld odrzucił obrót na {}° (kod {}). Sprawdź zakres obrotu ustawiony w Hamlib.",
+    "rotctld refused the turn to {}° (code {}). Check the rotation range configured in Hamlib."};
 inline constexpr Message kRotorUnnamed{"rotctld nie podał modelu rotora.", "rotctld did not name the rotator."};
 // Without the range a turn could drive the rotator past its end stop.
 inline constexpr Message kRotorRangeUnknown{"Rotor nie obróci się, dopóki rotctld nie poda zakresu obrotu: {}",

@@ -55,9 +55,27 @@ std::optional<std::uint64_t> parse_rig_hz(std::string_view t) {
     return v;
 }
 
-RigReading read_rig_frequency_mode(HamlibConnection& c) {
+std::string rig_command(std::string_view command, bool vfo_mode, std::string_view arguments) {
+    std::string out(command);
+    if (vfo_mode) out.append(" ").append(kCurrentVfo);
+    if (!arguments.empty()) out.append(" ").append(arguments);
+    return out;
+}
+
+bool read_rigctld_vfo_mode(HamlibConnection& c) {
     start_hamlib_command(c);
-    write_rig(c, "f\nm\n");
+    write_rig(c, "\\chk_vfo\n");
+    std::string line;
+    if (read_rig_line(c, line) == 0) throw daemon_closed(Daemon::rigctld);
+    std::string_view t = text::trim(line);
+    for (const std::string_view label : {"CHKVFO ", "ChkVFO:"})
+        if (t.starts_with(label)) t = text::trim(t.substr(label.size()));
+    return t == "1";
+}
+
+RigReading read_rig_frequency_mode(HamlibConnection& c, bool vfo_mode) {
+    start_hamlib_command(c);
+    write_rig(c, rig_command("f", vfo_mode) + "\n" + rig_command("m", vfo_mode) + "\n");
     const std::string freq = read_rigctld_line(c);
     const auto hz = parse_rig_hz(freq);
     if (!hz) throw Error(format(msg::kBadFrequency, freq));
@@ -66,18 +84,31 @@ RigReading read_rig_frequency_mode(HamlibConnection& c) {
     return {std::move(mode), *hz};
 }
 
-RigCapabilities read_rig_capabilities(HamlibConnection& c) {
+namespace {
+
+struct Dump {
+    RigCapabilities caps;
+    bool ended = false;  // the daemon closed the connection after it
+};
+
+Dump read_dump(HamlibConnection& c) {
     start_hamlib_command(c);
     write_rig(c, "\\dump_caps\n");
-    RigCapabilities caps;
+    Dump dump;
+    RigCapabilities& caps = dump.caps;
     std::string line;
     for (std::size_t i = 0; i < kCapsLines; ++i) {
-        // The dump closes with its report: a stream that ends first was
-        // dropped, which a fresh connection opens again.
-        if (read_rig_line(c, line) == 0) throw daemon_closed(Daemon::rigctld);
+        if (read_rig_line(c, line) == 0) {
+            // Nothing at all came: the connection was dropped before the
+            // command ran, which a fresh connection opens again.
+            if (!c.reader().answered()) throw daemon_closed(Daemon::rigctld);
+            dump.ended = true;
+            break;
+        }
         const std::string_view t = text::trim(line);
         auto rest = [&](std::string_view prefix) { return t.substr(prefix.size()); };
         if (t.starts_with("Targetable features:")) {
+            caps.targetable_listed = true;
             caps.targetable_freq = has_word(rest("Targetable features:"), "FREQ");
         } else if (t.starts_with("Can get Split VFO:")) {
             caps.can_get_split_vfo = text::trim(rest("Can get Split VFO:")) == "Y";
@@ -91,8 +122,12 @@ RigCapabilities read_rig_capabilities(HamlibConnection& c) {
             break;
         }
     }
-    return caps;
+    return dump;
 }
+
+}  // namespace
+
+RigCapabilities read_rig_capabilities(HamlibConnection& c) { return read_dump(c).caps; }
 
 ExtendedReply rigctld_extended_query(HamlibConnection& c, std::string_view command) {
     start_hamlib_command(c);
@@ -119,18 +154,29 @@ std::optional<std::uint64_t> rigctld_vfo_frequency(HamlibConnection& c, std::str
     return freq ? parse_rig_hz(*freq) : std::nullopt;
 }
 
-SplitReading read_rig_split(HamlibConnection& c, const RigCapabilities& caps, std::uint64_t f) {
+SplitReading read_rig_split(HamlibConnection& c, const RigCapabilities& caps, std::uint64_t f, bool vfo_mode) {
     SplitReading out;
     if (!caps.can_get_split_vfo) return out;
-    if (const auto split = first_value(rigctld_extended_query(c, "s"), "Split")) out.split = *split == "1";
-    if (out.split != true || !caps.targetable_freq) return out;
+    if (const auto split = first_value(rigctld_extended_query(c, rig_command("s", vfo_mode)), "Split"))
+        out.split = *split == "1";
+    if (out.split != true) return out;
+    auto tx_frequency = [&] {
+        if (const auto tx = first_value(rigctld_extended_query(c, rig_command("i", vfo_mode)), "TX Frequency"))
+            if (const auto hz = parse_rig_hz(*tx); hz && *hz != f) out.split_tx_hz = hz;
+    };
+    if (!caps.targetable_listed) {
+        // A dump without the targetable line says nothing against asking:
+        // the daemon itself answers for the split VFO.
+        if (caps.can_get_split_freq) tx_frequency();
+        return out;
+    }
+    if (!caps.targetable_freq) return out;
     if (caps.has_main_sub) {
         const auto sub = rigctld_vfo_frequency(c, "Sub");
         const auto main = rigctld_vfo_frequency(c, "Main");
         if (sub && main && *main == f && *sub != f) out.split_tx_hz = sub;
     } else if (caps.can_get_split_freq && caps.has_vfo_a_b) {
-        if (const auto tx = first_value(rigctld_extended_query(c, "i"), "TX Frequency"))
-            if (const auto hz = parse_rig_hz(*tx); hz && *hz != f) out.split_tx_hz = hz;
+        tx_frequency();
     }
     return out;
 }
@@ -178,15 +224,24 @@ std::string identify_rig(std::string_view host, std::uint16_t port) {
 }
 
 RigSession open_rig_session(std::string_view host, std::uint16_t port) {
-    return on_fresh_connection(Daemon::rigctld, host, port, [](HamlibConnection& c) {
-        const RigCapabilities caps = read_rig_capabilities(c);
-        return RigSession{std::move(c), caps};
+    auto [first, dump] = on_fresh_connection(Daemon::rigctld, host, port, [](HamlibConnection& c) {
+        Dump read = read_dump(c);
+        return std::pair<HamlibConnection, Dump>{std::move(c), read};
+    });
+    if (!dump.ended) {
+        const bool vfo_mode = read_rigctld_vfo_mode(first);
+        return RigSession{std::move(first), dump.caps, vfo_mode};
+    }
+    return on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
+        const bool vfo_mode = read_rigctld_vfo_mode(c);
+        return RigSession{std::move(c), dump.caps, vfo_mode};
     });
 }
 
 RigReading test_rig_read(std::string_view host, std::uint16_t port) {
-    return on_fresh_connection(Daemon::rigctld, host, port,
-                               [](HamlibConnection& c) { return read_rig_frequency_mode(c); });
+    return on_fresh_connection(Daemon::rigctld, host, port, [](HamlibConnection& c) {
+        return read_rig_frequency_mode(c, read_rigctld_vfo_mode(c));
+    });
 }
 
 void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint64_t> hz,
@@ -195,8 +250,10 @@ void tune_rig(std::string_view host, std::uint16_t port, std::optional<std::uint
     const std::uint64_t ticket = sends ? sends->begin(hz, mode) : 0;
     try {
         on_fresh_connection(Daemon::rigctld, host, port, [&](HamlibConnection& c) {
-            if (hz) rigctld_set(c, "F " + std::to_string(*hz));
-            if (mode) rigctld_set(c, "M " + *mode + " 0");
+            if (!hz && !mode) return;
+            const bool vfo_mode = read_rigctld_vfo_mode(c);
+            if (hz) rigctld_set(c, rig_command("F", vfo_mode, std::to_string(*hz)));
+            if (mode) rigctld_set(c, rig_command("M", vfo_mode, *mode + " 0"));
         });
     } catch (...) {
         if (sends) sends->end(ticket, false);

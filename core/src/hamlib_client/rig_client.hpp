@@ -13,6 +13,10 @@
 namespace korvale::hamlib_client {
 
 struct RigCapabilities {
+    // Whether the dump has a "Targetable features:" line at all: Hamlib 4.5
+    // prints none (only "Has targetable VFO:"), yet answers "+i" with the
+    // transmit frequency.
+    bool targetable_listed = false;
     bool targetable_freq = false;
     bool can_get_split_vfo = false;
     bool can_get_split_freq = false;
@@ -38,17 +42,34 @@ struct SplitReading {
 
 using ExtendedReply = std::vector<std::pair<std::string, std::string>>;
 
-RigReading read_rig_frequency_mode(HamlibConnection& connection);
+// rigctld started with --vfo (-o) takes the VFO as the first argument of
+// every get and set and leaves a command without it unanswered; the
+// commands here then name the current one, "currVFO".
+inline constexpr std::string_view kCurrentVfo = "currVFO";
+// What "\chk_vfo" answers: "1" (older daemons "CHKVFO 1") in VFO mode. Any
+// other answer, a refusal included, is a plain daemon.
+bool read_rigctld_vfo_mode(HamlibConnection& connection);
+// The command with the VFO argument when the daemon needs one, then the
+// command's own arguments.
+std::string rig_command(std::string_view command, bool vfo_mode, std::string_view arguments = {});
+
+RigReading read_rig_frequency_mode(HamlibConnection& connection, bool vfo_mode = false);
+// The dump is read as far as it goes: a daemon that closes the connection
+// after it, without its closing report, still gives the flags seen.
 RigCapabilities read_rig_capabilities(HamlibConnection& connection);
-SplitReading read_rig_split(HamlibConnection& connection, const RigCapabilities& caps, std::uint64_t frequency_hz);
+SplitReading read_rig_split(HamlibConnection& connection, const RigCapabilities& caps, std::uint64_t frequency_hz,
+                            bool vfo_mode = false);
 ExtendedReply rigctld_extended_query(HamlibConnection& connection, std::string_view command);
 std::optional<std::uint64_t> rigctld_vfo_frequency(HamlibConnection& connection, std::string_view vfo);
 void rigctld_set(HamlibConnection& connection, std::string_view command);
 
 // A connection kept for polling, with what the radio can tell over it.
+// A daemon that closed the connection after its dump is polled on a new
+// one.
 struct RigSession {
     HamlibConnection connection;
     RigCapabilities caps;
+    bool vfo_mode = false;
 };
 RigSession open_rig_session(std::string_view host, std::uint16_t port);
 

@@ -37,10 +37,12 @@ struct RigThread {
         while (!stopped.load()) {
             std::optional<HamlibConnection> connection;
             RigCapabilities caps;
+            bool vfo_mode = false;
             try {
                 RigSession session = open_rig_session(host, port);
                 connection.emplace(std::move(session.connection));
                 caps = session.caps;
+                vfo_mode = session.vfo_mode;
             } catch (const Error& e) {
                 publish(e, false);
                 wait_unless_stopped(stopped, context.reconnect_pause);
@@ -52,8 +54,9 @@ struct RigThread {
                 std::optional<SplitReading> split;
                 const RigSends::Mark mark = context.sends ? context.sends->mark() : RigSends::Mark{};
                 try {
-                    reading = read_rig_frequency_mode(*connection);
-                    if (poll % 3 == 0 && poll_split) split = read_rig_split(*connection, caps, reading.frequency_hz);
+                    reading = read_rig_frequency_mode(*connection, vfo_mode);
+                    if (poll % 3 == 0 && poll_split)
+                        split = read_rig_split(*connection, caps, reading.frequency_hz, vfo_mode);
                 } catch (const Error& e) {
                     publish(e, false);
                     previous.reset();

@@ -50,7 +50,16 @@ double reduce_bearing(double a) {
     return r == 0 ? 0.0 : r;
 }
 
-std::string check_rotctld_rprt(HamlibConnection& c) {
+namespace {
+
+// Hamlib's codes for a request it will not carry out (invalid parameter,
+// rejected, bad argument, out of domain), as against a controller it cannot
+// reach.
+bool refuses(std::string_view code) { return code == "-1" || code == "-9" || code == "-15" || code == "-17"; }
+
+// One line; a failure report is an error. For a turn (the azimuth sent
+// given), a refusal code says rotctld would not make it.
+std::string read_checked_line(HamlibConnection& c, std::optional<std::string_view> turn_to) {
     std::string line;
     std::size_t n;
     try {
@@ -63,10 +72,15 @@ std::string check_rotctld_rprt(HamlibConnection& c) {
     if (is_rprt(t)) {
         const std::string_view code = text::trim(t.substr(5));
         if (code == "-21") throw Error(tr(msg::kOutsideLimits));
+        if (turn_to && refuses(code)) throw Error(format(msg::kRotorRefusedTurn, *turn_to, t.substr(5)));
         if (code != "0") throw Error(format(msg::kRotorUnreachable, t.substr(5)));
     }
     return std::string(t);
 }
+
+}  // namespace
+
+std::string check_rotctld_rprt(HamlibConnection& c) { return read_checked_line(c, std::nullopt); }
 
 std::vector<std::string> read_rotctld_reply(HamlibConnection& c, std::string_view command) {
     start_hamlib_command(c);
@@ -129,14 +143,14 @@ RotorPosition read_rotor_position(HamlibConnection& c) {
     return p;
 }
 
-double rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits) {
+std::optional<double> rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits) {
     const double a = (bearing > 0 && bearing <= 360) ? bearing : reduce_bearing(bearing);
     if (!limits) return a;
     const auto [min, max] = *limits;
     if (a >= min && a <= max) return a;
     if (a - 360 >= min && a - 360 <= max) return a - 360;
     if (a + 360 >= min && a + 360 <= max) return a + 360;
-    return a;
+    return std::nullopt;
 }
 
 void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status) {
@@ -151,10 +165,13 @@ void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Gu
     } catch (const Error&) {
     }
     if (!limits) limits = read_known_rotor_limits(preferences.host, preferences.port).limits;
-    const double azimuth = rotor_command_azimuth(bearing, limits);
+    const std::optional<double> sent = rotor_command_azimuth(bearing, limits);
+    if (!sent) throw Error(tr(msg::kOutsideLimits));
+    const double azimuth = *sent;
+    const std::string shown = fmt::format("{:.1f}", azimuth);
     on_fresh_connection(Daemon::rotctld, preferences.host, preferences.port, [&](HamlibConnection& c) {
-        write_rotor(c, fmt::format("P {:.1f} {:.1f}\n", azimuth, elevation));
-        const std::string line = check_rotctld_rprt(c);
+        write_rotor(c, fmt::format("P {} {:.1f}\n", shown, elevation));
+        const std::string line = read_checked_line(c, shown);
         if (line != "RPRT 0") throw Error("unexpected rotctld reply: " + line);
     });
     const double target = std::round(reduce_bearing(bearing));

@@ -36,15 +36,17 @@ RotorIdentity read_known_rotor_limits(std::string_view host, std::uint16_t port)
 RotorPosition read_rotor_position(HamlibConnection& connection);
 // Each opens a connection of its own; the status gives the limits and
 // elevation and records the turn. A turn with no limits in the status asks
-// rotctld for them first and refuses while they cannot be known.
+// rotctld for them first and refuses while they cannot be known; a bearing
+// outside them is refused before anything is sent.
 void turn_rotor(const model::rotor::Preferences& preferences, double bearing, Guarded<rotor::Status>& status);
 void stop_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
 void park_rotor(const model::rotor::Preferences& preferences, Guarded<rotor::Status>& status);
 
 // The bearing as 0 up to, not including, 360.
 double reduce_bearing(double bearing);
-// The azimuth a turn sends for a bearing within the limits (min, max).
-double rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits);
+// The azimuth a turn sends for a bearing within the limits (min, max); none
+// when the bearing lies outside them however it is turned.
+std::optional<double> rotor_command_azimuth(double bearing, std::optional<std::pair<double, double>> limits);
 
 bool set_rotor_connection_state(Guarded<rotor::Status>& status, std::optional<std::string> error, bool connected);
 

@@ -1,6 +1,8 @@
 #include "wsjtx/listener.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -24,6 +26,11 @@ namespace korvale::wsjtx {
 namespace {
 
 constexpr int kReadTimeoutMs = 500;
+// How long after a contact announced as fields its ADIF text may still come
+// (the programs send both at once, in either order).
+constexpr std::int64_t kAdifWaitSeconds = 3;
+// Contacts awaited at once; a sender that announces more drops the oldest.
+constexpr std::size_t kAwaitedMost = 16;
 
 Error system_error(int code) { return os_error(code); }
 
@@ -60,12 +67,36 @@ std::string failure_text() {
     }
 }
 
+// Whether a datagram came to the group or to this machine's loopback
+// address: with a group the socket is bound to every address, and a sender
+// elsewhere on the network is heard only through the group.
+bool heard_address(const msghdr& header, in_addr_t group) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&header), c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        const in_addr_t to = info.ipi_addr.s_addr;
+        return to == group || (ntohl(to) >> 24) == 127;
+    }
+    return false;
+}
+
 struct Thread {
     UdpSocket socket;
     std::shared_ptr<std::atomic<bool>> stop;
     std::shared_ptr<std::atomic<std::uint64_t>> unreadable;
     Guarded<Status>* status;
     ListenerContext context;
+    std::optional<in_addr> group;
+
+    // A contact a program announced as fields whose ADIF text has not come.
+    struct Awaited {
+        QsoLogged fields;
+        std::int64_t since;
+    };
+    std::vector<Awaited> awaited;
+    // Programs whose ADIF text came before its fields, and when.
+    std::vector<std::pair<std::string, std::int64_t>> adif_first;
 
     // A poisoned status skips the update.
     template <class F>
@@ -95,12 +126,41 @@ struct Thread {
         if (changed) context.notify();
     }
 
+    void heard(const QsoLogged& fields, std::int64_t now) {
+        update([&](Status& s) {
+            s.client = fields.id;
+            s.heard_at = now;
+        });
+        const auto first = std::find_if(adif_first.begin(), adif_first.end(), [&](const auto& a) {
+            return a.first == fields.id && now - a.second <= kAdifWaitSeconds;
+        });
+        if (first != adif_first.end()) {
+            adif_first.erase(first);
+            return;
+        }
+        if (awaited.size() == kAwaitedMost) awaited.erase(awaited.begin());
+        awaited.push_back({fields, now});
+    }
+
     void heard(const LoggedAdif& logged, std::int64_t now) {
+        const auto fields =
+            std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& a) { return a.fields.id == logged.id; });
+        std::erase_if(adif_first, [&](const auto& a) { return now - a.second > kAdifWaitSeconds; });
+        // The fields carry in UTF-8 the letters an ISO-8859-1 text lost.
+        std::optional<Spelling> spelling;
+        if (fields != awaited.end()) {
+            if (logged.latin1) spelling = Spelling{fields->fields.call, fields->fields.name, fields->fields.comment};
+            awaited.erase(fields);
+        } else {
+            if (adif_first.size() == kAwaitedMost) adif_first.erase(adif_first.begin());
+            adif_first.emplace_back(logged.id, now);
+        }
+
         LoggedContacts done;
         std::optional<std::string> failure;
         try {
             store::Store store = context.open_store();
-            wsjtx_logged_adif_to_qso(store, logged.adif, context.live_keys, done);
+            wsjtx_logged_adif_to_qso(store, logged.adif, context.live_keys, done, spelling ? &*spelling : nullptr);
         } catch (...) {
             failure = failure_text();
         }
@@ -117,11 +177,41 @@ struct Thread {
         context.notify();
     }
 
+    // A contact whose ADIF text did not come in time is not in the log: the
+    // status says what the program must be told. Nothing is judged while a
+    // datagram waits to be read, as its text may be the one awaited.
+    void report_missing_adif() {
+        if (awaited.empty()) return;
+        const std::int64_t now = context.clock->now().seconds;
+        if (now - awaited.front().since < kAdifWaitSeconds) return;
+        char byte;
+        if (::recv(socket.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0) return;
+        // The status shows one: the last of those whose time is up.
+        const auto due = std::find_if(awaited.begin(), awaited.end(),
+                                      [&](const Awaited& a) { return now - a.since < kAdifWaitSeconds; });
+        const Awaited lost = std::move(*std::prev(due));
+        awaited.erase(awaited.begin(), due);
+        update([&](Status& s) {
+            s.client = lost.fields.id;
+            s.error = messages::no_logged_adif(lost.fields.id, lost.fields.call);
+        });
+        context.notify();
+    }
+
     void run() {
         std::vector<std::uint8_t> buffer(kDatagramBuffer, 0);
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
         while (!stop->load() && !(context.closed && context.closed->load())) {
-            const ssize_t got = recv(socket.fd(), buffer.data(), buffer.size(), MSG_TRUNC);
+            report_missing_adif();
+            iovec part{buffer.data(), buffer.size()};
+            msghdr header{};
+            header.msg_iov = &part;
+            header.msg_iovlen = 1;
+            header.msg_control = control;
+            header.msg_controllen = sizeof control;
+            const ssize_t got = recvmsg(socket.fd(), &header, MSG_TRUNC);
             if (got < 0) continue;  // the read time-out, or a datagram the system dropped
+            if (group && !heard_address(header, group->s_addr)) continue;
             if (static_cast<std::size_t>(got) > buffer.size()) {
                 ++*unreadable;
                 continue;
@@ -170,7 +260,7 @@ UdpSocket open_wsjtx_socket(const Preferences& preferences) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(preferences.port);
-    address.sin_addr.s_addr = group ? group->s_addr : htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = group ? htonl(INADDR_ANY) : htonl(INADDR_LOOPBACK);
     if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         throw Error(messages::cannot_listen(preferences.port), system_error(errno));
 
@@ -178,6 +268,7 @@ UdpSocket open_wsjtx_socket(const Preferences& preferences) {
         // Only the groups this socket joined, not those of other sockets.
         const int off = 0;
         set_option(socket.fd(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+        set_option(socket.fd(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
         ip_mreq membership{};
         membership.imr_multiaddr = *group;
         membership.imr_interface.s_addr = htonl(INADDR_ANY);
@@ -223,8 +314,14 @@ ListenerHandle start_wsjtx_listener(const Preferences& preferences, Guarded<Stat
         });
     } catch (const Error&) {
     }
-    auto body = std::make_shared<Thread>(
-        Thread{std::move(socket), handle.stop, handle.unreadable, &status, std::move(context)});
+    auto body = std::make_shared<Thread>(Thread{std::move(socket),
+                                                handle.stop,
+                                                handle.unreadable,
+                                                &status,
+                                                std::move(context),
+                                                multicast_group(preferences.multicast),
+                                                {},
+                                                {}});
     try {
         handle.thread = spawn_named("korvale-wsjtx", [body] { body->run(); });
     } catch (const std::system_error& e) {

@@ -2,6 +2,8 @@
 // The WSJT-X listener of one logbook: a UDP socket on loopback (or joined
 // to a multicast group) and the thread "korvale-wsjtx" that reads its
 // datagrams, keeps the status up to date and stores the contacts logged.
+// A contact a program announces as logged whose ADIF text does not follow
+// (JTDX without "Send logged QSO ADIF data") is reported in the status.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,10 +39,11 @@ private:
 };
 
 // Bound with address reuse and a 500 ms read time-out: to 127.0.0.1 when
-// the group text (trimmed) is empty, else to the group's own address after
-// joining it on the default interface, so that only datagrams sent to the
-// group arrive and a unicast sender elsewhere on the network cannot log
-// contacts. Port 0 lets the system choose.
+// the group text (trimmed) is empty, else to every address after joining
+// the group on the default interface, so that a program sending to
+// 127.0.0.1 is heard beside the group. The listener then takes only what
+// came to the group or to a loopback address: a unicast sender elsewhere on
+// the network cannot log contacts. Port 0 lets the system choose.
 UdpSocket open_wsjtx_socket(const Preferences& preferences);
 
 // What the thread needs of its logbook.

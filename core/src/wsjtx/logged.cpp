@@ -60,7 +60,30 @@ std::unordered_set<std::string> keys_of(const Views& views) {
     return keys;
 }
 
+// The text as ISO-8859-1 can hold it: "?" for each code point beyond U+00FF.
+std::string latin1_form(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string_view one = utf8.substr(i, length);
+        // Two bytes lead by C2 or C3 are U+0080 to U+00FF.
+        out += length == 1 || (length == 2 && lead <= 0xC3) ? std::string(one) : std::string("?");
+        i += length;
+    }
+    return out;
+}
+
+void respell_text(std::string& text, const std::string& spelled) {
+    if (!spelled.empty() && text != spelled && text == latin1_form(spelled)) text = spelled;
+}
+
 }  // namespace
+
+void respell(model::Qso& qso, const Spelling& spelling) {
+    respell_text(qso.comment, spelling.comment);
+    if (const auto name = qso.fields.find("NAME"); name != qso.fields.end()) respell_text(name->second, spelling.name);
+}
 
 std::unordered_set<std::string> live_contact_keys(std::span<const model::QsoView> views) { return keys_of(views); }
 std::unordered_set<std::string> live_contact_keys(std::span<const model::SharedView> views) { return keys_of(views); }
@@ -103,7 +126,7 @@ void complete_from_operating(const model::Operating& operating, const std::optio
 }
 
 void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, const LiveContactKeys& live_keys,
-                              LoggedContacts& result) {
+                              LoggedContacts& result, const Spelling* spelling) {
     const model::Operating operating = store::load_operating(store.connection);
     adif::AdifRead read = adif::parse_adif_text(adif, operating.station_callsign);
     const std::optional<model::Activity> activity = active_activity(store.connection);
@@ -112,6 +135,7 @@ void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, const 
         operating.station_callsign.empty() ? std::string() : model::base_callsign(operating.station_callsign);
 
     for (model::Qso& qso : read.contacts) {
+        if (spelling && text::ascii_iequals(qso.call, spelling->call)) respell(qso, *spelling);
         if (!own_base.empty() && model::base_callsign(qso.station_callsign) == own_base)
             complete_from_operating(operating, activity, qso);
         if (qso.operator_.empty()) qso.operator_ = qso.station_callsign;

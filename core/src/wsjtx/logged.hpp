@@ -37,6 +37,18 @@ std::string contact_description(const model::Qso& qso);
 void complete_from_operating(const model::Operating& operating, const std::optional<model::Activity>& activity,
                              model::Qso& qso);
 
+// A contact's name and comment as the program's QSO Logged datagram gave
+// them, in UTF-8, for an ADIF text that came in ISO-8859-1.
+struct Spelling {
+    std::string call;
+    std::string name;
+    std::string comment;
+};
+// Where the contact's name or comment is the spelling's with "?" for each
+// letter beyond ISO-8859-1 (as WSJT-X writes its ADIF text), it takes the
+// spelling's; any other difference leaves the contact's.
+void respell(model::Qso& qso, const Spelling& spelling);
+
 // The keys (model::qso_dedup_key) of the live contacts among the views:
 // one in the trash or in conflict does not keep a new contact out.
 std::unordered_set<std::string> live_contact_keys(std::span<const model::QsoView> views);
@@ -58,9 +70,10 @@ std::unordered_set<std::string> stored_live_contact_keys(store::Store& store);
 // first contact that fails its check or its write ends the call with that
 // error; the contacts stored before it stay, and `done` holds them so that
 // they are counted all the same. Without `live_keys`, the keys are those
-// of every view read from the store.
+// of every view read from the store. A spelling given respells the
+// contacts of its call.
 void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, const LiveContactKeys& live_keys,
-                              LoggedContacts& done);
+                              LoggedContacts& done, const Spelling* spelling = nullptr);
 void wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif, LoggedContacts& done);
 LoggedContacts wsjtx_logged_adif_to_qso(store::Store& store, std::string_view adif);
 

@@ -11,7 +11,22 @@ constexpr Message kInvalidMulticast{"nieprawidłowy adres multicast {}", "invali
 constexpr Message kNotMulticast{"{} nie jest adresem multicast (224.0.0.0\u2013239.255.255.255)",
                                 "{} is not a multicast address (224.0.0.0\u2013239.255.255.255)"};
 
+constexpr Message kNoLoggedAdif{
+    "{} zgłosił łączność z {} jako zalogowaną, ale nie wysłał jej danych ADIF, więc nie ma jej w dzienniku. W JTDX "
+    "zaznacz „Send logged QSO ADIF data” (Settings → Reporting).",
+    "{} reported the contact with {} as logged but sent no ADIF data of it, so it is not in the log. In JTDX, tick "
+    "“Send logged QSO ADIF data” (Settings → Reporting)."};
+constexpr Message kNoLoggedAdifNoCall{
+    "{} zgłosił łączność jako zalogowaną, ale nie wysłał jej danych ADIF, więc nie ma jej w dzienniku. W JTDX "
+    "zaznacz „Send logged QSO ADIF data” (Settings → Reporting).",
+    "{} reported a contact as logged but sent no ADIF data of it, so it is not in the log. In JTDX, tick “Send "
+    "logged QSO ADIF data” (Settings → Reporting)."};
+
 }  // namespace
+
+std::string no_logged_adif(std::string_view program, std::string_view call) {
+    return call.empty() ? format(kNoLoggedAdifNoCall, program) : format(kNoLoggedAdif, program, call);
+}
 
 std::string cannot_listen(std::uint16_t port) { return format(kCannotListen, port); }
 std::string invalid_multicast(std::string_view group) { return format(kInvalidMulticast, group); }

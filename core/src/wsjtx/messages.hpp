@@ -9,5 +9,8 @@ namespace korvale::wsjtx::messages {
 std::string cannot_listen(std::uint16_t port);
 std::string invalid_multicast(std::string_view group);
 std::string not_multicast(std::string_view address);
+// A contact the program announced as logged and sent no ADIF text of; the
+// call may be empty.
+std::string no_logged_adif(std::string_view program, std::string_view call);
 
 }  // namespace korvale::wsjtx::messages

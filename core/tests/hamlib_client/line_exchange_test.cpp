@@ -81,7 +81,8 @@ TEST_F(LineExchange, ASilentDaemonGivesEachDaemonsTimeOutMessage) {
 }
 
 TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedUpToTwiceMore) {
-    const std::string rig_reply = "145000000\nFM\n15000\n";
+    // The answer to "\\chk_vfo" first, then the poll's.
+    const std::string rig_reply = "0\n145000000\nFM\n15000\n";
     struct Case {
         std::vector<std::string> before_reset;
         const char* result;
@@ -110,7 +111,7 @@ TEST_F(LineExchange, AConnectionDroppedBeforeAnyReplyIsOpenedUpToTwiceMore) {
         EXPECT_EQ(error_of([&] { EXPECT_EQ(identify_rig("127.0.0.1", named.port()), "Hamlib Dummy"); }), "no error")
             << graceful;
         EXPECT_EQ(named.accepted(), 2) << graceful;
-        testing_support::DroppingServer capable({""}, "Can get Split VFO: Y\nRPRT 0\n", graceful);
+        testing_support::DroppingServer capable({""}, "Can get Split VFO: Y\nRPRT 0\n0\n", graceful);
         EXPECT_EQ(error_of([&] { EXPECT_TRUE(open_rig_session("127.0.0.1", capable.port()).caps.can_get_split_vfo); }),
                   "no error")
             << graceful;

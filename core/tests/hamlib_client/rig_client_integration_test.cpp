@@ -29,7 +29,8 @@ TEST_F(RigClient, TunesAndReadsBackFrequencyAndMode) {
 }
 
 TEST_F(RigClient, ReadsCapabilitiesAndSplitOnOneConnection) {
-    auto [c, caps] = open_rig_session("127.0.0.1", rig_.port());
+    auto [c, caps, vfo_mode] = open_rig_session("127.0.0.1", rig_.port());
+    EXPECT_FALSE(vfo_mode);
     EXPECT_TRUE(caps.can_get_split_vfo);
     EXPECT_TRUE(caps.can_get_split_freq);
     EXPECT_TRUE(caps.has_vfo_a_b);
@@ -37,7 +38,10 @@ TEST_F(RigClient, ReadsCapabilitiesAndSplitOnOneConnection) {
     EXPECT_EQ(read_rig_split(c, caps, 145'000'000), (SplitReading{false, std::nullopt}));
     rigctld_set(c, "S 1 VFOB");
     rigctld_set(c, "I 14075000");
-    EXPECT_EQ(read_rig_split(c, caps, 14'074'000).split, true);
+    // Hamlib 4.5 prints no "Targetable features:" line, yet tells the
+    // transmit frequency.
+    EXPECT_FALSE(caps.targetable_listed);
+    EXPECT_EQ(read_rig_split(c, caps, 14'074'000), (SplitReading{true, 14'075'000}));
     const auto tx = rigctld_extended_query(c, "i");
     EXPECT_EQ(tx.back(), (std::pair<std::string, std::string>{"TX Frequency", "14075000"}));
     EXPECT_EQ(rigctld_vfo_frequency(c, "Main"), 145'000'000u);

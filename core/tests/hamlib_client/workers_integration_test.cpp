@@ -134,7 +134,7 @@ TEST(RotorAzimuth, BearingsBecomeTheAzimuthSent) {
     struct Case {
         double bearing;
         L limits;
-        double sent;
+        std::optional<double> sent;
     } cases[] = {{370, {}, 10},
                  {-90, {}, 270},
                  {360, {}, 360},
@@ -142,15 +142,17 @@ TEST(RotorAzimuth, BearingsBecomeTheAzimuthSent) {
                  {270, L{{-180, 180}}, -90},
                  {30, L{{90, 450}}, 390},
                  {400, L{{0, 450}}, 40},
-                 {300, L{{100, 200}}, 300},
+                 {300, L{{100, 200}}, std::nullopt},
                  {-360, {}, 0},
                  {-720, {}, 0},
                  {-360, L{{-180, 180}}, 0},
                  {-720, L{{90, 450}}, 360}};
     for (const auto& c : cases) {
-        const double sent = rotor_command_azimuth(c.bearing, c.limits);
-        EXPECT_DOUBLE_EQ(sent, c.sent) << c.bearing;
-        EXPECT_FALSE(std::signbit(sent) && sent == 0) << c.bearing;
+        const std::optional<double> sent = rotor_command_azimuth(c.bearing, c.limits);
+        ASSERT_EQ(sent.has_value(), c.sent.has_value()) << c.bearing;
+        if (!sent) continue;
+        EXPECT_DOUBLE_EQ(*sent, *c.sent) << c.bearing;
+        EXPECT_FALSE(std::signbit(*sent) && *sent == 0) << c.bearing;
     }
 }
 

@@ -131,14 +131,16 @@ inline std::vector<std::uint16_t> daemon_ports(std::string_view program) {
     return ports;
 }
 
-// rigctld or rotctld -m 1 listening on 127.0.0.1 at a free port.
+// rigctld or rotctld -m 1 listening on 127.0.0.1 at a free port, with the
+// options given (such as -o, or -C min_az=0,max_az=180).
 class HamlibDaemon {
 public:
-    explicit HamlibDaemon(const std::string& program) {
+    explicit HamlibDaemon(const std::string& program, const std::vector<std::string>& options = {}) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = free_loopback_port();
-            child_.emplace(platform::Child::spawn(
-                {.program = program, .args = {"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)}}));
+            std::vector<std::string> args = {"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)};
+            args.insert(args.end(), options.begin(), options.end());
+            child_.emplace(platform::Child::spawn({.program = program, .args = args}));
             // Another test's daemon may take the same port first: ours then
             // fails to bind and exits, while the port answers all the same.
             if (eventually([&] { return listens_on(child_->pid(), port_) || child_->try_wait().has_value(); }) &&
@@ -188,11 +190,13 @@ private:
 // A daemon of lines on loopback: every connection is served on a thread of
 // its own, and each line it sends (without the line feed) goes to answer(),
 // with a number that tells the connection. Its text is sent back, an empty
-// text sends nothing, and none closes the connection. answer() may block;
-// the owner wakes it before the server goes.
+// text sends nothing, and none closes the connection; a text that ends in
+// kThenClose is sent without it, and then the connection is closed.
+// answer() may block; the owner wakes it before the server goes.
 class LineServer {
 public:
     using Answer = std::function<std::optional<std::string>(int connection, const std::string& line)>;
+    static constexpr char kThenClose = '\0';
     explicit LineServer(Answer answer)
         : server_([this, answer = std::move(answer)](int listener) {
               std::list<std::thread> threads;
@@ -226,12 +230,18 @@ private:
             }
             const std::string line = pending.substr(0, at);
             pending.erase(0, at + 1);
-            const auto reply = answer(fd, line);
+            auto reply = answer(fd, line);
             if (!reply) {
                 ::shutdown(fd, SHUT_RDWR);
                 return;
             }
+            const bool close = !reply->empty() && reply->back() == kThenClose;
+            if (close) reply->pop_back();
             if (!reply->empty()) ::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL);
+            if (close) {
+                ::shutdown(fd, SHUT_RDWR);
+                return;
+            }
         }
     }
 

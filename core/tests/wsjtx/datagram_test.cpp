@@ -19,7 +19,10 @@ using testing_support::error_of;
 
 std::string shown(const WsjtxMessage& m) {
     if (const auto* h = std::get_if<Heartbeat>(&m)) return "heartbeat " + h->id + " [" + h->version + "]";
-    if (const auto* l = std::get_if<LoggedAdif>(&m)) return "logged " + l->id + " [" + l->adif + "]";
+    if (const auto* l = std::get_if<LoggedAdif>(&m))
+        return (l->latin1 ? "logged (latin-1) " : "logged ") + l->id + " [" + l->adif + "]";
+    if (const auto* q = std::get_if<QsoLogged>(&m))
+        return "qso logged " + q->id + " [" + q->call + "|" + q->comment + "|" + q->name + "]";
     return "other";
 }
 
@@ -49,7 +52,22 @@ TEST(ParseWsjtxDatagram, KindsAndFaults) {
         {"the schema is not checked",
          Datagram().u32(0xADBCCBDAu).u32(0xFFFFFFFFu).u32(0).text("M").u32(0).text("v").bytes, "heartbeat M [v]"},
         {"a status message (type 1)", Datagram::head(1).u32(14074000).bytes, "other"},
-        {"a contact logged as fields (type 5) is passed over", Datagram::head(5).text("SP9XYZ").bytes, "other"},
+        {"a contact logged as fields (type 5)",
+         Datagram::qso_logged("SP9XYZ", "WSJT-X", testing::kWsjtx261QsoLoggedComment, testing::kWsjtx261QsoLoggedName)
+             .bytes,
+         "qso logged WSJT-X [SP9XYZ|Grüße · 73 de Łukasz|Jürgen Müller]"},
+        {"its end time with an offset from UTC",
+         Datagram::head(5).u32(0).u32(2'460'432).u32(0).raw(std::string_view("\2\0\0\x0e\x10", 5)).text("SP9XYZ").bytes,
+         "qso logged WSJT-X [SP9XYZ||]"},
+        {"its end time in a named time zone, which is not read", Datagram::head(5).u32(0).u32(1).u32(0).raw("\3").bytes,
+         "qso logged WSJT-X [||]"},
+        {"its fields cut short", Datagram::head(5, "JTDX").u32(0).bytes, "qso logged JTDX [||]"},
+        {"its fields cut short after the call", cut(Datagram::qso_logged("SP9XYZ").bytes, 50),
+         "qso logged JTDX [SP9XYZ||]"},
+        {"an ADIF text in ISO-8859-1, as WSJT-X 2.6.1 sends it", Datagram::logged(testing::kWsjtx261LoggedLatin1).bytes,
+         "logged (latin-1) WSJT-X [<comment:20>Grüße · 73 de ?ukasz <name:13>Jürgen Müller]"},
+        {"an ADIF text in UTF-8, as JTDX sends it", Datagram::logged("<name:13>Jürgen Müller <eor>", "JTDX").bytes,
+         "logged JTDX [<name:13>Jürgen Müller <eor>]"},
         {"an unknown type with nothing after its id", Datagram::head(99).bytes, "other"},
         {"invalid UTF-8 becomes U+FFFD",
          Datagram::head(0,

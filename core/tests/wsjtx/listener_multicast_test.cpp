@@ -59,24 +59,29 @@ protected:
     std::optional<Sender> sender_;
 };
 
-TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndUnicastIsNotTaken) {
+TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndSoDoesLoopback) {
     Running first;
     start(first, 0, " 239.255.0.1 ");
     const std::uint16_t port = first.handle.port;
+    // A program on this machine that sends to 127.0.0.1 is heard beside the
+    // group; one that sends to an address the network reaches is not, so
+    // nobody elsewhere logs contacts without the group.
+    ASSERT_TRUE(testing_support::run_program({"ip", "address", "add", "10.77.0.1/32", "dev", "lo"}));
+    ASSERT_TRUE(sender_->send(Datagram::heartbeat("network", "1").bytes, port, "10.77.0.1"));
+    ASSERT_TRUE(sender_->send(Datagram::heartbeat("JTDX", "2.2.159").bytes, port, "127.0.0.1"));
+    ASSERT_TRUE(eventually([&] { return first.now().client.has_value(); }));
+    EXPECT_EQ(first.now().client, "JTDX");
+    EXPECT_EQ(first.notices, 1);
+
     // Another program on the same group and port, as GridTracker would be;
     // it keeps a logbook of its own.
     logbooks::init_store(dir_.path() / "other", "shack", true, storage_.store);
     Running second;
     start(second, port, "239.255.0.1", "other");
-
-    // Sent to the machine's own address rather than to the group: dropped,
-    // so that nobody on the network can log contacts without the group.
-    ASSERT_TRUE(sender_->send(Datagram::heartbeat("unicast", "1").bytes, port, "127.0.0.1"));
     ASSERT_TRUE(sender_->send(Datagram::heartbeat("WSJT-X", "2.7.0").bytes, port, "239.255.0.1"));
-    ASSERT_TRUE(eventually([&] { return first.now().client && second.now().client; }));
-    EXPECT_EQ(first.now().client, "WSJT-X");
+    ASSERT_TRUE(eventually([&] { return first.now().client == "WSJT-X" && second.now().client; }));
     EXPECT_EQ(second.now().version, "2.7.0");
-    EXPECT_EQ(first.notices, 1);
+    EXPECT_EQ(first.notices, 2);
     EXPECT_EQ(second.notices, 1);
 
     // Another group on the same port is not heard.
@@ -84,7 +89,7 @@ TEST_F(WsjtxMulticast, TwoProgramsOnOneGroupBothHearItAndUnicastIsNotTaken) {
     ASSERT_TRUE(sender_->send(Datagram::logged(wsjtx_adif("SP9XYZ")).bytes, port, "239.255.0.1"));
     ASSERT_TRUE(eventually([&] { return first.now().logged == 1 && second.now().logged == 1; }));
     EXPECT_EQ(first.now().last, "SP9XYZ \u00B7 20m \u00B7 FT8");
-    EXPECT_EQ(first.notices, 2);
+    EXPECT_EQ(first.notices, 3);
     EXPECT_EQ(stored(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -45,6 +46,17 @@ Status listening(F&& f) {
 }
 const auto nothing = [](Status&) {};
 
+// Read by the listener's thread while the test moves it on.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(std::int64_t seconds) : seconds_(seconds) {}
+    UtcTime now() const override { return {seconds_.load(), 0}; }
+    void advance_seconds(std::int64_t s) { seconds_ += s; }
+
+private:
+    std::atomic<std::int64_t> seconds_;
+};
+
 class WsjtxListener : public logbooks::testing::OpenLogbook {
 protected:
     void SetUp() override {
@@ -75,7 +87,7 @@ protected:
 
     Guarded<Status> status_{std::string("wsjtx status unavailable")};
     std::atomic<int> notices_{0};
-    FixedClock clock_{UtcTime{kNow, 0}};
+    SteppingClock clock_{kNow};
     Sender sender_;
 };
 
@@ -182,6 +194,83 @@ TEST_F(WsjtxListener, WithoutAGroupOnlyTheLoopbackAddressIsHeard) {
     ASSERT_TRUE(eventually([&] { return status().client.has_value(); }));
     EXPECT_EQ(status().client, "here");
     EXPECT_EQ(notices_, 1);
+}
+
+// JTDX, set up with only its UDP server, announces each contact it logs
+// (type 5) and sends no Logged ADIF: the contact is not in the log, and the
+// status says what to tick. WSJT-X sends the ADIF text right after the
+// fields, and some programs before them: neither is a loss.
+TEST_F(WsjtxListener, AContactAnnouncedWithoutItsAdifIsReported) {
+    ListenerHandle listener = start();
+    const std::string lost =
+        "JTDX reported the contact with SP9XYZ as logged but sent no ADIF data of it, so it is not in the log. In "
+        "JTDX, tick “Send logged QSO ADIF data” (Settings → Reporting).";
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("JTDX", "2.2.159").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9XYZ").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().heard_at == kNow && notices_ == 1; }));
+    clock_.advance_seconds(3);
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(status().error, lost);
+    EXPECT_EQ(notices_, 2);
+    EXPECT_EQ(stored(), 0u);
+
+    // Ticked: fields and ADIF text come together, the error goes.
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9ABC").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9ABC"), "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 1; }));
+    EXPECT_EQ(status().error, std::nullopt);
+    // The text first, then the fields.
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx_adif("SP9DEF"), "JTDX").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SP9DEF").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 2; }));
+    clock_.advance_seconds(10);
+    // Two beats: when the second is shown the listener has looked again
+    // after the first.
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("JTDX", "a").bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::heartbeat("JTDX", "b").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().version == "b"; }));
+    EXPECT_EQ(status().error, std::nullopt);
+    EXPECT_EQ(stored(), 2u);
+
+    set_message_language(0);
+    clock_.advance_seconds(1);
+    ASSERT_TRUE(sender_.send(Datagram::qso_logged("SQ9GHI").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().heard_at == kNow + 14; }));
+    clock_.advance_seconds(3);
+    ASSERT_TRUE(eventually([&] { return status().error.has_value(); }));
+    EXPECT_EQ(status().error,
+              "JTDX zgłosił łączność z SQ9GHI jako zalogowaną, ale nie wysłał jej danych ADIF, więc nie ma jej w "
+              "dzienniku. W JTDX zaznacz „Send logged QSO ADIF data” (Settings → Reporting).");
+    set_message_language(1);
+}
+
+// The text WSJT-X 2.6.1 sent in ISO-8859-1 keeps its letters in the log,
+// and those it lost come back from the fields sent just before it.
+TEST_F(WsjtxListener, ALatin1AdifTextKeepsItsLetters) {
+    ListenerHandle listener = start();
+    auto wsjtx = [](std::string_view call) {
+        return wsjtx_adif(call, "101500", "<station_callsign:6>SP5ABC " + std::string(testing::kWsjtx261LoggedLatin1));
+    };
+    // JTDX's UTF-8, its count in characters.
+    const std::string jtdx = wsjtx_adif("SP9ABC", "101500", "<station_callsign:6>SP5ABC <name:13>Jürgen Müller");
+    ASSERT_TRUE(sender_.send(
+        Datagram::qso_logged("SP9XYZ", "WSJT-X", testing::kWsjtx261QsoLoggedComment, testing::kWsjtx261QsoLoggedName)
+            .bytes,
+        listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9XYZ")).bytes, listener.port));
+    ASSERT_TRUE(sender_.send(Datagram::logged(wsjtx("SP9DEF")).bytes, listener.port));  // no fields before it
+    ASSERT_TRUE(sender_.send(Datagram::logged(jtdx, "JTDX").bytes, listener.port));
+    ASSERT_TRUE(eventually([&] { return status().logged == 3; })) << status().error.value_or("");
+    std::map<std::string, std::pair<std::string, std::string>> by_call;
+    for (const auto& v : logbooks::current_qso_views(s()))
+        if (const model::Qso* q = model::current_qso(v)) {
+            const auto name = q->fields.find("NAME");
+            by_call[q->call] = {name == q->fields.end() ? std::string() : name->second, q->comment};
+        }
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(by_call["SP9XYZ"], (Pair{"Jürgen Müller", "Grüße · 73 de Łukasz"}));
+    EXPECT_EQ(by_call["SP9DEF"], (Pair{"Jürgen Müller", "Grüße · 73 de ?ukasz"}));
+    EXPECT_EQ(by_call["SP9ABC"], (Pair{"Jürgen Müller", ""}));
 }
 
 TEST_F(WsjtxListener, StartsThatFail) {

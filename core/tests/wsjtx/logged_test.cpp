@@ -224,6 +224,34 @@ TEST(CompleteFromOperating, FillsOnlyWhatIsMissingAndAFieldSentBlankStays) {
     EXPECT_EQ(q.fields, expected);
 }
 
+// Only letters ISO-8859-1 lacks, written "?", are taken from the fields;
+// a text that differs otherwise is the ADIF text's own.
+TEST(Respell, OnlyTheLettersTheCodePageLostComeBack) {
+    const struct {
+        const char* stored;
+        const char* spelled;
+        const char* kept;
+    } cases[] = {
+        {"Grüße · 73 de ?ukasz", "Grüße · 73 de Łukasz", "Grüße · 73 de Łukasz"},
+        {"?? ?", "日本 😀", "日本 😀"},
+        {"73 de ?ukasz", "73 de Lukasz", "73 de ?ukasz"},
+        {"73 de ?ukasz", "73 de Łukasz!", "73 de ?ukasz"},
+        {"what?", "what?", "what?"},
+        {"kept", "", "kept"},
+    };
+    for (const auto& c : cases) {
+        model::Qso q;
+        q.comment = c.stored;
+        q.fields = {{"NAME", c.stored}};
+        respell(q, {"SP9XYZ", c.spelled, c.spelled});
+        EXPECT_EQ(q.comment, c.kept) << c.stored;
+        EXPECT_EQ(q.fields["NAME"], c.kept) << c.stored;
+    }
+    model::Qso nameless;
+    respell(nameless, {"SP9XYZ", "Łukasz", ""});
+    EXPECT_TRUE(nameless.fields.empty());
+}
+
 TEST(ContactDescription, LeavesOutEmptyParts) {
     model::Qso q;
     q.call = "SP9XYZ";

@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         put_text(again, beat->id);
         put_u32(again, 3);
         put_text(again, beat->version);
-    } else if (const auto* logged = std::get_if<wsjtx::LoggedAdif>(&message)) {
+    } else if (auto* logged = std::get_if<wsjtx::LoggedAdif>(&message)) {
         require(text::is_valid_utf8(logged->id) && text::is_valid_utf8(logged->adif));
+        // Written out again it is UTF-8, whatever it came as.
+        logged->latin1 = false;
         put_u32(again, wsjtx::kLoggedAdifType);
         put_text(again, logged->id);
         put_text(again, logged->adif);

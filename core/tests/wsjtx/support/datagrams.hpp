@@ -46,8 +46,32 @@ public:
         d.text(adif);
         return d;
     }
+    // QSO Logged (type 5): the end time as Qt writes it (Julian day,
+    // milliseconds, time spec 1 for UTC), the call, the grid, the frequency
+    // (64 bits), mode, reports, power, comment and name, then the start time
+    // and the rest the programs send.
+    static Datagram qso_logged(std::string_view call, std::string_view id = "JTDX", std::string_view comment = "",
+                               std::string_view name = "") {
+        Datagram d = head(5, id);
+        d.u32(0).u32(2'460'432).u32(37'000'000).raw(std::string_view("\1", 1)).text(call).text("JO90");
+        d.u32(0).u32(14'074'000).text("FT8").text("-10").text("-12").text("5").text(comment).text(name);
+        d.u32(0).u32(2'460'432).u32(36'900'000).raw(std::string_view("\1", 1)).text("SP5ABC").text("SP5ABC");
+        return d;
+    }
     Bytes bytes;
 };
+
+// The end of a Logged ADIF text that WSJT-X 2.6.1 (in a UTF-8 locale) sent
+// for a contact with "Jürgen Müller", commented "Grüße · 73 de Łukasz": its
+// text goes out as ISO-8859-1, Ł (which it lacks) as "?".
+inline constexpr std::string_view kWsjtx261LoggedLatin1 =
+    "<comment:20>Gr\xfc\xdf"
+    "e \xb7 73 de ?ukasz <name:13>J\xfcrgen M\xfcller";
+
+// The same contact's name and comment in its QSO Logged datagram, in UTF-8
+// (the name's bytes as WSJT-X 2.6.1 sent them).
+inline constexpr std::string_view kWsjtx261QsoLoggedName = "J\xc3\xbcrgen M\xc3\xbcller";
+inline constexpr std::string_view kWsjtx261QsoLoggedComment = "Grüße · 73 de Łukasz";
 
 // One WSJT-X contact as the program writes it.
 inline std::string wsjtx_adif(std::string_view call, std::string_view time_on = "101500",

@@ -9,6 +9,8 @@ export const settingsTexts: Readonly<Record<string, string>> = {
     'Reception runs only in the logbook selected on screen. Use different UDP ports for personal and club logbooks, matching their respective WSJT-X profiles. The station callsign does not switch logbooks automatically.',
   'Odbieraj łączności z WSJT-X': 'Receive contacts from WSJT-X',
   'W WSJT-X: Settings → Reporting → UDP Server {0}, port {1}.': 'In WSJT-X: Settings → Reporting → UDP Server {0}, port {1}.',
+  'W JTDX zaznacz też „Send logged QSO ADIF data”: bez tego JTDX zgłasza łączności, ale ich nie przesyła.':
+    'In JTDX also tick “Send logged QSO ADIF data”: without it JTDX announces contacts but does not send them.',
   'Połączono: {0} · ostatni sygnał {1}': 'Connected: {0} · last heard {1}',
   'Nasłuch włączony. Czekam na sygnał z programu cyfrowego.': 'Listening. Waiting to hear from the digital-mode program.',
   'Odebrano: {0}, ostatnia {1}': 'Received: {0}, last {1}',

@@ -63,7 +63,9 @@ export function WsjtxSettings(props: { wsjtx: WsjtxView | null | undefined; busy
       </p>
       <SwitchRow
         label={translate('Odbieraj łączności z WSJT-X')}
-        hint={translate('W WSJT-X: Settings → Reporting → UDP Server {0}, port {1}.', { 0: server, 1: preferences.port })}
+        hint={`${translate('W WSJT-X: Settings → Reporting → UDP Server {0}, port {1}.', { 0: server, 1: preferences.port })} ${translate(
+          'W JTDX zaznacz też „Send logged QSO ADIF data”: bez tego JTDX zgłasza łączności, ale ich nie przesyła.',
+        )}`}
         checked={preferences.enabled}
         disabled={busy}
         onChange={(enabled) => run({ command: 'wsjtx', preferences: { ...preferences, enabled } }).catch(() => {})}

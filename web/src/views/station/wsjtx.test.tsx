@@ -34,11 +34,22 @@ describe('WSJT-X settings', () => {
   it('the switch sends the whole settings with the new flag, and the hint names the address WSJT-X sends to', () => {
     pickLanguage('en');
     const { run, rerender } = setUp(view({ port: 2238 }));
-    expect(screen.getByText('In WSJT-X: Settings → Reporting → UDP Server 127.0.0.1, port 2238.')).toBeTruthy();
+    const jtdx = 'In JTDX also tick “Send logged QSO ADIF data”: without it JTDX announces contacts but does not send them.';
+    expect(screen.getByText(`In WSJT-X: Settings → Reporting → UDP Server 127.0.0.1, port 2238. ${jtdx}`)).toBeTruthy();
     fireEvent.click(screen.getByRole('switch', { name: /Receive contacts from WSJT-X/ }));
     expect(run).toHaveBeenCalledWith({ command: 'wsjtx', preferences: { enabled: true, port: 2238, multicast: '' } });
     rerender(view({ multicast: '239.255.0.1' }));
-    expect(screen.getByText('In WSJT-X: Settings → Reporting → UDP Server 239.255.0.1, port 2237.')).toBeTruthy();
+    expect(screen.getByText(`In WSJT-X: Settings → Reporting → UDP Server 239.255.0.1, port 2237. ${jtdx}`)).toBeTruthy();
+  });
+
+  it('names the JTDX setting in Polish too, from the start', () => {
+    pickLanguage('pl');
+    setUp(view());
+    expect(
+      screen.getByText(
+        'W WSJT-X: Settings → Reporting → UDP Server 127.0.0.1, port 2237. W JTDX zaznacz też „Send logged QSO ADIF data”: bez tego JTDX zgłasza łączności, ale ich nie przesyła.',
+      ),
+    ).toBeTruthy();
   });
 
   it('port 1023 shows the range and sends nothing; 2238 with the same group is sent once', () => {
