@@ -288,6 +288,22 @@ describe('submission', () => {
   });
 });
 
+describe('clearing', () => {
+  it('the second click clears while the radio moves the belt between the clicks', async () => {
+    await start();
+    const listeners = shell.calls.filter((c) => c.command === 'plugin:event|listen').map((c) => c.args.handler as number);
+    await type(call(), 'DL1AB');
+    fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    for (const hz of [7_031_000, 7_032_000]) {
+      operating = { ...OPERATING, frequency_hz: hz };
+      for (const l of listeners) shell.emit(l, { event: 'korvale-changed', id: 7, payload: null });
+      await settle(150);
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Clear? Click again' }));
+    expect(call().value).toBe('');
+  });
+});
+
 describe('contact context', () => {
   it('waits 300 ms after typing, asks once for the whole call, and drops an answer for an older call', async () => {
     const answers: Array<(v: unknown) => void> = [];

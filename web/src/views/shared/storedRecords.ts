@@ -56,6 +56,8 @@ export interface Draft {
   details?: unknown;
   filled?: unknown;
   hand?: unknown;
+  // Entries set aside while a contact came back to the line.
+  held?: unknown;
 }
 
 export function readDraft(collection: string, device: string): Draft | null {

@@ -13,6 +13,8 @@ export interface DraftRecord {
   // restored draft still empties the callbook's values for another call.
   filled: Record<string, string>;
   hand: string[];
+  // Entries set aside while a contact came back to the line, in the order they return.
+  held: Entry[];
 }
 
 // false when the storage refused the write.
