@@ -196,6 +196,15 @@ describe('the work screen at speed', () => {
   });
 
   test('the belt keeps its band and mode readable at twice the font size, at 1280 and 1024 px', async () => {
+    // With the rotator tile the belt is at its narrowest.
+    const rotorPort = await freeTcpPort();
+    daemons.push(spawn('rotctld', ['-m', '1', '-T', '127.0.0.1', '-t', String(rotorPort)], { stdio: 'ignore' }));
+    await request({
+      command: 'configure_rotor',
+      configuration: { connection: 'external', host: '127.0.0.1', port: rotorPort, min_az: null, max_az: null, launch: null },
+    });
+    await request({ command: 'rotor_options', enabled: true });
+    await page.locator('.station-belt .belt.with-rotor').waitFor({ timeout: 60_000 });
     // Text twice as large and boxes as they are, as a text-only zoom draws it.
     await page.addStyleTag({ content: '.station-belt select { font-size: 30px !important; }' });
     for (const width of [1280, 1024]) {
