@@ -190,6 +190,8 @@ describe('the work screen at speed', () => {
       await callField().press('Enter');
       await question.waitFor();
     });
+    // The screenshots reload the page, which asks again at the next Enter.
+    if (!(await question.isVisible())) await callField().press('Enter');
     await question.getByRole('button').click();
     await eventually(async () => assert.equal((await contacts('DL1FUT')).length, 1));
     assert.equal((await contacts('DL1FUT'))[0].start_utc.slice(0, 10), `${year}-12-31`);
