@@ -401,6 +401,45 @@ describe('typing on across Enter', () => {
     expect(call().value).toBe('G4NEXT');
     expect(call().disabled).toBe(false);
   });
+
+  it('contacts handed over behind one under way are kept with the draft; a reload gives them back', async () => {
+    requests.log_entry = () => new Promise(() => {});
+    const view = await start();
+    for (const c of ['SP1AAA', 'SP2BBB', 'SP3CCC']) {
+      await type(call(), c);
+      fireEvent.submit(form());
+      await settle(0);
+    }
+    await type(call(), 'SP4DDD');
+    const stored = JSON.parse(localStorage.getItem(DRAFT)!);
+    expect([stored.entry.call, stored.queued.map((e: { call: string }) => e.call)]).toEqual(['SP4DDD', ['SP2BBB', 'SP3CCC']]);
+    view.unmount();
+    requests.log_entry = (r) => ({ id: r.id });
+    await start();
+    // the one under way is checked first; the others wait for their own Enter
+    expect(call().value).toBe('SP1AAA');
+    expect(screen.getByText('Set aside: SP2BBB, SP3CCC, SP4DDD. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    expect(call().value).toBe('SP2BBB');
+  });
+
+  it('an unacknowledged contact sets the ones handed over after it beside the line, none lost', async () => {
+    let fail: ((e: unknown) => void) | null = null;
+    requests.log_entry = () => new Promise((_, reject) => (fail = reject));
+    await start();
+    await type(call(), 'OK1AAA');
+    fireEvent.submit(form());
+    await settle(0);
+    await type(call(), 'OK2BBB');
+    fireEvent.submit(form());
+    await type(call(), 'OK3C');
+    fail!('the command was interrupted');
+    await settle(50);
+    expect(call().value).toBe('OK1AAA');
+    expect(screen.getByText('Set aside: OK2BBB, OK3C. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    expect(sent('log_entry')).toHaveLength(1);
+  });
 });
 
 describe('what the entry line says before it sends', () => {

@@ -15,6 +15,8 @@ export interface DraftRecord {
   hand: string[];
   // Entries set aside while a contact came back to the line, in the order they return.
   held: Entry[];
+  // Contacts handed over by Enter and not yet sent.
+  queued: Entry[];
 }
 
 // false when the storage refused the write.

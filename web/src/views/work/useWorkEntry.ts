@@ -76,9 +76,14 @@ function startState(props: WorkScreenProps): Start {
   const pending = readPendingEntry(props.collection, props.device) as Submission | null;
   const draft = readDraft(props.collection, props.device);
   const draftEntry = draft ? { ...newEntry(mode), ...(draft.entry as Partial<Entry>) } : null;
-  const held = storedHeld(draft?.held, mode);
+  // Contacts handed over but never sent come back first, each for its own Enter.
+  const queued = storedHeld(draft?.queued, mode);
+  const held = [...queued, ...storedHeld(draft?.held, mode)];
   // What was typed while the stored contact was under way waits for it to settle.
-  if (pending) return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: draftEntry ? [draftEntry, ...held] : held };
+  if (pending) {
+    const waiting = [...queued, ...(draftEntry ? [draftEntry] : []), ...storedHeld(draft?.held, mode)];
+    return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting };
+  }
   if (draft && draftEntry) {
     const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
     return { entry: draftEntry, time, details: draft.details === true, pending: null, fill: storedFill(draft), held };
@@ -95,7 +100,7 @@ export function useEntryState(props: WorkScreenProps) {
   const [pending, setPending] = useState<Submission | null>(start.pending);
   const pendingRef = useRef<Submission | null>(start.pending);
   // Contacts handed over by Enter and not yet sent, the first one next.
-  const queue = useRef<Entry[]>([]);
+  const queueRef = useRef<Entry[]>([]);
   // Entries the line held when a contact came back to it, in the order they
   // return once that contact is saved or cleared.
   const [held, setHeld] = useState<Entry[]>(start.held);
@@ -103,6 +108,9 @@ export function useEntryState(props: WorkScreenProps) {
   // Whether the line shows the stored contact itself (unsettled, or back
   // from the start) rather than an entry of its own.
   const showsPending = useRef(start.pending !== null);
+  // Counts the queue's changes, so that the draft keeps what waits in it.
+  const [queueVersion, setQueueVersion] = useState(0);
+  const queueChanged = useCallback(() => setQueueVersion((v) => v + 1), []);
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
   const [fault, setFault] = useState<EntryFault>(null);
@@ -129,7 +137,9 @@ export function useEntryState(props: WorkScreenProps) {
     pending,
     setPending,
     pendingRef,
-    queue,
+    queueRef,
+    queueVersion,
+    queueChanged,
     held,
     setHeld,
     heldRef,
@@ -187,7 +197,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setDraftError,
     fillMemory,
   } = s;
-  const { pendingRef, queue, held, heldRef, showsPending, sendingRef, unsettled, aheadConfirmedRef } = s;
+  const { pendingRef, queueRef, held, heldRef, showsPending, sendingRef, unsettled, aheadConfirmedRef } = s;
   const { mode, beltRef, applyStation, focusCall, ready, callRef } = needs;
   const run = useRun();
   const latest = useLatest({ props, time, applyStation, run });
@@ -207,17 +217,19 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     [changed, pending, held.length, needs.dialogOpen, props],
   );
 
-  // Draft keeping: the line's own entry and what was set aside; while the
-  // line shows the stored contact, only what was set aside.
+  // Draft keeping: the line's own entry, what was set aside and what waits
+  // in the queue, so that a crash loses none of them; while the line shows
+  // the stored contact, only what was set aside.
   useEffect(() => {
+    const queued = [...queueRef.current];
     const [first, ...rest] = unsettled ? held : [entry, ...held];
-    const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0;
+    const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0 || queued.length > 0;
     if (!keep || !first) return removeDraft(props.collection, props.device);
     const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
-    const record = { entry: first, time: unsettled ? null : time, details, held: rest, ...fill };
+    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
     if (storeDraft(props.collection, props.device, record)) setDraftError('');
     else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
-  }, [entry, time, details, held, unsettled, changed, props.collection, props.device, setDraftError, fillMemory]);
+  }, [entry, time, details, held, unsettled, changed, s.queueVersion, queueRef, props.collection, props.device, setDraftError, fillMemory]);
 
   useEffect(() => {
     if (!clearArmed) return;
@@ -269,8 +281,9 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
       for (;;) {
         let record = pendingRef.current;
         if (!record) {
-          const next = queue.current.shift();
+          const next = queueRef.current.shift();
           if (!next) break;
+          s.queueChanged();
           // Two stages: the station is applied and the record stored before
           // it is sent, so a lost answer is sent again as the same contact.
           try {
@@ -293,13 +306,23 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
             removePending(p.collection, p.device);
             pendingRef.current = null;
             setPending(null);
+            // A contact checked again from the line is there already, now open.
+            const shown = showsPending.current;
             showsPending.current = false;
-            bringBack(record.entry);
+            if (!shown) bringBack(record.entry);
             continue;
           }
-          // Unsettled: the line shows the stored contact, locked, until it is checked.
+          // Unsettled: the line shows the stored contact, locked, until it is
+          // checked; the contacts handed over after it wait beside the line,
+          // each to be saved again by its own Enter.
           bringBack(record.entry);
           showsPending.current = true;
+          const waiting = queueRef.current.splice(0);
+          if (waiting.length) {
+            heldRef.current = [...waiting, ...heldRef.current];
+            s.setHeld(heldRef.current);
+          }
+          s.queueChanged();
           break;
         }
         removePending(p.collection, p.device);
@@ -324,11 +347,12 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     s,
     latest,
     pendingRef,
-    queue,
+    queueRef,
     bringBack,
     setError,
     setPending,
     showsPending,
+    heldRef,
     showInLine,
     lineAfter,
     setClearArmed,
@@ -359,7 +383,8 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     }
     s.setAhead(null);
     s.setFault(null);
-    queue.current.push(contact);
+    queueRef.current.push(contact);
+    s.queueChanged();
     showInLine(lineAfter(contact));
     setClearArmed(false);
     setSaved('');
@@ -377,7 +402,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     focusCall,
     needs.areaRef,
     aheadConfirmedRef,
-    queue,
+    queueRef,
     showInLine,
     lineAfter,
     setClearArmed,
