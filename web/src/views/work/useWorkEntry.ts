@@ -364,7 +364,10 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
   // the focus in Call before the next key arrives.
   const submit = useCallback(() => {
     if (props.revoked) return;
-    if (pendingRef.current && !sendingRef.current) return void drain();
+    if (pendingRef.current && !sendingRef.current) {
+      setError('');
+      return void drain();
+    }
     if (!ready) return;
     const contact = entryRef.current;
     // A call the back end cannot take stays for correction, said by its field.
@@ -383,6 +386,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     }
     s.setAhead(null);
     s.setFault(null);
+    setError('');
     queueRef.current.push(contact);
     s.queueChanged();
     showInLine(lineAfter(contact));
@@ -407,6 +411,7 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     lineAfter,
     setClearArmed,
     setSaved,
+    setError,
     callRef,
   ]);
 
