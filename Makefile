@@ -97,6 +97,7 @@ SHOTS ?= $(CURDIR)/build/shots/window
 shots-window:
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh log $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh station $(DESKTOP_DEV) $(SHOTS)
+	./scripts/with-secret-service ./desktop/tests/window_shots.sh work $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh settings $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh programs $(DESKTOP_DEV) $(SHOTS)
 	./scripts/with-secret-service ./desktop/tests/window_shots.sh confirmations $(DESKTOP_DEV) $(SHOTS)

@@ -95,6 +95,25 @@ try {
   const rows = await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'KEY', sort: 'time', descending: true, offset: 0, limit: 50 } }));
   if (rows.total !== 20) throw new Error(`${rows.total} contacts saved from the keyboard, not 20`);
   console.log('window: twenty contacts saved from the keyboard, the focus back in the Call field after each');
+  // Twenty more typed straight on at 20 ms a key, without waiting for the
+  // saves: calls, Tabs to the reports and Enter; each is saved exactly as typed.
+  const burst = [];
+  const expected = [];
+  for (let n = 0; n < 20; n++) {
+    const call = `SQ${n}FST${n % 3 === 0 ? '/P' : ''}`;
+    const sent = n % 2 === 1 ? '57' : '59';
+    burst.push(call.toLowerCase() + (n % 2 === 1 ? '\t57' : ''));
+    expected.push(`${call} ${sent}`);
+  }
+  const typedBurst = spawnSync('python3', [typer, '--main', burst.join('\n')], { encoding: 'utf8' });
+  if (typedBurst.status !== 0) throw new Error(`xtest_type.py: ${typedBurst.stderr}`);
+  const burstRows = async () =>
+    (await settled(window, invoke('desktop_request', { logbook, request: { command: 'rows', page: 'active', query: 'FST', sort: 'call', descending: false, offset: 0, limit: 50 } })))
+      .rows.map((r) => `${r.variants[0].change.qso.call} ${r.variants[0].change.qso.rst_sent}`);
+  await until('twenty contacts typed straight on saved', async () => (await burstRows()).length >= 20, 120);
+  const savedBurst = (await burstRows()).sort();
+  if (JSON.stringify(savedBurst) !== JSON.stringify(expected.sort())) throw new Error(`typed straight on, saved ${JSON.stringify(savedBurst)}, not ${JSON.stringify(expected)}`);
+  console.log('window: twenty contacts typed straight on at 20 ms a key, each saved as typed');
   // The devices screen: this computer's card and the pairing panel.
   await evaluate("document.querySelector('.side-item[data-screen=\"devices\"]').click(); true");
   await until('the devices screen', () => evaluate("!!document.querySelector('.device-card') && !!document.querySelector('.pairing-panel')"));

@@ -4,8 +4,9 @@ extension, as a keyboard would, into a GTK file dialog: it waits for a
 window above the main one (under Xvfb, with no window manager, the newest
 is on top), gives it the focus and types: the dialog takes a typed "/" as
 the start of a path. With --main it types into the main window instead,
-the only one on screen. The pointer is then moved to the screen's corner,
-out of the screenshots' way.
+the only one on screen. A newline in TEXT is Return and a tab is Tab, so
+one run can type several contacts straight on. The pointer is then moved
+to the screen's corner, out of the screenshots' way.
 
   xtest_type.py [--main] TEXT
 """
@@ -87,7 +88,7 @@ def viewable_windows(display):
     return out
 
 
-NAMES = {'/': 'slash', '.': 'period', '-': 'minus', '_': 'underscore', ' ': 'space', '\n': 'Return'}
+NAMES = {'/': 'slash', '.': 'period', '-': 'minus', '_': 'underscore', ' ': 'space', '\n': 'Return', '\t': 'Tab'}
 SHIFTED = set('_ABCDEFGHIJKLMNOPQRSTUVWXYZ')
 
 

@@ -95,6 +95,7 @@ export function ShellScreens(props: ShellScreensProps) {
             stationZones={snapshot.station_zones ?? null}
             lookups={snapshot.lookups ?? []}
             busy={busy || revoked}
+            revoked={revoked}
             version={dataVersion}
             onDirty={setDirty}
             onOpenLog={() => navigate('dziennik')}

@@ -288,6 +288,228 @@ describe('submission', () => {
   });
 });
 
+describe('clearing', () => {
+  it('the second click clears while the radio moves the belt between the clicks', async () => {
+    await start();
+    const listeners = shell.calls.filter((c) => c.command === 'plugin:event|listen').map((c) => c.args.handler as number);
+    await type(call(), 'DL1AB');
+    fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    for (const hz of [7_031_000, 7_032_000]) {
+      operating = { ...OPERATING, frequency_hz: hz };
+      for (const l of listeners) shell.emit(l, { event: 'korvale-changed', id: 7, payload: null });
+      await settle(150);
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Clear? Click again' }));
+    expect(call().value).toBe('');
+  });
+
+  it('a draft whose fields are only empty texts is no unsaved work, after a reload too', async () => {
+    const fields = { COUNTRY: '', DXCC: '', CQZ: '', ITUZ: '' };
+    localStorage.setItem(DRAFT, JSON.stringify({ entry: { ...newEntry('CW'), fields }, time: null, details: false }));
+    await start();
+    expect(screen.getByRole('button', { name: 'Clear' })).toHaveProperty('disabled', true);
+    expect(localStorage.getItem(DRAFT)).toBeNull();
+  });
+});
+
+describe('typing on across Enter', () => {
+  // log_entry answers when the test lets it, as a slow disk or a busy back end would.
+  function heldAnswers() {
+    const waiting: (() => void)[] = [];
+    requests.log_entry = (r) => new Promise((resolve) => waiting.push(() => resolve({ id: r.id })));
+    return {
+      answerAll: async () => {
+        while (waiting.length) {
+          waiting.shift()!();
+          await settle(0);
+        }
+      },
+    };
+  }
+
+  it('the line is free the moment Enter is pressed; contacts handed over meanwhile are sent in order', async () => {
+    const answers = heldAnswers();
+    await start();
+    await type(call(), 'SP2B120');
+    fireEvent.submit(form());
+    // under way: the line already takes the next call, and Enter hands it over too
+    expect(call().value).toBe('');
+    expect(call().disabled).toBe(false);
+    expect(document.activeElement).toBe(call());
+    await type(call(), 'SP1CCC');
+    fireEvent.submit(form());
+    await type(call(), 'DL3X');
+    await settle(50);
+    expect(sent('log_entry').map((r) => (r.entry as { call: string }).call)).toEqual(['SP2B120']);
+    await answers.answerAll();
+    await settle(50);
+    await answers.answerAll();
+    await settle(50);
+    expect(sent('log_entry').map((r) => (r.entry as { call: string }).call)).toEqual(['SP2B120', 'SP1CCC']);
+    expect(call().value).toBe('DL3X');
+    expect(screen.getByText('✓ Saved SP1CCC')).toBeTruthy();
+    expect(JSON.parse(localStorage.getItem(DRAFT)!).entry.call).toBe('DL3X');
+  });
+
+  it('a refused contact comes back to the line and what was typed since waits beside it', async () => {
+    let answer: ((v: unknown) => void) | null = null;
+    let refuse: ((e: unknown) => void) | null = null;
+    requests.log_entry = () =>
+      new Promise((resolve, reject) => {
+        answer = resolve;
+        refuse = reject;
+      });
+    await start();
+    await type(call(), 'SP2W40B');
+    fireEvent.submit(form());
+    await settle(0);
+    await type(call(), 'SP5NEXT');
+    void answer;
+    refuse!({ message: 'Station settings changed before saving. Check them and save again.', completed: true });
+    await settle(50);
+    expect(call().value).toBe('SP2W40B');
+    expect(call().disabled).toBe(false);
+    expect(screen.getByText('Set aside: SP5NEXT. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    // after a reload too
+    const stored = JSON.parse(localStorage.getItem(DRAFT)!);
+    expect([stored.entry.call, stored.held.map((e: { call: string }) => e.call)]).toEqual(['SP2W40B', ['SP5NEXT']]);
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.submit(form());
+    await settle(50);
+    expect(call().value).toBe('SP5NEXT');
+    expect(screen.queryByText(/Set aside/)).toBeNull();
+  });
+
+  it('an unacknowledged contact locks the line until it is checked, then gives back what was typed since', async () => {
+    let fail: ((e: unknown) => void) | null = null;
+    requests.log_entry = () => new Promise((_, reject) => (fail = reject));
+    await start();
+    await type(call(), 'OK1XYZ');
+    fireEvent.submit(form());
+    await settle(0);
+    await type(call(), 'G4NEXT');
+    fail!('the command was interrupted');
+    await settle(50);
+    expect(call().value).toBe('OK1XYZ');
+    expect(call().disabled).toBe(true);
+    expect(JSON.parse(localStorage.getItem(DRAFT)!).entry.call).toBe('G4NEXT');
+    requests.log_entry = (r) => ({ id: r.id });
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    const [first, again] = sent('log_entry');
+    expect(again).toEqual(first);
+    expect(call().value).toBe('G4NEXT');
+    expect(call().disabled).toBe(false);
+  });
+
+  it('contacts handed over behind one under way are kept with the draft; a reload gives them back', async () => {
+    requests.log_entry = () => new Promise(() => {});
+    const view = await start();
+    for (const c of ['SP1AAA', 'SP2BBB', 'SP3CCC']) {
+      await type(call(), c);
+      fireEvent.submit(form());
+      await settle(0);
+    }
+    await type(call(), 'SP4DDD');
+    const stored = JSON.parse(localStorage.getItem(DRAFT)!);
+    expect([stored.entry.call, stored.queued.map((e: { call: string }) => e.call)]).toEqual(['SP4DDD', ['SP2BBB', 'SP3CCC']]);
+    view.unmount();
+    requests.log_entry = (r) => ({ id: r.id });
+    await start();
+    // the one under way is checked first; the others wait for their own Enter
+    expect(call().value).toBe('SP1AAA');
+    expect(screen.getByText('Set aside: SP2BBB, SP3CCC, SP4DDD. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Check QSO save' }));
+    await settle(50);
+    expect(call().value).toBe('SP2BBB');
+  });
+
+  it('an unacknowledged contact sets the ones handed over after it beside the line, none lost', async () => {
+    let fail: ((e: unknown) => void) | null = null;
+    requests.log_entry = () => new Promise((_, reject) => (fail = reject));
+    await start();
+    await type(call(), 'OK1AAA');
+    fireEvent.submit(form());
+    await settle(0);
+    await type(call(), 'OK2BBB');
+    fireEvent.submit(form());
+    await type(call(), 'OK3C');
+    fail!('the command was interrupted');
+    await settle(50);
+    expect(call().value).toBe('OK1AAA');
+    expect(screen.getByText('Set aside: OK2BBB, OK3C. It returns to the entry once this contact is saved or cleared.')).toBeTruthy();
+    expect(sent('log_entry')).toHaveLength(1);
+  });
+});
+
+describe('what the entry line says before it sends', () => {
+  it.each([
+    ['en', "Type the other station's call.", 'A locator has 4, 6 or 8 characters, e.g. JO91, JO91ab or JO91ab12.'],
+    ['pl', 'Wpisz znak korespondenta.', 'Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.'],
+  ])('in %s: an empty call and an incomplete locator are said by their fields and nothing is sent', async (language, emptyCall, locator) => {
+    localStorage.setItem('korvale.language', language);
+    reloadLanguageForTest();
+    await start();
+    const callInput = document.querySelector<HTMLInputElement>('.call-input')!;
+    const entryForm = document.querySelector('form.entry-line')!;
+    fireEvent.submit(entryForm);
+    await settle(50);
+    expect(screen.getByRole('alert').textContent).toBe(emptyCall);
+    expect(callInput.getAttribute('aria-invalid')).toBe('true');
+    await type(callInput, 'DL1AB');
+    expect(screen.queryByRole('alert')).toBeNull();
+    const grid = document.querySelector<HTMLInputElement>('.entry-field.locator input')!;
+    await type(grid, 'JO9');
+    fireEvent.submit(entryForm);
+    await settle(50);
+    expect(screen.getByRole('alert').textContent).toBe(locator);
+    expect(grid.getAttribute('aria-invalid')).toBe('true');
+    expect(document.activeElement).toBe(grid);
+    expect(sent('log_entry')).toEqual([]);
+    await type(grid, 'JO91');
+    fireEvent.submit(entryForm);
+    await settle(50);
+    expect(sent('log_entry')).toHaveLength(1);
+  });
+
+  it('a start more than a day ahead is marked and saved only once confirmed, then for the next contacts too', async () => {
+    vi.setSystemTime(new Date('2026-12-27T12:00:00Z'));
+    await start();
+    const date = screen.getByRole('textbox', { name: 'Date' });
+    await type(screen.getByRole('textbox', { name: 'Contact time' }), '10:00');
+    await type(date, '2026-12-28');
+    expect(date.getAttribute('aria-invalid')).toBeNull();
+    await type(date, '2027-12-31');
+    expect(date.getAttribute('aria-invalid')).toBe('true');
+    expect(screen.getByText('The date is more than a day after today.')).toBeTruthy();
+    await type(call(), 'DL1AB');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry')).toEqual([]);
+    expect(screen.getByRole('alert').textContent).toContain('A contact dated 2027-12-31 — more than a day after today. Save it with this date?');
+    fireEvent.click(screen.getByRole('button', { name: 'Save with this date' }));
+    await settle(50);
+    await type(call(), 'DL2CD');
+    fireEvent.submit(form());
+    await settle(50);
+    expect(sent('log_entry').map((r) => (r.entry as { start_utc: string }).start_utc)).toEqual(['2027-12-31T10:00:00Z', '2027-12-31T10:00:00Z']);
+  });
+
+  it('a disconnected computer says so and its save button does not claim to save', async () => {
+    const base = requests.snapshot;
+    requests.snapshot = () => {
+      const s = (base as () => Snapshot)();
+      return { ...s, devices: s.devices!.map((d) => ({ ...d, revoked: true })) };
+    };
+    await start();
+    await type(call(), 'DL1AB');
+    expect(document.querySelector('.revoked-entry')?.textContent).toMatch(/^This computer has been disconnected from the shared log/);
+    const save = document.querySelector<HTMLButtonElement>('form.entry-line button.save')!;
+    expect(save.textContent).not.toMatch(/Saving/);
+    expect(save.disabled).toBe(true);
+  });
+});
+
 describe('contact context', () => {
   it('waits 300 ms after typing, asks once for the whole call, and drops an answer for an older call', async () => {
     const answers: Array<(v: unknown) => void> = [];

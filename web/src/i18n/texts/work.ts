@@ -378,4 +378,12 @@ export const workTexts: Readonly<Record<string, string>> = {
   'Wyślij mimo to': 'Send anyway',
   'Wyślij ponownie': 'Send again',
   'Wyślij spot': 'Send spot',
+  'Wpisz znak korespondenta.': "Type the other station's call.",
+  'Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.': 'A locator has 4, 6 or 8 characters, e.g. JO91, JO91ab or JO91ab12.',
+  'Data jest ponad dobę po dzisiejszej.': 'The date is more than a day after today.',
+  'Łączność z datą {0} — ponad dobę po dzisiejszej. Zapisać ją z tą datą?':
+    'A contact dated {0} — more than a day after today. Save it with this date?',
+  'Zapisz z tą datą': 'Save with this date',
+  'Odłożone: {0}. Wróci do wpisu po zapisaniu albo wyczyszczeniu tej łączności.':
+    'Set aside: {0}. It returns to the entry once this contact is saved or cleared.',
 };

@@ -56,6 +56,10 @@ export interface Draft {
   details?: unknown;
   filled?: unknown;
   hand?: unknown;
+  // Entries set aside while a contact came back to the line, and contacts
+  // handed over by Enter and not yet sent.
+  held?: unknown;
+  queued?: unknown;
 }
 
 export function readDraft(collection: string, device: string): Draft | null {

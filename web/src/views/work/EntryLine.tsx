@@ -13,6 +13,7 @@ import { BearingField, TimeField } from './fields/TimeField';
 import { upperCaseInput } from '../shared/upperCase';
 import { formatLocator, type StationBearing } from '../../geo/locator';
 import { CALL_PATTERN, callWellFormed, withField, type CallMark, type Entry, type TypedTime } from './rules';
+import type { EntryFault } from './useWorkEntry';
 
 // The entry line's inputs come in groups: the entry and its wiring, what
 // is known about the call, the station it is logged for, the typed time,
@@ -63,6 +64,16 @@ export interface EntryLineProps {
     onSubmit: () => void;
     unsettled: boolean;
     draftError: string;
+    // A submission of this screen is under way; the line takes keys meanwhile.
+    sending: boolean;
+    revoked: boolean;
+    fault: EntryFault;
+    // The start far ahead that waits for the operator's word, and whether the entry's start is so.
+    ahead: string | null;
+    datedAhead: boolean;
+    onConfirmAhead: () => void;
+    // The calls of the entries set aside while a contact came back.
+    held: readonly string[];
   };
 }
 
@@ -90,13 +101,15 @@ export function EntryLine({ line, call, station, time, controls }: EntryLineProp
     <form
       className={`entry-line${contest ? ' contest' : ''}`}
       aria-label={translate('Wpis łączności')}
+      // The line says itself what stops a contact, in the operator's language.
+      noValidate
       onFocus={onFocusInput}
       onSubmit={(e) => {
         e.preventDefault();
         controls.onSubmit();
       }}
     >
-      <ContactFields line={line} call={call} station={station} logging={logging} />
+      <ContactFields line={line} call={call} station={station} logging={logging} fault={controls.fault} />
       <div className="note-row">
         {field(
           translate('Notatka'),
@@ -152,21 +165,24 @@ interface ContactFieldsProps {
   call: EntryLineProps['call'];
   station: EntryLineProps['station'];
   logging: ReturnType<typeof contestLogging> | null;
+  fault: EntryFault;
 }
 
 // The call and what is exchanged with it, on one row.
-function ContactFields({ line, call, station, logging }: ContactFieldsProps) {
+function ContactFields({ line, call, station, logging, fault }: ContactFieldsProps) {
   const { entry, locked } = line;
   const { set, setField } = editsOf(line);
   const contest = station.contest.trim() !== '';
   const sent = contest ? sentParts(logging, { serial: station.serial, my_gridsquare: station.ownLocatorSent }, station.stationZones) : [];
   // Said beside the field as it is typed; the entry is not sent with it.
   const callFault = entry.call.trim() !== '' && !callWellFormed(entry.call);
+  const callEmpty = fault === 'call' && entry.call.trim() === '';
+  const locatorFault = fault === 'locator';
   const sentText = (p: (typeof sent)[number]) => (p.part === 'serial' ? translate('nr {0}', { 0: p.value }) : p.value);
 
   return (
     <div className={`contact-fields with-place${contest ? ' contest' : ''}${station.listener ? ' listener' : ''}`}>
-      <CallField line={line} call={call} station={station} callFault={callFault} />
+      <CallField line={line} call={call} station={station} callFault={callFault || callEmpty} />
       {contest &&
         field(
           logging?.exchange_label || translate('Odebrana wymiana'),
@@ -245,15 +261,22 @@ function ContactFields({ line, call, station, logging }: ContactFieldsProps) {
           maxLength={8}
           placeholder="JO31"
           value={entry.gridsquare}
+          aria-invalid={locatorFault || undefined}
+          aria-describedby={locatorFault ? 'entry-locator-fault' : undefined}
           disabled={locked}
           onChange={(e) => set({ gridsquare: formatLocator(e.currentTarget.value) }, 'GRIDSQUARE')}
         />,
         'locator',
       )}
       <BearingField bearing={call.bearing} ownLocator={call.ownLocator} otherLocator={entry.gridsquare} />
-      {callFault && (
+      {(callFault || callEmpty) && (
         <p className="field-error" id="entry-call-fault" role="alert">
-          {translate('Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).')}
+          {callEmpty ? translate('Wpisz znak korespondenta.') : translate('Znak może mieć tylko litery, cyfry i „/” (do 32 znaków).')}
+        </p>
+      )}
+      {locatorFault && (
+        <p className="field-error" id="entry-locator-fault" role="alert">
+          {translate('Lokator ma 4, 6 albo 8 znaków, np. JO91, JO91ab albo JO91ab12.')}
         </p>
       )}
     </div>
@@ -319,8 +342,9 @@ interface SaveControlsProps {
 
 // The time, the save and clear buttons, and what stands in the way of a save.
 function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps) {
+  // Said only while a contact of this screen is under way.
   const saveLabel =
-    controls.busy && !controls.unsettled
+    controls.sending && !controls.unsettled
       ? translate('Zapisywanie…')
       : band && mode
         ? `${translate('Zapisz')} ${band} ${mode}`
@@ -328,7 +352,7 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
   return (
     <>
       <div className="entry-bottom">
-        <TimeField time={time.value} error={time.error} disabled={locked} onType={time.onType} onLive={time.onLive} />
+        <TimeField time={time.value} error={time.error} ahead={controls.datedAhead} disabled={locked} onType={time.onType} onLive={time.onLive} />
         <span className="saved" role="status">
           {controls.saved}
         </span>
@@ -359,6 +383,26 @@ function SaveControls({ time, controls, locked, band, mode }: SaveControlsProps)
         )}
       </div>
       {controls.hint && !controls.unsettled && <p className="hint readiness">{controls.hint}</p>}
+      {controls.ahead && (
+        <div className="ahead-question" role="alert">
+          <p>{translate('Łączność z datą {0} — ponad dobę po dzisiejszej. Zapisać ją z tą datą?', { 0: controls.ahead.slice(0, 10) })}</p>
+          <button type="button" className="primary" disabled={!controls.ready || locked} onClick={controls.onConfirmAhead}>
+            {translate('Zapisz z tą datą')}
+          </button>
+        </div>
+      )}
+      {controls.held.length > 0 && (
+        <p className="hint held" role="status">
+          {translate('Odłożone: {0}. Wróci do wpisu po zapisaniu albo wyczyszczeniu tej łączności.', { 0: controls.held.join(', ') })}
+        </p>
+      )}
+      {controls.revoked && (
+        <p className="warning revoked-entry" role="status">
+          {translate(
+            'Ten komputer został odłączony od wspólnego dziennika. Synchronizacja i zmiany są wyłączone. Zapisana historia pozostaje na komputerze.',
+          )}
+        </p>
+      )}
       {controls.draftError && (
         <p className="warning" role="alert">
           {controls.draftError}

@@ -29,7 +29,7 @@ import type { WorkScreenProps } from './props';
 import { RecentContacts, recentStarts, useRecentRows } from './RecentContacts';
 import { stationBearing } from '../../geo/locator';
 import { rigState } from './equipment';
-import { callMark, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, type Entry } from './rules';
+import { callMark, datedAhead, defaultReport, formatMhz, keepPropagation, newEntry, parseMhz, readinessHint, sameJson, type Entry } from './rules';
 import { spotProgram, spotSources, type Spot } from './spots/rules';
 import { SpotsPanel, type RadioMode } from './spots/SpotsPanel';
 import { SpotsScreen } from './spots/SpotsScreen';
@@ -48,7 +48,10 @@ export { APPLY_WAIT_MS } from './useStationBelt';
 export function WorkScreen(props: WorkScreenProps) {
   const s = useEntryState(props);
   const vocabulary = useVocabulary();
-  const { entry, pending, submitting, clearArmed, setClearArmed, setSaved } = s;
+  const { entry, pending, submitting, clearArmed, setClearArmed } = s;
+  // The shell is busy with this screen's own submissions while they are under
+  // way; the entry stays open to the keys meanwhile.
+  const othersBusy = props.busy && !submitting;
   const callRef = useRef<HTMLInputElement>(null);
   const referencesRef = useRef<HTMLDivElement>(null);
   const areaRef = useRef<HTMLElement>(null);
@@ -65,7 +68,7 @@ export function WorkScreen(props: WorkScreenProps) {
   const { callWanted, callAsked, focusCall } = useCallFocus();
   const ready = !!stationCall && !!band.trim() && !!mode.trim();
   const hint = readinessHint(operating, belt.belt, vocabulary.bands);
-  const locked = props.busy || pending !== null || submitting || !stationCall;
+  const locked = othersBusy || s.unsettled || !stationCall || !!props.revoked;
 
   const work = useWorkEntry(props, s, {
     mode,
@@ -74,6 +77,8 @@ export function WorkScreen(props: WorkScreenProps) {
     beltRef: belt.beltRef,
     applyStation: belt.applyStation,
     focusCall,
+    callRef,
+    areaRef,
   });
   const { changed, clearEntry } = work;
   useAutoApply(belt.belt, belt.differs, { busy: props.busy, stationCall, pending }, belt.applyStation, quiet, s.setError);
@@ -81,15 +86,9 @@ export function WorkScreen(props: WorkScreenProps) {
   // Context of the call being typed, and filling the entry's empty fields.
   const callTyped = useRef(0);
   const context = useContactContext(entry.call, s.saved, props.lookups ?? [], props.visible, band, mode, operating?.contest_id ?? '', callTyped);
-  const fill = useContextFill(context, entry, s.setEntryState, pending, s.fillMemory);
+  const fill = useContextFill(context, entry, s.setEntryState, s.unsettled ? pending : null, s.fillMemory);
 
-  const onEntryChange = (next: Entry, field?: string) => {
-    if (field === 'call') callTyped.current = performance.now();
-    fill.typedByHand(field);
-    if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') setSaved('');
-    setClearArmed(false);
-    s.setEntryState(next);
-  };
+  const onEntryChange = useEntryChange(s, fill, callTyped);
 
   const { chooseProfile } = useWorkProfiles(props, profiles, {
     entryRef: s.entryRef,
@@ -103,7 +102,7 @@ export function WorkScreen(props: WorkScreenProps) {
 
   useEntryFocus(props.visible && !locked, callAsked, { callWanted, callRef, areaRef, lastInput });
 
-  const onKeyDown = escapeKey(profiles, props.busy, { clearArmed, setClearArmed, changed, clearEntry });
+  const onKeyDown = escapeKey(profiles, othersBusy, { clearArmed, setClearArmed, changed, clearEntry });
 
   const programs = props.programs ?? [];
   const ownReferences = useMemo(() => (operating?.references ?? []).filter((r) => r.side === 'local'), [operating?.references]);
@@ -192,6 +191,20 @@ export function WorkScreen(props: WorkScreenProps) {
       )}
     </>
   );
+}
+
+// An input of the entry line: what it says of the call, the fill, the
+// confirmation, the fault and the armed clear.
+function useEntryChange(s: EntryState, fill: ReturnType<typeof useContextFill>, callTyped: RefObject<number>) {
+  return (next: Entry, field?: string) => {
+    if (field === 'call') callTyped.current = performance.now();
+    fill.typedByHand(field);
+    if (field === 'call' || field === 'rst_sent' || field === 'rst_rcvd' || field === 'comment') s.setSaved('');
+    if ((s.fault === 'call' && field === 'call') || (s.fault === 'locator' && field === 'GRIDSQUARE')) s.setFault(null);
+    // Only what the operator changes takes the armed clear back.
+    if (!sameJson(next, s.entryRef.current)) s.setClearArmed(false);
+    s.setEntryState(next);
+  };
 }
 
 // The marks of the references typed into the entry, for its call on this band and mode.
@@ -389,8 +402,9 @@ function WorkArea(p: {
 }) {
   const { props, s, work, context, fill, marks, recent, line } = p;
   const { band, mode, programs, stationCall, mark, bearing, ready, hint } = p.station;
-  const { entry, time, pending, submitting, clearArmed, setClearArmed } = s;
+  const { entry, time, submitting, clearArmed, setClearArmed } = s;
   const { changed, submit, clearEntry } = work;
+  const othersBusy = props.busy && !submitting;
   const operating = props.operating;
   const history = context.history;
   const locked = line.locked;
@@ -425,14 +439,21 @@ function WorkArea(p: {
           changed,
           clearArmed,
           onClear: () => (clearArmed ? clearEntry() : setClearArmed(true)),
-          ready: ready && !props.busy,
-          busy: props.busy,
+          ready: ready && !othersBusy,
+          busy: othersBusy,
+          sending: submitting,
+          revoked: !!props.revoked,
           hint,
           details: s.details,
           onDetails: s.setDetails,
           onSubmit: () => void submit(),
-          unsettled: pending !== null && !submitting,
+          unsettled: s.unsettled,
           draftError: s.draftError,
+          fault: s.fault,
+          ahead: s.ahead,
+          datedAhead: datedAhead(entry.start_utc),
+          onConfirmAhead: work.confirmAhead,
+          held: s.held.map((e) => e.call.trim().toUpperCase() || '—'),
         }}
       />
       <ContactPanel

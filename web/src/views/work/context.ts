@@ -8,6 +8,7 @@ import type { LookupAccountView, LookupReply, Profile } from '../../generated/re
 import { useDebouncedRequest } from '../../hooks/useDebouncedRequest';
 import { translate } from '../../i18n';
 import { entityName } from '../shared/countries';
+import { withFieldValue } from '../shared/fieldValues';
 import { readHistory, sameJson, type Entry, type History } from './rules';
 
 export const HISTORY_WAIT_MS = 300;
@@ -168,7 +169,7 @@ export function withEntryValue(entry: Entry, field: ContextField, value: string)
   if (field === 'NAME') return { ...entry, name: value };
   if (field === 'QTH') return { ...entry, qth: value };
   if (field === 'GRIDSQUARE') return { ...entry, gridsquare: value };
-  return { ...entry, fields: { ...entry.fields, [field]: value } };
+  return { ...entry, fields: withFieldValue(entry.fields, field, value) };
 }
 
 // The value a field has in effect: the entry's own, else the candidate the

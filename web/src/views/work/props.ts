@@ -25,6 +25,8 @@ export interface WorkScreenProps {
   // The callbook accounts in the order they are asked.
   lookups?: readonly LookupAccount[];
   busy: boolean;
+  // This computer was disconnected from the shared log: nothing is saved here.
+  revoked?: boolean;
   version: number;
   onDirty: (dirty: boolean) => void;
   onLogged?: (call: string) => void;

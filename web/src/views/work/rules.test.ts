@@ -7,12 +7,14 @@ import {
   bandOfFrequency,
   callMark,
   contactRates,
+  datedAhead,
   defaultReport,
   EMPTY_OPERATING,
   entryChanged,
   formatMhz,
   formatMhzDotted,
   freshEntry,
+  locatorWellFormed,
   newEntry,
   operatingFromBelt,
   parseMhz,
@@ -49,6 +51,30 @@ describe('reports and the fresh entry', () => {
     const next = reportsForMode(entry, 'CW', 'SSB');
     expect([next.rst_sent, next.rst_rcvd]).toEqual(['59', '579']);
     expect(reportsForMode({ ...newEntry('FT8') }, 'FT8', 'CW').rst_sent).toBe('599');
+  });
+
+  it('fields holding only empty texts are no change', () => {
+    const empty = { ...newEntry('CW'), fields: { COUNTRY: '', DXCC: '', CQZ: '', ITUZ: '' } };
+    expect(entryChanged(empty, 'CW')).toBe(false);
+    expect(entryChanged(withField(empty, 'CQZ', '14'), 'CW')).toBe(true);
+  });
+
+  it.each([
+    ['', true],
+    ['JO91', true],
+    ['jo91AB', true],
+    ['JO91ab12', true],
+    ['JO9', false],
+    ['JO91a', false],
+    ['JZ91', false],
+    ['JO', false],
+  ])('the locator %j is well formed: %s', (locator, ok) => expect(locatorWellFormed(locator)).toBe(ok));
+
+  it('a start is ahead when it lies more than a day past the clock', () => {
+    const now = Date.parse('2026-12-27T12:00:00Z');
+    expect(datedAhead('2026-12-28T12:00:00Z', now)).toBe(false);
+    expect(datedAhead('2026-12-28T12:00:01Z', now)).toBe(true);
+    expect(datedAhead(null, now)).toBe(false);
   });
 
   it('propagation survives a clear; call, note and reports do not; a typed time stays', () => {

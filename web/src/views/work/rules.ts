@@ -52,9 +52,22 @@ export function keepPropagation(target: Entry, source: Entry): Entry {
   return { ...target, fields };
 }
 
+// Fields left empty (a details panel opened and closed leaves its country
+// and zones as empty texts) are no unsaved work.
 export function entryChanged(entry: Entry, mode: string): boolean {
-  return JSON.stringify(entry) !== JSON.stringify(keepPropagation(newEntry(mode), entry));
+  const filled = (e: Entry): Entry => ({ ...e, fields: Object.fromEntries(Object.entries(e.fields ?? {}).filter(([, v]) => v !== '')) });
+  return !sameJson(filled(entry), filled(keepPropagation(newEntry(mode), entry)));
 }
+
+// A locator as the back end takes it: 4, 6 or 8 characters of field, square,
+// subsquare and extended square; an empty one is none.
+const WHOLE_LOCATOR = /^[A-Ra-r]{2}\d{2}(?:[A-Xa-x]{2}(?:\d{2})?)?$/;
+export const locatorWellFormed = (locator: string) => locator.trim() === '' || WHOLE_LOCATOR.test(locator.trim());
+
+// A typed start more than a day past the clock is asked about before it is
+// saved: a year typed wrong puts contacts at the top of the log for good.
+const FUTURE_MS = 24 * 60 * 60 * 1000;
+export const datedAhead = (startUtc: string | null | undefined, now: number = Date.now()) => !!startUtc && Date.parse(startUtc) - now > FUTURE_MS;
 
 // The entry after a logged contact or a clear: fresh, keeping the path and,
 // while a time is typed, that time.

@@ -13,6 +13,10 @@ export interface DraftRecord {
   // restored draft still empties the callbook's values for another call.
   filled: Record<string, string>;
   hand: string[];
+  // Entries set aside while a contact came back to the line, in the order they return.
+  held: Entry[];
+  // Contacts handed over by Enter and not yet sent.
+  queued: Entry[];
 }
 
 // false when the storage refused the write.

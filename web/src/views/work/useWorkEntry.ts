@@ -1,10 +1,12 @@
 // The entry the work screen owns: the entry being typed (kept as a draft),
-// its typed time, and the entry being submitted, which is stored under its
-// id before it is sent, so that a submission whose answer was lost is sent
-// again as the same contact.
-import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
+// its typed time, and the contacts submitted from it. Enter hands the contact
+// to a queue and gives the line back at once, so that an operator typing on
+// loses no key while the contact is under way; each contact is stored under
+// its id before it is sent, so that a submission whose answer was lost is
+// sent again as the same contact.
+import { useCallback, useEffect, useRef, useState, type MutableRefObject, type RefObject } from 'react';
 
-import { RequestError, type Run } from '../../bridge';
+import { errorText, RequestError, type Run } from '../../bridge';
 import { logEntryRequest, type Submission } from '../../bridge/work';
 import { useLatest } from '../../hooks/latest';
 import { useRun } from '../../hooks/shell';
@@ -13,8 +15,10 @@ import { translate } from '../../i18n';
 import { readDraft, readPendingEntry } from '../shared/storedRecords';
 import {
   callWellFormed,
+  datedAhead,
   entryChanged,
   freshEntry,
+  locatorWellFormed,
   newEntry,
   parseTypedTime,
   randomId,
@@ -35,7 +39,11 @@ interface Start {
   details: boolean;
   pending: Submission | null;
   fill: FillMemory;
+  held: Entry[];
 }
+
+// What stops a contact in the entry line before it is sent, said by its field.
+export type EntryFault = 'call' | 'locator' | null;
 
 // The entry's values that the contact context filled in, and the fields the
 // operator set by hand; kept with the draft.
@@ -55,21 +63,32 @@ function storedFill(draft: { filled?: unknown; hand?: unknown }): FillMemory {
   return { filled, hand: new Set(hand) };
 }
 
+// Entries set aside in the draft, each read over a new entry like the draft's own.
+function storedHeld(value: unknown, mode: string): Entry[] {
+  if (!Array.isArray(value)) return [];
+  return value
+    .filter((e): e is Partial<Entry> => !!e && typeof e === 'object' && typeof (e as { call?: unknown }).call === 'string')
+    .map((e) => ({ ...newEntry(mode), ...e }));
+}
+
 function startState(props: WorkScreenProps): Start {
+  const mode = props.operating?.mode ?? '';
   const pending = readPendingEntry(props.collection, props.device) as Submission | null;
-  if (pending) return { entry: pending.entry, time: null, details: false, pending, fill: noFill() };
   const draft = readDraft(props.collection, props.device);
-  if (draft) {
-    const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
-    return {
-      entry: { ...newEntry(props.operating?.mode ?? ''), ...(draft.entry as Partial<Entry>) },
-      time,
-      details: draft.details === true,
-      pending: null,
-      fill: storedFill(draft),
-    };
+  const draftEntry = draft ? { ...newEntry(mode), ...(draft.entry as Partial<Entry>) } : null;
+  // Contacts handed over but never sent come back first, each for its own Enter.
+  const queued = storedHeld(draft?.queued, mode);
+  const held = [...queued, ...storedHeld(draft?.held, mode)];
+  // What was typed while the stored contact was under way waits for it to settle.
+  if (pending) {
+    const waiting = [...queued, ...(draftEntry ? [draftEntry] : []), ...storedHeld(draft?.held, mode)];
+    return { entry: pending.entry, time: null, details: false, pending, fill: noFill(), held: waiting };
   }
-  return { entry: newEntry(props.operating?.mode ?? ''), time: null, details: false, pending: null, fill: noFill() };
+  if (draft && draftEntry) {
+    const time = draft.time && typeof draft.time === 'object' ? (draft.time as TypedTime) : null;
+    return { entry: draftEntry, time, details: draft.details === true, pending: null, fill: storedFill(draft), held };
+  }
+  return { entry: newEntry(mode), time: null, details: false, pending: null, fill: noFill(), held: [] };
 }
 
 // The state alone, so that the belt and the entry can share its error line.
@@ -79,8 +98,26 @@ export function useEntryState(props: WorkScreenProps) {
   const [time, setTime] = useState<TypedTime | null>(start.time);
   const [details, setDetails] = useState(start.details);
   const [pending, setPending] = useState<Submission | null>(start.pending);
-  // The save's busy flag and error line; the belt's station changes report
-  // on the same line.
+  const pendingRef = useRef<Submission | null>(start.pending);
+  // Contacts handed over by Enter and not yet sent, the first one next.
+  const queueRef = useRef<Entry[]>([]);
+  // Entries the line held when a contact came back to it, in the order they
+  // return once that contact is saved or cleared.
+  const [held, setHeld] = useState<Entry[]>(start.held);
+  const heldRef = useRef<Entry[]>(start.held);
+  // Whether the line shows the stored contact itself (unsettled, or back
+  // from the start) rather than an entry of its own.
+  const showsPending = useRef(start.pending !== null);
+  // Counts the queue's changes, so that the draft keeps what waits in it.
+  const [queueVersion, setQueueVersion] = useState(0);
+  const queueChanged = useCallback(() => setQueueVersion((v) => v + 1), []);
+  const [sending, setSending] = useState(false);
+  const sendingRef = useRef(false);
+  const [fault, setFault] = useState<EntryFault>(null);
+  // The start far ahead that waits for the operator's word, and the one given it.
+  const [ahead, setAhead] = useState<string | null>(null);
+  const aheadConfirmedRef = useRef<string | null>(null);
+  // The error line; the belt's station changes report on the same line.
   const save = useOperation();
   const [saved, setSaved] = useState('');
   const [clearArmed, setClearArmed] = useState(false);
@@ -99,8 +136,23 @@ export function useEntryState(props: WorkScreenProps) {
     setDetails,
     pending,
     setPending,
-    submitting: save.busy,
-    performSave: save.perform,
+    pendingRef,
+    queueRef,
+    queueVersion,
+    queueChanged,
+    held,
+    setHeld,
+    heldRef,
+    showsPending,
+    submitting: sending,
+    setSending,
+    sendingRef,
+    unsettled: pending !== null && !sending,
+    fault,
+    setFault,
+    ahead,
+    setAhead,
+    aheadConfirmedRef,
     error: save.error,
     setError: save.setError,
     saved,
@@ -123,6 +175,8 @@ interface EntryNeeds {
   beltRef: MutableRefObject<Belt>;
   applyStation: (send: Run) => Promise<Operating>;
   focusCall: () => void;
+  callRef: RefObject<HTMLInputElement | null>;
+  areaRef: RefObject<HTMLElement | null>;
 }
 
 // What the entry does: reports that follow the mode, the dirty flag, the
@@ -136,7 +190,6 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     details,
     pending,
     setPending,
-    performSave,
     setError,
     setSaved,
     clearArmed,
@@ -144,9 +197,10 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setDraftError,
     fillMemory,
   } = s;
-  const { mode, beltRef, applyStation, focusCall, ready } = needs;
-  const inFlight = useRef(false);
+  const { pendingRef, queueRef, held, heldRef, showsPending, sendingRef, unsettled, aheadConfirmedRef } = s;
+  const { mode, beltRef, applyStation, focusCall, ready, callRef } = needs;
   const run = useRun();
+  const latest = useLatest({ props, time, applyStation, run });
 
   // Reports still at the old mode's default follow a new mode.
   const lastMode = useRef(mode);
@@ -154,21 +208,28 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     if (lastMode.current === mode) return;
     const old = lastMode.current;
     lastMode.current = mode;
-    if (!pending) setEntryState((e) => reportsForMode(e, old, mode));
-  }, [mode, pending, setEntryState]);
+    if (!unsettled) setEntryState((e) => reportsForMode(e, old, mode));
+  }, [mode, unsettled, setEntryState]);
 
   const changed = entryChanged(entry, mode);
-  useEffect(() => props.onDirty(changed || pending !== null || needs.dialogOpen), [changed, pending, needs.dialogOpen, props]);
+  useEffect(
+    () => props.onDirty(changed || pending !== null || held.length > 0 || needs.dialogOpen),
+    [changed, pending, held.length, needs.dialogOpen, props],
+  );
 
-  // Draft keeping.
+  // Draft keeping: the line's own entry, what was set aside and what waits
+  // in the queue, so that a crash loses none of them; while the line shows
+  // the stored contact, only what was set aside.
   useEffect(() => {
-    if (pending) return;
-    if (changed || time) {
-      const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
-      if (storeDraft(props.collection, props.device, { entry, time, details, ...fill })) setDraftError('');
-      else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
-    } else removeDraft(props.collection, props.device);
-  }, [entry, time, details, pending, changed, props.collection, props.device, setDraftError, fillMemory]);
+    const queued = [...queueRef.current];
+    const [first, ...rest] = unsettled ? held : [entry, ...held];
+    const keep = unsettled ? first !== undefined : changed || time !== null || held.length > 0 || queued.length > 0;
+    if (!keep || !first) return removeDraft(props.collection, props.device);
+    const fill = { filled: fillMemory.current.filled, hand: [...fillMemory.current.hand] };
+    const record = { entry: first, time: unsettled ? null : time, details, held: rest, queued, ...fill };
+    if (storeDraft(props.collection, props.device, record)) setDraftError('');
+    else setDraftError(translate('Nie udało się zachować szkicu. Pozostaw okno otwarte do zapisania QSO.'));
+  }, [entry, time, details, held, unsettled, changed, s.queueVersion, queueRef, props.collection, props.device, setDraftError, fillMemory]);
 
   useEffect(() => {
     if (!clearArmed) return;
@@ -176,56 +237,204 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     return () => clearTimeout(timer);
   }, [clearArmed, setClearArmed]);
 
-  const submit = useCallback(async () => {
-    if (inFlight.current) return;
-    if (!pending && !ready) return;
-    // A call the back end cannot take stays for correction, said by its field.
-    if (!pending && !callWellFormed(entryRef.current.call)) return focusCall();
-    inFlight.current = true;
-    setSaved('');
-    // Two stages: the station is applied and the record stored before it is
-    // sent, so a lost answer is sent again as the same contact.
-    await performSave(async () => {
-      let record = pending;
-      if (!record) {
-        const expected = await applyStation(run);
-        record = { id: randomId(), entry: entryRef.current, expected_operating: expected };
-        storePending(props.collection, props.device, record);
-        setPending(record);
+  // Puts `next` into the line; the keys run on in it from here on.
+  const showInLine = useCallback(
+    (next: Entry) => {
+      entryRef.current = next;
+      setEntryState(next);
+    },
+    [entryRef, setEntryState],
+  );
+
+  // The line after its contact left it: what was set aside, else a fresh entry.
+  const lineAfter = useCallback(
+    (left: Entry) => {
+      const [next, ...rest] = heldRef.current;
+      heldRef.current = rest;
+      s.setHeld(rest);
+      return next ?? freshEntry(left, beltRef.current.mode, latest.current.time !== null);
+    },
+    [heldRef, s, beltRef, latest],
+  );
+
+  // A contact that did not go through comes back to the line; what the
+  // line held meanwhile is set aside, not lost.
+  const bringBack = useCallback(
+    (contact: Entry) => {
+      const line = entryRef.current;
+      if (!showsPending.current && entryChanged(line, beltRef.current.mode)) {
+        heldRef.current = [line, ...heldRef.current];
+        s.setHeld(heldRef.current);
       }
-      try {
-        await run(logEntryRequest(record), false);
-        removeDraft(props.collection, props.device);
-        removePending(props.collection, props.device);
-        setPending(null);
-        const call = record.entry.call.trim().toUpperCase();
-        setEntryState(freshEntry(record.entry, beltRef.current.mode, time !== null));
-        setClearArmed(false);
-        setSaved(`✓ ${translate('Zapisano')} ${call}`);
-        props.onLogged?.(call);
-        focusCall();
-      } catch (e) {
-        if (e instanceof RequestError && e.completed) {
-          removePending(props.collection, props.device);
-          setPending(null);
+      showInLine(contact);
+    },
+    [entryRef, showsPending, beltRef, heldRef, s, showInLine],
+  );
+
+  // Sends the queue, one contact at a time, the stored one first.
+  const drain = useCallback(async () => {
+    if (sendingRef.current) return;
+    sendingRef.current = true;
+    s.setSending(true);
+    const { props: p, applyStation: apply, run: send } = latest.current;
+    try {
+      for (;;) {
+        let record = pendingRef.current;
+        if (!record) {
+          const next = queueRef.current.shift();
+          if (!next) break;
+          s.queueChanged();
+          // Two stages: the station is applied and the record stored before
+          // it is sent, so a lost answer is sent again as the same contact.
+          try {
+            const expected = await apply(send);
+            record = { id: randomId(), entry: next, expected_operating: expected };
+            storePending(p.collection, p.device, record);
+          } catch (e) {
+            bringBack(next);
+            setError(errorText(e));
+            continue;
+          }
+          pendingRef.current = record;
+          setPending(record);
         }
-        throw e;
+        try {
+          await send(logEntryRequest(record), false);
+        } catch (e) {
+          setError(errorText(e));
+          if (e instanceof RequestError && e.completed) {
+            removePending(p.collection, p.device);
+            pendingRef.current = null;
+            setPending(null);
+            // A contact checked again from the line is there already, now open.
+            const shown = showsPending.current;
+            showsPending.current = false;
+            if (!shown) bringBack(record.entry);
+            continue;
+          }
+          // Unsettled: the line shows the stored contact, locked, until it is
+          // checked; the contacts handed over after it wait beside the line,
+          // each to be saved again by its own Enter.
+          bringBack(record.entry);
+          showsPending.current = true;
+          const waiting = queueRef.current.splice(0);
+          if (waiting.length) {
+            heldRef.current = [...waiting, ...heldRef.current];
+            s.setHeld(heldRef.current);
+          }
+          s.queueChanged();
+          break;
+        }
+        removePending(p.collection, p.device);
+        pendingRef.current = null;
+        setPending(null);
+        if (showsPending.current) {
+          showsPending.current = false;
+          showInLine(lineAfter(record.entry));
+          setClearArmed(false);
+          focusCall();
+        }
+        const call = record.entry.call.trim().toUpperCase();
+        setSaved(`✓ ${translate('Zapisano')} ${call}`);
+        p.onLogged?.(call);
       }
-    });
-    inFlight.current = false;
-  }, [pending, ready, applyStation, props, run, time, focusCall, beltRef, entryRef, setClearArmed, setEntryState, performSave, setPending, setSaved]);
+    } finally {
+      sendingRef.current = false;
+      s.setSending(false);
+    }
+  }, [
+    sendingRef,
+    s,
+    latest,
+    pendingRef,
+    queueRef,
+    bringBack,
+    setError,
+    setPending,
+    showsPending,
+    heldRef,
+    showInLine,
+    lineAfter,
+    setClearArmed,
+    focusCall,
+    setSaved,
+  ]);
+
+  // Enter: the contact goes to the queue and the line is free at once, with
+  // the focus in Call before the next key arrives.
+  const submit = useCallback(() => {
+    if (props.revoked) return;
+    if (pendingRef.current && !sendingRef.current) {
+      setError('');
+      return void drain();
+    }
+    if (!ready) return;
+    const contact = entryRef.current;
+    // A call the back end cannot take stays for correction, said by its field.
+    if (!callWellFormed(contact.call)) {
+      if (!contact.call.trim()) s.setFault('call');
+      return focusCall();
+    }
+    if (!locatorWellFormed(contact.gridsquare)) {
+      s.setFault('locator');
+      needs.areaRef.current?.querySelector<HTMLInputElement>('.entry-field.locator input')?.focus();
+      return;
+    }
+    if (datedAhead(contact.start_utc) && aheadConfirmedRef.current !== contact.start_utc) {
+      s.setAhead(contact.start_utc ?? null);
+      return;
+    }
+    s.setAhead(null);
+    s.setFault(null);
+    setError('');
+    queueRef.current.push(contact);
+    s.queueChanged();
+    showInLine(lineAfter(contact));
+    setClearArmed(false);
+    setSaved('');
+    callRef.current?.focus();
+    focusCall();
+    void drain();
+  }, [
+    props.revoked,
+    pendingRef,
+    sendingRef,
+    drain,
+    ready,
+    entryRef,
+    s,
+    focusCall,
+    needs.areaRef,
+    aheadConfirmedRef,
+    queueRef,
+    showInLine,
+    lineAfter,
+    setClearArmed,
+    setSaved,
+    setError,
+    callRef,
+  ]);
+
+  // The operator's word for a start far ahead: this start is taken from now on.
+  const confirmAhead = useCallback(() => {
+    aheadConfirmedRef.current = s.ahead;
+    submit();
+  }, [aheadConfirmedRef, s, submit]);
 
   const clearEntry = useCallback(() => {
-    setEntryState((e) => freshEntry(e, beltRef.current.mode, time !== null));
+    showInLine(lineAfter(entryRef.current));
     setClearArmed(false);
     setError('');
     setSaved('');
+    s.setFault(null);
+    s.setAhead(null);
     focusCall();
-  }, [time, focusCall, beltRef, setClearArmed, setEntryState, setError, setSaved]);
+  }, [showInLine, lineAfter, entryRef, setClearArmed, setError, setSaved, s, focusCall]);
 
   const onTimeType = (part: keyof TypedTime, value: string, live: TypedTime) => {
     const typed = { ...(time ?? live), [part]: value };
     s.setTime(typed);
+    s.setAhead(null);
     setSaved('');
     const utc = parseTypedTime(typed);
     if (utc) {
@@ -239,5 +448,5 @@ export function useWorkEntry(props: WorkScreenProps, s: EntryState, needs: Entry
     setEntryState((e) => ({ ...e, start_utc: null }));
   };
 
-  return { changed, submit, clearEntry, onTimeType, onTimeLive };
+  return { changed, submit, confirmAhead, clearEntry, onTimeType, onTimeLive };
 }

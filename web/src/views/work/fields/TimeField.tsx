@@ -9,6 +9,8 @@ import { liveTime, type TypedTime } from '../rules';
 export function TimeField(props: {
   time: TypedTime | null;
   error: string;
+  // The typed start lies more than a day past the clock.
+  ahead?: boolean;
   disabled: boolean;
   onType: (part: keyof TypedTime, value: string, live: TypedTime) => void;
   onLive: () => void;
@@ -33,7 +35,7 @@ export function TimeField(props: {
   }, [typed]);
   const shown = props.time ?? live;
   return (
-    <div className={`time-field${typed ? ' held' : ''}`}>
+    <div className={`time-field${typed ? ' held' : ''}${props.ahead ? ' ahead' : ''}`}>
       <label>
         <span className="caption">{translate('Data')}</span>
         <input
@@ -41,6 +43,8 @@ export function TimeField(props: {
           inputMode="numeric"
           maxLength={10}
           value={shown.date}
+          aria-invalid={props.ahead || undefined}
+          aria-describedby={props.ahead ? 'entry-date-ahead' : undefined}
           disabled={props.disabled}
           onChange={(e) => props.onType('date', e.currentTarget.value, liveTime())}
         />
@@ -70,6 +74,11 @@ export function TimeField(props: {
       >
         {typed ? translate('ręcznie') : translate('na żywo')}
       </button>
+      {props.ahead && !props.error && (
+        <p className="field-error" id="entry-date-ahead">
+          {translate('Data jest ponad dobę po dzisiejszej.')}
+        </p>
+      )}
       {props.error && (
         <p className="field-error" role="alert">
           {props.error}
