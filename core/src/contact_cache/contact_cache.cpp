@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/hash.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
@@ -19,8 +20,10 @@
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
 #include "projection/feed.hpp"
+#include "store/meta_keys.hpp"
 #include "store/page_cache.hpp"
 #include "store/parallel.hpp"
+#include "store/rows.hpp"
 
 namespace korvale::contact_cache {
 
@@ -362,6 +365,40 @@ void ContactCacheSlot::prepare_marks(std::shared_ptr<MarkIndexCell> cell,
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
     std::array<std::int64_t, 3> counts{};
     for (const SharedView& v : *cache.contacts) ++counts[v->conflict ? 2 : v->deleted ? 1 : 0];
+    return counts;
+}
+
+std::array<std::int64_t, 3> sound_view_state_counts(ContactCacheSlot& slot, store::Store& store) {
+    if (const auto cache = refreshed_contacts(slot, store)) return view_state_counts(*cache);
+    store::Connection& c = store.connection;
+    const store::SmallPageCache small(c);
+    std::optional<store::Transaction> snapshot;
+    if (!c.in_transaction()) snapshot.emplace(c, store::Transaction::Kind::deferred);
+    std::array<std::int64_t, 3> counts = projection::view_state_counts(c);
+    const auto version = store::load_meta<Uuid>(c, store::meta_key::views_version);
+    std::lock_guard lock(slot.census_mutex());
+    ContactCacheSlot::DamageCensus& census = slot.census();
+    if (!version || census.version != version) census = {version, {}, {}};
+    // A row is judged by its digest alone: changed outside korvale, or by
+    // the disk, its text no longer hashes to it. Decoding every view would
+    // cost the snapshot what the whole read costs.
+    store::Statement rows(c, "SELECT id, state, json, digest, changed FROM views WHERE changed > ?");
+    rows.bind(1, census.cursor);
+    while (rows.step()) {
+        census.cursor = std::max(census.cursor, rows.integer(4));
+        std::string id(rows.raw_text(0));
+        const std::string_view json = rows.raw_text(2);
+        if (text::is_valid_utf8(json) && sha256_hex(json) == rows.raw_text(3))
+            census.damaged.erase(id);
+        else
+            census.damaged.insert_or_assign(std::move(id), rows.integer(1));
+    }
+    if (snapshot) snapshot->commit();
+    for (const auto& [id, state] : census.damaged)
+        if (state >= 0 && state <= 2) --counts[static_cast<std::size_t>(state)];
+    // Without a views_version nothing says the next count reads the same
+    // table: it starts over.
+    if (!version) census = {};
     return counts;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -294,6 +295,18 @@ public:
         drop_held(std::make_shared<std::decay_t<T>>(std::forward<T>(garbage)));
     }
 
+    // The damaged rows of the views table as last counted without a
+    // record: their ids and states, the views_version and the highest
+    // changed mark they were read at.
+    struct DamageCensus {
+        std::optional<Uuid> version;
+        std::int64_t cursor = std::numeric_limits<std::int64_t>::min();
+        std::unordered_map<std::string, std::int64_t> damaged;
+    };
+    // Held while the census is read or brought up to date.
+    std::mutex& census_mutex() noexcept { return census_mutex_; }
+    DamageCensus& census() noexcept { return census_; }
+
 private:
     void drop_held(std::shared_ptr<void> held);
     void join_loader();
@@ -309,6 +322,8 @@ private:
     std::atomic<bool> read_left_none_{false};
     std::mutex loader_mutex_;
     std::thread loader_;
+    std::mutex census_mutex_;
+    DamageCensus census_;
 };
 
 // The slot's cache brought up to date through the caller's store (one
@@ -340,5 +355,12 @@ std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offse
 // The views by the state the views table gives them: [0] live, [1] in the
 // trash, [2] in conflict.
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
+
+// The same counts as the slot's record gives them, with or without one:
+// without, the views table's counts less its damaged rows, so that the
+// snapshot counts the contacts the list shows. The first count of a
+// session checks every row's digest; later ones only the rows changed
+// since.
+std::array<std::int64_t, 3> sound_view_state_counts(ContactCacheSlot& slot, store::Store& store);
 
 }  // namespace korvale::contact_cache

@@ -14,6 +14,7 @@
 #include "crypto/identity.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/backup.hpp"
+#include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/repair.hpp"
 #include "store/authorize.hpp"
@@ -130,6 +131,40 @@ TEST_F(DamagedStore, ADamagedViewIsLeftOutNamedAndRebuiltFromTheEvents) {
         ASSERT_TRUE(written.file.has_value()) << written.error.value_or("");
         EXPECT_EQ(backup::check_backup_file(*written.file, context()).contacts, 2u);
     }
+}
+
+// The snapshot counts the contacts the list shows, before the log is read
+// as after, and while the log changes around the damaged row.
+TEST_F(DamagedStore, TheSnapshotCountsWhatTheListShows) {
+    tamper("views", "OK1XYZ", "OK1XYQ");
+    const auto active = [&] { return handle_snapshot(session()).counts.active; };
+    session_ = std::make_shared<HandledSession>(folder(), identities_.store);
+    EXPECT_EQ(active(), 1u);  // counted from the table, before any list
+    log(contact("DL2ABC"));
+    EXPECT_EQ(active(), 2u);
+    const RowsReply listed = rows();
+    EXPECT_EQ(listed.total, 2u);
+    ASSERT_EQ(listed.damaged.size(), 1u);
+    EXPECT_EQ(listed.damaged[0].id, damaged_.to_string());
+    EXPECT_EQ(active(), 2u);
+
+    // A row damaged while the session counts from the table, and the
+    // rebuild that mends both.
+    session_ = std::make_shared<HandledSession>(folder(), identities_.store);
+    EXPECT_EQ(active(), 2u);
+    {
+        store::Store s = open();
+        store::Statement st(s.connection,
+                            "UPDATE views SET json=replace(json, 'DL2ABC', 'DL2ABD'), changed=changed+1000");
+        st.step();
+    }
+    EXPECT_EQ(active(), 1u);
+    {
+        store::Store s = open();
+        logbooks::rebuild_log(s);
+    }
+    EXPECT_EQ(active(), 3u);
+    EXPECT_EQ(rows().total, 3u);
 }
 
 TEST_F(DamagedStore, NoBackupVouchesForAnEventThatDoesNotVerify) {
