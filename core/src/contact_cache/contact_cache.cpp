@@ -7,7 +7,6 @@
 #include <string>
 #include <unordered_set>
 
-#include "base/hash.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
@@ -378,20 +377,26 @@ std::array<std::int64_t, 3> sound_view_state_counts(ContactCacheSlot& slot, stor
     const auto version = store::load_meta<Uuid>(c, store::meta_key::views_version);
     std::lock_guard lock(slot.census_mutex());
     ContactCacheSlot::DamageCensus& census = slot.census();
-    if (!version || census.version != version) census = {version, {}, {}};
-    // A row is judged by its digest alone: changed outside korvale, or by
-    // the disk, its text no longer hashes to it. Decoding every view would
-    // cost the snapshot what the whole read costs.
-    store::Statement rows(c, "SELECT id, state, json, digest, changed FROM views WHERE changed > ?");
-    rows.bind(1, census.cursor);
-    while (rows.step()) {
-        census.cursor = std::max(census.cursor, rows.integer(4));
-        std::string id(rows.raw_text(0));
-        const std::string_view json = rows.raw_text(2);
-        if (text::is_valid_utf8(json) && sha256_hex(json) == rows.raw_text(3))
-            census.damaged.erase(id);
+    if (!version || census.version != version) {
+        census = {};
+        census.version = version;
+    }
+    // Each row is checked as the whole read checks it, on the same workers;
+    // the views are dropped as they are decoded.
+    std::vector<std::string> found;
+    census.cursor = projection::check_rows_since(c, census.cursor, [&](std::string_view id, bool sound) {
+        if (sound)
+            census.damaged.erase(std::string(id));
         else
-            census.damaged.insert_or_assign(std::move(id), rows.integer(1));
+            found.emplace_back(id);
+    });
+    if (!found.empty()) {
+        store::Statement state(c, "SELECT state FROM views WHERE id=?");
+        for (std::string& id : found) {
+            state.reset();
+            state.bind(1, std::string_view(id));
+            census.damaged.insert_or_assign(std::move(id), state.step() ? state.integer(0) : -1);
+        }
     }
     if (snapshot) snapshot->commit();
     for (const auto& [id, state] : census.damaged)
@@ -637,7 +642,6 @@ std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offse
             auto head = row_start(rows.raw_text(1));
             const auto id = parse_uuid(rows.raw_text(0));
             if (!head || !id) continue;
-            ++out.live;
             RankedRow row{std::move(*head), *id, {}, {}};
             if (kept == 0 || (first.size() == kept && !ComesFirst{}(row, first.front()))) continue;
             row.json = rows.raw_text(1);

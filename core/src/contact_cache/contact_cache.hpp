@@ -341,14 +341,13 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
 
 // A page of the newest live contacts (time descending, contacts without
 // content first, ties by id) read straight from the store in one snapshot,
-// with their confirmation labels as a loaded record gives them, and the
-// number of live views: what the first page needs before the whole log is
-// read. None when a view of the page is damaged: only the whole read says
-// what the page is then.
+// with their confirmation labels as a loaded record gives them: what the
+// first page needs before the whole log is read (its total is
+// sound_view_state_counts'). None when a view of the page is damaged: only
+// the whole read says what the page is then.
 struct NewestViews {
     std::vector<SharedView> views;
     model::ConfirmationLabels labels;
-    std::uint64_t live = 0;
 };
 std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count);
 
@@ -359,8 +358,8 @@ std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
 // The same counts as the slot's record gives them, with or without one:
 // without, the views table's counts less its damaged rows, so that the
 // snapshot counts the contacts the list shows. The first count of a
-// session checks every row's digest; later ones only the rows changed
-// since.
+// session checks every row as the whole read does (without keeping the
+// views); later ones only the rows changed since.
 std::array<std::int64_t, 3> sound_view_state_counts(ContactCacheSlot& slot, store::Store& store);
 
 }  // namespace korvale::contact_cache

@@ -136,35 +136,50 @@ TEST_F(DamagedStore, ADamagedViewIsLeftOutNamedAndRebuiltFromTheEvents) {
 // The snapshot counts the contacts the list shows, before the log is read
 // as after, and while the log changes around the damaged row.
 TEST_F(DamagedStore, TheSnapshotCountsWhatTheListShows) {
+    model::Qso late = contact("SP9NEW");
+    late.start_utc = "2024-06-01T10:00:00Z";
+    log(late);
     tamper("views", "OK1XYZ", "OK1XYQ");
     const auto active = [&] { return handle_snapshot(session()).counts.active; };
     session_ = std::make_shared<HandledSession>(folder(), identities_.store);
-    EXPECT_EQ(active(), 1u);  // counted from the table, before any list
+    EXPECT_EQ(active(), 2u);  // counted from the table, before any list
     log(contact("DL2ABC"));
-    EXPECT_EQ(active(), 2u);
+    EXPECT_EQ(active(), 3u);
     const RowsReply listed = rows();
-    EXPECT_EQ(listed.total, 2u);
+    EXPECT_EQ(listed.total, 3u);
     ASSERT_EQ(listed.damaged.size(), 1u);
     EXPECT_EQ(listed.damaged[0].id, damaged_.to_string());
-    EXPECT_EQ(active(), 2u);
+    EXPECT_EQ(active(), 3u);
 
     // A row damaged while the session counts from the table, and the
     // rebuild that mends both.
     session_ = std::make_shared<HandledSession>(folder(), identities_.store);
-    EXPECT_EQ(active(), 2u);
+    EXPECT_EQ(active(), 3u);
     {
         store::Store s = open();
         store::Statement st(s.connection,
                             "UPDATE views SET json=replace(json, 'DL2ABC', 'DL2ABD'), changed=changed+1000");
         st.step();
     }
-    EXPECT_EQ(active(), 1u);
+    EXPECT_EQ(active(), 2u);
+    {
+        // The newest contact alone, answered before the log is read.
+        store::Store s = open();
+        requests::Rows r;
+        r.descending = true;
+        r.limit = 1;
+        const RowsReply early = handle_rows(session(), s, r);
+        EXPECT_TRUE(early.pending);
+        EXPECT_EQ(early.total, 2u);
+        EXPECT_EQ(calls(early), std::vector<std::string>{"SP9NEW"});
+    }
+    EXPECT_EQ(rows().total, 2u);
     {
         store::Store s = open();
         logbooks::rebuild_log(s);
     }
-    EXPECT_EQ(active(), 3u);
-    EXPECT_EQ(rows().total, 3u);
+    EXPECT_EQ(active(), 4u);
+    EXPECT_EQ(rows().total, 4u);
 }
 
 TEST_F(DamagedStore, NoBackupVouchesForAnEventThatDoesNotVerify) {
