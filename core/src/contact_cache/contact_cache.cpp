@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <future>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <unordered_set>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "base/threads.hpp"
 #include "confirmation_match/labels.hpp"
@@ -19,10 +21,8 @@
 #include "model/log_filter.hpp"
 #include "model/map_stations.hpp"
 #include "projection/feed.hpp"
-#include "store/meta_keys.hpp"
 #include "store/page_cache.hpp"
 #include "store/parallel.hpp"
-#include "store/rows.hpp"
 
 namespace korvale::contact_cache {
 
@@ -367,46 +367,6 @@ std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache) {
     return counts;
 }
 
-std::array<std::int64_t, 3> sound_view_state_counts(ContactCacheSlot& slot, store::Store& store) {
-    if (const auto cache = refreshed_contacts(slot, store)) return view_state_counts(*cache);
-    store::Connection& c = store.connection;
-    const store::SmallPageCache small(c);
-    std::optional<store::Transaction> snapshot;
-    if (!c.in_transaction()) snapshot.emplace(c, store::Transaction::Kind::deferred);
-    std::array<std::int64_t, 3> counts = projection::view_state_counts(c);
-    const auto version = store::load_meta<Uuid>(c, store::meta_key::views_version);
-    std::lock_guard lock(slot.census_mutex());
-    ContactCacheSlot::DamageCensus& census = slot.census();
-    if (!version || census.version != version) {
-        census = {};
-        census.version = version;
-    }
-    // Each row is checked as the whole read checks it, on the same workers;
-    // the views are dropped as they are decoded.
-    std::vector<std::string> found;
-    census.cursor = projection::check_rows_since(c, census.cursor, [&](std::string_view id, bool sound) {
-        if (sound)
-            census.damaged.erase(std::string(id));
-        else
-            found.emplace_back(id);
-    });
-    if (!found.empty()) {
-        store::Statement state(c, "SELECT state FROM views WHERE id=?");
-        for (std::string& id : found) {
-            state.reset();
-            state.bind(1, std::string_view(id));
-            census.damaged.insert_or_assign(std::move(id), state.step() ? state.integer(0) : -1);
-        }
-    }
-    if (snapshot) snapshot->commit();
-    for (const auto& [id, state] : census.damaged)
-        if (state >= 0 && state <= 2) --counts[static_cast<std::size_t>(state)];
-    // Without a views_version nothing says the next count reads the same
-    // table: it starts over.
-    if (!version) census = {};
-    return counts;
-}
-
 std::shared_ptr<const ContactCache> ContactCacheSlot::current() const {
     std::lock_guard lock(mutex_);
     return cache_;
@@ -422,7 +382,10 @@ model::LogViews cached_log_views(ContactCacheSlot& slot, store::Store& store) {
     return [&slot, &store] { return cached_contacts(slot, store)->contacts; };
 }
 
-std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+namespace {
+
+// refreshed_contacts without the damage hook, for the slot's own threads.
+std::shared_ptr<const ContactCache> refresh(ContactCacheSlot& slot, store::Store& store) {
     const auto current = slot.current();
     if (!current || !current->contacts || !current->index) return nullptr;
     model::UuidSet qrz_received;
@@ -460,10 +423,40 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
         relabelled(next->proofs.confirmed, before);
         files = std::move(next);
     }
+    if (!changes.damaged.empty()) slot.damage_found();
     auto fresh = refreshed(*current, std::move(changes.views), changes.cursor, qrz_received, std::move(changes.damaged),
                            std::move(files));
     slot.publish(fresh);
     return fresh;
+}
+
+}  // namespace
+
+std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, store::Store& store) {
+    auto current = refresh(slot, store);
+    slot.tell_damage_found();
+    return current;
+}
+
+void ContactCacheSlot::on_damage_found(std::function<void()> hook) {
+    std::lock_guard lock(hook_mutex_);
+    damage_hook_ = std::move(hook);
+}
+
+void ContactCacheSlot::tell_damage_found() {
+    if (!damage_untold_.exchange(false)) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hook_mutex_);
+        hook = damage_hook_;
+    }
+    if (!hook) return;
+    try {
+        hook();
+    } catch (...) {
+        std::cerr << "korvale: the page was not told of damaged contact records: " << current_error().full_text()
+                  << "\n";
+    }
 }
 
 namespace {
@@ -471,12 +464,19 @@ namespace {
 // The record brought up to date, or read whole; the caller holds the
 // slot's loading lock.
 std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, store::Store& store) {
-    if (auto current = refreshed_contacts(slot, store)) return current;  // loaded while this one waited
+    if (auto current = refresh(slot, store)) return current;  // loaded while this one waited
     { std::lock_guard first(slot.early_page()); }
     auto loaded = full_load(store, slot);
     // Claimed for the indexer before any reader meets the record.
     slot.prepare_indexes(loaded);
-    if (loaded->views_version) slot.publish(loaded);
+    if (loaded->views_version) {
+        // Marked before it is published, so that whoever meets the record
+        // tells of it. A record read again for every request (no
+        // views_version) tells nothing: the page would ask again, and read
+        // again, without end.
+        if (loaded->damaged && !loaded->damaged->empty()) slot.damage_found();
+        slot.publish(loaded);
+    }
     return loaded;
 }
 
@@ -484,8 +484,13 @@ std::shared_ptr<const ContactCache> loaded_contacts(ContactCacheSlot& slot, stor
 
 std::shared_ptr<const ContactCache> cached_contacts(ContactCacheSlot& slot, store::Store& store) {
     if (auto current = refreshed_contacts(slot, store)) return current;
-    std::lock_guard loading(slot.loading());
-    return loaded_contacts(slot, store);
+    std::shared_ptr<const ContactCache> loaded;
+    {
+        std::lock_guard loading(slot.loading());
+        loaded = loaded_contacts(slot, store);
+    }
+    slot.tell_damage_found();
+    return loaded;
 }
 
 bool ContactCacheSlot::unread() {
@@ -642,6 +647,7 @@ std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offse
             auto head = row_start(rows.raw_text(1));
             const auto id = parse_uuid(rows.raw_text(0));
             if (!head || !id) continue;
+            ++out.live;
             RankedRow row{std::move(*head), *id, {}, {}};
             if (kept == 0 || (first.size() == kept && !ComesFirst{}(row, first.front()))) continue;
             row.json = rows.raw_text(1);

@@ -5,7 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <limits>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -295,17 +295,15 @@ public:
         drop_held(std::make_shared<std::decay_t<T>>(std::forward<T>(garbage)));
     }
 
-    // The damaged rows of the views table as last counted without a
-    // record: their ids and states, the views_version and the highest
-    // changed mark they were read at.
-    struct DamageCensus {
-        std::optional<Uuid> version;
-        std::int64_t cursor = std::numeric_limits<std::int64_t>::min();
-        std::unordered_map<std::string, std::int64_t> damaged;
-    };
-    // Held while the census is read or brought up to date.
-    std::mutex& census_mutex() noexcept { return census_mutex_; }
-    DamageCensus& census() noexcept { return census_; }
+    // Called on the thread of a request that reads the record, once, after
+    // a whole read or a refresh published a record with damaged views that
+    // the page has not heard of: counts taken from the views table (the
+    // snapshot's, before the log was read) still hold those rows, so the
+    // page must ask again. Never called on the slot's own threads.
+    void on_damage_found(std::function<void()> hook);
+    // The hook, when a published record found damage since it last ran.
+    void tell_damage_found();
+    void damage_found() noexcept { damage_untold_ = true; }
 
 private:
     void drop_held(std::shared_ptr<void> held);
@@ -322,8 +320,9 @@ private:
     std::atomic<bool> read_left_none_{false};
     std::mutex loader_mutex_;
     std::thread loader_;
-    std::mutex census_mutex_;
-    DamageCensus census_;
+    std::mutex hook_mutex_;
+    std::function<void()> damage_hook_;
+    std::atomic<bool> damage_untold_{false};
 };
 
 // The slot's cache brought up to date through the caller's store (one
@@ -341,25 +340,19 @@ std::shared_ptr<const ContactCache> refreshed_contacts(ContactCacheSlot& slot, s
 
 // A page of the newest live contacts (time descending, contacts without
 // content first, ties by id) read straight from the store in one snapshot,
-// with their confirmation labels as a loaded record gives them: what the
-// first page needs before the whole log is read (its total is
-// sound_view_state_counts'). None when a view of the page is damaged: only
-// the whole read says what the page is then.
+// with their confirmation labels as a loaded record gives them, and the
+// number of live views: what the first page needs before the whole log is
+// read. None when a view of the page is damaged: only the whole read says
+// what the page is then.
 struct NewestViews {
     std::vector<SharedView> views;
     model::ConfirmationLabels labels;
+    std::uint64_t live = 0;
 };
 std::optional<NewestViews> newest_views(store::Store& store, std::uint64_t offset, std::uint64_t count);
 
 // The views by the state the views table gives them: [0] live, [1] in the
 // trash, [2] in conflict.
 std::array<std::int64_t, 3> view_state_counts(const ContactCache& cache);
-
-// The same counts as the slot's record gives them, with or without one:
-// without, the views table's counts less its damaged rows, so that the
-// snapshot counts the contacts the list shows. The first count of a
-// session checks every row as the whole read does (without keeping the
-// views); later ones only the rows changed since.
-std::array<std::int64_t, 3> sound_view_state_counts(ContactCacheSlot& slot, store::Store& store);
 
 }  // namespace korvale::contact_cache

@@ -41,67 +41,47 @@ std::string_view checked_text(std::string_view text) { return text::is_valid_utf
 
 }  // namespace
 
-namespace {
-
-// A row as its decoding left it: its view, or none when it is damaged, and
-// its id unless the view carries it.
-struct RowRead {
-    std::optional<model::QsoView> view;
-    std::string id;
-};
-
-// Walks the rows stamped after `cursor`, in the order read, handing each to
-// `take` as a RowRead; a row's id comes always when `with_ids`, else only
-// for a damaged one. Gives the larger of the cursor and the stamps read.
-template <class Take>
-std::int64_t each_row_since(store::Connection& connection, std::int64_t cursor, const store::Parallelism& parallelism,
-                            bool with_ids, Take&& take) {
-    // Checking and decoding a row costs several times reading it: workers
-    // decode one batch while the next is read, and the batch bounds the raw
-    // texts held beside the views.
-    using RawRow = store::RowTexts<3>;  // id, json, digest, checked on the workers
-    store::Statement rows(connection, "SELECT id, json, digest, changed FROM views WHERE changed > ?");
-    rows.bind(1, cursor);
-    store::pipelined_chunks<RawRow, RowRead>(
-        [&](RawRow& row) {
-            if (!rows.step()) return false;
-            row.read(rows, true);  // a column that is no text leaves the row damaged
-            cursor = std::max(cursor, rows.integer(3));
-            return true;
-        },
-        [with_ids](RawRow& row) {
-            RowRead read{read_view_row(checked_text(row.at(1)), checked_text(row.at(2))), {}};
-            if (with_ids || !read.view) read.id = checked_text(row.at(0));
-            row.bytes = {};  // given back on the worker
-            return read;
-        },
-        [&](RawRow&, RowRead& read) { take(read); }, 8192, parallelism);
-    return cursor;
-}
-
-}  // namespace
-
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
                                 const store::Parallelism& parallelism) {
     std::optional<store::Transaction> snapshot;
     if (!connection.in_transaction()) snapshot.emplace(connection, store::Transaction::Kind::deferred);
     ViewChanges out;
     out.version = store::load_meta<Uuid>(connection, store::meta_key::views_version);
-    out.cursor = each_row_since(connection, cursor, parallelism, false, [&](RowRead& read) {
-        if (read.view)
-            out.views.push_back(std::move(*read.view));
-        else
-            out.damaged.push_back(std::move(read.id));
-    });
+    out.cursor = cursor;
+    // Checking and decoding a row costs several times reading it: workers
+    // decode one batch while the next is read, and the batch bounds the raw
+    // texts held beside the views.
+    using RawRow = store::RowTexts<3>;  // id, json, digest, checked on the workers
+    struct Read {
+        std::optional<model::QsoView> view;
+        std::string damaged;  // the id of a row that holds no view
+    };
+    {
+        store::Statement rows(connection, "SELECT id, json, digest, changed FROM views WHERE changed > ?");
+        rows.bind(1, cursor);
+        store::pipelined_chunks<RawRow, Read>(
+            [&](RawRow& row) {
+                if (!rows.step()) return false;
+                row.read(rows, true);  // a column that is no text leaves the row damaged
+                out.cursor = std::max(out.cursor, rows.integer(3));
+                return true;
+            },
+            [](RawRow& row) {
+                Read read{read_view_row(checked_text(row.at(1)), checked_text(row.at(2))), {}};
+                if (!read.view) read.damaged = checked_text(row.at(0));
+                row.bytes = {};  // given back on the worker
+                return read;
+            },
+            [&](RawRow&, Read& read) {
+                if (read.view)
+                    out.views.push_back(std::move(*read.view));
+                else
+                    out.damaged.push_back(std::move(read.damaged));
+            },
+            8192, parallelism);
+    }
     if (snapshot) snapshot->commit();
     return out;
-}
-
-std::int64_t check_rows_since(store::Connection& connection, std::int64_t cursor,
-                              const std::function<void(std::string_view id, bool sound)>& each,
-                              const store::Parallelism& parallelism) {
-    return each_row_since(connection, cursor, parallelism, true,
-                          [&](RowRead& read) { each(read.id, read.view.has_value()); });
 }
 
 std::vector<std::string> damaged_views(store::Connection& connection) {

@@ -41,14 +41,6 @@ std::optional<model::QsoView> read_view_row(std::string_view json, std::string_v
 ViewChanges views_changed_since(store::Connection& connection, std::int64_t cursor,
                                 const store::Parallelism& parallelism = {});
 
-// Each row written after `cursor`, checked as views_changed_since checks
-// it, handed to `each` by its id with whether it is sound, in the order
-// read; the views themselves are not kept. Gives the larger of the cursor
-// and the stamps read. The caller holds the transaction.
-std::int64_t check_rows_since(store::Connection& connection, std::int64_t cursor,
-                              const std::function<void(std::string_view id, bool sound)>& each,
-                              const store::Parallelism& parallelism = {});
-
 // The ids of every damaged row of table views, in id order.
 std::vector<std::string> damaged_views(store::Connection& connection);
 

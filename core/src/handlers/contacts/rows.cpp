@@ -465,10 +465,7 @@ std::optional<RowsReply> early_rows(session::Session& session, store::Store& sto
     if (!newest) return std::nullopt;
     RowsReply reply;
     reply.pending = true;
-    // The page's own reading takes a row whose start it can read for live;
-    // the count leaves out the damaged rows, as the whole read and the
-    // snapshot do.
-    reply.total = static_cast<std::uint64_t>(contact_cache::sound_view_state_counts(slot, store)[0]);
+    reply.total = newest->live;
     reply.rows.reserve(newest->views.size());
     for (const SharedView& view : newest->views) reply.rows.push_back(*view);
     reply.confirmations = std::move(newest->labels);

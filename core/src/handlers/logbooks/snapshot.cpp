@@ -187,9 +187,12 @@ std::vector<DeviceStatus> device_list(store::Store& store, const std::map<Uuid, 
     return out;
 }
 
-// Counted as the list counts them, damaged rows left out.
+// Counted in the session's cache when it holds the log.
 std::array<std::int64_t, 3> view_states(session::Session& session, store::Store& store) {
-    return sound_view_state_counts(session.slot<contact_cache::ContactCacheSlot>(), store);
+    if (const auto cache = refreshed_contacts(session.slot<contact_cache::ContactCacheSlot>(), store))
+        return view_state_counts(*cache);
+    const store::SmallPageCache small(store.connection);
+    return projection::view_state_counts(store.connection);
 }
 
 LogCounts log_counts(session::Session& session, store::Store& store) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,7 @@
 #include "crypto/identity.hpp"
 #include "handlers/contacts/rows.hpp"
 #include "handlers/logbooks/backup.hpp"
+#include "handlers/logbooks/session_services.hpp"
 #include "handlers/logbooks/snapshot.hpp"
 #include "handlers/support/session_fixture.hpp"
 #include "logbooks/repair.hpp"
@@ -133,53 +135,69 @@ TEST_F(DamagedStore, ADamagedViewIsLeftOutNamedAndRebuiltFromTheEvents) {
     }
 }
 
-// The snapshot counts the contacts the list shows, before the log is read
-// as after, and while the log changes around the damaged row.
-TEST_F(DamagedStore, TheSnapshotCountsWhatTheListShows) {
+// Before the log is read the snapshot counts the views table, which holds
+// the damaged row too; the read that finds it tells the page, once, and
+// the snapshot asked again counts what the list shows.
+TEST_F(DamagedStore, TheReadThatFindsDamageTellsThePage) {
     model::Qso late = contact("SP9NEW");
     late.start_utc = "2024-06-01T10:00:00Z";
     log(late);
     tamper("views", "OK1XYZ", "OK1XYQ");
+    std::atomic<int> notices{0};
+    const auto fresh = [&] {
+        session_ = std::make_shared<HandledSession>(folder(), identities_.store);
+        session_->install_change_callback([&] { ++notices; });
+        tell_the_page_of_damaged_views(*session_);
+        notices = 0;
+    };
     const auto active = [&] { return handle_snapshot(session()).counts.active; };
-    session_ = std::make_shared<HandledSession>(folder(), identities_.store);
-    EXPECT_EQ(active(), 2u);  // counted from the table, before any list
-    log(contact("DL2ABC"));
-    EXPECT_EQ(active(), 3u);
-    const RowsReply listed = rows();
-    EXPECT_EQ(listed.total, 3u);
-    ASSERT_EQ(listed.damaged.size(), 1u);
-    EXPECT_EQ(listed.damaged[0].id, damaged_.to_string());
-    EXPECT_EQ(active(), 3u);
-
-    // A row damaged while the session counts from the table, and the
-    // rebuild that mends both.
-    session_ = std::make_shared<HandledSession>(folder(), identities_.store);
-    EXPECT_EQ(active(), 3u);
-    {
-        store::Store s = open();
-        store::Statement st(s.connection,
-                            "UPDATE views SET json=replace(json, 'DL2ABC', 'DL2ABD'), changed=changed+1000");
-        st.step();
-    }
-    EXPECT_EQ(active(), 2u);
-    {
-        // The newest contact alone, answered before the log is read.
+    const auto newest = [&] {
         store::Store s = open();
         requests::Rows r;
         r.descending = true;
         r.limit = 1;
-        const RowsReply early = handle_rows(session(), s, r);
-        EXPECT_TRUE(early.pending);
-        EXPECT_EQ(early.total, 2u);
-        EXPECT_EQ(calls(early), std::vector<std::string>{"SP9NEW"});
+        return handle_rows(session(), s, r);
+    };
+
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "after the early page" : "read at once");
+        fresh();
+        EXPECT_EQ(active(), 3u);  // the table's count, before the log is read
+        if (early) {
+            const RowsReply first = newest();
+            ASSERT_TRUE(first.pending);
+            EXPECT_EQ(calls(first), std::vector<std::string>{"SP9NEW"});
+        }
+        const RowsReply listed = rows();
+        EXPECT_EQ(listed.total, 2u);
+        ASSERT_EQ(listed.damaged.size(), 1u);
+        EXPECT_EQ(notices.load(), 1);
+        EXPECT_EQ(active(), listed.total);
+        EXPECT_EQ(rows().total, 2u);
+        EXPECT_EQ(notices.load(), 1);  // told once
     }
-    EXPECT_EQ(rows().total, 2u);
+
+    // A row damaged while the log is held is told as well.
+    {
+        store::Store s = open();
+        store::Statement st(s.connection,
+                            "UPDATE views SET json=replace(json, 'DL1ABC', 'DL1ABD'), changed=changed+1000");
+        st.step();
+    }
+    const RowsReply held = rows();
+    EXPECT_EQ(held.damaged.size(), 2u);
+    EXPECT_EQ(notices.load(), 2);
+    EXPECT_EQ(active(), held.total);
+
+    // Reading a sound log tells nothing.
     {
         store::Store s = open();
         logbooks::rebuild_log(s);
     }
-    EXPECT_EQ(active(), 4u);
-    EXPECT_EQ(rows().total, 4u);
+    fresh();
+    EXPECT_EQ(active(), 3u);
+    EXPECT_EQ(rows().total, 3u);
+    EXPECT_EQ(notices.load(), 0);
 }
 
 TEST_F(DamagedStore, NoBackupVouchesForAnEventThatDoesNotVerify) {
